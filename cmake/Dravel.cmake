@@ -1,0 +1,71 @@
+# Project-wide compile settings and the helpers every folder uses.
+
+add_library(dravel_options INTERFACE)
+target_compile_options(dravel_options INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+target_include_directories(dravel_options INTERFACE ${PROJECT_SOURCE_DIR})
+if(DRAVEL_SANITIZE)
+    target_compile_options(dravel_options INTERFACE
+        -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(dravel_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Adds every folder below ROOT that has a CMakeLists.txt and no ancestor below
+# ROOT with one (a folder with its own CMakeLists.txt adds its children itself),
+# in a stable order.
+function(dravel_add_subdirectories root)
+    file(GLOB_RECURSE lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+        CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${root}/*/CMakeLists.txt)
+    list(SORT lists)
+    foreach(file IN LISTS lists)
+        get_filename_component(dir ${file} DIRECTORY)
+        get_filename_component(parent ${dir} DIRECTORY)
+        set(covered FALSE)
+        while(NOT parent STREQUAL root AND NOT parent STREQUAL "")
+            if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/CMakeLists.txt)
+                set(covered TRUE)
+            endif()
+            get_filename_component(parent ${parent} DIRECTORY)
+        endwhile()
+        if(NOT covered)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endfunction()
+
+# dravel_library(name SOURCES ... DEPS ...): a static library of one folder.
+function(dravel_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_link_libraries(${name} PUBLIC dravel_options ${ARG_DEPS})
+endfunction()
+
+# dravel_test(name SOURCES ... DEPS ...): a GoogleTest program, discovered by CTest.
+function(dravel_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE dravel_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "DRAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# dravel_bench(name SOURCES ... DEPS ...): a Google Benchmark program.
+function(dravel_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE dravel_options ${ARG_DEPS} benchmark::benchmark_main)
+endfunction()
+
+# dravel_folder_library(name DEPS ...): a library of every .cpp in this folder.
+function(dravel_folder_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    dravel_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+endfunction()
+
+# dravel_folder_test(name DEPS ...): one test program of every .cpp in this folder.
+function(dravel_folder_test name)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    dravel_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+endfunction()

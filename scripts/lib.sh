@@ -1,0 +1,33 @@
+# Shared helpers for the set-up scripts. Sourced, never run.
+set -euo pipefail
+
+DRAVEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Third-party builds live outside the repository, keyed by version.
+DRAVEL_DEPS_DIR="${DRAVEL_DEPS_DIR:-/opt/dravel-deps}"
+LLAMA_NPM_VERSION="3.21.1"
+LLAMA_PREFIX="$DRAVEL_DEPS_DIR/llama.cpp-node-$LLAMA_NPM_VERSION"
+
+_phase_name=""
+_phase_start=0
+
+phase() {
+    phase_end
+    _phase_name="$1"
+    _phase_start=$(date +%s)
+    echo "==> $_phase_name"
+}
+
+phase_end() {
+    if [[ -n "$_phase_name" ]]; then
+        echo "==> $_phase_name took $(( $(date +%s) - _phase_start ))s"
+        _phase_name=""
+    fi
+}
+
+as_root() {
+    if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
+}
+
+jobs_count() {
+    nproc 2>/dev/null || echo 2
+}
