@@ -1,0 +1,39 @@
+#pragma once
+
+// The program's information record (the stand-in for the main bundle's
+// information dictionary).
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dravel::platform {
+
+struct BundleInfo {
+    static constexpr std::string_view identifierKey = "CFBundleIdentifier";
+    static constexpr std::string_view nameKey = "CFBundleName";
+    static constexpr std::string_view displayNameKey = "CFBundleDisplayName";
+    static constexpr std::string_view shortVersionKey = "CFBundleShortVersionString";
+    static constexpr std::string_view buildNumberKey = "CFBundleVersion";
+
+    std::string bundleIdentifier = "com.dravel.app";
+    std::string name = "Dravel";
+    std::string shortVersion;  // "1.0.0", from the build
+    std::string buildNumber;   // from the build
+    // Further information-file values (an update feed address, a public
+    // signing key, ...). Empty unless set.
+    std::map<std::string, std::string, std::less<>> infoValues;
+
+    // The program's own record: identifier, name, version and build number
+    // of this build, no further values.
+    static BundleInfo main();
+
+    // The information value for a key: the four fields above under their
+    // keys (absent when empty), else infoValues.
+    std::optional<std::string> infoValue(std::string_view key) const;
+    // Like infoValue, but an empty string when absent.
+    std::string infoString(std::string_view key) const;
+};
+
+}  // namespace dravel::platform

@@ -1,0 +1,235 @@
+#include "Platform/foundation/Folders.h"
+
+#include "Platform/foundation/SecureRandom.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace dravel::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An XDG variable counts only when it is an absolute path.
+std::optional<fs::path> absoluteVariable(const ProcessInfo& process, std::string_view name) {
+    auto value = process.environment(name);
+    if (!value || value->empty() || value->front() != '/') return std::nullopt;
+    return fs::path(*value);
+}
+
+// XDG_DESKTOP_DIR from a user-dirs.dirs file: XDG_DESKTOP_DIR="$HOME/Desktop"
+// or an absolute path. "$HOME" alone (the folder disabled) gives nothing.
+std::optional<fs::path> desktopFromUserDirs(const fs::path& file, const fs::path& home, bool& disabled) {
+    std::ifstream in(file);
+    if (!in) return std::nullopt;
+    std::string line;
+    constexpr std::string_view key = "XDG_DESKTOP_DIR=";
+    std::optional<fs::path> found;
+    while (std::getline(in, line)) {
+        const auto first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') continue;
+        std::string_view rest = std::string_view(line).substr(first);
+        if (!rest.starts_with(key)) continue;
+        rest.remove_prefix(key.size());
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.remove_suffix(1);
+        if (rest.size() < 2 || rest.front() != '"' || rest.back() != '"') continue;
+        std::string_view value = rest.substr(1, rest.size() - 2);
+        if (value.starts_with("$HOME")) {
+            std::string_view tail = value.substr(5);
+            while (tail.starts_with('/')) tail.remove_prefix(1);
+            if (tail.empty()) {
+                disabled = true;
+                found.reset();
+                continue;
+            }
+            if (home.empty()) continue;
+            found = home / fs::path(std::string(tail));
+            disabled = false;
+        } else if (value.starts_with('/')) {
+            found = fs::path(std::string(value));
+            disabled = false;
+        }
+    }
+    return found;
+}
+
+FileError error(FileError::Kind kind, const fs::path& path, int number) { return FileError{kind, path, number}; }
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+Folders::Folders(const ProcessInfo& process) {
+    if (auto home = absoluteVariable(process, "HOME")) home_ = *home;
+
+    if (auto data = absoluteVariable(process, "XDG_DATA_HOME")) {
+        applicationSupport_ = *data;
+    } else if (home_) {
+        applicationSupport_ = *home_ / ".local" / "share";
+    }
+
+    if (auto state = absoluteVariable(process, "XDG_STATE_HOME")) {
+        stateHome_ = *state;
+    } else if (home_) {
+        stateHome_ = *home_ / ".local" / "state";
+    }
+
+    std::optional<fs::path> config = absoluteVariable(process, "XDG_CONFIG_HOME");
+    if (!config && home_) config = *home_ / ".config";
+    bool disabled = false;
+    if (config) desktop_ = desktopFromUserDirs(*config / "user-dirs.dirs", home_.value_or(fs::path()), disabled);
+    if (!desktop_ && !disabled && home_) desktop_ = *home_ / "Desktop";
+
+    if (auto tmp = absoluteVariable(process, "TMPDIR")) {
+        temporary_ = *tmp;
+    } else {
+        temporary_ = "/tmp";
+    }
+}
+
+std::optional<fs::path> Folders::logs(std::string_view programName) const {
+    if (!stateHome_ || programName.empty()) return std::nullopt;
+    return *stateHome_ / fs::path(std::string(programName)) / "Logs";
+}
+
+std::string FileError::description() const {
+    const char* action = "";
+    switch (kind) {
+    case Kind::createDirectory: action = "Could not create the folder"; break;
+    case Kind::notADirectory: action = "Not a folder"; break;
+    case Kind::open: action = "Could not open the file"; break;
+    case Kind::write: action = "Could not write the file"; break;
+    case Kind::sync: action = "Could not save the file to disk"; break;
+    case Kind::rename: action = "Could not replace the file"; break;
+    case Kind::permissions: action = "Could not restrict the permissions of"; break;
+    }
+    std::string s = std::string(action) + " \"" + path.string() + "\"";
+    if (errorNumber != 0) s += ": " + std::string(std::strerror(errorNumber));
+    return s + ".";
+}
+
+std::expected<void, FileError> createOwnerOnlyDirectory(const fs::path& path) {
+    if (path.empty()) return std::unexpected(error(FileError::Kind::createDirectory, path, ENOENT));
+    fs::path current;
+    bool createdLast = false;
+    for (const fs::path& part : path) {
+        current /= part;
+        struct stat st {};
+        if (::stat(current.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return std::unexpected(error(FileError::Kind::notADirectory, current, ENOTDIR));
+            createdLast = false;
+            continue;
+        }
+        if (errno != ENOENT) return std::unexpected(error(FileError::Kind::createDirectory, current, errno));
+        if (::mkdir(current.c_str(), 0700) != 0) {
+            if (errno != EEXIST) return std::unexpected(error(FileError::Kind::createDirectory, current, errno));
+            if (::stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                return std::unexpected(error(FileError::Kind::notADirectory, current, ENOTDIR));
+            }
+        }
+        createdLast = true;
+    }
+    // The folder itself is always 0700, whether made now (the umask may have
+    // taken bits away) or found there.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::unexpected(error(FileError::Kind::createDirectory, path, errno));
+    if ((st.st_mode & 07777) != 0700 && (createdLast || st.st_uid == ::geteuid())) {
+        if (::chmod(path.c_str(), 0700) != 0) {
+            return std::unexpected(error(FileError::Kind::permissions, path, errno));
+        }
+    }
+    return {};
+}
+
+std::expected<void, FileError> writeFileAtomicallyOwnerOnly(const fs::path& path, std::string_view contents) {
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    const std::string base = path.filename().string();
+    if (base.empty()) return std::unexpected(error(FileError::Kind::open, path, EISDIR));
+
+    fs::path temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        auto suffix = secureRandomUInt64();
+        char hex[17];
+        std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(suffix.value_or(attempt)));
+        temporary = folder / ("." + base + "." + hex + ".tmp");
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return std::unexpected(error(FileError::Kind::open, temporary, errno));
+    }
+    if (fd < 0) return std::unexpected(error(FileError::Kind::open, temporary, EEXIST));
+
+    auto fail = [&](FileError::Kind kind, const fs::path& where) {
+        const int saved = errno;
+        if (fd >= 0) ::close(fd);
+        ::unlink(temporary.c_str());
+        return std::unexpected(error(kind, where, saved));
+    };
+    if (::fchmod(fd, 0600) != 0) return fail(FileError::Kind::permissions, temporary);
+    if (!writeAll(fd, contents)) return fail(FileError::Kind::write, path);
+    if (::fsync(fd) != 0) return fail(FileError::Kind::sync, path);
+    if (::close(fd) != 0) {
+        fd = -1;
+        return fail(FileError::Kind::write, path);
+    }
+    fd = -1;
+    if (::rename(temporary.c_str(), path.c_str()) != 0) return fail(FileError::Kind::rename, path);
+    // Make the rename itself durable.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+std::expected<int, FileError> openOwnerOnlyForAppend(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return std::unexpected(error(FileError::Kind::open, path, errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)) {
+        const int saved = errno;
+        ::close(fd);
+        return std::unexpected(error(FileError::Kind::permissions, path, saved));
+    }
+    return fd;
+}
+
+std::expected<std::string, FileError> readFile(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(error(FileError::Kind::open, path, errno));
+    std::string out;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int saved = errno;
+            ::close(fd);
+            return std::unexpected(error(FileError::Kind::open, path, saved));
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+}  // namespace dravel::platform

@@ -1,0 +1,89 @@
+#pragma once
+
+// The folders the application uses, mapped to the XDG base directories of
+// the user's home, and owner-only file helpers.
+//
+// Mapping (every XDG_* value must be an absolute path, else it is ignored,
+// as the XDG specification says):
+//   home                  $HOME
+//   application support   $XDG_DATA_HOME, else $HOME/.local/share
+//                         (the counterpart of ~/Library/Application Support;
+//                         callers append the bundle name: ~/.local/share/Dravel)
+//   logs for <name>       $XDG_STATE_HOME/<name>/Logs, else
+//                         $HOME/.local/state/<name>/Logs
+//                         (the counterpart of ~/Library/Logs/<name>)
+//   desktop               XDG_DESKTOP_DIR from $XDG_CONFIG_HOME/user-dirs.dirs
+//                         (else $HOME/.config/user-dirs.dirs) when set there,
+//                         else $HOME/Desktop
+//   temporary             $TMPDIR, else /tmp
+// A folder that cannot be named (no HOME and no XDG value) is absent; the
+// callers then do what the application does when the system reports none.
+// Nothing here creates a folder; use createOwnerOnlyDirectory.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/foundation/ProcessInfo.h"
+
+namespace dravel::platform {
+
+class Folders {
+public:
+    // Reads HOME, XDG_DATA_HOME, XDG_STATE_HOME, XDG_CONFIG_HOME and TMPDIR
+    // from the given environment (and the user-dirs file from disk).
+    explicit Folders(const ProcessInfo& process);
+
+    std::optional<std::filesystem::path> home() const { return home_; }
+    std::optional<std::filesystem::path> applicationSupport() const { return applicationSupport_; }
+    std::optional<std::filesystem::path> logs(std::string_view programName) const;
+    std::optional<std::filesystem::path> desktop() const { return desktop_; }
+    std::filesystem::path temporary() const { return temporary_; }
+
+private:
+    std::optional<std::filesystem::path> home_;
+    std::optional<std::filesystem::path> applicationSupport_;
+    std::optional<std::filesystem::path> stateHome_;
+    std::optional<std::filesystem::path> desktop_;
+    std::filesystem::path temporary_;
+};
+
+struct FileError {
+    enum class Kind {
+        createDirectory,  // a folder could not be made
+        notADirectory,    // something else is in the way
+        open,             // the file could not be created or opened
+        write,
+        sync,
+        rename,
+        permissions,      // the owner-only mode could not be set
+    };
+    Kind kind = Kind::open;
+    std::filesystem::path path;
+    int errorNumber = 0;  // errno
+    std::string description() const;  // includes strerror's text
+};
+
+// Creates the folder and any missing parents with mode 0700. An existing
+// folder at `path` is tightened to 0700; existing parents are left alone.
+std::expected<void, FileError> createOwnerOnlyDirectory(const std::filesystem::path& path);
+
+// Replaces the file's contents atomically: writes a temporary file created
+// 0600 in the same folder, syncs it, renames it over `path` and syncs the
+// folder. The folder must exist. Readers see the old or the new contents,
+// never a mix; on failure the old file is untouched and the temporary file
+// is removed.
+std::expected<void, FileError> writeFileAtomicallyOwnerOnly(const std::filesystem::path& path,
+                                                            std::string_view contents);
+
+// Opens (creating with 0600 when missing) a file for appending and returns
+// its descriptor (O_CLOEXEC); an existing file is tightened to 0600. The
+// caller closes it.
+std::expected<int, FileError> openOwnerOnlyForAppend(const std::filesystem::path& path);
+
+// Reads a whole file.
+std::expected<std::string, FileError> readFile(const std::filesystem::path& path);
+
+}  // namespace dravel::platform

@@ -1,0 +1,395 @@
+#include "Platform/foundation/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace dravel::platform::text {
+namespace {
+
+const std::string kDecomposedE = "e\u0301";                                  // e + combining acute
+const std::string kFamily = "\U0001F468\u200D\U0001F469\u200D\U0001F467";   // ZWJ sequence
+const std::string kFlagDE = "\U0001F1E9\U0001F1EA";
+const std::string kFlagFR = "\U0001F1EB\U0001F1F7";
+const std::string kGrin = "\U0001F600";
+
+struct CountCase {
+    const char* name;
+    std::string text;
+    std::size_t bytes, utf16, scalars, graphemes;
+};
+
+class TextCountingTest : public ::testing::TestWithParam<CountCase> {};
+
+TEST_P(TextCountingTest, CountsInEveryUnit) {
+    const CountCase& c = GetParam();
+    EXPECT_EQ(c.text.size(), c.bytes);
+    EXPECT_EQ(utf16Length(c.text), c.utf16);
+    EXPECT_EQ(scalarCount(c.text), c.scalars);
+    EXPECT_EQ(graphemeCount(c.text), c.graphemes);
+    // The UTF-16 length always agrees with the conversion.
+    EXPECT_EQ(toUTF16(c.text).size(), c.utf16);
+    EXPECT_EQ(scalars(c.text).size(), c.scalars);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextCountingTest,
+    ::testing::Values(CountCase{"empty", "", 0, 0, 0, 0},
+                      CountCase{"ascii", "hello world", 11, 11, 11, 11},
+                      CountCase{"crlfIsOneCharacter", "a\r\nb", 4, 4, 4, 3},
+                      CountCase{"combiningMark", kDecomposedE, 3, 2, 2, 1},
+                      CountCase{"asciiThenCombining", "ae\u0301", 4, 3, 3, 2},
+                      CountCase{"zwjFamily", kFamily, 18, 8, 5, 1},
+                      CountCase{"flag", kFlagDE, 8, 4, 2, 1},
+                      CountCase{"twoFlags", kFlagDE + kFlagFR, 16, 8, 4, 2},
+                      CountCase{"cjk", "\u65E5\u672C\u8A9E", 9, 3, 3, 3},
+                      CountCase{"emojiModifier", "\U0001F44D\U0001F3FD", 8, 4, 2, 1},
+                      CountCase{"longAsciiWithEmoji", "abcdefghijklmnop" + kGrin + "qrstuvwx", 28, 26, 25, 25},
+                      CountCase{"loneByte", "a\xFF" "b", 3, 3, 3, 3},
+                      CountCase{"truncatedSequence", "ab\xF0\x9F", 4, 3, 3, 3},
+                      CountCase{"encodedSurrogate", "\xED\xA0\x80", 3, 3, 3, 3}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(TextConversionTest, LoneSurrogatesBecomeReplacementKeepingOffsets) {
+    EXPECT_EQ(fromUTF16(u"a\xD800" "b"), "a\uFFFD" "b");
+    EXPECT_EQ(fromUTF16(u"\xDC00\xD800"), "\uFFFD\uFFFD");
+    EXPECT_EQ(fromUTF16(u"x\xD83D"), "x\uFFFD");
+    const std::string converted = fromUTF16(u"a\xD800" "b");
+    EXPECT_EQ(utf16Length(converted), 3u);
+    EXPECT_EQ(fromUTF16(toUTF16("a" + kGrin + kFamily)), "a" + kGrin + kFamily);
+    EXPECT_EQ(fromScalar(0xD800), "\uFFFD");
+    EXPECT_EQ(fromScalar(0x110000), "\uFFFD");
+    EXPECT_EQ(fromScalar(0x1F600), kGrin);
+}
+
+TEST(TextConversionTest, DecodesBackwardsAsForwards) {
+    const std::string s = "a\xFF" + kGrin + "\xE2\x82" "b" + kDecomposedE + "\x80";
+    std::vector<char32_t> backwards;
+    for (std::size_t i = s.size(); i > 0;) backwards.insert(backwards.begin(), decodePrevious(s, i));
+    EXPECT_EQ(backwards, scalars(s));
+}
+
+// "a😀b": the emoji takes UTF-16 units 1 and 2, bytes 1..4.
+TEST(TextOffsetTest, UTF16AndByteOffsetsClampInsidePairsAndPastEnd) {
+    const std::string s = "a" + kGrin + "b";
+    struct Case {
+        std::size_t utf16, byte;
+    };
+    for (auto [units, byte] : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 5}, Case{4, 6}, Case{99, 6}}) {
+        EXPECT_EQ(byteOffsetForUTF16Offset(s, units), byte) << units;
+    }
+    for (auto [byte, units] : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{4, 1}, Case{5, 3}, Case{6, 4}, Case{50, 4}}) {
+        EXPECT_EQ(utf16OffsetForByteOffset(s, byte), units) << byte;
+    }
+    EXPECT_EQ(byteOffsetForScalarOffset(s, 2), 5u);
+    EXPECT_EQ(scalarOffsetForByteOffset(s, 3), 1u);
+    EXPECT_EQ(scalarOffsetForByteOffset(s, 60), 3u);
+}
+
+TEST(TextOffsetTest, GraphemeOffsetsCountWholeClustersOnly) {
+    const std::string s = kDecomposedE + "x" + kFamily + "\r\n";
+    // Clusters: é (bytes 0-3, units 0-2), x (3-4, 2-3), family (4-22, 3-11), CRLF (22-24, 11-13).
+    EXPECT_EQ(byteOffsetForGraphemeOffset(s, 1), 3u);
+    EXPECT_EQ(byteOffsetForGraphemeOffset(s, 3), 22u);
+    EXPECT_EQ(byteOffsetForGraphemeOffset(s, 9), s.size());
+    EXPECT_EQ(utf16OffsetForGraphemeOffset(s, 1), 2u);
+    EXPECT_EQ(utf16OffsetForGraphemeOffset(s, 3), 11u);
+    EXPECT_EQ(graphemeOffsetForUTF16Offset(s, 1), 0u);   // inside é
+    EXPECT_EQ(graphemeOffsetForUTF16Offset(s, 2), 1u);
+    EXPECT_EQ(graphemeOffsetForUTF16Offset(s, 7), 2u);   // inside the family
+    EXPECT_EQ(graphemeOffsetForUTF16Offset(s, 12), 3u);  // between CR and LF
+    EXPECT_EQ(graphemeOffsetForUTF16Offset(s, 13), 4u);
+    EXPECT_EQ(graphemeOffsetForUTF16Offset(s, 500), 4u);
+    EXPECT_EQ(graphemeOffsetForByteOffset("a\r\nb", 2), 1u);
+    EXPECT_EQ(graphemeOffsetForByteOffset("a\r\nb", 3), 2u);
+}
+
+TEST(TextOffsetTest, RangesConvertBothWaysAndClampNegativeValues) {
+    const std::string s = "a" + kGrin + "b";
+    EXPECT_EQ(byteRangeForUTF16Range(s, {1, 2}), (ByteRange{1, 5}));
+    EXPECT_EQ(byteRangeForUTF16Range(s, {-3, 2}), (ByteRange{0, 1}));
+    EXPECT_EQ(byteRangeForUTF16Range(s, {2, -1}), (ByteRange{1, 1}));
+    EXPECT_EQ(byteRangeForUTF16Range(s, {3, 100}), (ByteRange{5, 6}));
+    EXPECT_EQ(byteRangeForUTF16Range(s, {1, std::numeric_limits<long>::max()}), (ByteRange{1, 6}));
+    EXPECT_EQ(utf16RangeForByteRange(s, {1, 5}), (TextRange{1, 2}));
+    EXPECT_EQ(utf16RangeForByteRange(s, {5, 1}), (TextRange{3, 0}));
+}
+
+TEST(TextSlicingTest, UTF16SlicesNeverSplitASurrogatePair) {
+    const std::string s = "a" + kGrin + "b";
+    EXPECT_EQ(prefixUTF16(s, 2), "a");
+    EXPECT_EQ(prefixUTF16(s, 3), "a" + kGrin);
+    EXPECT_EQ(prefixUTF16(s, 100), s);
+    EXPECT_EQ(suffixUTF16(s, 2), "b");
+    EXPECT_EQ(suffixUTF16(s, 3), kGrin + "b");
+    EXPECT_EQ(suffixUTF16(s, 100), s);
+    EXPECT_EQ(dropFirstUTF16(s, 3), "b");
+    EXPECT_EQ(substringUTF16(s, {1, 2}), kGrin);
+    EXPECT_EQ(substringUTF16(s, {10, 2}), "");
+    EXPECT_EQ(prefixScalars(s, 2), "a" + kGrin);
+    EXPECT_EQ(suffixScalars(s, 2), kGrin + "b");
+}
+
+TEST(TextSlicingTest, GraphemeSlicesKeepClustersWhole) {
+    const std::string s = "x" + kFamily + kFlagDE + kFlagFR + kDecomposedE + "\r\n";
+    EXPECT_EQ(prefixGraphemes(s, 2), "x" + kFamily);
+    EXPECT_EQ(suffixGraphemes(s, 1), "\r\n");
+    EXPECT_EQ(suffixGraphemes(s, 3), kFlagFR + kDecomposedE + "\r\n");
+    EXPECT_EQ(dropFirstGraphemes(s, 3), kFlagFR + kDecomposedE + "\r\n");
+    EXPECT_EQ(dropLastGraphemes(s, 2), "x" + kFamily + kFlagDE + kFlagFR);
+    EXPECT_EQ(substringGraphemes(s, 2, 2), kFlagDE + kFlagFR);
+    EXPECT_EQ(lastGrapheme(kDecomposedE), kDecomposedE);
+    EXPECT_EQ(firstGrapheme(kFamily + "a"), kFamily);
+    EXPECT_EQ(suffixGraphemes(s, 100), s);
+    EXPECT_EQ(prefixGraphemes("", 3), "");
+    EXPECT_EQ(dropLastGraphemes("abc\r\n", 1), "abc");
+    const auto all = graphemes(s);
+    ASSERT_EQ(all.size(), 6u);
+    EXPECT_EQ(all[1], kFamily);
+    EXPECT_EQ(all[5], "\r\n");
+}
+
+struct WidenCase {
+    const char* name;
+    std::string text;
+    TextRange in, out;
+};
+
+class TextWideningTest : public ::testing::TestWithParam<WidenCase> {};
+
+TEST_P(TextWideningTest, WidensToWholeCharacters) {
+    const WidenCase& c = GetParam();
+    EXPECT_EQ(rangeOfComposedCharacterSequences(c.text, c.in), c.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextWideningTest,
+    ::testing::Values(WidenCase{"emptyInsideCluster", kDecomposedE + "x", {1, 0}, {0, 2}},
+                      WidenCase{"emptyOnBoundary", kDecomposedE + "x", {2, 0}, {2, 0}},
+                      WidenCase{"startOfText", kDecomposedE + "x", {0, 0}, {0, 0}},
+                      WidenCase{"combiningMarkOnly", kDecomposedE + "x", {1, 1}, {0, 2}},
+                      WidenCase{"spanIntoNext", kDecomposedE + "x", {1, 2}, {0, 3}},
+                      WidenCase{"lowSurrogateHalf", "a" + kGrin + "b", {2, 1}, {1, 2}},
+                      WidenCase{"highSurrogateHalf", "a" + kGrin + "b", {1, 1}, {1, 2}},
+                      WidenCase{"insideFamily", "a" + kFamily, {4, 2}, {1, 8}},
+                      WidenCase{"insideFlagPair", kFlagDE + kFlagFR, {2, 3}, {0, 8}},
+                      WidenCase{"betweenCRAndLF", "a\r\nb", {2, 0}, {1, 2}},
+                      WidenCase{"pastEnd", "ab", {5, 3}, {2, 0}},
+                      WidenCase{"negative", "ab", {-4, 1}, {0, 1}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(TextWideningTest, ComposedCharacterAtOffset) {
+    const std::string s = "a" + kFamily + "b";
+    EXPECT_EQ(rangeOfComposedCharacterSequence(s, 0), (TextRange{0, 1}));
+    EXPECT_EQ(rangeOfComposedCharacterSequence(s, 5), (TextRange{1, 8}));
+    EXPECT_EQ(rangeOfComposedCharacterSequence(s, 9), (TextRange{9, 1}));
+    EXPECT_EQ(rangeOfComposedCharacterSequence(s, 10), (TextRange{10, 0}));
+    EXPECT_EQ(graphemeBoundaryAtOrBefore(s, 7), 1u);
+    EXPECT_EQ(graphemeBoundaryAtOrAfter(s, 7), 19u);
+    EXPECT_TRUE(isGraphemeBoundary(s, 19));
+    EXPECT_FALSE(isGraphemeBoundary(s, 5));
+}
+
+TEST(TextCharacterSetTest, MembershipFollowsTheStandardSets) {
+    struct Case {
+        char32_t c;
+        CharacterSet set;
+        bool member;
+    };
+    const Case cases[] = {
+        {U' ', CharacterSet::whitespaces, true},          {U'\t', CharacterSet::whitespaces, true},
+        {U'\n', CharacterSet::whitespaces, false},        {0x00A0, CharacterSet::whitespaces, true},
+        {U'\n', CharacterSet::whitespacesAndNewlines, true}, {0x2028, CharacterSet::whitespacesAndNewlines, true},
+        {0x0085, CharacterSet::newlines, true},           {U' ', CharacterSet::newlines, false},
+        {U'\r', CharacterSet::newlines, true},            {U'\u00E9', CharacterSet::letters, true},
+        {0x0301, CharacterSet::letters, true},            {U'5', CharacterSet::letters, false},
+        {0x0663, CharacterSet::decimalDigits, true},      {0x00BD, CharacterSet::decimalDigits, false},
+        {0x00BD, CharacterSet::alphanumerics, true},      {U'_', CharacterSet::alphanumerics, false},
+        {U'!', CharacterSet::punctuationCharacters, true}, {0x201C, CharacterSet::punctuationCharacters, true},
+        {U'+', CharacterSet::symbols, true},              {0x1F600, CharacterSet::symbols, true},
+        {U'$', CharacterSet::punctuationCharacters, false}, {0x01C5, CharacterSet::uppercaseLetters, true},
+        {U'A', CharacterSet::lowercaseLetters, false},    {0x00DF, CharacterSet::lowercaseLetters, true},
+        {0x200D, CharacterSet::controlCharacters, true},  {U'\x07', CharacterSet::controlCharacters, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(contains(c.set, c.c), c.member) << std::hex << static_cast<unsigned>(c.c) << " set "
+                                                  << static_cast<int>(c.set);
+    }
+    EXPECT_TRUE(allScalars("", CharacterSet::letters));
+    EXPECT_TRUE(allScalars("abc\u00E9", CharacterSet::letters));
+    EXPECT_TRUE(anyScalar("ab1", CharacterSet::decimalDigits));
+}
+
+TEST(TextCharacterSetTest, TrimsBySet) {
+    EXPECT_EQ(trimming("\u00A0 hi there\n\t\u2029", CharacterSet::whitespacesAndNewlines), "hi there");
+    EXPECT_EQ(trimming(" hi\n", CharacterSet::whitespaces), "hi\n");
+    EXPECT_EQ(trimmingStart("  a ", CharacterSet::whitespaces), "a ");
+    EXPECT_EQ(trimmingEnd("  a ", CharacterSet::whitespaces), "  a");
+    EXPECT_EQ(trimming("...", CharacterSet::punctuationCharacters), "");
+    EXPECT_EQ(trimmingWhitespace(""), "");
+}
+
+TEST(TextCaseMappingTest, FullAndLocaleSensitiveMappings) {
+    struct Case {
+        std::string in;
+        const char* locale;  // null: locale-independent
+        std::string lower, upper;
+    };
+    const Case cases[] = {
+        {"Stra\u00DFe", nullptr, "stra\u00DFe", "STRASSE"},
+        {"I\u0130", nullptr, "ii\u0307", "I\u0130"},
+        {"I\u0130", "tr", "\u0131i", "I\u0130"},
+        {"i", "tr", "i", "\u0130"},
+        {"i", "en_US", "i", "I"},
+        {"\u039F\u0394\u039F\u03A3", nullptr, "\u03BF\u03B4\u03BF\u03C2", "\u039F\u0394\u039F\u03A3"},
+        {"", nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        if (c.locale) {
+            EXPECT_EQ(lowercased(c.in, c.locale), c.lower) << c.in << " " << c.locale;
+            EXPECT_EQ(uppercased(c.in, c.locale), c.upper) << c.in << " " << c.locale;
+        } else {
+            EXPECT_EQ(lowercased(c.in), c.lower) << c.in;
+            EXPECT_EQ(uppercased(c.in), c.upper) << c.in;
+        }
+    }
+}
+
+TEST(TextCaseMappingTest, CapitalizesEachWhitespaceDelimitedWord) {
+    EXPECT_EQ(capitalized("hello wORLD  foo-bar\tx"), "Hello World  Foo-bar\tX");
+    EXPECT_EQ(capitalized("\u01C6emal"), "\u01C5emal");  // title-case digraph
+    EXPECT_EQ(capitalized("istanbul", "tr"), "\u0130stanbul");
+    EXPECT_EQ(capitalized(""), "");
+    EXPECT_EQ(caseFolded("Stra\u00DFE"), "strasse");
+}
+
+TEST(TextComparisonTest, CanonicalEquivalence) {
+    struct Case {
+        std::string a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"\u00E9", kDecomposedE, true},
+        {"\u00C5", "A\u030A", true},
+        {"\u212B", "\u00C5", true},                       // angstrom sign
+        {"a\u0301\u0323", "a\u0323\u0301", true},         // mark order
+        {"caf\u00E9 ok", "cafe\u0301 ok", true},
+        {"e", "\u00E9", false},
+        {"\uFB01", "fi", false},                          // compatibility only
+        {"", "", true},
+        {"abc", "abd", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(canonicallyEquivalent(c.a, c.b), c.equal) << c.a << " vs " << c.b;
+        EXPECT_EQ(canonicallyEquivalent(c.b, c.a), c.equal);
+    }
+    EXPECT_EQ(normalizedNFC(kDecomposedE), "\u00E9");
+    EXPECT_EQ(normalizedNFD("\u00E9"), kDecomposedE);
+}
+
+TEST(TextComparisonTest, CaseInsensitiveComparisons) {
+    EXPECT_TRUE(caseInsensitiveEquals("Stra\u00DFe", "STRASSE"));
+    EXPECT_TRUE(caseInsensitiveEquals("Hello", "hELLO"));
+    EXPECT_FALSE(caseInsensitiveEquals("abc", "abd"));
+    EXPECT_FALSE(caseInsensitiveEquals("abc", "abcd"));
+    EXPECT_EQ(localizedCaseInsensitiveCompare("apple", "APPLE"), std::weak_ordering::equivalent);
+    EXPECT_EQ(localizedCaseInsensitiveCompare("a", "B"), std::weak_ordering::less);
+    EXPECT_EQ(localizedCaseInsensitiveCompare("Zebra", "apple", "en_US"), std::weak_ordering::greater);
+    EXPECT_NE(localizedCaseInsensitiveCompare("\u00E9", "e"), std::weak_ordering::equivalent);
+    // Swedish sorts "ö" after "z"; German next to "o".
+    EXPECT_EQ(localizedCaseInsensitiveCompare("\u00F6", "z", "sv"), std::weak_ordering::greater);
+    EXPECT_EQ(localizedCaseInsensitiveCompare("\u00F6", "z", "de"), std::weak_ordering::less);
+}
+
+TEST(TextComparisonTest, CaseInsensitiveSearchReportsOriginalByteRange) {
+    const std::string hay = "Die STRASSE ist lang";
+    const auto m = findCaseInsensitive(hay, "stra\u00DFe");
+    ASSERT_TRUE(m.found);
+    EXPECT_EQ(m.range.of(hay), "STRASSE");
+    const std::string hay2 = "gro\u00DF und KLEIN";
+    const auto m2 = findCaseInsensitive(hay2, "GROSS");
+    ASSERT_TRUE(m2.found);
+    EXPECT_EQ(m2.range.of(hay2), "gro\u00DF");
+    // Half of a folded character is no match.
+    EXPECT_FALSE(containsCaseInsensitive("\u00DF", "s"));
+    EXPECT_TRUE(containsCaseInsensitive("anything", ""));
+    EXPECT_FALSE(containsCaseInsensitive("abc", "abcd"));
+    EXPECT_TRUE(hasPrefixCaseInsensitive("Hello", "hE"));
+    EXPECT_FALSE(hasPrefixCaseInsensitive("\u00DFa", "s"));
+    EXPECT_TRUE(hasSuffixCaseInsensitive("Hello", "LLO"));
+    EXPECT_FALSE(hasSuffixCaseInsensitive("lo", "Hello"));
+}
+
+TEST(TextWordTest, FindsWordsAndBoundaries) {
+    const std::string s = "Hello, world! It's 42 \u65E5\u672C";
+    std::vector<std::string_view> words;
+    for (const ByteRange& r : wordRanges(s)) words.push_back(r.of(s));
+    EXPECT_EQ(words, (std::vector<std::string_view>{"Hello", "world", "It's", "42", "\u65E5\u672C"}));
+    const auto b = wordBoundaries("ab cd");
+    EXPECT_EQ(b, (std::vector<std::size_t>{0, 2, 3, 5}));
+    EXPECT_TRUE(isWordBoundary("ab cd", 2));
+    EXPECT_FALSE(isWordBoundary("ab cd", 1));
+    EXPECT_TRUE(wordRanges("").empty());
+}
+
+}  // namespace
+}  // namespace dravel::platform::text
+
+namespace dravel::platform::text {
+namespace {
+
+// Arbitrary bytes and arbitrary UTF-16 (lone surrogates included) never
+// break the module, and the units always agree with each other.
+TEST(TextRobustnessTest, ArbitraryInputKeepsUnitsConsistent) {
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    const std::string alphabet[] = {"a", "\r", "\n", "\u0301", "\u200D", "\U0001F468", "\U0001F1E9",
+                                    "\xFF", "\xE2\x82", "\xED\xA0\x80", "\x80", "\u00E9", "\u0600", "1"};
+    for (int round = 0; round < 300; ++round) {
+        std::string s;
+        const int pieces = static_cast<int>(next() % 24);
+        for (int i = 0; i < pieces; ++i) s += alphabet[next() % std::size(alphabet)];
+        const std::size_t units = utf16Length(s);
+        ASSERT_EQ(toUTF16(s).size(), units);
+        ASSERT_EQ(utf16Length(fromUTF16(toUTF16(s))), units);
+        const auto parts = graphemes(s);
+        ASSERT_EQ(parts.size(), graphemeCount(s));
+        std::size_t joined = 0;
+        for (auto p : parts) joined += p.size();
+        ASSERT_EQ(joined, s.size());
+        std::set<std::size_t> boundaries{0};
+        for (auto p : parts) boundaries.insert(static_cast<std::size_t>(p.data() + p.size() - s.data()));
+        for (std::size_t u = 0; u <= units + 2; ++u) {
+            const std::size_t b = byteOffsetForUTF16Offset(s, u);
+            ASSERT_LE(b, s.size());
+            ASSERT_LE(utf16OffsetForByteOffset(s, b), u);
+            const TextRange wide = rangeOfComposedCharacterSequences(s, {static_cast<long>(u), 1});
+            ASSERT_GE(wide.location, 0);
+            ASSERT_LE(static_cast<std::size_t>(wide.end()), units);
+            const ByteRange wideBytes = byteRangeForUTF16Range(s, wide);
+            ASSERT_TRUE(boundaries.contains(wideBytes.begin) && boundaries.contains(wideBytes.end));
+            const std::size_t g = graphemeOffsetForUTF16Offset(s, u);
+            ASSERT_LE(utf16OffsetForGraphemeOffset(s, g), std::min(u, units));
+        }
+        for (std::size_t b = 0; b <= s.size(); ++b) {
+            const std::size_t before = graphemeBoundaryAtOrBefore(s, b);
+            const std::size_t after = graphemeBoundaryAtOrAfter(s, b);
+            ASSERT_LE(before, b);
+            ASSERT_GE(after, b);
+            ASSERT_TRUE(boundaries.contains(before)) << before;
+            ASSERT_TRUE(boundaries.contains(after)) << after;
+            ASSERT_EQ(isGraphemeBoundary(s, b), boundaries.contains(b)) << b;
+        }
+        ASSERT_EQ(prefixUTF16(s, units / 2).size() + dropFirstUTF16(s, units / 2).size(), s.size());
+    }
+    std::u16string random16;
+    for (int i = 0; i < 2000; ++i) random16.push_back(static_cast<char16_t>(0xD7F0 + next() % 0x30));
+    EXPECT_EQ(utf16Length(fromUTF16(random16)), random16.size());
+}
+
+}  // namespace
+}  // namespace dravel::platform::text
