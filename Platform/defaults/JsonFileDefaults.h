@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Platform/defaults/InMemoryDefaults.h"
+#include "Platform/log/Logger.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace dravel::platform {
+
+struct DefaultsFileError {
+    enum class Kind {
+        unreadable,   // the file exists but could not be read
+        corrupt,      // not a JSON object
+        moveAside,    // a bad file could not be moved out of the way
+        write,        // the file could not be written
+    };
+    Kind kind = Kind::write;
+    std::filesystem::path path;
+    std::string detail;
+    std::string description() const;
+};
+
+// User defaults of one domain kept in one JSON file (for example
+// <application support>/Preferences/<domain>.json).
+//
+// The file is read once, at construction. A file that cannot be read or is
+// not a JSON object is logged and moved aside to "<name>.corrupt" (or
+// "<name>.corrupt.<n>" when that exists already), and the store starts empty;
+// when it cannot be moved aside, the store keeps its values in memory only and
+// never writes over it. Every change rewrites the whole file atomically (a
+// temporary 0600 file in the same folder, synced, renamed over the old one)
+// before the change is notified, so nothing is lost when the store is
+// destroyed. Data values are written as {"$data": "<base64>"}; a dictionary
+// key that starts with "$" is written with one more "$". Non-finite doubles
+// are kept in memory but cannot be written to JSON and read back as absent.
+class JsonFileDefaults final : public InMemoryDefaults {
+public:
+    explicit JsonFileDefaults(std::filesystem::path path);
+
+    // <applicationSupport>/Preferences/<domain>.json
+    static std::filesystem::path pathForDomain(const std::filesystem::path& applicationSupport,
+                                               std::string_view domain);
+
+    const std::filesystem::path& path() const { return path_; }
+    // What went wrong while loading, if anything.
+    const std::optional<DefaultsFileError>& loadError() const { return loadError_; }
+    // Where a bad file was moved, if one was.
+    const std::optional<std::filesystem::path>& movedAsidePath() const { return movedAside_; }
+    // False when a bad file could not be moved aside: changes stay in memory.
+    bool isPersisting() const { return persisting_; }
+    // The error of the last write, cleared by a successful one.
+    std::optional<DefaultsFileError> lastWriteError() const;
+
+    // The file form of a value and back.
+    static nlohmann::json encodeForFile(const DefaultsValue& value);
+    static DefaultsValue decodeFromFile(const nlohmann::json& value);
+
+protected:
+    void valuesChanged(const Values& values) override;
+
+private:
+    void load();
+    void moveAside(DefaultsFileError error);
+
+    std::filesystem::path path_;
+    Logger logger_;
+    bool persisting_ = true;
+    std::optional<DefaultsFileError> loadError_;
+    std::optional<std::filesystem::path> movedAside_;
+    mutable std::mutex writeErrorMutex_;
+    std::optional<DefaultsFileError> lastWriteError_;
+};
+
+}  // namespace dravel::platform
