@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Platform/http/HTTPClient.h"
+#include "Platform/runloop/Clock.h"
+#include "Platform/runloop/Executor.h"
+
+namespace dravel::platform {
+
+// The HTTP facility on libcurl. Each transfer runs on the executor; time-outs
+// are measured on the clock; a cancelled token ends the transfer within a
+// poll interval (50 ms) with `cancelled`. The clock must outlive every
+// transfer; the client itself may go away while transfers run. Only HTTP and HTTPS are spoken, and
+// redirects are followed by the request's own policy, never by libcurl.
+class CurlHTTPClient final : public HTTPClient {
+public:
+    CurlHTTPClient(Executor& executor, Clock& clock);
+
+    void send(HTTPRequest request, CancellationToken token,
+              std::function<void(std::expected<HTTPResponse, HTTPError>)> completion) override;
+    void streamLines(HTTPRequest request, CancellationToken token, HTTPLineHandlers handlers) override;
+    void download(HTTPDownloadRequest request, CancellationToken token,
+                  std::function<void(const HTTPDownloadProgress&)> onProgress,
+                  std::function<void(std::expected<HTTPDownloadResult, HTTPError>)> completion) override;
+
+private:
+    Executor& executor_;
+    Clock& clock_;
+};
+
+}  // namespace dravel::platform

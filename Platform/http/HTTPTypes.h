@@ -1,0 +1,116 @@
+#pragma once
+
+// Requests, responses and failures of the HTTP facility.
+
+#include "Platform/runloop/Clock.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dravel::platform {
+
+// Header fields in order; names compare without regard to case.
+class HTTPHeaders {
+public:
+    HTTPHeaders() = default;
+    HTTPHeaders(std::initializer_list<std::pair<std::string, std::string>> fields);
+
+    // The first value of the field, if any.
+    std::optional<std::string> value(std::string_view name) const;
+    bool contains(std::string_view name) const { return value(name).has_value(); }
+    // Replaces every field of that name with one.
+    void set(std::string_view name, std::string_view value);
+    void add(std::string_view name, std::string_view value);
+    void remove(std::string_view name);
+
+    const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
+    bool empty() const { return fields_.empty(); }
+
+private:
+    std::vector<std::pair<std::string, std::string>> fields_;
+};
+
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
+
+// Which redirects a request follows.
+enum class RedirectPolicy {
+    // Redirects are not followed; the 3xx response is the response.
+    never,
+    // Only redirects to the same scheme, host and port are followed; any
+    // other is not, and its 3xx response is the response. The default.
+    sameOrigin,
+    // Redirects to any HTTP or HTTPS address are followed; the Authorization
+    // header goes only to the original scheme, host and port.
+    anyOrigin,
+};
+
+struct HTTPRequest {
+    std::string url;
+    std::string method = "GET";
+    HTTPHeaders headers;
+    std::string body;
+    // The longest wait for any progress (connecting, the first byte, the next
+    // byte); zero or less waits for ever. Measured on the client's clock.
+    Duration timeout = std::chrono::seconds(60);
+    RedirectPolicy redirectPolicy = RedirectPolicy::sameOrigin;
+    int maxRedirects = 10;
+};
+
+struct HTTPResponseHead {
+    int statusCode = 0;
+    HTTPHeaders headers;
+    // The address that answered (after followed redirects).
+    std::string url;
+
+    bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
+};
+
+struct HTTPResponse {
+    HTTPResponseHead head;
+    std::string body;
+};
+
+class HTTPError {
+public:
+    enum class Code {
+        invalidURL,
+        unsupportedURL,
+        invalidRequest,  // a header with a line break, an empty method
+        cannotFindHost,
+        cannotConnectToHost,
+        timedOut,
+        secureConnectionFailed,
+        tooManyRedirects,
+        networkConnectionLost,
+        badServerResponse,
+        unacceptableStatus,  // a download answered with a status other than 2xx
+        cannotWriteToFile,
+        cancelled,
+        unknown,
+    };
+
+    HTTPError(Code code, std::string detail = {}, int statusCode = 0)
+        : code_(code), detail_(std::move(detail)), statusCode_(statusCode) {}
+
+    Code code() const { return code_; }
+    // Technical detail for logs (the transport's own message); no headers or
+    // bodies.
+    const std::string& detail() const { return detail_; }
+    int statusCode() const { return statusCode_; }
+    // The user-facing text.
+    std::string description() const;
+
+    friend bool operator==(const HTTPError& a, const HTTPError& b) { return a.code_ == b.code_; }
+
+private:
+    Code code_;
+    std::string detail_;
+    int statusCode_;
+};
+
+}  // namespace dravel::platform
