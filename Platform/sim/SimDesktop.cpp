@@ -1,0 +1,364 @@
+#include "Platform/sim/SimDesktop.h"
+
+#include "Platform/sim/SimAccessibility.h"
+
+#include <unicode/unistr.h>
+
+#include <algorithm>
+
+namespace dravel::sim {
+
+std::u16string toUTF16(std::string_view utf8) {
+    icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    return std::u16string(reinterpret_cast<const char16_t*>(s.getBuffer()), static_cast<std::size_t>(s.length()));
+}
+
+std::string toUTF8(std::u16string_view utf16) {
+    icu::UnicodeString s(false, reinterpret_cast<const UChar*>(utf16.data()), static_cast<int32_t>(utf16.size()));
+    std::string out;
+    s.toUTF8String(out);
+    return out;
+}
+
+// ---- SimElement
+
+SimElement::SimElement(SimDesktop& desktop, std::uint64_t id, std::int32_t pid, std::string r, SimElement* parent)
+    : role(std::move(r)), desktop_(desktop), id_(id), pid_(pid), parent_(parent) {
+    desktop_.registerElement(this);
+}
+
+SimElement& SimElement::addChild(std::string r) {
+    children_.push_back(std::make_unique<SimElement>(desktop_, desktop_.nextIdentity(), pid_, std::move(r), this));
+    return *children_.back();
+}
+
+SimElement& SimElement::addChild(std::string r, Rect f) {
+    SimElement& child = addChild(std::move(r));
+    child.frame = f;
+    return child;
+}
+
+SimElement& SimElement::addText(std::string r, Rect f, std::string_view utf8, std::optional<TextRange> selection) {
+    SimElement& child = addChild(std::move(r), f);
+    SimText text;
+    text.value = toUTF16(utf8);
+    text.selection = selection;
+    text.editable = child.role != "AXStaticText";
+    child.text = std::move(text);
+    return child;
+}
+
+void SimElement::removeChild(SimElement& child) {
+    auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
+    if (it == children_.end()) return;
+    desktop_.unregisterTree(**it);
+    children_.erase(it);
+}
+
+SimElement* SimElement::window() {
+    for (SimElement* e = this; e; e = e->parent_) {
+        if (e->role == "AXWindow") return e;
+    }
+    return nullptr;
+}
+
+void SimElement::setValue(std::string_view utf8) {
+    if (!text) text.emplace();
+    text->value = toUTF16(utf8);
+    const long n = static_cast<long>(text->value.size());
+    if (text->selection) {
+        long loc = std::clamp(text->selection->location, 0L, n);
+        text->selection = TextRange{loc, std::min(text->selection->length, n - loc)};
+    }
+}
+
+std::string SimElement::valueUTF8() const { return text ? toUTF8(text->value) : std::string(); }
+
+void SimElement::setSelection(TextRange range) {
+    if (!text) text.emplace();
+    const long n = static_cast<long>(text->value.size());
+    const long loc = std::clamp(range.location, 0L, n);
+    text->selection = TextRange{loc, std::clamp(range.length, 0L, n - loc)};
+}
+
+void SimElement::type(std::string_view utf8) {
+    if (!text) text.emplace();
+    TextRange sel = text->selection.value_or(TextRange{static_cast<long>(text->value.size()), 0});
+    std::u16string insert = toUTF16(utf8);
+    text->value.replace(static_cast<std::size_t>(sel.location), static_cast<std::size_t>(sel.length), insert);
+    text->selection = TextRange{sel.location + static_cast<long>(insert.size()), 0};
+    text->markedRange.reset();
+}
+
+// ---- SimApplication
+
+SimElement& SimApplication::addWindow(std::string title, Rect f) {
+    SimElement& w = root_->addChild("AXWindow", f);
+    w.attributes["AXTitle"] = title;
+    return w;
+}
+
+SimElement& SimApplication::menuBar() {
+    if (!menuBar_) menuBar_ = &root_->addChild("AXMenuBar");
+    return *menuBar_;
+}
+
+SimElement& SimApplication::addMenuItem(std::string menuTitle, std::string itemTitle, std::string commandCharacter,
+                                        int commandModifiers, std::function<AXError()> press) {
+    SimElement& barItem = menuBar().addChild("AXMenuBarItem");
+    barItem.attributes["AXTitle"] = menuTitle;
+    SimElement& menu = barItem.addChild("AXMenu");
+    SimElement& item = menu.addChild("AXMenuItem");
+    item.attributes["AXTitle"] = itemTitle;
+    item.attributes["AXMenuItemCmdChar"] = commandCharacter;
+    item.attributes["AXMenuItemCmdModifiers"] = AXAttributeValue::number(commandModifiers);
+    if (press) item.actions["AXPress"] = std::move(press);
+    return item;
+}
+
+// ---- Workspace and screens
+
+namespace {
+
+class SimWorkspace final : public platform::Workspace {
+public:
+    explicit SimWorkspace(SimDesktop& d) : desktop_(d) {}
+    std::optional<platform::RunningApplication> frontmostApplication() const override {
+        SimApplication* app = desktop_.frontmost();
+        if (!app) return std::nullopt;
+        return SimDesktop::describe(*app);
+    }
+    std::vector<platform::RunningApplication> runningApplications() const override {
+        std::vector<platform::RunningApplication> out;
+        for (SimApplication* app : desktop_.runningApplications()) out.push_back(SimDesktop::describe(*app));
+        return out;
+    }
+    std::optional<platform::RunningApplication> runningApplication(std::int32_t pid) const override {
+        SimApplication* app = desktop_.application(pid);
+        if (!app || !app->isRunning()) return std::nullopt;
+        return SimDesktop::describe(*app);
+    }
+    platform::Subscription onDidLaunchApplication(std::function<void(const platform::RunningApplication&)> h) override {
+        return desktop_.didLaunch.subscribe(std::move(h));
+    }
+    platform::Subscription onDidActivateApplication(
+        std::function<void(const platform::RunningApplication&)> h) override {
+        return desktop_.didActivate.subscribe(std::move(h));
+    }
+    platform::Subscription onDidTerminateApplication(
+        std::function<void(const platform::RunningApplication&)> h) override {
+        return desktop_.didTerminate.subscribe(std::move(h));
+    }
+    platform::Subscription onDidWake(std::function<void()> h) override {
+        return desktop_.didWake.subscribe([h = std::move(h)](const bool&) { h(); });
+    }
+
+private:
+    SimDesktop& desktop_;
+};
+
+class SimScreenList final : public platform::ScreenList {
+public:
+    explicit SimScreenList(SimDesktop& d) : desktop_(d) {}
+    std::vector<platform::Screen> screens() const override {
+        std::vector<platform::Screen> out;
+        for (const auto& s : desktop_.screenSpecs()) out.push_back({s.frame, s.displayNumber, s.backingScaleFactor});
+        return out;
+    }
+    Rect displayBounds(std::uint32_t number) const override {
+        const auto& specs = desktop_.screenSpecs();
+        if (specs.empty()) return Rect::null();
+        // Quartz bounds: the AppKit frame flipped about the primary display's height.
+        const double primaryHeight = specs.front().frame.maxY();
+        for (const auto& s : specs) {
+            if (s.displayNumber == number) {
+                return Rect(s.frame.minX(), primaryHeight - s.frame.maxY(), s.frame.width(), s.frame.height());
+            }
+        }
+        return Rect::null();
+    }
+    platform::Subscription onScreenParametersChanged(std::function<void()> h) override {
+        return desktop_.screensChanged.subscribe([h = std::move(h)](const bool&) { h(); });
+    }
+
+private:
+    SimDesktop& desktop_;
+};
+
+}  // namespace
+
+// ---- SimDesktop
+
+SimDesktop::SimDesktop(platform::Clock& clock)
+    : clock_(clock),
+      layout_(std::make_unique<FixedAdvanceTextLayout>()),
+      accessibility_(std::make_unique<SimAccessibility>(*this)),
+      workspace_(std::make_unique<SimWorkspace>(*this)),
+      screenList_(std::make_unique<SimScreenList>(*this)) {}
+
+SimDesktop::~SimDesktop() = default;
+
+void SimDesktop::setScreens(std::vector<SimScreen> screens) {
+    std::uint32_t next = 1;
+    for (auto& s : screens) {
+        if (!s.displayNumber) s.displayNumber = next;
+        next = std::max(next, *s.displayNumber) + 1;
+    }
+    screens_ = std::move(screens);
+    screensChanged.send(true);
+}
+
+void SimDesktop::useDefaultScreen() { setScreens({SimScreen{Rect(0, 0, 1440, 900), 2, 1}}); }
+
+platform::RunningApplication SimDesktop::describe(const SimApplication& app) {
+    platform::RunningApplication r;
+    r.processIdentifier = app.processIdentifier();
+    if (!app.bundleIdentifier().empty()) r.bundleIdentifier = app.bundleIdentifier();
+    if (!app.name().empty()) r.localizedName = app.name();
+    return r;
+}
+
+SimApplication& SimDesktop::launch(SimApplicationSpec spec) {
+    auto app = std::make_unique<SimApplication>();
+    app->pid_ = nextPid_++;
+    app->bundleIdentifier_ = std::move(spec.bundleIdentifier);
+    app->name_ = std::move(spec.name);
+    app->profile_ = spec.profile;
+    app->root_ = std::make_unique<SimElement>(*this, nextIdentity(), app->pid_, "AXApplication", nullptr);
+    app->root_->attributes["AXTitle"] = app->name_;
+    SimApplication& ref = *app;
+    applications_.push_back(std::move(app));
+    didLaunch.send(describe(ref));
+    return ref;
+}
+
+void SimDesktop::activate(std::int32_t pid) {
+    SimApplication* app = application(pid);
+    if (!app || !app->isRunning() || frontmostPid_ == pid) return;
+    frontmostPid_ = pid;
+    didActivate.send(describe(*app));
+}
+
+void SimDesktop::terminate(std::int32_t pid) {
+    SimApplication* app = application(pid);
+    if (!app || !app->isRunning()) return;
+    app->running_ = false;
+    unregisterTree(*app->root_);
+    if (frontmostPid_ == pid) frontmostPid_ = 0;
+    didTerminate.send(describe(*app));
+}
+
+void SimDesktop::wake() { didWake.send(true); }
+
+SimApplication* SimDesktop::application(std::int32_t pid) {
+    for (auto& app : applications_) {
+        if (app->pid_ == pid) return app.get();
+    }
+    return nullptr;
+}
+
+SimApplication* SimDesktop::frontmost() {
+    SimApplication* app = application(frontmostPid_);
+    return app && app->isRunning() ? app : nullptr;
+}
+
+std::vector<SimApplication*> SimDesktop::runningApplications() {
+    std::vector<SimApplication*> out;
+    for (auto& app : applications_) {
+        if (app->running_) out.push_back(app.get());
+    }
+    return out;
+}
+
+void SimDesktop::focus(SimElement& element) {
+    SimApplication* app = application(element.processIdentifier());
+    if (!app) return;
+    if (app->focusedElement) app->focusedElement->focused = false;
+    app->focusedElement = &element;
+    element.focused = true;
+}
+
+SimElement* SimDesktop::element(std::uint64_t id) {
+    auto it = elements_.find(id);
+    return it == elements_.end() ? nullptr : it->second;
+}
+
+void SimDesktop::unregisterTree(SimElement& e) {
+    for (const auto& c : e.children()) unregisterTree(*c);
+    elements_.erase(e.id());
+    for (auto& app : applications_) {
+        if (app->focusedElement == &e) app->focusedElement = nullptr;
+    }
+}
+
+std::size_t SimDesktop::callCount(std::string_view name) const {
+    auto it = callsByName_.find(name);
+    return it == callsByName_.end() ? 0 : it->second;
+}
+
+void SimDesktop::resetCallCounts() {
+    totalCalls_ = 0;
+    callsByName_.clear();
+    touched_.clear();
+}
+
+void SimDesktop::injectLatency(SimCallFilter filter, platform::Duration latency) {
+    latencies_.push_back({std::move(filter), latency});
+}
+
+void SimDesktop::injectFailure(SimCallFilter filter, AXError error, int times) {
+    failures_.push_back({std::move(filter), error, times});
+}
+
+void SimDesktop::clearInjections() {
+    latencies_.clear();
+    failures_.clear();
+}
+
+bool SimDesktop::matches(const SimCallFilter& f, const platform::AXElement& e, std::string_view name) {
+    if (f.processIdentifier && (!e.handle() || e.handle()->processIdentifier != *f.processIdentifier)) return false;
+    if (f.elementIdentity && e.identity() != *f.elementIdentity) return false;
+    if (f.attribute && *f.attribute != name) return false;
+    return true;
+}
+
+void SimDesktop::spend(platform::Duration d) {
+    if (d <= platform::Duration::zero()) return;
+    if (auto* manual = dynamic_cast<platform::ManualClock*>(&clock_)) manual->setWithoutFiring(manual->now() + d);
+}
+
+AXError SimDesktop::admitCall(const platform::AXElement& element, std::string_view name) {
+    ++totalCalls_;
+    auto it = callsByName_.find(name);
+    if (it == callsByName_.end()) it = callsByName_.emplace(std::string(name), 0).first;
+    ++it->second;
+    touched_.insert(element.identity());
+
+    platform::Duration latency{0};
+    if (element.handle()) {
+        if (SimApplication* app = application(element.handle()->processIdentifier)) latency += app->profile().perCallLatency;
+    }
+    for (const auto& l : latencies_) {
+        if (matches(l.filter, element, name)) latency += l.latency;
+    }
+    if (latency > platform::Duration::zero()) {
+        float timeout = element.handle() ? element.handle()->messagingTimeout : 0;
+        if (timeout <= 0) timeout = processMessagingTimeout;
+        if (timeout <= 0) timeout = 6.0f;
+        const auto limit = std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(timeout));
+        if (latency >= limit) {
+            spend(limit);
+            return AXError::timedOut;
+        }
+        spend(latency);
+    }
+    for (auto& f : failures_) {
+        if (f.remaining != 0 && matches(f.filter, element, name)) {
+            if (f.remaining > 0) --f.remaining;
+            return f.error;
+        }
+    }
+    return AXError::success;
+}
+
+}  // namespace dravel::sim
