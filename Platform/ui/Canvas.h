@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Platform/ui/Style.h"
+
+#include <string_view>
+
+namespace dravel::platform::ui {
+
+// What a custom-drawn view draws with. Coordinates are the window's, y down.
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    virtual ColorScheme scheme() const = 0;
+    virtual void fill(const Shape& shape, Rect rect, const Paint& paint) = 0;
+    virtual void stroke(const Shape& shape, Rect rect, const Paint& paint, double width) = 0;
+    virtual void line(Point from, Point to, const Paint& paint, double width) = 0;
+    // Draws one line of text with its top-left corner at `origin`; returns its size.
+    virtual Size drawText(std::string_view text, Point origin, const Font& font, const Paint& paint) = 0;
+    virtual Size measureText(std::string_view text, const Font& font) = 0;
+};
+
+}  // namespace dravel::platform::ui

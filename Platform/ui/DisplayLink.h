@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Platform/runloop/RunLoop.h"
+
+#include <cstdint>
+#include <functional>
+
+namespace dravel::platform::ui {
+
+// A frame tick on the run loop's clock (60 per second unless told otherwise),
+// for views and windows that animate themselves.
+class DisplayLink {
+public:
+    using Callback = std::function<void(MonotonicTime timestamp)>;
+    DisplayLink(RunLoop& loop, Callback callback, int framesPerSecond = 60);
+    ~DisplayLink() { stop(); }
+    DisplayLink(const DisplayLink&) = delete;
+    DisplayLink& operator=(const DisplayLink&) = delete;
+
+    void start();
+    void stop() { timer_.cancel(); }
+    bool isRunning() const { return timer_.isActive(); }
+    std::uint64_t tickCount() const { return ticks_; }
+    Duration frameInterval() const { return interval_; }
+
+private:
+    RunLoop& loop_;
+    Callback callback_;
+    Duration interval_;
+    TimerHandle timer_;
+    std::uint64_t ticks_ = 0;
+};
+
+}  // namespace dravel::platform::ui

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Platform/ui/TextMeasurer.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+typedef struct _PangoFontDescription PangoFontDescription;
+typedef struct _PangoLayout PangoLayout;
+typedef struct _cairo cairo_t;
+
+namespace dravel::platform::ui {
+
+// The font family and description that both measuring and drawing use, so
+// drawn text has exactly the measured size. One point is one device unit.
+PangoFontDescription* makeFontDescription(const Font& font);
+// A layout of `text` in `font`, wrapped at `width` when given, at most
+// `lineLimit` lines (0: no limit), ellipsized at the end when cut.
+PangoLayout* makeLayout(cairo_t* cr, std::string_view text, const Font& font, std::optional<double> width,
+                        int lineLimit, HorizontalAlignment alignment = HorizontalAlignment::leading);
+
+// Text measurement with pango on cairo. Results are cached by text, font,
+// width and line limit.
+class PangoTextMeasurer final : public TextMeasurer {
+public:
+    PangoTextMeasurer();
+    ~PangoTextMeasurer() override;
+    PangoTextMeasurer(const PangoTextMeasurer&) = delete;
+    PangoTextMeasurer& operator=(const PangoTextMeasurer&) = delete;
+
+    TextMetrics measure(std::string_view text, const Font& font, std::optional<double> width,
+                        int lineLimit) override;
+    std::string truncate(std::string_view text, const Font& font, double width, TruncationMode mode) override;
+    std::vector<std::size_t> characterBoundaries(std::string_view text) override;
+
+    std::size_t cacheSize() const { return cache_.size(); }
+
+private:
+    TextMetrics measureUncached(std::string_view text, const Font& font, std::optional<double> width,
+                                int lineLimit);
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::unordered_map<std::string, TextMetrics> cache_;
+    std::string keyBuffer_;
+};
+
+}  // namespace dravel::platform::ui

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Platform/ui/Node.h"
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dravel::platform::ui {
+
+class UIRuntime;
+class ViewHost;
+class Window;
+
+enum class RenderError { nothingToDraw, surfaceFailed, encodeFailed, writeFailed };
+std::string description(RenderError error);
+
+// Premultiplied ARGB pixels, row by row.
+struct Bitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Draws view trees with cairo and pango: a node, a window (with its title
+// bar) or the whole screen with every visible window. Symbols are drawn as
+// labelled glyphs, controls as their usual shapes; secure fields draw bullets,
+// never their text.
+class Renderer {
+public:
+    explicit Renderer(UIRuntime& runtime) : runtime_(runtime) {}
+
+    std::expected<Bitmap, RenderError> drawNode(const ViewHost& host, std::uint64_t identity, double scale = 1);
+    std::expected<Bitmap, RenderError> drawWindow(Window& window, double scale = 1);
+    std::expected<Bitmap, RenderError> drawScreen(double scale = 1);
+
+    std::expected<std::vector<std::uint8_t>, RenderError> encodePNG(const Bitmap& bitmap);
+    // Writes a PNG readable by the owner only (it can hold the user's text).
+    std::expected<void, RenderError> writePNG(const Bitmap& bitmap, const std::filesystem::path& path);
+
+    // Redraws visible windows whose content changed since they were last
+    // drawn and returns how many were drawn.
+    int displayIfNeeded();
+
+private:
+    UIRuntime& runtime_;
+};
+
+}  // namespace dravel::platform::ui

@@ -1,0 +1,70 @@
+#include "Platform/ui/UIRuntime.h"
+
+#include "Platform/ui/PangoTextMeasurer.h"
+#include "Platform/ui/ViewHost.h"
+
+#include <algorithm>
+
+namespace dravel::platform::ui {
+
+UIRuntime::UIRuntime(RunLoop& loop, std::unique_ptr<TextMeasurer> measurer)
+    : loop_(loop), measurer_(measurer ? std::move(measurer) : std::make_unique<PangoTextMeasurer>()) {}
+
+UIRuntime::~UIRuntime() = default;
+
+void UIRuntime::setEnvironment(EnvironmentValues values) {
+    if (values == environment_) return;
+    environment_ = std::move(values);
+    for (ViewHost* h : hosts_) h->invalidateAll();
+}
+
+void UIRuntime::setColorScheme(ColorScheme scheme) {
+    auto e = environment_;
+    e.colorScheme = scheme;
+    setEnvironment(std::move(e));
+}
+
+void UIRuntime::setReduceMotion(bool reduce) {
+    auto e = environment_;
+    e.reduceMotion = reduce;
+    setEnvironment(std::move(e));
+}
+
+void UIRuntime::setHighlightedItem(std::optional<std::string> item) {
+    auto e = environment_;
+    e.highlightedItem = std::move(item);
+    setEnvironment(std::move(e));
+}
+
+void UIRuntime::withAnimation(const Animation& animation, const std::function<void()>& changes) {
+    auto previous = currentAnimation_;
+    currentAnimation_ = animation;
+    changes();
+    currentAnimation_ = previous;
+}
+
+void UIRuntime::addTransaction(TransactionRecord record) {
+    record.sequence = nextTransaction_++;
+    transactions_.push_back(std::move(record));
+}
+
+std::optional<Size> UIRuntime::imageSize(const std::string& name) const {
+    auto it = images_.find(name);
+    if (it == images_.end()) return std::nullopt;
+    return it->second;
+}
+
+void UIRuntime::openURL(const std::string& url) {
+    opened_.push_back(url);
+    if (openURL_) openURL_(url);
+}
+
+void UIRuntime::advance(Duration delta) {
+    if (auto* manual = dynamic_cast<ManualClock*>(&loop_.clock())) manual->advance(delta);
+    loop_.drain();
+}
+
+void UIRuntime::addHost(ViewHost* host) { hosts_.push_back(host); }
+void UIRuntime::removeHost(ViewHost* host) { std::erase(hosts_, host); }
+
+}  // namespace dravel::platform::ui

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Platform/runloop/RunLoop.h"
+#include "Platform/ui/Environment.h"
+#include "Platform/ui/TextMeasurer.h"
+#include "Platform/ui/Transaction.h"
+#include "Platform/ui/WindowRegistry.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dravel::platform::ui {
+
+class ViewHost;
+
+// The UI's shared surroundings: the run loop everything runs on, the text
+// measurer, the window registry, the root environment, the named images,
+// URL opening and the animated transactions recorded so far.
+class UIRuntime {
+public:
+    // Uses the pango measurer when none is given.
+    explicit UIRuntime(RunLoop& loop, std::unique_ptr<TextMeasurer> measurer = nullptr);
+    ~UIRuntime();
+    UIRuntime(const UIRuntime&) = delete;
+    UIRuntime& operator=(const UIRuntime&) = delete;
+
+    RunLoop& runLoop() const { return loop_; }
+    Clock& clock() const { return loop_.clock(); }
+    TextMeasurer& measurer() const { return *measurer_; }
+    WindowRegistry& windows() { return registry_; }
+    const WindowRegistry& windows() const { return registry_; }
+
+    const EnvironmentValues& environment() const { return environment_; }
+    // Changes the root environment and re-evaluates every window.
+    void setEnvironment(EnvironmentValues values);
+    void setColorScheme(ColorScheme scheme);
+    void setReduceMotion(bool reduce);
+    void setHighlightedItem(std::optional<std::string> item);
+
+    // Runs `changes` in an animated transaction: the re-evaluations they cause
+    // are recorded with `animation`.
+    void withAnimation(const Animation& animation, const std::function<void()>& changes);
+    const std::optional<Animation>& currentAnimation() const { return currentAnimation_; }
+    const std::vector<TransactionRecord>& transactions() const { return transactions_; }
+    void clearTransactions() { transactions_.clear(); }
+    void addTransaction(TransactionRecord record);
+
+    // Named images (the asset catalogue): name and natural size.
+    void registerImage(std::string name, Size size) { images_[std::move(name)] = size; }
+    std::optional<Size> imageSize(const std::string& name) const;
+
+    // Links open through this handler; every address opened is kept.
+    void setOpenURLHandler(std::function<void(const std::string&)> handler) { openURL_ = std::move(handler); }
+    void openURL(const std::string& url);
+    const std::vector<std::string>& openedURLs() const { return opened_; }
+
+    // Runs posted work (pending re-evaluations included) until none is left.
+    void flush() { loop_.drain(); }
+    // Moves a manual clock forward, running timers and tasks that fall due.
+    void advance(Duration delta);
+
+    // Hosts register themselves so environment changes reach them.
+    void addHost(ViewHost* host);
+    void removeHost(ViewHost* host);
+
+private:
+    RunLoop& loop_;
+    std::unique_ptr<TextMeasurer> measurer_;
+    WindowRegistry registry_;
+    EnvironmentValues environment_;
+    std::optional<Animation> currentAnimation_;
+    std::vector<TransactionRecord> transactions_;
+    std::uint64_t nextTransaction_ = 1;
+    std::map<std::string, Size> images_;
+    std::function<void(const std::string&)> openURL_;
+    std::vector<std::string> opened_;
+    std::vector<ViewHost*> hosts_;
+};
+
+}  // namespace dravel::platform::ui

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "Platform/runloop/Published.h"
+#include "Platform/ui/Node.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dravel::platform::ui {
+
+class UIRuntime;
+class ViewHost;
+
+// Window style flags.
+namespace WindowStyle {
+inline constexpr unsigned borderless = 0;
+inline constexpr unsigned titled = 1u << 0;
+inline constexpr unsigned closable = 1u << 1;
+inline constexpr unsigned miniaturizable = 1u << 2;
+inline constexpr unsigned resizable = 1u << 3;
+inline constexpr unsigned utility = 1u << 4;
+inline constexpr unsigned nonactivatingPanel = 1u << 7;
+inline constexpr unsigned hud = 1u << 13;
+inline constexpr unsigned fullSizeContentView = 1u << 15;
+}  // namespace WindowStyle
+
+// Window levels, higher in front.
+namespace WindowLevel {
+inline constexpr int normal = 0;
+inline constexpr int floating = 3;
+inline constexpr int modalPanel = 8;
+inline constexpr int mainMenu = 24;
+inline constexpr int statusBar = 25;
+inline constexpr int popUpMenu = 101;
+inline constexpr int screenSaver = 1000;
+}  // namespace WindowLevel
+
+struct WindowConfig {
+    std::string title;
+    unsigned style = WindowStyle::titled | WindowStyle::closable;
+    Rect contentRect{0, 0, 480, 320};  // screen coordinates, origin bottom-left, y up
+    int level = WindowLevel::normal;
+    bool isPanel = false;
+    bool canBecomeKey = true;
+    bool canBecomeMain = true;
+    bool hidesOnDeactivate = false;
+    // The window's height (and width) follow the content's fitting size.
+    bool fitsContentHeight = false;
+    bool fitsContentWidth = false;
+};
+
+// A window or panel hosting a view tree. Kept in the runtime's registry from
+// construction to destruction; the simulated desktop reads the registry.
+class Window {
+public:
+    static constexpr double titleBarHeight = 28;
+
+    Window(UIRuntime& runtime, WindowConfig config);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    std::uint64_t windowNumber() const { return number_; }
+    UIRuntime& runtime() const { return runtime_; }
+
+    const std::string& title() const { return config_.title; }
+    void setTitle(std::string title);
+    unsigned styleMask() const { return config_.style; }
+    void setStyleMask(unsigned style);
+    bool isPanel() const { return config_.isPanel; }
+    bool isNonActivating() const { return (config_.style & WindowStyle::nonactivatingPanel) != 0; }
+    bool canBecomeKey() const { return config_.canBecomeKey; }
+    bool canBecomeMain() const { return config_.canBecomeMain && !config_.isPanel; }
+    bool hidesOnDeactivate() const { return config_.hidesOnDeactivate; }
+
+    // Frames in screen coordinates (origin bottom-left, y up).
+    Rect frame() const { return frame_; }
+    Rect contentRect() const;
+    void setFrame(Rect frame);
+    void setContentRect(Rect content);
+    void setFrameTopLeft(Point topLeft);
+    Rect frameForContentRect(Rect content) const;
+
+    int level() const { return config_.level; }
+    void setLevel(int level);
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha);
+    bool ignoresMouseEvents() const { return ignoresMouse_; }
+    void setIgnoresMouseEvents(bool ignores) { ignoresMouse_ = ignores; }
+
+    bool isVisible() const { return visible_; }
+    bool isKey() const;
+    bool isMain() const;
+    bool isClosed() const { return closed_; }
+    void orderFront();
+    void orderFrontRegardless() { orderFront(); }
+    void orderBack();
+    void orderOut();
+    void makeKey();
+    void makeKeyAndOrderFront();
+    void resignKey();
+    void makeMain();
+    // Runs the close callbacks, orders out and leaves the registry's window
+    // list. Closing twice does nothing.
+    void close();
+    Subscription onClose(std::function<void()> callback);
+    Subscription onResignKey(std::function<void()> callback);
+
+    // The window that this one is a sheet of, if any.
+    Window* sheetParent() const { return sheetParent_; }
+    void setSheetParent(Window* parent) { sheetParent_ = parent; }
+
+    // Content.
+    void setContent(Node root);
+    ViewHost* host() const { return host_.get(); }
+    // Lays the content out again for the current size (called by the host).
+    void contentChanged();
+    // Bumps whenever what the window shows changes (content, size, alpha).
+    std::uint64_t displayRevision() const { return displayRevision_; }
+
+    // Rendering bookkeeping: the revision last drawn and how often it was.
+    std::uint64_t renderedRevision() const { return renderedRevision_; }
+    int renderCount() const { return renderCount_; }
+    void noteRendered() {
+        renderedRevision_ = displayRevision_;
+        ++renderCount_;
+    }
+    bool needsDisplay() const { return renderedRevision_ != displayRevision_; }
+
+private:
+    void relayout();
+    void changed();
+
+    UIRuntime& runtime_;
+    WindowConfig config_;
+    std::uint64_t number_;
+    Rect frame_;
+    double alpha_ = 1;
+    bool visible_ = false;
+    bool closed_ = false;
+    bool ignoresMouse_ = false;
+    Window* sheetParent_ = nullptr;
+    std::unique_ptr<ViewHost> host_;
+    PassthroughSubject<int> closeSubject_;
+    PassthroughSubject<int> resignKeySubject_;
+    std::uint64_t displayRevision_ = 1;
+    std::uint64_t renderedRevision_ = 0;
+    int renderCount_ = 0;
+    bool inLayout_ = false;
+};
+
+}  // namespace dravel::platform::ui

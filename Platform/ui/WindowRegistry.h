@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Platform/runloop/Published.h"
+#include "Platform/ui/Style.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace dravel::platform::ui {
+
+class Window;
+
+struct WindowEvent {
+    enum class Kind { created, orderedIn, orderedOut, reordered, becameKey, resignedKey, becameMain, moved, closed,
+                      contentChanged, destroyed };
+    Kind kind;
+    Window* window;
+    std::uint64_t windowNumber;
+};
+
+// Every window of the process, in front-to-back order, with key and main
+// status. The simulated desktop attaches here (window lists, click-away,
+// captures); tests read it.
+class WindowRegistry {
+public:
+    // All windows, visible or not, in creation order.
+    const std::vector<Window*>& all() const { return all_; }
+    // Visible windows, front to back (higher level first, then most recently ordered).
+    std::vector<Window*> orderedWindows() const;
+    Window* keyWindow() const { return key_; }
+    Window* mainWindow() const { return main_; }
+    Window* find(std::uint64_t windowNumber) const;
+    // The frontmost visible window at a screen point (y up), if any.
+    Window* windowAt(Point screenPoint) const;
+
+    // The primary screen, in the same coordinates as window frames.
+    Rect screenFrame() const { return screen_; }
+    void setScreenFrame(Rect frame) { screen_ = frame; }
+
+    PassthroughSubject<WindowEvent>& events() { return events_; }
+
+private:
+    friend class Window;
+    void add(Window* w);
+    void remove(Window* w);
+    void bringToFront(Window* w);
+    void sendToBack(Window* w);
+    void setKey(Window* w);
+    void setMain(Window* w);
+    void emit(WindowEvent::Kind kind, Window* w);
+
+    std::vector<Window*> all_;
+    std::vector<Window*> order_;  // visible, front first within the stacking order of orderFront calls
+    Window* key_ = nullptr;
+    Window* main_ = nullptr;
+    Rect screen_{0, 0, 1440, 900};
+    std::uint64_t nextNumber_ = 1;
+    PassthroughSubject<WindowEvent> events_;
+};
+
+}  // namespace dravel::platform::ui

@@ -1,0 +1,105 @@
+#include "UITestSupport.h"
+
+namespace dravel::platform::ui::testing {
+
+using LayoutEngineTest = UITestBase;
+
+TEST_F(LayoutEngineTest, StackWithPaddingAndSpacingFitsTheWindowToItsContent) {
+    WindowConfig config;
+    config.style = WindowStyle::borderless;
+    config.fitsContentHeight = true;
+    auto w = show(VStack(VStackProps{HorizontalAlignment::leading, 10.0},
+                         Rectangle().frame(100, 20).accessibilityIdentifier("a"),
+                         Rectangle().frame(50, 30).accessibilityIdentifier("b"))
+                      .padding(16)
+                      .frame(340, std::nullopt, Alignment::topLeading()),
+                  Rect(0, 500, 340, 10), config);
+    EXPECT_EQ(must(Query::id("a")).frame(), Rect(16, 16, 100, 20));
+    EXPECT_EQ(must(Query::id("b")).frame(), Rect(16, 46, 50, 30));
+    // 16 + 20 + 10 + 30 + 16, and the top edge (510) stays where it was.
+    EXPECT_EQ(w->contentRect(), Rect(0, 418, 340, 92));
+}
+
+TEST_F(LayoutEngineTest, SpacerPushesTrailingViewToTheEdgeAndFramesAlignContent) {
+    struct Case {
+        HorizontalAlignment alignment;
+        double expectedX;
+    };
+    for (auto c : {Case{HorizontalAlignment::leading, 0}, Case{HorizontalAlignment::center, 100},
+                   Case{HorizontalAlignment::trailing, 200}}) {
+        auto w = show(VStack(VStackProps{HorizontalAlignment::center, 0.0},
+                             HStack(Rectangle().frame(40, 20).accessibilityIdentifier("left"), Spacer(),
+                                    Rectangle().frame(30, 20).accessibilityIdentifier("right")),
+                             Rectangle().frame(100, 10).accessibilityIdentifier("boxed")
+                                 .frame(mod::FlexFrame{.maxWidth = infinity, .alignment = {c.alignment}})),
+                      Rect(0, 0, 300, 30), WindowConfig{.style = WindowStyle::borderless});
+        EXPECT_EQ(must(Query::id("left")).frame().minX(), 0);
+        EXPECT_EQ(must(Query::id("right")).frame().maxX(), 300);
+        EXPECT_EQ(must(Query::id("boxed")).frame().minX(), c.expectedX);
+    }
+}
+
+TEST_F(LayoutEngineTest, FlexibleSiblingsShareTheRoomAfterFixedOnes) {
+    auto w = show(HStack(HStackProps{VerticalAlignment::center, 0.0}, Rectangle().frame(60, 10),
+                         Rectangle().accessibilityIdentifier("x"), Rectangle().accessibilityIdentifier("y")),
+                  Rect(0, 0, 260, 10), WindowConfig{.style = WindowStyle::borderless});
+    EXPECT_EQ(must(Query::id("x")).frame(), Rect(60, 0, 100, 10));
+    EXPECT_EQ(must(Query::id("y")).frame(), Rect(160, 0, 100, 10));
+}
+
+TEST_F(LayoutEngineTest, TextIsMeasuredTruncatedAndWrapped) {
+    const std::string sentence = "The quick brown fox jumps over the lazy dog";
+    auto w = show(VStack(VStackProps{HorizontalAlignment::leading, 0.0},
+                         Text("Hi").accessibilityIdentifier("short"),
+                         Text(sentence).lineLimit(1).accessibilityIdentifier("cut"),
+                         Text(sentence).accessibilityIdentifier("wrapped"))
+                      .frame(120, std::nullopt),
+                  Rect(0, 0, 120, 300), WindowConfig{.style = WindowStyle::borderless});
+    auto shortText = must(Query::id("short"));
+    EXPECT_GT(shortText.frame().width(), 5);
+    EXPECT_LT(shortText.frame().width(), 30);
+    EXPECT_FALSE(shortText.isTruncated());
+
+    auto cut = must(Query::id("cut"));
+    EXPECT_TRUE(cut.isTruncated());
+    EXPECT_TRUE(cut.text().ends_with("\u2026")) << cut.text();
+    EXPECT_TRUE(sentence.starts_with(cut.text().substr(0, cut.text().size() - 3)));
+    EXPECT_LE(cut.frame().width(), 120);
+
+    auto wrapped = must(Query::id("wrapped"));
+    EXPECT_FALSE(wrapped.isTruncated());
+    EXPECT_LE(wrapped.frame().width(), 120);
+    EXPECT_GE(wrapped.node()->lineCount, 3);
+    EXPECT_GT(wrapped.frame().height(), 2.5 * shortText.frame().height());
+    EXPECT_EQ(wrapped.text(), sentence);
+}
+
+TEST_F(LayoutEngineTest, FlowWrapsItemsIntoRows) {
+    std::vector<Node> chips;
+    for (int i = 0; i < 5; ++i) chips.push_back(Rectangle().frame(50, 20).accessibilityIdentifier("c" + std::to_string(i)));
+    auto w = show(Flow(FlowProps{10, 4}, std::move(chips)).frame(170, std::nullopt, Alignment::topLeading()),
+                  Rect(0, 0, 170, 100), WindowConfig{.style = WindowStyle::borderless});
+    // Three chips fit in 170 (50 + 10 + 50 + 10 + 50), two go to the next row.
+    EXPECT_EQ(must(Query::id("c2")).frame().minY(), must(Query::id("c0")).frame().minY());
+    EXPECT_EQ(must(Query::id("c3")).frame().minY(), must(Query::id("c0")).frame().minY() + 24);
+    EXPECT_EQ(must(Query::id("c3")).frame().minX(), 0);
+}
+
+TEST_F(LayoutEngineTest, AbsoluteContainerPinsFramesAndScrollViewMovesContent) {
+    auto w = show(VStack(VStackProps{HorizontalAlignment::leading, 0.0},
+                         Absolute({Rectangle().pinned(Rect(10, 5, 20, 20)).accessibilityIdentifier("pin")})
+                             .frame(100, 40),
+                         ScrollView(VStack(VStackProps{HorizontalAlignment::leading, 0.0},
+                                           Rectangle().frame(50, 100), Rectangle().frame(50, 100),
+                                           Rectangle().frame(50, 100).id(std::string("last"))
+                                               .accessibilityIdentifier("last")))
+                             .frame(100, 100)),
+                  Rect(0, 0, 100, 140), WindowConfig{.style = WindowStyle::borderless});
+    EXPECT_EQ(must(Query::id("pin")).frame(), Rect(10, 5, 20, 20));
+    EXPECT_EQ(must(Query::id("last")).frame().minY(), 240);
+    ASSERT_TRUE(must(Query::id("last")).scroll({0, 1000}));
+    // Clamped to the end of the content: 300 of content in a 100-point viewport.
+    EXPECT_EQ(must(Query::id("last")).frame().minY(), 40);
+}
+
+}  // namespace dravel::platform::ui::testing

@@ -1,0 +1,107 @@
+#include "UITestSupport.h"
+
+#include "Platform/ui/Renderer.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace dravel::platform::ui::testing {
+
+using RendererTest = UITestBase;
+
+namespace {
+Node sampleView(bool& on, double& slider, std::string& secret) {
+    return View("Sample", [&](ViewContext&) {
+        return VStack(
+            VStackProps{HorizontalAlignment::leading, 10.0},
+            HStack(Symbol("checkmark.circle.fill").foregroundStyle(Color::green_()), Text("Dravel").font(Font::headline()),
+                   Spacer(), Text("1.0 \u2728 \U0001F600").font(Font::caption()).foregroundStyle(Paint::secondary())),
+            Divider(),
+            Toggle("Use clipboard", Binding<bool>{[&] { return on; }, [&](bool v) { on = v; }}),
+            Slider(Binding<double>{[&] { return slider; }, [&](double v) { slider = v; }}, 0, 3, 1, {0, 1, 2, 3}),
+            SecureField("API key", Binding<std::string>{[&] { return secret; }, [&](const std::string& v) { secret = v; }}),
+            HStack(Button("Settings", [] {}), Button("Quit", [] {}).buttonStyle(ButtonStyle::borderedProminent),
+                   Symbol("gearshape"), Symbol("unknown.symbol.name")),
+            Chart({{ChartMark::Kind::area, 0, 10, 0, {}, 0.15}, {ChartMark::Kind::area, 60, 40, 0, {}, 0.15},
+                   {ChartMark::Kind::line, 0, 10, 0}, {ChartMark::Kind::line, 60, 40, 0},
+                   {ChartMark::Kind::line, 120, 30, 2}, {ChartMark::Kind::line, 180, 70, 2}},
+                  ChartConfig{.yLower = 0, .yUpper = 100, .xAxisHidden = true})
+                .frame(std::nullopt, 60))
+            .padding(16)
+            .frame(340, std::nullopt);
+    });
+}
+}  // namespace
+
+TEST_F(RendererTest, WindowRendersToAPNGOfItsSizeWithVisiblePixels) {
+    bool on = true;
+    double slider = 1;
+    std::string secret = "hunter2";
+    WindowConfig config{.title = "Menu", .fitsContentHeight = true};
+    auto w = show(sampleView(on, slider, secret), Rect(100, 300, 340, 100), config);
+    Renderer renderer(ui);
+    auto bitmap = renderer.drawWindow(*w, 2);
+    ASSERT_TRUE(bitmap) << description(bitmap.error());
+    EXPECT_EQ(bitmap->width, 2 * static_cast<int>(w->frame().width()));
+    EXPECT_EQ(bitmap->height, 2 * static_cast<int>(std::ceil(w->frame().height())));
+    std::set<std::uint32_t> colors(bitmap->pixels.begin(), bitmap->pixels.end());
+    EXPECT_GT(colors.size(), 50u);  // text, controls and chart, not a blank fill
+
+    auto png = renderer.encodePNG(*bitmap);
+    ASSERT_TRUE(png);
+    ASSERT_GT(png->size(), 8u);
+    EXPECT_EQ((*png)[1], 'P');
+    // Width and height are big-endian in the IHDR chunk.
+    auto be = [&](std::size_t at) {
+        return ((*png)[at] << 24) | ((*png)[at + 1] << 16) | ((*png)[at + 2] << 8) | (*png)[at + 3];
+    };
+    EXPECT_EQ(be(16), bitmap->width);
+    EXPECT_EQ(be(20), bitmap->height);
+
+    std::filesystem::create_directories(DRAVEL_UI_SAMPLE_DIR);
+    const auto path = std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / "sample-window.png";
+    std::filesystem::remove(path);
+    ASSERT_TRUE(renderer.writePNG(*bitmap, path));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    auto screen = renderer.drawScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->width, 1440);
+    ASSERT_TRUE(renderer.writePNG(*screen, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / "sample-screen.png"));
+}
+
+TEST_F(RendererTest, SecureFieldPixelsDoNotDependOnTheSecret) {
+    std::string secret = "aaaa";
+    auto w = show(SecureField("Key", Binding<std::string>{[&] { return secret; }, [&](const std::string& v) { secret = v; }})
+                      .accessibilityIdentifier("key")
+                      .frame(120, 22),
+                  Rect(0, 0, 120, 22), WindowConfig{.style = WindowStyle::borderless});
+    Renderer renderer(ui);
+    auto node = must(Query::id("key"));
+    auto first = renderer.drawNode(*w->host(), node.identity());
+    secret = "WXYZ";
+    w->host()->invalidateAll();
+    ui.flush();
+    auto second = renderer.drawNode(*w->host(), must(Query::id("key")).identity());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->pixels, second->pixels);
+}
+
+TEST_F(RendererTest, OnlyChangedWindowsAreRedrawn) {
+    Published<int> count{0};
+    auto a = show(View("A", [&](ViewContext& ctx) { return Text("count " + std::to_string(ctx.read(count))); }));
+    auto b = show(Text("static"), Rect(500, 100, 200, 100));
+    Renderer renderer(ui);
+    EXPECT_EQ(renderer.displayIfNeeded(), 2);
+    EXPECT_EQ(renderer.displayIfNeeded(), 0);
+    count.set(1);
+    ui.flush();
+    EXPECT_EQ(renderer.displayIfNeeded(), 1);
+    EXPECT_EQ(a->renderCount(), 2);
+    EXPECT_EQ(b->renderCount(), 1);
+    EXPECT_EQ(renderer.drawNode(*a->host(), 12345).error(), RenderError::nothingToDraw);
+}
+
+}  // namespace dravel::platform::ui::testing
