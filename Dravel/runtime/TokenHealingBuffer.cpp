@@ -1,0 +1,138 @@
+#include "Dravel/runtime/TokenHealingBuffer.h"
+
+#include "Platform/foundation/Text.h"
+
+#include <algorithm>
+
+namespace dravel {
+namespace {
+
+namespace text = platform::text;
+
+bool containsLineBreak(std::string_view bytes) { return bytes.find_first_of("\r\n") != std::string_view::npos; }
+
+bool isLineBreakScalar(char32_t scalar) {
+    return (scalar >= 10 && scalar <= 13) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
+}
+
+char32_t firstScalar(std::string_view character) {
+    std::size_t offset = 0;
+    return character.empty() ? 0 : text::decodeNext(character, offset);
+}
+
+// Strict UTF-8 well-formedness (no overlongs, surrogates or values past U+10FFFF).
+bool isWellFormedUTF8(std::string_view s) {
+    std::size_t i = 0;
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    while (i < s.size()) {
+        const unsigned char c = byte(i);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > s.size()) return false;
+        if (byte(i + 1) < low || byte(i + 1) > high) return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The UTF-8 length of the prompt's trailing word: from just after the last
+// line break, or from the last other whitespace character (which belongs to
+// the word), or the whole prompt. Walks back by characters, and stops as soon
+// as the word is known to be longer than `limit` bytes (then returns limit + 1).
+std::size_t trailingWordLength(std::string_view prompt, std::size_t limit) {
+    std::string_view rest = prompt;
+    while (!rest.empty()) {
+        const std::string_view character = text::lastGrapheme(rest);
+        const char32_t scalar = firstScalar(character);
+        if (text::contains(text::CharacterSet::whitespacesAndNewlines, scalar) || isLineBreakScalar(scalar)) {
+            const std::size_t wordStart = isLineBreakScalar(scalar) ? rest.size() : rest.size() - character.size();
+            return prompt.size() - wordStart;
+        }
+        rest.remove_suffix(character.size());
+        if (prompt.size() - rest.size() > limit) return limit + 1;
+    }
+    return prompt.size();
+}
+
+}  // namespace
+
+TokenHealingBuffer::HealedPrompt TokenHealingBuffer::healPromptTail(std::string_view prompt,
+                                                                    std::vector<std::int32_t> tokens,
+                                                                    bool singleLine, const InferenceEngine& engine) {
+    HealedPrompt result{std::move(tokens), {}};
+    if (result.tokens.size() < 2) return result;
+    const auto qualifies = [&](const std::string& piece) {
+        return !piece.empty() && piece.size() <= maximumPrefixBytes && prompt.ends_with(piece) &&
+               !(singleLine && containsLineBreak(piece));
+    };
+    std::string healing = engine.tokenPiece(result.tokens.back());
+    if (!qualifies(healing)) return result;
+    result.tokens.pop_back();
+
+    const std::string_view last = text::lastGrapheme(prompt);
+    if (last.empty() || !text::contains(text::CharacterSet::alphanumerics, firstScalar(last))) {
+        result.healingPrefix = std::move(healing);
+        return result;
+    }
+    const std::size_t word = trailingWordLength(prompt, maximumPrefixBytes);
+    if (word > maximumPrefixBytes || healing.size() >= word) {
+        result.healingPrefix = std::move(healing);
+        return result;
+    }
+    while (healing.size() < word) {
+        if (result.tokens.size() < 2) break;
+        const std::string piece = engine.tokenPiece(result.tokens.back());
+        if (piece.empty()) break;
+        std::string candidate = piece + healing;
+        if (!qualifies(candidate)) break;
+        result.tokens.pop_back();
+        healing = std::move(candidate);
+    }
+    result.healingPrefix = std::move(healing);
+    return result;
+}
+
+TokenHealingBuffer::TokenHealingBuffer(std::string healingPrefix) : prefix_(std::move(healingPrefix)) {}
+
+TokenHealingBuffer::Replay TokenHealingBuffer::replay(std::string_view piece) {
+    const std::string_view remaining = remainingReplay();
+    const std::size_t overlap = std::min(piece.size(), remaining.size());
+    if (piece.substr(0, overlap) != remaining.substr(0, overlap)) {
+        hasReplayMismatch_ = true;
+        visibleBytes_.clear();
+        text_.clear();
+        return Replay::mismatch;
+    }
+    replayed_ += overlap;
+    if (replayFinished() && piece.size() > overlap) {
+        visibleBytes_.append(piece.substr(overlap));
+        if (isWellFormedUTF8(visibleBytes_)) {
+            text_ = visibleBytes_;
+            return Replay::newText;
+        }
+    }
+    return Replay::progressed;
+}
+
+}  // namespace dravel

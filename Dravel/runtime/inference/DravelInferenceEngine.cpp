@@ -1,0 +1,809 @@
+#include "Dravel/runtime/inference/DravelInferenceEngine.h"
+
+#include "Dravel/runtime/inference/TokenHealingVocabulary.h"
+#include "Dravel/runtime/inference/TokenPrefix.h"
+
+#include <ggml-cpu.h>
+#include <llama.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <mutex>
+#include <random>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include <sched.h>
+
+namespace dravel {
+namespace {
+
+constexpr float kNegativeInfinity = -std::numeric_limits<float>::infinity();
+constexpr std::int32_t kCheckpointDistance = 8;
+constexpr std::size_t kMaximumCheckpointBytes = 134'217'728;  // 128 MiB
+constexpr llama_state_seq_flags kPartialStateFlags = 1;
+constexpr llama_state_seq_flags kCheckpointStateFlags = 3;
+constexpr std::int32_t kPenaltyWindow = 64;
+constexpr llama_seq_id kSequence = 0;
+
+void discardLlamaLog(ggml_log_level, const char*, void*) {}
+
+// Physical cores available to this process: distinct (package, core) pairs of
+// the CPUs in its affinity set, as the kernel's topology reports them.
+std::int32_t physicalCoreCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) return 0;
+    std::set<std::pair<int, int>> cores;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &set)) continue;
+        const std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
+        int package = -1;
+        int core = -1;
+        std::ifstream(base + "physical_package_id") >> package;
+        std::ifstream(base + "core_id") >> core;
+        if (package < 0 || core < 0) return 0;
+        cores.emplace(package, core);
+    }
+    return static_cast<std::int32_t>(cores.size());
+}
+
+std::int32_t chooseThreadCount() {
+    if (const std::int32_t cores = physicalCoreCount(); cores >= 1) return cores;
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware == 0 ? 1 : static_cast<std::int32_t>(std::min<unsigned>(hardware, INT32_MAX));
+}
+
+// A piece rendered into a buffer of `capacity` bytes; the length as llama.cpp
+// reports it (negative when the buffer is too small).
+std::int32_t renderPiece(const llama_vocab* vocab, llama_token token, char* buffer, std::int32_t capacity,
+                         bool special) {
+    return llama_token_to_piece(vocab, token, buffer, capacity, 0, special);
+}
+
+struct BatchDeleter {
+    void operator()(llama_batch* batch) const {
+        llama_batch_free(*batch);
+        delete batch;
+    }
+};
+
+}  // namespace
+
+struct InferenceSequence {
+    std::int32_t id = 0;
+    llama_sampler* sampler = nullptr;
+    std::int32_t positionCount = 0;
+    // Set from any thread by `cancelSequence`, read by the decoder without the slot lock.
+    std::atomic<bool> cancelled{false};
+    std::string pieceBuffer;
+    bool valid = true;
+    std::vector<std::int32_t> tokenHistory;
+    std::vector<std::uint8_t> checkpointData;
+    std::uint64_t checkpointBytes = 0;
+    std::int32_t checkpointPosition = 0;
+    std::int32_t restoreReplayedTokens = 0;
+    TokenPrefix completionPrefix;
+    bool singleLine = false;
+    std::int32_t pendingToken = 0;
+    bool hasPendingToken = false;
+    std::int32_t lastToken = 0;
+    bool hasLastToken = false;
+    bool forceWordContinuation = false;
+    bool computeLogprob = true;
+    float pendingLogprob = 0.0f;
+    bool pendingArgmaxIsEnd = false;
+
+    ~InferenceSequence() {
+        if (sampler != nullptr) llama_sampler_free(sampler);
+    }
+};
+
+struct DravelInferenceEngine::State {
+    llama_model* model = nullptr;
+    const llama_vocab* vocab = nullptr;
+    bool backendInitialized = false;
+    std::string modelPath;
+    llama_context* context = nullptr;
+    // Without a pool attached, ggml starts and joins its worker threads on
+    // every decode; one pool per context keeps them for the context's life.
+    ggml_threadpool* threadPool = nullptr;
+    std::int32_t contextWindowTokens = 0;
+    std::int32_t batchSize = 0;
+    std::int32_t threadCount = 0;
+    std::int32_t gpuLayerCount = 0;
+    std::int32_t threadCountOverride = 0;  // 0: the physical core count
+    bool usesPartialStateCheckpoints = false;
+    std::vector<llama_logit_bias> bannedTokenBiases;
+    std::vector<llama_logit_bias> newlineTokenBiases;
+    std::vector<std::uint64_t> whitespaceLeadingTokens;
+    std::int32_t vocabularySize = 0;
+    TokenHealingVocabulary healingVocabulary;
+    mutable std::mutex slotMutex;
+    std::unique_ptr<InferenceSequence> slot;
+    std::int32_t nextSequenceID = 1;
+    std::mutex decodeMutex;
+    // One batch of `batchSize` tokens, reused by every decode under `decodeMutex`.
+    std::unique_ptr<llama_batch, BatchDeleter> batch;
+
+    InferenceSequence* findSequence(std::int32_t id) const {
+        std::lock_guard lock(slotMutex);
+        return slot && slot->id == id ? slot.get() : nullptr;
+    }
+
+    void releaseSequence() {
+        std::lock_guard lock(slotMutex);
+        slot.reset();
+    }
+
+    bool isEndToken(llama_token token) const {
+        return vocab != nullptr && (llama_vocab_is_eog(vocab, token) || token == llama_vocab_eos(vocab));
+    }
+
+    std::string tokenPieceString(llama_token token) const {
+        if (vocab == nullptr || token < 0 || token >= vocabularySize) return {};
+        const auto attributes = llama_vocab_get_attr(vocab, token);
+        if (llama_vocab_is_control(vocab, token) || llama_vocab_is_eog(vocab, token) ||
+            (attributes & (LLAMA_TOKEN_ATTR_UNKNOWN | LLAMA_TOKEN_ATTR_UNUSED)) != 0) {
+            return {};
+        }
+        std::string piece(64, '\0');
+        std::int32_t n = renderPiece(vocab, token, piece.data(), 64, false);
+        if (n < 0 && n != INT32_MIN) {
+            piece.assign(static_cast<std::size_t>(-n), '\0');
+            n = renderPiece(vocab, token, piece.data(), -n, false);
+        }
+        if (n <= 0) return {};
+        piece.resize(static_cast<std::size_t>(n));
+        return piece;
+    }
+
+    void renderIntoPieceBuffer(InferenceSequence& sequence, llama_token token) const {
+        auto& buffer = sequence.pieceBuffer;
+        buffer.resize(64);
+        std::int32_t n = renderPiece(vocab, token, buffer.data(), 64, false);
+        if (n < 0 && n != INT32_MIN) {
+            buffer.resize(static_cast<std::size_t>(-n) + 1);
+            n = renderPiece(vocab, token, buffer.data(), static_cast<std::int32_t>(buffer.size()), false);
+        }
+        buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+
+    void rebuildVocabularyTables() {
+        bannedTokenBiases.clear();
+        newlineTokenBiases.clear();
+        whitespaceLeadingTokens.clear();
+        healingVocabulary.clear();
+        vocabularySize = 0;
+        if (vocab == nullptr) return;
+        vocabularySize = llama_vocab_n_tokens(vocab);
+        whitespaceLeadingTokens.assign((static_cast<std::size_t>(vocabularySize) + 63) / 64, 0);
+        const llama_token bos = llama_vocab_bos(vocab);
+        std::vector<TokenHealingVocabulary::Entry> healing;
+        healing.reserve(static_cast<std::size_t>(vocabularySize));
+        std::array<char, 64> buffer{};
+        for (llama_token id = 0; id < vocabularySize; ++id) {
+            const bool endOfGeneration = llama_vocab_is_eog(vocab, id);
+            if (!endOfGeneration) {
+                const auto attributes = llama_vocab_get_attr(vocab, id);
+                bool banned = (attributes & (LLAMA_TOKEN_ATTR_UNKNOWN | LLAMA_TOKEN_ATTR_UNUSED)) != 0 ||
+                              llama_vocab_is_control(vocab, id) || id == bos;
+                if (!banned) {
+                    const std::int32_t n = renderPiece(vocab, id, buffer.data(), 64, true);
+                    banned = n > 0 && isTemplateOrFillInMiddlePiece(std::string_view(buffer.data(), n));
+                }
+                if (banned) bannedTokenBiases.push_back({id, kNegativeInfinity});
+            }
+            std::string piece = tokenPieceString(id);
+            if (!piece.empty() && !isTemplateOrFillInMiddlePiece(piece)) {
+                healing.push_back({id, std::move(piece), false});
+            }
+            const std::int32_t n = renderPiece(vocab, id, buffer.data(), 64, false);
+            if (n > 0) {
+                const char first = buffer[0];
+                if (first == ' ' || first == '\t' || first == '\n' || first == '\r') {
+                    whitespaceLeadingTokens[static_cast<std::size_t>(id) / 64] |= std::uint64_t{1} << (id % 64);
+                }
+                const bool hasLineBreak = std::memchr(buffer.data(), '\n', static_cast<std::size_t>(n)) != nullptr ||
+                                          std::memchr(buffer.data(), '\r', static_cast<std::size_t>(n)) != nullptr;
+                if (hasLineBreak && !endOfGeneration) newlineTokenBiases.push_back({id, kNegativeInfinity});
+            }
+        }
+        healingVocabulary.reset(std::move(healing));
+    }
+
+    llama_sampler* buildSamplerChain(const SamplingConfig& config) const {
+        llama_sampler* chain = llama_sampler_chain_init(llama_sampler_chain_default_params());
+        if (chain == nullptr) return nullptr;
+        auto add = [chain](llama_sampler* sampler) {
+            if (sampler != nullptr) llama_sampler_chain_add(chain, sampler);
+        };
+        std::vector<llama_logit_bias> biases = bannedTokenBiases;
+        if (config.singleLine) biases.insert(biases.end(), newlineTokenBiases.begin(), newlineTokenBiases.end());
+        if (!biases.empty()) {
+            add(llama_sampler_init_logit_bias(vocabularySize, static_cast<std::int32_t>(biases.size()),
+                                              biases.data()));
+        }
+        if (config.repetitionPenalty > 1.0f) {
+            add(llama_sampler_init_penalties(vocabularySize, kPenaltyWindow, config.repetitionPenalty, 0.0f, 0.0f));
+        }
+        if (config.temperature > 0.0f) {
+            add(llama_sampler_init_temp(config.temperature));
+            if (config.topK > 0) add(llama_sampler_init_top_k(config.topK));
+            if (config.minP > 0.0f && config.minP < 1.0f) add(llama_sampler_init_min_p(config.minP, 1));
+            if (config.topP > 0.0f && config.topP < 1.0f) add(llama_sampler_init_top_p(config.topP, 1));
+            std::uint32_t seed = config.seed;
+            if (seed == 0) seed = std::random_device{}();
+            add(llama_sampler_init_dist(seed));
+        } else {
+            add(llama_sampler_init_greedy());
+        }
+        return chain;
+    }
+
+    void maskWhitespaceLeadingTokens(float* row) const {
+        if (context == nullptr || vocab == nullptr || row == nullptr) return;
+        for (std::size_t word = 0; word < whitespaceLeadingTokens.size(); ++word) {
+            std::uint64_t bits = whitespaceLeadingTokens[word];
+            while (bits != 0) {
+                const int bit = std::countr_zero(bits);
+                row[word * 64 + static_cast<std::size_t>(bit)] = kNegativeInfinity;
+                bits &= bits - 1;
+            }
+        }
+    }
+
+    float tokenLogprob(const float* row, llama_token token) const {
+        if (context == nullptr || vocab == nullptr || row == nullptr || token < 0 || token >= vocabularySize) {
+            return 0.0f;
+        }
+        float maximum = kNegativeInfinity;
+        for (std::int32_t i = 0; i < vocabularySize; ++i) maximum = std::max(maximum, row[i]);
+        double sum = 0.0;
+        for (std::int32_t i = 0; i < vocabularySize; ++i) sum += std::exp(static_cast<double>(row[i] - maximum));
+        if (!(sum > 0.0)) return 0.0f;
+        return static_cast<float>(static_cast<double>(row[token] - maximum) - std::log(sum));
+    }
+
+    bool argmaxIsEndOfGeneration(const float* row) const {
+        if (row == nullptr || vocabularySize <= 0) return false;
+        std::int32_t best = 0;
+        float bestValue = kNegativeInfinity;
+        for (std::int32_t i = 0; i < vocabularySize; ++i) {
+            if (row[i] > bestValue) {
+                bestValue = row[i];
+                best = i;
+            }
+        }
+        return isEndToken(best);
+    }
+
+    bool applyHealingMask(InferenceSequence& sequence, float* row) const {
+        if (sequence.completionPrefix.empty()) return true;
+        const auto allowed = healingVocabulary.matchingTokens(sequence.completionPrefix.remaining(),
+                                                              sequence.singleLine);
+        if (allowed.empty() || row == nullptr) return false;
+        std::vector<float> saved;
+        saved.reserve(allowed.size());
+        for (auto token : allowed) saved.push_back(row[token]);
+        std::fill(row, row + vocabularySize, kNegativeInfinity);
+        for (std::size_t i = 0; i < allowed.size(); ++i) row[allowed[i]] = saved[i];
+        return true;
+    }
+
+    // Decodes tokens[0, count) at positions start.. in batch-sized chunks; logits
+    // for the last token only when asked. Caller holds `decodeMutex`.
+    bool decodeRun(const std::int32_t* tokens, std::int32_t count, std::int32_t start, bool logitsForLast) {
+        for (std::int32_t done = 0; done < count;) {
+            const std::int32_t end = std::min(count, done + batchSize);
+            fillBatch(tokens + done, end - done, start + done, logitsForLast && end == count);
+            if (llama_decode(context, *batch) != 0) return false;
+            done = end;
+        }
+        return true;
+    }
+
+    void fillBatch(const std::int32_t* tokens, std::int32_t count, std::int32_t start, bool logitsForLast) {
+        llama_batch& b = *batch;
+        b.n_tokens = count;
+        for (std::int32_t i = 0; i < count; ++i) {
+            b.token[i] = tokens[i];
+            b.pos[i] = start + i;
+            b.n_seq_id[i] = 1;
+            b.seq_id[i][0] = kSequence;
+            b.logits[i] = (logitsForLast && i == count - 1) ? 1 : 0;
+        }
+    }
+
+    void discardCheckpoint(InferenceSequence& sequence) const {
+        sequence.checkpointData.clear();
+        sequence.checkpointData.shrink_to_fit();
+        sequence.checkpointBytes = 0;
+        sequence.checkpointPosition = 0;
+    }
+
+    void saveCheckpoint(InferenceSequence& sequence) const {
+        discardCheckpoint(sequence);
+        if (!usesPartialStateCheckpoints || sequence.positionCount <= 0) return;
+        const std::size_t partial = llama_state_seq_get_size_ext(context, kSequence, kPartialStateFlags);
+        if (partial < 1 || partial > kMaximumCheckpointBytes) return;
+        const std::size_t size = llama_state_seq_get_size_ext(context, kSequence, kCheckpointStateFlags);
+        if (size == 0) return;
+        sequence.checkpointData.resize(size);
+        const std::size_t copied = llama_state_seq_get_data_ext(context, sequence.checkpointData.data(), size,
+                                                                kSequence, kCheckpointStateFlags);
+        if (copied == size) {
+            sequence.checkpointBytes = partial;
+            sequence.checkpointPosition = sequence.positionCount;
+        } else {
+            sequence.checkpointData.clear();
+        }
+    }
+
+    bool restoreCheckpoint(InferenceSequence& sequence, std::int32_t keep) {
+        if (sequence.checkpointData.empty()) return false;
+        const std::int32_t replay = keep - sequence.checkpointPosition;
+        if (replay < 0 || replay > kCheckpointDistance) return false;
+        if (keep > static_cast<std::int32_t>(sequence.tokenHistory.size())) return false;
+        const std::size_t size = sequence.checkpointData.size();
+        if (llama_state_seq_set_data_ext(context, sequence.checkpointData.data(), size, kSequence,
+                                         kCheckpointStateFlags) != size) {
+            return false;
+        }
+        if (!llama_memory_seq_rm(llama_get_memory(context), kSequence, sequence.checkpointPosition, -1)) {
+            return false;
+        }
+        if (replay == 0) {
+            sequence.restoreReplayedTokens = 0;
+            return true;
+        }
+        if (!decodeRun(sequence.tokenHistory.data() + sequence.checkpointPosition, replay,
+                       sequence.checkpointPosition, false)) {
+            sequence.valid = false;
+            return false;
+        }
+        sequence.restoreReplayedTokens = replay;
+        return true;
+    }
+
+    void unload() {
+        releaseSequence();
+        batch.reset();
+        if (context != nullptr) {
+            llama_free(context);
+            context = nullptr;
+        }
+        if (threadPool != nullptr) {
+            ggml_threadpool_free(threadPool);
+            threadPool = nullptr;
+        }
+        if (model != nullptr) {
+            llama_model_free(model);
+            model = nullptr;
+        }
+        vocab = nullptr;
+        modelPath.clear();
+        usesPartialStateCheckpoints = false;
+        if (backendInitialized) {
+            llama_backend_free();
+            backendInitialized = false;
+        }
+    }
+};
+
+bool DravelInferenceEngine::isTemplateOrFillInMiddlePiece(std::string_view piece) {
+    if (piece.empty()) return false;
+    static constexpr std::array<std::string_view, 14> kMarkers = {
+        "<|im_start|>", "<|im_end|>",  "<|user|>",       "<|assistant|>", "<|system|>",
+        "<|start_header_id|>",         "<|end_header_id|>", "<|eot_id|>", "<|end|>",
+        "<|endoftext|>", "<start_of_turn>", "<end_of_turn>", "[INST]",    "[/INST]"};
+    static constexpr std::array<std::string_view, 4> kFillInMiddlePrefixes = {"<|fim_", "<fim_", "<|file_sep",
+                                                                              "<|repo_name"};
+    for (auto marker : kMarkers) {
+        if (piece == marker) return true;
+    }
+    for (auto prefix : kFillInMiddlePrefixes) {
+        if (piece.starts_with(prefix)) return true;
+    }
+    return false;
+}
+
+DravelInferenceEngine::DravelInferenceEngine() : state_(std::make_unique<State>()) {}
+
+DravelInferenceEngine::DravelInferenceEngine(std::int32_t threadCountOverride) : DravelInferenceEngine() {
+    state_->threadCountOverride = std::max<std::int32_t>(1, threadCountOverride);
+}
+
+DravelInferenceEngine::~DravelInferenceEngine() {
+    if (state_) state_->unload();
+}
+
+DravelInferenceEngine::DravelInferenceEngine(DravelInferenceEngine&& other) noexcept = default;
+
+DravelInferenceEngine& DravelInferenceEngine::operator=(DravelInferenceEngine&& other) noexcept {
+    if (this != &other) {
+        if (state_) state_->unload();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+std::int32_t DravelInferenceEngine::loadModel(const char* path, std::int32_t gpuLayers,
+                                              std::int32_t contextWindowTokens, std::int32_t batchSize) {
+    if (!state_ || path == nullptr) return 1;
+    State& s = *state_;
+    if (s.model != nullptr && s.modelPath == path) return 0;
+    if (s.model != nullptr) s.unload();
+    // A batch of no tokens could never make progress through a prompt.
+    if (batchSize < 1) return 1;
+    if (!s.backendInitialized) {
+        llama_log_set(discardLlamaLog, nullptr);
+        llama_backend_init();
+        s.backendInitialized = true;
+    }
+    llama_model_params modelParams = llama_model_default_params();
+    modelParams.n_gpu_layers = gpuLayers;
+    // Memory mapping on, locking off: this release folds both into one mode.
+    modelParams.load_mode = LLAMA_LOAD_MODE_MMAP;
+    modelParams.check_tensors = false;
+    s.model = llama_model_load_from_file(path, modelParams);
+    if (s.model == nullptr) return 1;
+    s.vocab = llama_model_get_vocab(s.model);
+    if (s.vocab == nullptr) {
+        llama_model_free(s.model);
+        s.model = nullptr;
+        return 1;
+    }
+    s.modelPath = path;
+    s.contextWindowTokens = contextWindowTokens;
+    s.batchSize = batchSize;
+    s.gpuLayerCount = gpuLayers;
+    s.usesPartialStateCheckpoints = llama_model_is_recurrent(s.model) || llama_model_is_hybrid(s.model);
+    s.threadCount = s.threadCountOverride > 0 ? s.threadCountOverride : chooseThreadCount();
+
+    llama_context_params contextParams = llama_context_default_params();
+    contextParams.n_ctx = static_cast<std::uint32_t>(contextWindowTokens);
+    contextParams.n_batch = static_cast<std::uint32_t>(batchSize);
+    contextParams.n_ubatch = static_cast<std::uint32_t>(batchSize);
+    contextParams.n_seq_max = 1;
+    contextParams.n_threads = s.threadCount;
+    contextParams.n_threads_batch = s.threadCount;
+    contextParams.offload_kqv = true;
+    contextParams.swa_full = true;
+    s.context = llama_init_from_model(s.model, contextParams);
+    if (s.context == nullptr) {
+        llama_model_free(s.model);
+        s.model = nullptr;
+        s.vocab = nullptr;
+        s.modelPath.clear();
+        return 1;
+    }
+    ggml_threadpool_params poolParams = ggml_threadpool_params_default(s.threadCount);
+    s.threadPool = ggml_threadpool_new(&poolParams);
+    if (s.threadPool != nullptr) llama_attach_threadpool(s.context, s.threadPool, s.threadPool);
+    s.batch.reset(new llama_batch(llama_batch_init(batchSize, 0, 1)));
+    s.rebuildVocabularyTables();
+    return 0;
+}
+
+void DravelInferenceEngine::unloadModel() {
+    if (state_) state_->unload();
+}
+
+std::int32_t DravelInferenceEngine::getContextWindowTokens() const { return state_ ? state_->contextWindowTokens : 0; }
+std::int32_t DravelInferenceEngine::getBatchSize() const { return state_ ? state_->batchSize : 0; }
+std::int32_t DravelInferenceEngine::getThreadCount() const { return state_ ? state_->threadCount : 0; }
+std::int32_t DravelInferenceEngine::getGPULayerCount() const { return state_ ? state_->gpuLayerCount : 0; }
+
+std::int32_t DravelInferenceEngine::createSequence(SamplingConfig config) {
+    if (!state_ || state_->model == nullptr || state_->context == nullptr) return -1;
+    State& s = *state_;
+    std::lock_guard lock(s.slotMutex);
+    if (s.slot) return -1;
+    llama_sampler* chain = s.buildSamplerChain(config);
+    if (chain == nullptr) return -1;
+    auto sequence = std::make_unique<InferenceSequence>();
+    sequence->id = s.nextSequenceID++;
+    sequence->sampler = chain;
+    sequence->singleLine = config.singleLine;
+    s.slot = std::move(sequence);
+    return s.slot->id;
+}
+
+bool DravelInferenceEngine::updateSampling(std::int32_t sequenceID, SamplingConfig config) {
+    if (!state_ || state_->model == nullptr || state_->context == nullptr) return false;
+    State& s = *state_;
+    llama_sampler* chain = s.buildSamplerChain(config);
+    if (chain == nullptr) return false;
+    std::lock_guard slotLock(s.slotMutex);
+    std::lock_guard decodeLock(s.decodeMutex);
+    if (!s.slot || s.slot->id != sequenceID) {
+        llama_sampler_free(chain);
+        return false;
+    }
+    llama_sampler_free(s.slot->sampler);
+    s.slot->sampler = chain;
+    s.slot->singleLine = config.singleLine;
+    return true;
+}
+
+void DravelInferenceEngine::destroySequence(std::int32_t sequenceID) {
+    if (!state_) return;
+    State& s = *state_;
+    std::lock_guard slotLock(s.slotMutex);
+    if (!s.slot || s.slot->id != sequenceID) return;
+    if (s.context != nullptr) {
+        std::lock_guard decodeLock(s.decodeMutex);
+        llama_memory_seq_rm(llama_get_memory(s.context), kSequence, 0, -1);
+    }
+    s.slot.reset();
+}
+
+void DravelInferenceEngine::cancelSequence(std::int32_t sequenceID) {
+    if (!state_) return;
+    std::lock_guard lock(state_->slotMutex);
+    if (state_->slot && state_->slot->id == sequenceID) {
+        state_->slot->cancelled.store(true, std::memory_order_release);
+    }
+}
+
+void DravelInferenceEngine::setForceWordContinuation(std::int32_t sequenceID, bool on) {
+    if (!state_) return;
+    if (auto* sequence = state_->findSequence(sequenceID)) sequence->forceWordContinuation = on;
+}
+
+void DravelInferenceEngine::setComputeLogprob(std::int32_t sequenceID, bool on) {
+    if (!state_) return;
+    if (auto* sequence = state_->findSequence(sequenceID)) sequence->computeLogprob = on;
+}
+
+CacheDiagnostics DravelInferenceEngine::getCacheDiagnostics(std::int32_t sequenceID) const {
+    if (!state_) return {};
+    const auto* sequence = state_->findSequence(sequenceID);
+    if (sequence == nullptr) return {};
+    return {sequence->positionCount, sequence->checkpointPosition, sequence->checkpointBytes,
+            sequence->restoreReplayedTokens, state_->usesPartialStateCheckpoints};
+}
+
+std::vector<std::int32_t> DravelInferenceEngine::tokenize(const char* text, std::int32_t length) const {
+    std::vector<std::int32_t> tokens;
+    if (length <= 0 || text == nullptr || !state_ || state_->vocab == nullptr) return tokens;
+    const bool addSpecial = llama_vocab_get_add_bos(state_->vocab);
+    std::int64_t capacity = static_cast<std::int64_t>(length) + 8;
+    // The second attempt has the exact size; a third is never needed, the
+    // bound only keeps a misbehaving tokenizer from looping.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (capacity > INT32_MAX) return {};
+        tokens.resize(static_cast<std::size_t>(capacity));
+        const std::int32_t n = llama_tokenize(state_->vocab, text, length, tokens.data(),
+                                              static_cast<std::int32_t>(capacity), addSpecial, false);
+        if (n == INT32_MIN) return {};  // the count does not fit in 32 bits
+        if (n >= 0) {
+            tokens.resize(static_cast<std::size_t>(n));
+            return tokens;
+        }
+        capacity = std::max<std::int64_t>(capacity * 2, -static_cast<std::int64_t>(n));
+    }
+    return {};
+}
+
+std::int32_t DravelInferenceEngine::decodePrompt(std::int32_t sequenceID, const std::int32_t* tokens,
+                                                 std::int32_t count, std::int32_t start) {
+    if (!state_ || state_->model == nullptr || state_->context == nullptr) return decode_result::noModel;
+    State& s = *state_;
+    if (tokens == nullptr || count <= 0) return decode_result::success;
+    InferenceSequence* sequence = s.findSequence(sequenceID);
+    if (sequence == nullptr || start < 0 || !sequence->valid || start != sequence->positionCount ||
+        start != static_cast<std::int32_t>(sequence->tokenHistory.size())) {
+        return decode_result::failure;
+    }
+    if (sequence->cancelled.load(std::memory_order_acquire)) return decode_result::cancelled;
+
+    std::lock_guard decodeLock(s.decodeMutex);
+    const bool checkpoints = s.usesPartialStateCheckpoints;
+    const std::int32_t checkpointAt = std::max(start, start + count - kCheckpointDistance);
+    if (count <= kCheckpointDistance && checkpoints) s.saveCheckpoint(*sequence);
+
+    for (std::int32_t done = 0; done < count;) {
+        if (sequence->cancelled.load(std::memory_order_acquire)) return decode_result::cancelled;
+        std::int32_t end = std::min(count, done + s.batchSize);
+        if (checkpoints && start + done < checkpointAt) end = std::min(end, checkpointAt - start);
+        s.fillBatch(tokens + done, end - done, start + done, end == count);
+        if (llama_decode(s.context, *s.batch) != 0) {
+            sequence->valid = false;
+            return decode_result::failure;
+        }
+        sequence->tokenHistory.insert(sequence->tokenHistory.end(), tokens + done, tokens + end);
+        sequence->positionCount = start + end;
+        if (checkpoints && sequence->positionCount == checkpointAt) s.saveCheckpoint(*sequence);
+        done = end;
+    }
+    sequence->positionCount = start + count;
+    llama_sampler_reset(sequence->sampler);
+    for (auto token : sequence->tokenHistory) llama_sampler_accept(sequence->sampler, token);
+
+    float* row = llama_get_logits_ith(s.context, -1);
+    if (row == nullptr) return decode_result::failure;
+    const bool prefixEmpty = sequence->completionPrefix.empty();
+    if (prefixEmpty && sequence->forceWordContinuation) {
+        s.maskWhitespaceLeadingTokens(row);
+        sequence->forceWordContinuation = false;
+    }
+    if (!prefixEmpty && !s.applyHealingMask(*sequence, row)) return decode_result::failure;
+    const llama_token token = llama_sampler_sample(sequence->sampler, s.context, -1);
+    if (!prefixEmpty && !sequence->completionPrefix.consume(s.tokenPieceString(token))) {
+        return decode_result::failure;
+    }
+    sequence->pendingToken = token;
+    sequence->pendingLogprob = sequence->computeLogprob ? s.tokenLogprob(row, token) : 0.0f;
+    sequence->pendingArgmaxIsEnd = prefixEmpty ? s.argmaxIsEndOfGeneration(row) : false;
+    sequence->hasPendingToken = true;
+    sequence->hasLastToken = false;
+    return decode_result::success;
+}
+
+SampleStep DravelInferenceEngine::sampleNext(std::int32_t sequenceID) {
+    SampleStep step;
+    if (!state_ || state_->model == nullptr || state_->vocab == nullptr || state_->context == nullptr) {
+        step.endOfGeneration = true;
+        step.failed = true;
+        return step;
+    }
+    State& s = *state_;
+    InferenceSequence* sequence = s.findSequence(sequenceID);
+    if (sequence == nullptr || !sequence->valid) {
+        step.endOfGeneration = true;
+        step.failed = true;
+        return step;
+    }
+    if (sequence->cancelled.load(std::memory_order_acquire)) {
+        step.cancelled = true;
+        return step;
+    }
+    if (sequence->hasPendingToken) {
+        sequence->hasPendingToken = false;
+        step.token = sequence->pendingToken;
+        step.argmaxIsEndOfGeneration = sequence->pendingArgmaxIsEnd;
+        if (s.isEndToken(sequence->pendingToken)) {
+            step.endOfGeneration = true;
+            return step;
+        }
+        s.renderIntoPieceBuffer(*sequence, sequence->pendingToken);
+        sequence->lastToken = sequence->pendingToken;
+        sequence->hasLastToken = true;
+        step.piece = sequence->pieceBuffer.data();
+        step.pieceLength = static_cast<std::int32_t>(sequence->pieceBuffer.size());
+        step.logprob = sequence->pendingLogprob;
+        return step;
+    }
+    if (!sequence->hasLastToken) {
+        step.endOfGeneration = true;
+        return step;
+    }
+
+    std::lock_guard decodeLock(s.decodeMutex);
+    s.fillBatch(&sequence->lastToken, 1, sequence->positionCount, true);
+    if (llama_decode(s.context, *s.batch) != 0) {
+        sequence->valid = false;
+        step.endOfGeneration = true;
+        step.failed = true;
+        return step;
+    }
+    sequence->tokenHistory.push_back(sequence->lastToken);
+    sequence->positionCount += 1;
+    if (sequence->cancelled.load(std::memory_order_acquire)) {
+        // The last token is in memory now; it must never be decoded twice.
+        sequence->hasLastToken = false;
+        step.cancelled = true;
+        return step;
+    }
+    float* row = llama_get_logits_ith(s.context, -1);
+    const bool prefixEmpty = sequence->completionPrefix.empty();
+    if (row == nullptr || (!prefixEmpty && !s.applyHealingMask(*sequence, row))) {
+        step.endOfGeneration = true;
+        step.failed = row == nullptr;
+        sequence->hasLastToken = false;
+        return step;
+    }
+    const llama_token token = llama_sampler_sample(sequence->sampler, s.context, -1);
+    bool argmaxIsEnd = false;
+    if (prefixEmpty) {
+        argmaxIsEnd = s.argmaxIsEndOfGeneration(row);
+    } else if (!sequence->completionPrefix.consume(s.tokenPieceString(token))) {
+        step.endOfGeneration = true;
+        sequence->hasLastToken = false;
+        return step;
+    }
+    step.token = token;
+    step.argmaxIsEndOfGeneration = argmaxIsEnd;
+    if (s.isEndToken(token)) {
+        step.endOfGeneration = true;
+        sequence->hasLastToken = false;
+        return step;
+    }
+    s.renderIntoPieceBuffer(*sequence, token);
+    step.piece = sequence->pieceBuffer.data();
+    step.pieceLength = static_cast<std::int32_t>(sequence->pieceBuffer.size());
+    if (sequence->computeLogprob) step.logprob = s.tokenLogprob(row, token);
+    sequence->lastToken = token;
+    sequence->hasLastToken = true;
+    return step;
+}
+
+bool DravelInferenceEngine::trimKV(std::int32_t sequenceID, std::int32_t keep) {
+    if (!state_ || state_->context == nullptr) return false;
+    State& s = *state_;
+    InferenceSequence* sequence = s.findSequence(sequenceID);
+    if (sequence == nullptr || !sequence->valid || keep < 0 || keep > sequence->positionCount) return false;
+    llama_memory_t memory = llama_get_memory(s.context);
+    if (memory == nullptr) return false;
+
+    std::lock_guard decodeLock(s.decodeMutex);
+    sequence->restoreReplayedTokens = 0;
+    bool ok = false;
+    if (keep == 0) {
+        ok = llama_memory_seq_rm(memory, kSequence, -1, -1);
+        s.discardCheckpoint(*sequence);
+    } else if (keep == sequence->positionCount) {
+        ok = true;
+    } else if (s.usesPartialStateCheckpoints) {
+        ok = s.restoreCheckpoint(*sequence, keep);
+    } else {
+        ok = llama_memory_seq_rm(memory, kSequence, keep, -1);
+    }
+    if (!ok) return false;
+    sequence->positionCount = keep;
+    sequence->tokenHistory.resize(static_cast<std::size_t>(keep));
+    sequence->hasPendingToken = false;
+    sequence->hasLastToken = false;
+    sequence->cancelled.store(false, std::memory_order_release);
+    return true;
+}
+
+void DravelInferenceEngine::setCompletionPrefix(std::int32_t sequenceID, const char* bytes, std::int32_t length) {
+    if (!state_) return;
+    InferenceSequence* sequence = state_->findSequence(sequenceID);
+    if (sequence == nullptr) return;
+    if (bytes == nullptr || length < 1) {
+        sequence->completionPrefix.clear();
+    } else {
+        sequence->completionPrefix.reset(std::string_view(bytes, static_cast<std::size_t>(length)));
+    }
+}
+
+std::string DravelInferenceEngine::tokenPiece(std::int32_t token) const {
+    return state_ ? state_->tokenPieceString(token) : std::string();
+}
+
+bool DravelInferenceEngine::isModelLoaded() const { return state_ && state_->model != nullptr; }
+std::int32_t DravelInferenceEngine::vocabularySize() const { return state_ ? state_->vocabularySize : 0; }
+
+bool DravelInferenceEngine::isEndOfGeneration(std::int32_t token) const {
+    return state_ && state_->vocab != nullptr && token >= 0 && token < state_->vocabularySize &&
+           llama_vocab_is_eog(state_->vocab, token);
+}
+
+bool DravelInferenceEngine::isBanned(std::int32_t token) const {
+    if (!state_) return false;
+    return std::ranges::any_of(state_->bannedTokenBiases, [&](const llama_logit_bias& b) { return b.token == token; });
+}
+
+bool DravelInferenceEngine::isNewlineBanned(std::int32_t token) const {
+    if (!state_) return false;
+    return std::ranges::any_of(state_->newlineTokenBiases, [&](const llama_logit_bias& b) { return b.token == token; });
+}
+
+bool DravelInferenceEngine::isWhitespaceLeading(std::int32_t token) const {
+    if (!state_ || token < 0 || token >= state_->vocabularySize) return false;
+    return (state_->whitespaceLeadingTokens[static_cast<std::size_t>(token) / 64] >> (token % 64)) & 1U;
+}
+
+}  // namespace dravel

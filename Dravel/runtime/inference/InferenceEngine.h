@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dravel {
+
+// Sampling values of one sequence, passed by value.
+struct SamplingConfig {
+    float temperature = 0.0f;        // 0 or less: greedy
+    std::int32_t topK = 0;           // 0 or less: no cut
+    float topP = 1.0f;               // used only strictly between 0 and 1
+    float minP = 0.0f;               // used only strictly between 0 and 1
+    float repetitionPenalty = 1.0f;  // used only above 1
+    std::uint32_t seed = 0;          // 0: a random seed per chain
+    bool singleLine = false;         // also ban every token whose piece holds a line break
+
+    bool operator==(const SamplingConfig&) const = default;
+};
+
+// One token handed out by `sampleNext`.
+struct SampleStep {
+    std::int32_t token = 0;
+    const char* piece = nullptr;  // into the sequence's piece buffer; valid until the next call on the sequence
+    std::int32_t pieceLength = 0;
+    bool endOfGeneration = false;
+    // Set together with endOfGeneration when the step failed (no model, an
+    // invalid sequence, a decode error) rather than ending normally, so the
+    // runtime can discard the generation instead of returning it as complete.
+    bool failed = false;
+    bool cancelled = false;
+    float logprob = 0.0f;
+    bool argmaxIsEndOfGeneration = false;
+};
+
+struct CacheDiagnostics {
+    std::int32_t positionCount = 0;
+    std::int32_t checkpointPosition = 0;
+    std::uint64_t checkpointBytes = 0;
+    std::int32_t restoreReplayedTokens = 0;
+    bool usesPartialStateCheckpoints = false;
+
+    bool operator==(const CacheDiagnostics&) const = default;
+};
+
+// Result codes of `decodePrompt`.
+namespace decode_result {
+inline constexpr std::int32_t success = 0;
+inline constexpr std::int32_t failure = 1;
+inline constexpr std::int32_t cancelled = 2;
+inline constexpr std::int32_t noModel = 3;
+}  // namespace decode_result
+
+// The inference core as the runtime sees it: integer ids (-1 for failure),
+// small result codes, Booleans and records by value. It never throws and
+// writes no log. At most one sequence exists at a time. Only `cancelSequence`
+// may run concurrently with another call; callers serialise everything else.
+class InferenceEngine {
+public:
+    virtual ~InferenceEngine() = default;
+
+    // 0 loaded, 1 failed. Loading the path already loaded returns 0 at once.
+    virtual std::int32_t loadModel(const char* path, std::int32_t gpuLayers, std::int32_t contextWindowTokens,
+                                   std::int32_t batchSize) = 0;
+    virtual void unloadModel() = 0;
+
+    virtual std::int32_t getContextWindowTokens() const = 0;
+    virtual std::int32_t getBatchSize() const = 0;
+    virtual std::int32_t getThreadCount() const = 0;
+    virtual std::int32_t getGPULayerCount() const = 0;
+
+    virtual std::int32_t createSequence(SamplingConfig config) = 0;
+    virtual bool updateSampling(std::int32_t sequenceID, SamplingConfig config) = 0;
+    virtual void destroySequence(std::int32_t sequenceID) = 0;
+    // Safe from any thread at any time.
+    virtual void cancelSequence(std::int32_t sequenceID) = 0;
+    virtual void setForceWordContinuation(std::int32_t sequenceID, bool on) = 0;
+    virtual void setComputeLogprob(std::int32_t sequenceID, bool on) = 0;
+    virtual CacheDiagnostics getCacheDiagnostics(std::int32_t sequenceID) const = 0;
+
+    // Token ids of the text (the vocabulary's BOS added when it asks for one);
+    // empty on failure.
+    virtual std::vector<std::int32_t> tokenize(const char* text, std::int32_t length) const = 0;
+    // One of `decode_result`.
+    virtual std::int32_t decodePrompt(std::int32_t sequenceID, const std::int32_t* tokens, std::int32_t count,
+                                      std::int32_t start) = 0;
+    virtual SampleStep sampleNext(std::int32_t sequenceID) = 0;
+    virtual bool trimKV(std::int32_t sequenceID, std::int32_t keep) = 0;
+
+    // Bytes the next sampled tokens must reproduce; absent or shorter than 1 clears it.
+    virtual void setCompletionPrefix(std::int32_t sequenceID, const char* bytes, std::int32_t length) = 0;
+    // The token's piece; empty for control, end, unknown, unused or out-of-range tokens.
+    virtual std::string tokenPiece(std::int32_t token) const = 0;
+};
+
+}  // namespace dravel
