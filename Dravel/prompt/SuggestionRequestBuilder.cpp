@@ -1,0 +1,409 @@
+#include "Dravel/app/helpers/AppSurfaceClass.h"
+#include "Dravel/app/helpers/WordBoundaryHelpers.h"
+#include "Dravel/prompt/FoundationModelPromptComposer.h"
+#include "Dravel/prompt/PromptContextSanitizer.h"
+#include "Dravel/prompt/PromptSection.h"
+#include "Dravel/prompt/PromptText.h"
+#include "Dravel/prompt/SignOffDetector.h"
+#include "Dravel/prompt/SuggestionRequest.h"
+#include "Dravel/prompt/TextHelpers.h"
+#include "Dravel/settings/LanguageOption.h"
+#include "Platform/foundation/SecureRandom.h"
+#include "Platform/foundation/Text.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+
+namespace dravel {
+
+namespace text = platform::text;
+using namespace prompt_text;
+
+namespace {
+
+// Outside text is bounded before it is redacted and cleaned, so a huge
+// clipboard or screen text never stalls a request. The cap is far above
+// what any excerpt keeps (1,200 characters of clipboard, 4,000 of screen).
+constexpr std::size_t kOutsideTextByteLimit = 32 * 1024;
+
+constexpr std::int64_t kClipboardExcerptCharacters = 1200;
+constexpr std::string_view kEllipsis = "...";
+constexpr std::int64_t kScreenTokenLimit = 1200;
+constexpr std::size_t kHistoryBlockCharacters = 760;
+constexpr std::size_t kPlaceholderCharacters = 60;
+
+std::string_view bounded(std::string_view s) {
+    if (s.size() <= kOutsideTextByteLimit) return s;
+    return s.substr(0, text::graphemeBoundaryAtOrBefore(s, kOutsideTextByteLimit));
+}
+
+std::string joinedWords(std::string_view s) {
+    std::string out;
+    for (std::string_view word : whitespaceWords(s)) {
+        if (!out.empty()) out.push_back(' ');
+        out += word;
+    }
+    return out;
+}
+
+std::string replacingAll(std::string_view s, std::string_view what, std::string_view with) {
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t at = s.find(what); at != std::string_view::npos; at = s.find(what, start)) {
+        out.append(s.substr(start, at - start));
+        out.append(with);
+        start = at + what.size();
+    }
+    out.append(s.substr(start));
+    return out;
+}
+
+bool hasLetterOrNumberCharacter(std::string_view s) {
+    GraphemeWalker walker(s);
+    for (std::size_t at = 0; at < s.size();) {
+        const std::size_t after = walker.next(at);
+        const std::string_view ch = s.substr(at, after - at);
+        if (isLetter(ch) || isNumber(ch)) return true;
+        at = after;
+    }
+    return false;
+}
+
+std::optional<SurfaceContext> makeSurfaceContext(const SuggestionCaretContext& context) {
+    const AppSurfaceClass surfaceClass =
+        classify(std::optional<std::string>(context.bundleIdentifier), context.isIntegratedTerminal);
+    if (surfaceClass == AppSurfaceClass::codeEditor || surfaceClass == AppSurfaceClass::terminal) return std::nullopt;
+    std::string applicationName = joinedWords(context.applicationName);
+    if (applicationName.empty()) return std::nullopt;
+    std::optional<std::string> title = SurfaceContext::cleanedWindowTitle(context.windowTitle, applicationName);
+    std::optional<std::string> placeholder;
+    if (context.fieldPlaceholder) {
+        const std::string cleaned =
+            joinedWords(SuggestionRequest::removingControlCharactersAndQuotes(*context.fieldPlaceholder));
+        if (!cleaned.empty()) placeholder = std::string(text::prefixGraphemes(cleaned, kPlaceholderCharacters));
+    }
+    std::optional<std::string> domain = SurfaceContext::normalizedDomain(context.focusedURLString);
+    if (surfaceClass == AppSurfaceClass::other && !title && !domain && !placeholder) return std::nullopt;
+    return SurfaceContext{surfaceClass, std::move(applicationName), std::move(title), std::move(domain),
+                          std::move(placeholder)};
+}
+
+PromptSection section(std::string name, std::string content, std::int64_t priority, std::int64_t minChars,
+                      std::int64_t maxChars, PromptSection::Truncation truncation, bool preservesWhitespace) {
+    return PromptSection{std::move(name), std::move(content), priority, minChars, maxChars, truncation,
+                         preservesWhitespace};
+}
+
+}  // namespace
+
+// ---- Small operations -----------------------------------------------------
+
+std::optional<std::string> SuggestionRequest::nonEmptyTrimmed(const std::optional<std::string>& s) {
+    if (!s) return std::nullopt;
+    const std::string_view trimmed = text::trimmingWhitespace(*s);
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(trimmed);
+}
+
+bool SuggestionRequest::containsAlphanumeric(std::string_view s) {
+    for (std::size_t offset = 0; offset < s.size();)
+        if (isAlphanumericScalar(text::decodeNext(s, offset))) return true;
+    return false;
+}
+
+std::string SuggestionRequest::nonASCIIScalars(std::string_view s) {
+    std::string out;
+    for (std::size_t offset = 0; offset < s.size();) {
+        const char32_t c = text::decodeNext(s, offset);
+        if (c >= 128) text::appendScalar(out, c);
+    }
+    return out;
+}
+
+std::string SuggestionRequest::removingControlCharactersAndQuotes(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t offset = 0; offset < s.size();) {
+        const std::size_t start = offset;
+        const char32_t c = text::decodeNext(s, offset);
+        if (c == U'"' || isControlScalar(c) || isFormatScalar(c)) continue;
+        out.append(s.substr(start, offset - start));
+    }
+    return out;
+}
+
+bool SuggestionRequest::isPrefixEligible(std::string_view precedingText, bool suggestWithinWords) {
+    if (text::trimmingWhitespace(precedingText).empty()) return false;
+    if (suggestWithinWords) return true;
+    return !trailingWordFragment(precedingText).has_value();
+}
+
+std::string makeSuggestionRequestID() {
+    static constexpr std::string_view kAlphabet = "0123456789abcdefghjkmnpqrstvwxyz";
+    std::array<std::uint8_t, 5> bytes{};
+    if (!platform::fillSecureRandom(bytes)) {
+        std::random_device device;
+        for (auto& b : bytes) b = static_cast<std::uint8_t>(device());
+    }
+    std::uint64_t bits = 0;
+    for (std::uint8_t b : bytes) bits = (bits << 8) | b;
+    std::string id = "req_";
+    for (int i = 7; i >= 0; --i) id.push_back(kAlphabet[(bits >> (5 * i)) & 0x1F]);
+    return id;
+}
+
+std::string relevantClipboardExcerpt(std::string_view cleaned, std::string_view precedingText) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t at = cleaned.find('\n'); at != std::string_view::npos; at = cleaned.find('\n', start)) {
+        lines.push_back(cleaned.substr(start, at - start));
+        start = at + 1;
+    }
+    lines.push_back(cleaned.substr(start));
+    if (lines.size() < 4) return std::string(cleaned);
+    const auto typedWords = PromptContextSanitizer::words(precedingText, 3);
+    std::string out;
+    bool any = false;
+    for (std::string_view line : lines) {
+        bool shares = false;
+        for (const std::string& word : PromptContextSanitizer::words(line, 3))
+            if (typedWords.contains(word)) {
+                shares = true;
+                break;
+            }
+        if (!shares) continue;
+        if (any) out.push_back('\n');
+        out += line;
+        any = true;
+    }
+    if (!any) return std::string(text::prefixGraphemes(cleaned, 300));
+    return out;
+}
+
+std::optional<PromptSection> earlierWritingSection(const std::vector<std::string>& samples) {
+    std::string block = "Earlier writing by the same author:";
+    std::size_t blockCharacters = characterCount(block);
+    bool appended = false;
+    for (const std::string& sample : samples) {
+        const std::string_view trimmed = text::trimmingWhitespace(sample);
+        if (trimmed.empty()) continue;
+        const std::size_t pieceCharacters = 3 + characterCount(trimmed);
+        if (blockCharacters + pieceCharacters > kHistoryBlockCharacters) continue;
+        block += "\n\u201C";
+        block += trimmed;
+        block += "\u201D";
+        blockCharacters += pieceCharacters;
+        appended = true;
+    }
+    if (!appended) return std::nullopt;
+    const auto length = static_cast<std::int64_t>(characterCount(block));
+    return section("history", std::move(block), 38, length, length, PromptSection::Truncation::preserveStart, false);
+}
+
+// ---- Prefix and context excerpts -------------------------------------------
+
+std::string SuggestionRequest::selectedPrefix(std::string_view precedingText,
+                                              const SuggestionConfiguration& configuration,
+                                              SuggestionEngineKind engine) {
+    const bool foundation = engine == SuggestionEngineKind::appleIntelligence;
+    const std::int64_t wordLimit =
+        foundation ? configuration.maxPrefixWordsFoundationModel : configuration.maxPrefixWords;
+    const std::int64_t characterLimit =
+        foundation ? configuration.maxPrefixCharactersFoundationModel : configuration.maxPrefixCharacters;
+    if (wordLimit <= 0 || characterLimit <= 0) return {};
+    const std::string_view piece = lastCharacters(static_cast<std::size_t>(characterLimit), precedingText);
+    const std::vector<std::string_view> words = whitespaceWords(piece);
+    if (static_cast<std::int64_t>(words.size()) > wordLimit) {
+        const std::string_view first = words[words.size() - static_cast<std::size_t>(wordLimit)];
+        return std::string(piece.substr(static_cast<std::size_t>(first.data() - piece.data())));
+    }
+    return std::string(piece);
+}
+
+std::optional<std::string> SuggestionRequest::clipboardExcerpt(const std::optional<std::string>& clipboardText,
+                                                               const SuggestionSettingsSnapshot& settings,
+                                                               std::string_view prefixText,
+                                                               const PromptBuildServices& services) {
+    if (!clipboardText || !settings.isClipboardContextEnabled) return std::nullopt;
+    if (!services.redactSensitiveText) return std::nullopt;
+    const std::string redacted = services.redactSensitiveText(bounded(*clipboardText));
+    if (!hasLetterOrNumberCharacter(replacingAll(redacted, "[redacted]", " "))) return std::nullopt;
+    const std::string cleaned = PromptContextSanitizer::sanitize(redacted);
+    if (cleaned.empty() || !containsAlphanumeric(cleaned)) return std::nullopt;
+    const std::string excerpt = services.clipboardExcerpt ? services.clipboardExcerpt(cleaned, prefixText)
+                                                          : relevantClipboardExcerpt(cleaned, prefixText);
+    if (static_cast<std::int64_t>(characterCount(excerpt)) <= kClipboardExcerptCharacters) return excerpt;
+    const std::string_view head = text::prefixGraphemes(
+        excerpt, static_cast<std::size_t>(kClipboardExcerptCharacters - static_cast<std::int64_t>(kEllipsis.size())));
+    return std::string(text::trimmingWhitespace(head)) + std::string(kEllipsis);
+}
+
+std::optional<std::string> SuggestionRequest::screenExcerpt(const std::optional<std::string>& screenText,
+                                                            SuggestionEngineKind engine,
+                                                            const PromptBuildServices& services) {
+    if (!screenText) return std::nullopt;
+    if (!services.redactSensitiveText) return std::nullopt;
+    const bool endpoint = engine == SuggestionEngineKind::openAICompatible;
+    const std::string redacted = services.redactSensitiveText(bounded(*screenText));
+    std::string cleaned = PromptContextSanitizer::sanitize(redacted, endpoint ? 1500 : 4000);
+    if (!endpoint) {
+        while (estimatedTokenCount(cleaned) +
+                   2 * static_cast<std::int64_t>(text::scalarCount(nonASCIIScalars(cleaned))) >
+               kScreenTokenLimit) {
+            const std::size_t length = characterCount(cleaned);
+            cleaned = std::string(text::prefixGraphemes(cleaned, length * 9 / 10));
+        }
+    }
+    if (cleaned.empty() || !containsAlphanumeric(cleaned)) return std::nullopt;
+    return cleaned;
+}
+
+// ---- The builder -----------------------------------------------------------
+
+SuggestionRequestBuildResult SuggestionRequest::build(const SuggestionCaretContext& context,
+                                                      const SuggestionSettingsSnapshot& settings,
+                                                      const SuggestionConfiguration& configuration,
+                                                      const std::optional<std::string>& clipboardText,
+                                                      const std::optional<std::string>& screenText,
+                                                      const std::vector<std::string>& historyExamples,
+                                                      const PromptBuildServices& services) {
+    using Truncation = PromptSection::Truncation;
+    const SuggestionEngineKind engine = settings.selectedEngine;
+    const bool endpoint = engine == SuggestionEngineKind::openAICompatible;
+
+    // 1. Prefix text.
+    std::string prefixText = selectedPrefix(context.precedingText, configuration, engine);
+
+    // 2. Word range.
+    const SuggestionWordRange range =
+        settings.isUsingCustomWordCountRange ? settings.customWordCountRange : ::dravel::wordRange(settings.selectedWordCountPreset);
+
+    // 3.-6. Notes, language, clipboard and screen.
+    std::optional<std::string> notes = nonEmptyTrimmed(settings.extendedContext);
+    std::optional<std::string> languageInstruction = LanguageOption::promptInstruction(settings.responseLanguages);
+    std::optional<std::string> clipboard = clipboardExcerpt(clipboardText, settings, prefixText, services);
+    std::optional<std::string> screen = screenExcerpt(screenText, engine, services);
+
+    // 7. Surface context.
+    std::optional<SurfaceContext> surface;
+    if (settings.isSurfaceContextEnabled) surface = makeSurfaceContext(context);
+
+    // 8. History.
+    std::vector<std::string> history = endpoint ? std::vector<std::string>{} : historyExamples;
+
+    // 9. Token cap.
+    const double factor = LanguageOption::tokensPerWordForResponseLanguages(settings.responseLanguages);
+    std::int64_t cap = std::max(static_cast<std::int64_t>(std::ceil(factor * static_cast<double>(range.highWords))),
+                                configuration.maxPredictionTokens);
+    if (settings.isMultiLineEnabled) cap = std::min<std::int64_t>(2 * cap, 120);
+
+    // 10. Engine parameters.
+    const std::string_view afterCaret = endpoint ? std::string_view{} : std::string_view(context.trailingText);
+    const std::int64_t screenPriority = endpoint ? 30 : 45;
+    const std::int64_t screenMaxChars = endpoint ? 500 : 4000;
+
+    // 11. Prompt token budget.
+    const std::int64_t budget =
+        std::max<std::int64_t>(0, configuration.llamaPromptTokenBudget - std::max<std::int64_t>(0, cap - 50));
+
+    // 12. Sections.
+    std::vector<PromptSection> sections;
+    if (surface) {
+        std::string line;
+        for (const std::string& l : surface->promptLines()) {
+            if (!line.empty()) line.push_back(' ');
+            line += l;
+        }
+        if (!line.empty()) sections.push_back(section("surface", line, 70, 0, 240, Truncation::preserveStart, false));
+    }
+    if (const std::string_view name = text::trimmingWhitespace(settings.userName);
+        !name.empty() && endsWithSignOff(prefixText))
+        sections.push_back(section("persona", "Written by " + std::string(name) + ".", 60, 0, 200,
+                                   Truncation::preserveStart, false));
+    if (const auto language = nonEmptyTrimmed(languageInstruction))
+        sections.push_back(section("language", *language, 50, 0, 300, Truncation::preserveStart, false));
+    if (const auto n = nonEmptyTrimmed(notes))
+        sections.push_back(section("notes", "Notes the writer keeps in mind: " + *n, 40, 0, 1300,
+                                   Truncation::preserveStart, false));
+    if (const auto c = nonEmptyTrimmed(clipboard))
+        sections.push_back(
+            section("clipboard", "On the clipboard: " + *c, 35, 0, 400, Truncation::preserveStart, false));
+    if (const auto s = nonEmptyTrimmed(screen))
+        sections.push_back(section("screen", "Nearby on screen: " + *s, screenPriority, 0, screenMaxChars,
+                                   Truncation::preserveStart, false));
+    if (auto h = earlierWritingSection(history)) sections.push_back(std::move(*h));
+    {
+        const std::string_view excerpt = text::prefixGraphemes(
+            afterCaret, static_cast<std::size_t>(std::max<std::int64_t>(0, configuration.maxSuffixCharacters)));
+        if (!text::trimmingWhitespace(excerpt).empty()) {
+            std::string content = "Later in the same passage:\n\u201C" + std::string(excerpt) + "\u201D";
+            const auto length = static_cast<std::int64_t>(characterCount(content));
+            sections.push_back(
+                section("following", std::move(content), 80, length, length, Truncation::preserveStart, true));
+        }
+    }
+    {
+        const auto length = static_cast<std::int64_t>(characterCount(prefixText));
+        sections.push_back(
+            section("prefix", prefixText, 100, 1, std::max<std::int64_t>(1, length), Truncation::preserveEnd, true));
+    }
+
+    // 13. Budgeting.
+    const std::vector<PromptSection> kept = PromptSection::budgeted(sections, budget, estimatedTokenCount);
+
+    // 14. Assembly.
+    std::string prefixContent;
+    std::string others;
+    bool havePrefix = false;
+    bool haveOthers = false;
+    for (const PromptSection& s : kept) {
+        if (s.name == "prefix") {
+            if (!havePrefix) prefixContent = s.content;
+            havePrefix = true;
+            continue;
+        }
+        if (haveOthers) others.push_back('\n');
+        others += s.content;
+        haveOthers = true;
+    }
+    std::string prompt = haveOthers ? others + "\n\n" + prefixContent : prefixContent;
+
+    // 15. The request.
+    SuggestionRequest request;
+    request.context = context;
+    request.prefixText = std::move(prefixText);
+    request.prompt = std::move(prompt);
+    request.generation = context.generation;
+    request.maxPredictionTokens = cap;
+    request.temperature = configuration.temperature;
+    request.topK = configuration.topK;
+    request.topP = configuration.topP;
+    request.minP = configuration.minP;
+    request.repetitionPenalty = configuration.repetitionPenalty;
+    request.randomSeed = configuration.randomSeed;
+    request.maxSuffixCharacters = configuration.maxSuffixCharacters;
+    request.completionLengthInstruction = range.completionLengthInstruction();
+    request.userName = settings.userName;
+    request.customRules = {};
+    request.extendedContext = std::move(notes);
+    request.languageInstruction = std::move(languageInstruction);
+    request.clipboardContext = std::move(clipboard);
+    request.visualContextSummary = std::move(screen);
+    request.surfaceContext = std::move(surface);
+    request.historyExamples = std::move(history);
+    request.isMultiLineEnabled = settings.isMultiLineEnabled;
+    request.wordRange = range;
+    request.requestID = services.makeRequestID ? services.makeRequestID() : makeSuggestionRequestID();
+
+    // 16. The preview.
+    SuggestionRequestBuildResult result;
+    result.promptPreview = engine == SuggestionEngineKind::appleIntelligence
+                               ? FoundationModelPromptComposer::promptPreview(request)
+                               : request.prompt;
+    result.request = std::move(request);
+    return result;
+}
+
+}  // namespace dravel

@@ -1,0 +1,274 @@
+#include "Dravel/prompt/FoundationModelPromptComposer.h"
+#include "Dravel/prompt/PromptSection.h"
+#include "Dravel/prompt/SuggestionRequest.h"
+
+#include "Platform/foundation/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace dravel {
+namespace {
+
+namespace text = platform::text;
+
+// Stands in for the history module's redactor: API keys become "[redacted]".
+std::string redactKeys(std::string_view s) {
+    std::string out(s);
+    for (std::size_t at = out.find("sk-"); at != std::string::npos; at = out.find("sk-", at)) {
+        std::size_t end = at;
+        while (end < out.size() && !std::isspace(static_cast<unsigned char>(out[end]))) ++end;
+        out.replace(at, end - at, "[redacted]");
+        at += 10;
+    }
+    return out;
+}
+
+PromptBuildServices services() {
+    PromptBuildServices s;
+    s.redactSensitiveText = redactKeys;
+    s.makeRequestID = [] { return std::string("req_test0000"); };
+    return s;
+}
+
+class SuggestionRequestBuilderTest : public testing::Test {
+protected:
+    SuggestionRequestBuilderTest() {
+        context.applicationName = "Mail";
+        context.bundleIdentifier = "com.apple.mail";
+        context.windowTitle = "Weekly update \u2014 Mail";
+        context.precedingText = "Hi team,\nThe release is ready and";
+        context.trailingText = " the rest follows.";
+        context.generation = 7;
+        settings.selectedEngine = SuggestionEngineKind::llamaOpenSource;
+        settings.userName = "  Anna  ";
+    }
+    SuggestionRequestBuildResult build(const std::optional<std::string>& clipboard = std::nullopt,
+                                       const std::optional<std::string>& screen = std::nullopt,
+                                       const std::vector<std::string>& history = {}) {
+        return SuggestionRequest::build(context, settings, configuration, clipboard, screen, history, services());
+    }
+    SuggestionCaretContext context;
+    SuggestionSettingsSnapshot settings;
+    SuggestionConfiguration configuration = SuggestionConfiguration::standard();
+};
+
+TEST_F(SuggestionRequestBuilderTest, AssemblesSectionsInOrder) {
+    settings.extendedContext = "  I lead the design team. ";
+    const auto result = build();
+    const SuggestionRequest& r = result.request;
+    EXPECT_EQ(r.prompt,
+              "Format: email; App: Mail; Title: Weekly update.\n"
+              "Notes the writer keeps in mind: I lead the design team.\n"
+              "Later in the same passage:\n\u201C the rest follows.\u201D\n\n"
+              "Hi team,\nThe release is ready and");
+    EXPECT_EQ(result.promptPreview, r.prompt);
+    EXPECT_EQ(r.generation, 7u);
+    EXPECT_EQ(r.requestID, "req_test0000");
+    EXPECT_EQ(r.userName, "  Anna  ");
+    EXPECT_EQ(r.wordRange, (SuggestionWordRange{4, 7}));
+    EXPECT_EQ(r.completionLengthInstruction, "Return only the next 4 to 7 words.");
+    EXPECT_EQ(r.maxPredictionTokens, 10);  // ceil(1.3 * 7)
+    EXPECT_EQ(r.extendedContext, "I lead the design team.");
+    EXPECT_TRUE(r.customRules.empty());
+}
+
+TEST_F(SuggestionRequestBuilderTest, PrefixLimits) {
+    configuration.maxPrefixWords = 3;
+    context.precedingText = "one two three four ";
+    EXPECT_EQ(SuggestionRequest::selectedPrefix(context.precedingText, configuration, SuggestionEngineKind::llamaOpenSource),
+              "two three four ");
+    configuration.maxPrefixWords = 100;
+    configuration.maxPrefixCharacters = 5;
+    EXPECT_EQ(SuggestionRequest::selectedPrefix("abcdefgh", configuration, SuggestionEngineKind::openAICompatible),
+              "defgh");
+    configuration.maxPrefixCharactersFoundationModel = 0;
+    EXPECT_EQ(SuggestionRequest::selectedPrefix("abcdefgh", configuration, SuggestionEngineKind::appleIntelligence), "");
+    configuration.maxPrefixCharacters = 0;
+    const auto result = build();
+    EXPECT_EQ(result.request.prefixText, "");
+    EXPECT_TRUE(result.request.prompt.ends_with("\n\n"));
+}
+
+TEST_F(SuggestionRequestBuilderTest, PersonaOnlyAfterASignOff) {
+    context.precedingText = "Thanks for the help.\nBest regards,\n";
+    EXPECT_NE(build().request.prompt.find("Written by Anna.\n"), std::string::npos);
+    settings.userName = "   ";
+    EXPECT_EQ(build().request.prompt.find("Written by"), std::string::npos);
+    settings.userName = "Anna";
+    context.precedingText = "Thanks for the help.";
+    EXPECT_EQ(build().request.prompt.find("Written by"), std::string::npos);
+}
+
+TEST_F(SuggestionRequestBuilderTest, TokenCapAndBudget) {
+    settings.isMultiLineEnabled = true;
+    configuration.maxPredictionTokens = 80;
+    EXPECT_EQ(build().request.maxPredictionTokens, 120);
+    settings.isMultiLineEnabled = false;
+    configuration.maxPredictionTokens = 200;
+    configuration.llamaPromptTokenBudget = 100;  // budget 100 - 150 -> 0
+    const auto result = build();
+    EXPECT_EQ(result.request.maxPredictionTokens, 200);
+    EXPECT_EQ(result.request.prompt, "");
+}
+
+TEST_F(SuggestionRequestBuilderTest, EndpointDropsTextAfterCaretAndHistory) {
+    settings.selectedEngine = SuggestionEngineKind::openAICompatible;
+    const auto result = build(std::nullopt, std::nullopt, {"earlier text"});
+    EXPECT_EQ(result.request.prompt.find("Later in the same passage"), std::string::npos);
+    EXPECT_EQ(result.request.prompt.find("Earlier writing"), std::string::npos);
+    EXPECT_TRUE(result.request.historyExamples.empty());
+}
+
+TEST_F(SuggestionRequestBuilderTest, ClipboardIsRedactedBoundedAndShortened) {
+    settings.isClipboardContextEnabled = true;
+    EXPECT_FALSE(build(std::string("sk-abcdef1234567890")).request.clipboardContext.has_value());
+    EXPECT_EQ(build(std::string("key sk-abc123 here")).request.clipboardContext, "key redacted here");
+    const std::string longText(1500, 'w');
+    const auto excerpt = build(longText).request.clipboardContext;
+    ASSERT_TRUE(excerpt.has_value());
+    EXPECT_EQ(*excerpt, std::string(1197, 'w') + "...");
+    // A multi-megabyte clipboard is bounded before anything else looks at it.
+    std::string huge;
+    for (int i = 0; i < 400000; ++i) huge += "word" + std::to_string(i % 10) + " ";
+    const auto hugeExcerpt = build(huge).request.clipboardContext;
+    ASSERT_TRUE(hugeExcerpt.has_value());
+    EXPECT_LE(text::graphemeCount(*hugeExcerpt), 1200u);
+    // The clipboard section keeps at most 400 characters of the excerpt.
+    const auto prompt = build(longText).request.prompt;
+    const auto at = prompt.find("On the clipboard: ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(prompt.substr(at, prompt.find('\n', at) - at).size(), 400u);
+    // Off, or without a redactor: nothing.
+    settings.isClipboardContextEnabled = false;
+    EXPECT_FALSE(build(std::string("text")).request.clipboardContext.has_value());
+    settings.isClipboardContextEnabled = true;
+    EXPECT_FALSE(SuggestionRequest::clipboardExcerpt(std::string("text"), settings, "", {}).has_value());
+}
+
+TEST_F(SuggestionRequestBuilderTest, ClipboardKeepsRelevantLines) {
+    EXPECT_EQ(relevantClipboardExcerpt("a\nb\nc", "x"), "a\nb\nc");
+    EXPECT_EQ(relevantClipboardExcerpt("release notes\nlunch menu\nrelease date\nparking", "The release is"),
+              "release notes\nrelease date");
+    EXPECT_EQ(relevantClipboardExcerpt("aaa\nbbb\nccc\nddd", "zzz"), "aaa\nbbb\nccc\nddd");
+}
+
+TEST_F(SuggestionRequestBuilderTest, ScreenTextIsRedactedCleanedAndCapped) {
+    std::string screen;
+    while (text::graphemeCount(screen) < 6000) screen += "alpha beta gamma delta ";
+    const auto local = SuggestionRequest::screenExcerpt(screen, SuggestionEngineKind::llamaOpenSource, services());
+    ASSERT_TRUE(local.has_value());
+    EXPECT_LE(text::graphemeCount(*local), 4000u);
+    EXPECT_LE(estimatedTokenCount(*local), 1200);
+    const auto endpoint = SuggestionRequest::screenExcerpt(screen, SuggestionEngineKind::openAICompatible, services());
+    ASSERT_TRUE(endpoint.has_value());
+    EXPECT_LE(text::graphemeCount(*endpoint), 1500u);
+    EXPECT_GE(text::graphemeCount(*endpoint), 1499u);
+    std::string accented;
+    while (text::graphemeCount(accented) < 3000) accented += "\u00E9t\u00E9 ";
+    const auto shortened = SuggestionRequest::screenExcerpt(accented, SuggestionEngineKind::appleIntelligence, services());
+    ASSERT_TRUE(shortened.has_value());
+    EXPECT_LE(estimatedTokenCount(*shortened) +
+                  2 * static_cast<std::int64_t>(text::scalarCount(SuggestionRequest::nonASCIIScalars(*shortened))),
+              1200);
+    EXPECT_EQ(SuggestionRequest::screenExcerpt(std::string("token sk-secret123"), SuggestionEngineKind::llamaOpenSource,
+                                               services()),
+              "token redacted");
+    EXPECT_FALSE(SuggestionRequest::screenExcerpt(std::string("!!! ???"), SuggestionEngineKind::llamaOpenSource,
+                                                  services())
+                     .has_value());
+    EXPECT_FALSE(SuggestionRequest::screenExcerpt(std::string("text"), SuggestionEngineKind::llamaOpenSource, {})
+                     .has_value());
+}
+
+TEST_F(SuggestionRequestBuilderTest, HistoryAndFollowingSections) {
+    const std::string tooLong(800, 'h');
+    const auto section = earlierWritingSection({tooLong, "  ", "short one"});
+    ASSERT_TRUE(section.has_value());
+    EXPECT_EQ(section->content, "Earlier writing by the same author:\n\u201Cshort one\u201D");
+    EXPECT_EQ(section->minChars, section->maxChars);
+    EXPECT_FALSE(earlierWritingSection({" ", tooLong}).has_value());
+
+    context.trailingText = " \n  ";
+    EXPECT_EQ(build().request.prompt.find("Later in the same passage"), std::string::npos);
+    context.trailingText = "   then more";
+    EXPECT_NE(build().request.prompt.find("\u201C   then more\u201D"), std::string::npos);
+}
+
+TEST_F(SuggestionRequestBuilderTest, BudgetsLongInputsInEverySection) {
+    settings.isClipboardContextEnabled = true;
+    settings.extendedContext = std::string(3000, 'n');
+    settings.responseLanguages = {"English"};
+    std::string longPrefix;
+    while (text::graphemeCount(longPrefix) < 20000) longPrefix += "lorem ipsum dolor ";
+    context.precedingText = longPrefix;
+    context.trailingText = std::string(1000, 't');
+    std::string screen;
+    while (text::graphemeCount(screen) < 8000) screen += "screen words here ";
+    std::vector<std::string> history(20, std::string(100, 'e'));
+    const auto r = build(std::string(3000, 'c'), screen, history).request;
+    EXPECT_LE(estimatedTokenCount(r.prompt), configuration.llamaPromptTokenBudget);
+    EXPECT_LE(text::graphemeCount(r.prefixText), 14000u);
+    // Every section is present and within its limit; the prefix fills what is left.
+    for (const char* label : {"Format: email", "The user usually writes in", "Notes the writer keeps in mind: ",
+                              "On the clipboard: ", "Nearby on screen: ", "Earlier writing by the same author:",
+                              "Later in the same passage:"})
+        EXPECT_NE(r.prompt.find(label), std::string::npos) << label;
+    const auto notes = r.prompt.find("Notes the writer keeps in mind: ");
+    EXPECT_EQ(r.prompt.find('\n', notes) - notes, 1300u);
+    EXPECT_TRUE(r.prompt.ends_with("\n\n" + r.prefixText));
+
+    // A smaller budget: the prefix (highest priority) keeps its last
+    // characters and the sections after it share nothing.
+    configuration.llamaPromptTokenBudget = 600;
+    const auto small = build(std::string(3000, 'c'), screen, history).request;
+    EXPECT_LE(estimatedTokenCount(small.prompt), 600);
+    EXPECT_TRUE(small.prompt.ends_with("lorem ipsum dolor "));
+    EXPECT_EQ(small.prompt.find("Notes the writer"), std::string::npos);
+    EXPECT_EQ(small.prefixText, r.prefixText);  // the request keeps the selected prefix
+}
+
+TEST(FoundationModelPromptComposerTest, BuildsInstructionsPromptAndPreview) {
+    SuggestionRequest r;
+    r.context.applicationName = "Mail";
+    r.context.bundleIdentifier = "com.apple.mail";
+    r.context.trailingText = "after text";
+    r.prefixText = "Dear team, ";
+    r.maxSuffixCharacters = 5;
+    r.completionLengthInstruction = "Return only the next 4 to 7 words.";
+    r.customRules = {"  be brief \n", "   "};
+    r.historyExamples = {"", " "};
+    r.surfaceContext = SurfaceContext{AppSurfaceClass::email, "Mail", std::string(""), std::nullopt, std::nullopt};
+    const std::string prompt = FoundationModelPromptComposer::prompt(r);
+    EXPECT_EQ(prompt,
+              "Screen context:\nUser is on Mail.\n"
+              "The user is writing an email, so keep the same register and finish the current thought.\n"
+              "The window is titled \"\".\n\n"
+              "Earlier writing by the same user, to match their wording (do not repeat it):\n\" \"\n\n"
+              "Text before the caret:\nDear team, \n\nText after the caret:\nafter\n\n"
+              "Write only the next continuation fragment.\nReturn only the next 4 to 7 words.");
+    const std::string instructions = FoundationModelPromptComposer::instructions(r);
+    EXPECT_NE(instructions.find("Your style preferences:\n- be brief\nApply these only"), std::string::npos);
+    EXPECT_EQ(instructions.find("\n\n"), std::string::npos);
+    r.prefixText = " \n ";
+    EXPECT_EQ(FoundationModelPromptComposer::prompt(r), "Continue the text at the caret using a short inline completion.");
+    EXPECT_TRUE(FoundationModelPromptComposer::promptPreview(r).ends_with(
+        "\n\nPrompt:\nContinue the text at the caret using a short inline completion."));
+    r.customRules.clear();
+    SuggestionRequest other = r;
+    other.prefixText = "different";
+    EXPECT_EQ(FoundationModelPromptComposer::instructions(r), FoundationModelPromptComposer::instructions(other));
+}
+
+TEST(SuggestionRequestEligibilityTest, PrefixEligibility) {
+    EXPECT_FALSE(SuggestionRequest::isPrefixEligible("  \n", true));
+    EXPECT_TRUE(SuggestionRequest::isPrefixEligible("hel", true));
+    EXPECT_FALSE(SuggestionRequest::isPrefixEligible("hel", false));
+    EXPECT_TRUE(SuggestionRequest::isPrefixEligible("hello ", false));
+    const std::string id = makeSuggestionRequestID();
+    ASSERT_EQ(id.size(), 12u);
+    EXPECT_TRUE(id.starts_with("req_"));
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdefghjkmnpqrstvwxyz", 4), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dravel

@@ -1,0 +1,88 @@
+#include "Dravel/prompt/ColorHex.h"
+#include "Dravel/prompt/PromptPatterns.h"
+#include "Dravel/prompt/TextHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace dravel {
+namespace {
+
+std::vector<std::string> strings(const std::vector<std::string_view>& views) {
+    return {views.begin(), views.end()};
+}
+
+TEST(PromptPatternsTest, EveryFixedPatternCompiles) {
+    for (const auto& fixed : prompt_patterns::all()) {
+        auto compiled = platform::Regex::compile(fixed.pattern);
+        EXPECT_TRUE(compiled.has_value()) << fixed.name << ": "
+                                          << (compiled ? "" : compiled.error().description());
+    }
+    // The accessors compile the same patterns once.
+    EXPECT_TRUE(prompt_patterns::terminalEscape().containsMatch("a\x1B[31mb"));
+    EXPECT_TRUE(prompt_patterns::whitespaceRun().containsMatch("a  b"));
+    EXPECT_TRUE(prompt_patterns::chatHeader().containsMatch("<|start_header_id|>x<|end_header_id|>"));
+    EXPECT_TRUE(prompt_patterns::closedReasoningBlock().containsMatch("<think>\n</think>"));
+    EXPECT_TRUE(prompt_patterns::unclosedReasoningBlock().containsMatch("<think>\nx"));
+    EXPECT_TRUE(prompt_patterns::bracketTag().containsMatch("[INST] x"));
+    EXPECT_TRUE(prompt_patterns::markupTag().containsMatch("<b class=x>"));
+}
+
+TEST(TextHelpersTest, WhitespaceWordsKeepPositions) {
+    EXPECT_TRUE(whitespaceWords(" \n\t \n").empty());
+    EXPECT_EQ(strings(whitespaceWords("a  b")), (std::vector<std::string>{"a", "b"}));
+    const std::string text = "one two\nthree ";
+    const auto words = whitespaceWords(text);
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_EQ(words[1].data() - text.data(), 4);
+    EXPECT_EQ(strings(whitespaceWords("a b  c d", 2)), (std::vector<std::string>{"a", "b", " c d"}));
+    EXPECT_EQ(strings(whitespaceWords("\u00E9t\u00E9 caf\u0065\u0301")), (std::vector<std::string>{"\u00E9t\u00E9", "caf\u0065\u0301"}));
+}
+
+TEST(TextHelpersTest, LetterWordsSplitAtCurlyApostrophe) {
+    EXPECT_EQ(strings(letterWords("don't stop")), (std::vector<std::string>{"don't", "stop"}));
+    EXPECT_EQ(strings(letterWords("don\u2019t")), (std::vector<std::string>{"don", "t"}));
+    EXPECT_EQ(strings(letterWords("a1, b2!")), (std::vector<std::string>{"a1", "b2"}));
+}
+
+TEST(TextHelpersTest, CharacterOperationsCountGraphemes) {
+    const std::string fifty(50, 'x');
+    EXPECT_EQ(lastCharacters(120, fifty), fifty);
+    const std::string flag = "a\U0001F1E9\U0001F1EA";  // a + one flag
+    EXPECT_EQ(lastCharacters(1, flag), "\U0001F1E9\U0001F1EA");
+    EXPECT_EQ(droppingFirstCharacters(1, flag), "\U0001F1E9\U0001F1EA");
+    EXPECT_EQ(droppingLastCharacters(1, flag), "a");
+    EXPECT_EQ(droppingLastCharacters(5, flag), "");
+    EXPECT_EQ(*firstCharacter("e\u0301x"), "e\u0301");
+    EXPECT_EQ(*lastCharacter("x\r\n"), "\r\n");
+    EXPECT_FALSE(firstCharacter("").has_value());
+    EXPECT_EQ(*lastScalar("ab\u00E9"), U'\u00E9');
+    std::string s = flag;
+    removeLastScalar(s);
+    EXPECT_EQ(s, "a\U0001F1E9");
+    s = flag;
+    removeLastCharacter(s);
+    EXPECT_EQ(s, "a");
+    s = "abc";
+    removeFirstCharacters(s, 2);
+    EXPECT_EQ(s, "c");
+    EXPECT_TRUE(containsLineBreak(" \u2028"));
+    EXPECT_FALSE(containsLineBreak(" \t"));
+}
+
+TEST(ColorHexTest, ConvertsBothWays) {
+    EXPECT_EQ(hexString({1, 0, 0, 1}), "FF0000");
+    EXPECT_EQ(hexString({0.5, 0.5, 0.5, 1}), "808080");
+    EXPECT_FALSE(hexString({std::nan(""), 0, 0, 1}).has_value());
+    EXPECT_FALSE(hexString({1.5, 0, 0, 1}).has_value());
+    const auto parsed = colorFromHexString(std::string("ff8800\n"));
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(*parsed, (SRGBColor{1.0, 0x88 / 255.0, 0.0, 1.0}));
+    for (const char* bad : {"#FF8800", "FF880", "FF88000", "GG0000", ""})
+        EXPECT_FALSE(colorFromHexString(std::string(bad)).has_value()) << bad;
+    EXPECT_FALSE(colorFromHexString(std::nullopt).has_value());
+}
+
+}  // namespace
+}  // namespace dravel
