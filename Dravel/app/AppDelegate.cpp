@@ -1,0 +1,90 @@
+#include "Dravel/app/AppDelegate.h"
+
+#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/app/logging/LoggingConfiguration.h"
+
+#include <memory>
+
+namespace dravel {
+
+namespace {
+
+std::shared_ptr<const platform::Clock> borrowClock(const platform::Clock& clock) {
+    // The clock outlives the process's logging; the pointer only borrows it.
+    return std::shared_ptr<const platform::Clock>(&clock, [](const platform::Clock*) {});
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(AppContext context) : context_(std::move(context)) {
+    bootstrapLogging(context_.process, borrowClock(context_.clock));
+    environment_ = std::make_unique<DravelAppEnvironment>(context_);
+    // The delegate's own subscriptions (runtime model switches, model-folder
+    // changes, tap reconciliation on permission changes, keeping the local
+    // model loaded, and the activation indicator) join as those services do.
+}
+
+AppDelegate::~AppDelegate() {
+    cancellables_.clear();
+    environment_.reset();
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    const auto& log = DravelLog::app();
+    if (environment_->isUnitTestHost()) {
+        log.info("Unit test host detected; skipping production service startup");
+        return;
+    }
+    const std::string shortVersion = context_.bundle.shortVersion.empty() ? "?" : context_.bundle.shortVersion;
+    const std::string build = context_.bundle.buildNumber.empty() ? "?" : context_.bundle.buildNumber;
+    log.info("Dravel " + shortVersion + " (build " + build + ") launching on macOS " +
+             platform::ProcessInfo::operatingSystemVersionString());
+
+    applyLaunchAtLoginDefaultIfNeeded();
+
+    // Start order: the model runtime for the selected engine, the focus
+    // tracker, the input monitor, the updater, the suggestion coordinator,
+    // the inline command coordinator; then onboarding or the permission
+    // reminder.
+
+    didStartServices_ = true;
+    log.info("All services started");
+
+    const bool flag = context_.process.contains(openSettingsArgument);
+    const bool iconVisible = environment_->suggestionSettings().isMenuBarIconVisible().get();
+    const bool loginLaunch = context_.loginItem.wasLaunchedAsLoginItem();
+    if (!flag && (iconVisible || loginLaunch)) return;
+    if (!flag) log.info("Opening Settings because Dravel launched with its menu bar icon hidden");
+    if (showSettingsWindow) showSettingsWindow();
+}
+
+bool AppDelegate::applicationShouldHandleReopen() {
+    const bool iconVisible = environment_->suggestionSettings().isMenuBarIconVisible().get();
+    if (iconVisible) return true;
+    DravelLog::app().info("Opening Settings because Dravel was reopened with its menu bar icon hidden");
+    if (showSettingsWindow) showSettingsWindow();
+    return false;
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (!didStartServices_) return;
+    DravelLog::app().info("Dravel terminating, releasing services");
+    // Stop order: hide the activation indicator; the suggestion coordinator;
+    // flush typing history; the inline command coordinator; the input
+    // monitor; the focus tracker; the runtime bootstrap activity and model
+    // load; and last the runtime core, waiting at most 1.5 seconds.
+}
+
+void AppDelegate::applyLaunchAtLoginDefaultIfNeeded() {
+    auto& defaults = context_.standardDefaults;
+    if (defaults.boolValue(launchAtLoginDefaultAppliedKey)) return;
+    if (auto registered = context_.loginItem.registerForLogin(); !registered) {
+        // Not marked as applied, so the next launch tries again.
+        DravelLog::app().error("Could not enable Open at Login: " + registered.error().description());
+        return;
+    }
+    defaults.setBool(launchAtLoginDefaultAppliedKey, true);
+    DravelLog::app().info("Applied default Open at Login = true (one-time)");
+}
+
+}  // namespace dravel

@@ -1,0 +1,189 @@
+#include "Dravel/app/AppDelegate.h"
+#include "Dravel/app/logging/LoggingConfiguration.h"
+
+#include "Platform/defaults/InMemoryDefaults.h"
+#include "Platform/log/SystemLog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace dravel;
+using namespace dravel::platform;
+
+namespace {
+
+// Logging is configured once per process; every test here shares one
+// capturing system log and looks only at what it added.
+std::shared_ptr<CapturingSystemLog> sharedSystemLog() {
+    static auto log = [] {
+        auto capture = std::make_shared<CapturingSystemLog>();
+        static ManualClock clock;
+        bootstrapLogging(ProcessInfo({"Dravel"}, {{"HOME", "/nonexistent-dravel-home"}}),
+                         std::shared_ptr<const Clock>(&clock, [](const Clock*) {}), capture);
+        return capture;
+    }();
+    return log;
+}
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    void SetUp() override { logStart = sharedSystemLog()->entries().size(); }
+
+    std::unique_ptr<AppDelegate> makeDelegate(std::vector<std::string> arguments = {"Dravel"},
+                                              std::map<std::string, std::string, std::less<>> environment = {}) {
+        return std::make_unique<AppDelegate>(
+            AppContext{ProcessInfo(std::move(arguments), std::move(environment)), BundleInfo::main(), clock,
+                       runLoop, defaults, loginItem});
+    }
+
+    std::vector<std::string> newMessages() const {
+        auto entries = sharedSystemLog()->entries();
+        std::vector<std::string> messages;
+        for (std::size_t i = logStart; i < entries.size(); ++i) messages.push_back(entries[i].message);
+        return messages;
+    }
+    bool logged(std::string_view message) const {
+        auto messages = newMessages();
+        return std::find(messages.begin(), messages.end(), message) != messages.end();
+    }
+    bool loggedStartingWith(std::string_view prefix) const {
+        for (auto& m : newMessages())
+            if (m.starts_with(prefix)) return true;
+        return false;
+    }
+
+    ManualClock clock;
+    RunLoop runLoop{clock};
+    InMemoryDefaults defaults;
+    InMemoryLoginItem loginItem;
+    std::size_t logStart = 0;
+};
+
+}  // namespace
+
+TEST_F(AppDelegateTest, LaunchAndTerminationLogTheirLinesInOrder) {
+    auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(delegate->didStartServices());
+    delegate->applicationWillTerminate();
+
+    auto messages = newMessages();
+    auto position = [&](std::string_view m) {
+        return std::find_if(messages.begin(), messages.end(), [&](auto& s) { return s.starts_with(m); }) -
+               messages.begin();
+    };
+    ASSERT_TRUE(logged("Building dependency graph"));
+    ASSERT_TRUE(loggedStartingWith("Dravel 1.0.0 (build "));
+    ASSERT_TRUE(logged("All services started"));
+    ASSERT_TRUE(logged("Dravel terminating, releasing services"));
+    EXPECT_LT(position("Building dependency graph"), position("Dravel 1.0.0"));
+    EXPECT_LT(position("Dravel 1.0.0"), position("All services started"));
+    EXPECT_LT(position("All services started"), position("Dravel terminating"));
+}
+
+TEST_F(AppDelegateTest, UnitTestHostStartsNothingAndTerminatesSilently) {
+    bool settingsOpened = false;
+    auto delegate = makeDelegate({"Dravel", "-dravel-open-settings"}, {{"XCTestConfigurationFilePath", ""}});
+    delegate->showSettingsWindow = [&] { settingsOpened = true; };
+    delegate->applicationDidFinishLaunching();
+    delegate->applicationWillTerminate();
+
+    EXPECT_FALSE(delegate->didStartServices());
+    EXPECT_TRUE(logged("Unit test host detected; skipping production service startup"));
+    EXPECT_FALSE(logged("All services started"));
+    EXPECT_FALSE(logged("Dravel terminating, releasing services"));
+    EXPECT_EQ(loginItem.registerCalls, 0);
+    EXPECT_FALSE(settingsOpened);
+}
+
+TEST_F(AppDelegateTest, OpenAtLoginIsAppliedOnceAndNeverOverridesTheUser) {
+    makeDelegate()->applicationDidFinishLaunching();
+    EXPECT_TRUE(loginItem.registered);
+    EXPECT_TRUE(defaults.boolValue(AppDelegate::launchAtLoginDefaultAppliedKey));
+    EXPECT_TRUE(logged("Applied default Open at Login = true (one-time)"));
+
+    // The user turns it off; the next launch leaves it off.
+    loginItem.registered = false;
+    logStart = sharedSystemLog()->entries().size();
+    makeDelegate()->applicationDidFinishLaunching();
+    EXPECT_FALSE(loginItem.registered);
+    EXPECT_EQ(loginItem.registerCalls, 1);
+    EXPECT_FALSE(logged("Applied default Open at Login = true (one-time)"));
+}
+
+TEST_F(AppDelegateTest, FailedLoginRegistrationIsNotRecordedAsAppliedAndIsRetried) {
+    loginItem.failRegistration = true;
+    makeDelegate()->applicationDidFinishLaunching();
+    EXPECT_FALSE(defaults.contains(AppDelegate::launchAtLoginDefaultAppliedKey));
+    EXPECT_FALSE(logged("Applied default Open at Login = true (one-time)"));
+    EXPECT_TRUE(loggedStartingWith("Could not enable Open at Login"));
+
+    loginItem.failRegistration = false;
+    makeDelegate()->applicationDidFinishLaunching();
+    EXPECT_EQ(loginItem.registerCalls, 2);
+    EXPECT_TRUE(loginItem.registered);
+    EXPECT_TRUE(defaults.boolValue(AppDelegate::launchAtLoginDefaultAppliedKey));
+}
+
+TEST_F(AppDelegateTest, SettingsOpensAtLaunchAsTheArgumentIconAndLoginLaunchDecide) {
+    struct Case {
+        bool argument;
+        bool iconVisible;
+        bool loginLaunch;
+        bool opens;
+        bool logsHiddenIconLine;
+    };
+    const Case cases[] = {
+        {false, true, false, false, false},  // ordinary launch
+        {false, false, false, true, true},   // icon hidden, launched by the user
+        {false, false, true, false, false},  // icon hidden, login-item launch
+        {true, true, false, true, false},    // the argument always opens, silently
+        {true, false, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "argument " << c.argument << " icon " << c.iconVisible << " login "
+                                          << c.loginLaunch);
+        logStart = sharedSystemLog()->entries().size();
+        loginItem.launchedAsLoginItem = c.loginLaunch;
+        std::vector<std::string> arguments{"Dravel"};
+        if (c.argument) arguments.push_back("-dravel-open-settings");
+        auto delegate = makeDelegate(arguments);
+        delegate->environment().suggestionSettings().setMenuBarIconVisible(c.iconVisible);
+        int opened = 0;
+        delegate->showSettingsWindow = [&] { ++opened; };
+        delegate->applicationDidFinishLaunching();
+        EXPECT_EQ(opened, c.opens ? 1 : 0);
+        EXPECT_EQ(logged("Opening Settings because Dravel launched with its menu bar icon hidden"),
+                  c.logsHiddenIconLine);
+    }
+}
+
+TEST_F(AppDelegateTest, ReopenWithHiddenIconOpensSettings) {
+    auto delegate = makeDelegate();
+    int opened = 0;
+    delegate->showSettingsWindow = [&] { ++opened; };
+    EXPECT_TRUE(delegate->applicationShouldHandleReopen());
+    EXPECT_EQ(opened, 0);
+
+    delegate->environment().suggestionSettings().setMenuBarIconVisible(false);
+    EXPECT_FALSE(delegate->applicationShouldHandleReopen());
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(logged("Opening Settings because Dravel was reopened with its menu bar icon hidden"));
+}
+
+TEST(DravelAppEnvironmentTest, ConfigurationAndCredentialServiceName) {
+    const auto configuration = DravelAppEnvironment::makeSuggestionConfiguration();
+    EXPECT_EQ(configuration.maxPredictionTokens, 5);
+    EXPECT_EQ(configuration.llamaPromptTokenBudget, 3982);
+    EXPECT_EQ(configuration.focusPollIntervalMilliseconds, 50);
+    EXPECT_EQ(configuration.defaultWordCountPreset, SuggestionWordCountPreset::fourToSeven);
+    EXPECT_FALSE(configuration.randomSeed.has_value());
+
+    EXPECT_EQ(DravelAppEnvironment::credentialServiceName(std::string("com.dravel.app")),
+              "com.dravel.app.openai-compatible-endpoint");
+    EXPECT_EQ(DravelAppEnvironment::credentialServiceName(std::nullopt),
+              "com.orvane.glimbo.openai-compatible-endpoint");
+    EXPECT_EQ(DravelAppEnvironment::credentialServiceName(std::string()),
+              "com.orvane.glimbo.openai-compatible-endpoint");
+}
