@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Dravel/suggestion/FocusedInputContext.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace dravel {
+
+// Two session identities match when process, bundle and focus episode are
+// equal, and page address and window title are equal where both sides have
+// one (a missing one matches any).
+bool identitiesMatch(const FocusedInputSessionIdentity& a, const FocusedInputSessionIdentity& b);
+
+// Turns focus snapshots into contexts stamped with a generation number that
+// moves forward whenever the field's session or the text around the caret
+// changes. Main thread.
+class ContextBuffer {
+public:
+    ContextBuffer() = default;
+    ContextBuffer(const ContextBuffer&) = delete;
+    ContextBuffer& operator=(const ContextBuffer&) = delete;
+
+    FocusedInputContext update(const FocusedInputSnapshot& snapshot);
+    // Forgets the last field state and makes every earlier generation stale.
+    void reset();
+
+    const std::optional<FocusedInputContext>& currentContext() const { return currentContext_; }
+    const std::optional<std::string>& lastSignature() const { return lastSignature_; }
+    const std::optional<FocusedInputSessionIdentity>& lastSessionIdentity() const { return lastSessionIdentity_; }
+    std::uint64_t nextGeneration() const { return nextGeneration_; }
+
+private:
+    std::optional<FocusedInputContext> currentContext_;
+    std::optional<std::string> lastSignature_;
+    std::optional<FocusedInputSessionIdentity> lastSessionIdentity_;
+    std::uint64_t nextGeneration_ = 0;
+};
+
+}  // namespace dravel
