@@ -1,0 +1,49 @@
+#include "Dravel/input/KeyboardInputSourceMonitor.h"
+
+#include <algorithm>
+
+namespace dravel {
+
+KeyboardInputSourceMonitor::KeyboardInputSourceMonitor(platform::InputSources& inputSources, platform::Logger logger)
+    : inputSources_(inputSources), logger_(std::move(logger)), self_(std::make_shared<KeyboardInputSourceMonitor*>(this)) {
+    refreshComposingState();
+    std::weak_ptr<KeyboardInputSourceMonitor*> weak = self_;
+    observer_ = inputSources_.observeSelectedKeyboardInputSourceChanged([weak] {
+        if (auto cell = weak.lock(); cell && *cell) (*cell)->handleInputSourceChanged();
+    });
+}
+
+KeyboardInputSourceMonitor::~KeyboardInputSourceMonitor() {
+    *self_ = nullptr;
+    observer_.cancel();
+}
+
+void KeyboardInputSourceMonitor::refreshComposingState() {
+    auto source = inputSources_.currentKeyboardInputSource();
+    if (!source) {
+        composing_ = false;
+        return;
+    }
+    const bool isLayout = source->type && *source->type == platform::kTISTypeKeyboardLayout;
+    const bool plainMode =
+        source->inputModeID && std::ranges::find(nonComposingInputModeIDs, *source->inputModeID) !=
+                                   nonComposingInputModeIDs.end();
+    composing_ = !isLayout && !plainMode;
+}
+
+void KeyboardInputSourceMonitor::handleInputSourceChanged() {
+    const bool before = composing_;
+    refreshComposingState();
+    if (before == composing_) return;
+    logger_.info(std::string("Composing IME active changed to ") + (composing_ ? "true" : "false"));
+}
+
+std::function<bool()> KeyboardInputSourceMonitor::composingProvider() const {
+    std::weak_ptr<KeyboardInputSourceMonitor*> weak = self_;
+    return [weak] {
+        auto cell = weak.lock();
+        return cell && *cell && (*cell)->isComposingIMEActive();
+    };
+}
+
+}  // namespace dravel
