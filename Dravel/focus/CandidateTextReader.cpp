@@ -53,11 +53,18 @@ CandidateTextReading readCandidateText(const AXUIElement& element, const std::ve
                 const long after = std::min(4096L, std::max(0L, count - e));
                 std::optional<std::string> preceding = before > 0 ? element.string("AXStringForRange", {s - before, before})
                                                                   : std::optional<std::string>("");
+                // The selected text is read with the same cap as either side
+                // of the window; a longer selection keeps only its first
+                // 4096 units and the text after it is not read.
+                const bool selectionCapped = e - s > 4096;
                 std::optional<std::string> selected =
-                    e > s ? element.string("AXStringForRange", {s, e - s}) : std::optional<std::string>("");
+                    e > s ? element.string("AXStringForRange", {s, std::min(e - s, 4096L)})
+                          : std::optional<std::string>("");
                 if (preceding && selected) {
                     std::optional<std::string> trailing =
-                        after > 0 ? element.string("AXStringForRange", {e, after}) : std::optional<std::string>("");
+                        selectionCapped ? std::nullopt
+                        : after > 0     ? element.string("AXStringForRange", {e, after})
+                                        : std::optional<std::string>("");
                     out.trailingTextUnavailable = !trailing;
                     out.textValue = *preceding + *selected + trailing.value_or("");
                     out.selection = TextRange{static_cast<long>(text::utf16Length(*preceding)),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dravel/suggestion/FocusedInputContext.h"
+#include "Dravel/focus/FocusedInputContext.h"
 #include "Dravel/prompt/SuggestionRequest.h"
 
 #include <optional>

@@ -5,7 +5,7 @@
 // held when the generation finishes first.
 
 #include "Dravel/prompt/SuggestionRequest.h"
-#include "Dravel/suggestion/FocusedInputContext.h"
+#include "Dravel/focus/FocusedInputContext.h"
 
 #include <cstdint>
 #include <string_view>

@@ -6,7 +6,7 @@
 
 #include "Dravel/app/helpers/TextWidthMeasuring.h"
 #include "Dravel/suggestion/ActiveSuggestionSession.h"
-#include "Dravel/suggestion/FocusedInputContext.h"
+#include "Dravel/focus/FocusedInputContext.h"
 
 #include <optional>
 #include <string>

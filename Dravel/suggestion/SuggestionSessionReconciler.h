@@ -6,7 +6,7 @@
 
 #include "Dravel/suggestion/AcceptanceChunking.h"
 #include "Dravel/suggestion/ActiveSuggestionSession.h"
-#include "Dravel/suggestion/FocusedInputContext.h"
+#include "Dravel/focus/FocusedInputContext.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "Dravel/focus/FocusRecords.h"
 #include "Dravel/suggestion/ActiveSuggestionSession.h"
-#include "Dravel/suggestion/FocusedInputContext.h"
+#include "Dravel/focus/FocusedInputContext.h"
 #include "Platform/foundation/Text.h"
 
 #include <string>

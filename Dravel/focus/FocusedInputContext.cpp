@@ -1,0 +1,143 @@
+#include "Dravel/focus/FocusedInputContext.h"
+
+#include "Platform/foundation/Text.h"
+
+#include <functional>
+#include <string_view>
+
+namespace dravel {
+
+namespace {
+
+// FNV-1a over the bytes it is fed, seeded once per run.
+class Hasher {
+public:
+    explicit Hasher(std::uint64_t seed) : state_(0xcbf29ce484222325ULL ^ seed) {}
+    void bytes(const void* data, std::size_t count) {
+        auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < count; ++i) {
+            state_ ^= p[i];
+            state_ *= 0x100000001b3ULL;
+        }
+    }
+    void combine(std::string_view s) {
+        const std::uint64_t n = s.size();
+        bytes(&n, sizeof n);
+        bytes(s.data(), s.size());
+    }
+    template <typename T>
+    void combine(T value) {
+        bytes(&value, sizeof value);
+    }
+    std::uint64_t finish() const { return state_; }
+
+private:
+    std::uint64_t state_;
+};
+
+std::uint64_t perRunSeed() {
+    static const std::uint64_t seed = [] {
+        // The address of a static differs between runs under address-space
+        // randomisation; keys never leave memory.
+        static const char anchor = 0;
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&anchor)) * 0x9E3779B97F4A7C15ULL;
+    }();
+    return seed;
+}
+
+}  // namespace
+
+FocusedInputContext::FocusedInputContext(const FocusedInputSnapshot& s, std::uint64_t generation)
+    : applicationName(s.applicationName),
+      bundleIdentifier(s.bundleIdentifier),
+      processIdentifier(s.processIdentifier),
+      elementIdentifier(s.elementIdentifier),
+      role(s.role),
+      subrole(s.subrole),
+      caretRect(s.caretRect),
+      inputFrameRect(s.inputFrameRect),
+      caretQuality(s.caretQuality),
+      caretSource(s.caretSource),
+      observedCharWidth(s.observedCharWidth),
+      observedContentEdges(s.observedContentEdges),
+      precedingText(s.precedingText),
+      trailingText(s.trailingText),
+      selection(s.selection),
+      isSecure(s.isSecure),
+      isWebContentField(s.isWebContentField),
+      resolvedFieldStyle(s.resolvedFieldStyle),
+      hostTextMetrics(s.hostTextMetrics),
+      elementFrameRect(s.elementFrameRect),
+      hostMarkedTextRange(s.hostMarkedTextRange),
+      windowTitle(s.windowTitle),
+      fieldPlaceholder(s.fieldPlaceholder),
+      focusedURLString(s.focusedURLString),
+      isIntegratedTerminal(s.isIntegratedTerminal),
+      focusChangeSequence(s.focusChangeSequence),
+      generation(generation) {}
+
+std::string FocusedInputContext::signature() const {
+    std::string out = std::to_string(selection.location);
+    out += "::";
+    out += std::to_string(selection.length);
+    out += "::";
+    out += precedingText;
+    out += "::";
+    out += trailingText;
+    out += "::";
+    out += isSecure ? "secure" : "plain";
+    return out;
+}
+
+FocusedInputSessionIdentity FocusedInputContext::sessionIdentity() const {
+    return {processIdentifier, bundleIdentifier, focusChangeSequence, focusedURLString,
+            sessionWindowTitle(windowTitle, focusedURLString, bundleIdentifier)};
+}
+
+bool FocusedInputContext::hasTrailingContent() const {
+    namespace text = platform::text;
+    std::size_t offset = 0;
+    while (offset < trailingText.size()) {
+        const char32_t c = text::decodeNext(trailingText, offset);
+        if (!text::contains(text::CharacterSet::whitespacesAndNewlines, c)) return true;
+    }
+    return false;
+}
+
+std::uint64_t FocusedInputContext::focusedInputIdentityKey() const {
+    const std::uint64_t seed = perRunSeed();
+    Hasher element(seed);
+    element.combine(std::string_view(bundleIdentifier));
+    element.combine(processIdentifier);
+    element.combine(std::string_view(elementIdentifier));
+
+    Hasher key(seed);
+    key.combine(element.finish());
+    const FocusedInputSessionIdentity identity = sessionIdentity();
+    key.combine(identity.processIdentifier);
+    key.combine(std::string_view(identity.bundleIdentifier));
+    key.combine(identity.focusChangeSequence);
+    for (const auto* part : {&identity.focusedURLString, &identity.windowTitle}) {
+        key.combine(static_cast<std::uint8_t>(part->has_value() ? 1 : 0));
+        if (*part) key.combine(std::string_view(**part));
+    }
+    return key.finish();
+}
+
+bool operator==(const FocusedInputContext& a, const FocusedInputContext& b) {
+    return a.applicationName == b.applicationName && a.bundleIdentifier == b.bundleIdentifier &&
+           a.processIdentifier == b.processIdentifier && a.elementIdentifier == b.elementIdentifier &&
+           a.role == b.role && a.subrole == b.subrole && rectsEqual(a.caretRect, b.caretRect) &&
+           rectsEqual(a.inputFrameRect, b.inputFrameRect) && a.caretQuality == b.caretQuality &&
+           a.caretSource == b.caretSource && a.observedCharWidth == b.observedCharWidth &&
+           a.observedContentEdges == b.observedContentEdges && a.precedingText == b.precedingText &&
+           a.trailingText == b.trailingText && a.selection == b.selection && a.isSecure == b.isSecure &&
+           a.isWebContentField == b.isWebContentField && a.resolvedFieldStyle == b.resolvedFieldStyle &&
+           a.hostTextMetrics == b.hostTextMetrics && rectsEqual(a.elementFrameRect, b.elementFrameRect) &&
+           a.hostMarkedTextRange == b.hostMarkedTextRange && a.windowTitle == b.windowTitle &&
+           a.fieldPlaceholder == b.fieldPlaceholder && a.focusedURLString == b.focusedURLString &&
+           a.isIntegratedTerminal == b.isIntegratedTerminal && a.focusChangeSequence == b.focusChangeSequence &&
+           a.generation == b.generation;
+}
+
+}  // namespace dravel
