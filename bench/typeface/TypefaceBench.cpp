@@ -1,0 +1,68 @@
+#include <benchmark/benchmark.h>
+
+#include "Dravel/typeface/HostBaselineCalibrator.h"
+#include "Dravel/typeface/HostPixelCapture.h"
+#include "Dravel/typeface/InkCaretAnalyzer.h"
+#include "Dravel/typeface/TypefaceMatcher.h"
+#include "Platform/runloop/Clock.h"
+#include "Platform/sim/SimDesktop.h"
+#include "Platform/sim/SimRenderer.h"
+#include "Platform/sim/SimScreenCapture.h"
+
+namespace {
+
+using dravel::platform::Rect;
+
+// A 240-point strip at scale 2 of a field drawn in Arial 13.
+struct Fixture {
+    dravel::platform::ManualClock clock;
+    dravel::sim::SimDesktop desktop{clock};
+    dravel::sim::SimScreenCapture capture{desktop};
+    dravel::HostPixelCapture::Capture strip;
+    dravel::HostBaselineCalibrator::Request request;
+
+    Fixture() {
+        desktop.setScreens({{Rect(0, 0, 1440, 900), 2, 1}});
+        auto& app = desktop.launch({"com.example.editor", "Editor", {}});
+        auto& window = app.addWindow("Doc", Rect(100, 100, 700, 200));
+        const std::string text = "The quick brown fox jumps over the lazy dog and keeps running far";
+        auto& field = window.addText("AXTextArea", Rect(120, 140, 640, 60), text,
+                                     dravel::platform::TextRange{static_cast<long>(text.size()), 0});
+        field.text->font = {"Arial", "Arial", 13};
+        desktop.focus(field);
+        auto g = dravel::sim::SimRenderer::caret(field);
+        request.caretRect = Rect(g->caretRect.minX(), 900 - g->caretRect.maxY(), 1, g->caretRect.height());
+        request.policyOffset = g->line.baselineY - g->caretRect.minY();
+        request.lineText = g->textBeforeCaret;
+        request.pointSize = 13;
+        request.matchTypeface = true;
+        request.sizeIsReported = true;
+        dravel::HostPixelCapture pixels(capture, desktop.screenList());
+        strip = *pixels.capture(*dravel::HostBaselineCalibrator::stripRect(request.caretRect, std::nullopt, std::nullopt));
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_InkAnalysisOfOneStrip(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(dravel::InkCaretAnalyzer::measure(f.strip.bitmap.width, f.strip.bitmap.height, f.strip.bitmap.bytes));
+        benchmark::DoNotOptimize(dravel::InkCaretAnalyzer::textBand(f.strip.bitmap.width, f.strip.bitmap.height, f.strip.bitmap.bytes));
+    }
+}
+BENCHMARK(BM_InkAnalysisOfOneStrip);
+
+void BM_RankingOf240PointStripAtScale2(benchmark::State& state) {
+    auto& f = fixture();
+    for (auto _ : state) {
+        auto analysis = dravel::HostBaselineCalibrator::analyze(f.strip, f.request, true);
+        benchmark::DoNotOptimize(analysis);
+    }
+}
+BENCHMARK(BM_RankingOf240PointStripAtScale2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
