@@ -1,0 +1,271 @@
+#include "Dravel/runtime/LlamaRuntimeManager.h"
+
+#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/runtime/RuntimeModelSelection.h"
+#include "Dravel/runtime/inference/DravelInferenceEngine.h"
+
+namespace dravel {
+
+using platform::CancellationToken;
+using platform::Uuid;
+
+namespace {
+
+const platform::Logger& log() { return DravelLog::runtime(); }
+
+}  // namespace
+
+LlamaRuntimeManager::LlamaRuntimeManager(platform::RunLoop& runLoop, LlamaRuntimeConfiguration configuration,
+                                         BundledRuntimeLocator runtimeLocator, LoadModel loadModel,
+                                         std::unique_ptr<InferenceEngine> engine)
+    : runLoop_(runLoop), configuration_(std::move(configuration)), runtimeLocator_(std::move(runtimeLocator)) {
+    if (!engine) engine = std::make_unique<DravelInferenceEngine>();
+    core_ = std::make_shared<LlamaRuntimeCore>(runLoop.clock(), std::move(engine));
+    if (loadModel) {
+        loadModel_ = std::move(loadModel);
+    } else {
+        LlamaRuntimeCore* core = core_.get();
+        loadModel_ = [core](const ResolvedLlamaRuntime& resolved, const LlamaRuntimeConfiguration& settings) {
+            return core->prepare(resolved, settings);
+        };
+    }
+    operations_ = std::make_unique<platform::ThreadPoolExecutor>(2);
+    modelWork_ = std::make_unique<platform::ThreadPoolExecutor>(1);
+    refreshAvailableModels();
+}
+
+LlamaRuntimeManager::~LlamaRuntimeManager() {
+    alive_.reset();
+    // Finish the work in hand while the core still exists.
+    modelWork_.reset();
+    operations_.reset();
+}
+
+void LlamaRuntimeManager::refreshAvailableModels() {
+    availableModels_.set(runtimeLocator_.availableModels(configuration_));
+    selectedModelFilename_ = resolvedModelFilename({selectedModelFilename_}, availableModels_.get());
+    log().info("Discovered " + std::to_string(availableModels_->size()) + " model(s)");
+}
+
+void LlamaRuntimeManager::configureSelectedModel(const std::optional<std::string>& filename) {
+    selectedModelFilename_ = resolvedModelFilename({filename}, availableModels_.get());
+    log().info("Configured selected model: " + selectedModelFilename_.value_or("none"));
+}
+
+std::expected<ResolvedLlamaRuntime, LlamaRuntimeError> LlamaRuntimeManager::resolvedRuntime() {
+    auto resolved = runtimeLocator_.resolveRuntime(configuration_, selectedModelFilename_);
+    if (!resolved) {
+        std::string message = resolved.error().description();
+        state_.set(RuntimeBootstrapState::failed(message));
+        return std::unexpected(LlamaRuntimeError::unavailable(std::move(message)));
+    }
+    return *resolved;
+}
+
+void LlamaRuntimeManager::preparedRuntime(RuntimeCompletion<PreparedLlamaRuntime> completion) {
+    auto resolved = resolvedRuntime();
+    if (!resolved) {
+        completion(std::unexpected(resolved.error()));
+        return;
+    }
+    const std::string file = resolved->modelFileURL.filename().string();
+    switch (loadPhase_.kind) {
+    case LoadPhase::Kind::loaded:
+        if (loadPhase_.prepared && loadPhase_.prepared->resolvedRuntime.modelFileURL == resolved->modelFileURL) {
+            log().trace("Using cached runtime for " + file);
+            completion(*loadPhase_.prepared);
+            return;
+        }
+        break;
+    case LoadPhase::Kind::loading:
+        if (loadPhase_.modelFilename == file) {
+            log().debug("Reusing in-flight startup for " + file);
+            loadPhase_.task->waiters.push_back(std::move(completion));
+            return;
+        }
+        log().info("Model changed to " + file + ", cancelling previous startup");
+        cancelModelLoad();
+        break;
+    case LoadPhase::Kind::unloaded: break;
+    }
+    startLoad(*resolved, std::move(completion));
+}
+
+void LlamaRuntimeManager::startLoad(const ResolvedLlamaRuntime& resolved,
+                                    RuntimeCompletion<PreparedLlamaRuntime> completion) {
+    const Uuid id = Uuid::random();
+    auto operation = std::make_shared<LoadOperation>();
+    operation->waiters.push_back(std::move(completion));
+
+    std::weak_ptr<int> alive = alive_;
+    platform::RunLoop* loop = &runLoop_;
+    modelWork_->execute([this, alive, loop, id, operation, resolved, configuration = configuration_,
+                         loadModel = loadModel_] {
+        // A model-file load under way always runs to its end.
+        auto result = loadModel(resolved, configuration);
+        loop->post([this, alive, id, operation, result = std::move(result)] {
+            std::expected<PreparedLlamaRuntime, LlamaRuntimeError> outcome =
+                std::unexpected(LlamaRuntimeError::cancelled());
+            if (alive.lock()) outcome = finishLoad(id, result);
+            auto waiters = std::move(operation->waiters);
+            for (auto& waiter : waiters) waiter(outcome);
+        });
+    });
+
+    loadPhase_ = LoadPhase{LoadPhase::Kind::loading, id, resolved.modelFileURL.filename().string(), operation, {}};
+    log().info("Loading " + resolved.modelDisplayName + " into memory");
+    state_.set(RuntimeBootstrapState::loading("Loading " + resolved.modelDisplayName + " into memory."));
+}
+
+std::expected<PreparedLlamaRuntime, LlamaRuntimeError> LlamaRuntimeManager::finishLoad(
+    const Uuid& id, const std::expected<PreparedLlamaRuntime, LlamaRuntimeError>& result) {
+    if (loadPhase_.kind != LoadPhase::Kind::loading || loadPhase_.id != id) {
+        return std::unexpected(LlamaRuntimeError::cancelled());
+    }
+    if (result) {
+        loadPhase_ = LoadPhase{LoadPhase::Kind::loaded, {}, {}, {}, *result};
+        apply(*result);
+        return *result;
+    }
+    loadPhase_ = LoadPhase{};
+    if (result.error().kind == LlamaRuntimeError::Kind::cancelled) return std::unexpected(result.error());
+    state_.set(RuntimeBootstrapState::failed(result.error().description()));
+    return std::unexpected(result.error());
+}
+
+void LlamaRuntimeManager::apply(const PreparedLlamaRuntime& prepared) {
+    const auto& name = prepared.resolvedRuntime.modelDisplayName;
+    log().info("Runtime ready: model=" + name + " ctx=" + std::to_string(prepared.contextWindowTokens) +
+               " threads=" + std::to_string(prepared.threadCount) + " gpu=" + std::to_string(prepared.gpuLayerCount));
+    state_.set(RuntimeBootstrapState::ready("Loaded " + name + " in-process."));
+}
+
+void LlamaRuntimeManager::selectModel(const std::string& filename, RuntimeCompletion<void> completion) {
+    log().info("Selecting model: " + filename);
+    auto resolved = resolvedModelFilename({filename}, availableModels_.get());
+    if (!resolved) {
+        completion(std::unexpected(LlamaRuntimeError::unavailable("The selected model " + filename + " is unavailable.")));
+        return;
+    }
+    selectedModelFilename_ = resolved;
+    if (loadPhase_.kind == LoadPhase::Kind::loaded && loadPhase_.prepared &&
+        loadPhase_.prepared->resolvedRuntime.modelFileURL.filename().string() == *resolved) {
+        completion({});
+        return;
+    }
+    cancelModelLoad();
+    preparedRuntime([completion = std::move(completion)](std::expected<PreparedLlamaRuntime, LlamaRuntimeError> r) {
+        if (r) {
+            completion({});
+        } else {
+            completion(std::unexpected(r.error()));
+        }
+    });
+}
+
+void LlamaRuntimeManager::cancelModelLoad() {
+    // The load's waiters learn of it when its model-file work ends
+    // (`finishLoad` finds another phase and fails them with cancelled).
+    loadPhase_ = LoadPhase{};
+}
+
+void LlamaRuntimeManager::stop() {
+    log().info("Runtime stop requested");
+    cancelModelLoad();
+    state_.set(RuntimeBootstrapState::idle());
+    std::weak_ptr<LlamaRuntimeCore> core = core_;
+    modelWork_->execute([core] {
+        if (auto strong = core.lock()) strong->shutdown(std::nullopt);
+    });
+}
+
+void LlamaRuntimeManager::discardAutocompleteSequence() {
+    std::lock_guard lock(core_->autocompleteLock());
+    core_->discardAutocompleteSequence();
+}
+
+void LlamaRuntimeManager::generate(const std::string& prompt, const LlamaGenerationOptions& options,
+                                   PartialRawTextHandler onPartialRawText, CancellationToken task,
+                                   RuntimeCompletion<LlamaGenerationOutput> completion) {
+    std::weak_ptr<int> alive = alive_;
+    preparedRuntime([this, alive, prompt, options, onPartialRawText = std::move(onPartialRawText), task,
+                     completion = std::move(completion)](
+                        std::expected<PreparedLlamaRuntime, LlamaRuntimeError> prepared) mutable {
+        if (!prepared) {
+            completion(std::unexpected(prepared.error()));
+            return;
+        }
+        if (!alive.lock()) {
+            completion(std::unexpected(LlamaRuntimeError::cancelled()));
+            return;
+        }
+        const Uuid operationID = Uuid::random();
+        CancellationToken operationToken;
+        std::weak_ptr<LlamaRuntimeCore> weakCore = core_;
+        auto handler = std::make_shared<platform::Subscription>(task.onCancel([operationToken, weakCore, operationID] {
+            operationToken.cancel();
+            if (auto core = weakCore.lock()) core->cancelOperation(operationID);
+        }));
+        platform::RunLoop* loop = &runLoop_;
+        LlamaRuntimeCore* core = core_.get();
+        operations_->execute([core, loop, prompt = std::move(prompt), options, operationID, operationToken,
+                              onPartialRawText = std::move(onPartialRawText), task, handler,
+                              completion = std::move(completion)]() mutable {
+            auto result = core->withOperation<LlamaGenerationOutput>(
+                operationToken, [&](LlamaRuntimeCore& c) {
+                    return c.generate(prompt, options, operationID, operationToken, onPartialRawText);
+                });
+            loop->post([task, handler, result = std::move(result), completion = std::move(completion)] {
+                handler->cancel();
+                if (task.isCancelled() || (!result && result.error().kind == LlamaRuntimeError::Kind::cancelled)) {
+                    log().debug("Generation cancelled");
+                    completion(std::unexpected(LlamaRuntimeError::cancelled()));
+                    return;
+                }
+                if (!result) log().error("Generation runtime error: " + result.error().description());
+                completion(result);
+            });
+        });
+    });
+}
+
+void LlamaRuntimeManager::prewarm(const std::string& prompt, const LlamaGenerationOptions& options,
+                                  CancellationToken task, RuntimeCompletion<void> completion) {
+    std::weak_ptr<int> alive = alive_;
+    preparedRuntime([this, alive, prompt, options, task, completion = std::move(completion)](
+                        std::expected<PreparedLlamaRuntime, LlamaRuntimeError> prepared) mutable {
+        if (!prepared) {
+            completion(std::unexpected(prepared.error()));
+            return;
+        }
+        if (!alive.lock()) {
+            completion(std::unexpected(LlamaRuntimeError::cancelled()));
+            return;
+        }
+        const Uuid operationID = Uuid::random();
+        CancellationToken operationToken;
+        std::weak_ptr<LlamaRuntimeCore> weakCore = core_;
+        auto handler = std::make_shared<platform::Subscription>(task.onCancel([operationToken, weakCore, operationID] {
+            operationToken.cancel();
+            if (auto core = weakCore.lock()) core->cancelOperation(operationID);
+        }));
+        platform::RunLoop* loop = &runLoop_;
+        LlamaRuntimeCore* core = core_.get();
+        operations_->execute([core, loop, prompt = std::move(prompt), options, operationID, operationToken, task,
+                              handler, completion = std::move(completion)]() mutable {
+            auto result = core->withOperation<void>(operationToken, [&](LlamaRuntimeCore& c) {
+                return c.prefill(prompt, options, operationID, operationToken);
+            });
+            loop->post([task, handler, result = std::move(result), completion = std::move(completion)] {
+                handler->cancel();
+                if (task.isCancelled()) {
+                    completion(std::unexpected(LlamaRuntimeError::cancelled()));
+                    return;
+                }
+                completion(result);
+            });
+        });
+    });
+}
+
+}  // namespace dravel

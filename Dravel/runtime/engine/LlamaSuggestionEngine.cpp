@@ -1,0 +1,232 @@
+#include "Dravel/runtime/engine/LlamaSuggestionEngine.h"
+
+#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/prompt/SuggestionTextNormalizer.h"
+
+#include "Platform/foundation/Text.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace dravel {
+
+namespace text = platform::text;
+using platform::CancellationToken;
+using platform::LogMetadata;
+
+namespace {
+
+constexpr double noFloor = -std::numeric_limits<double>::infinity();
+
+bool isLetterOrNumber(std::string_view grapheme) {
+    if (grapheme.empty()) return false;
+    std::size_t offset = 0;
+    return text::contains(text::CharacterSet::alphanumerics, text::decodeNext(grapheme, offset));
+}
+
+std::string formatLogprob(const std::optional<double>& value) {
+    if (!value) return "off";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.3f", *value);
+    return buffer;
+}
+
+double secondsSince(const platform::Clock& clock, platform::MonotonicTime start) {
+    return std::chrono::duration<double>(clock.now() - start).count();
+}
+
+LogMetadata baseMetadata(const SuggestionRequest& request) {
+    return {{"request_id", request.requestID}, {"engine", "llama"}};
+}
+
+}  // namespace
+
+LlamaSuggestionEngine::LlamaSuggestionEngine(platform::RunLoop& runLoop, LlamaRuntimeGenerating& runtimeManager,
+                                             platform::UserDefaults& userDefaults)
+    : runLoop_(runLoop), runtimeManager_(runtimeManager), userDefaults_(userDefaults) {}
+
+LlamaSuggestionEngine::~LlamaSuggestionEngine() {
+    alive_.reset();
+    cancelInflightPrewarm();
+}
+
+bool LlamaSuggestionEngine::isInsideWord(std::string_view precedingText, std::string_view trailingText) {
+    if (precedingText.empty() || trailingText.empty()) return false;
+    return isLetterOrNumber(text::lastGrapheme(precedingText)) && isLetterOrNumber(text::firstGrapheme(trailingText));
+}
+
+double LlamaSuggestionEngine::confidenceFloor(const platform::UserDefaults& userDefaults) {
+    auto value = userDefaults.object(confidenceFloorOverrideKey);
+    if (!value) return noFloor;
+    if (value->is_number()) {
+        double number = value->get<double>();
+        return std::isnan(number) ? noFloor : number;
+    }
+    if (value->is_string()) {
+        // A text override counts only when the whole text is one number.
+        auto trimmed = text::trimmingWhitespace(value->get_ref<const std::string&>());
+        double number = 0;
+        auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), number);
+        if (error == std::errc() && end == trimmed.data() + trimmed.size() && !trimmed.empty() && !std::isnan(number)) {
+            return number;
+        }
+    }
+    return noFloor;
+}
+
+LlamaGenerationOptions LlamaSuggestionEngine::generationOptions(const SuggestionRequest& request) const {
+    LlamaGenerationOptions options;
+    options.maxPredictionTokens = request.maxPredictionTokens;
+    options.temperature = request.temperature;
+    options.topK = request.topK;
+    options.topP = request.topP;
+    options.minP = request.minP;
+    options.repetitionPenalty = request.repetitionPenalty;
+    options.seed = request.randomSeed;
+    options.singleLine = !request.isMultiLineEnabled;
+    options.forceWordContinuation = isInsideWord(request.context.precedingText, request.context.trailingText);
+    options.confidenceFloor = confidenceFloor(userDefaults_);
+    options.sentenceStopMinimumTokens = 2;
+    options.sentenceStopMinimumWords = request.wordRange ? request.wordRange->lowWords : 0;
+    options.stopAtArgmaxEOG = !userDefaults_.boolValue(argmaxStopDisabledKey);
+    return options;
+}
+
+void LlamaSuggestionEngine::cancelInflightPrewarm() {
+    if (inflightPrewarm_) inflightPrewarm_->task.cancel();
+    inflightPrewarm_.reset();
+}
+
+void LlamaSuggestionEngine::generateSuggestion(const SuggestionRequest& request, SuggestionPartialHandler onPartial,
+                                               SuggestionCompletionHandler completion,
+                                               CancellationToken cancellation) {
+    const auto& suggestionLog = DravelLog::suggestion();
+    cancelInflightPrewarm();
+    const platform::Clock& clock = runLoop_.clock();
+    const auto start = clock.now();
+    if (suggestionLog.enabled(platform::LogLevel::debug)) {
+        auto metadata = baseMetadata(request);
+        metadata.emplace_back("prompt_bytes", request.promptByteCount());
+        metadata.emplace_back("max_tokens", request.maxPredictionTokens);
+        suggestionLog.debug("Llama generating", std::move(metadata));
+    }
+    const LlamaGenerationOptions options = generationOptions(request);
+
+    // Set on the main thread just before the final result goes out; a partial
+    // that reaches the main thread later is dropped.
+    auto finished = std::make_shared<bool>(false);
+    PartialRawTextHandler partialWrapper;
+    if (onPartial) {
+        auto shared = std::make_shared<const SuggestionRequest>(request);
+        auto callback = std::make_shared<SuggestionPartialHandler>(std::move(onPartial));
+        platform::RunLoop* loop = &runLoop_;
+        partialWrapper = [loop, shared, callback, finished, cancellation, start,
+                          clockPtr = &clock](const std::string& rawText) {
+            loop->post([shared, callback, finished, cancellation, start, clockPtr, rawText] {
+                if (*finished || cancellation.isCancelled()) return;
+                auto normalized = SuggestionTextNormalizer::normalize(rawText, *shared, {});
+                if (normalized.text.empty()) return;
+                (*callback)(SuggestionResult{shared->generation, rawText, std::move(normalized.text),
+                                             secondsSince(*clockPtr, start), std::nullopt, true});
+            });
+        };
+    }
+
+    std::weak_ptr<int> alive = alive_;
+    runtimeManager_.generate(
+        request.prompt, options, std::move(partialWrapper), cancellation,
+        [this, alive, request, cancellation, start, finished, completion = std::move(completion)](
+            std::expected<LlamaGenerationOutput, LlamaRuntimeError> output) {
+            *finished = true;
+            const auto& log = DravelLog::suggestion();
+            if (cancellation.isCancelled()) {
+                log.debug("Llama generation cancelled", baseMetadata(request));
+                completion(std::unexpected(SuggestionClientError::cancelled()));
+                return;
+            }
+            if (!output) {
+                const LlamaRuntimeError& error = output.error();
+                if (error.kind == LlamaRuntimeError::Kind::cancelled) {
+                    log.debug("Llama generation cancelled (runtime task)", baseMetadata(request));
+                    completion(std::unexpected(SuggestionClientError::cancelled()));
+                    return;
+                }
+                log.error("Llama runtime error, resetting cache: " + error.description(), baseMetadata(request));
+                if (alive.lock()) discardCachedState();
+                completion(std::unexpected(SuggestionClientError::unavailable(error.description())));
+                return;
+            }
+
+            std::string filtered;
+            std::optional<SuggestionSuppressionReason> reason;
+            if (output->suppressedByLowConfidence) {
+                reason = SuggestionSuppressionReason::lowConfidence;
+            } else {
+                auto normalized = SuggestionTextNormalizer::normalize(output->text, request, {});
+                filtered = std::move(normalized.text);
+                reason = normalized.suppressionReason;
+            }
+            const double latency = secondsSince(runLoop_.clock(), start);
+            const std::string reasonText = reason ? std::string(toString(*reason)) : std::string("none");
+            const auto latencyMs = static_cast<std::int64_t>(latency * 1000.0);
+            if (log.enabled(platform::LogLevel::debug)) {
+                auto metadata = baseMetadata(request);
+                metadata.emplace_back("raw_chars", text::graphemeCount(output->text));
+                metadata.emplace_back("normalized_chars", text::graphemeCount(filtered));
+                metadata.emplace_back("suppression_reason", reasonText);
+                metadata.emplace_back("avg_logprob", formatLogprob(output->averageLogprob));
+                metadata.emplace_back("latency_ms", latencyMs);
+                log.debug("Llama generated", std::move(metadata));
+            }
+            const auto& io = DravelLog::llmIO();
+            if (io.enabled(platform::LogLevel::debug)) {
+                auto metadata = baseMetadata(request);
+                metadata.emplace_back("prompt", request.prompt);
+                metadata.emplace_back("completion_raw", output->text);
+                metadata.emplace_back("completion_normalized", filtered);
+                metadata.emplace_back("prompt_bytes", request.promptByteCount());
+                metadata.emplace_back("raw_chars", text::graphemeCount(output->text));
+                metadata.emplace_back("normalized_chars", text::graphemeCount(filtered));
+                metadata.emplace_back("suppression_reason", reasonText);
+                metadata.emplace_back("avg_logprob", formatLogprob(output->averageLogprob));
+                metadata.emplace_back("latency_ms", latencyMs);
+                metadata.emplace_back("max_tokens", request.maxPredictionTokens);
+                // The record carries the user's text: owner-only files only.
+                io.debug(platform::LogMessage::userText("llama generation"), std::move(metadata));
+            }
+            std::optional<std::string> reasonRaw;
+            if (reason) reasonRaw = std::string(toString(*reason));
+            completion(SuggestionResult{request.generation, output->text, std::move(filtered), latency,
+                                        std::move(reasonRaw), true});
+        });
+}
+
+void LlamaSuggestionEngine::prewarm(const SuggestionRequest& request) {
+    cancelInflightPrewarm();
+    const LlamaGenerationOptions options = generationOptions(request);
+    const std::uint64_t id = nextPrewarmID_++;
+    CancellationToken task;
+    inflightPrewarm_ = Prewarm{id, task};
+    std::weak_ptr<int> alive = alive_;
+    runtimeManager_.prewarm(request.prompt, options, task,
+                            [this, alive, id, requestID = request.requestID](
+                                std::expected<void, LlamaRuntimeError> result) {
+                                if (!result) {
+                                    DravelLog::suggestion().debug(
+                                        "Llama prewarm skipped: " + result.error().description(),
+                                        {{"request_id", requestID}, {"engine", "llama"}});
+                                }
+                                if (!alive.lock()) return;
+                                if (inflightPrewarm_ && inflightPrewarm_->id == id) inflightPrewarm_.reset();
+                            });
+}
+
+void LlamaSuggestionEngine::discardCachedState() {
+    cancelInflightPrewarm();
+    runtimeManager_.discardAutocompleteSequence();
+}
+
+}  // namespace dravel

@@ -1,0 +1,322 @@
+// The keystroke case of the local runtime: time to the first partial for a
+// 1,000-token prompt that is already decoded, asked again unchanged (arg 0)
+// and with one typed character appended (arg 1); args 2 and 3 are the same
+// without token healing. Each iteration measures the
+// runtime core and then `llama-server` from the same llama.cpp install,
+// serving the same model with its prompt cache on, pair by pair: counters
+// `ours_ms`, `server_ms` and `ratio` (server / ours; above 1 means ours is
+// faster). A second benchmark reports the process's peak memory with the
+// model loaded against the model file's size plus the context's cache.
+//
+// The model: $DRAVEL_BENCH_MODEL, else the cached bench fixture (see
+// InferenceThroughputBench.cpp). $DRAVEL_BENCH_THREADS sets the thread count
+// of both sides (default 4).
+#include "Dravel/runtime/LlamaRuntimeCore.h"
+#include "Dravel/runtime/inference/DravelInferenceEngine.h"
+
+#include "Platform/runloop/Clock.h"
+
+#include <benchmark/benchmark.h>
+#include <llama.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string benchModelPath() {
+    if (const char* path = std::getenv("DRAVEL_BENCH_MODEL"); path && *path) return path;
+    std::filesystem::path cache;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
+        cache = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        cache = std::filesystem::path(home) / ".cache";
+    }
+    return (cache / "dravel-fixtures" / "bench-llama-100m-Q4_K_M.gguf").string();
+}
+
+int benchThreads() {
+    const char* threads = std::getenv("DRAVEL_BENCH_THREADS");
+    return threads && std::atoi(threads) > 0 ? std::atoi(threads) : 4;
+}
+
+constexpr int kContext = 4096;
+constexpr int kBatch = 512;
+
+// ---- Our side ---------------------------------------------------------------
+
+struct Ours {
+    dravel::platform::SystemClock clock;
+    std::unique_ptr<dravel::LlamaRuntimeCore> core;
+    std::string prompt;  // about 1,000 tokens
+    std::size_t promptTokens = 0;
+
+    bool load() {
+        core = std::make_unique<dravel::LlamaRuntimeCore>(
+            clock, std::make_unique<dravel::DravelInferenceEngine>(benchThreads()));
+        dravel::LlamaRuntimeConfiguration configuration;
+        configuration.contextWindowTokens = kContext;
+        configuration.batchSize = kBatch;
+        if (!core->prepare({benchModelPath(), "bench"}, configuration)) return false;
+        const std::string sentence =
+            "The committee met on Tuesday to review the budget for the coming year, and several members asked "
+            "for more detail on travel costs. ";
+        while (true) {
+            prompt += sentence;
+            auto tokens = core->engine().tokenize(prompt.data(), static_cast<std::int32_t>(prompt.size()));
+            promptTokens = tokens.size();
+            if (promptTokens >= 1000) break;
+        }
+        prompt += "The chair said that";
+        return true;
+    }
+
+    bool healing = true;
+
+    dravel::LlamaGenerationOptions options() const {
+        dravel::LlamaGenerationOptions o;
+        o.forceWordContinuation = !healing;
+        o.maxPredictionTokens = 16;
+        o.temperature = 0.2;
+        o.topK = 40;
+        o.topP = 0.9;
+        o.minP = 0.05;
+        o.repetitionPenalty = 1.1;
+        o.sentenceStopMinimumTokens = 2;
+        o.stopAtArgmaxEOG = true;
+        return o;
+    }
+
+    // Seconds to the first partial; the rest of the generation is stopped.
+    double firstPartial(const std::string& text) {
+        const auto id = dravel::platform::Uuid::random();
+        dravel::platform::CancellationToken task;
+        std::optional<Clock::time_point> first;
+        const auto start = Clock::now();
+        (void)core->withOperation<dravel::LlamaGenerationOutput>(task, [&](dravel::LlamaRuntimeCore& c) {
+            return c.generate(text, options(), id, task, [&](const std::string&) {
+                if (!first) first = Clock::now();
+                task.cancel();
+            });
+        });
+        return std::chrono::duration<double>(first.value_or(Clock::now()) - start).count();
+    }
+};
+
+// ---- llama-server -----------------------------------------------------------
+
+std::optional<std::string> httpPost(int port, const std::string& path, const std::string& body) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return std::nullopt;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string request = (body.empty() ? "GET " : "POST ") + path +
+                          " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: application/json\r\n"
+                          "Content-Length: " +
+                          std::to_string(body.size()) + "\r\n\r\n" + body;
+    for (std::size_t sent = 0; sent < request.size();) {
+        auto n = ::send(fd, request.data() + sent, request.size() - sent, 0);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    std::string response;
+    char buffer[4096];
+    while (true) {
+        auto n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        response.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return response;
+}
+
+std::string jsonEscape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+struct Server {
+    pid_t pid = -1;
+    int port = 0;
+
+    bool start() {
+        port = 18000 + static_cast<int>(::getpid() % 2000);
+        const std::string binary = std::string(DRAVEL_LLAMA_BIN_DIR) + "/llama-server";
+        std::vector<std::string> args = {binary, "-m", benchModelPath(), "--port", std::to_string(port),
+                                         "-t", std::to_string(benchThreads()), "-c", std::to_string(kContext),
+                                         "-b", std::to_string(kBatch), "-np", "1", "--cache-prompt", "--no-webui",
+                                         "-ngl", "0"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) return false;
+        for (int i = 0; i < 600; ++i) {
+            auto health = httpPost(port, "/health", "");
+            if (health && health->find(" 200 ") != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    ~Server() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Seconds to the first token: one predicted token, no stream.
+    double firstToken(const std::string& prompt) {
+        const std::string body = "{\"prompt\":\"" + jsonEscape(prompt) +
+                                 "\",\"n_predict\":1,\"cache_prompt\":true,\"temperature\":0.2,\"top_k\":40,"
+                                 "\"top_p\":0.9,\"min_p\":0.05,\"repeat_penalty\":1.1}";
+        const auto start = Clock::now();
+        (void)httpPost(port, "/completion", body);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+};
+
+Ours* ours() {
+    static std::unique_ptr<Ours> instance = [] {
+        auto o = std::make_unique<Ours>();
+        if (!o->load()) o.reset();
+        return o;
+    }();
+    return instance.get();
+}
+
+Server* server() {
+    static std::unique_ptr<Server> instance = [] {
+        auto s = std::make_unique<Server>();
+        if (!s->start()) s.reset();
+        return s;
+    }();
+    return instance.get();
+}
+
+void BM_KeystrokeTimeToFirstPartial(benchmark::State& state) {
+    auto* o = ours();
+    auto* s = server();
+    if (!o || !s) {
+        state.SkipWithError("no bench model or llama-server; run `dravel-fixture-model bench`");
+        return;
+    }
+    const bool typed = state.range(0) % 2 == 1;
+    // Args 2 and 3 repeat 0 and 1 without token healing, to show what the
+    // healing replay costs.
+    o->healing = state.range(0) < 2;
+    const std::string& base = o->prompt;
+    const std::string next = typed ? base + " t" : base;
+    double oursTotal = 0;
+    double serverTotal = 0;
+    // Both sides start from the base prompt decoded.
+    o->firstPartial(base);
+    s->firstToken(base);
+    for (auto _ : state) {
+        const double a = o->firstPartial(next);
+        const double b = s->firstToken(next);
+        state.SetIterationTime(a);
+        oursTotal += a;
+        serverTotal += b;
+        state.PauseTiming();
+        if (typed) {
+            o->firstPartial(base);
+            s->firstToken(base);
+        }
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["prompt_tokens"] = static_cast<double>(o->promptTokens);
+    state.counters["ours_ms"] = oursTotal / n * 1000.0;
+    state.counters["server_ms"] = serverTotal / n * 1000.0;
+    state.counters["ratio"] = serverTotal / oursTotal;
+    state.counters["reused_tokens"] = o->core->lastReusedPromptTokens();
+    o->healing = true;
+}
+BENCHMARK(BM_KeystrokeTimeToFirstPartial)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+long statusKilobytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+    }
+    return 0;
+}
+
+// Peak resident memory with the model loaded and the prompt decoded, against
+// the file size plus the K/V cache of the context (16-bit entries).
+void BM_PeakMemoryWithModelLoaded(benchmark::State& state) {
+    auto* o = ours();
+    if (!o) {
+        state.SkipWithError("no bench model");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(o->firstPartial(o->prompt));
+    const long peakKilobytes = statusKilobytes("VmHWM:");
+    llama_model_params params = llama_model_default_params();
+    params.vocab_only = true;  // the shape only
+    double cacheBytes = 0;
+    if (llama_model* model = llama_model_load_from_file(benchModelPath().c_str(), params)) {
+        auto meta = [model](const std::string& key) {
+            char buffer[128] = {};
+            if (llama_model_meta_val_str(model, key.c_str(), buffer, sizeof buffer) < 0) return 0.0;
+            return std::atof(buffer);
+        };
+        char arch[64] = {};
+        llama_model_meta_val_str(model, "general.architecture", arch, sizeof arch);
+        const std::string a = arch;
+        const double layers = meta(a + ".block_count");
+        const double embd = meta(a + ".embedding_length");
+        const double heads = meta(a + ".attention.head_count");
+        double kvHeads = meta(a + ".attention.head_count_kv");
+        if (kvHeads == 0) kvHeads = heads;
+        if (heads > 0) cacheBytes = 2.0 * layers * kContext * (embd / heads * kvHeads) * 2.0;
+        llama_model_free(model);
+    }
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(benchModelPath()));
+    state.counters["peak_rss_MiB"] = peakKilobytes / 1024.0;
+    state.counters["file_MiB"] = fileBytes / (1024.0 * 1024.0);
+    state.counters["kv_cache_MiB"] = cacheBytes / (1024.0 * 1024.0);
+    state.counters["file_plus_cache_MiB"] = (fileBytes + cacheBytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_PeakMemoryWithModelLoaded)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include "Dravel/runtime/LlamaRuntimeCore.h"
+
+#include "Dravel/runtime/inference/DravelInferenceEngine.h"
+#include "RuntimeTestLogs.h"
+
+#include "Platform/runloop/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace dravel {
+namespace {
+
+using platform::CancellationToken;
+using platform::Uuid;
+using testing_support::capturedLogs;
+using testing_support::metadataOf;
+
+// The core on the tiny fixture model, for real.
+class LlamaRuntimeCoreModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        core = std::make_unique<LlamaRuntimeCore>(clock, std::make_unique<DravelInferenceEngine>(2));
+        LlamaRuntimeConfiguration configuration;
+        configuration.contextWindowTokens = 512;
+        configuration.batchSize = 64;
+        ASSERT_TRUE(core->prepare({DRAVEL_TINY_MODEL_PATH, "tiny-llama"}, configuration));
+        capturedLogs()->clear();
+    }
+
+    static LlamaGenerationOptions options(std::int64_t maxTokens) {
+        LlamaGenerationOptions o;
+        o.maxPredictionTokens = maxTokens;
+        o.temperature = 0.9;
+        o.topK = 40;
+        o.topP = 0.95;
+        o.minP = 0.05;
+        o.repetitionPenalty = 1.1;
+        o.seed = 42;
+        o.sentenceStopMinimumTokens = 100000;  // no sentence stop on random weights
+        return o;
+    }
+
+    std::expected<LlamaGenerationOutput, LlamaRuntimeError> generate(const std::string& prompt,
+                                                                     const LlamaGenerationOptions& o,
+                                                                     const Uuid& id = Uuid::random(),
+                                                                     CancellationToken task = {},
+                                                                     PartialRawTextHandler partial = {}) {
+        return core->withOperation<LlamaGenerationOutput>(
+            task, [&](LlamaRuntimeCore& c) { return c.generate(prompt, o, id, task, partial); });
+    }
+
+    void discard() {
+        std::lock_guard lock(core->autocompleteLock());
+        core->discardAutocompleteSequence();
+    }
+
+    platform::ManualClock clock;
+    std::unique_ptr<LlamaRuntimeCore> core;
+    const std::string prompt = "The quick brown fox jumps over the lazy dog and";
+};
+
+TEST_F(LlamaRuntimeCoreModelTest, FixedSeedGivesTheSameOutputAndTheBudgetHolds) {
+    auto first = generate(prompt, options(6));
+    ASSERT_TRUE(first);
+    discard();
+    auto second = generate(prompt, options(6));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(first->text, second->text);
+    EXPECT_EQ(metadataOf("Decode end", "stop_reason"), "budget_exhausted");
+    EXPECT_LE(std::stoi(metadataOf("Decode end", "tokens_generated")), 6);
+}
+
+TEST_F(LlamaRuntimeCoreModelTest, IdenticalPromptReusesAllButOneTokenAndAChangedFirstByteRebuilds) {
+    ASSERT_TRUE(generate(prompt, options(3)));
+    const auto tokens = core->cachedSequence()->promptTokens.size();
+    capturedLogs()->clear();
+    ASSERT_TRUE(generate(prompt, options(3)));
+    EXPECT_EQ(core->lastReusedPromptTokens(), static_cast<std::int32_t>(tokens) - 1);
+    EXPECT_EQ(metadataOf("KV prefix reused", "decoded_delta_tokens"), "1");
+
+    ASSERT_TRUE(generate(prompt + " the", options(3)));
+    EXPECT_GT(core->lastReusedPromptTokens(), 0);
+    ASSERT_TRUE(generate("the" + prompt.substr(3), options(3)));
+    EXPECT_EQ(core->lastReusedPromptTokens(), 0);
+}
+
+TEST_F(LlamaRuntimeCoreModelTest, CancellingTheOperationStopsItsDecode) {
+    const Uuid id = Uuid::random();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    std::expected<LlamaGenerationOutput, LlamaRuntimeError> output = std::unexpected(LlamaRuntimeError::cancelled());
+    std::thread worker([&] {
+        output = generate(prompt, options(400), id, {}, [&](const std::string&) {
+            std::lock_guard lock(mutex);
+            started = true;
+            changed.notify_all();
+        });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return started; });
+    }
+    core->cancelOperation(id);
+    worker.join();
+    ASSERT_TRUE(output);
+    EXPECT_EQ(metadataOf("Decode end", "stop_reason"), "engine_cancelled");
+    EXPECT_LT(std::stoi(metadataOf("Decode end", "tokens_generated")), 400);
+}
+
+TEST_F(LlamaRuntimeCoreModelTest, BoundedShutdownStopsARunningGeneration) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    std::thread worker([&] {
+        (void)generate(prompt, options(400), Uuid::random(), {}, [&](const std::string&) {
+            std::lock_guard lock(mutex);
+            started = true;
+            changed.notify_all();
+        });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return started; });
+    }
+    std::atomic<bool> done = false;
+    std::thread stopper([&] {
+        core->shutdown(1.5);
+        done = true;
+    });
+    while (!core->isShuttingDown() && !done) std::this_thread::yield();
+    clock.advance(std::chrono::seconds(2));  // the time-out passes
+    stopper.join();
+    worker.join();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(core->preparedRuntime());
+    EXPECT_NE(metadataOf("Decode end", "stop_reason"), "budget_exhausted");
+}
+
+}  // namespace
+}  // namespace dravel
