@@ -208,6 +208,10 @@ private:
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::progressCallback);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        if (request_.connectionFilter) {
+            curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::prereqCallback);
+            curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
+        }
         if (method == "HEAD") {
             curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
         } else if (!body.empty() || method == "POST") {
@@ -278,6 +282,15 @@ private:
         }
         if (onHead && !onHead(head_) && !abortError)
             abortError = HTTPError(HTTPError::Code::unknown, "aborted by the receiver");
+    }
+
+    static int prereqCallback(void* context, char* primaryIP, char*, int, int) {
+        auto* self = static_cast<Transfer*>(context);
+        if (self->request_.connectionFilter(primaryIP ? std::string_view(primaryIP) : std::string_view())) {
+            return CURL_PREREQFUNC_OK;
+        }
+        self->abortError = HTTPError(HTTPError::Code::cannotConnectToHost, "connection refused by the request's filter");
+        return CURL_PREREQFUNC_ABORT;
     }
 
     static size_t headerCallback(char* data, size_t size, size_t count, void* context) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ struct HTTPRequest {
     Duration timeout = std::chrono::seconds(60);
     RedirectPolicy redirectPolicy = RedirectPolicy::sameOrigin;
     int maxRedirects = 10;
+    // Called on the transfer's thread with the numeric address ("127.0.0.1",
+    // "::1") of every connection once it is made and before anything is sent
+    // on it; false aborts the transfer with cannotConnectToHost.
+    std::function<bool(std::string_view address)> connectionFilter;
 };
 
 struct HTTPResponseHead {

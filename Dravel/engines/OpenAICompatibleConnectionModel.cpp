@@ -1,0 +1,69 @@
+#include "Dravel/engines/OpenAICompatibleConnectionModel.h"
+
+namespace dravel {
+
+const std::vector<OpenAICompatibleModelOption>& OpenAICompatibleConnectionModel::Phase::offeredModels() const {
+    static const std::vector<OpenAICompatibleModelOption> none;
+    return kind == Kind::ready || kind == Kind::connecting ? models : none;
+}
+
+std::string OpenAICompatibleConnectionModel::Phase::statusText() const {
+    switch (kind) {
+        case Kind::ready:
+            if (models.size() == 1) return "Connected \u00B7 1 model";
+            return "Connected \u00B7 " + std::to_string(models.size()) + " models";
+        case Kind::failed: return message;
+        case Kind::idle: return "Not connected";
+        case Kind::connecting: return "Connecting\u2026";
+    }
+    return "Not connected";
+}
+
+void OpenAICompatibleConnectionModel::advanceGeneration() {
+    // Wrapping increment without signed overflow.
+    refreshGeneration_ = static_cast<std::int64_t>(static_cast<std::uint64_t>(refreshGeneration_) + 1);
+}
+
+void OpenAICompatibleConnectionModel::refresh(const OpenAICompatibleEndpointConfiguration& configuration,
+                                              const std::optional<std::string>& apiKey,
+                                              platform::CancellationToken cancellation,
+                                              std::function<void()> finished) {
+    advanceGeneration();
+    std::int64_t generation = refreshGeneration_;
+    Phase previous = phase_.get();
+    phaseBeforeRefresh_ = previous;
+    phase_.set(Phase::connecting(previous.offeredModels()));
+    client_.fetchModels(
+        configuration, apiKey, std::move(cancellation),
+        [this, alive = alive_, generation, finished = std::move(finished)](
+            std::expected<std::vector<OpenAICompatibleModelOption>, OpenAICompatibleAPIFailure> outcome) {
+            if (*alive && refreshGeneration_ == generation) {
+                if (outcome) {
+                    phase_.set(Phase::ready(std::move(*outcome)));
+                } else if (outcome.error().kind == OpenAICompatibleAPIFailure::Kind::cancelled ||
+                           outcome.error().isTransferCancelled()) {
+                    // Nothing runs any more: the status goes back to what the
+                    // cancelled refresh replaced instead of staying "Connecting…".
+                    if (phaseBeforeRefresh_) phase_.set(*phaseBeforeRefresh_);
+                } else {
+                    phase_.set(Phase::failed(outcome.error().description()));
+                }
+                phaseBeforeRefresh_.reset();
+            }
+            if (finished) finished();
+        });
+}
+
+void OpenAICompatibleConnectionModel::resetToIdle() {
+    advanceGeneration();
+    phaseBeforeRefresh_.reset();
+    phase_.set(Phase::idle());
+}
+
+void OpenAICompatibleConnectionModel::markFailed(const std::string& message) {
+    advanceGeneration();
+    phaseBeforeRefresh_.reset();
+    phase_.set(Phase::failed(message));
+}
+
+}  // namespace dravel

@@ -1,0 +1,67 @@
+#pragma once
+
+// What the system knows of its connection to the OpenAI-compatible
+// endpoint: not tried, being tried, reachable with its models, or failed
+// with a message. A generation counter lets only the newest refresh publish.
+
+#include "Dravel/engines/OpenAICompatibleAPIClient.h"
+#include "Platform/runloop/Published.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dravel {
+
+class OpenAICompatibleConnectionModel {
+public:
+    struct Phase {
+        enum class Kind { idle, connecting, ready, failed };
+        Kind kind = Kind::idle;
+        std::vector<OpenAICompatibleModelOption> models;  // `ready`, or the retained ones of `connecting`
+        std::string message;                              // `failed`
+
+        static Phase idle() { return {}; }
+        static Phase connecting(std::vector<OpenAICompatibleModelOption> retained) {
+            return {Kind::connecting, std::move(retained), {}};
+        }
+        static Phase ready(std::vector<OpenAICompatibleModelOption> models) { return {Kind::ready, std::move(models), {}}; }
+        static Phase failed(std::string message) { return {Kind::failed, {}, std::move(message)}; }
+
+        // The models on offer: those of `ready` or the retained ones of `connecting`.
+        const std::vector<OpenAICompatibleModelOption>& offeredModels() const;
+        // The one-line connection status.
+        std::string statusText() const;
+        friend bool operator==(const Phase&, const Phase&) = default;
+    };
+
+    explicit OpenAICompatibleConnectionModel(OpenAICompatibleAPIClient& client) : client_(client) {}
+    ~OpenAICompatibleConnectionModel() { *alive_ = false; }
+    OpenAICompatibleConnectionModel(const OpenAICompatibleConnectionModel&) = delete;
+    OpenAICompatibleConnectionModel& operator=(const OpenAICompatibleConnectionModel&) = delete;
+
+    const platform::Published<Phase>& phase() const { return phase_; }
+    std::int64_t refreshGeneration() const { return refreshGeneration_; }
+
+    // `finished` (may be empty) runs when the refresh has finished, whether
+    // or not its outcome was published.
+    void refresh(const OpenAICompatibleEndpointConfiguration& configuration, const std::optional<std::string>& apiKey,
+                 platform::CancellationToken cancellation = platform::CancellationToken(),
+                 std::function<void()> finished = {});
+    void resetToIdle();
+    void markFailed(const std::string& message);
+
+private:
+    void advanceGeneration();
+
+    OpenAICompatibleAPIClient& client_;
+    platform::Published<Phase> phase_{Phase::idle()};
+    std::int64_t refreshGeneration_ = 0;
+    // The phase the newest refresh replaced, restored when it is cancelled.
+    std::optional<Phase> phaseBeforeRefresh_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace dravel
