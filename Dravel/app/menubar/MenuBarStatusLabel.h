@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Platform/ui/Node.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dravel {
+
+class SuggestionSettingsModel;
+class AcceptedWordCountModel;
+
+// The accepted-word count as the menu bar shows it: absent below 1; the
+// number itself up to 999; one rounded decimal with K or M below ten units;
+// whole (truncated) units from ten on.
+std::optional<std::string> abbreviatedCount(std::int64_t count);
+// count / unit rounded half up to one decimal, then the suffix ("1.2K").
+std::string abbreviatedWithOneDecimal(std::int64_t count, std::int64_t unit, std::string_view suffix);
+
+// What the program shows in the system menu bar: the template icon, a pause
+// glyph while suggestions are off or paused, and the accepted-word count when
+// the user asks for it.
+struct MenuBarStatusLabelView {
+    static constexpr const char* iconName = "MenuBarCatIcon";
+
+    AcceptedWordCountModel& suggestionCoordinator;
+    SuggestionSettingsModel& suggestionSettings;
+
+    platform::ui::Node body() const;
+};
+
+}  // namespace dravel

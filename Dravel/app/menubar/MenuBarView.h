@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Dravel/app/menubar/MenuBarServices.h"
+#include "Platform/foundation/BundleInfo.h"
+#include "Platform/runloop/Clock.h"
+#include "Platform/ui/Node.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace dravel::platform {
+class UserDefaults;
+}
+
+namespace dravel {
+
+class SuggestionSettingsModel;
+class AppUpdateManager;
+class InlinePredictionNudgeModel;
+
+// The quick control surface under the status item: name and version, the
+// on/off and pause group, the context switches, the engine, model and length
+// pickers, missing permissions, the inline-prediction reminder, and Settings,
+// the manual update check and Quit. It keeps no data of its own beyond its
+// dismisser and reminder; every change goes straight to a service.
+struct MenuBarView {
+    static constexpr double width = 340;
+
+    PermissionStatusModel& permissionManager;
+    RuntimeStatusModel& runtimeModel;
+    ModelFilesModel& modelDownloadManager;
+    PermissionGuidance& permissionGuidanceController;
+    SuggestionSettingsModel& suggestionSettings;
+    FoundationModelAvailabilityModel& foundationModelAvailabilityService;
+    PowerSourceModel& powerSourceMonitor;
+    AppUpdateManager& appUpdateManager;
+    // What the reminder reads: the system's inline-prediction setting, the
+    // user defaults it keeps its dates in and the clock.
+    SystemInlinePredictionStatus& inlinePredictionMonitor;
+    platform::UserDefaults& userDefaults;
+    const platform::Clock& clock;
+    const platform::BundleInfo& bundle;
+    // The source-code page behind the "GitHub" link; the link is left out
+    // when it does not parse.
+    std::string sourceCodePageAddress;
+    std::function<void()> onOpenSettings;
+    std::function<void()> onReportFeedback;
+    std::function<void()> onQuit;
+
+    platform::ui::Node body() const;
+
+    // The custom length item's text for the stored low and high counts.
+    static std::string customLengthTitle(std::int64_t low, std::int64_t high);
+};
+
+}  // namespace dravel

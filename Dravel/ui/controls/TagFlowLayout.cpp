@@ -1,0 +1,49 @@
+#include "Dravel/ui/controls/TagFlowLayout.h"
+
+#include "Platform/ui/Views.h"
+
+#include <algorithm>
+
+namespace dravel::ui {
+
+using platform::Rect;
+using platform::Size;
+
+TagFlowLayout::Arrangement TagFlowLayout::arrange(std::span<const Size> idealSizes, double maxWidth) const {
+    Arrangement out;
+    out.frames.reserve(idealSizes.size());
+    double x = 0, y = 0, rowHeight = 0;
+    for (const Size& s : idealSizes) {
+        if (x > 0 && x + s.width > maxWidth) {
+            y += rowHeight + spacing;
+            x = 0;
+            rowHeight = 0;
+        }
+        out.frames.emplace_back(x, y, s.width, s.height);
+        rowHeight = std::max(rowHeight, s.height);
+        x += s.width + spacing;
+    }
+    out.height = idealSizes.empty() ? 0 : y + rowHeight;
+    return out;
+}
+
+Size TagFlowLayout::sizeThatFits(std::optional<double> proposedWidth, std::span<const Size> idealSizes) const {
+    const double maxWidth = proposedWidth.value_or(0);
+    return Size{maxWidth, arrange(idealSizes, maxWidth).height};
+}
+
+std::vector<Rect> TagFlowLayout::placeSubviews(Rect bounds, std::span<const Size> idealSizes) const {
+    auto frames = arrange(idealSizes, bounds.width()).frames;
+    for (Rect& r : frames) r = Rect(r.minX() + bounds.minX(), r.minY() + bounds.minY(), r.width(), r.height());
+    return frames;
+}
+
+platform::ui::Node TagFlowLayout::operator()(std::vector<platform::ui::Node> children) const {
+    using namespace platform::ui;
+    return Flow(FlowProps{.horizontalSpacing = spacing,
+                          .verticalSpacing = spacing,
+                          .alignment = HorizontalAlignment::leading},
+                std::move(children));
+}
+
+}  // namespace dravel::ui
