@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/foundation/BundleInfo.h"
 #include "Platform/foundation/ProcessInfo.h"
@@ -7,7 +9,33 @@
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
 
+namespace dravel::platform {
+class Accessibility;
+class Workspace;
+class ScreenList;
+class EventSystem;
+class Pasteboard;
+class InputSources;
+class PowerSources;
+class PrivacyPermissions;
+}  // namespace dravel::platform
+
 namespace dravel {
+
+// The desktop facilities the services talk to: the real ones on a Mac, the
+// simulated desktop's here.
+struct PlatformServices {
+    platform::Accessibility& accessibility;
+    platform::Workspace& workspace;
+    platform::ScreenList& screens;
+    platform::EventSystem& events;
+    platform::Pasteboard& pasteboard;
+    platform::InputSources& inputSources;
+    platform::PowerSources& power;
+    platform::PrivacyPermissions& permissions;
+    // This process, so its own windows are never taken for a host's.
+    std::int32_t processIdentifier = 0;
+};
 
 // What the platform hands the application at start: the process's arguments
 // and environment, the main run loop and its clock, the standard user
@@ -20,6 +48,7 @@ struct AppContext {
     platform::RunLoop& runLoop;
     platform::UserDefaults& standardDefaults;
     platform::LoginItemRegistering& loginItem;
+    PlatformServices platform;
 };
 
 }  // namespace dravel

@@ -19,9 +19,11 @@ std::shared_ptr<const platform::Clock> borrowClock(const platform::Clock& clock)
 AppDelegate::AppDelegate(AppContext context) : context_(std::move(context)) {
     bootstrapLogging(context_.process, borrowClock(context_.clock));
     environment_ = std::make_unique<DravelAppEnvironment>(context_);
-    // The delegate's own subscriptions (runtime model switches, model-folder
-    // changes, tap reconciliation on permission changes, keeping the local
-    // model loaded, and the activation indicator) join as those services do.
+    // Runtime model switches and model-folder changes join with the runtime.
+    cancellables_ += environment_->permissionManager().accessibilityGrantedPublisher(
+        [monitor = &environment_->inputMonitor()](bool) { monitor->reconcileTaps(); });
+    // Keeping the local model loaded and the activation indicator join with
+    // the runtime and the overlay.
 }
 
 AppDelegate::~AppDelegate() {
@@ -42,10 +44,11 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     applyLaunchAtLoginDefaultIfNeeded();
 
-    // Start order: the model runtime for the selected engine, the focus
-    // tracker, the input monitor, the updater, the suggestion coordinator,
-    // the inline command coordinator; then onboarding or the permission
-    // reminder.
+    // The model runtime for the selected engine starts here.
+    environment_->focusModel().tracker().start();
+    environment_->inputMonitor().start();
+    // Then the updater, the suggestion coordinator and the inline command
+    // coordinator; then onboarding or the permission reminder.
 
     didStartServices_ = true;
     log.info("All services started");
@@ -69,10 +72,12 @@ bool AppDelegate::applicationShouldHandleReopen() {
 void AppDelegate::applicationWillTerminate() {
     if (!didStartServices_) return;
     DravelLog::app().info("Dravel terminating, releasing services");
-    // Stop order: hide the activation indicator; the suggestion coordinator;
-    // flush typing history; the inline command coordinator; the input
-    // monitor; the focus tracker; the runtime bootstrap activity and model
-    // load; and last the runtime core, waiting at most 1.5 seconds.
+    // The activation indicator hides and the suggestion coordinator stops,
+    // typing history flushes and the inline command coordinator stops here.
+    environment_->inputMonitor().stop();
+    environment_->focusModel().tracker().stop();
+    // Then the runtime bootstrap activity and model load, and last the
+    // runtime core, waiting at most 1.5 seconds.
 }
 
 void AppDelegate::applyLaunchAtLoginDefaultIfNeeded() {

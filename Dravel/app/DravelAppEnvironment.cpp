@@ -1,6 +1,9 @@
 #include "Dravel/app/DravelAppEnvironment.h"
 
+#include "Dravel/app/helpers/HostNormalization.h"
+#include "Dravel/app/helpers/TerminalApplications.h"
 #include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/settings/PerAppRules.h"
 
 namespace dravel {
 
@@ -33,29 +36,88 @@ std::string DravelAppEnvironment::credentialServiceName(const std::optional<std:
 }
 
 DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(context) {
+    auto& desktop = context_.platform;
     // The subscription set exists before anything else is built.
     DravelLog::app().info("Building dependency graph");
 
     configuration_ = makeSuggestionConfiguration();
 
-    // Permissions and their guidance, the local model runtime with its
-    // bootstrap model, model downloads and the endpoint credential store come
-    // here, before the settings model.
+    permissionManager_ = std::make_unique<PermissionManager>(
+        desktop.permissions, context_.runLoop,
+        [&workspace = desktop.workspace](std::function<void()> handler) {
+            return workspace.onDidActivateApplication(
+                [handler = std::move(handler)](const platform::RunningApplication&) { handler(); });
+        },
+        DravelLog::app());
+
+    // Permission guidance, the local model runtime with its bootstrap model,
+    // model downloads and the endpoint credential store come here.
 
     suggestionSettings_ =
         std::make_unique<SuggestionSettingsModel>(configuration_, context_.standardDefaults, context_.runLoop);
 
-    // Then: the endpoint client and connection model; system-model
-    // availability; power, low-power and input-source monitors; input
-    // suppression and the input monitor; the Calendar capture guard.
+    // The endpoint client and connection model and system-model availability
+    // come here.
+
+    powerSourceMonitor_ = std::make_unique<PowerSourceMonitor>(desktop.power, desktop.workspace);
+    lowPowerModeMonitor_ = std::make_unique<LowPowerModeMonitor>(desktop.power);
+    keyboardInputSourceMonitor_ = std::make_unique<KeyboardInputSourceMonitor>(desktop.inputSources, DravelLog::app());
+
+    inputSuppression_ = std::make_unique<InputSuppressionController>(context_.clock, DravelLog::app());
+    inputMonitor_ = std::make_unique<InputMonitor>(
+        desktop.events, context_.runLoop,
+        [permissions = permissionManager_.get()] { return permissions->accessibilityGranted(); }, *inputSuppression_,
+        DravelLog::app());
+
+    // The Calendar capture guard and the pointer-down notice come here.
+    auto* settings = suggestionSettings_.get();
+    inputMonitor_->globalToggleKeyCodeProvider = [settings] { return settings->globalToggleBinding().get().keyCode; };
+    inputMonitor_->globalToggleKeyModifiersProvider = [settings] {
+        return settings->globalToggleBinding().get().modifiers;
+    };
+    inputMonitor_->onGlobalToggleHotkey = [settings] { settings->toggleGloballyEnabled(); };
 
     if (!context_.bundle.bundleIdentifier.empty()) ownBundleIdentifier_ = context_.bundle.bundleIdentifier;
 
-    // Then: the focus tracker and its model (ignoring this application's own
-    // fields but the live preview); the input monitor's gate and accept-key
-    // providers; the updater; onboarding; model search; the metrics stores;
-    // the inserter; host font calibration; the overlay and indicators;
-    // clipboard and visual context; the engines and their router.
+    screenCoordinates_ = std::make_unique<ScreenCoordinates>(desktop.screens);
+    systemFontMetrics_ = std::make_unique<FixedAdvanceFontMetrics>();
+    focusSnapshotResolver_ = std::make_unique<FocusSnapshotResolver>(
+        desktop.accessibility, *screenCoordinates_, *systemFontMetrics_, context_.clock, &context_.standardDefaults);
+    FocusTracker::Configuration tracking;
+    tracking.pollInterval = 0.08;
+    tracking.permissionProvider = [permissions = permissionManager_.get()] {
+        return permissions->accessibilityGranted();
+    };
+    tracking.ignoredBundleIdentifier = ownBundleIdentifier_;
+    tracking.ownProcessIdentifier = desktop.processIdentifier;
+    tracking.selfCaptureAllowedElementIdentifier = std::string(selfCaptureElementIdentifier);
+    tracking.isCaptureSuppressedForBundle = [this](const std::optional<std::string>& bundleIdentifier) {
+        return isCaptureSuppressed(bundleIdentifier);
+    };
+    tracking.primeIfNeeded = [](const platform::RunningApplication&) {};
+    focusModel_ = std::make_unique<FocusTrackingModel>(
+        std::make_unique<FocusTracker>(std::move(tracking), *focusSnapshotResolver_, desktop.accessibility,
+                                       desktop.workspace, *screenCoordinates_, context_.runLoop, context_.clock),
+        context_.clock);
+
+    inputMonitor_->shouldProcessEventsProvider = [this] { return shouldProcessEvents(); };
+    auto bindingFor = [settings, focus = focusModel_.get()](bool full) {
+        const auto& bundle = focus->snapshot().bundleIdentifier;
+        const auto binding = full ? settings->fullAcceptanceBinding(bundle) : settings->acceptanceBinding(bundle);
+        return KeyBinding{binding.keyCode, binding.modifiers};
+    };
+    inputMonitor_->acceptanceBindingProvider = [bindingFor] { return bindingFor(false); };
+    inputMonitor_->fullAcceptanceBindingProvider = [bindingFor] { return bindingFor(true); };
+
+    // The updater, onboarding, model search and the metrics stores come here.
+
+    inserter_ = std::make_unique<SuggestionInserter>(desktop.events, desktop.pasteboard, desktop.accessibility,
+                                                     desktop.workspace, context_.standardDefaults,
+                                                     context_.runLoop, *inputSuppression_, DravelLog::suggestion());
+    inserter_->isComposingIMEActiveProvider = keyboardInputSourceMonitor_->composingProvider();
+
+    // Host font calibration, the overlay and indicators, clipboard and visual
+    // context, and the engines with their router come here.
 
     isUnitTestHost_ = context_.process.environment(unitTestHostVariable).has_value();
 
@@ -73,12 +135,80 @@ DravelAppEnvironment::~DravelAppEnvironment() {
     cancellables_.clear();
 }
 
+namespace {
+constexpr const char* calendarBundleIdentifier = "com.apple.iCal";
+}
+
+bool DravelAppEnvironment::isCaptureSuppressed(const std::optional<std::string>& bundleIdentifier) {
+    auto& settings = *suggestionSettings_;
+    if (!settings.isGloballyEnabled().get()) return true;
+    if (settings.isTemporarilyPaused()) return true;
+    if (!bundleIdentifier) return false;
+    if (settings.isApplicationDisabled(bundleIdentifier)) return true;
+    // Calendar's date and time editors pause capture once the capture guard
+    // joins; until then Calendar is treated like any other application.
+    (void)calendarBundleIdentifier;
+    return false;
+}
+
+bool DravelAppEnvironment::shouldProcessEvents() {
+    auto& settings = *suggestionSettings_;
+    if (!settings.isGloballyEnabled().get() || settings.isTemporarilyPaused()) return false;
+    const auto& bundleIdentifier = focusModel_->snapshot().bundleIdentifier;
+    if (!bundleIdentifier) return true;
+    if (terminalApplicationBundleIdentifiers().contains(*bundleIdentifier)) return false;
+    if (settings.isApplicationDisabled(bundleIdentifier)) return false;
+    return true;
+}
+
+bool DravelAppEnvironment::shouldRecordTyping(const FocusSnapshot& snapshot, SuggestionSettingsModel& settings,
+                                              const LowPowerModeMonitor& lowPower,
+                                              const PermissionManager& permissions,
+                                              const platform::UserDefaults& defaults) {
+    const auto current = settings.settingsSnapshot();
+    if (!current.isGloballyEnabled) return false;
+    if (current.isTemporarilyPaused) return false;
+    if (lowPower.isLowPowerModeEnabled() && current.isLowPowerModeAutoDisableEnabled) return false;
+    const auto domains = disabledDomains(defaults);
+    if (snapshot.bundleIdentifier && current.disabledAppBundleIdentifiers.contains(*snapshot.bundleIdentifier))
+        return false;
+    if (snapshot.context && snapshot.context->focusedURLString) {
+        if (auto host = normalizedHost(*snapshot.context->focusedURLString);
+            host && hostMatchesAnyDomain(host, domains))
+            return false;
+    }
+    if (snapshot.bundleIdentifier && terminalApplicationBundleIdentifiers().contains(*snapshot.bundleIdentifier))
+        return false;
+    if (current.suggestInIntegratedTerminals || !snapshot.context) return permissions.accessibilityGranted();
+    return snapshot.context->isIntegratedTerminal ? false : permissions.accessibilityGranted();
+}
+
 void DravelAppEnvironment::wireSubscriptions() {
-    // The environment's own subscriptions, in order: focus snapshots into
-    // typing history; the focus-poll interval into the tracker; the toggle
-    // binding into the input monitor's toggle tap; power-profile switching;
-    // the endpoint connection refresh and reset. Each joins `cancellables_`
-    // with the service it feeds.
+    // Focus snapshots into typing history come first, once typing history
+    // joins.
+
+    // The focus-poll interval (milliseconds) into the tracker, in seconds.
+    auto lastPollInterval = std::make_shared<std::optional<std::int64_t>>();
+    cancellables_ += suggestionSettings_->focusPollIntervalMilliseconds().subscribe(
+        [focus = focusModel_.get(), lastPollInterval](const std::int64_t& milliseconds) {
+            if (*lastPollInterval == milliseconds) return;
+            *lastPollInterval = milliseconds;
+            focus->tracker().updatePollInterval(static_cast<double>(milliseconds) / 1000.0);
+        });
+
+    // The toggle binding's key code decides whether the toggle tap exists;
+    // the monitor reads its providers (and so the stored binding) again.
+    auto lastToggleKeyCode = std::make_shared<std::optional<std::uint16_t>>();
+    cancellables_ += suggestionSettings_->globalToggleBinding().subscribe(
+        [monitor = inputMonitor_.get(), lastToggleKeyCode](const SuggestionShortcutBindingSettings& binding) {
+            if (*lastToggleKeyCode == binding.keyCode) return;
+            *lastToggleKeyCode = binding.keyCode;
+            monitor->refreshToggleTap();
+        });
+
+    // Power-profile switching and the endpoint connection refresh and reset
+    // join with the runtime model, the availability service and the
+    // connection model.
 }
 
 }  // namespace dravel

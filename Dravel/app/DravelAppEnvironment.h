@@ -4,6 +4,17 @@
 #include "Dravel/settings/SuggestionConfiguration.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
 
+#include "Dravel/focus/FocusSnapshotResolver.h"
+#include "Dravel/focus/FocusTrackingModel.h"
+#include "Dravel/focus/ScreenCoordinates.h"
+#include "Dravel/focus/SystemFontMetrics.h"
+#include "Dravel/input/InputMonitor.h"
+#include "Dravel/input/InputSuppressionController.h"
+#include "Dravel/input/KeyboardInputSourceMonitor.h"
+#include "Dravel/input/PermissionManager.h"
+#include "Dravel/input/PowerMonitors.h"
+#include "Dravel/input/SuggestionInserter.h"
+
 #include "Platform/runloop/Published.h"
 
 #include <memory>
@@ -40,7 +51,25 @@ public:
     // or the fallback when it has none, followed by the endpoint suffix.
     static std::string credentialServiceName(const std::optional<std::string>& bundleIdentifier);
 
+    // The decisions the wiring installs into services.
+    // True when the focus tracker must not capture the frontmost
+    // application's field.
+    bool isCaptureSuppressed(const std::optional<std::string>& bundleIdentifier);
+    // False when observed key events are not to be processed.
+    bool shouldProcessEvents();
+    // Whether typing in the focused field may be recorded.
+    static bool shouldRecordTyping(const FocusSnapshot& snapshot, SuggestionSettingsModel& settings,
+                                   const LowPowerModeMonitor& lowPower, const PermissionManager& permissions,
+                                   const platform::UserDefaults& defaults);
+
+    PermissionManager& permissionManager() { return *permissionManager_; }
     SuggestionSettingsModel& suggestionSettings() { return *suggestionSettings_; }
+    PowerSourceMonitor& powerSourceMonitor() { return *powerSourceMonitor_; }
+    LowPowerModeMonitor& lowPowerModeMonitor() { return *lowPowerModeMonitor_; }
+    KeyboardInputSourceMonitor& keyboardInputSourceMonitor() { return *keyboardInputSourceMonitor_; }
+    InputMonitor& inputMonitor() { return *inputMonitor_; }
+    FocusTrackingModel& focusModel() { return *focusModel_; }
+    SuggestionInserter& inserter() { return *inserter_; }
     const SuggestionConfiguration& configuration() const { return configuration_; }
     bool isUnitTestHost() const { return isUnitTestHost_; }
     // This application's own bundle identifier, when the bundle has one.
@@ -55,7 +84,18 @@ private:
     std::optional<std::string> ownBundleIdentifier_;
     bool isUnitTestHost_ = false;
 
+    std::unique_ptr<PermissionManager> permissionManager_;
     std::unique_ptr<SuggestionSettingsModel> suggestionSettings_;
+    std::unique_ptr<PowerSourceMonitor> powerSourceMonitor_;
+    std::unique_ptr<LowPowerModeMonitor> lowPowerModeMonitor_;
+    std::unique_ptr<KeyboardInputSourceMonitor> keyboardInputSourceMonitor_;
+    std::unique_ptr<InputSuppressionController> inputSuppression_;
+    std::unique_ptr<InputMonitor> inputMonitor_;
+    std::unique_ptr<ScreenCoordinates> screenCoordinates_;
+    std::unique_ptr<SystemFontMetrics> systemFontMetrics_;
+    std::unique_ptr<FocusSnapshotResolver> focusSnapshotResolver_;
+    std::unique_ptr<FocusTrackingModel> focusModel_;
+    std::unique_ptr<SuggestionInserter> inserter_;
 };
 
 }  // namespace dravel

@@ -9,6 +9,11 @@
 #include "Platform/loginitem/LoginItemRegistration.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/sim/SimDesktop.h"
+#include "Platform/sim/SimInputSources.h"
+#include "Platform/sim/SimKeyboard.h"
+#include "Platform/sim/SimPasteboard.h"
+#include "Platform/sim/SimPower.h"
 
 #include <csignal>
 #include <filesystem>
@@ -67,7 +72,21 @@ int main(int argc, char** argv) {
         autostartFolder(process), ownExecutable(), bundle.name,
         process.environment(platform::XdgAutostartLoginItem::launchMarkerVariable) == std::optional<std::string>("1"));
 
-    AppDelegate delegate(AppContext{process, bundle, clock, runLoop, *defaults, loginItem});
+    // The desktop the services follow: here the simulated one, with its
+    // primary display and the Accessibility permission granted.
+    sim::SimDesktop desktop(clock);
+    desktop.useDefaultScreen();
+    sim::SimPasteboard pasteboard;
+    sim::SimInputSources inputSources;
+    sim::SimKeyboard keyboard(desktop, &pasteboard, &inputSources);
+    sim::SimPower power;
+    sim::SimPermissions permissions(desktop);
+    permissions.setAccessibility(true);
+
+    AppDelegate delegate(AppContext{process, bundle, clock, runLoop, *defaults, loginItem,
+                                    PlatformServices{desktop.accessibility(), desktop.workspace(), desktop.screenList(),
+                                                     keyboard, pasteboard, inputSources, power, permissions,
+                                                     platform::ProcessInfo::processIdentifier()}});
     runLoop.post([&] { delegate.applicationDidFinishLaunching(); });
 
     std::thread signalWaiter([&] {

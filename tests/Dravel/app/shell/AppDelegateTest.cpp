@@ -3,6 +3,11 @@
 
 #include "Platform/defaults/InMemoryDefaults.h"
 #include "Platform/log/SystemLog.h"
+#include "Platform/sim/SimDesktop.h"
+#include "Platform/sim/SimInputSources.h"
+#include "Platform/sim/SimKeyboard.h"
+#include "Platform/sim/SimPasteboard.h"
+#include "Platform/sim/SimPower.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +33,17 @@ std::shared_ptr<CapturingSystemLog> sharedSystemLog() {
 
 class AppDelegateTest : public ::testing::Test {
 protected:
-    void SetUp() override { logStart = sharedSystemLog()->entries().size(); }
+    void SetUp() override {
+        logStart = sharedSystemLog()->entries().size();
+        desktop.useDefaultScreen();
+        permissions.setAccessibility(true);
+    }
 
     std::unique_ptr<AppDelegate> makeDelegate(std::vector<std::string> arguments = {"Dravel"},
                                               std::map<std::string, std::string, std::less<>> environment = {}) {
         return std::make_unique<AppDelegate>(
             AppContext{ProcessInfo(std::move(arguments), std::move(environment)), BundleInfo::main(), clock,
-                       runLoop, defaults, loginItem});
+                       runLoop, defaults, loginItem, platformServices()});
     }
 
     std::vector<std::string> newMessages() const {
@@ -53,10 +62,21 @@ protected:
         return false;
     }
 
+    dravel::PlatformServices platformServices() {
+        return {desktop.accessibility(), desktop.workspace(), desktop.screenList(), keyboard, pasteboard,
+                inputSources, power, permissions, 4242};
+    }
+
     ManualClock clock;
     RunLoop runLoop{clock};
     InMemoryDefaults defaults;
     InMemoryLoginItem loginItem;
+    sim::SimDesktop desktop{clock};
+    sim::SimPasteboard pasteboard;
+    sim::SimInputSources inputSources;
+    sim::SimKeyboard keyboard{desktop, &pasteboard, &inputSources};
+    sim::SimPower power;
+    sim::SimPermissions permissions{desktop};
     std::size_t logStart = 0;
 };
 
@@ -186,4 +206,39 @@ TEST(DravelAppEnvironmentTest, ConfigurationAndCredentialServiceName) {
               "com.orvane.glimbo.openai-compatible-endpoint");
     EXPECT_EQ(DravelAppEnvironment::credentialServiceName(std::string()),
               "com.orvane.glimbo.openai-compatible-endpoint");
+}
+
+// The wiring reads settings back inside its sinks; those sinks must see the
+// value just set, so binding a toggle key really installs its tap and the
+// poll setting really reaches the tracker.
+TEST_F(AppDelegateTest, BindingTheToggleKeyInstallsTheToggleTap) {
+    auto delegate = makeDelegate();
+    auto& environment = delegate->environment();
+    auto& settings = environment.suggestionSettings();
+    auto binding = settings.globalToggleBinding().get();
+    binding.keyCode = 65535;
+    settings.setGlobalToggleBinding(binding);
+    EXPECT_FALSE(environment.inputMonitor().toggleTap().has_value());
+
+    binding.keyCode = 2;  // D
+    settings.setGlobalToggleBinding(binding);
+    EXPECT_TRUE(environment.inputMonitor().toggleTap().has_value());
+
+    binding.keyCode = 65535;
+    settings.setGlobalToggleBinding(binding);
+    EXPECT_FALSE(environment.inputMonitor().toggleTap().has_value());
+}
+
+TEST_F(AppDelegateTest, EventGateAndCaptureSuppressionFollowTheSettings) {
+    auto delegate = makeDelegate();
+    auto& environment = delegate->environment();
+    auto& settings = environment.suggestionSettings();
+    EXPECT_TRUE(environment.shouldProcessEvents());
+    EXPECT_FALSE(environment.isCaptureSuppressed(std::string("com.example.editor")));
+    EXPECT_FALSE(environment.isCaptureSuppressed(std::nullopt));
+
+    settings.toggleGloballyEnabled();
+    EXPECT_FALSE(environment.shouldProcessEvents());
+    EXPECT_TRUE(environment.isCaptureSuppressed(std::string("com.example.editor")));
+    EXPECT_TRUE(environment.isCaptureSuppressed(std::nullopt));
 }
