@@ -1,0 +1,77 @@
+#include "Dravel/overlay/ActivationIndicatorController.h"
+
+#include <cmath>
+
+#include "Dravel/overlay/CaretGeometrySelector.h"
+#include "Platform/ui/Views.h"
+
+namespace dravel {
+
+namespace ui = platform::ui;
+
+ui::Node FieldEdgeIconIndicatorView(double side, double cornerRadius) {
+    using namespace ui;
+    const Color tile = Color::rgb(0.18, 0.19, 0.21);
+    return ZStack(RoundedRectangle(cornerRadius, true).fill(Paint(tile)),
+                  Image("MenuBarIcon").resizable().frame(std::nullopt, 9.1).foregroundStyle(Paint(Color::rgb(1, 1, 1))))
+        .frame(side, side)
+        .clipShape(Shape::roundedRectangle(cornerRadius, true))
+        .shadow(Color::rgb(0, 0, 0, 0.12), 2, 0, 1)
+        .fixedSize()
+        .accessibilityIdentifier("activation-indicator");
+}
+
+ActivationIndicatorController::ActivationIndicatorController(ui::UIRuntime& runtime,
+                                                             std::function<std::vector<DisplayScreen>()> screens,
+                                                             double screenInset)
+    : runtime_(runtime), screens_(std::move(screens)), screenInset_(screenInset) {}
+
+ActivationIndicatorController::~ActivationIndicatorController() = default;
+
+NonActivatingPanel& ActivationIndicatorController::ensurePanel() {
+    if (!panel_) {
+        panel_ = std::make_unique<NonActivatingPanel>(runtime_, Rect(0, 0, 10, 10));
+        panel_->setLevel(ui::WindowLevel::statusBar);
+        panel_->collectionBehavior = 321;
+        panel_->setIgnoresMouseEvents(true);
+        panel_->hasShadow = false;
+        panel_->setContent(FieldEdgeIconIndicatorView(side, cornerRadius));
+    }
+    return *panel_;
+}
+
+void ActivationIndicatorController::update(bool isVisible, const std::optional<Rect>& fieldFrame,
+                                           const Rect& caretRect) {
+    if (!isVisible || !CaretGeometrySelector::hasUsableHeight(caretRect)) {
+        if (panel_) panel_->orderOut();
+        return;
+    }
+    NonActivatingPanel& panel = ensurePanel();
+    const platform::Size size{side, side};
+    const platform::Point origin = placementOrigin(fieldFrame, caretRect, size);
+    const double x0 = std::floor(origin.x), y0 = std::floor(origin.y);
+    const Rect frame(x0, y0, std::ceil(origin.x + size.width) - x0, std::ceil(origin.y + size.height) - y0);
+    if (panel.isVisible() && panel.frame() == frame) return;
+    panel.setFrame(frame);
+    ++frameChanges_;
+    panel.orderFrontRegardless();
+}
+
+platform::Point ActivationIndicatorController::placementOrigin(const std::optional<Rect>& fieldFrame,
+                                                               const Rect& caretRect, platform::Size size) const {
+    const double w = size.width, h = size.height, i = screenInset_;
+    const Rect reference = fieldFrame && !fieldFrame->isEmpty() ? *fieldFrame : caretRect;
+    double x = reference.minX() - w;
+    double y = caretRect.midY() - h / 2;
+    const auto screen = screenContaining(screens_ ? screens_() : std::vector<DisplayScreen>{}, reference);
+    if (!screen) return {x, y};
+    const Rect v = screen->visibleFrame;
+    if (x < v.minX() + i) x = reference.maxX();
+    x = std::max(x, v.minX() + i);
+    x = std::min(x, v.maxX() - w - i);
+    y = std::max(y, v.minY() + i);
+    y = std::min(y, v.maxY() - h - i);
+    return {x, y};
+}
+
+}  // namespace dravel
