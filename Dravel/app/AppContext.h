@@ -18,6 +18,8 @@ class Pasteboard;
 class InputSources;
 class PowerSources;
 class PrivacyPermissions;
+class Keychain;
+class HTTPClient;
 }  // namespace dravel::platform
 
 namespace dravel {
@@ -33,6 +35,8 @@ struct PlatformServices {
     platform::InputSources& inputSources;
     platform::PowerSources& power;
     platform::PrivacyPermissions& permissions;
+    platform::Keychain& keychain;
+    platform::HTTPClient& http;
     // This process, so its own windows are never taken for a host's.
     std::int32_t processIdentifier = 0;
 };

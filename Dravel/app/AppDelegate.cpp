@@ -19,11 +19,13 @@ std::shared_ptr<const platform::Clock> borrowClock(const platform::Clock& clock)
 AppDelegate::AppDelegate(AppContext context) : context_(std::move(context)) {
     bootstrapLogging(context_.process, borrowClock(context_.clock));
     environment_ = std::make_unique<DravelAppEnvironment>(context_);
-    // Runtime model switches and model-folder changes join with the runtime.
+    // Model switches tell the suggestion coordinator once it joins;
+    // model-folder changes come with model downloads.
     cancellables_ += environment_->permissionManager().accessibilityGrantedPublisher(
         [monitor = &environment_->inputMonitor()](bool) { monitor->reconcileTaps(); });
-    // Keeping the local model loaded and the activation indicator join with
-    // the runtime and the overlay.
+    cancellables_ += environment_->suggestionSettings().subscribeShouldKeepLocalModelLoaded(
+        [this](bool keepLoaded) { startRuntime(keepLoaded); }, false);
+    // The activation indicator joins with the overlay.
 }
 
 AppDelegate::~AppDelegate() {
@@ -44,7 +46,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     applyLaunchAtLoginDefaultIfNeeded();
 
-    // The model runtime for the selected engine starts here.
+    startRuntime(environment_->suggestionSettings().shouldKeepLocalModelLoaded());
     environment_->focusModel().tracker().start();
     environment_->inputMonitor().start();
     // Then the updater, the suggestion coordinator and the inline command
@@ -76,8 +78,20 @@ void AppDelegate::applicationWillTerminate() {
     // typing history flushes and the inline command coordinator stops here.
     environment_->inputMonitor().stop();
     environment_->focusModel().tracker().stop();
-    // Then the runtime bootstrap activity and model load, and last the
-    // runtime core, waiting at most 1.5 seconds.
+    environment_->runtimeModel().cancelActivity();
+    auto& runtime = environment_->runtimeManager();
+    runtime.cancelModelLoad();
+    runtime.state().set(RuntimeBootstrapState::idle());
+    runtime.core().shutdown(1.5);
+}
+
+void AppDelegate::startRuntime(bool keepLocalModelLoaded) {
+    if (keepLocalModelLoaded) {
+        environment_->runtimeModel().start();
+    } else {
+        environment_->runtimeModel().cancelActivity();
+        environment_->runtimeManager().stop();
+    }
 }
 
 void AppDelegate::applyLaunchAtLoginDefaultIfNeeded() {

@@ -38,6 +38,7 @@ public:
 
 private:
     void applyLaunchAtLoginDefaultIfNeeded();
+    void startRuntime(bool keepLocalModelLoaded);
 
     AppContext context_;
     platform::SubscriptionSet cancellables_;

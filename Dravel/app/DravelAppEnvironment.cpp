@@ -3,9 +3,31 @@
 #include "Dravel/app/helpers/HostNormalization.h"
 #include "Dravel/app/helpers/TerminalApplications.h"
 #include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/engines/OpenAICompatibleEndpointConfiguration.h"
 #include "Dravel/settings/PerAppRules.h"
 
+#include "Platform/foundation/Dates.h"
+#include "Platform/foundation/Folders.h"
+
 namespace dravel {
+
+namespace {
+
+// Dates are shown in the user's own locale and time zone.
+SuggestionCalendar hostCalendar(const platform::ProcessInfo& process) {
+    SuggestionCalendar calendar;
+    for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"}) {
+        if (auto value = process.environment(variable); value && !value->empty() && *value != "C" &&
+                                                        *value != "POSIX") {
+            calendar.locale = value->substr(0, value->find_first_of(".@"));
+            break;
+        }
+    }
+    calendar.timeZone = platform::hostTimeZoneIdentifier();
+    return calendar;
+}
+
+}  // namespace
 
 SuggestionConfiguration DravelAppEnvironment::makeSuggestionConfiguration() {
     SuggestionConfiguration configuration;
@@ -50,14 +72,32 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         },
         DravelLog::app());
 
-    // Permission guidance, the local model runtime with its bootstrap model,
-    // model downloads and the endpoint credential store come here.
+    // Permission guidance comes here.
 
-    suggestionSettings_ =
-        std::make_unique<SuggestionSettingsModel>(configuration_, context_.standardDefaults, context_.runLoop);
+    runtimeManager_ = std::make_unique<LlamaRuntimeManager>(
+        context_.runLoop, LlamaRuntimeConfiguration::standard(),
+        BundledRuntimeLocator(context_.bundle, platform::Folders(context_.process), context_.standardDefaults));
+    runtimeModel_ = std::make_unique<RuntimeBootstrapModel>(context_.runLoop, *runtimeManager_,
+                                                            context_.standardDefaults);
 
-    // The endpoint client and connection model and system-model availability
-    // come here.
+    // Model downloads come here.
+
+    const std::optional<std::string> bundleIdentifier =
+        context_.bundle.bundleIdentifier.empty() ? std::nullopt : std::optional(context_.bundle.bundleIdentifier);
+    credentialStore_ = std::make_unique<KeychainOpenAICompatibleCredentialStore>(
+        desktop.keychain, credentialServiceName(bundleIdentifier), credentialAccount);
+
+    suggestionSettings_ = std::make_unique<SuggestionSettingsModel>(
+        configuration_, context_.standardDefaults, context_.runLoop, hostCalendar(context_.process),
+        [store = credentialStore_.get()]() -> std::expected<void, std::string> {
+            if (auto deleted = store->deleteAPIKey(); !deleted) return std::unexpected(deleted.error().description());
+            return {};
+        });
+
+    endpointClient_ = std::make_unique<OpenAICompatibleAPIClient>(desktop.http, context_.runLoop);
+    connectionModel_ = std::make_unique<OpenAICompatibleConnectionModel>(*endpointClient_);
+
+    // System-model availability comes here.
 
     powerSourceMonitor_ = std::make_unique<PowerSourceMonitor>(desktop.power, desktop.workspace);
     lowPowerModeMonitor_ = std::make_unique<LowPowerModeMonitor>(desktop.power);
@@ -206,9 +246,40 @@ void DravelAppEnvironment::wireSubscriptions() {
             monitor->refreshToggleTap();
         });
 
-    // Power-profile switching and the endpoint connection refresh and reset
-    // join with the runtime model, the availability service and the
-    // connection model.
+    // Power-profile switching joins with the availability service.
+
+    // Choosing the endpoint engine checks the connection anew.
+    auto lastEngine = std::make_shared<std::optional<SuggestionEngineKind>>();
+    cancellables_ += suggestionSettings_->selectedEngine().subscribe(
+        [this, lastEngine](const SuggestionEngineKind& engine) {
+            if (*lastEngine == engine) return;
+            *lastEngine = engine;
+            if (engine == SuggestionEngineKind::openAICompatible) {
+                context_.runLoop.post([this] { refreshEndpointConnection(); });
+            }
+        });
+
+    // A new address or key makes any connection check in flight stale.
+    cancellables_ += suggestionSettings_->openAICompatibleBaseURL().subscribe(
+        [this](const std::string&) { resetEndpointConnection(); }, false);
+    cancellables_ += suggestionSettings_->endpointCredentialRevision().subscribe(
+        [this](const std::uint64_t&) { resetEndpointConnection(); }, false);
+}
+
+void DravelAppEnvironment::refreshEndpointConnection() {
+    auto configuration = makeEndpointConfiguration(*suggestionSettings_);
+    auto key = credentialStore_->loadAPIKey();
+    if (!configuration || !key) {
+        // Configuration and key errors leave the connection idle.
+        connectionModel_->resetToIdle();
+        return;
+    }
+    connectionModel_->refresh(*configuration, *key);
+}
+
+void DravelAppEnvironment::resetEndpointConnection() {
+    if (suggestionSettings_->selectedEngine().get() == SuggestionEngineKind::openAICompatible)
+        connectionModel_->resetToIdle();
 }
 
 }  // namespace dravel

@@ -8,7 +8,12 @@
 #include "Dravel/focus/FocusTrackingModel.h"
 #include "Dravel/focus/ScreenCoordinates.h"
 #include "Dravel/focus/SystemFontMetrics.h"
+#include "Dravel/engines/OpenAICompatibleAPIClient.h"
+#include "Dravel/engines/OpenAICompatibleConnectionModel.h"
+#include "Dravel/engines/OpenAICompatibleCredentialStore.h"
 #include "Dravel/input/InputMonitor.h"
+#include "Dravel/runtime/LlamaRuntimeManager.h"
+#include "Dravel/runtime/RuntimeBootstrapModel.h"
 #include "Dravel/input/InputSuppressionController.h"
 #include "Dravel/input/KeyboardInputSourceMonitor.h"
 #include "Dravel/input/PermissionManager.h"
@@ -62,7 +67,16 @@ public:
                                    const LowPowerModeMonitor& lowPower, const PermissionManager& permissions,
                                    const platform::UserDefaults& defaults);
 
+    // The endpoint connection: a fresh check when the endpoint engine is
+    // chosen, and back to idle when its address or key changes.
+    void refreshEndpointConnection();
+    void resetEndpointConnection();
+
     PermissionManager& permissionManager() { return *permissionManager_; }
+    LlamaRuntimeManager& runtimeManager() { return *runtimeManager_; }
+    RuntimeBootstrapModel& runtimeModel() { return *runtimeModel_; }
+    KeychainOpenAICompatibleCredentialStore& credentialStore() { return *credentialStore_; }
+    OpenAICompatibleConnectionModel& connectionModel() { return *connectionModel_; }
     SuggestionSettingsModel& suggestionSettings() { return *suggestionSettings_; }
     PowerSourceMonitor& powerSourceMonitor() { return *powerSourceMonitor_; }
     LowPowerModeMonitor& lowPowerModeMonitor() { return *lowPowerModeMonitor_; }
@@ -85,7 +99,12 @@ private:
     bool isUnitTestHost_ = false;
 
     std::unique_ptr<PermissionManager> permissionManager_;
+    std::unique_ptr<LlamaRuntimeManager> runtimeManager_;
+    std::unique_ptr<RuntimeBootstrapModel> runtimeModel_;
+    std::unique_ptr<KeychainOpenAICompatibleCredentialStore> credentialStore_;
     std::unique_ptr<SuggestionSettingsModel> suggestionSettings_;
+    std::unique_ptr<OpenAICompatibleAPIClient> endpointClient_;
+    std::unique_ptr<OpenAICompatibleConnectionModel> connectionModel_;
     std::unique_ptr<PowerSourceMonitor> powerSourceMonitor_;
     std::unique_ptr<LowPowerModeMonitor> lowPowerModeMonitor_;
     std::unique_ptr<KeyboardInputSourceMonitor> keyboardInputSourceMonitor_;

@@ -6,6 +6,8 @@
 
 #include "Platform/defaults/JsonFileDefaults.h"
 #include "Platform/foundation/Folders.h"
+#include "Platform/http/CurlHTTPClient.h"
+#include "Platform/keychain/SecretServiceKeychain.h"
 #include "Platform/loginitem/LoginItemRegistration.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
@@ -83,10 +85,15 @@ int main(int argc, char** argv) {
     sim::SimPermissions permissions(desktop);
     permissions.setAccessibility(true);
 
+    // Secrets go to the Secret Service; without one, storing them fails
+    // rather than falling back to a file.
+    platform::SecretServiceKeychain keychain;
+    platform::CurlHTTPClient http(runLoop.background(), clock);
+
     AppDelegate delegate(AppContext{process, bundle, clock, runLoop, *defaults, loginItem,
                                     PlatformServices{desktop.accessibility(), desktop.workspace(), desktop.screenList(),
                                                      keyboard, pasteboard, inputSources, power, permissions,
-                                                     platform::ProcessInfo::processIdentifier()}});
+                                                     keychain, http, platform::ProcessInfo::processIdentifier()}});
     runLoop.post([&] { delegate.applicationDidFinishLaunching(); });
 
     std::thread signalWaiter([&] {

@@ -2,6 +2,8 @@
 #include "Dravel/app/logging/LoggingConfiguration.h"
 
 #include "Platform/defaults/InMemoryDefaults.h"
+#include "Platform/http/CurlHTTPClient.h"
+#include "Platform/keychain/InMemoryKeychain.h"
 #include "Platform/log/SystemLog.h"
 #include "Platform/sim/SimDesktop.h"
 #include "Platform/sim/SimInputSources.h"
@@ -64,7 +66,7 @@ protected:
 
     dravel::PlatformServices platformServices() {
         return {desktop.accessibility(), desktop.workspace(), desktop.screenList(), keyboard, pasteboard,
-                inputSources, power, permissions, 4242};
+                inputSources, power, permissions, keychain, http, 4242};
     }
 
     ManualClock clock;
@@ -77,6 +79,8 @@ protected:
     sim::SimKeyboard keyboard{desktop, &pasteboard, &inputSources};
     sim::SimPower power;
     sim::SimPermissions permissions{desktop};
+    InMemoryKeychain keychain;
+    CurlHTTPClient http{runLoop.background(), clock};
     std::size_t logStart = 0;
 };
 
@@ -241,4 +245,20 @@ TEST_F(AppDelegateTest, EventGateAndCaptureSuppressionFollowTheSettings) {
     EXPECT_FALSE(environment.shouldProcessEvents());
     EXPECT_TRUE(environment.isCaptureSuppressed(std::string("com.example.editor")));
     EXPECT_TRUE(environment.isCaptureSuppressed(std::nullopt));
+}
+
+TEST_F(AppDelegateTest, ResettingSettingsRemovesTheStoredEndpointKey) {
+    auto delegate = makeDelegate();
+    auto& environment = delegate->environment();
+    ASSERT_TRUE(environment.credentialStore().saveAPIKey(std::string("sk-test")));
+    ASSERT_EQ(environment.credentialStore().loadAPIKey().value(), std::optional<std::string>("sk-test"));
+    environment.suggestionSettings().resetToDefaults();
+    EXPECT_EQ(environment.credentialStore().loadAPIKey().value(), std::nullopt);
+}
+
+TEST_F(AppDelegateTest, TerminationWithoutAModelEndsIdle) {
+    auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(delegate->environment().runtimeManager().state().get().kind, dravel::RuntimeBootstrapState::Kind::idle);
 }
