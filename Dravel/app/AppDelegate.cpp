@@ -49,8 +49,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     startRuntime(environment_->suggestionSettings().shouldKeepLocalModelLoaded());
     environment_->focusModel().tracker().start();
     environment_->inputMonitor().start();
-    // Then the updater, the suggestion coordinator and the inline command
-    // coordinator; then onboarding or the permission reminder.
+    environment_->appUpdateManager().start();
+    // Then the suggestion coordinator and the inline command coordinator;
+    // then onboarding or the permission reminder.
 
     didStartServices_ = true;
     log.info("All services started");

@@ -149,7 +149,13 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     inputMonitor_->acceptanceBindingProvider = [bindingFor] { return bindingFor(false); };
     inputMonitor_->fullAcceptanceBindingProvider = [bindingFor] { return bindingFor(true); };
 
-    // The updater, onboarding, model search and the metrics stores come here.
+    // The updater is built without starting; launch starts it.
+    appUpdateManager_ = std::make_unique<AppUpdateManager>(
+        FeedUpdater::Dependencies{context_.bundle, desktop.http, context_.runLoop, context_.standardDefaults,
+                                  DravelLog::updates()},
+        DravelLog::updates());
+
+    // Onboarding, model search and the metrics stores come here.
 
     inserter_ = std::make_unique<SuggestionInserter>(desktop.events, desktop.pasteboard, desktop.accessibility,
                                                      desktop.workspace, context_.standardDefaults,

@@ -8,6 +8,7 @@
 #include "Dravel/focus/FocusTrackingModel.h"
 #include "Dravel/focus/ScreenCoordinates.h"
 #include "Dravel/focus/SystemFontMetrics.h"
+#include "Dravel/app/updates/AppUpdateManager.h"
 #include "Dravel/engines/OpenAICompatibleAPIClient.h"
 #include "Dravel/engines/OpenAICompatibleConnectionModel.h"
 #include "Dravel/engines/OpenAICompatibleCredentialStore.h"
@@ -84,6 +85,7 @@ public:
     InputMonitor& inputMonitor() { return *inputMonitor_; }
     FocusTrackingModel& focusModel() { return *focusModel_; }
     SuggestionInserter& inserter() { return *inserter_; }
+    AppUpdateManager& appUpdateManager() { return *appUpdateManager_; }
     const SuggestionConfiguration& configuration() const { return configuration_; }
     bool isUnitTestHost() const { return isUnitTestHost_; }
     // This application's own bundle identifier, when the bundle has one.
@@ -114,6 +116,7 @@ private:
     std::unique_ptr<SystemFontMetrics> systemFontMetrics_;
     std::unique_ptr<FocusSnapshotResolver> focusSnapshotResolver_;
     std::unique_ptr<FocusTrackingModel> focusModel_;
+    std::unique_ptr<AppUpdateManager> appUpdateManager_;
     std::unique_ptr<SuggestionInserter> inserter_;
 };
 
