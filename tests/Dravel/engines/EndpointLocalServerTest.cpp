@@ -4,7 +4,7 @@
 #include "Dravel/engines/OpenAICompatibleAPIClient.h"
 #include "Dravel/engines/OpenAICompatibleConnectionModel.h"
 #include "Dravel/engines/OpenAICompatibleSuggestionEngine.h"
-#include "tests/Dravel/engines/EndpointTestServer.h"
+#include "tests/support/http/TestHTTPServer.h"
 #include "tests/Dravel/engines/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 namespace dravel {
 namespace {
 
-using testing::engines::ReceivedRequest;
-using testing::engines::ServerConnection;
-using testing::engines::TestHTTPServer;
+using testing::ReceivedRequest;
+using testing::ServerConnection;
+using testing::TestHTTPServer;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 const Headers kSSE{{"Content-Type", "text/event-stream"}};

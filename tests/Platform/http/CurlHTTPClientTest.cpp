@@ -1,6 +1,6 @@
 #include "Platform/http/CurlHTTPClient.h"
 #include "Platform/http/RunLoopDelivery.h"
-#include "TestHTTPServer.h"
+#include "tests/support/http/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
 

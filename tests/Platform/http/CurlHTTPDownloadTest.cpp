@@ -1,5 +1,5 @@
 #include "Platform/http/CurlHTTPClient.h"
-#include "TestHTTPServer.h"
+#include "tests/support/http/TestHTTPServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// A small HTTP/1.1 server on 127.0.0.1 for the client's tests. Each
+// A small HTTP/1.1 server on 127.0.0.1 for the HTTP and endpoint tests (on a given
+// port when one is asked for). Each
 // connection runs the test's handler on its own thread; the handler reads the
 // parsed request and writes whatever bytes it likes (whole responses, chunks,
 // nothing at all, a connection cut in the middle).
@@ -49,7 +50,8 @@ class TestHTTPServer {
 public:
     using Handler = std::function<void(const ReceivedRequest&, ServerConnection&)>;
 
-    explicit TestHTTPServer(Handler handler);
+    explicit TestHTTPServer(Handler handler, int port = 0);
+    bool bound() const { return bound_; }
     ~TestHTTPServer();
     TestHTTPServer(const TestHTTPServer&) = delete;
     TestHTTPServer& operator=(const TestHTTPServer&) = delete;
@@ -68,6 +70,7 @@ private:
     Handler handler_;
     int listenFd_ = -1;
     int port_ = 0;
+    bool bound_ = false;
     std::atomic<bool> stopping_{false};
     std::thread acceptThread_;
     mutable std::mutex mutex_;

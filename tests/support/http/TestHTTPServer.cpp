@@ -1,4 +1,4 @@
-#include "TestHTTPServer.h"
+#include "tests/support/http/TestHTTPServer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace dravel::testing {
@@ -140,15 +141,15 @@ bool ServerConnection::waitForPeerClose(std::chrono::milliseconds limit) {
     return false;
 }
 
-TestHTTPServer::TestHTTPServer(Handler handler) : handler_(std::move(handler)) {
+TestHTTPServer::TestHTTPServer(Handler handler, int port) : handler_(std::move(handler)) {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
     ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    bound_ = ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::listen(listenFd_, 16);
     socklen_t length = sizeof address;
     ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
