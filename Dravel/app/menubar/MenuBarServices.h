@@ -5,6 +5,10 @@
 // implementation (the values as set, operations that do nothing) until the
 // service behind it exists; the composition root hands in the real one then.
 
+#include "Dravel/engines/FoundationModelAvailabilityService.h"
+#include "Dravel/input/PermissionManager.h"
+#include "Dravel/runtime/RuntimeModelTypes.h"
+
 #include "Platform/foundation/Geometry.h"
 #include "Platform/runloop/Published.h"
 
@@ -15,7 +19,6 @@
 
 namespace dravel {
 
-enum class DravelPermissionKind { accessibility, screenRecording };
 
 // The program's permissions (the permission manager).
 class PermissionStatusModel {
@@ -32,13 +35,6 @@ class PermissionGuidance {
 public:
     virtual ~PermissionGuidance() = default;
     virtual void requestPermission(DravelPermissionKind /*kind*/, std::optional<platform::Rect> /*sourceFrame*/) {}
-};
-
-struct RuntimeBootstrapState {
-    enum class Kind { loading, ready, failed, idle };
-    Kind kind = Kind::idle;
-    std::string text;
-    friend bool operator==(const RuntimeBootstrapState&, const RuntimeBootstrapState&) = default;
 };
 
 // The local runtime's start-up model and its runtime manager.
@@ -68,11 +64,6 @@ public:
     virtual std::string displayName(const std::string& filename) const { return filename; }
 };
 
-struct FoundationModelAvailabilityState {
-    bool isAvailable = false;
-    std::string unavailableReason;  // for the user, when unavailable
-    friend bool operator==(const FoundationModelAvailabilityState&, const FoundationModelAvailabilityState&) = default;
-};
 
 // Whether the system's on-device model can be used. On this platform it
 // never can.

@@ -250,7 +250,7 @@ Node MenuBarView::body() const {
                     "Engine", Picker("Engine", selection, std::move(options)).pickerStyle(PickerStyle::menu).labelsHidden()));
                 if (engine == SuggestionEngineKind::appleIntelligence && systemModelUnavailable)
                     controls.push_back(
-                        Text(availability.unavailableReason).font(Font::caption()).foregroundStyle(Color::orange()));
+                        Text(availability.message).font(Font::caption()).foregroundStyle(Color::orange()));
             }
 
             // Model.
