@@ -109,7 +109,10 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         [permissions = permissionManager_.get()] { return permissions->accessibilityGranted(); }, *inputSuppression_,
         DravelLog::app());
 
-    // The Calendar capture guard and the pointer-down notice come here.
+    calendarGuard_ = std::make_unique<CalendarAccessibilityCaptureGuard>(desktop.accessibility, desktop.workspace);
+    inputMonitor_->onPointerDown = [guard = calendarGuard_.get()](platform::Point point) {
+        guard->noteMouseDown(point);
+    };
     auto* settings = suggestionSettings_.get();
     inputMonitor_->globalToggleKeyCodeProvider = [settings] { return settings->globalToggleBinding().get().keyCode; };
     inputMonitor_->globalToggleKeyModifiersProvider = [settings] {
@@ -134,7 +137,12 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     tracking.isCaptureSuppressedForBundle = [this](const std::optional<std::string>& bundleIdentifier) {
         return isCaptureSuppressed(bundleIdentifier);
     };
-    tracking.primeIfNeeded = [](const platform::RunningApplication&) {};
+    chromiumAccessibilityEnabler_ =
+        std::make_unique<ChromiumAccessibilityEnabler>(desktop.accessibility, context_.standardDefaults);
+    tracking.primeIfNeeded = [enabler = chromiumAccessibilityEnabler_.get()](
+                                 const platform::RunningApplication& application) {
+        enabler->primeIfNeeded(application);
+    };
     focusModel_ = std::make_unique<FocusTrackingModel>(
         std::make_unique<FocusTracker>(std::move(tracking), *focusSnapshotResolver_, desktop.accessibility,
                                        desktop.workspace, *screenCoordinates_, context_.runLoop, context_.clock),
@@ -181,19 +189,18 @@ DravelAppEnvironment::~DravelAppEnvironment() {
     cancellables_.clear();
 }
 
-namespace {
-constexpr const char* calendarBundleIdentifier = "com.apple.iCal";
-}
-
 bool DravelAppEnvironment::isCaptureSuppressed(const std::optional<std::string>& bundleIdentifier) {
     auto& settings = *suggestionSettings_;
     if (!settings.isGloballyEnabled().get()) return true;
     if (settings.isTemporarilyPaused()) return true;
-    if (!bundleIdentifier) return false;
+    if (!bundleIdentifier) {
+        calendarGuard_->updateSuppression(false);
+        return false;
+    }
     if (settings.isApplicationDisabled(bundleIdentifier)) return true;
-    // Calendar's date and time editors pause capture once the capture guard
-    // joins; until then Calendar is treated like any other application.
-    (void)calendarBundleIdentifier;
+    if (*bundleIdentifier == CalendarAccessibilityCaptureGuard::calendarBundleIdentifier)
+        return calendarGuard_->isDateTimeInteractionActive();
+    calendarGuard_->updateSuppression(false);
     return false;
 }
 
@@ -201,7 +208,15 @@ bool DravelAppEnvironment::shouldProcessEvents() {
     auto& settings = *suggestionSettings_;
     if (!settings.isGloballyEnabled().get() || settings.isTemporarilyPaused()) return false;
     const auto& bundleIdentifier = focusModel_->snapshot().bundleIdentifier;
-    if (!bundleIdentifier) return true;
+    if (!bundleIdentifier) {
+        calendarGuard_->updateSuppression(false);
+        return true;
+    }
+    if (*bundleIdentifier == CalendarAccessibilityCaptureGuard::calendarBundleIdentifier) {
+        if (calendarGuard_->isDateTimeInteractionActive()) return false;
+    } else {
+        calendarGuard_->updateSuppression(false);
+    }
     if (terminalApplicationBundleIdentifiers().contains(*bundleIdentifier)) return false;
     if (settings.isApplicationDisabled(bundleIdentifier)) return false;
     return true;

@@ -4,6 +4,8 @@
 #include "Dravel/settings/SuggestionConfiguration.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
 
+#include "Dravel/focus/CalendarAccessibilityCaptureGuard.h"
+#include "Dravel/focus/ChromiumAccessibilityEnabler.h"
 #include "Dravel/focus/FocusSnapshotResolver.h"
 #include "Dravel/focus/FocusTrackingModel.h"
 #include "Dravel/focus/ScreenCoordinates.h"
@@ -84,6 +86,7 @@ public:
     KeyboardInputSourceMonitor& keyboardInputSourceMonitor() { return *keyboardInputSourceMonitor_; }
     InputMonitor& inputMonitor() { return *inputMonitor_; }
     FocusTrackingModel& focusModel() { return *focusModel_; }
+    CalendarAccessibilityCaptureGuard& calendarAccessibilityCaptureGuard() { return *calendarGuard_; }
     SuggestionInserter& inserter() { return *inserter_; }
     AppUpdateManager& appUpdateManager() { return *appUpdateManager_; }
     const SuggestionConfiguration& configuration() const { return configuration_; }
@@ -112,7 +115,9 @@ private:
     std::unique_ptr<KeyboardInputSourceMonitor> keyboardInputSourceMonitor_;
     std::unique_ptr<InputSuppressionController> inputSuppression_;
     std::unique_ptr<InputMonitor> inputMonitor_;
+    std::unique_ptr<CalendarAccessibilityCaptureGuard> calendarGuard_;
     std::unique_ptr<ScreenCoordinates> screenCoordinates_;
+    std::unique_ptr<ChromiumAccessibilityEnabler> chromiumAccessibilityEnabler_;
     std::unique_ptr<SystemFontMetrics> systemFontMetrics_;
     std::unique_ptr<FocusSnapshotResolver> focusSnapshotResolver_;
     std::unique_ptr<FocusTrackingModel> focusModel_;
