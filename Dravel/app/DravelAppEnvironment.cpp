@@ -126,6 +126,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     systemFontMetrics_ = std::make_unique<FixedAdvanceFontMetrics>();
     focusSnapshotResolver_ = std::make_unique<FocusSnapshotResolver>(
         desktop.accessibility, *screenCoordinates_, *systemFontMetrics_, context_.clock, &context_.standardDefaults);
+    focusSnapshotResolver_->setTreeDumpDirectory(platform::Folders(context_.process).desktop());
     FocusTracker::Configuration tracking;
     tracking.pollInterval = 0.08;
     tracking.permissionProvider = [permissions = permissionManager_.get()] {

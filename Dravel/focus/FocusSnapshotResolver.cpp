@@ -1,7 +1,9 @@
 #include "Dravel/focus/FocusSnapshotResolver.h"
 
 #include "Dravel/app/helpers/AppSurfaceClass.h"
+#include "Dravel/app/logging/DravelDebugOptions.h"
 #include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/focus/AXTreeDump.h"
 #include "Dravel/focus/CandidateTextReader.h"
 #include "Dravel/focus/FieldPurposeHeuristics.h"
 #include "Dravel/focus/MarkedTextRanges.h"
@@ -28,6 +30,11 @@ bool isEmptyOrAbsent(const std::optional<std::string>& s) { return !s || s->empt
 
 }  // namespace
 
+std::optional<std::string>& FocusSnapshotResolver::lastDumpedElementKey() {
+    static std::optional<std::string> key;
+    return key;
+}
+
 TextWindow textWindow(std::string_view value, long location, long length) {
     const long total = utf16Length(value);
     if (total <= 0) return {std::string(value), 0, 0};
@@ -51,7 +58,9 @@ FocusSnapshotResolver::FocusSnapshotResolver(platform::Accessibility& accessibil
       screens_(screens),
       clock_(clock),
       defaults_(defaults),
-      geometry_(screens, fonts, clock) {}
+      geometry_(screens, fonts, clock),
+      hostTextMetrics_(screens, geometry_, clock),
+      deepSearch_(screens, geometry_) {}
 
 AXFocusCandidate FocusSnapshotResolver::candidateSnapshot(const AXUIElement& element,
                                                           const std::string& bundleIdentifier,
@@ -145,6 +154,19 @@ AXFocusCandidate FocusSnapshotResolver::candidateSnapshot(const AXUIElement& ele
         }
     }
 
+    // 8. The left edge of the caret's line.
+    {
+        LineEdgeLookup lookup{element,
+                              documentSelection,
+                              c.selection,
+                              &c.textValue,
+                              c.caretRect,
+                              c.caretQuality,
+                              c.inputFrameRect,
+                              LineContentEdgesLookup::supportsLineGeometry(parameterizedNames)};
+        c.observedContentEdges = lineContentEdges_.lineContentEdges(lookup, sequence, geometry_, screens_);
+    }
+
     // 9. Secure field.
     secureFieldVerdictCache_.prepare(sequence);
     if (FieldPurposeHeuristics::containsSecretFragment({c.role, c.subrole})) {
@@ -220,6 +242,14 @@ FocusSnapshot FocusSnapshotResolver::resolveSnapshot(const AXUIElement& focusedE
                            focusedElement.string("AXSubrole")};
     const std::string elementKey = bundleIdentifier + "-" + focusedElement.elementIdentifier();
 
+    // 3. In debug mode each newly focused Chrome element is dumped once.
+    if (bundleIdentifier == "com.google.Chrome" && elementKey != lastDumpedElementKey() &&
+        DravelDebugOptions::isEnabled()) {
+        lastDumpedElementKey() = elementKey;
+        AXTreeDump::writeAXTreeDumpToDesktop(focusedElement, applicationName, bundleIdentifier, screens_, clock_,
+                                             treeDumpDirectory_);
+    }
+
     // 4. Candidates.
     std::unordered_set<std::string> visited;
     std::optional<FocusCapabilityCandidateEvaluation> bestPartial;
@@ -264,11 +294,23 @@ FocusSnapshot FocusSnapshotResolver::resolveSnapshot(const AXUIElement& focusedE
     if (selection.location > utf16Length(workingText))
         return refusal(FocusCapability::unsupported("Selection range exceeds the current field value."));
 
-    // 10. Caret choice (the deep search is not run: its result is absent).
+    // 9. Deep caret search, when the winner's own caret is poor.
+    std::optional<CaretGeometryResult> deep;
+    const bool preciseCaret = w.caretRect && (w.caretQuality == CaretGeometryQuality::exact ||
+                                              w.caretQuality == CaretGeometryQuality::derived);
+    if (w.caretAllowsDeepSearch && !preciseCaret) {
+        deep = deepWalkThrottle_.value(sequence, clock_.now(), [&] {
+            return deepSearch_.deepCaretGeometry(focusedElement, w.element, w.inputFrameRect);
+        });
+    }
+
+    // 10. Caret choice.
     Rect caretRect;
     CaretGeometryQuality quality = CaretGeometryQuality::estimated;
     std::string source;
     std::optional<CaretSourceDetail> detail = w.caretSourceDetail;
+    std::optional<double> observedCharWidth = w.observedCharWidth;
+    std::optional<ObservedContentEdges> observedContentEdges = w.observedContentEdges;
     if (w.caretRect && w.caretQuality == CaretGeometryQuality::exact) {
         caretRect = *w.caretRect;
         quality = CaretGeometryQuality::exact;
@@ -277,6 +319,13 @@ FocusSnapshot FocusSnapshotResolver::resolveSnapshot(const AXUIElement& focusedE
         caretRect = *w.caretRect;
         quality = CaretGeometryQuality::derived;
         source = "derived primary";
+    } else if (deep) {
+        caretRect = deep->rect;
+        quality = deep->quality;
+        observedCharWidth = deep->observedCharWidth;
+        observedContentEdges = deep->observedContentEdges;
+        detail = deep->sourceDetail;
+        source = std::string(label(deep->quality)) + " deep";
     } else if (!w.caretRect) {
         return refusal(FocusCapability::unsupported("Caret bounds are unavailable."));
     } else {
@@ -311,14 +360,30 @@ FocusSnapshot FocusSnapshotResolver::resolveSnapshot(const AXUIElement& focusedE
     // 15. Field style, read once per field and focus session.
     if (!w.isSecure) {
         const std::string fieldKey = std::to_string(application.processIdentifier) + ":" + w.elementIdentifier;
-        fieldStyleCache_.prepare(sequence);
-        if (const auto* stored = fieldStyleCache_.find(fieldKey)) {
-            context.resolvedFieldStyle = *stored;
-        } else {
-            context.resolvedFieldStyle = w.element.fieldStyle(selection.location, utf16Length(workingText));
-            fieldStyleCache_.store(fieldKey, context.resolvedFieldStyle);
-        }
+        const long caretIndex = w.documentCaretLocation.value_or(selection.location);
+        const bool runSupported = w.supportedParameterizedAttributes.contains("AXStyleRangeForIndex");
+        const long workingLength = utf16Length(workingText);
+        context.resolvedFieldStyle = fieldStyleCache_.resolve(
+            fieldKey, caretIndex, clock_.now(),
+            [&]() -> std::optional<TextRange> {
+                if (!runSupported) return std::nullopt;
+                return rangeValue(w.element.value("AXStyleRangeForIndex",
+                                                  AXAttributeValue::number(static_cast<double>(
+                                                      std::max(0L, caretIndex - 1)))));
+            },
+            caretRect.height(), [&] { return w.element.fieldStyle(selection.location, workingLength); });
     }
+
+    // 20 (taken early). The verdict reads nothing that the steps below
+    // produce; it comes first so that a refused field is never measured.
+    auto reason = blockedReason(w, bundleIdentifier, selection, rawSelection, sequence);
+
+    // 16. Host text metrics, only for a field the verdict has cleared.
+    const ChosenCaret chosen{caretRect, quality, detail, observedContentEdges};
+    std::optional<HostTextMetrics> hostMetrics;
+    if (!reason)
+        hostMetrics = hostTextMetrics_.hostTextMetrics(w, application.processIdentifier, workingText, selection,
+                                                       chosen, isBrowserBundleIdentifier(bundleIdentifier));
 
     // 17. Integrated terminal.
     terminalDetectionCache_.prepare(sequence);
@@ -334,8 +399,9 @@ FocusSnapshot FocusSnapshotResolver::resolveSnapshot(const AXUIElement& focusedE
     // 18. Marked text.
     context.hostMarkedTextRange = w.markedTextRange ? w.markedTextRange : trimmedCompletion ? trimmedCompletion : chip;
 
-    // 20. Verdict.
-    auto reason = blockedReason(w, bundleIdentifier, selection, rawSelection, sequence);
+    // 19. Line pitch from the caret's content edges as a last resort.
+    context.hostTextMetrics = fillingLinePitch(std::move(hostMetrics), chosen.observedContentEdges);
+
 
     // 21. Result.
     context.applicationName = applicationName;
@@ -349,8 +415,8 @@ FocusSnapshot FocusSnapshotResolver::resolveSnapshot(const AXUIElement& focusedE
     context.elementFrameRect = w.elementFrameRect;
     context.caretSource = std::move(source);
     context.caretQuality = quality;
-    context.observedCharWidth = w.observedCharWidth;
-    context.observedContentEdges = w.observedContentEdges;
+    context.observedCharWidth = observedCharWidth;
+    context.observedContentEdges = observedContentEdges;
     context.trailingTextUnavailable = w.trailingTextUnavailable;
     context.isSecure = w.isSecure;
     context.focusChangeSequence = sequence;

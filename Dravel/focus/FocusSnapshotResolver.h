@@ -3,12 +3,17 @@
 #include "Dravel/focus/AXTextGeometryResolver.h"
 #include "Dravel/focus/FocusCandidateSearch.h"
 #include "Dravel/focus/FocusRecords.h"
+#include "Dravel/focus/DeepCaretSearch.h"
+#include "Dravel/focus/FieldStyleCache.h"
 #include "Dravel/focus/FocusSessionScopedCache.h"
+#include "Dravel/focus/HostTextMetricsCache.h"
+#include "Dravel/focus/LineEdgeLookup.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/workspace/Workspace.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -63,6 +68,13 @@ public:
                                              std::uint64_t focusChangeSequence);
     FieldLabelReading readFieldLabels(const AXFocusCandidate& candidate, std::uint64_t focusChangeSequence);
 
+    // Where debug mode writes its Accessibility tree dumps (the Desktop).
+    void setTreeDumpDirectory(std::optional<std::filesystem::path> directory) {
+        treeDumpDirectory_ = std::move(directory);
+    }
+    // The key of the element dumped last, for the life of the process.
+    static std::optional<std::string>& lastDumpedElementKey();
+
     // Forgets the static-text walk so the next capture reads the runs afresh.
     void invalidateStaticTextRunWalk() { staticRunWalkThrottle_.reset(); }
 
@@ -80,7 +92,12 @@ private:
     FocusSessionScopedCache<bool> terminalDetectionCache_;
     FocusSessionScopedCache<bool> webAreaAncestryCache_;
     FocusSessionScopedCache<FieldLabelReading> fieldLabelCache_;
-    FocusSessionScopedCache<std::optional<ResolvedFieldStyle>> fieldStyleCache_;
+    LineContentEdgesLookup lineContentEdges_;
+    FieldStyleCache fieldStyleCache_;
+    HostTextMetricsSource hostTextMetrics_;
+    DeepCaretSearch deepSearch_;
+    std::optional<std::filesystem::path> treeDumpDirectory_;
+    FocusSessionWalkThrottle<std::optional<CaretGeometryResult>> deepWalkThrottle_;
 };
 
 }  // namespace dravel

@@ -55,7 +55,8 @@ FocusTracker::FocusTracker(Configuration configuration, FocusSnapshotResolver& s
       screens_(screens),
       runLoop_(runLoop),
       clock_(clock),
-      pollInterval_(config_.pollInterval) {}
+      pollInterval_(config_.pollInterval),
+      codexRoute_(accessibility, clock) {}
 
 FocusTracker::~FocusTracker() { *alive_ = false; }
 
@@ -165,10 +166,28 @@ FocusTracker::CaptureResult FocusTracker::captureFocusedInput() {
     systemWide.setMessagingTimeout(messagingTimeout);
     const auto systemFocused = systemWide.element("AXFocusedUIElement");
 
+    // 4. Codex keeps its focused field out of the system-wide answer: search
+    // its window for it, a bounded step per poll.
+    std::optional<AXUIElement> codexElement;
+    if (frontmost) {
+        const bool suppressed =
+            config_.isCaptureSuppressedForBundle && config_.isCaptureSuppressedForBundle(frontmost->bundleIdentifier);
+        if (auto resolution = codexRoute_.focusedElement(*frontmost, suppressed, systemFocused)) {
+            if (resolution->kind == CodexFocusRoute::Search::Resolution::Kind::found)
+                logChromeFocusProbe("codex-focused-descendant", *frontmost);
+            codexElement = resolution->field;
+        }
+    } else {
+        codexRoute_.codexSearch.reset();
+    }
+
     // 5. The element and its application.
     std::optional<AXUIElement> focused;
     std::optional<RunningApplication> application;
-    if (systemFocused) {
+    if (codexElement) {
+        focused = codexElement;
+        application = frontmost;
+    } else if (systemFocused) {
         auto [element, app] = focusedElementBypassingSystemUI(*systemFocused);
         chromiumHitTestCache_.reset();
         focused = element;

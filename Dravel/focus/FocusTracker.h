@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Dravel/focus/CodexFocusSearch.h"
+
 #include "Dravel/focus/FocusRecords.h"
 #include "Dravel/focus/FocusSnapshotResolver.h"
 #include "Dravel/focus/FocusedInputPollingSignature.h"
@@ -120,6 +122,7 @@ private:
     std::optional<FocusedInputPollingSignature> lastFocusedInputSignature_;
     FocusPollBackoff backoff_;
     std::optional<std::pair<AXUIElement, std::int32_t>> chromiumHitTestCache_;
+    CodexFocusRoute codexRoute_;
     std::optional<std::string> lastChromeProbeSignature_;
     std::optional<std::optional<std::string>> lastSuppressedBundleIdentifier_;
     std::optional<std::uint64_t> lastCaptureUptimeNanoseconds_;
