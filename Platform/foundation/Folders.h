@@ -4,7 +4,7 @@
 // the user's home, and owner-only file helpers.
 //
 // Mapping (every XDG_* value must be an absolute path, else it is ignored,
-// as the XDG specification says):
+// as the XDG base-directory rules say):
 //   home                  $HOME
 //   application support   $XDG_DATA_HOME, else $HOME/.local/share
 //                         (the counterpart of ~/Library/Application Support;

@@ -218,12 +218,12 @@ platform::RunningApplication SimDesktop::describe(const SimApplication& app) {
     return r;
 }
 
-SimApplication& SimDesktop::launch(SimApplicationSpec spec) {
+SimApplication& SimDesktop::launch(SimApplicationSpec definition) {
     auto app = std::make_unique<SimApplication>();
     app->pid_ = nextPid_++;
-    app->bundleIdentifier_ = std::move(spec.bundleIdentifier);
-    app->name_ = std::move(spec.name);
-    app->profile_ = spec.profile;
+    app->bundleIdentifier_ = std::move(definition.bundleIdentifier);
+    app->name_ = std::move(definition.name);
+    app->profile_ = definition.profile;
     app->root_ = std::make_unique<SimElement>(*this, nextIdentity(), app->pid_, "AXApplication", nullptr);
     app->root_->attributes["AXTitle"] = app->name_;
     SimApplication& ref = *app;

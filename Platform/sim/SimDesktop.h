@@ -228,7 +228,7 @@ public:
     void useDefaultScreen();
 
     // Applications.
-    SimApplication& launch(SimApplicationSpec spec);
+    SimApplication& launch(SimApplicationSpec definition);
     void activate(std::int32_t pid);
     void terminate(std::int32_t pid);
     void wake();
@@ -256,7 +256,7 @@ public:
     void clearInjections();
 
     // Builds a subtree from the small JSON format (see SimTreeLoader.h).
-    std::expected<SimElement*, std::string> load(SimElement& parent, const nlohmann::json& spec);
+    std::expected<SimElement*, std::string> load(SimElement& parent, const nlohmann::json& definition);
 
     platform::Accessibility& accessibility() { return *accessibility_; }
     platform::Workspace& workspace() { return *workspace_; }

@@ -170,12 +170,12 @@ std::expected<void, std::string> fill(SimDesktop& desktop, SimElement& el, const
 
 }  // namespace
 
-std::expected<SimElement*, std::string> SimDesktop::load(SimElement& parent, const nlohmann::json& spec) {
-    if (!spec.is_object() || !spec.contains("role") || !spec.at("role").is_string()) {
+std::expected<SimElement*, std::string> SimDesktop::load(SimElement& parent, const nlohmann::json& definition) {
+    if (!definition.is_object() || !definition.contains("role") || !definition.at("role").is_string()) {
         return std::unexpected("every element needs a role");
     }
-    SimElement& el = parent.addChild(spec.at("role").get<std::string>());
-    if (auto r = fill(*this, el, spec); !r) {
+    SimElement& el = parent.addChild(definition.at("role").get<std::string>());
+    if (auto r = fill(*this, el, definition); !r) {
         parent.removeChild(el);
         return std::unexpected(r.error());
     }

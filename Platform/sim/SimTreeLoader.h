@@ -1,7 +1,7 @@
 #pragma once
 
 // The small JSON format of simulated element trees, read by
-// `SimDesktop::load(parent, spec)`. One object per element:
+// `SimDesktop::load(parent, definition)`. One object per element:
 //
 //   {"role": "AXTextArea", "subrole": "...", "frame": [x, y, w, h],
 //    "value": "text", "selection": [location, length], "marked": [location, length],

@@ -261,11 +261,11 @@ TEST_F(ScriptedTreeTest, RunWalkStopsAtDepthEightAndThreeHundredElements) {
 }
 
 TEST_F(ScriptedTreeTest, WrappedRunsUseCharacterBoundsNearTheFieldOrTheEstimate) {
-    const char* spec = R"({"role": "AXTextArea", "frame": [100, 100, 100, 60], "value": "a long paragraph that wraps",
+    const char* definition = R"({"role": "AXTextArea", "frame": [100, 100, 100, 60], "value": "a long paragraph that wraps",
         "selection": [10, 0],
         "children": [{"role": "AXStaticText", "frame": [104, 103, 90, 40], "value": "a long paragraph that wraps",
                       "selection": [10, 0]}]})";
-    auto& field = load(spec);
+    auto& field = load(definition);
     const AXUIElement e = wrap(field);
     auto near = resolver.resolve(e, 10, "a long paragraph that wraps", resolver.cocoaFrame(e), nullptr, 0);
     ASSERT_TRUE(near);

@@ -170,7 +170,7 @@ TEST_F(SimDesktopTest, JsonTreesLoadAndBadSpecsAreRefusedWithAReason) {
     EXPECT_TRUE(std::isnan(bounds->get<platform::Rect>()->origin.x));
 
     const struct {
-        const char* spec;
+        const char* definition;
         const char* error;
     } bad[] = {
         {R"({"frame": [0, 0, 1, 1]})", "every element needs a role"},
@@ -182,8 +182,8 @@ TEST_F(SimDesktopTest, JsonTreesLoadAndBadSpecsAreRefusedWithAReason) {
     };
     const auto before = window.children().size();
     for (const auto& c : bad) {
-        auto r = desktop.load(window, nlohmann::json::parse(c.spec));
-        ASSERT_FALSE(r) << c.spec;
+        auto r = desktop.load(window, nlohmann::json::parse(c.definition));
+        ASSERT_FALSE(r) << c.definition;
         EXPECT_EQ(r.error(), c.error);
     }
     EXPECT_EQ(window.children().size(), before);
