@@ -184,19 +184,20 @@ void LlamaRuntimeManager::discardAutocompleteSequence() {
     core_->discardAutocompleteSequence();
 }
 
-void LlamaRuntimeManager::generate(const std::string& prompt, const LlamaGenerationOptions& options,
-                                   PartialRawTextHandler onPartialRawText, CancellationToken task,
-                                   RuntimeCompletion<LlamaGenerationOutput> completion) {
+template <typename T>
+void LlamaRuntimeManager::runOperation(
+    CancellationToken task,
+    std::function<std::expected<T, LlamaRuntimeError>(LlamaRuntimeCore&, const Uuid&, const CancellationToken&)> work,
+    RuntimeCompletion<T> deliver) {
     std::weak_ptr<int> alive = alive_;
-    preparedRuntime([this, alive, prompt, options, onPartialRawText = std::move(onPartialRawText), task,
-                     completion = std::move(completion)](
+    preparedRuntime([this, alive, task, work = std::move(work), deliver = std::move(deliver)](
                         std::expected<PreparedLlamaRuntime, LlamaRuntimeError> prepared) mutable {
         if (!prepared) {
-            completion(std::unexpected(prepared.error()));
+            deliver(std::unexpected(prepared.error()));
             return;
         }
         if (!alive.lock()) {
-            completion(std::unexpected(LlamaRuntimeError::cancelled()));
+            deliver(std::unexpected(LlamaRuntimeError::cancelled()));
             return;
         }
         const Uuid operationID = Uuid::random();
@@ -208,64 +209,52 @@ void LlamaRuntimeManager::generate(const std::string& prompt, const LlamaGenerat
         }));
         platform::RunLoop* loop = &runLoop_;
         LlamaRuntimeCore* core = core_.get();
-        operations_->execute([core, loop, prompt = std::move(prompt), options, operationID, operationToken,
-                              onPartialRawText = std::move(onPartialRawText), task, handler,
-                              completion = std::move(completion)]() mutable {
-            auto result = core->withOperation<LlamaGenerationOutput>(
-                operationToken, [&](LlamaRuntimeCore& c) {
-                    return c.generate(prompt, options, operationID, operationToken, onPartialRawText);
-                });
-            loop->post([task, handler, result = std::move(result), completion = std::move(completion)] {
+        operations_->execute([core, loop, operationID, operationToken, handler, work = std::move(work),
+                              deliver = std::move(deliver)]() mutable {
+            auto result = core->withOperation<T>(
+                operationToken, [&](LlamaRuntimeCore& c) { return work(c, operationID, operationToken); });
+            loop->post([handler, result = std::move(result), deliver = std::move(deliver)] {
                 handler->cancel();
-                if (task.isCancelled() || (!result && result.error().kind == LlamaRuntimeError::Kind::cancelled)) {
-                    log().debug("Generation cancelled");
-                    completion(std::unexpected(LlamaRuntimeError::cancelled()));
-                    return;
-                }
-                if (!result) log().error("Generation runtime error: " + result.error().description());
-                completion(result);
+                deliver(result);
             });
         });
     });
 }
 
+void LlamaRuntimeManager::generate(const std::string& prompt, const LlamaGenerationOptions& options,
+                                   PartialRawTextHandler onPartialRawText, CancellationToken task,
+                                   RuntimeCompletion<LlamaGenerationOutput> completion) {
+    runOperation<LlamaGenerationOutput>(
+        task,
+        [prompt, options, onPartialRawText = std::move(onPartialRawText)](
+            LlamaRuntimeCore& core, const Uuid& operationID, const CancellationToken& operationToken) {
+            return core.generate(prompt, options, operationID, operationToken, onPartialRawText);
+        },
+        [task, completion = std::move(completion)](std::expected<LlamaGenerationOutput, LlamaRuntimeError> result) {
+            if (task.isCancelled() || (!result && result.error().kind == LlamaRuntimeError::Kind::cancelled)) {
+                log().debug("Generation cancelled");
+                completion(std::unexpected(LlamaRuntimeError::cancelled()));
+                return;
+            }
+            if (!result) log().error("Generation runtime error: " + result.error().description());
+            completion(result);
+        });
+}
+
 void LlamaRuntimeManager::prewarm(const std::string& prompt, const LlamaGenerationOptions& options,
                                   CancellationToken task, RuntimeCompletion<void> completion) {
-    std::weak_ptr<int> alive = alive_;
-    preparedRuntime([this, alive, prompt, options, task, completion = std::move(completion)](
-                        std::expected<PreparedLlamaRuntime, LlamaRuntimeError> prepared) mutable {
-        if (!prepared) {
-            completion(std::unexpected(prepared.error()));
-            return;
-        }
-        if (!alive.lock()) {
-            completion(std::unexpected(LlamaRuntimeError::cancelled()));
-            return;
-        }
-        const Uuid operationID = Uuid::random();
-        CancellationToken operationToken;
-        std::weak_ptr<LlamaRuntimeCore> weakCore = core_;
-        auto handler = std::make_shared<platform::Subscription>(task.onCancel([operationToken, weakCore, operationID] {
-            operationToken.cancel();
-            if (auto core = weakCore.lock()) core->cancelOperation(operationID);
-        }));
-        platform::RunLoop* loop = &runLoop_;
-        LlamaRuntimeCore* core = core_.get();
-        operations_->execute([core, loop, prompt = std::move(prompt), options, operationID, operationToken, task,
-                              handler, completion = std::move(completion)]() mutable {
-            auto result = core->withOperation<void>(operationToken, [&](LlamaRuntimeCore& c) {
-                return c.prefill(prompt, options, operationID, operationToken);
-            });
-            loop->post([task, handler, result = std::move(result), completion = std::move(completion)] {
-                handler->cancel();
-                if (task.isCancelled()) {
-                    completion(std::unexpected(LlamaRuntimeError::cancelled()));
-                    return;
-                }
-                completion(result);
-            });
+    runOperation<void>(
+        task,
+        [prompt, options](LlamaRuntimeCore& core, const Uuid& operationID, const CancellationToken& operationToken) {
+            return core.prefill(prompt, options, operationID, operationToken);
+        },
+        [task, completion = std::move(completion)](std::expected<void, LlamaRuntimeError> result) {
+            if (task.isCancelled()) {
+                completion(std::unexpected(LlamaRuntimeError::cancelled()));
+                return;
+            }
+            completion(result);
         });
-    });
 }
 
 }  // namespace dravel

@@ -82,6 +82,16 @@ private:
     std::expected<PreparedLlamaRuntime, LlamaRuntimeError> finishLoad(
         const platform::Uuid& id, const std::expected<PreparedLlamaRuntime, LlamaRuntimeError>& result);
     void apply(const PreparedLlamaRuntime& prepared);
+    // Once the runtime is prepared, runs `work` on the core under its own
+    // operation, cancelled with `task`, and hands the result to `deliver` on
+    // the main thread.
+    template <typename T>
+    void runOperation(
+        platform::CancellationToken task,
+        std::function<std::expected<T, LlamaRuntimeError>(LlamaRuntimeCore&, const platform::Uuid& operationID,
+                                                          const platform::CancellationToken& operationToken)>
+            work,
+        RuntimeCompletion<T> deliver);
 
     platform::RunLoop& runLoop_;
     platform::Published<RuntimeBootstrapState> state_{RuntimeBootstrapState::idle()};
