@@ -94,7 +94,8 @@ std::size_t FocusedInputSessionIdentity::hash() const {
     return h;
 }
 
-std::string FocusedInputSnapshot::signature() const {
+std::string focusedInputSignature(const TextRange& selection, std::string_view precedingText,
+                                  std::string_view trailingText, bool isSecure) {
     std::string out;
     out.reserve(precedingText.size() + trailingText.size() + 40);
     out += std::to_string(selection.location);
@@ -107,6 +108,10 @@ std::string FocusedInputSnapshot::signature() const {
     out += "::";
     out += isSecure ? "secure" : "plain";
     return out;
+}
+
+std::string FocusedInputSnapshot::signature() const {
+    return focusedInputSignature(selection, precedingText, trailingText, isSecure);
 }
 
 FocusedInputSessionIdentity FocusedInputSnapshot::sessionIdentity() const {

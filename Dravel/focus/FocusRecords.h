@@ -116,6 +116,11 @@ bool isBrowserBundleIdentifier(std::string_view bundleIdentifier);
 
 // The window title that identifies a session: none with a page address or in
 // a browser.
+// The text-and-selection signature of a focused field: equal signatures mean
+// the same caret, text and secrecy.
+std::string focusedInputSignature(const TextRange& selection, std::string_view precedingText,
+                                  std::string_view trailingText, bool isSecure);
+
 std::optional<std::string> sessionWindowTitle(const std::optional<std::string>& title,
                                               const std::optional<std::string>& focusedURLString,
                                               std::string_view bundleIdentifier);

@@ -77,16 +77,7 @@ FocusedInputContext::FocusedInputContext(const FocusedInputSnapshot& s, std::uin
       generation(generation) {}
 
 std::string FocusedInputContext::signature() const {
-    std::string out = std::to_string(selection.location);
-    out += "::";
-    out += std::to_string(selection.length);
-    out += "::";
-    out += precedingText;
-    out += "::";
-    out += trailingText;
-    out += "::";
-    out += isSecure ? "secure" : "plain";
-    return out;
+    return focusedInputSignature(selection, precedingText, trailingText, isSecure);
 }
 
 FocusedInputSessionIdentity FocusedInputContext::sessionIdentity() const {
