@@ -37,9 +37,15 @@ std::string_view qualityLabel(CaretGeometryQuality q) {
     return "";
 }
 
-bool hostFaceLike(std::string_view p) {
-    return p == "host_face" || p == "host_family" || p == "host_size_matched_family" || p == "host_face_scaled" ||
-           p == "pixel_matched";
+using Provenance = GhostFontResolver::Provenance;
+
+bool hostFaceLike(Provenance p) {
+    return p == Provenance::hostFace || p == Provenance::hostFamily || p == Provenance::hostSizeMatchedFamily ||
+           p == Provenance::hostFaceScaled || p == Provenance::pixelMatched;
+}
+
+GhostBaselinePolicy::HostRenderer rendererFor(bool webEngine) {
+    return webEngine ? GhostBaselinePolicy::HostRenderer::webEngine : GhostBaselinePolicy::HostRenderer::textKit;
 }
 
 double roundHalf(double v) { return std::round(v * 1.5) / 2; }
@@ -263,14 +269,14 @@ std::optional<PixelCaretLocator::Request> OverlayController::pixelCaretRequest(c
     if (g.isRightToLeft) return std::nullopt;
     const auto resolution = typefaces_.resolveFont(g, g.isWebContentField);
     const Font& font = resolution.font;
-    const std::string& p = resolution.provenance;
+    const Provenance p = resolution.provenance;
     PixelCaretLocator::Request r;
     r.focusedInputIdentityKey = g.focusedInputIdentityKey;
     r.font = font;
     r.recordsAdvance = g.isCaretAtEndOfLine && g.isWebContentField &&
                        (!g.resolvedFieldStyle || !g.resolvedFieldStyle->fontPointSize) &&
-                       !(p == "host_face" || p == "host_family" || p == "host_size_matched_family");
-    r.advanceFitMaximumShrink = isCaretDerived(p) ? 0.3 : 0.06;
+                       !(p == Provenance::hostFace || p == Provenance::hostFamily || p == Provenance::hostSizeMatchedFamily);
+    r.advanceFitMaximumShrink = GhostFontResolver::isCaretDerived(p) ? 0.3 : 0.06;
     const double space = platform::TextLine::width(" ", font);
     if (g.wrappedRun) {
         const auto& run = *g.wrappedRun;
@@ -344,7 +350,7 @@ void OverlayController::prewarm(const FocusedInputContext& context) {
     g.hasTrailingContent = context.hasTrailingContent();
     g.isSingleLineField = isSingleLineRole(context.role);
     g.elementFrameRect = context.elementFrameRect;
-    g.lineTextBeforeCaret = std::string(overlay_text::lastLine(context.precedingText));
+    g.lineTextBeforeCaret = std::string(GhostFontResolver::lastLine(context.precedingText));
     if (context.observedContentEdges) g.wrappedRun = context.observedContentEdges->wrappedRun;
     if (auto request = pixelCaretRequest(g);
         request && locator_->cachedMeasurement(*request).kind == PixelCaretLocator::LookupKind::none) {
@@ -352,7 +358,7 @@ void OverlayController::prewarm(const FocusedInputContext& context) {
         if (!covered) locator_->requestMeasurement(*request);
     }
     const auto resolution = typefaces_.resolveFont(g, g.isWebContentField);
-    const double policy = OverlayFontRules::baselineOffset(resolution.font, g.isWebContentField, g.caretRect.height());
+    const double policy = GhostBaselinePolicy::baselineOffset(resolution.font, rendererFor(g.isWebContentField), g.caretRect.height());
     if (auto request = calibrationRequest(g, resolution, policy))
         calibrator_->calibrate(*request, [](const HostBaselineCalibrator::Calibration&) {});
 }
@@ -382,7 +388,7 @@ OverlayController::InlineOutcome OverlayController::attemptInline(const std::str
                                                                   const SuggestionOverlayGeometry& g) {
     const bool web = g.isWebContentField;
     const auto resolution = typefaces_.resolveFont(g, web);
-    const double policy = OverlayFontRules::baselineOffset(resolution.font, web, g.caretRect.height());
+    const double policy = GhostBaselinePolicy::baselineOffset(resolution.font, rendererFor(web), g.caretRect.height());
     const auto calibration = calibrationRequest(g, resolution, policy);
     double baseline = policy;
     BaselineSource source = BaselineSource::policy;
@@ -398,7 +404,7 @@ OverlayController::InlineOutcome OverlayController::attemptInline(const std::str
     double caretX = g.caretRect.minX();
     if (web && hostFaceLike(resolution.provenance) && !g.pixelBaselineOffset && g.hostTextMetrics &&
         g.hostTextMetrics->lineRect && !g.hostTextMetrics->lineRectIsFromTextMarkers && g.lineTextBeforeCaret) {
-        if (auto predicted = OverlayFontRules::predictedCaretX(g.hostTextMetrics->lineRect->minX(),
+        if (auto predicted = GhostFontResolver::predictedCaretX(g.hostTextMetrics->lineRect->minX(),
                                                                *g.lineTextBeforeCaret, resolution.font, caretX,
                                                                g.isRightToLeft))
             caretX = *predicted;
@@ -430,8 +436,8 @@ OverlayController::InlineOutcome OverlayController::attemptInline(const std::str
 
 std::optional<GhostTextLayout> OverlayController::relayout(const InlineSession& s) {
     Font display = s.fontResolution.font;
-    if (settings_.isGhostTextBold().get()) display = OverlayFontRules::boldFont(display);
-    if (settings_.isGhostTextItalic().get()) display = OverlayFontRules::italicFont(display);
+    if (settings_.isGhostTextBold().get()) display = GhostFontResolver::boldFont(display);
+    if (settings_.isGhostTextItalic().get()) display = GhostFontResolver::italicFont(display);
     const auto label = settings_.acceptanceHintLabel(s.geometry.bundleIdentifier);
     GhostTextLayout::Input in{.fullText = s.fullText,
                               .consumedUTF16 = s.consumedUTF16,
@@ -528,7 +534,7 @@ std::optional<HostBaselineCalibrator::Request> OverlayController::calibrationReq
     const SuggestionOverlayGeometry& g, const OverlayFontResolution& resolution, double policyOffset) {
     if (calibrator_ == nullptr || g.caretQuality == CaretGeometryQuality::estimated) return std::nullopt;
     const Font& font = resolution.font;
-    const std::string& p = resolution.provenance;
+    const Provenance p = resolution.provenance;
     if (!g.isWebContentField && hostFaceLike(p) && std::fabs(g.caretRect.height() - font.defaultLineHeight()) <= 1)
         return std::nullopt;
     if (!g.caretRect.isFinite() || !std::isfinite(font.pointSize())) return std::nullopt;
@@ -539,7 +545,7 @@ std::optional<HostBaselineCalibrator::Request> OverlayController::calibrationReq
     }
     const bool styleNamesFace =
         g.resolvedFieldStyle && (g.resolvedFieldStyle->fontName || g.resolvedFieldStyle->fontFamily);
-    r.matchTypeface = !styleNamesFace && isSubstituteFace(p);
+    r.matchTypeface = !styleNamesFace && GhostFontResolver::isSubstituteFace(p);
     if (g.isWebContentField && r.matchTypeface && !isWebBrowser(g.bundleIdentifier))
         r.hostFontNames = typefaces_.candidateFontNames(g.bundleIdentifier);
     r.key = {g.focusedInputIdentityKey, std::llround(g.caretRect.maxY()), std::llround(g.caretRect.height()),
@@ -550,9 +556,9 @@ std::optional<HostBaselineCalibrator::Request> OverlayController::calibrationReq
     r.policyOffset = policyOffset;
     r.lineText = g.lineTextBeforeCaret;
     r.pointSize = font.pointSize();
-    r.sizeIsReported = !isCaretDerived(p);
-    r.sizeIsMeasured = p == "host_size_scaled_system" || p == "caret_derived_calibrated" || p == "host_face_scaled" ||
-                       p == "host_advance_fitted";
+    r.sizeIsReported = !GhostFontResolver::isCaretDerived(p);
+    r.sizeIsMeasured = p == Provenance::hostSizeScaledSystem || p == Provenance::caretDerivedCalibrated ||
+                       p == Provenance::hostFaceScaled || p == Provenance::hostAdvanceFitted;
     r.lineInkWidth = g.pixelLineInkWidth;
     return r;
 }
@@ -642,10 +648,10 @@ void OverlayController::showMirror(const std::string& textValue, const Suggestio
     const bool italic = settings_.isGhostTextItalic().get();
     auto& catalog = platform::FontCatalog::shared();
     Font body = *catalog.systemFont(size);
-    if (bold) body = OverlayFontRules::boldFont(body);
-    if (italic) body = OverlayFontRules::italicFont(body);
+    if (bold) body = GhostFontResolver::boldFont(body);
+    if (italic) body = GhostFontResolver::italicFont(body);
     Font prefixFont = *catalog.systemFont(size, bold ? platform::FontWeight::heavy() : platform::FontWeight::semibold());
-    if (italic) prefixFont = OverlayFontRules::italicFont(prefixFont);
+    if (italic) prefixFont = GhostFontResolver::italicFont(prefixFont);
     const double width = platform::TextLine::width(std::string_view(prefix), prefixFont) +
                          platform::TextLine::width(std::string_view(card).substr(prefix.size()), body);
     const auto cardSize = MirrorOverlayLayout::cardSize(width, size, label.has_value());
@@ -703,7 +709,7 @@ void OverlayController::logInlinePresentation(const InlineSession& s, const Rect
     logger_.debug(
         "Inline ghost presented",
         {{"stage", "overlay-present"}, {"mode", "inline"}, {"font_name", s.fontResolution.font.fontName()},
-         {"font_size", s.fontResolution.font.pointSize()}, {"font_provenance", s.fontResolution.provenance},
+         {"font_size", s.fontResolution.font.pointSize()}, {"font_provenance", GhostFontResolver::rawValue(s.fontResolution.provenance)},
          {"width_agreement", s.fontResolution.widthAgreement}, {"baseline_offset", s.baselineOffsetFromTop},
          {"baseline_source", rawValue(s.baselineSource)}, {"caret_x", s.anchorCaretRect.minX()},
          {"caret_x_reported", g.caretRect.minX()}, {"caret_top", s.anchorCaretRect.maxY()},

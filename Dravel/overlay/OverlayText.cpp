@@ -1,5 +1,7 @@
 #include "Dravel/overlay/OverlayText.h"
 
+#include "Dravel/typeface/GhostFontResolver.h"
+
 #include "Platform/foundation/Text.h"
 
 namespace dravel::overlay_text {
@@ -31,15 +33,7 @@ bool containsLineBreak(std::string_view s) {
     return false;
 }
 
-std::string_view lastLine(std::string_view s) {
-    std::size_t start = 0;
-    std::size_t offset = 0;
-    for (std::string_view g : text::graphemes(s)) {
-        offset += g.size();
-        if (beginsWithLineBreak(g)) start = offset;
-    }
-    return s.substr(start);
-}
+std::string_view lastLine(std::string_view s) { return GhostFontResolver::lastLine(s); }
 
 bool isCaretAtEndOfLine(std::string_view trailing) {
     for (std::string_view g : text::graphemes(trailing)) {

@@ -5,7 +5,6 @@
 // the line pitch, the host point size, the size multiplier, advance
 // captures, the host-font registration callback and the fonts a host
 // application carries; and the baseline calibrator's cache and calibration.
-// Provenances travel as their raw texts ("host_face", "caret_derived", ...).
 
 #include <functional>
 #include <optional>
@@ -15,23 +14,16 @@
 
 #include "Dravel/overlay/OverlayGeometry.h"
 #include "Dravel/overlay/PixelCaretLocator.h"
+#include "Dravel/typeface/GhostFontResolver.h"
 #include "Dravel/typeface/HostBaselineCalibrator.h"
+#include "Dravel/typeface/HostTypefaceResolver.h"
 #include "Platform/fonts/Font.h"
 
 namespace dravel {
 
-struct OverlayFontResolution {
-    platform::Font font;
-    std::string provenance;  // raw value
-    double widthAgreement = 1;
-    friend bool operator==(const OverlayFontResolution&, const OverlayFontResolution&) = default;
-};
-
-// Not the host's own face: every provenance except "host_face",
-// "host_family" and "host_face_scaled".
-bool isSubstituteFace(std::string_view provenance);
-// "caret_derived" and "caret_derived_calibrated".
-bool isCaretDerived(std::string_view provenance);
+// The ghost font of one presentation: the face, how it was found and how
+// well its widths agree with the host's.
+using OverlayFontResolution = GhostFontResolver::Resolution;
 
 class OverlayTypefaceResolving {
 public:
@@ -71,42 +63,31 @@ private:
     HostBaselineCalibrator& calibrator_;
 };
 
-// The ghost-face rules the overlay applies itself: the baseline inside a
-// line box (text system or web engine), the caret x predicted from the
-// caret line's text, and the bold and italic variants.
-struct OverlayFontRules {
-    static double baselineOffset(const platform::Font& font, bool webEngine, double boxHeight);
-    static std::optional<double> predictedCaretX(double lineStartX, std::string_view lineText,
-                                                 const platform::Font& font, double observedCaretX,
-                                                 bool isRightToLeft);
-    static platform::Font boldFont(const platform::Font& font);
-    static platform::Font italicFont(const platform::Font& font);
-};
-
-// A resolver without memory: the reported face or family at the reported
-// size, else the system font sized from the caret box. For tests and for
-// running before host typeface matching is wired in.
-class BasicOverlayTypefaces final : public OverlayTypefaceResolving {
+// Host typeface matching behind the interface: every question goes to the
+// one host typeface resolver, with the geometry's typeface-relevant fields
+// lent for the call.
+class HostTypefaceResolverAdapter final : public OverlayTypefaceResolving {
 public:
-    explicit BasicOverlayTypefaces(std::function<double()> sizeMultiplier = {})
-        : sizeMultiplier_(std::move(sizeMultiplier)) {}
+    explicit HostTypefaceResolverAdapter(HostTypefaceResolver& resolver) : resolver_(resolver) {}
+
     OverlayFontResolution resolveFont(const SuggestionOverlayGeometry& geometry, bool webEngine) override;
     std::optional<double> linePitch(const SuggestionOverlayGeometry& geometry, double fontPointSize) override;
     std::optional<double> hostPointSize(const SuggestionOverlayGeometry& geometry) override;
-    double sizeMultiplier() const override { return sizeMultiplier_ ? sizeMultiplier_() : 1; }
-    void recordAdvanceCapture(const PixelCaretLocator::Measurement&, const PixelCaretLocator::Request&) override {
-        ++advanceCaptures;
-    }
+    double sizeMultiplier() const override { return resolver_.sizeMultiplier(); }
+    void recordAdvanceCapture(const PixelCaretLocator::Measurement& measurement,
+                              const PixelCaretLocator::Request& request) override;
     void setOnHostFontRegistered(std::function<void(const std::string&)> callback) override {
-        onHostFontRegistered = std::move(callback);
+        resolver_.onHostFontRegistered = std::move(callback);
     }
-    std::vector<std::string> candidateFontNames(const std::optional<std::string>&) override { return {}; }
+    std::vector<std::string> candidateFontNames(const std::optional<std::string>& bundleIdentifier) override;
 
-    std::function<void(const std::string&)> onHostFontRegistered;
-    int advanceCaptures = 0;
+    HostTypefaceResolver& resolver() { return resolver_; }
+
+    // The resolver's view of a geometry; borrows the geometry's strings.
+    static HostTypefaceResolver::FieldGeometry fieldGeometry(const SuggestionOverlayGeometry& geometry);
 
 private:
-    std::function<double()> sizeMultiplier_;
+    HostTypefaceResolver& resolver_;
 };
 
 }  // namespace dravel

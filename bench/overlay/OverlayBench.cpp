@@ -48,7 +48,8 @@ void BM_PresenterToVisiblePanel(benchmark::State& state) {
     platform::InMemoryDefaults defaults;
     SuggestionSettingsModel settings{SuggestionConfiguration::standard(), defaults, loop};
     platform::ui::UIRuntime runtime{loop};
-    BasicOverlayTypefaces typefaces;
+    HostTypefaceResolver resolver{{.suggestionSettings = settings, .runLoop = loop}};
+    HostTypefaceResolverAdapter typefaces{resolver};
     OverlayController overlay({.runtime = runtime, .suggestionSettings = settings, .typefaces = typefaces,
                                .capturer = {}, .screenCapturePermission = [] { return false; },
                                .screens = [] { return std::vector<DisplayScreen>{{platform::Rect(0, 0, 1440, 900),

@@ -2,6 +2,12 @@
 
 #include "Dravel/typeface/HostBaselineCalibrator.h"
 #include "Dravel/typeface/HostPixelCapture.h"
+#include "Dravel/typeface/HostTypefaceResolver.h"
+#include "Dravel/settings/SuggestionSettingsModel.h"
+#include "Platform/defaults/InMemoryDefaults.h"
+#include "Platform/fonts/TextLine.h"
+#include "Platform/runloop/RunLoop.h"
+#include "Platform/log/Logger.h"
 #include "Dravel/typeface/InkCaretAnalyzer.h"
 #include "Dravel/typeface/TypefaceMatcher.h"
 #include "Platform/runloop/Clock.h"
@@ -64,5 +70,47 @@ void BM_RankingOf240PointStripAtScale2(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RankingOf240PointStripAtScale2)->Unit(benchmark::kMillisecond);
+
+// The ghost font choice the overlay makes on every keystroke, for the three
+// common kinds of field: one that names its face, one that reports only a
+// size (with a host text sample), and a web field with neither (caret box
+// and sample only).
+void BM_FontChoicePerKeystroke(benchmark::State& state) {
+    using dravel::HostTypefaceResolver;
+    dravel::platform::ManualClock clock;
+    dravel::platform::RunLoop loop(clock);
+    dravel::platform::InMemoryDefaults defaults;
+    dravel::SuggestionSettingsModel settings{dravel::SuggestionConfiguration::standard(), defaults, loop};
+    HostTypefaceResolver resolver({.suggestionSettings = settings, .faceMemoryDefaults = &defaults, .runLoop = loop},
+                                  dravel::platform::Logger("com.dravel.suggestion",
+                                                           std::make_shared<dravel::platform::NoOpLogHandler>()));
+    const std::string sample = "Thanks for the quick reply";
+    const auto times = *dravel::GhostFontResolver::fontNamed("TimesNewRomanPSMT", 13);
+    dravel::ResolvedFieldStyle style;
+    switch (state.range(0)) {
+        case 0: style = {"ArialMT", std::nullopt, 13.0, std::nullopt}; break;
+        case 1: style = {std::nullopt, std::nullopt, 13.0, std::nullopt}; break;
+        default: break;
+    }
+    dravel::HostTextMetrics metrics{.sampleText = sample, .sampleWidth = dravel::platform::TextLine::width(sample, times)};
+    HostTypefaceResolver::FieldGeometry g;
+    g.caretRect = Rect(300, 500, 2, 17);
+    g.bundleIdentifier = "com.example.editor";
+    g.focusedInputIdentityKey = 3;
+    g.isWebContentField = state.range(0) == 2;
+    g.resolvedFieldStyle = state.range(0) == 2 ? nullptr : &style;
+    g.hostTextMetrics = &metrics;
+    const auto renderer = g.isWebContentField ? dravel::GhostBaselinePolicy::HostRenderer::webEngine
+                                              : dravel::GhostBaselinePolicy::HostRenderer::textKit;
+    double x = 300;
+    for (auto _ : state) {
+        g.caretRect.origin.x = x;
+        x = x > 400 ? 300 : x + 1;
+        auto r = resolver.resolveFont(g, renderer);
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(resolver.linePitch(g, r.font.pointSize()));
+    }
+}
+BENCHMARK(BM_FontChoicePerKeystroke)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

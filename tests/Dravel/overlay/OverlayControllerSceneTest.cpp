@@ -48,7 +48,8 @@ struct Scene {
     sim::SimDesktop desktop{clock};
     sim::SimScreenCapture capture{desktop};
     HostPixelCapture pixels{capture, desktop.screenList()};
-    BasicOverlayTypefaces typefaces;
+    HostTypefaceResolver resolver{{.suggestionSettings = settings, .runLoop = loop}};
+    HostTypefaceResolverAdapter typefaces{resolver};
     std::shared_ptr<RecordingHandler> log = std::make_shared<RecordingHandler>();
     std::unique_ptr<OverlayController> overlay;
     sim::SimElement* field = nullptr;
@@ -282,6 +283,32 @@ TEST(OverlayControllerSceneTest, EmptySuggestionHides) {
     Scene scene("AXTextField", "Hi");
     scene.overlay->showSuggestion("", scene.geometry());
     EXPECT_EQ(scene.overlay->state().hiddenValue()->reason, "Overlay not shown because the suggestion was empty.");
+}
+
+}  // namespace
+}  // namespace dravel
+
+namespace dravel {
+namespace {
+
+TEST(OverlayControllerSceneTest, FreshPixelCapturesAndFontRegistrationsReachTheTypefaceResolver) {
+    Scene scene("AXTextArea", "Dear team");
+    EXPECT_TRUE(scene.resolver.onHostFontRegistered) << "the overlay listens for registered host fonts";
+    PixelCaretLocator::Request request;
+    request.focusedInputIdentityKey = 42;
+    request.runFrame = platform::Rect(100, 500, 300, 20);
+    request.paragraphTextBeforeCaret = "Dear team";
+    request.font = GhostFontResolver::fontNamed("ArialMT", 13);
+    request.recordsAdvance = true;
+    PixelCaretLocator::Measurement measurement;
+    measurement.caretRect = platform::Rect(160, 500, 1, 16);
+    measurement.lineRect = platform::Rect(100, 500, 60, 16);
+    ASSERT_TRUE(scene.overlay->pixelCaretLocator().onFreshCapture);
+    scene.overlay->pixelCaretLocator().onFreshCapture(request, measurement);
+    ASSERT_TRUE(scene.resolver.hostAdvanceFits().contains(42));
+    EXPECT_EQ(scene.resolver.hostAdvanceFits().at(42).captures.size(), 1u);
+    scene.overlay.reset();
+    EXPECT_FALSE(scene.resolver.onHostFontRegistered);
 }
 
 }  // namespace

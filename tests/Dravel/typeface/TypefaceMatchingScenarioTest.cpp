@@ -177,6 +177,34 @@ TEST(TypefaceMatchingCalibratorTest, CaptureFailureClearsTheSearchGuard) {
     EXPECT_FALSE(calibrator.typefaceSearchInFlight());
 }
 
+TEST(TypefaceMatchingCalibratorTest, OneTypefaceSearchAtATime) {
+    Desk desk(2, "Times New Roman", 14);
+    platform::RunLoop loop(desk.clock, 1);
+    auto logger = platform::Logger("com.dravel.suggestion", std::make_shared<platform::NoOpLogHandler>());
+    HostBaselineCalibrator calibrator(
+        loop, std::make_unique<HostPixelCapture>(desk.capture, desk.desktop.screenList()), [] { return true; }, logger);
+    auto first = desk.request(14);
+    auto second = desk.request(14);
+    second.key.focusedInputIdentityKey = 8;
+    int done = 0;
+    calibrator.calibrate(first, [&](const auto&) { ++done; });
+    ASSERT_TRUE(calibrator.typefaceSearchInFlight());
+    // Another field while the first search runs: its strip is measured, its
+    // typeface is not searched, and it does not take over the guard.
+    calibrator.calibrate(second, [&](const auto&) { ++done; });
+    ASSERT_TRUE(loop.runUntil([&] { return done == 2; }));
+    EXPECT_FALSE(calibrator.typefaceSearchInFlight());
+    EXPECT_TRUE(calibrator.progress(7));
+    EXPECT_FALSE(calibrator.progress(8));
+    // With the guard free the second field gets its own search.
+    calibrator.calibrate(second, [&](const auto&) { ++done; });
+    EXPECT_TRUE(calibrator.typefaceSearchInFlight());
+    ASSERT_TRUE(loop.runUntil([&] { return done == 3; }));
+    EXPECT_FALSE(calibrator.typefaceSearchInFlight());
+    ASSERT_TRUE(calibrator.progress(8));
+    EXPECT_TRUE(calibrator.typefaceMatch(8));
+}
+
 TEST(HostPixelCaptureTest, ShareableContentIsRefetchedAfterNoDisplayAndScreenChange) {
     Desk desk(2, "Arial", 13);
     HostPixelCapture pixels(desk.capture, desk.desktop.screenList());
