@@ -2,8 +2,13 @@
 
 #include "Platform/foundation/Text.h"
 
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <unordered_set>
 
 namespace dravel {
@@ -223,27 +228,134 @@ std::string AXTextGeometryResolver::normalizedRunText(std::string_view s) {
 
 namespace {
 
+// No unit below U+00C0 decomposes or combines, so such text is its own
+// decomposed form and every position in it starts a canonical segment.
+bool isPlainText(std::u16string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char16_t u) { return u < 0xC0; });
+}
+
+const icu::Normalizer2* decomposition() {
+    static const icu::Normalizer2* nfd = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
+        return U_SUCCESS(status) ? n : nullptr;
+    }();
+    return nfd;
+}
+
+std::u16string decomposed(std::u16string_view s) {
+    const icu::Normalizer2* nfd = decomposition();
+    if (isPlainText(s) || !nfd) return std::u16string(s);
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString source(false, s.data(), static_cast<int32_t>(s.size()));
+    const icu::UnicodeString out = nfd->normalize(source, status);
+    if (U_FAILURE(status)) return std::u16string(s);
+    return std::u16string(out.getBuffer(), static_cast<std::size_t>(out.length()));
+}
+
+// The field text prepared for substring searches in which canonically
+// equivalent sequences match ("é" precomposed matches "e" + U+0301): the text
+// in decomposed form, with the canonical segments (a starter and the marks
+// that follow it) mapped back to the original offsets. A match must start
+// and end at segment boundaries, so it never takes part of a combined
+// character. Offsets in and out are those of the original text.
+class CanonicalText {
+public:
+    explicit CanonicalText(std::u16string_view original) : original_(original) {
+        const icu::Normalizer2* nfd = decomposition();
+        if (isPlainText(original) || !nfd) {
+            plain_ = true;
+            return;
+        }
+        const long n = static_cast<long>(original.size());
+        std::size_t segmentStart = 0;
+        auto flush = [&](std::size_t endOfSegment) {
+            if (endOfSegment <= segmentStart) return;
+            boundaries_.push_back({static_cast<long>(segmentStart), static_cast<long>(units_.size())});
+            units_ += decomposed(original.substr(segmentStart, endOfSegment - segmentStart));
+            segmentStart = endOfSegment;
+        };
+        std::size_t i = 0;
+        while (i < original.size()) {
+            const std::size_t at = i;
+            UChar32 c;
+            U16_NEXT(original.data(), i, original.size(), c);
+            if (at > segmentStart && nfd->hasBoundaryBefore(c)) flush(at);
+        }
+        flush(original.size());
+        boundaries_.push_back({n, static_cast<long>(units_.size())});
+        originalAt_.assign(units_.size() + 1, -1);
+        for (const auto& [o, d] : boundaries_) originalAt_[static_cast<std::size_t>(d)] = o;
+    }
+
+    // The first occurrence of `run` (in decomposed form) that lies within
+    // [from, to) of the original text.
+    std::optional<TextRange> find(std::u16string_view run, long from, long to) const {
+        if (run.empty()) return std::nullopt;
+        if (plain_) {
+            if (from < 0 || from > to) return std::nullopt;
+            const std::u16string_view window = original_.substr(0, static_cast<std::size_t>(to));
+            const auto pos = window.find(run, static_cast<std::size_t>(from));
+            if (pos == std::u16string_view::npos) return std::nullopt;
+            return TextRange{static_cast<long>(pos), static_cast<long>(run.size())};
+        }
+        const long first = decomposedAtOrAfter(from);
+        const long limit = decomposedAtOrBefore(to);
+        std::size_t p = static_cast<std::size_t>(first);
+        while (first >= 0 && limit >= first) {
+            const auto pos = units_.find(run, p);
+            if (pos == std::u16string::npos || static_cast<long>(pos + run.size()) > limit) return std::nullopt;
+            const long s = originalAt_[pos];
+            const long e = originalAt_[pos + run.size()];
+            if (s >= 0 && e >= 0) return TextRange{s, e - s};
+            p = pos + 1;
+        }
+        return std::nullopt;
+    }
+
+private:
+    long decomposedAtOrAfter(long original) const {
+        auto it = std::lower_bound(boundaries_.begin(), boundaries_.end(), original,
+                                   [](const auto& b, long o) { return b.first < o; });
+        return it == boundaries_.end() ? -1 : it->second;
+    }
+    long decomposedAtOrBefore(long original) const {
+        auto it = std::upper_bound(boundaries_.begin(), boundaries_.end(), original,
+                                   [](long o, const auto& b) { return o < b.first; });
+        return it == boundaries_.begin() ? -1 : std::prev(it)->second;
+    }
+
+    std::u16string_view original_;
+    bool plain_ = false;
+    std::u16string units_;
+    std::vector<std::pair<long, long>> boundaries_;  // (original, decomposed), ascending
+    std::vector<long> originalAt_;                     // per decomposed offset; -1 inside a segment
+};
+
 std::vector<LocatedRun> alignUnits(const std::vector<std::u16string>& runs, std::u16string_view field) {
     const long n = static_cast<long>(field.size());
+    const CanonicalText searchable(field);
     std::vector<std::optional<TextRange>> located(runs.size());
+    std::vector<std::u16string> patterns;
+    patterns.reserve(runs.size());
+    for (const auto& run : runs) patterns.push_back(decomposed(run));
     long cursor = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const std::u16string& run = runs[i];
         if (isBlank(run)) continue;
-        const long len = static_cast<long>(run.size());
-        std::size_t from = static_cast<std::size_t>(cursor);
-        while (true) {
-            const auto pos = field.find(run, from);
-            if (pos == std::u16string_view::npos) break;
-            const long s = static_cast<long>(pos), e = s + len;
+        long from = cursor;
+        while (from <= n) {
+            const auto found = searchable.find(patterns[i], from, n);
+            if (!found) break;
+            const long s = found->location, e = found->end();
             const bool left = s == 0 || !isWordLikeUnit(field[static_cast<std::size_t>(s - 1)]) || !isWordLikeUnit(run.front());
             const bool right = e == n || !isWordLikeUnit(field[static_cast<std::size_t>(e)]) || !isWordLikeUnit(run.back());
             if (left && right) {
-                located[i] = TextRange{s, len};
+                located[i] = *found;
                 cursor = e;
                 break;
             }
-            from = pos + 1;
+            from = s + 1;
         }
     }
     long prevEnd = 0;
@@ -261,11 +373,9 @@ std::vector<LocatedRun> alignUnits(const std::vector<std::u16string>& runs, std:
             }
         }
         if (prevEnd < next) {
-            const std::u16string_view window = field.substr(static_cast<std::size_t>(prevEnd), static_cast<std::size_t>(next - prevEnd));
-            const auto pos = window.find(runs[i]);
-            if (pos != std::u16string_view::npos) {
-                located[i] = TextRange{prevEnd + static_cast<long>(pos), static_cast<long>(runs[i].size())};
-                prevEnd = located[i]->end();
+            if (const auto found = searchable.find(patterns[i], prevEnd, next)) {
+                located[i] = *found;
+                prevEnd = found->end();
             }
         }
     }

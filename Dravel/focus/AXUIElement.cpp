@@ -1,5 +1,7 @@
 #include "Dravel/focus/AXUIElement.h"
 
+#include "Platform/fonts/FontCatalog.h"
+
 #include "Dravel/focus/ScreenCoordinates.h"
 #include "Platform/foundation/Text.h"
 
@@ -44,20 +46,32 @@ std::optional<TextRange> rangeValue(const std::optional<AXAttributeValue>& value
 
 namespace {
 
-std::optional<std::string> plainText(const AXAttributeValue& v) {
-    if (const auto* s = v.get<std::string>()) return *s;
-    if (const auto* a = v.get<platform::AXAttributedString>()) return a->string;
+// The text of a reply (a string or an attributed string's characters),
+// moved out of it: replies can hold a field's whole text.
+std::optional<std::string> takeText(std::optional<AXAttributeValue>&& v) {
+    if (!v) return std::nullopt;
+    if (auto s = std::move(*v).take<std::string>()) return s;
+    if (auto a = std::move(*v).take<platform::AXAttributedString>()) return std::move(a->string);
     return std::nullopt;
 }
 
 FontFamilyLookup& fontLookup() {
-    static FontFamilyLookup lookup;
+    static FontFamilyLookup lookup = installedFontFamily;
     return lookup;
 }
 
 }  // namespace
 
-void setFontFamilyLookup(FontFamilyLookup lookup) { fontLookup() = std::move(lookup); }
+std::optional<std::string> installedFontFamily(std::string_view fontName) {
+    // The system font for the name at 12 points: a name the catalog does not
+    // have finds nothing (it never substitutes another face).
+    if (auto font = platform::FontCatalog::shared().font(fontName, 12)) return font->familyName();
+    return std::nullopt;
+}
+
+void setFontFamilyLookup(FontFamilyLookup lookup) {
+    fontLookup() = lookup ? std::move(lookup) : FontFamilyLookup(installedFontFamily);
+}
 
 // ---- plain reads
 
@@ -90,8 +104,7 @@ std::optional<AXAttributeValue> AXUIElement::value(std::string_view attribute, c
 }
 
 std::optional<std::string> AXUIElement::string(std::string_view attribute) const {
-    auto v = value(attribute);
-    return v ? plainText(*v) : std::nullopt;
+    return takeText(value(attribute));
 }
 
 std::optional<std::vector<std::string>> AXUIElement::stringArray(std::string_view attribute) const {
@@ -151,8 +164,7 @@ std::optional<std::int64_t> AXUIElement::integer(std::string_view attribute, std
 
 std::optional<std::string> AXUIElement::string(std::string_view attribute, TextRange range) const {
     if (range.location < 0 || range.length < 0) return std::nullopt;
-    auto v = value(attribute, AXAttributeValue(range));
-    return v ? plainText(*v) : std::nullopt;
+    return takeText(value(attribute, AXAttributeValue(range)));
 }
 
 // ---- text markers

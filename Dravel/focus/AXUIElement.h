@@ -120,10 +120,12 @@ std::unordered_set<std::string> nameSet(const std::vector<std::string>& names);
 std::optional<TextRange> rangeValue(const std::optional<AXAttributeValue>& value);
 bool isFinite(const Rect& rect);
 
-// The family of the installed font with this name, if there is one. The
-// fonts facility answers it; without one no font is known.
+// The family of the installed font with this name, if there is one. By
+// default the fonts facility answers it (`installedFontFamily`); tests may
+// install another lookup, and an empty one restores the default.
 using FontFamilyLookup = std::function<std::optional<std::string>(std::string_view fontName)>;
 void setFontFamilyLookup(FontFamilyLookup lookup);
+std::optional<std::string> installedFontFamily(std::string_view fontName);
 
 std::optional<std::string> preferredFontName(const platform::AXDictionary& axFont);
 std::optional<ResolvedFieldStyle> resolvedFieldStyle(const platform::AXDictionary& textAttributes);

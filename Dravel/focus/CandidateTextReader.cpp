@@ -66,7 +66,11 @@ CandidateTextReading readCandidateText(const AXUIElement& element, const std::ve
                         : after > 0     ? element.string("AXStringForRange", {e, after})
                                         : std::optional<std::string>("");
                     out.trailingTextUnavailable = !trailing;
-                    out.textValue = *preceding + *selected + trailing.value_or("");
+                    std::string joined;
+                    joined.reserve(preceding->size() + selected->size() + (trailing ? trailing->size() : 0));
+                    joined.append(*preceding).append(*selected);
+                    if (trailing) joined.append(*trailing);
+                    out.textValue = std::move(joined);
                     out.selection = TextRange{static_cast<long>(text::utf16Length(*preceding)),
                                               static_cast<long>(text::utf16Length(*selected))};
                     windowRead = true;

@@ -280,13 +280,14 @@ FocusSnapshot FocusSnapshotResolver::resolveSnapshot(const AXUIElement& focusedE
     const TextRange rawSelection = *w.selection;
 
     // 7. A Chromium browser's inline completion in its address bar.
-    std::string workingText = w.textValue.value_or(std::string());
+    // A view of the winner's text: the working text is never copied.
+    std::string_view workingText = w.textValue ? std::string_view(*w.textValue) : std::string_view();
     TextRange selection = rawSelection;
     std::optional<TextRange> trimmedCompletion;
     const long textLength = utf16Length(workingText);
     if (selection.location != 0 && selection.length != 0 && selection.location + selection.length == textLength &&
         w.role == "AXTextField" && isChromiumBrowser(bundleIdentifier)) {
-        workingText = std::string(text::prefixUTF16(workingText, static_cast<std::size_t>(selection.location)));
+        workingText = text::prefixUTF16(workingText, static_cast<std::size_t>(selection.location));
         trimmedCompletion = TextRange{selection.location, textLength - selection.location};
         selection.length = 0;
     }

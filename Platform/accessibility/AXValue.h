@@ -167,6 +167,13 @@ public:
     const T* get() const {
         return std::get_if<T>(&storage_);
     }
+    // Moves the stored value out when it is a T (absent otherwise); for
+    // large replies such as a long "AXValue" that the caller keeps.
+    template <typename T>
+    std::optional<T> take() && {
+        if (T* p = std::get_if<T>(&storage_)) return std::move(*p);
+        return std::nullopt;
+    }
     template <typename T>
     bool is() const {
         return std::holds_alternative<T>(storage_);

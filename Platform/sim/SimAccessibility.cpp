@@ -164,6 +164,7 @@ std::expected<SimAccessibility::Target, AXError> SimAccessibility::resolve(const
 
 std::expected<std::int32_t, AXError> SimAccessibility::processIdentifier(const AXElement& e) {
     if (!e.isValid()) return fail(AXError::illegalArgument);
+    if (AXError err = desktop_.admitLocalCall(e, "processIdentifier"); err != AXError::success) return fail(err);
     if (e.identity() == SimDesktop::systemWideIdentity) return fail(AXError::illegalArgument);
     SimElement* el = desktop_.element(e.identity());
     if (!el) return fail(AXError::invalidUIElement);
@@ -172,6 +173,7 @@ std::expected<std::int32_t, AXError> SimAccessibility::processIdentifier(const A
 
 AXError SimAccessibility::setMessagingTimeout(const AXElement& e, float seconds) {
     if (!e.isValid() || seconds < 0 || !std::isfinite(seconds)) return AXError::illegalArgument;
+    if (AXError err = desktop_.admitLocalCall(e, "setMessagingTimeout"); err != AXError::success) return err;
     if (e.identity() == SimDesktop::systemWideIdentity) desktop_.processMessagingTimeout = seconds;
     e.handle()->messagingTimeout = seconds;
     return AXError::success;

@@ -296,9 +296,21 @@ std::size_t SimDesktop::callCount(std::string_view name) const {
     return it == callsByName_.end() ? 0 : it->second;
 }
 
+std::size_t SimDesktop::callCount(const SimCallFilter& filter) const {
+    std::size_t n = 0;
+    for (const auto& [key, count] : callsByTarget_) {
+        if (filter.processIdentifier && key.processIdentifier != *filter.processIdentifier) continue;
+        if (filter.elementIdentity && key.identity != *filter.elementIdentity) continue;
+        if (filter.attribute && key.name != *filter.attribute) continue;
+        n += count;
+    }
+    return n;
+}
+
 void SimDesktop::resetCallCounts() {
     totalCalls_ = 0;
     callsByName_.clear();
+    callsByTarget_.clear();
     touched_.clear();
 }
 
@@ -327,11 +339,40 @@ void SimDesktop::spend(platform::Duration d) {
     if (auto* manual = dynamic_cast<platform::ManualClock*>(&clock_)) manual->setWithoutFiring(manual->now() + d);
 }
 
-AXError SimDesktop::admitCall(const platform::AXElement& element, std::string_view name) {
-    ++totalCalls_;
+void SimDesktop::record(const platform::AXElement& element, std::string_view name) {
     auto it = callsByName_.find(name);
     if (it == callsByName_.end()) it = callsByName_.emplace(std::string(name), 0).first;
     ++it->second;
+    const std::int32_t pid = element.handle() ? element.handle()->processIdentifier : 0;
+    const CallKeyView view{pid, element.identity(), name};
+    auto target = callsByTarget_.find(view);
+    if (target == callsByTarget_.end()) target = callsByTarget_.emplace(CallKey{pid, element.identity(), std::string(name)}, 0).first;
+    ++target->second;
+}
+
+AXError SimDesktop::injectedFailure(const platform::AXElement& element, std::string_view name) {
+    for (auto& f : failures_) {
+        if (f.remaining != 0 && matches(f.filter, element, name)) {
+            if (f.remaining > 0) --f.remaining;
+            return f.error;
+        }
+    }
+    return AXError::success;
+}
+
+AXError SimDesktop::admitLocalCall(const platform::AXElement& element, std::string_view name) {
+    record(element, name);
+    platform::Duration latency{0};
+    for (const auto& l : latencies_) {
+        if (matches(l.filter, element, name)) latency += l.latency;
+    }
+    spend(latency);
+    return injectedFailure(element, name);
+}
+
+AXError SimDesktop::admitCall(const platform::AXElement& element, std::string_view name) {
+    ++totalCalls_;
+    record(element, name);
     touched_.insert(element.identity());
 
     platform::Duration latency{0};
@@ -352,13 +393,7 @@ AXError SimDesktop::admitCall(const platform::AXElement& element, std::string_vi
         }
         spend(latency);
     }
-    for (auto& f : failures_) {
-        if (f.remaining != 0 && matches(f.filter, element, name)) {
-            if (f.remaining > 0) --f.remaining;
-            return f.error;
-        }
-    }
-    return AXError::success;
+    return injectedFailure(element, name);
 }
 
 }  // namespace dravel::sim

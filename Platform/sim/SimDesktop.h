@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -204,7 +205,10 @@ struct SimScreen {
 struct SimCallFilter {
     std::optional<std::int32_t> processIdentifier;
     std::optional<std::uint64_t> elementIdentity;
-    std::optional<std::string> attribute;  // attribute, parameterized attribute or action name
+    // Attribute, parameterized attribute or action name, or the name of a
+    // call this process answers itself: "processIdentifier",
+    // "setMessagingTimeout".
+    std::optional<std::string> attribute;
 };
 
 // The simulated desktop: screens, applications with their windows and
@@ -248,6 +252,8 @@ public:
     // "copyParameterizedAttributeNames", "copyElementAtPosition".
     std::size_t callCount() const { return totalCalls_; }
     std::size_t callCount(std::string_view name) const;
+    // Calls that match the filter (process, element and name as injected).
+    std::size_t callCount(const SimCallFilter& filter) const;
     std::size_t elementsTouched() const { return touched_.size(); }
     void resetCallCounts();
     void injectLatency(SimCallFilter filter, platform::Duration latency);
@@ -269,6 +275,12 @@ public:
     // Accounts for one call: counts it, applies latency (and the time-out)
     // and injected failures. Returns success or the error to answer.
     AXError admitCall(const platform::AXElement& element, std::string_view name);
+    // Accounts for a call that this process answers itself without asking
+    // the host ("processIdentifier", "setMessagingTimeout"): counted by name
+    // and by filter but not in `callCount()`, which counts host requests;
+    // injected latency and failures apply as to any call, the messaging
+    // time-out does not (nothing waits on the host).
+    AXError admitLocalCall(const platform::AXElement& element, std::string_view name);
     float processMessagingTimeout = 0;
 
     platform::PassthroughSubject<platform::RunningApplication> didLaunch;
@@ -292,6 +304,25 @@ private:
         int remaining;
     };
     static bool matches(const SimCallFilter& f, const platform::AXElement& e, std::string_view name);
+    struct CallKey {
+        std::int32_t processIdentifier = 0;
+        std::uint64_t identity = 0;
+        std::string name;
+    };
+    struct CallKeyLess {
+        using is_transparent = void;
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const {
+            return std::tie(a.processIdentifier, a.identity, a.name) < std::tie(b.processIdentifier, b.identity, b.name);
+        }
+    };
+    struct CallKeyView {
+        std::int32_t processIdentifier = 0;
+        std::uint64_t identity = 0;
+        std::string_view name;
+    };
+    void record(const platform::AXElement& element, std::string_view name);
+    AXError injectedFailure(const platform::AXElement& element, std::string_view name);
     void spend(platform::Duration d);
 
     platform::Clock& clock_;
@@ -305,6 +336,7 @@ private:
     bool trusted_ = true;
     std::size_t totalCalls_ = 0;
     std::map<std::string, std::size_t, std::less<>> callsByName_;
+    std::map<CallKey, std::size_t, CallKeyLess> callsByTarget_;
     std::set<std::uint64_t> touched_;
     std::vector<Latency> latencies_;
     std::vector<Failure> failures_;
