@@ -1,0 +1,49 @@
+#pragma once
+
+// What the user last copied, as one short text for the prompt: the plain
+// text, or a one-line description of a copied image or image file. Reads
+// nothing when the copying application marked the content concealed,
+// transient or generated, or a password manager put it there. Main thread.
+
+#include "Dravel/context/ContextInterfaces.h"
+#include "Platform/pasteboard/Pasteboard.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravel {
+
+class ClipboardContextProvider final : public ClipboardContextProviding {
+public:
+    // The pasteboard types whose presence keeps the clipboard out.
+    static const std::vector<std::string_view>& skippedPasteboardTypes();
+    // The image types in order of preference, with their labels.
+    static const std::vector<std::pair<std::string_view, std::string_view>>& imageKinds();
+    static constexpr std::string_view kFileURLType = "public.file-url";
+
+    explicit ClipboardContextProvider(platform::Pasteboard& pasteboard);
+
+    std::optional<std::string> currentClipboardText() override;
+    std::int64_t changeCount() const override { return pasteboard_.changeCount(); }
+
+    // Long clipboard text shortened to the lines that share a word of three
+    // or more characters with the context; the first 300 characters when
+    // none does; unchanged below 4 lines or without context words.
+    static std::string excerpt(std::string_view clipboardText, std::string_view contextText);
+
+    // "Image", "Image (PNG, 1280x720 px)": the kind and the pixel size, each
+    // when known.
+    static std::string imageDescription(std::optional<std::string_view> kind, std::optional<std::string> size);
+    // "<width>x<height> px" of PNG, GIF, JPEG or TIFF data; none when the
+    // data is none of those or reports no pixels.
+    static std::optional<std::string> pixelSizeDescription(std::string_view imageData);
+
+private:
+    std::vector<std::string> types() const;
+    std::optional<std::string> imageFileDescription() const;
+
+    platform::Pasteboard& pasteboard_;
+};
+
+}  // namespace dravel

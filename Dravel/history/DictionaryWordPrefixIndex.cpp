@@ -1,0 +1,229 @@
+#include "Dravel/history/DictionaryWordPrefixIndex.h"
+
+#include "Dravel/app/helpers/WordBoundaryHelpers.h"
+#include "Platform/foundation/Text.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <charconv>
+#include <numeric>
+
+namespace dravel {
+
+namespace text = platform::text;
+
+namespace {
+
+char32_t firstScalar(std::string_view character) {
+    std::size_t offset = 0;
+    return character.empty() ? 0 : text::decodeNext(character, offset);
+}
+
+bool isLetterCharacter(std::string_view character) {
+    return !character.empty() && u_isalpha(static_cast<UChar32>(firstScalar(character)));
+}
+
+bool isWhitespaceScalar(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+
+// An upper-case letter: the Uppercase property, or a cased character that
+// upper-casing leaves unchanged.
+bool isUppercaseCharacter(std::string_view character) {
+    auto scalars = text::scalars(character);
+    if (scalars.size() == 1 && u_hasBinaryProperty(static_cast<UChar32>(scalars[0]), UCHAR_UPPERCASE)) return true;
+    bool cased = std::any_of(scalars.begin(), scalars.end(),
+                             [](char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_CASED); });
+    return cased && text::uppercased(character) == character;
+}
+
+std::string lower(std::string_view s, const std::optional<std::string>& locale) {
+    return text::lowercased(s, locale ? std::string_view(*locale) : std::string_view());
+}
+
+// Whether `s` begins with `prefix` as whole characters.
+bool hasCharacterPrefix(std::string_view s, std::string_view prefix) {
+    return s.starts_with(prefix) && text::isGraphemeBoundary(s, prefix.size());
+}
+
+// Splits at runs of white space (Unicode White_Space), no empty fields.
+std::vector<std::string_view> whitespaceFields(std::string_view line, std::size_t limit) {
+    std::vector<std::string_view> fields;
+    std::size_t offset = 0;
+    std::size_t start = std::string_view::npos;
+    while (offset < line.size()) {
+        std::size_t before = offset;
+        char32_t c = text::decodeNext(line, offset);
+        if (isWhitespaceScalar(c)) {
+            if (start != std::string_view::npos) {
+                fields.push_back(line.substr(start, before - start));
+                start = std::string_view::npos;
+                if (fields.size() >= limit) return fields;
+            }
+        } else if (start == std::string_view::npos) {
+            start = before;
+        }
+    }
+    if (start != std::string_view::npos) fields.push_back(line.substr(start));
+    return fields;
+}
+
+std::optional<std::int64_t> parseCount(std::string_view field) {
+    std::string_view digits = field;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::string signedText = (negative ? "-" : "") + std::string(digits);
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
+    if (error != std::errc() || end != signedText.data() + signedText.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+DictionaryWordPrefixIndex::DictionaryWordPrefixIndex(std::string_view dictionaryText, std::optional<std::string> locale)
+    : locale_(std::move(locale)) {
+    std::vector<Candidate> parsed;
+    std::size_t lineStart = 0;
+    auto useLine = [&](std::string_view line) {
+        if (line.empty()) return;
+        auto fields = whitespaceFields(line, 2);
+        if (fields.size() < 2) return;
+        auto count = parseCount(fields[1]);
+        if (!count || *count <= 0) return;
+        for (auto character : text::graphemes(fields[0]))
+            if (!isLetterCharacter(character)) return;
+        parsed.push_back({std::string(fields[0]), *count});
+    };
+    // A line feed ends a line unless a carriage return precedes it: the two
+    // form one character together.
+    for (std::size_t i = 0; i < dictionaryText.size(); ++i) {
+        if (dictionaryText[i] != '\n' || (i > 0 && dictionaryText[i - 1] == '\r')) continue;
+        useLine(dictionaryText.substr(lineStart, i - lineStart));
+        lineStart = i + 1;
+    }
+    if (lineStart < dictionaryText.size()) useLine(dictionaryText.substr(lineStart));
+
+    std::vector<std::string> keys;
+    keys.reserve(parsed.size());
+    for (const auto& c : parsed) keys.push_back(text::isASCII(c.word) ? c.word : text::normalizedNFC(c.word));
+    std::vector<std::size_t> order(parsed.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    words_.reserve(parsed.size());
+    keys_.reserve(parsed.size());
+    for (std::size_t i : order) {
+        words_.push_back(std::move(parsed[i]));
+        keys_.push_back(std::move(keys[i]));
+    }
+}
+
+std::vector<WordPrefixIndex::Candidate> DictionaryWordPrefixIndex::candidates(std::string_view prefix) const {
+    std::string lowered = lower(prefix, locale_);
+    if (text::graphemeCount(lowered) < kMinimumFragmentLength) return {};
+    if (!text::isASCII(lowered)) lowered = text::normalizedNFC(lowered);
+    auto it = std::lower_bound(keys_.begin(), keys_.end(), lowered);
+    std::vector<Candidate> collected;
+    for (; it != keys_.end() && hasCharacterPrefix(*it, lowered); ++it) {
+        if (collected.size() >= kMaximumMatchingWords) return {};
+        if (*it == lowered) continue;
+        collected.push_back(words_[static_cast<std::size_t>(it - keys_.begin())]);
+    }
+    // Already in word order; a stable sort keeps it among equal frequencies.
+    std::stable_sort(collected.begin(), collected.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.frequency > b.frequency; });
+    if (collected.size() > kMaximumCandidates) collected.resize(kMaximumCandidates);
+    return collected;
+}
+
+std::set<std::string> DictionaryWordPrefixIndex::gatherContextWords(std::string_view precedingText,
+                                                                    std::string_view trailingText,
+                                                                    std::string_view extraText) {
+    std::string_view before = text::suffixGraphemes(precedingText, kPrecedingContextLength);
+    if (auto fragment = trailingWordFragment(before))
+        before = text::dropLastGraphemes(before, text::graphemeCount(*fragment));
+    std::string joined;
+    joined.reserve(before.size() + 2 + kTrailingContextLength + kExtraContextLength);
+    joined.append(before);
+    joined.push_back(' ');
+    joined.append(text::prefixGraphemes(trailingText, kTrailingContextLength));
+    joined.push_back(' ');
+    joined.append(text::prefixGraphemes(extraText, kExtraContextLength));
+
+    std::set<std::string> words;
+    auto isWordCharacter = [](std::string_view character) {
+        if (isLetterCharacter(character)) return true;
+        char32_t c = firstScalar(character);
+        return text::scalarCount(character) == 1 && (c == U'\'' || c == U'\u2019' || c == U'-');
+    };
+    std::vector<std::string_view> run;
+    auto flush = [&] {
+        if (!run.empty() && isLetterCharacter(run.front()) && isLetterCharacter(run.back())) {
+            std::string word;
+            for (auto character : run) word.append(character);
+            words.insert(std::move(word));
+        }
+        run.clear();
+    };
+    for (auto character : text::graphemes(joined)) {
+        if (isWordCharacter(character))
+            run.push_back(character);
+        else
+            flush();
+    }
+    flush();
+    return words;
+}
+
+std::optional<std::string> DictionaryWordPrefixIndex::completion(std::string_view fragment,
+                                                                 const std::set<std::string>& contextWords,
+                                                                 const std::vector<Candidate>& candidates,
+                                                                 const std::optional<std::string>& locale) {
+    auto fragmentCharacters = text::graphemes(fragment);
+    std::size_t n = fragmentCharacters.size();
+    if (n < kMinimumFragmentLength) return std::nullopt;
+    for (auto character : fragmentCharacters)
+        if (!isLetterCharacter(character)) return std::nullopt;
+    std::string loweredFragment = lower(fragment, locale);
+
+    std::vector<const std::string*> matching;
+    std::set<std::string> distinct;
+    for (const auto& word : contextWords) {
+        if (text::graphemeCount(word) <= n) continue;
+        std::string lowered = lower(word, locale);
+        if (!hasCharacterPrefix(lowered, loweredFragment)) continue;
+        matching.push_back(&word);
+        distinct.insert(std::move(lowered));
+    }
+
+    std::string completionWord;
+    if (distinct.size() == 1) {
+        auto order = [](const std::string* a, const std::string* b) {
+            return text::normalizedNFC(*a) < text::normalizedNFC(*b);
+        };
+        completionWord = **std::min_element(matching.begin(), matching.end(), order);
+    } else if (!distinct.empty()) {
+        return std::nullopt;
+    } else if (candidates.empty()) {
+        return std::nullopt;
+    } else if (candidates.size() == 1 ||
+               static_cast<double>(candidates[0].frequency) >= kDominance * static_cast<double>(candidates[1].frequency)) {
+        completionWord = candidates[0].word;
+    } else {
+        return std::nullopt;
+    }
+
+    if (text::graphemeCount(completionWord) <= n) return std::nullopt;
+    if (lower(text::prefixGraphemes(completionWord, n), locale) != loweredFragment) return std::nullopt;
+    std::string rest(text::dropFirstGraphemes(completionWord, n));
+    bool allUpper = std::all_of(fragmentCharacters.begin(), fragmentCharacters.end(),
+                                [](std::string_view c) { return isUppercaseCharacter(c); });
+    if (allUpper) return text::uppercased(rest, locale ? std::string_view(*locale) : std::string_view());
+    return rest;
+}
+
+}  // namespace dravel

@@ -1,0 +1,212 @@
+#include "Dravel/writing/SymSpell.h"
+
+#include "Platform/foundation/Text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace dravel {
+
+namespace text = platform::text;
+
+namespace {
+
+// The characters of a text; ASCII text is split without segmentation.
+std::vector<std::string_view> characters(std::string_view s) {
+    if (text::isASCII(s)) {
+        std::vector<std::string_view> out;
+        out.reserve(s.size());
+        for (std::size_t i = 0; i < s.size(); ++i) out.push_back(s.substr(i, 1));
+        return out;
+    }
+    return text::graphemes(s);
+}
+
+bool sameCharacter(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    if (a.size() == 1 && b.size() == 1) return false;
+    return text::canonicallyEquivalent(a, b);
+}
+
+std::string joined(const std::vector<std::string_view>& parts, std::size_t skip, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i)
+        if (i != skip) out.append(parts[i]);
+    return out;
+}
+
+std::optional<std::int64_t> parseSignedInteger(std::string_view field) {
+    std::string_view digits = field;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::string signedText = (negative ? "-" : "") + std::string(digits);
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
+    if (error != std::errc() || end != signedText.data() + signedText.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+SymSpell::SymSpell(std::int64_t maxDictionaryEditDistance, std::int64_t prefixLength)
+    : maxDictionaryEditDistance_(maxDictionaryEditDistance), prefixLength_(prefixLength) {}
+
+void SymSpell::load(std::string_view dictionaryText) {
+    std::size_t start = 0;
+    while (start <= dictionaryText.size()) {
+        std::size_t end = dictionaryText.find('\n', start);
+        if (end == std::string_view::npos) end = dictionaryText.size();
+        std::string_view line = dictionaryText.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        std::string_view fields[2];
+        std::size_t found = 0;
+        std::size_t i = 0;
+        while (i < line.size() && found < 2) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+            std::size_t fieldStart = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+            if (i > fieldStart) fields[found++] = line.substr(fieldStart, i - fieldStart);
+        }
+        if (found < 2) continue;
+        auto count = parseSignedInteger(fields[1]);
+        if (!count) continue;
+        addWord(fields[0], *count);
+    }
+}
+
+void SymSpell::addWord(std::string_view word, std::int64_t count) {
+    if (count <= 0) return;
+    std::string key(word);
+    if (words_.contains(key)) return;
+    if (wordsList_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return;
+    auto length = static_cast<std::int64_t>(characters(word).size());
+    words_.emplace(key, count);
+    auto index = static_cast<std::int32_t>(wordsList_.size());
+    wordsList_.push_back(key);
+    wordLengths_.push_back(static_cast<std::int32_t>(length));
+    maxDictionaryWordLength_ = std::max(maxDictionaryWordLength_, length);
+    for (const auto& variant : deleteVariants(word)) deletes_[deleteHash(variant)].push_back(index);
+}
+
+std::unordered_set<std::string> SymSpell::deleteVariants(std::string_view word) const {
+    std::unordered_set<std::string> variants;
+    auto parts = characters(word);
+    if (static_cast<std::int64_t>(parts.size()) <= maxDictionaryEditDistance_) variants.insert(std::string());
+    std::size_t keyLength = std::min(parts.size(), static_cast<std::size_t>(std::max<std::int64_t>(prefixLength_, 0)));
+    std::string key = joined(parts, keyLength, keyLength);
+    variants.insert(key);
+    collectDeletes(key, 0, variants);
+    return variants;
+}
+
+void SymSpell::collectDeletes(const std::string& source, std::int64_t distance,
+                              std::unordered_set<std::string>& into) const {
+    std::int64_t next = distance + 1;
+    auto parts = characters(source);
+    if (parts.size() < 2) return;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string removed = joined(parts, i, parts.size());
+        if (into.insert(removed).second && next < maxDictionaryEditDistance_) collectDeletes(removed, next, into);
+    }
+}
+
+std::int64_t SymSpell::deleteHash(std::string_view s) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char byte : s) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    return static_cast<std::int64_t>(hash);
+}
+
+std::int64_t SymSpell::editDistance(std::string_view sourceText, std::string_view targetText, std::int64_t limit) {
+    auto source = characters(sourceText);
+    auto target = characters(targetText);
+    auto n = static_cast<std::int64_t>(source.size());
+    auto m = static_cast<std::int64_t>(target.size());
+    if (n == 0) return m > limit ? -1 : m;
+    if (m == 0) return n > limit ? -1 : n;
+    if (std::abs(n - m) > limit) return -1;
+
+    std::vector<std::int64_t> twoBack(static_cast<std::size_t>(m + 1), 0);
+    std::vector<std::int64_t> previous(static_cast<std::size_t>(m + 1));
+    std::vector<std::int64_t> current(static_cast<std::size_t>(m + 1));
+    for (std::int64_t j = 0; j <= m; ++j) previous[static_cast<std::size_t>(j)] = j;
+    for (std::int64_t i = 1; i <= n; ++i) {
+        current[0] = i;
+        std::int64_t rowMinimum = current[0];
+        const auto& s = source[static_cast<std::size_t>(i - 1)];
+        for (std::int64_t j = 1; j <= m; ++j) {
+            auto uj = static_cast<std::size_t>(j);
+            const auto& t = target[uj - 1];
+            std::int64_t cost = sameCharacter(s, t) ? 0 : 1;
+            std::int64_t value = std::min({previous[uj - 1] + cost, previous[uj] + 1, current[uj - 1] + 1});
+            if (i > 1 && j > 1 && sameCharacter(s, target[uj - 2]) &&
+                sameCharacter(source[static_cast<std::size_t>(i - 2)], t))
+                value = std::min(value, twoBack[uj - 2] + cost);
+            current[uj] = value;
+            rowMinimum = std::min(rowMinimum, value);
+        }
+        if (rowMinimum > limit) return -1;
+        std::swap(twoBack, previous);
+        std::swap(previous, current);
+    }
+    std::int64_t result = previous[static_cast<std::size_t>(m)];
+    return result > limit ? -1 : result;
+}
+
+std::vector<SymSpellSuggestion> SymSpell::lookup(std::string_view input, std::optional<std::int64_t> maxEditDistance) const {
+    std::int64_t maximum = std::min(maxEditDistance.value_or(maxDictionaryEditDistance_), maxDictionaryEditDistance_);
+    auto inputParts = characters(input);
+    auto inputLength = static_cast<std::int64_t>(inputParts.size());
+    if (inputLength - maximum > maxDictionaryWordLength_) return {};
+    std::string inputText(input);
+    if (auto it = words_.find(inputText); it != words_.end()) return {{inputText, 0, it->second}};
+    if (maximum <= 0) return {};
+
+    std::unordered_set<std::string> consideredWords{inputText};
+    std::unordered_set<std::string> consideredDeletes;
+    std::vector<SymSpellSuggestion> suggestions;
+    std::size_t prefixCount =
+        std::min(inputParts.size(), static_cast<std::size_t>(std::max<std::int64_t>(prefixLength_, 0)));
+    std::vector<std::string> candidates{joined(inputParts, prefixCount, prefixCount)};
+    auto inputPrefixLength = static_cast<std::int64_t>(prefixCount);
+
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        std::string candidate = candidates[c];
+        if (auto bucket = deletes_.find(deleteHash(candidate)); bucket != deletes_.end()) {
+            for (std::int32_t index : bucket->second) {
+                const std::string& word = wordsList_[static_cast<std::size_t>(index)];
+                if (word == inputText) continue;
+                if (std::abs(wordLengths_[static_cast<std::size_t>(index)] - inputLength) > maximum) continue;
+                if (!consideredWords.insert(word).second) continue;
+                std::int64_t distance = editDistance(inputText, word, maximum);
+                if (distance == -1) continue;
+                suggestions.push_back({word, distance, words_.at(word)});
+            }
+        }
+        auto candidateParts = characters(candidate);
+        auto candidateLength = static_cast<std::int64_t>(candidateParts.size());
+        if (inputPrefixLength - candidateLength < maximum && candidateLength <= prefixLength_) {
+            for (std::size_t i = 0; i < candidateParts.size(); ++i) {
+                std::string removed = joined(candidateParts, i, candidateParts.size());
+                if (consideredDeletes.insert(removed).second) candidates.push_back(std::move(removed));
+            }
+        }
+    }
+    if (suggestions.size() > 1)
+        std::stable_sort(suggestions.begin(), suggestions.end(), [](const auto& a, const auto& b) {
+            if (a.distance != b.distance) return a.distance < b.distance;
+            return a.count > b.count;
+        });
+    return suggestions;
+}
+
+}  // namespace dravel

@@ -1,0 +1,68 @@
+#pragma once
+
+// The symmetric-delete spelling index of one dictionary: every word files
+// the strings made by deleting up to `maxDictionaryEditDistance` characters
+// from its first `prefixLength` characters, keyed by a 64-bit hash; a lookup
+// generates the deletes of its input the same way and verifies the words it
+// reaches with a bounded edit distance. Lengths and deletions count
+// user-perceived characters. Built once, then only read (from any thread).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace dravel {
+
+struct SymSpellSuggestion {
+    std::string term;
+    std::int64_t distance = 0;
+    std::int64_t count = 0;
+    friend bool operator==(const SymSpellSuggestion&, const SymSpellSuggestion&) = default;
+};
+
+class SymSpell {
+public:
+    SymSpell(std::int64_t maxDictionaryEditDistance, std::int64_t prefixLength);
+
+    std::int64_t maxDictionaryEditDistance() const { return maxDictionaryEditDistance_; }
+    std::int64_t prefixLength() const { return prefixLength_; }
+    std::int64_t maxDictionaryWordLength() const { return maxDictionaryWordLength_; }
+    const std::unordered_map<std::string, std::int64_t>& words() const { return words_; }
+    const std::vector<std::string>& wordsList() const { return wordsList_; }
+    std::size_t deleteBucketCount() const { return deletes_.size(); }
+
+    // Adds every "word count" line (fields split at spaces and tabs) whose
+    // count is a signed 64-bit integer; other lines are skipped.
+    void load(std::string_view dictionaryText);
+    // Ignores a count of 0 or less and a word already present.
+    void addWord(std::string_view word, std::int64_t count);
+    // Suggestions within the maximum (none: the index's own; larger values
+    // are lowered to it), by distance, then by descending count, then in the
+    // order found.
+    std::vector<SymSpellSuggestion> lookup(std::string_view input,
+                                           std::optional<std::int64_t> maxEditDistance = std::nullopt) const;
+
+    // The delete strings filed for a word.
+    std::unordered_set<std::string> deleteVariants(std::string_view word) const;
+    // 64-bit FNV-1a over the UTF-8 bytes, as a signed key.
+    static std::int64_t deleteHash(std::string_view text);
+    // Optimal string alignment distance in characters, -1 when over `limit`.
+    static std::int64_t editDistance(std::string_view source, std::string_view target, std::int64_t limit);
+
+private:
+    void collectDeletes(const std::string& text, std::int64_t distance, std::unordered_set<std::string>& into) const;
+
+    std::int64_t maxDictionaryEditDistance_;
+    std::int64_t prefixLength_;
+    std::unordered_map<std::string, std::int64_t> words_;
+    std::vector<std::string> wordsList_;
+    std::vector<std::int32_t> wordLengths_;  // characters, by word index
+    std::unordered_map<std::int64_t, std::vector<std::int32_t>> deletes_;
+    std::int64_t maxDictionaryWordLength_ = 0;
+};
+
+}  // namespace dravel

@@ -1,0 +1,199 @@
+#include "Dravel/writing/SymSpellCorrector.h"
+
+#include "Dravel/writing/LetterCase.h"
+#include "Dravel/writing/SpellingDictionaryLanguageInfo.h"
+#include "Platform/foundation/Text.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <charconv>
+#include <unordered_map>
+
+namespace dravel {
+
+namespace text = platform::text;
+
+namespace {
+
+struct LanguageHash {
+    std::size_t operator()(SpellingDictionaryLanguage language) const noexcept {
+        return static_cast<std::size_t>(language);
+    }
+};
+
+bool isWhitespaceScalar(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+
+std::vector<std::string_view> whitespaceFields(std::string_view line, std::size_t limit) {
+    std::vector<std::string_view> fields;
+    std::size_t offset = 0;
+    std::size_t start = std::string_view::npos;
+    while (offset < line.size()) {
+        std::size_t before = offset;
+        char32_t c = text::decodeNext(line, offset);
+        if (isWhitespaceScalar(c)) {
+            if (start != std::string_view::npos) {
+                fields.push_back(line.substr(start, before - start));
+                start = std::string_view::npos;
+                if (fields.size() >= limit) return fields;
+            }
+        } else if (start == std::string_view::npos) {
+            start = before;
+        }
+    }
+    if (start != std::string_view::npos) fields.push_back(line.substr(start));
+    return fields;
+}
+
+std::optional<std::int64_t> parseSignedInteger(std::string_view field) {
+    std::string_view digits = field;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::string signedText = (negative ? "-" : "") + std::string(digits);
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
+    if (error != std::errc() || end != signedText.data() + signedText.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+struct SymSpellCorrector::State {
+    std::mutex lock;  // guards `indexes` only
+    std::int64_t maxEditDistance;
+    std::int64_t prefixLength;
+    ResourceLoader resourceLoader;
+    BoundedLoadCache<SpellingDictionaryLanguage, Indexes, LanguageHash> indexes;
+    platform::Logger logger;
+
+    State(std::int64_t distance, std::int64_t prefix, std::int64_t limit, ResourceLoader loader,
+          platform::Logger log)
+        : maxEditDistance(distance),
+          prefixLength(prefix),
+          resourceLoader(std::move(loader)),
+          indexes(limit),
+          logger(std::move(log)) {}
+};
+
+SymSpellCorrector::SymSpellCorrector(std::int64_t maxEditDistance, std::int64_t prefixLength, std::int64_t cacheLimit,
+                                     std::optional<SpellingDictionaryLanguage> preload, ResourceLoader resourceLoader,
+                                     platform::Executor& loadExecutor, platform::Logger logger)
+    : state_(std::make_shared<State>(maxEditDistance, prefixLength, std::max<std::int64_t>(cacheLimit, 1),
+                                     std::move(resourceLoader), std::move(logger))),
+      loadExecutor_(loadExecutor) {
+    if (preload) (void)loadedIndexes(*preload);
+}
+
+std::optional<SymSpellCorrector::Indexes> SymSpellCorrector::loadedIndexes(SpellingDictionaryLanguage language) {
+    using Kind = BoundedLoadCache<SpellingDictionaryLanguage, Indexes, LanguageHash>::Lookup::Kind;
+    std::optional<Indexes> ready;
+    bool startLoad = false;
+    {
+        std::lock_guard guard(state_->lock);
+        auto lookup = state_->indexes.lookup(language);
+        if (lookup.kind == Kind::ready)
+            ready = std::move(lookup.value);
+        else
+            startLoad = lookup.kind == Kind::startLoad;
+    }
+    if (startLoad) scheduleLoad(language);
+    return ready;
+}
+
+bool SymSpellCorrector::isLoading(SpellingDictionaryLanguage language) const {
+    std::lock_guard guard(state_->lock);
+    return state_->indexes.isLoading(language);
+}
+
+std::optional<SymSpellIndexes> SymSpellCorrector::indexes(SpellingDictionaryLanguage language) {
+    auto loaded = loadedIndexes(language);
+    if (!loaded) return std::nullopt;
+    SymSpellIndexes result;
+    result.wordPrefixIndex = loaded->prefixes.get();
+    result.owner = loaded->prefixes;
+    return result;
+}
+
+void SymSpellCorrector::scheduleLoad(SpellingDictionaryLanguage language) {
+    loadExecutor_.execute([state = state_, language] { loadInBackground(state, language); });
+}
+
+void SymSpellCorrector::loadInBackground(const std::shared_ptr<State>& state, SpellingDictionaryLanguage language) {
+    std::optional<std::string> dictionaryText = state->resourceLoader ? state->resourceLoader(language) : std::nullopt;
+    if (!dictionaryText) {
+        {
+            std::lock_guard guard(state->lock);
+            state->indexes.abandonLoad(language);
+        }
+        state->logger.error("SymSpell dictionary resource " + std::string(dictionaryResourceName(language)) +
+                            ".txt not found in bundle");
+        return;
+    }
+    std::string locale(code(language));
+    std::string normalized = normalizedDictionaryText(*dictionaryText, locale);
+    dictionaryText.reset();
+    auto symSpell = std::make_shared<SymSpell>(state->maxEditDistance, state->prefixLength);
+    symSpell->load(normalized);
+    auto prefixes = std::make_shared<DictionaryWordPrefixIndex>(normalized, locale);
+    std::size_t wordCount = symSpell->wordsList().size();
+    {
+        std::lock_guard guard(state->lock);
+        state->indexes.completeLoad(Indexes{std::move(symSpell), std::move(prefixes)}, language);
+    }
+    state->logger.info("SymSpell loaded " + std::to_string(wordCount) + " " + std::string(englishName(language)) +
+                       " words for correction");
+}
+
+std::optional<std::string> SymSpellCorrector::correction(std::string_view word, SpellingDictionaryLanguage language) {
+    auto loaded = loadedIndexes(language);
+    if (!loaded) return std::nullopt;
+    std::string locale(code(language));
+    std::string lowered = text::lowercased(word, locale);
+    auto suggestions = loaded->symSpell->lookup(lowered);
+    if (suggestions.empty()) return std::nullopt;
+    const auto& best = suggestions.front();
+    if (best.distance <= 0) return std::nullopt;
+    if (text::lowercased(best.term, locale) == lowered) return std::nullopt;
+    return matchingLetterCase(word, best.term, locale);
+}
+
+std::string SymSpellCorrector::normalizedDictionaryText(std::string_view dictionaryText, std::string_view locale) {
+    if (!containsUppercaseCharacter(dictionaryText)) return std::string(dictionaryText);
+    std::vector<std::pair<std::string, std::int64_t>> totals;
+    std::unordered_map<std::string, std::size_t> positions;
+    std::size_t start = 0;
+    while (start < dictionaryText.size()) {
+        std::size_t end = dictionaryText.find('\n', start);
+        if (end == std::string_view::npos) end = dictionaryText.size();
+        std::string_view line = dictionaryText.substr(start, end - start);
+        start = end + 1;
+        if (line.empty()) continue;
+        auto fields = whitespaceFields(line, 2);
+        if (fields.size() < 2) continue;
+        auto count = parseSignedInteger(fields[1]);
+        if (!count) continue;
+        std::string word = text::lowercased(fields[0], locale);
+        if (auto it = positions.find(word); it != positions.end()) {
+            totals[it->second].second += *count;
+        } else {
+            positions.emplace(word, totals.size());
+            totals.emplace_back(std::move(word), *count);
+        }
+    }
+    std::stable_sort(totals.begin(), totals.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::string out;
+    for (std::size_t i = 0; i < totals.size(); ++i) {
+        if (i > 0) out.push_back('\n');
+        out += totals[i].first;
+        out.push_back(' ');
+        out += std::to_string(totals[i].second);
+    }
+    return out;
+}
+
+}  // namespace dravel

@@ -1,0 +1,170 @@
+#include "Dravel/writing/SymSpellCorrector.h"
+
+#include "Dravel/writing/SpellingDictionaryResources.h"
+#include "Platform/foundation/Folders.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <unistd.h>
+#include <filesystem>
+#include <map>
+
+namespace dravel {
+namespace {
+
+using Language = SpellingDictionaryLanguage;
+
+// Runs queued loads only when the test says so.
+class QueuedExecutor final : public platform::Executor {
+public:
+    void execute(std::function<void()> work) override { queue.push_back(std::move(work)); }
+    void runAll() {
+        while (!queue.empty()) {
+            auto work = std::move(queue.front());
+            queue.pop_front();
+            work();
+        }
+    }
+    std::deque<std::function<void()>> queue;
+};
+
+struct Fixture {
+    std::map<Language, std::string> texts;
+    int loads = 0;
+    QueuedExecutor executor;
+    std::shared_ptr<platform::CapturingLogHandler> log = std::make_shared<platform::CapturingLogHandler>();
+
+    std::unique_ptr<SymSpellCorrector> make(std::int64_t cacheLimit = 2) {
+        return std::make_unique<SymSpellCorrector>(
+            2, 7, cacheLimit, std::nullopt,
+            [this](Language language) -> std::optional<std::string> {
+                ++loads;
+                auto it = texts.find(language);
+                if (it == texts.end()) return std::nullopt;
+                return it->second;
+            },
+            executor, platform::Logger("com.dravel.app", log));
+    }
+};
+
+TEST(SymSpellCorrectorTest, AnswersNothingUntilTheOneLoadHasFinished) {
+    Fixture f;
+    f.texts[Language::english] = "the 500\nhouse 80\nhorse 40\n";
+    auto corrector = f.make();
+    EXPECT_EQ(corrector->correction("teh", Language::english), std::nullopt);
+    EXPECT_EQ(corrector->correction("teh", Language::english), std::nullopt);
+    EXPECT_FALSE(corrector->indexes(Language::english).has_value());
+    EXPECT_EQ(f.executor.queue.size(), 1u);
+    f.executor.runAll();
+    EXPECT_EQ(f.loads, 1);
+    EXPECT_EQ(corrector->correction("teh", Language::english), "the");
+    EXPECT_EQ(corrector->correction("Teh", Language::english), "The");
+    EXPECT_EQ(corrector->correction("TEH", Language::english), "THE");
+    EXPECT_EQ(corrector->correction("house", Language::english), std::nullopt);
+    EXPECT_EQ(corrector->correction("qqqqqqq", Language::english), std::nullopt);
+    EXPECT_TRUE(f.log->contains("SymSpell loaded 3 English words for correction"));
+
+    auto indexes = corrector->indexes(Language::english);
+    ASSERT_TRUE(indexes.has_value());
+    ASSERT_NE(indexes->wordPrefixIndex, nullptr);
+    EXPECT_EQ(indexes->wordPrefixIndex->candidates("hou"), (std::vector<WordPrefixIndex::Candidate>{{"house", 80}}));
+}
+
+TEST(SymSpellCorrectorTest, MissingDictionaryIsRetriedAndLogged) {
+    Fixture f;
+    auto corrector = f.make();
+    EXPECT_FALSE(corrector->indexes(Language::spanish));
+    f.executor.runAll();
+    EXPECT_TRUE(f.log->contains("SymSpell dictionary resource es-100l.txt not found in bundle"));
+    EXPECT_FALSE(corrector->isLoading(Language::spanish));
+    EXPECT_FALSE(corrector->indexes(Language::spanish));
+    f.executor.runAll();
+    EXPECT_EQ(f.loads, 2);
+}
+
+TEST(SymSpellCorrectorTest, KeepsAtMostTheLimitAndEvictsTheLeastRecentlyUsed) {
+    Fixture f;
+    f.texts[Language::english] = "the 5\n";
+    f.texts[Language::german] = "der 5\n";
+    f.texts[Language::french] = "les 5\n";
+    auto corrector = f.make(2);
+    corrector->indexes(Language::english);
+    corrector->indexes(Language::german);
+    f.executor.runAll();
+    auto held = corrector->indexes(Language::english);  // german is now the older one
+    ASSERT_TRUE(held);
+    corrector->indexes(Language::french);
+    EXPECT_TRUE(corrector->isLoading(Language::french));
+    f.executor.runAll();
+    EXPECT_TRUE(corrector->indexes(Language::english));
+    EXPECT_TRUE(corrector->indexes(Language::french));
+    EXPECT_FALSE(corrector->indexes(Language::german));
+    // A caller's record keeps its index alive past an eviction.
+    corrector->indexes(Language::german);
+    f.executor.runAll();
+    corrector->indexes(Language::french);
+    EXPECT_EQ(held->wordPrefixIndex->candidates("thee").size(), 0u);
+}
+
+TEST(SymSpellCorrectorTest, PendingLoadOutlivesTheCorrector) {
+    Fixture f;
+    f.texts[Language::english] = "the 5\n";
+    auto corrector = f.make();
+    corrector->indexes(Language::english);
+    corrector.reset();
+    f.executor.runAll();  // must not touch the destroyed corrector
+    EXPECT_EQ(f.loads, 1);
+}
+
+TEST(SymSpellCorrectorTest, NormalisationMergesCaseAndOrdersByCount) {
+    EXPECT_EQ(SymSpellCorrector::normalizedDictionaryText("the 5\nthe 7\nbad\n", "en"), "the 5\nthe 7\nbad\n");
+    EXPECT_EQ(SymSpellCorrector::normalizedDictionaryText("Apple 3\nzoo 10\napple 9\nbad line\nx y\nİz 2\n", "tr"),
+              "apple 12\nzoo 10\niz 2");
+}
+
+TEST(SymSpellCorrectorTest, DictionaryWordsInAnyCaseAreNoCorrection) {
+    Fixture f;
+    f.texts[Language::english] = "color 10\ncolour 9\n";
+    auto corrector = f.make();
+    corrector->indexes(Language::english);
+    f.executor.runAll();
+    EXPECT_EQ(corrector->correction("COLOR", Language::english), std::nullopt);
+    EXPECT_EQ(corrector->correction("colr", Language::english), "color");
+}
+
+TEST(SymSpellCorrectorTest, ResourceSearchOrder) {
+    auto root = std::filesystem::temp_directory_path() / ("symspell-resources-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "Resources" / "SpellingDictionaries");
+    {
+        std::ofstream(root / "Resources" / "SpellingDictionaries" / "de-100k.txt") << "haus 10\n";
+    }
+    auto loader = resourceDictionaryLoader(root);
+    EXPECT_EQ(loader(Language::german), "haus 10\n");
+    EXPECT_EQ(loader(Language::english), std::nullopt);
+    {
+        std::ofstream(root / "de-100k.txt") << "maus 3\n";
+    }
+    EXPECT_EQ(loader(Language::german), "maus 3\n");
+    auto chained = firstAvailableLoader({loader, [](Language) -> std::optional<std::string> { return "x 1\n"; }});
+    EXPECT_EQ(chained(Language::english), "x 1\n");
+    std::filesystem::remove_all(root);
+}
+
+TEST(SymSpellCorrectorTest, SpellCheckerWordListLoaderFeedsTheCorrector) {
+    platform::HunspellSpellChecker checker;
+    Fixture f;
+    auto corrector = std::make_unique<SymSpellCorrector>(2, 7, 2, std::nullopt, spellCheckerWordListLoader(checker),
+                                                         f.executor, platform::Logger("com.dravel.app", f.log));
+    corrector->indexes(Language::english);
+    f.executor.runAll();
+    auto fixed = corrector->correction("helo", Language::english);
+    ASSERT_TRUE(fixed.has_value());
+    EXPECT_EQ(SymSpell::editDistance("helo", *fixed, 2) > 0, true);
+    EXPECT_EQ(corrector->correction("hello", Language::english), std::nullopt);
+}
+
+}  // namespace
+}  // namespace dravel
