@@ -1,0 +1,95 @@
+#include "tools/terminal-host/TerminalFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <regex>
+
+namespace dravel::terminal {
+namespace {
+
+TerminalView baseView() {
+    TerminalView view;
+    view.header = "header";
+    view.engineStatus = "Engine: local model";
+    view.suggestionStatus = "Suggestions: on";
+    view.rows = 12;
+    view.columns = 20;
+    return view;
+}
+
+// The last cursor position the frame leaves: row and column, 1-based.
+std::pair<int, int> finalCursor(const std::string& frame) {
+    const auto end = frame.rfind("\x1b[?25h");
+    const auto at = frame.rfind("\x1b[", end - 1);
+    int row = 0, column = 0;
+    std::sscanf(frame.c_str() + at, "\x1b[%d;%dH", &row, &column);
+    return {row, column};
+}
+
+TEST(TerminalFrameTest, DrawsTheGhostTextFaintAtTheCaretAndLeavesTheCursorThere) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    TerminalView view = baseView();
+    view.fieldText = "Hello world";
+    view.selectionStart = 5;
+    view.ghostText = " there";
+    std::string frame;
+    composeFrame(view, frame);
+
+    EXPECT_NE(frame.find("Hello\x1b[0;2m there\x1b[0m world"), std::string::npos) << frame;
+    // Header, rule, then the body's first row; the caret after "Hello".
+    EXPECT_EQ(finalCursor(frame), std::make_pair(3, 6));
+    EXPECT_NE(frame.find("Engine: local model"), std::string::npos);
+    EXPECT_NE(frame.find("Suggestions: on"), std::string::npos);
+}
+
+TEST(TerminalFrameTest, ControlCharactersOfTheTextNeverReachTheTerminal) {
+    TerminalView view = baseView();
+    view.fieldText = "a\x1b]0;title\x07" "b";
+    view.selectionStart = view.fieldText.size();
+    view.ghostText = "\x1b[2Jx\xc2\x9b" "y";
+    view.suggestionStatus = "hidden: \x1b[31mred";
+    std::string frame;
+    composeFrame(view, frame);
+
+    EXPECT_EQ(frame.find("\x1b]"), std::string::npos);
+    EXPECT_EQ(frame.find('\x07'), std::string::npos);
+    EXPECT_EQ(frame.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(frame.find("\x1b[31m"), std::string::npos);
+    EXPECT_NE(frame.find("a?]0;title?b"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("?[2Jx?y"), std::string::npos) << frame;
+}
+
+TEST(TerminalFrameTest, WrapsLongLinesAndKeepsTheCaretRowVisibleWhenTheTextIsTall) {
+    TerminalView view = baseView();
+    view.rows = 8;  // header, rule, four body rows, rule... and two status lines
+    view.columns = 10;
+    std::string text;
+    for (int line = 0; line < 9; ++line) text += "line" + std::to_string(line) + "\n";
+    text += "0123456789abc";  // wraps after ten cells
+    view.fieldText = text;
+    view.selectionStart = text.size();
+    std::string frame;
+    composeFrame(view, frame);
+
+    EXPECT_EQ(frame.find("line0"), std::string::npos);
+    EXPECT_NE(frame.find("0123456789"), std::string::npos);
+    EXPECT_NE(frame.find("abc"), std::string::npos);
+    const auto [row, column] = finalCursor(frame);
+    EXPECT_EQ(column, 4);
+    EXPECT_LT(row, view.rows - 2);  // above the bottom rule and status lines
+}
+
+TEST(TerminalFrameTest, ShowsTheSelectionInReverseVideo) {
+    TerminalView view = baseView();
+    view.fieldText = "pick this word";
+    view.selectionStart = 5;
+    view.selectionLength = 4;
+    std::string frame;
+    composeFrame(view, frame);
+    EXPECT_NE(frame.find("pick \x1b[0;7mthis\x1b[0m word"), std::string::npos) << frame;
+    EXPECT_EQ(finalCursor(frame), std::make_pair(3, 10));
+}
+
+}  // namespace
+}  // namespace dravel::terminal

@@ -1,0 +1,164 @@
+// Runs the terminal host as a person would, in a detached tmux session: keys
+// go in with send-keys, the screen comes back with capture-pane. This test
+// drives another process, so it waits in real time, up to a deadline.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <iterator>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::optional<fs::path> findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (!path) return std::nullopt;
+    std::string folders = path;
+    std::size_t start = 0;
+    while (start <= folders.size()) {
+        const std::size_t end = std::min(folders.find(':', start), folders.size());
+        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+// Runs a program without a shell and collects its standard output through a
+// file: a pipe would stay open in the tmux server the first call starts.
+Outcome run(const fs::path& program, const std::vector<std::string>& arguments, const fs::path& outputFile) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Outcome outcome;
+    if (spawned != 0) return outcome;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(outputFile, std::ios::binary);
+    outcome.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return outcome;
+}
+
+class TerminalHostTmuxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tmux_ = findOnPath("tmux");
+        if (!tmux_) GTEST_SKIP() << "tmux is not installed; scripts/install-deps installs it for this test";
+        char pattern[] = "/tmp/dravel-terminal-host-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+        home_ = root_ / "home";
+        fs::create_directories(home_);
+        std::ofstream(root_ / "tmux.conf") << "set -g history-limit 0\n";
+    }
+
+    void TearDown() override {
+        if (!root_.empty()) {
+            tmux({"kill-server"});
+            std::error_code ignored;
+            fs::remove_all(root_, ignored);
+        }
+    }
+
+    Outcome tmux(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), {"-S", (root_ / "socket").string(), "-f", (root_ / "tmux.conf").string()});
+        return run(*tmux_, arguments, root_ / "tmux.out");
+    }
+
+    std::string screen() { return tmux({"capture-pane", "-p", "-J", "-t", "host"}).output; }
+
+    // Polls the pane until it satisfies `done` or the deadline passes.
+    bool waitFor(const std::function<bool(const std::string&)>& done, std::chrono::seconds deadline = 60s) {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        while (std::chrono::steady_clock::now() < until) {
+            last_ = screen();
+            if (done(last_)) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    bool waitForText(const std::string& text) {
+        return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; });
+    }
+
+    std::optional<fs::path> tmux_;
+    fs::path root_;
+    fs::path home_;
+    std::string last_;
+};
+
+TEST_F(TerminalHostTmuxTest, TypedTextAndStatusShowAndCtrlCQuitsCleanly) {
+    // The shell reports the host's exit status on the normal screen once the
+    // host has given the terminal back; every path comes in through the
+    // environment, none through the shell's text.
+    const auto started = tmux({"new-session", "-d", "-s", "host", "-x", "100", "-y", "30",
+                               "-e", "HOME=" + home_.string(), "-e", "XDG_DATA_HOME=" + (home_ / "data").string(),
+                               "-e", "XDG_STATE_HOME=" + (home_ / "state").string(),
+                               "-e", "XDG_CONFIG_HOME=" + (home_ / "config").string(),
+                               "-e", "XDG_CACHE_HOME=" + (home_ / "cache").string(),
+                               "-e", std::string("DRAVEL_TERMINAL_HOST=") + DRAVEL_TERMINAL_HOST_PROGRAM, "/bin/sh",
+                               "-c",
+                               "unset DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR; \"$DRAVEL_TERMINAL_HOST\"; "
+                               "echo \"host exited with $?\"; sleep 60"});
+    ASSERT_EQ(started.status, 0) << started.output;
+
+    ASSERT_TRUE(waitForText("Engine: local model")) << last_;
+    EXPECT_NE(last_.find("Suggestions: on"), std::string::npos) << last_;
+    // The isolated home has no model: the host says where one goes.
+    EXPECT_NE(last_.find("No model found"), std::string::npos) << last_;
+    EXPECT_NE(last_.find((home_ / "data" / "Dravel" / "LlamaRuntime").string()), std::string::npos) << last_;
+
+    tmux({"send-keys", "-t", "host", "-l", "Hello from tmux"});
+    ASSERT_TRUE(waitForText("Hello from tmux")) << last_;
+
+    // Backspace, Return, the arrows and typing in the middle go through the
+    // simulated keyboard into the field.
+    tmux({"send-keys", "-t", "host", "BSpace", "BSpace", "BSpace", "BSpace", "Enter"});
+    tmux({"send-keys", "-t", "host", "-l", "second line"});
+    tmux({"send-keys", "-t", "host", "Left", "Left", "Left", "Left"});
+    tmux({"send-keys", "-t", "host", "-l", "X"});
+    ASSERT_TRUE(waitForText("second Xline")) << last_;
+    EXPECT_EQ(last_.find("Hello from tmux"), std::string::npos) << last_;
+    EXPECT_NE(last_.find("Hello from"), std::string::npos) << last_;
+
+    tmux({"send-keys", "-t", "host", "C-c"});
+    ASSERT_TRUE(waitForText("host exited with")) << last_;
+    EXPECT_NE(last_.find("host exited with 0"), std::string::npos) << last_;
+    // Back on the normal screen: the host left its alternate screen and told
+    // where its log went.
+    EXPECT_NE(last_.find("Dravel's log of this run: " + (home_ / "state" / "Dravel" / "Logs").string()),
+              std::string::npos)
+        << last_;
+    EXPECT_EQ(last_.find("Engine:"), std::string::npos) << last_;
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+#include "tools/terminal-host/TerminalFrame.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <string_view>
+
+namespace dravel::terminal {
+
+namespace {
+
+enum class Style : unsigned char { normal, selected, ghost };
+
+struct Cell {
+    std::size_t offset;  // into the segment's text
+    std::size_t length;
+    int width;
+    Style style;
+    const std::string* source;
+};
+
+struct Line {
+    std::vector<Cell> cells;
+};
+
+// The next code point of `text` at `i`: its length in bytes and its value
+// (U+FFFD for a broken sequence, length 1).
+std::pair<std::size_t, char32_t> nextCodePoint(std::string_view text, std::size_t i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return {1, U'\uFFFD'};
+    char32_t value = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return {1, U'\uFFFD'};
+        value = (value << 6) | (next & 0x3F);
+    }
+    return {length, value};
+}
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+int cellWidth(char32_t c) {
+    const int w = ::wcwidth(static_cast<wchar_t>(c));
+    return w < 0 ? 1 : w;
+}
+
+const std::string kQuestionMark = "?";
+const std::string kSpace = " ";
+
+class LineBuilder {
+public:
+    explicit LineBuilder(int columns) : columns_(std::max(columns, 1)) { lines_.emplace_back(); }
+
+    // Appends `text[from, to)` in a style; newlines break lines, tabs become
+    // spaces, other control characters "?".
+    void append(const std::string& text, std::size_t from, std::size_t to, Style style) {
+        for (std::size_t i = from; i < to;) {
+            auto [length, c] = nextCodePoint(text, i);
+            length = std::min(length, to - i);
+            if (c == U'\n') {
+                lines_.emplace_back();
+                column_ = 0;
+            } else if (c == U'\t') {
+                for (int k = 0; k < 4; ++k) put(Cell{0, 1, 1, style, &kSpace});
+            } else if (isControl(c) || c == U'\uFFFD') {
+                put(Cell{0, 1, 1, style, &kQuestionMark});
+            } else {
+                const int w = cellWidth(c);
+                if (w == 0 && !lines_.back().cells.empty() && lines_.back().cells.back().source == &text &&
+                    lines_.back().cells.back().offset + lines_.back().cells.back().length == i) {
+                    lines_.back().cells.back().length += length;  // a combining mark joins its base
+                } else {
+                    put(Cell{i, length, std::max(w, 1), style, &text});
+                }
+            }
+            i += length;
+        }
+    }
+
+    void markCaret() {
+        caretLine_ = lines_.size() - 1;
+        caretColumn_ = column_;
+        if (caretColumn_ >= columns_) {
+            caretLine_ += 1;
+            caretColumn_ = 0;
+        }
+    }
+
+    std::vector<Line>& lines() { return lines_; }
+    std::size_t caretLine() const { return caretLine_; }
+    int caretColumn() const { return caretColumn_; }
+
+private:
+    void put(Cell cell) {
+        if (column_ + cell.width > columns_) {
+            lines_.emplace_back();
+            column_ = 0;
+        }
+        lines_.back().cells.push_back(cell);
+        column_ += cell.width;
+    }
+
+    int columns_;
+    int column_ = 0;
+    std::vector<Line> lines_;
+    std::size_t caretLine_ = 0;
+    int caretColumn_ = 0;
+};
+
+// Appends `text` cut to `columns` cells, its control characters as "?".
+void appendClipped(std::string& out, const std::string& text, int columns) {
+    int used = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        auto [length, c] = nextCodePoint(text, i);
+        const int w = isControl(c) ? 1 : cellWidth(c);
+        if (used + w > columns) break;
+        if (isControl(c) || c == U'\uFFFD') out += '?';
+        else out.append(text, i, length);
+        used += w;
+        i += length;
+    }
+}
+
+void moveTo(std::string& out, int row, int column) {
+    out += "\x1b[";
+    out += std::to_string(row);
+    out += ';';
+    out += std::to_string(column);
+    out += 'H';
+}
+
+const char* styleCode(Style style) {
+    switch (style) {
+        case Style::normal: return "\x1b[0m";
+        case Style::selected: return "\x1b[0;7m";
+        case Style::ghost: return "\x1b[0;2m";
+    }
+    return "\x1b[0m";
+}
+
+}  // namespace
+
+void composeFrame(const TerminalView& view, std::string& out) {
+    out.clear();
+    const int rows = std::max(view.rows, 1);
+    const int columns = std::max(view.columns, 1);
+    out += "\x1b[?25l\x1b[0m\x1b[H\x1b[J";
+
+    // Top: header, notice, a rule.
+    int row = 1;
+    auto topLine = [&](const std::string& text, const char* style) {
+        if (row > rows) return;
+        moveTo(out, row++, 1);
+        out += style;
+        appendClipped(out, text, columns);
+        out += "\x1b[0m";
+    };
+    topLine(view.header, "\x1b[1m");
+    for (const auto& line : view.notice) topLine(line, "\x1b[33m");
+    const std::string rule(static_cast<std::size_t>(std::min(columns, 200)), '-');
+    topLine(rule, "\x1b[2m");
+
+    // Bottom: a rule and the two status lines.
+    const int statusRows = 3;
+    const int bodyTop = row;
+    const int bodyRows = std::max(1, rows - statusRows - bodyTop + 1);
+
+    // The field: text before the selection, the selection, the ghost text at
+    // the caret (the selection's end, where typing goes), the rest.
+    const std::string& text = view.fieldText;
+    const std::size_t start = std::min(view.selectionStart, text.size());
+    const std::size_t end = std::min(start + view.selectionLength, text.size());
+    LineBuilder builder(columns);
+    builder.append(text, 0, start, Style::normal);
+    builder.append(text, start, end, Style::selected);
+    builder.markCaret();
+    builder.append(view.ghostText, 0, view.ghostText.size(), Style::ghost);
+    builder.append(text, end, text.size(), Style::normal);
+
+    auto& lines = builder.lines();
+    const std::size_t caretLine = builder.caretLine();
+    while (lines.size() <= caretLine) lines.emplace_back();
+    std::size_t first = 0;
+    if (caretLine >= static_cast<std::size_t>(bodyRows)) first = caretLine - static_cast<std::size_t>(bodyRows) + 1;
+    for (int r = 0; r < bodyRows && first + static_cast<std::size_t>(r) < lines.size(); ++r) {
+        if (bodyTop + r > rows) break;
+        moveTo(out, bodyTop + r, 1);
+        Style current = Style::normal;
+        for (const Cell& cell : lines[first + static_cast<std::size_t>(r)].cells) {
+            if (cell.style != current) {
+                out += styleCode(cell.style);
+                current = cell.style;
+            }
+            out.append(*cell.source, cell.offset, cell.length);
+        }
+        out += "\x1b[0m";
+    }
+
+    if (rows - 2 >= bodyTop) {
+        moveTo(out, rows - 2, 1);
+        out += "\x1b[2m";
+        out += rule;
+        out += "\x1b[0m";
+    }
+    if (rows - 1 >= 1) {
+        moveTo(out, rows - 1, 1);
+        appendClipped(out, view.engineStatus, columns);
+    }
+    moveTo(out, rows, 1);
+    appendClipped(out, view.suggestionStatus, columns);
+
+    const int caretRow = bodyTop + static_cast<int>(caretLine - first);
+    moveTo(out, std::min(caretRow, rows), builder.caretColumn() + 1);
+    out += "\x1b[?25h";
+}
+
+}  // namespace dravel::terminal

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace dravel::terminal {
+
+// Everything the terminal shows at one moment. The host fills one each poll
+// (reusing its buffers) and redraws only when it differs from the last.
+struct TerminalView {
+    std::string header;
+    std::vector<std::string> notice;  // lines under the header (the missing-model help)
+    std::string fieldText;            // UTF-8
+    std::size_t selectionStart = 0;   // byte offsets into fieldText
+    std::size_t selectionLength = 0;
+    std::string ghostText;            // shown dim right after the caret; empty when none
+    std::string engineStatus;
+    std::string suggestionStatus;
+    int rows = 24;
+    int columns = 80;
+
+    friend bool operator==(const TerminalView&, const TerminalView&) = default;
+};
+
+// The escape sequences that draw the view on a whole screen: the header and
+// notice at the top, the field's text wrapped to the width with the
+// selection in reverse video and the ghost text faint after the caret, and
+// the two status lines at the bottom; the terminal's cursor ends at the
+// caret. When the text is taller than its space, the rows around the caret
+// are shown. Control characters of the text (a model's output included) are
+// shown as "?" and never reach the terminal.
+void composeFrame(const TerminalView& view, std::string& out);
+
+}  // namespace dravel::terminal
