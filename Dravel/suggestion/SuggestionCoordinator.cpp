@@ -1,0 +1,366 @@
+#include "Dravel/suggestion/SuggestionCoordinator.h"
+
+#include "Dravel/app/logging/DravelDebugOptions.h"
+#include "Dravel/app/logging/DravelLog.h"
+#include "Platform/foundation/Text.h"
+
+#include <chrono>
+
+namespace dravel {
+
+namespace {
+
+constexpr std::string_view kTotalAcceptedWordCountKey = "dravelTotalAcceptedWordCount";
+
+// The typed tail for the clipboard relevance test: the last `maxCharacters`
+// characters, cut to begin at the first of their last `maxWords` words.
+std::string typedTail(std::string_view precedingText, std::int64_t maxWords, std::int64_t maxCharacters) {
+    namespace text = platform::text;
+    if (maxWords <= 0 || maxCharacters <= 0) return {};
+    std::string_view tail = text::suffixGraphemes(precedingText, static_cast<std::size_t>(maxCharacters));
+    // Word starts: a non-whitespace scalar after whitespace (or at the start).
+    std::vector<std::size_t> wordStarts;
+    bool inWord = false;
+    for (std::size_t offset = 0; offset < tail.size();) {
+        const std::size_t start = offset;
+        const char32_t scalar = text::decodeNext(tail, offset);
+        const bool white = text::contains(text::CharacterSet::whitespacesAndNewlines, scalar);
+        if (!white && !inWord) wordStarts.push_back(start);
+        inWord = !white;
+    }
+    if (wordStarts.size() > static_cast<std::size_t>(maxWords))
+        tail = tail.substr(wordStarts[wordStarts.size() - static_cast<std::size_t>(maxWords)]);
+    return std::string(tail);
+}
+
+}  // namespace
+
+SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d)
+    : runLoop_(d.runLoop),
+      process_(d.process),
+      permissionManager_(d.permissionManager),
+      lowPowerModeProvider_(d.lowPowerModeProvider),
+      focusModel_(d.focusModel),
+      inputMonitor_(d.inputMonitor),
+      acceptTapInputMonitor_(d.acceptTapInputMonitor),
+      overlayController_(d.overlayController),
+      suggestionInserter_(d.suggestionInserter),
+      suggestionEngine_(d.suggestionEngine),
+      suggestionSettings_(d.suggestionSettings),
+      clipboardContextProvider_(d.clipboardContextProvider),
+      clipboardRelevanceFilter_(d.clipboardRelevanceFilter),
+      visualContextCoordinator_(d.visualContextCoordinator),
+      historyProvider_(d.historyProvider),
+      interactionState_(d.interactionState),
+      workController_(d.runLoop),
+      continuationWorkController_(d.runLoop),
+      configuration_(d.configuration),
+      userDefaults_(d.userDefaults),
+      overlayPresenter_{&d.overlayController},
+      logger_(d.process, d.debugLogSink),
+      spellChecker_(d.spellChecker),
+      qualityMetricsStore_(d.qualityMetricsStore),
+      symSpellCorrector_(d.symSpellCorrector),
+      spellingLanguageResolver_(d.spellingLanguageResolver),
+      log_(DravelLog::suggestion()),
+      visualContextStatus_(VisualContextStatus::idle()),
+      latestVisualContextText_(std::nullopt),
+      totalTabAcceptedWordCount_(0),
+      suggestionAnchorCache_(d.runLoop.clock()) {
+    doubleTapUptimeProvider = [this] { return uptimeSeconds(); };
+
+    settingsSnapshot_ = suggestionSettings_.settingsSnapshot();
+
+    const std::int64_t storedCount = userDefaults_.integer(kTotalAcceptedWordCountKey);
+    totalTabAcceptedWordCount_.set(storedCount < 0 ? 0 : storedCount);
+
+    visualContextStatus_.set(visualContextCoordinator_.status());
+    latestVisualContextText_.set(visualContextCoordinator_.readyExcerptText());
+
+    overlayState_ = overlayController_.state();
+
+    cancellables_.insert(focusModel_.subscribeSnapshot(guarded([this](const FocusSnapshot& snapshot) {
+        handleFocusSnapshotChange(snapshot);
+    })));
+    cancellables_.insert(
+        permissionManager_.accessibilityGrantedPublisher(guarded([this](bool) { handlePermissionChange(); })));
+    cancellables_.insert(
+        permissionManager_.screenRecordingGrantedPublisher(guarded([this](bool) { handlePermissionChange(); })));
+    cancellables_.insert(
+        lowPowerModeProvider_.lowPowerModePublisher(guarded([this](bool) { handleLowPowerModeChange(); })));
+
+    std::weak_ptr<bool> alive = alive_;
+    inputMonitor_.onEvent = [this, alive](const CapturedInputEvent& event) {
+        auto token = alive.lock();
+        return token && *token && handleCapturedInputEvent(event);
+    };
+    inputMonitor_.onSuppressedSyntheticInput = guarded([this] { handleSuppressedSyntheticInput(); });
+    inputMonitor_.shouldConsumeAcceptKeyProvider = [this, alive] {
+        auto token = alive.lock();
+        return token && *token && shouldConsumeAcceptKey();
+    };
+    overlayController_.setOnStateChange(guarded([this](const OverlayState& state) { handleOverlayStateChange(state); }));
+    visualContextCoordinator_.onStateChange =
+        guarded([this](const VisualContextStatus& status, const std::optional<std::string>& text) {
+            handleVisualContextUpdate(status, text);
+        });
+    visualContextCoordinator_.onInjectedContextReady =
+        guarded([this](const FocusedInputIdentity& identity) { handleInjectedContextReady(identity); });
+    visualContextCoordinator_.refreshContextProvider = [this, alive]() -> std::optional<FocusedInputSnapshot> {
+        auto token = alive.lock();
+        if (!token || !*token) return std::nullopt;
+        return currentContextForVisualCapture();
+    };
+
+    // The settings publisher delivers the current snapshot first; that one
+    // is already in force.
+    auto skippedFirst = std::make_shared<bool>(false);
+    cancellables_.insert(suggestionSettings_.subscribeSettingsSnapshot(
+        guarded([this, skippedFirst](const SuggestionSettingsSnapshot& snapshot) {
+            if (!*skippedFirst) {
+                *skippedFirst = true;
+                return;
+            }
+            handleSuggestionSettingsChange(snapshot);
+        })));
+    // A publisher that has no current value leaves nothing to skip.
+    *skippedFirst = true;
+}
+
+SuggestionCoordinator::~SuggestionCoordinator() { *alive_ = false; }
+
+double SuggestionCoordinator::uptimeSeconds() const {
+    return std::chrono::duration<double>(runLoop_.clock().now().time_since_epoch()).count();
+}
+
+std::uint64_t SuggestionCoordinator::uptimeNanoseconds() const {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(runLoop_.clock().now().time_since_epoch()).count());
+}
+
+bool SuggestionCoordinator::isDebugMode() const { return process_.contains(DravelDebugOptions::debugArgument); }
+
+// ---- Lifecycle ---------------------------------------------------------------
+
+void SuggestionCoordinator::start() {
+    log_.info("Suggestion coordinator starting");
+    reevaluatePredictionAvailability();
+}
+
+void SuggestionCoordinator::stop() {
+    log_.info("Suggestion coordinator stopping");
+    suggestionPresentationTiming_ = SuggestionPresentationTiming{};
+    cancelDeferredScreenContextRetirement();
+    cancelInFlightWork(false);
+    scheduleEngineCacheReset();
+    visualContextCoordinator_.stop();
+    overlayController_.hide("Overlay hidden because Dravel stopped observing suggestions.");
+    inputMonitor_.onEvent = nullptr;
+    inputMonitor_.onSuppressedSyntheticInput = nullptr;
+    overlayController_.setOnStateChange(nullptr);
+    visualContextCoordinator_.onStateChange = nullptr;
+    visualContextCoordinator_.onInjectedContextReady = nullptr;
+    visualContextCoordinator_.refreshContextProvider = nullptr;
+}
+
+void SuggestionCoordinator::prepareForRuntimeModelSwitch() {
+    log_.info("Preparing for runtime model switch, clearing active state");
+    suggestionPresentationTiming_ = SuggestionPresentationTiming{};
+    cancelDeferredScreenContextRetirement();
+    cancelInFlightWork(false);
+    scheduleEngineCacheReset();
+    interactionState_.contextBuffer().reset();
+    interactionState_.tracked.reset();
+    visualContextCoordinator_.stop();
+    resetSuggestionState(true, false);
+    overlayController_.hide("Overlay hidden because the runtime model is switching.");
+    state_ = SuggestionPipelinePhase::idle();
+}
+
+void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSettingsSnapshot& snapshot) {
+    if (snapshot == settingsSnapshot_) return;
+    log_.info("Settings changed, resetting suggestion state");
+    settingsSnapshot_ = snapshot;
+    cancelDeferredScreenContextRetirement();
+    cancelInFlightWork(false);
+    scheduleEngineCacheReset();
+    resetSuggestionState(true, false);
+    overlayController_.hide("Overlay hidden because autocomplete settings changed.");
+    state_ = SuggestionPipelinePhase::idle();
+
+    visualContextCoordinator_.stop();
+    const FocusSnapshot& current = focusModel_.snapshot();
+    if (current.context && allowsVisualContext(current))
+        visualContextCoordinator_.update(*current.context, visualContextConfiguration());
+
+    if (!disableReason(focusModel_.snapshot())) scheduleSuggestion(0);
+}
+
+bool SuggestionCoordinator::shouldConsumeAcceptKey() const {
+    return overlayState_.isVisible() ||
+           postExhaustionAcceptanceState_.window != PostExhaustionAcceptanceState::Window::closed;
+}
+
+void SuggestionCoordinator::handleOverlayStateChange(const OverlayState& state) {
+    overlayState_ = state;
+    if (state.isVisible()) {
+        inputMonitor_.setSuggestionAcceptKeyNeeded(true);
+    } else {
+        inputMonitor_.setSuggestionAcceptKeyNeeded(false);
+        postExhaustionAcceptanceState_.window = PostExhaustionAcceptanceState::Window::closed;
+        postExhaustionAcceptanceState_.backstopGeneration += 1;
+        releaseHeldAcceptPresses();
+    }
+}
+
+void SuggestionCoordinator::handleVisualContextUpdate(const VisualContextStatus& status,
+                                                      const std::optional<std::string>& text) {
+    const bool withdrawn = latestVisualContextText_.get().has_value() && !text.has_value();
+    visualContextStatus_.set(status);
+    latestVisualContextText_.set(text);
+    if (!withdrawn) return;
+    suggestionAnchorCache_ = SuggestionAnchorCache(runLoop_.clock());
+    cancelInFlightWork(false);
+    resetSuggestionState(false, false);
+    overlayController_.hide("Overlay hidden because screen context was invalidated.");
+    if (state_.kind != SuggestionPipelinePhase::Kind::disabled) state_ = SuggestionPipelinePhase::idle();
+}
+
+std::optional<FocusedInputSnapshot> SuggestionCoordinator::currentContextForVisualCapture() {
+    std::weak_ptr<bool> alive = alive_;
+    focusModel_.refreshNow();
+    // The refresh may have run the snapshot handler, which cannot end this
+    // object's life; the check mirrors the weak capture of the callback.
+    if (auto token = alive.lock(); !token || !*token) return std::nullopt;
+    const FocusSnapshot& snapshot = focusModel_.snapshot();
+    if (!snapshot.context || snapshot.context->isSecure || !allowsVisualContext(snapshot)) return std::nullopt;
+    return *snapshot.context;
+}
+
+VisualContextConfiguration SuggestionCoordinator::visualContextConfiguration() const {
+    VisualContextConfiguration configuration;
+    const bool endpoint = settingsSnapshot_.selectedEngine == SuggestionEngineKind::openAICompatible;
+    configuration.snapshotDimension = 700;
+    configuration.maxImageDimension = endpoint ? 1200 : 2400;
+    configuration.minRecognizedCharacterCount = 12;
+    configuration.maxRecognizedCharacters = endpoint ? 5000 : 12000;
+    configuration.maxSummaryCharacters = endpoint ? 1500 : 4000;
+    configuration.capturesEntireWindow = !endpoint;
+    return configuration;
+}
+
+std::optional<std::string> SuggestionCoordinator::clipboardContext(const FocusedInputSnapshot& snapshot) {
+    if (!settingsSnapshot_.isClipboardContextEnabled) return std::nullopt;
+    const std::int64_t changeCount = clipboardContextProvider_.changeCount();
+    if (clipboardPrefaceMemo_ && clipboardPrefaceMemo_->focusSequence == snapshot.focusChangeSequence &&
+        clipboardPrefaceMemo_->changeCount == changeCount && clipboardPrefaceMemo_->value) {
+        return clipboardPrefaceMemo_->value;
+    }
+    const bool foundationModel = settingsSnapshot_.selectedEngine == SuggestionEngineKind::appleIntelligence;
+    const std::int64_t maxWords =
+        foundationModel ? configuration_.maxPrefixWordsFoundationModel : configuration_.maxPrefixWords;
+    const std::int64_t maxCharacters =
+        foundationModel ? configuration_.maxPrefixCharactersFoundationModel : configuration_.maxPrefixCharacters;
+    const std::string tail = typedTail(snapshot.precedingText, maxWords, maxCharacters);
+    auto answer = clipboardRelevanceFilter_.relevantText(clipboardContextProvider_.currentClipboardText(),
+                                                         changeCount, tail);
+    clipboardPrefaceMemo_ = ClipboardPrefaceMemo{snapshot.focusChangeSequence, changeCount, answer};
+    return answer;
+}
+
+void SuggestionCoordinator::logStage(std::string_view stage, std::uint64_t workID,
+                                     std::optional<std::uint64_t> generation, std::string_view message,
+                                     const std::optional<std::string>& prompt,
+                                     const std::optional<std::string>& rawOutput,
+                                     const std::optional<std::string>& normalizedOutput) {
+    if (isDebugMode()) {
+        using Kind = SuggestionDebugLogger::DumpKind;
+        if (prompt) logger_.dump(Kind::promptInput, stage, workID, generation, *prompt);
+        if (rawOutput) logger_.dump(Kind::rawOutput, stage, workID, generation, *rawOutput);
+        if (normalizedOutput) logger_.dump(Kind::normalizedOutput, stage, workID, generation, *normalizedOutput);
+        if (stage == "failed")
+            logger_.writeErrorLine(SuggestionDebugLogger::errorLine(stage, workID, generation, message));
+    }
+    if (!log_.enabled(platform::LogLevel::debug)) return;
+    platform::LogMetadata metadata;
+    metadata.reserve(4);
+    metadata.emplace_back("stage", std::string(stage));
+    metadata.emplace_back("work_id", std::to_string(workID));
+    metadata.emplace_back("request_id", latestRequestID_ ? *latestRequestID_ : std::string("req_none"));
+    if (generation) metadata.emplace_back("generation", std::to_string(*generation));
+    log_.debug(platform::LogMessage(std::string(message)), std::move(metadata));
+}
+
+// ---- Shared resets --------------------------------------------------------------
+
+void SuggestionCoordinator::cancelInFlightWork(bool preservingContinuation) {
+    if (!preservingContinuation) {
+        continuationWorkController_.invalidate();
+        preparedContinuation_.reset();
+    }
+    clearTypingPrediction();
+    delayedStreamPresentation_.cancel();
+    delayedStreamPresentation_ = platform::TimerHandle();
+    speculativeBet_ = SpeculativeBet{};
+    hostPublishPollGeneration_ += 1;
+    workController_.invalidate();
+}
+
+void SuggestionCoordinator::cancelDeferredScreenContextRetirement() {
+    if (!deferredScreenContextRetirement_.isActive()) return;
+    deferredScreenContextRetirement_.cancel();
+    deferredScreenContextRetirement_ = platform::TimerHandle();
+    suggestionAnchorCache_ = SuggestionAnchorCache(runLoop_.clock());
+    clipboardPrefaceMemo_.reset();
+}
+
+void SuggestionCoordinator::scheduleEngineCacheReset() {
+    if (pendingCacheReset_) pendingCacheReset_->cancel();
+    const std::uint64_t resetGeneration = ++pendingCacheResetGeneration_;
+    // The task holds only the engine; the waiters are this coordinator's.
+    pendingCacheReset_ = runLoop_.postAfter(platform::Duration::zero(), guarded([this, resetGeneration] {
+        suggestionEngine_.discardCachedState();
+        if (resetGeneration != pendingCacheResetGeneration_) return;
+        pendingCacheReset_.reset();
+        auto waiters = std::move(pendingCacheResetWaiters_);
+        pendingCacheResetWaiters_.clear();
+        for (auto& waiter : waiters) waiter();
+    }));
+}
+
+void SuggestionCoordinator::awaitPendingCacheReset(std::function<void()> then) {
+    if (!pendingCacheReset_ || !pendingCacheReset_->isActive()) {
+        pendingCacheReset_.reset();
+        then();
+        return;
+    }
+    pendingCacheResetWaiters_.push_back(std::move(then));
+}
+
+void SuggestionCoordinator::resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation) {
+    hasPrefetchedContinuation_ = false;
+    if (!preservingContinuation) {
+        continuationWorkController_.invalidate();
+        preparedContinuation_.reset();
+    }
+    delayedStreamPresentation_.cancel();
+    delayedStreamPresentation_ = platform::TimerHandle();
+    lastAcceptedTail_.reset();
+    suggestionStreamingState_.isFinalized = true;
+    suggestionStreamingState_.pendingPartial.reset();
+    suggestionStreamingState_.renderedText.reset();
+    suggestionStreamingState_.spellingAssessments.clear();
+    interactionState_.tracked.reset();
+    if (clearingRequestIdentity) {
+        latestGenerationNumber_.reset();
+        latestRequestID_.reset();
+    }
+}
+
+bool SuggestionCoordinator::hasSuggestionActivity() const {
+    using Kind = SuggestionPipelinePhase::Kind;
+    return overlayState_.isVisible() || interactionState_.tracked.has_value() || state_.kind == Kind::debouncing ||
+           state_.kind == Kind::generating || state_.kind == Kind::ready || state_.kind == Kind::failed;
+}
+
+}  // namespace dravel

@@ -1,0 +1,556 @@
+#pragma once
+
+// The one controller of the suggestion pipeline. It reacts to focus
+// snapshots, key events, overlay reports, screen-context reports and
+// permission, power and settings changes; it decides when to generate, asks
+// the engine, guards and shows the result and carries out acceptance.
+//
+// Everything runs on the main thread. Asynchronous steps hold the
+// coordinator through `alive_` and compare a counter (a work ID, the context
+// generation, the host-publication poll generation or the post-exhaustion
+// backstop generation) before they touch anything; superseded work ends
+// silently.
+//
+// The operations are spread over several source files by concern:
+//   SuggestionCoordinator.cpp              construction, lifecycle, resets, clipboard, stage log
+//   SuggestionCoordinator+Lifecycle.cpp    scheduling, gating, focus snapshots, host inline-text hold,
+//                                          screen-context changes
+//   SuggestionCoordinator+Prediction.cpp   the request, result delivery, output guard, streaming
+//   SuggestionCoordinator+Input.cpp        key events, typed-match advance and invalidation
+//   SuggestionCoordinator+Acceptance.cpp   acceptance and typo corrections
+//   SuggestionCoordinator+Speculation.cpp  speculative generation, prepared continuations,
+//                                          typing prediction
+
+#include "Dravel/context/ContextInterfaces.h"
+#include "Dravel/engines/SuggestionGenerating.h"
+#include "Dravel/focus/FocusCapabilityFlickerGate.h"
+#include "Dravel/focus/FocusTrackingModel.h"
+#include "Dravel/history/HistoryInterfaces.h"
+#include "Dravel/input/InputEvents.h"
+#include "Dravel/input/InputMonitor.h"
+#include "Dravel/input/PermissionManager.h"
+#include "Dravel/input/PowerMonitors.h"
+#include "Dravel/input/SuggestionInserter.h"
+#include "Dravel/metrics/SuggestionMetricsInterfaces.h"
+#include "Dravel/overlay/OverlayGeometry.h"
+#include "Dravel/overlay/SuggestionOverlayPresenter.h"
+#include "Dravel/prompt/CompletionSeamGuard.h"
+#include "Dravel/prompt/SuggestionRequest.h"
+#include "Dravel/settings/SuggestionConfiguration.h"
+#include "Dravel/settings/SuggestionSettingsModel.h"
+#include "Dravel/settings/SuggestionSettingsSnapshot.h"
+#include "Dravel/suggestion/ActiveSuggestionSession.h"
+#include "Dravel/suggestion/DoubleTapAcceptanceState.h"
+#include "Dravel/suggestion/PostExhaustionAcceptanceWindow.h"
+#include "Dravel/suggestion/SpeculativeBet.h"
+#include "Dravel/suggestion/SuggestionAnchorCache.h"
+#include "Dravel/suggestion/SuggestionContinuationPlan.h"
+#include "Dravel/suggestion/SuggestionDebugLogger.h"
+#include "Dravel/suggestion/SuggestionDismissalMemory.h"
+#include "Dravel/suggestion/SuggestionInteractionState.h"
+#include "Dravel/suggestion/SuggestionSessionReconciler.h"
+#include "Dravel/suggestion/SuggestionStreamingState.h"
+#include "Dravel/suggestion/SuggestionWorkController.h"
+#include "Dravel/suggestion/TypingPredictionCandidate.h"
+#include "Dravel/writing/WritingAidsInterfaces.h"
+#include "Platform/defaults/UserDefaults.h"
+#include "Platform/foundation/ProcessInfo.h"
+#include "Platform/log/Logger.h"
+#include "Platform/runloop/Published.h"
+#include "Platform/runloop/RunLoop.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dravel {
+
+// The suggestion-coordinator view of the settings model.
+class SuggestionSettingsProviding {
+public:
+    virtual ~SuggestionSettingsProviding() = default;
+    virtual SuggestionSettingsSnapshot settingsSnapshot() const = 0;
+    // Every distinct snapshot, starting with the current one.
+    virtual platform::Subscription subscribeSettingsSnapshot(
+        std::function<void(const SuggestionSettingsSnapshot&)> handler) = 0;
+};
+
+// Everything the coordinator is built with. References must outlive it.
+struct SuggestionCoordinatorDependencies {
+    platform::RunLoop& runLoop;
+    const platform::ProcessInfo& process;
+    SuggestionPermissionProviding& permissionManager;
+    SuggestionLowPowerModeProviding& lowPowerModeProvider;
+    SuggestionFocusProviding& focusModel;
+    SuggestionInputMonitoring& inputMonitor;
+    // The accept tap control of the post-exhaustion window; absent in tests
+    // that do not exercise it.
+    InputMonitor* acceptTapInputMonitor = nullptr;
+    SuggestionOverlayControlling& overlayController;
+    SuggestionInserting& suggestionInserter;
+    SuggestionGenerating& suggestionEngine;
+    SuggestionSettingsProviding& suggestionSettings;
+    ClipboardContextProviding& clipboardContextProvider;
+    ClipboardRelevanceFiltering& clipboardRelevanceFilter;
+    VisualContextCoordinating& visualContextCoordinator;
+    SuggestionInteractionState& interactionState;
+    SuggestionConfiguration configuration;
+    platform::UserDefaults& userDefaults;
+    CurrentWordSpellChecking& spellChecker;
+    SuggestionQualityMetricsStoring& qualityMetricsStore;
+    SymSpellCorrecting& symSpellCorrector;
+    SpellingLanguageResolving& spellingLanguageResolver;
+    DebugLogSink& debugLogSink;
+    SuggestionHistoryProviding* historyProvider = nullptr;
+};
+
+class SuggestionCoordinator {
+public:
+    struct ClipboardPrefaceMemo {
+        std::uint64_t focusSequence = 0;
+        std::int64_t changeCount = 0;
+        std::optional<std::string> value;
+        friend bool operator==(const ClipboardPrefaceMemo&, const ClipboardPrefaceMemo&) = default;
+    };
+
+    // What an accept key asks to accept.
+    enum class AcceptanceExtent { nextChunk, entireSuggestion };
+    struct AcceptanceRequest {
+        AcceptanceExtent extent = AcceptanceExtent::nextChunk;
+        std::string keyLabel = "Tab";  // "Tab", "double-tap" or "full-accept"
+    };
+
+    explicit SuggestionCoordinator(SuggestionCoordinatorDependencies dependencies);
+    ~SuggestionCoordinator();
+    SuggestionCoordinator(const SuggestionCoordinator&) = delete;
+    SuggestionCoordinator& operator=(const SuggestionCoordinator&) = delete;
+
+    // ---- Published state -------------------------------------------------
+    platform::Published<VisualContextStatus>& visualContextStatus() { return visualContextStatus_; }
+    platform::Published<std::optional<std::string>>& latestVisualContextText() { return latestVisualContextText_; }
+    platform::Published<std::int64_t>& totalTabAcceptedWordCount() { return totalTabAcceptedWordCount_; }
+
+    // ---- Read-only views for the shell, the terminal host and tests -------
+    const SuggestionPipelinePhase& state() const { return state_; }
+    const OverlayState& overlayState() const { return overlayState_; }
+    const SuggestionSettingsSnapshot& settingsSnapshot() const { return settingsSnapshot_; }
+    const std::optional<std::uint64_t>& latestGenerationNumber() const { return latestGenerationNumber_; }
+    const std::optional<std::string>& latestRequestID() const { return latestRequestID_; }
+    SuggestionWorkController& workController() { return workController_; }
+    SuggestionWorkController& continuationWorkController() { return continuationWorkController_; }
+    const PostExhaustionAcceptanceState& postExhaustionAcceptanceState() const { return postExhaustionAcceptanceState_; }
+    const EngineLatencyTracker& engineLatency() const { return engineLatency_; }
+    const SpeculativeBet& speculativeBet() const { return speculativeBet_; }
+    const std::optional<PreparedContinuation>& preparedContinuation() const { return preparedContinuation_; }
+    const std::optional<TypingPredictionCandidate>& typingPrediction() const { return typingPrediction_; }
+    bool isHoldingForHostMarkedText() const { return isHoldingForHostMarkedText_; }
+
+    // Installed by the composition root: the inline commands see keys first.
+    std::function<bool(const CapturedInputEvent&)> inlineCommandObserver;
+    // Seconds of system uptime for the double-tap test.
+    std::function<double()> doubleTapUptimeProvider;
+
+    // ======================================================================
+    // Lifecycle, shared resets, clipboard, stage log
+    // ======================================================================
+    void start();
+    void stop();
+    void prepareForRuntimeModelSwitch();
+    void handleSuggestionSettingsChange(const SuggestionSettingsSnapshot& snapshot);
+    bool shouldConsumeAcceptKey() const;
+    void handleOverlayStateChange(const OverlayState& state);
+    void handleVisualContextUpdate(const VisualContextStatus& status, const std::optional<std::string>& text);
+    std::optional<FocusedInputSnapshot> currentContextForVisualCapture();
+    std::optional<std::string> clipboardContext(const FocusedInputSnapshot& snapshot);
+    VisualContextConfiguration visualContextConfiguration() const;
+
+    void logStage(std::string_view stage, std::uint64_t workID, std::optional<std::uint64_t> generation,
+                  std::string_view message, const std::optional<std::string>& prompt = std::nullopt,
+                  const std::optional<std::string>& rawOutput = std::nullopt,
+                  const std::optional<std::string>& normalizedOutput = std::nullopt);
+
+    void cancelInFlightWork(bool preservingContinuation);
+    void cancelDeferredScreenContextRetirement();
+    void scheduleEngineCacheReset();
+    // Runs `then` once a pending engine-cache reset has finished (at once
+    // when none is pending).
+    void awaitPendingCacheReset(std::function<void()> then);
+    void resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation);
+    bool hasSuggestionActivity() const;
+
+    // ======================================================================
+    // Scheduling and debounce
+    // ======================================================================
+    void scheduleSuggestion(std::int64_t elapsedMilliseconds);
+    void runScheduledWork(std::uint64_t workID);
+
+    // ======================================================================
+    // Prediction gating
+    // ======================================================================
+    std::optional<std::string> disableReason(const FocusSnapshot& snapshot) const;
+    void reevaluatePredictionAvailability();
+    void disablePredictions(const std::string& reason, bool preservingVisualContext);
+    bool isAlreadyDisabled(const std::string& reason) const;
+    bool allowsVisualContext(const FocusSnapshot& snapshot) const;
+    bool shouldKeepVisualContext(const std::string& whileDisabledWith, const FocusSnapshot& snapshot) const;
+    void handlePermissionChange();
+    void handleLowPowerModeChange();
+
+    // ======================================================================
+    // Focus snapshot handling
+    // ======================================================================
+    void handleFocusSnapshotChange(const FocusSnapshot& snapshot);
+    void reconcileFocusSnapshot(const FocusSnapshot& snapshot);
+    bool isTypingPredictionConsistent(const TypingPredictionCandidate& candidate,
+                                      const FocusedInputSnapshot& with) const;
+    void reconcileActiveSession(const FocusSnapshot& snapshot);
+    void reconcileCorrectionSession(const ActiveSuggestionSession& session, const FocusSnapshot& snapshot);
+    void applyReconciledSession(const FocusedInputContext& liveContext, const ActiveSuggestionSession& session,
+                                std::optional<std::size_t> advancement);
+    void logReconciliationMismatch(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext,
+                                   std::string_view reason);
+
+    // ======================================================================
+    // Generation request
+    // ======================================================================
+    bool allowsGeneration(const FocusedInputSnapshot& at, const FocusSnapshot& snapshot);
+    bool interceptTypo(const FocusedInputSnapshot& in, std::uint64_t workID);
+    bool restoreAnchoredSuggestion(const FocusedInputContext& context, std::uint64_t workID);
+    void launchGeneration(const SuggestionRequest& request, std::uint64_t workID);
+    void runGeneration(const SuggestionRequest& request, std::uint64_t workID, bool streamsPartials,
+                       bool streamsToOverlay, platform::CancellationToken cancellation);
+    void startSpeculativeRequest(const FocusedInputSnapshot& expecting, std::string_view message);
+
+    // ======================================================================
+    // Result delivery
+    // ======================================================================
+    void deliverGeneratedResult(const SuggestionResult& result, std::uint64_t workID);
+    void enqueueStreamedPartial(const SuggestionResult& partial, std::uint64_t workID);
+    void drainPendingPartial();
+    void handleGenerationFailure(const std::string& message, std::uint64_t workID);
+    void handleEmptyResult(const SuggestionResult& result, std::uint64_t workID);
+
+    // ======================================================================
+    // Output guard
+    // ======================================================================
+    void applyGeneratedSuggestion(const SuggestionResult& result, std::uint64_t workID,
+                                  const FocusedInputContext& context, const FocusedInputSnapshot& rawContext);
+    std::optional<std::string> wordCompletionFallback(const FocusedInputContext& context);
+    // The cached spelling assessment the seam guard asks.
+    CompletionSeamGuard::SpellingAssessment spellingAssessment(std::string_view word);
+
+    // ======================================================================
+    // Streaming and presentation
+    // ======================================================================
+    void presentSuggestion(const ActiveSuggestionSession& session, const FocusedInputContext& context,
+                           bool isCorrection);
+    void applyStreamedPartial(const SuggestionResult& partial, std::uint64_t workID);
+    std::optional<SuggestionResult> rebasedPartial(const SuggestionResult& partial, const FocusedInputSnapshot& snapshot,
+                                                   const FocusedInputContext& context);
+
+    // ======================================================================
+    // Typo corrections
+    // ======================================================================
+    void offerTypoCorrection(const std::string& typoWord, const std::string& correction,
+                             const FocusedInputSnapshot& rawContext, std::uint64_t workID);
+    void autoCorrectTypo(const std::string& typoWord, const std::string& correction,
+                         const FocusedInputSnapshot& rawContext, std::uint64_t workID);
+    bool acceptTypoCorrection(const ActiveSuggestionSession& session, const std::string& keyLabel,
+                              const FocusedInputSnapshot& rawContext);
+    void finishAcceptedCorrection(const std::string& insertedText, const std::string& keyLabel, std::uint64_t workID,
+                                  const ActiveSuggestionSession& session);
+
+    // ======================================================================
+    // Key events
+    // ======================================================================
+    bool handleCapturedInputEvent(const CapturedInputEvent& event);
+    void handleInputEvent(const CapturedInputEvent& event, const SuggestionInteractionState::TrackedSession& with);
+    void handleInputEventWithoutSession(const CapturedInputEvent& event);
+    void notePresentationTimingInput(CapturedInputEvent::Kind kind);
+    void handleSuppressedSyntheticInput();
+
+    // ======================================================================
+    // Speculative generation
+    // ======================================================================
+    void startPostAcceptanceGeneration(const FocusedInputSnapshot& in, const std::string& insertedText);
+    void speculateOnTypedCharacter(const CapturedInputEvent& event,
+                                   const std::optional<ActiveSuggestionSession>& session);
+    void startTypedCharacterGeneration(const std::string& typed, const FocusedInputSnapshot& in,
+                                       const std::optional<std::string>& expectedPrecedingText);
+    void hostPublishPollTick(const HostPublishBaseline& preEdit, std::uint64_t startedAtUptimeNanoseconds,
+                             std::uint64_t generation, std::int64_t elapsedMilliseconds);
+    void validateSpeculation(const std::optional<FocusedInputSnapshot>& against,
+                             std::uint64_t startedAtUptimeNanoseconds);
+    void logSpeculationMiss(const FocusedInputContext& expected, const FocusedInputSnapshot& published);
+
+    // ======================================================================
+    // Acceptance
+    // ======================================================================
+    bool handleAcceptWordKey(bool isAutorepeat, bool isPlainTab);
+    bool handleAcceptKey(const AcceptanceRequest& request);
+    bool isSingleLineFieldForTab() const;
+    void passAcceptKeyThrough(const std::string& reason);
+    bool handleAcceptWithoutSession(const std::string& keyLabel);
+    bool commitAcceptance(const SuggestionAcceptancePreparation& preparation, const FocusedInputSnapshot& snapshot,
+                          const std::string& keyLabel);
+    std::string insertionText(const std::string& acceptedText, const std::string& chunk,
+                              const ActiveSuggestionSession& session);
+    void recordAcceptedChunk(const std::string& chunk, const ActiveSuggestionSession& session);
+    void addAcceptedWords(std::string_view text);
+    void presentRemainingTail(const std::string& remaining, const std::string& after,
+                              const FocusedInputContext& context);
+    void scheduleChunkRefresh();
+    void armPostExhaustionWindow();
+    void expirePostExhaustionWindow(std::uint64_t generation);
+    void closePostExhaustionWindow();
+    void flushQueuedPostExhaustionAccept();
+    void startHostPublishPoll(bool awaitingContinuation);
+
+    // ======================================================================
+    // Typed-match advance and invalidation
+    // ======================================================================
+    bool advanceByTypedMatch(const std::string& typed, const ActiveSuggestionSession& session);
+    void endUsedUpSession(const std::string& hideReason, bool scheduleNext, bool viaHostPublishPoll,
+                          std::string_view stage, std::string_view message);
+    void invalidateActiveSuggestion(const std::string& reason, bool clearDiagnostics);
+
+    // ======================================================================
+    // Host inline-text hold
+    // ======================================================================
+    bool updateHostMarkedTextHold(const FocusSnapshot& snapshot);
+    void holdForHostMarkedText();
+
+    // ======================================================================
+    // Screen-context changes
+    // ======================================================================
+    void handleInjectedContextReady(const FocusedInputIdentity& identity);
+
+    // ======================================================================
+    // Prepared continuation and anchor prefetch
+    // ======================================================================
+    void prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext);
+    bool commitPreparedContinuation(const ActiveSuggestionSession& session);
+    bool presentPreparedContinuationIfPublished();
+    void prefetchContinuation(const ActiveSuggestionSession& after, const FocusedInputSnapshot& rawContext);
+
+    // ======================================================================
+    // Typing prediction
+    // ======================================================================
+    void beginTypingPrediction(const FocusedInputContext& context);
+    void clearTypingPrediction();
+    bool retainTypingPrediction(const std::string& typedText);
+    void handlePartialResult(const SuggestionResult& partial, std::uint64_t workID, bool streamsPartials);
+    // Runs `done` when the result has been delivered, abandoned or superseded.
+    void handleFinalResult(const SuggestionResult& result, std::uint64_t workID, std::function<void()> done = {});
+    bool typingPredictionCoversHostPublication();
+    void restartTypingPrediction(const std::string& reason);
+    std::optional<std::string> rebasedPredictionRejection(const std::string& rebasedText,
+                                                          const FocusedInputSnapshot& snapshot);
+    // Waits out the typing-cadence delay of the focused field, then tells
+    // whether the work is still current.
+    void waitForTypingPause(std::uint64_t workID, std::function<void(bool stillCurrent)> then);
+
+private:
+    // Seconds of system uptime on the injected clock.
+    double uptimeSeconds() const;
+    std::uint64_t uptimeNanoseconds() const;
+    bool isDebugMode() const;
+    // A callback that runs `body` only while this coordinator lives.
+    template <typename F>
+    auto guarded(F body) {
+        return [alive = std::weak_ptr<bool>(alive_), this, body = std::move(body)](auto&&... args) {
+            if (auto token = alive.lock(); token && *token) body(std::forward<decltype(args)>(args)...);
+        };
+    }
+
+    // ---- Collaborators ----------------------------------------------------
+    platform::RunLoop& runLoop_;
+    const platform::ProcessInfo& process_;
+    SuggestionPermissionProviding& permissionManager_;
+    SuggestionLowPowerModeProviding& lowPowerModeProvider_;
+    SuggestionFocusProviding& focusModel_;
+    SuggestionInputMonitoring& inputMonitor_;
+    InputMonitor* acceptTapInputMonitor_;
+    SuggestionOverlayControlling& overlayController_;
+    SuggestionInserting& suggestionInserter_;
+    SuggestionGenerating& suggestionEngine_;
+    SuggestionSettingsProviding& suggestionSettings_;
+    ClipboardContextProviding& clipboardContextProvider_;
+    ClipboardRelevanceFiltering& clipboardRelevanceFilter_;
+    VisualContextCoordinating& visualContextCoordinator_;
+    SuggestionHistoryProviding* historyProvider_;
+    SuggestionInteractionState& interactionState_;
+    SuggestionWorkController workController_;
+    SuggestionWorkController continuationWorkController_;
+    SuggestionConfiguration configuration_;
+    platform::UserDefaults& userDefaults_;
+    SuggestionOverlayPresenter overlayPresenter_;
+    SuggestionDebugLogger logger_;
+    CurrentWordSpellChecking& spellChecker_;
+    SuggestionQualityMetricsStoring& qualityMetricsStore_;
+    SymSpellCorrecting& symSpellCorrector_;
+    SpellingLanguageResolving& spellingLanguageResolver_;
+    platform::Logger log_;
+
+    // ---- Published ----------------------------------------------------------
+    platform::Published<VisualContextStatus> visualContextStatus_;
+    platform::Published<std::optional<std::string>> latestVisualContextText_;
+    platform::Published<std::int64_t> totalTabAcceptedWordCount_;
+
+    // ---- Pipeline ------------------------------------------------------------
+    SuggestionPipelinePhase state_ = SuggestionPipelinePhase::idle();
+    OverlayState overlayState_ = OverlayState::hidden("Overlay idle.");
+    std::optional<std::uint64_t> latestGenerationNumber_;
+    bool isHoldingForHostMarkedText_ = false;
+    SuggestionSettingsSnapshot settingsSnapshot_;
+    std::optional<std::string> latestRequestID_;
+    std::optional<std::string> latestRequestPrecedingText_;
+    platform::SubscriptionSet cancellables_;
+
+    // ---- Scheduling ----------------------------------------------------------
+    // The engine-cache reset in flight, and who waits for it.
+    std::optional<platform::TimerHandle> pendingCacheReset_;
+    std::uint64_t pendingCacheResetGeneration_ = 0;
+    std::vector<std::function<void()>> pendingCacheResetWaiters_;
+    EngineLatencyTracker engineLatency_;
+    TypingCadence typingCadence_;
+    platform::TimerHandle delayedStreamPresentation_;
+    platform::TimerHandle typingPredictionExpiry_;
+    platform::TimerHandle deferredScreenContextRetirement_;
+    std::uint64_t hostPublishPollGeneration_ = 0;
+    std::int64_t postAcceptHoldMilliseconds_ = 500;
+
+    // ---- Session and presentation ---------------------------------------------
+    SuggestionStreamingState suggestionStreamingState_;
+    SuggestionPresentationTiming suggestionPresentationTiming_;
+    SuggestionDismissalMemory dismissalMemory_;
+    SuggestionAnchorCache suggestionAnchorCache_;
+    std::optional<AcceptedSuggestionTail> lastAcceptedTail_;
+    std::optional<double> lastAcceptanceAt_;
+    PostExhaustionAcceptanceState postExhaustionAcceptanceState_;
+    DoubleTapAcceptanceState doubleTapAcceptanceState_;
+    std::optional<TypingPredictionCandidate> typingPrediction_;
+    SpeculativeBet speculativeBet_;
+    std::optional<PreparedContinuation> preparedContinuation_;
+    bool hasPrefetchedContinuation_ = false;
+    FocusCapabilityFlickerGate capabilityFlickerGate_;
+    std::optional<ClipboardPrefaceMemo> clipboardPrefaceMemo_;
+
+    // ---- Per-concern private state (each section belongs to one source file) ----
+    // [Lifecycle]
+    // Lets the scheduling, gating, focus and screen-context tests set the state
+    // that acceptance and result delivery write in production.
+    friend struct SuggestionCoordinatorLifecycleProbe;
+    // [Prediction]
+public:
+    // The generation request that debounced work continues into once it is
+    // still current and no engine-cache reset is pending.
+    void runGenerationRequest(std::uint64_t workID);
+    // Names a field (application, process and element, without the editing
+    // session) within this run: the key of the typing cadence and of the
+    // overlay geometry.
+    static std::uint64_t fieldIdentityKey(std::string_view bundleIdentifier, std::int32_t processIdentifier,
+                                          std::string_view elementIdentifier);
+    static std::uint64_t fieldIdentityKey(const FocusedInputContext& context);
+    // Handed to every request build. The composition root installs the
+    // secret redactor; without one no clipboard or screen text reaches a
+    // prompt.
+    PromptBuildServices promptBuildServices;
+
+private:
+    void launchGeneration(const SuggestionRequest& request, const FocusedInputContext& context,
+                          std::uint64_t workID);
+    void continueDelivery(const SuggestionResult& result, std::uint64_t workID);
+    void refuseSecureField();
+    std::set<std::string> knownWords(const FocusedInputContext& context) const;
+    CompletionSeamGuard::SpellingAssessment cachedSpellingAssessment(std::string_view word,
+                                                                     const std::set<std::string>& knownWords);
+    CompletionSeamGuard::SpellingAssessment assessSpelling(std::string_view word) const;
+    std::string finalSuggestionText(std::string_view precedingText, const std::string& candidate,
+                                    const std::string& allowed, bool lenient);
+    void dropSuggestion(const std::string& hideReason, std::string_view counter, std::uint64_t workID,
+                        const SuggestionResult& result, std::string_view stage, std::string_view message);
+    void recordSuggestionPresentation(const FocusedInputContext& context, bool isCorrection);
+    // The stamped context of the request built last, by request ID.
+    std::optional<std::pair<std::string, FocusedInputContext>> lastRequestContext_;
+    // [Input]
+public:
+    const SuggestionDismissalMemory& dismissalMemory() const { return dismissalMemory_; }
+
+private:
+    // The accept key being handled, so that a press the post-exhaustion
+    // window holds can be passed on to the host later.
+    const CapturedInputEvent* acceptEventInFlight_ = nullptr;
+    // [Acceptance]
+public:
+    // Posts a held accept key to the host when its window closes without a
+    // suggestion taking it. Installed by the composition root.
+    void setAcceptKeyReposter(AcceptKeyReposting* reposter) { acceptKeyReposter_ = reposter; }
+    const std::vector<HeldAcceptPress>& heldAcceptPresses() const { return heldAcceptPresses_; }
+
+private:
+    // The field as a replacement (a typo correction) should leave it, checked
+    // once the host has published the edit.
+    struct ReplacementCheck {
+        HostPublishBaseline baseline;
+        std::string elementIdentifier;
+        std::string expectedPrecedingText;
+        std::uint64_t generation = 0;
+    };
+    void releaseHeldAcceptPresses();
+    void beginReplacementCheck(const FocusedInputSnapshot& before, const FocusedInputSnapshot& expected);
+    void replacementCheckTick(std::uint64_t generation, std::int64_t elapsedMilliseconds);
+    void presentAtCaret(const std::string& text, const FocusedInputContext& context, const Rect& caretRect,
+                        std::string_view pendingText, bool isRightToLeft);
+    AcceptKeyReposting* acceptKeyReposter_ = nullptr;
+    std::vector<HeldAcceptPress> heldAcceptPresses_;
+    std::optional<ReplacementCheck> replacementCheck_;
+    std::uint64_t replacementCheckGeneration_ = 0;
+    platform::TimerHandle chunkRefreshTimer_;
+    platform::TimerHandle postExhaustionExpiryTimer_;
+    platform::TimerHandle firstHostPublishTickTimer_;
+    platform::TimerHandle replacementCheckTimer_;
+    // [Speculation]
+    platform::TimerHandle hostPublishPollTimer_;
+    platform::TimerHandle typingPredictionDelivery_;
+    std::function<void()> typingPredictionDeliveryDone_;
+    platform::TimerHandle typingPauseWait_;
+    std::function<void(bool)> typingPauseWaitThen_;
+    platform::CancellationToken continuationGeneration_;
+    bool speculationForbidden(const FocusedInputSnapshot& field) const;
+    bool speculativePrefetchDisabled() const;
+    std::optional<bool> continuationPublication(const SuggestionContinuationPlan& plan,
+                                                const FocusedInputSnapshot& in) const;
+    SuggestionRequest buildSpeculationRequest(const FocusedInputContext& stamped, const FocusedInputSnapshot& clipboardField,
+                                              const FocusedInputContext& excerptContext);
+    void runContinuationWork(const SuggestionRequest& request, const FocusedInputContext& requestContext,
+                             std::uint64_t workID);
+    void finishContinuationWork(const SuggestionGenerationOutcome& outcome, const FocusedInputContext& requestContext,
+                                std::uint64_t workID);
+    void dropPreparedContinuation();
+    void abandonPreparedContinuation();
+    void applyContinuationAnswer();
+    void dropPreparedContinuationAndReschedule();
+    void presentReadyContinuation(const PreparedContinuation& continuation, const std::string& text, double latency,
+                                  std::uint64_t workID);
+    double typingPauseDelay(const FocusedInputContext& context) const;
+    void scheduleTypingPredictionExpiry();
+    void expireTypingPrediction(std::uint64_t workID);
+    void deliverTypingPrediction(const SuggestionResult& result, std::uint64_t workID, std::function<void()> done);
+    void typingPredictionDeliveryPass(const SuggestionResult& result, std::uint64_t workID);
+    void endTypingPredictionDelivery();
+
+public:
+    // The generation of the current host-publication poll.
+    std::uint64_t hostPublishPollGeneration() const { return hostPublishPollGeneration_; }
+
+private:
+    // [/Speculation]
+
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace dravel

@@ -1,0 +1,54 @@
+#pragma once
+
+// A running generation kept alive while the user types ahead of it: the
+// request's context, what was typed since, and what the engine has produced.
+
+#include "Dravel/focus/FocusRecords.h"
+#include "Dravel/focus/FocusedInputContext.h"
+#include "Dravel/prompt/SuggestionRequest.h"
+
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace dravel {
+
+struct TypingPredictionCandidate {
+    struct Answer {
+        enum class Kind { pending, partial, complete };
+        Kind kind = Kind::pending;
+        SuggestionResult result;  // for `partial` and `complete`
+
+        static Answer pending() { return {}; }
+        static Answer partial(SuggestionResult result) { return {Kind::partial, std::move(result)}; }
+        static Answer complete(SuggestionResult result) { return {Kind::complete, std::move(result)}; }
+        friend bool operator==(const Answer&, const Answer&) = default;
+    };
+
+    static constexpr std::size_t typedAheadLimit = 64;  // characters
+    static constexpr double behindBudget = 0.15;        // seconds after `behindSince`
+    static constexpr double publicationBudget = 0.4;    // seconds after `lastInputAt`
+
+    FocusedInputContext context;
+    bool requiresInitialPrediction = false;
+    std::string typedText;
+    Answer answer;
+    std::optional<double> lastInputAt;
+    std::optional<double> behindSince;
+
+    TypingPredictionCandidate(FocusedInputContext context, bool requiresInitialPrediction)
+        : context(std::move(context)), requiresInitialPrediction(requiresInitialPrediction) {}
+
+    bool matches(const FocusedInputSnapshot& snapshot) const;
+    bool isFullyPublished(const FocusedInputSnapshot& in) const;
+    bool isHostBehind(const std::optional<FocusedInputSnapshot>& snapshot) const;
+    std::optional<double> deadline(const FocusedInputSnapshot& snapshot) const;
+    bool appendTypedText(const std::string& text, const FocusedInputSnapshot& snapshot, double now);
+    bool absorb(const SuggestionResult& result, bool isFinal);
+    std::optional<SuggestionResult> rebasedResult(const SuggestionResult& result, const FocusedInputSnapshot& snapshot,
+                                                  std::uint64_t generation) const;
+
+    friend bool operator==(const TypingPredictionCandidate&, const TypingPredictionCandidate&) = default;
+};
+
+}  // namespace dravel

@@ -1,0 +1,186 @@
+#include "tests/Dravel/suggestion/coordinator/ShownSuggestionFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace dravel::testing {
+namespace {
+
+using Window = PostExhaustionAcceptanceState::Window;
+
+class AcceptanceTest : public ShownSuggestionFixture {
+protected:
+    Window window() const { return h.coordinator->postExhaustionAcceptanceState().window; }
+
+    // Accepts "world" and then " again": the window is armed afterwards.
+    void acceptBothChunks() {
+        show("Hello ", "world again");
+        hostPublishesInsertions();
+        ASSERT_TRUE(h.press(tab()));
+        ASSERT_TRUE(h.press(tab()));
+        ASSERT_EQ(window(), Window::armed);
+    }
+};
+
+TEST_F(AcceptanceTest, TabAcceptsTheNextWordAndKeepsTheRestOnScreen) {
+    show("Hello ", "world again");
+    EXPECT_TRUE(h.press(tab()));
+    EXPECT_EQ(h.inserter.inserted, (std::vector<std::string>{"world"}));
+    EXPECT_EQ(h.overlay.visibleText(), " again");
+    EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::ready());
+    ASSERT_TRUE(h.interactionState.tracked);
+    EXPECT_EQ(h.interactionState.tracked->session.consumedCharacterCount, 5);
+}
+
+TEST_F(AcceptanceTest, TheFinalChunkEndsTheSessionAndCountsWordsAfterTheKey) {
+    acceptBothChunks();
+    EXPECT_EQ(h.inserter.inserted, (std::vector<std::string>{"world", " again"}));
+    EXPECT_EQ(h.overlay.lastHideReason(), "Overlay hidden because Tab accepted the final suggestion chunk.");
+    EXPECT_FALSE(h.interactionState.tracked);
+
+    h.drain();
+    EXPECT_EQ(h.coordinator->totalTabAcceptedWordCount().get(), 2);
+    EXPECT_EQ(h.defaults.integer("dravelTotalAcceptedWordCount"), 2);
+    // Two chunks of one suggestion: accepted once.
+    EXPECT_EQ(h.metrics.accepted, 1);
+}
+
+TEST_F(AcceptanceTest, AKeyPressedInTheWindowIsHeldAndReachesTheHostWhenNothingTakesIt) {
+    acceptBothChunks();
+    h.advance(std::chrono::milliseconds(500));
+    EXPECT_TRUE(h.press(tab()));
+    EXPECT_EQ(window(), Window::armedWithQueuedAccept);
+    EXPECT_TRUE(reposter.reposted.empty());
+
+    h.advance(std::chrono::milliseconds(400));
+    EXPECT_EQ(window(), Window::closed);
+    ASSERT_EQ(reposter.reposted.size(), 1u);
+    EXPECT_EQ(reposter.reposted[0].keyCode, 48);
+    EXPECT_EQ(h.inserter.inserted.size(), 2u);
+
+    // With the window closed and nothing shown the key goes to the host.
+    EXPECT_FALSE(h.press(tab()));
+    EXPECT_EQ(h.overlay.lastHideReason(), "Key passed through because no valid suggestion was ready.");
+}
+
+TEST_F(AcceptanceTest, AHeldKeyIsPassedOnWhenTypingClosesTheWindow) {
+    acceptBothChunks();
+    EXPECT_TRUE(h.press(tab()));
+    h.typeText("x");
+    EXPECT_EQ(window(), Window::closed);
+    EXPECT_EQ(reposter.reposted.size(), 1u);
+}
+
+TEST_F(AcceptanceTest, TheNextSuggestionTakesAHeldKeyAsItsFirstWord) {
+    acceptBothChunks();
+    EXPECT_TRUE(h.press(tab()));
+    show("Hello world again ", "and more");
+    h.coordinator->flushQueuedPostExhaustionAccept();
+    EXPECT_EQ(h.inserter.inserted.back(), "and");
+    EXPECT_EQ(window(), Window::closed);
+    EXPECT_TRUE(reposter.reposted.empty());
+}
+
+TEST_F(AcceptanceTest, AHeldKeyThatTheNextSuggestionCannotTakeGoesToTheHost) {
+    acceptBothChunks();
+    EXPECT_TRUE(h.press(tab()));
+    h.coordinator->flushQueuedPostExhaustionAccept();
+    EXPECT_EQ(h.inserter.inserted.size(), 2u);
+    EXPECT_EQ(reposter.reposted.size(), 1u);
+}
+
+TEST_F(AcceptanceTest, ADoublePressAcceptsTheRestOnlyWithinTheWindow) {
+    struct Case {
+        double secondPressAfter;
+        std::vector<std::string> inserted;
+    };
+    const std::vector<Case> cases{
+        {0.2, {"one", " two three"}},
+        {0.31, {"one", " two"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.secondPressAfter);
+        h.inserter.inserted.clear();
+        useSettings([](SuggestionSettingsSnapshot& s) { s.doubleTapAcceptsEntireSuggestion = true; });
+        double now = 100;
+        h.coordinator->doubleTapUptimeProvider = [&now] { return now; };
+        show("Say ", "one two three");
+        hostPublishesInsertions();
+        ASSERT_TRUE(h.press(tab()));
+        now += c.secondPressAfter;
+        ASSERT_TRUE(h.press(tab()));
+        EXPECT_EQ(h.inserter.inserted, c.inserted);
+    }
+}
+
+TEST_F(AcceptanceTest, TabLeavesSingleLineFieldsOnlyWhereTheyAreTrulySingleLine) {
+    struct Case {
+        std::string role;
+        std::string bundle;
+        bool consumed;
+    };
+    const std::vector<Case> cases{
+        {"AXTextField", "com.example.writer", false},
+        {"AXTextArea", "com.example.writer", true},
+        {"AXComboBox", "com.Microsoft.VSCode", true},
+    };
+    useSettings([](SuggestionSettingsSnapshot& s) { s.tabLeavesSingleLineFields = true; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role + " " + c.bundle);
+        show("Hello ", "world", [&](FocusedInputSnapshot& in) {
+            in.role = c.role;
+            in.bundleIdentifier = c.bundle;
+        });
+        EXPECT_EQ(h.press(tab()), c.consumed);
+        if (!c.consumed) EXPECT_EQ(h.overlay.lastHideReason(), "Tab left to the host in a single-line field");
+    }
+}
+
+TEST_F(AcceptanceTest, AFailedInsertionLetsTheKeyThrough) {
+    show("Hello ", "world again");
+    h.inserter.succeeds = false;
+    EXPECT_FALSE(h.press(tab()));
+    EXPECT_EQ(h.overlay.lastHideReason(), "Overlay hidden because suggestion insertion failed.");
+    EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::idle());
+    EXPECT_FALSE(h.interactionState.tracked);
+    h.drain();
+    EXPECT_EQ(h.coordinator->totalTabAcceptedWordCount().get(), 0);
+    EXPECT_EQ(h.metrics.accepted, 0);
+}
+
+TEST_F(AcceptanceTest, WhatIsTypedForAChunk) {
+    struct Case {
+        std::string preceding;
+        std::string suggestion;
+        bool addSpace;
+        bool phrase;
+        std::string typed;
+    };
+    const std::vector<Case> cases{
+        {"Hello", " world", false, false, " world"},
+        {"Hello ", " world", false, false, "world"},
+        {"Hello ", "world", true, false, "world "},
+        {"你好世", "界", true, false, "界"},
+        {"Hi ", "one two. three", false, true, "one two."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preceding + "|" + c.suggestion);
+        h.inserter.inserted.clear();
+        useSettings([&](SuggestionSettingsSnapshot& s) {
+            s.addSpaceAfterAccept = c.addSpace;
+            s.acceptanceGranularity = c.phrase ? AcceptanceGranularity::phrase : AcceptanceGranularity::word;
+        });
+        show(c.preceding, c.suggestion);
+        EXPECT_TRUE(h.press(tab()));
+        EXPECT_EQ(h.inserter.inserted, (std::vector<std::string>{c.typed}));
+    }
+}
+
+TEST_F(AcceptanceTest, TheFullAcceptanceKeyTakesAllThatIsVisible) {
+    show("Hello ", "world again");
+    EXPECT_TRUE(h.press(key(CapturedInputEvent::Kind::fullAcceptance, 36, "", platform::kEventFlagMaskCommand)));
+    EXPECT_EQ(h.inserter.inserted, (std::vector<std::string>{"world again"}));
+    EXPECT_EQ(h.overlay.lastHideReason(), "Overlay hidden because full-accept accepted the final suggestion chunk.");
+}
+
+}  // namespace
+}  // namespace dravel::testing

@@ -1,0 +1,266 @@
+#include "Dravel/suggestion/TypingPredictionCandidate.h"
+
+#include "Platform/foundation/Text.h"
+#include "Platform/defaults/InMemoryDefaults.h"
+#include "tests/Dravel/suggestion/coordinator_support/CoordinatorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace dravel::testing {
+namespace {
+
+constexpr std::uint64_t kGeneration = 7;
+const std::string kBase = "Dear team, the report is rea";
+
+TypingPredictionCandidate candidateWith(std::string typed = {}, bool requiresInitial = false) {
+    TypingPredictionCandidate candidate(FocusedInputContext(makeInput(kBase, " Thanks."), kGeneration), requiresInitial);
+    candidate.typedText = std::move(typed);
+    return candidate;
+}
+
+SuggestionResult resultText(const std::string& text, std::uint64_t generation = kGeneration) {
+    SuggestionResult result;
+    result.generation = generation;
+    result.rawText = " raw " + text;
+    result.text = text;
+    result.latency = 0.12;
+    result.suppressionReason = "kept";
+    result.spacingIsExact = true;
+    return result;
+}
+
+// The host shows the base text followed by `shown`, caret at its end.
+FocusedInputSnapshot hostShowing(const std::string& shown) { return makeInput(kBase + shown, " Thanks."); }
+
+TEST(TypingPredictionCandidateTest, PathOfSnapshots) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::function<FocusedInputSnapshot()> snapshot;
+        bool matches;
+        bool fullyPublished;
+    };
+    const std::vector<Case> cases = {
+        {"request text itself, nothing typed", "", [] { return hostShowing(""); }, true, true},
+        {"nothing typed, host shows more", "", [] { return hostShowing("d"); }, false, false},
+        {"host shows nothing of the typing yet", "dy", [] { return hostShowing(""); }, true, false},
+        {"host shows part of the typing", "dy", [] { return hostShowing("d"); }, true, false},
+        {"host shows all of the typing", "dy", [] { return hostShowing("dy"); }, true, true},
+        {"host ahead of the typing", "dy", [] { return hostShowing("dy!"); }, false, false},
+        {"host shows other text", "dy", [] { return hostShowing("x"); }, false, false},
+        {"caret moved back", "dy",
+         [] {
+             auto s = hostShowing("d");
+             s.selection.location -= 1;
+             return s;
+         },
+         false, false},
+        {"text selected", "dy",
+         [] {
+             auto s = hostShowing("d");
+             s.selection = TextRange{s.selection.location - 1, 1};
+             return s;
+         },
+         false, false},
+        {"secure field", "dy",
+         [] {
+             auto s = hostShowing("d");
+             s.isSecure = true;
+             return s;
+         },
+         false, false},
+        {"text after the caret changed", "dy", [] { return makeInput(kBase + "d", " Thanks!"); }, false, false},
+        {"another field", "dy",
+         [] {
+             auto s = hostShowing("d");
+             s.elementIdentifier = "4242-2";
+             return s;
+         },
+         false, false},
+        {"another editing session", "dy", [] { return makeInput(kBase + "d", " Thanks.", 2); }, false, false},
+        {"canonically equivalent typing", "dy caf\u00e9", [] { return hostShowing("dy cafe\u0301"); }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TypingPredictionCandidate candidate = candidateWith(c.typed);
+        const FocusedInputSnapshot snapshot = c.snapshot();
+        EXPECT_EQ(candidate.matches(snapshot), c.matches);
+        EXPECT_EQ(candidate.isFullyPublished(snapshot), c.fullyPublished);
+        EXPECT_EQ(candidate.isHostBehind(snapshot), c.matches && !c.fullyPublished);
+    }
+    EXPECT_FALSE(candidateWith("dy").isHostBehind(std::nullopt));
+}
+
+TEST(TypingPredictionCandidateTest, TypedAheadLimitCountsCharacters) {
+    TypingPredictionCandidate candidate = candidateWith(std::string(62, 'a') + "\u00e9");  // 63 characters
+    EXPECT_TRUE(candidate.appendTypedText("e\u0301", hostShowing(""), 1.0));             // one character: 64
+    EXPECT_EQ(platform::text::graphemeCount(candidate.typedText), 64u);
+    const TypingPredictionCandidate before = candidate;
+    EXPECT_FALSE(candidate.appendTypedText("b", hostShowing(""), 1.0));
+    EXPECT_EQ(candidate, before);
+}
+
+TEST(TypingPredictionCandidateTest, RefusalsLeaveTheRecordUnchanged) {
+    struct Case {
+        const char* name;
+        std::string newText;
+        double now;
+        FocusedInputSnapshot snapshot;
+    };
+    const std::vector<Case> cases = {
+        {"time not finite", "d", std::numeric_limits<double>::quiet_NaN(), hostShowing("")},
+        {"infinite time", "d", std::numeric_limits<double>::infinity(), hostShowing("")},
+        {"snapshot off the path", "d", 1.0, hostShowing("x")},
+        {"empty text", "", 1.0, hostShowing("")},
+        {"control character", "\t", 1.0, hostShowing("")},
+        {"contradicts the answer", "x", 1.0, hostShowing("")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TypingPredictionCandidate candidate = candidateWith();
+        candidate.answer = TypingPredictionCandidate::Answer::partial(resultText("dy for review"));
+        const TypingPredictionCandidate before = candidate;
+        EXPECT_FALSE(candidate.appendTypedText(c.newText, c.snapshot, c.now));
+        EXPECT_EQ(candidate, before);
+    }
+}
+
+TEST(TypingPredictionCandidateTest, PendingAnswerAbsorbsTypingUntilTheBehindBudgetIsSpent) {
+    TypingPredictionCandidate candidate = candidateWith();
+    ASSERT_TRUE(candidate.appendTypedText("d", hostShowing(""), 10.0));
+    EXPECT_EQ(candidate.behindSince, 10.0);
+    EXPECT_EQ(candidate.lastInputAt, 10.0);
+    ASSERT_TRUE(candidate.appendTypedText("y", hostShowing("d"), 10.1));
+    EXPECT_EQ(candidate.behindSince, 10.0) << "keeps the first time while the typing stays ahead";
+
+    // From 0.15 s after falling behind, even covered typing is refused.
+    ASSERT_TRUE(candidate.absorb(resultText("d"), false));  // a partial that does not cover the typing
+    EXPECT_FALSE(candidate.appendTypedText(" ", hostShowing("dy"), 10.16));
+    EXPECT_EQ(candidate.typedText, "dy");
+
+    // A covering partial restores coverage; typing is absorbed again.
+    ASSERT_TRUE(candidate.absorb(resultText("dy for review"), false));
+    EXPECT_FALSE(candidate.behindSince.has_value());
+    EXPECT_TRUE(candidate.appendTypedText(" ", hostShowing("dy"), 10.2));
+    EXPECT_FALSE(candidate.behindSince.has_value());
+    EXPECT_EQ(candidate.typedText, "dy ");
+}
+
+TEST(TypingPredictionCandidateTest, InitialPredictionRequiredBeforeTypingIsAbsorbed) {
+    TypingPredictionCandidate candidate = candidateWith({}, true);
+    EXPECT_FALSE(candidate.appendTypedText("d", hostShowing(""), 1.0));
+    candidate.answer = TypingPredictionCandidate::Answer::partial(resultText(""));
+    EXPECT_FALSE(candidate.appendTypedText("d", hostShowing(""), 1.0)) << "an empty partial is no prediction";
+    ASSERT_TRUE(candidate.absorb(resultText("dy"), false));
+    EXPECT_TRUE(candidate.appendTypedText("d", hostShowing(""), 1.0));
+    EXPECT_FALSE(candidate.behindSince.has_value());
+}
+
+TEST(TypingPredictionCandidateTest, TypingPastTheAnswer) {
+    // Past a partial: absorbed, and the typing is now ahead.
+    TypingPredictionCandidate partial = candidateWith("d");
+    partial.answer = TypingPredictionCandidate::Answer::partial(resultText("dy"));
+    EXPECT_TRUE(partial.appendTypedText("y ", hostShowing("d"), 2.0));
+    EXPECT_EQ(partial.behindSince, 2.0);
+
+    // Past a complete answer: refused.
+    TypingPredictionCandidate complete = candidateWith("d");
+    complete.answer = TypingPredictionCandidate::Answer::complete(resultText("dy"));
+    EXPECT_TRUE(complete.appendTypedText("y", hostShowing("d"), 2.0));
+    EXPECT_FALSE(complete.appendTypedText(" ", hostShowing("dy"), 2.01));
+    EXPECT_EQ(complete.typedText, "dy");
+}
+
+TEST(TypingPredictionCandidateTest, AbsorbingResults) {
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::optional<std::string> takenPartial;
+        bool completed;
+        SuggestionResult result;
+        bool isFinal;
+        bool expected;
+        TypingPredictionCandidate::Answer::Kind answerAfter;
+        std::string answerTextAfter;
+    };
+    using Kind = TypingPredictionCandidate::Answer::Kind;
+    const std::vector<Case> cases = {
+        {"other generation", "d", std::nullopt, false, resultText("dy", 8), true, false, Kind::pending, ""},
+        {"answer already complete", "d", std::nullopt, true, resultText("dy now"), true, false, Kind::complete, "dy"},
+        {"final covering the typing", "d", "d", false, resultText("dy now"), true, true, Kind::complete, "dy now"},
+        {"final not covering the typing", "dx", "d", false, resultText("dy now"), true, false, Kind::partial, "d"},
+        {"shorter partial ignored", "dzz", "dy fo", false, resultText("dy"), false, true, Kind::partial, "dy fo"},
+        {"revised partial ignored", "d", "dy fo", false, resultText("dy ba"), false, true, Kind::partial, "dy fo"},
+        {"first partial covering", "d", std::nullopt, false, resultText("dy"), false, true, Kind::partial, "dy"},
+        {"first partial behind the typing", "dy f", std::nullopt, false, resultText("dy"), false, true, Kind::partial,
+         "dy"},
+        {"first partial diverging", "dx", std::nullopt, false, resultText("dy"), false, false, Kind::pending, ""},
+        {"extending partial diverging", "dx", "d", false, resultText("dy"), false, false, Kind::partial, "d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TypingPredictionCandidate candidate = candidateWith(c.typed);
+        if (c.completed) candidate.answer = TypingPredictionCandidate::Answer::complete(resultText("dy"));
+        if (c.takenPartial) candidate.answer = TypingPredictionCandidate::Answer::partial(resultText(*c.takenPartial));
+        EXPECT_EQ(candidate.absorb(c.result, c.isFinal), c.expected);
+        EXPECT_EQ(candidate.answer.kind, c.answerAfter);
+        if (c.answerAfter != Kind::pending) {
+            EXPECT_EQ(candidate.answer.result.text, c.answerTextAfter);
+        }
+    }
+}
+
+TEST(TypingPredictionCandidateTest, CoveringResultsClearTheBehindMark) {
+    TypingPredictionCandidate candidate = candidateWith("dy");
+    candidate.behindSince = 3.0;
+    ASSERT_TRUE(candidate.absorb(resultText("d"), false));
+    EXPECT_EQ(candidate.behindSince, 3.0) << "a partial behind the typing keeps it";
+    ASSERT_TRUE(candidate.absorb(resultText("dy now"), true));
+    EXPECT_FALSE(candidate.behindSince.has_value());
+}
+
+TEST(TypingPredictionCandidateTest, Deadline) {
+    TypingPredictionCandidate candidate = candidateWith("dy");
+    candidate.behindSince = 10.00;
+    candidate.lastInputAt = 10.05;
+    EXPECT_DOUBLE_EQ(*candidate.deadline(hostShowing("d")), 10.15);
+
+    candidate.behindSince.reset();
+    EXPECT_DOUBLE_EQ(*candidate.deadline(hostShowing("d")), 10.45);
+    EXPECT_FALSE(candidate.deadline(hostShowing("dy")).has_value()) << "host caught up, answer covers";
+
+    candidate.behindSince = 10.4;
+    EXPECT_DOUBLE_EQ(*candidate.deadline(hostShowing("dy")), 10.55);
+
+    EXPECT_FALSE(candidateWith().deadline(hostShowing("")).has_value());
+}
+
+TEST(TypingPredictionCandidateTest, RebasedResultCutsTheTypedCharacters) {
+    TypingPredictionCandidate candidate = candidateWith("dy \u00e9t");  // five characters
+    const SuggestionResult result = resultText("dy \u00e9t\u00e9 \U0001F44D done");
+
+    const auto rebased = candidate.rebasedResult(result, hostShowing("dy \u00e9t"), 12);
+    ASSERT_TRUE(rebased.has_value());
+    EXPECT_EQ(rebased->text, "\u00e9 \U0001F44D done");
+    EXPECT_EQ(rebased->generation, 12u);
+    EXPECT_EQ(rebased->rawText, result.rawText);
+    EXPECT_EQ(rebased->latency, result.latency);
+    EXPECT_EQ(rebased->suppressionReason, result.suppressionReason);
+    EXPECT_FALSE(rebased->spacingIsExact);
+
+    EXPECT_FALSE(candidate.rebasedResult(result, hostShowing("dy \u00e9"), 12).has_value()) << "host behind";
+    EXPECT_FALSE(candidate.rebasedResult(resultText("dy \u00e9t\u00e9", 6), hostShowing("dy \u00e9t"), 12).has_value());
+    EXPECT_FALSE(candidate.rebasedResult(resultText("dy at"), hostShowing("dy \u00e9t"), 12).has_value());
+
+    const auto unchanged = candidateWith().rebasedResult(result, hostShowing(""), 13);
+    ASSERT_TRUE(unchanged.has_value());
+    EXPECT_EQ(unchanged->text, result.text);
+    EXPECT_EQ(unchanged->generation, 13u);
+    EXPECT_FALSE(unchanged->spacingIsExact);
+}
+
+}  // namespace
+}  // namespace dravel::testing
