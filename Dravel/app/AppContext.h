@@ -20,6 +20,10 @@ class PowerSources;
 class PrivacyPermissions;
 class Keychain;
 class HTTPClient;
+class ScreenCapture;
+namespace ui {
+class UIRuntime;
+}
 }  // namespace dravel::platform
 
 namespace dravel {
@@ -37,6 +41,9 @@ struct PlatformServices {
     platform::PrivacyPermissions& permissions;
     platform::Keychain& keychain;
     platform::HTTPClient& http;
+    platform::ScreenCapture& capture;
+    // The windows and panels of this program.
+    platform::ui::UIRuntime& ui;
     // This process, so its own windows are never taken for a host's.
     std::int32_t processIdentifier = 0;
 };

@@ -19,13 +19,22 @@ std::shared_ptr<const platform::Clock> borrowClock(const platform::Clock& clock)
 AppDelegate::AppDelegate(AppContext context) : context_(std::move(context)) {
     bootstrapLogging(context_.process, borrowClock(context_.clock));
     environment_ = std::make_unique<DravelAppEnvironment>(context_);
-    // Model switches tell the suggestion coordinator once it joins;
-    // model-folder changes come with model downloads.
+    // The coordinator outlives every callback the delegate installs into the
+    // environment's services; model-folder changes come with model downloads.
+    environment_->runtimeModel().onWillReloadModel = [coordinator = &environment_->suggestionCoordinator()] {
+        coordinator->prepareForRuntimeModelSwitch();
+    };
     cancellables_ += environment_->permissionManager().accessibilityGrantedPublisher(
         [monitor = &environment_->inputMonitor()](bool) { monitor->reconcileTaps(); });
     cancellables_ += environment_->suggestionSettings().subscribeShouldKeepLocalModelLoaded(
         [this](bool keepLoaded) { startRuntime(keepLoaded); }, false);
-    // The activation indicator joins with the overlay.
+    cancellables_ += environment_->focusModel().subscribeSnapshot(
+        [this](const FocusSnapshot& snapshot) { handleFocusSnapshot(snapshot); });
+    cancellables_ += environment_->suggestionSettings().settingsSnapshotPublisher().subscribe(
+        [this](const SuggestionSettingsSnapshot& settings) {
+            updateActivationIndicator(environment_->focusModel().snapshot(), settings);
+        },
+        false);
 }
 
 AppDelegate::~AppDelegate() {
@@ -50,8 +59,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     environment_->focusModel().tracker().start();
     environment_->inputMonitor().start();
     environment_->appUpdateManager().start();
-    // Then the suggestion coordinator and the inline command coordinator;
-    // then onboarding or the permission reminder.
+    environment_->suggestionCoordinator().start();
+    // Then the inline command coordinator; then onboarding or the permission
+    // reminder.
 
     didStartServices_ = true;
     log.info("All services started");
@@ -75,8 +85,9 @@ bool AppDelegate::applicationShouldHandleReopen() {
 void AppDelegate::applicationWillTerminate() {
     if (!didStartServices_) return;
     DravelLog::app().info("Dravel terminating, releasing services");
-    // The activation indicator hides and the suggestion coordinator stops,
-    // typing history flushes and the inline command coordinator stops here.
+    hideActivationIndicator();
+    environment_->suggestionCoordinator().stop();
+    // Typing history flushes and the inline command coordinator stops here.
     environment_->inputMonitor().stop();
     environment_->focusModel().tracker().stop();
     environment_->runtimeModel().cancelActivity();
@@ -93,6 +104,34 @@ void AppDelegate::startRuntime(bool keepLocalModelLoaded) {
         environment_->runtimeModel().cancelActivity();
         environment_->runtimeManager().stop();
     }
+}
+
+void AppDelegate::handleFocusSnapshot(const FocusSnapshot& snapshot) {
+    updateActivationIndicator(snapshot, std::nullopt);
+}
+
+void AppDelegate::updateActivationIndicator(const FocusSnapshot& snapshot,
+                                            const std::optional<SuggestionSettingsSnapshot>& given) {
+    auto& model = environment_->suggestionSettings();
+    const SuggestionSettingsSnapshot settings = given ? *given : model.settingsSnapshot();
+    if (!settings.isGloballyEnabled || settings.isTemporarilyPaused ||
+        settings.disabledAppBundleIdentifiers.contains(snapshot.bundleIdentifier.value_or(std::string()))) {
+        hideActivationIndicator();
+        return;
+    }
+    if (snapshot.capability.kind == FocusCapability::Kind::supported && snapshot.context) {
+        const auto& context = *snapshot.context;
+        const std::optional<Rect> fieldFrame = context.elementFrameRect ? context.elementFrameRect
+                                                                        : context.inputFrameRect;
+        environment_->activationIndicatorController().update(model.showIndicator().get(), fieldFrame,
+                                                             context.caretRect);
+        return;
+    }
+    hideActivationIndicator();
+}
+
+void AppDelegate::hideActivationIndicator() {
+    if (auto* panel = environment_->activationIndicatorController().panel()) panel->orderOut();
 }
 
 void AppDelegate::applyLaunchAtLoginDefaultIfNeeded() {

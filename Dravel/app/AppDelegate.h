@@ -39,6 +39,10 @@ public:
 private:
     void applyLaunchAtLoginDefaultIfNeeded();
     void startRuntime(bool keepLocalModelLoaded);
+    void handleFocusSnapshot(const FocusSnapshot& snapshot);
+    void updateActivationIndicator(const FocusSnapshot& snapshot,
+                                   const std::optional<SuggestionSettingsSnapshot>& settings);
+    void hideActivationIndicator();
 
     AppContext context_;
     platform::SubscriptionSet cancellables_;

@@ -4,7 +4,14 @@
 #include "Dravel/app/helpers/TerminalApplications.h"
 #include "Dravel/app/logging/DravelLog.h"
 #include "Dravel/engines/OpenAICompatibleEndpointConfiguration.h"
+#include "Dravel/engines/DebugForcedSuggestionEngine.h"
+#include "Dravel/engines/EndpointServiceProviders.h"
+#include "Dravel/engines/FoundationModelSuggestionEngine.h"
+#include "Dravel/engines/OpenAICompatibleSuggestionEngine.h"
+#include "Dravel/runtime/engine/LlamaSuggestionEngine.h"
 #include "Dravel/settings/PerAppRules.h"
+#include "Dravel/writing/SpellingDictionaryResources.h"
+#include "Platform/capture/ScreenCapture.h"
 
 #include "Platform/foundation/Dates.h"
 #include "Platform/foundation/Folders.h"
@@ -26,6 +33,24 @@ SuggestionCalendar hostCalendar(const platform::ProcessInfo& process) {
     calendar.timeZone = platform::hostTimeZoneIdentifier();
     return calendar;
 }
+
+// The settings model as the suggestion coordinator reads it.
+class SettingsModelProvider final : public SuggestionSettingsProviding {
+public:
+    explicit SettingsModelProvider(SuggestionSettingsModel& model) : model_(model) {}
+    SuggestionSettingsSnapshot settingsSnapshot() const override { return model_.settingsSnapshot(); }
+    platform::Subscription subscribeSettingsSnapshot(
+        std::function<void(const SuggestionSettingsSnapshot&)> handler) override {
+        return model_.settingsSnapshotPublisher().subscribe(std::move(handler));
+    }
+
+private:
+    SuggestionSettingsModel& model_;
+};
+
+// Running applications carry no bundle folder on this desktop, so hosts
+// have no carried fonts and no zoom settings to read.
+std::optional<std::filesystem::path> noBundleFolder(const std::string&) { return std::nullopt; }
 
 }  // namespace
 
@@ -97,7 +122,8 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     endpointClient_ = std::make_unique<OpenAICompatibleAPIClient>(desktop.http, context_.runLoop);
     connectionModel_ = std::make_unique<OpenAICompatibleConnectionModel>(*endpointClient_);
 
-    // System-model availability comes here.
+    availabilityService_ = std::make_unique<FoundationModelAvailabilityService>(
+        std::make_unique<UnsupportedAvailabilityProvider>(), DravelLog::runtime());
 
     powerSourceMonitor_ = std::make_unique<PowerSourceMonitor>(desktop.power, desktop.workspace);
     lowPowerModeMonitor_ = std::make_unique<LowPowerModeMonitor>(desktop.power);
@@ -135,8 +161,8 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     tracking.ignoredBundleIdentifier = ownBundleIdentifier_;
     tracking.ownProcessIdentifier = desktop.processIdentifier;
     tracking.selfCaptureAllowedElementIdentifier = std::string(selfCaptureElementIdentifier);
-    tracking.isCaptureSuppressedForBundle = [this](const std::optional<std::string>& bundleIdentifier) {
-        return isCaptureSuppressed(bundleIdentifier);
+    tracking.isCaptureSuppressedForBundle = [this](const std::optional<std::string>& bundle) {
+        return isCaptureSuppressed(bundle);
     };
     chromiumAccessibilityEnabler_ =
         std::make_unique<ChromiumAccessibilityEnabler>(desktop.accessibility, context_.standardDefaults);
@@ -164,30 +190,147 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
                                   DravelLog::updates()},
         DravelLog::updates());
 
-    // Onboarding, model search and the metrics stores come here.
+    // Onboarding and model search come here.
+
+    performanceMetricsStore_ = std::make_unique<PerformanceMetricsStore>(context_.standardDefaults);
+    qualityMetricsStore_ = std::make_unique<SuggestionQualityMetricsStore>(context_.standardDefaults, context_.clock);
 
     inserter_ = std::make_unique<SuggestionInserter>(desktop.events, desktop.pasteboard, desktop.accessibility,
                                                      desktop.workspace, context_.standardDefaults,
                                                      context_.runLoop, *inputSuppression_, DravelLog::suggestion());
     inserter_->isComposingIMEActiveProvider = keyboardInputSourceMonitor_->composingProvider();
 
-    // Host font calibration, the overlay and indicators, clipboard and visual
-    // context, and the engines with their router come here.
+    // Host font calibration, the overlay and the activation indicator.
+    const auto logsFolder = platform::Folders(context_.process).logs(context_.bundle.name);
+    baselineCalibrator_ = std::make_unique<HostBaselineCalibrator>(
+        context_.runLoop, std::make_unique<HostPixelCapture>(desktop.capture, desktop.screens),
+        [&capture = desktop.capture] { return capture.preflightAccess(); }, DravelLog::suggestion(),
+        logsFolder ? std::optional(*logsFolder / "strips") : std::nullopt,
+        context_.standardDefaults.boolValue("dravelDumpCalibrationStrips"));
+    auto signatures = std::make_shared<const SealedBundleSignature>();
+    hostFontRegistry_ = std::make_unique<HostFontRegistry>(context_.runLoop, DravelLog::focus(), signatures);
+    hostTypefaceResolver_ = std::make_unique<HostTypefaceResolver>(HostTypefaceResolver::Dependencies{
+        .suggestionSettings = *suggestionSettings_,
+        .baselineCalibrator = baselineCalibrator_.get(),
+        .faceMemoryDefaults = &context_.standardDefaults,
+        .runLoop = context_.runLoop,
+        .hostFontRegistry = hostFontRegistry_.get(),
+        .hostBundleURL = noBundleFolder,
+        .runningBundleLocator = noBundleFolder,
+        .signatures = signatures});
+    overlayTypefaces_ = std::make_unique<HostTypefaceResolverAdapter>(*hostTypefaceResolver_);
+    overlayCalibrator_ = std::make_unique<HostBaselineCalibratorAdapter>(*baselineCalibrator_);
+    overlayPixelCapture_ = std::make_unique<HostPixelCapture>(desktop.capture, desktop.screens);
+    overlayController_ = std::make_unique<OverlayController>(OverlayController::Dependencies{
+        .runtime = desktop.ui,
+        .suggestionSettings = *suggestionSettings_,
+        .typefaces = *overlayTypefaces_,
+        .baselineCalibrator = overlayCalibrator_.get(),
+        .capturer = [pixels = overlayPixelCapture_.get()](
+                        const Rect& rect) -> std::expected<HostPixelCapture::Capture, std::string> {
+            auto capture = pixels->capture(rect);
+            if (!capture) return std::unexpected(capture.error().description());
+            return *capture;
+        },
+        .screenCapturePermission = [&capture = desktop.capture] { return capture.preflightAccess(); },
+        .screens = [&screens = desktop.screens] { return displayScreens(screens); }});
+    activationIndicatorController_ = std::make_unique<ActivationIndicatorController>(
+        desktop.ui, [&screens = desktop.screens] { return displayScreens(screens); }, 2.0);
+
+    // Clipboard and screen context.
+    clipboardContextProvider_ = std::make_unique<ClipboardContextProvider>(desktop.pasteboard);
+    clipboardRelevanceFilter_ = std::make_unique<ClipboardRelevanceFilter>(context_.clock);
+    visualContextCoordinator_ = std::make_unique<VisualContextCoordinator>();
+
+    // The engines and their router. This desktop has no on-device system
+    // model, so its slot answers every request with the availability
+    // message.
+    systemModelEngine_ = std::make_unique<UnavailableSuggestionEngine>(availabilityService_->state().get().message);
+    DravelLog::app().info("Foundation model engine unavailable (macOS version)");
+    llamaEngine_ = std::make_unique<LlamaSuggestionEngine>(context_.runLoop, *runtimeManager_,
+                                                           context_.standardDefaults);
+    auto settingsLookup = [settings]() -> const SuggestionSettingsModel* { return settings; };
+    endpointEngine_ = std::make_unique<OpenAICompatibleSuggestionEngine>(
+        *endpointClient_, makeEndpointConfigurationProvider(settingsLookup),
+        makeEndpointAPIKeyProvider([store = credentialStore_.get()]() -> OpenAICompatibleCredentialStoring* {
+            return store;
+        }),
+        context_.clock);
+    router_ = std::make_unique<SuggestionEngineRouter>(
+        SuggestionRouterSettings::from(*suggestionSettings_), *systemModelEngine_, *llamaEngine_, *endpointEngine_,
+        *performanceMetricsStore_, *qualityMetricsStore_,
+        [runtime = runtimeManager_.get()] { return runtime->selectedModelFilename(); },
+        makeEndpointModelNameProvider(settingsLookup), context_.clock);
 
     isUnitTestHost_ = context_.process.environment(unitTestHostVariable).has_value();
 
-    // Then: typing history (which loads its archive unless under a unit-test
-    // host); the phrase engine and the debug engine chain; emoji usage; the
-    // settings window coordinator; the interaction state and work
-    // controller; the spelling correctors; the suggestion coordinator; and
-    // last the emoji picker, macros and the inline command coordinator.
+    // Typing history and its phrase engine join here; until then the
+    // router heads the chain, unless the debug engine stands in front.
+    engineChainHead_ = router_.get();
+    if (DebugForcedSuggestionEngine::isActive(context_.standardDefaults, context_.process)) {
+        debugForcedEngine_ = std::make_unique<DebugForcedSuggestionEngine>(*router_, context_.standardDefaults,
+                                                                           context_.process);
+        engineChainHead_ = debugForcedEngine_.get();
+    }
+
+    // Emoji usage and the settings window coordinator join here.
+
+    interactionState_ = std::make_unique<SuggestionInteractionState>();
+
+    // The spelling correctors.
+    systemSpellChecker_ = std::make_unique<platform::HunspellSpellChecker>();
+    languageRecognizer_ = std::make_unique<platform::Cld2LanguageRecognizer>();
+    spellingLoadExecutor_ = std::make_unique<platform::ThreadPoolExecutor>(1);
+    spellChecker_ = std::make_unique<CurrentWordSpellChecker>(
+        *systemSpellChecker_, systemSpellChecker_->uniqueSpellDocumentTag(), std::nullopt);
+    symSpellCorrector_ = std::make_unique<SymSpellCorrector>(
+        2, 7, 2, std::nullopt, spellCheckerWordListLoader(*systemSpellChecker_), *spellingLoadExecutor_);
+    spellingLanguageResolver_ = std::make_unique<SpellingLanguageResolver>(*languageRecognizer_);
+
+    settingsProvider_ = std::make_unique<SettingsModelProvider>(*suggestionSettings_);
+    debugLogSink_ = std::make_unique<ApplicationDebugLogSink>();
+    suggestionCoordinator_ = std::make_unique<SuggestionCoordinator>(SuggestionCoordinatorDependencies{
+        .runLoop = context_.runLoop,
+        .process = context_.process,
+        .permissionManager = *permissionManager_,
+        .lowPowerModeProvider = *lowPowerModeMonitor_,
+        .focusModel = *focusModel_,
+        .inputMonitor = *inputMonitor_,
+        .acceptTapInputMonitor = inputMonitor_.get(),
+        .overlayController = *overlayController_,
+        .suggestionInserter = *inserter_,
+        .suggestionEngine = *engineChainHead_,
+        .suggestionSettings = *settingsProvider_,
+        .clipboardContextProvider = *clipboardContextProvider_,
+        .clipboardRelevanceFilter = *clipboardRelevanceFilter_,
+        .visualContextCoordinator = *visualContextCoordinator_,
+        .interactionState = *interactionState_,
+        .configuration = configuration_,
+        .userDefaults = context_.standardDefaults,
+        .spellChecker = *spellChecker_,
+        .qualityMetricsStore = *qualityMetricsStore_,
+        .symSpellCorrector = *symSpellCorrector_,
+        .spellingLanguageResolver = *spellingLanguageResolver_,
+        .debugLogSink = *debugLogSink_,
+        .historyProvider = nullptr,
+    });
+
+    // An accept key held back for a suggestion that never came reaches the
+    // host after all.
+    acceptKeyReposter_ = std::make_unique<AcceptKeyReposter>(desktop.events, *inputSuppression_);
+    suggestionCoordinator_->setAcceptKeyReposter(acceptKeyReposter_.get());
+
+    // The emoji picker, macros and the inline command coordinator join here.
 
     wireSubscriptions();
 }
 
 DravelAppEnvironment::~DravelAppEnvironment() {
-    // Subscriptions end before the services they reach.
+    // Subscriptions end before the services they reach; the coordinator
+    // before what it holds, the corrector before its word lists and loads.
     cancellables_.clear();
+    suggestionCoordinator_.reset();
+    symSpellCorrector_.reset();
 }
 
 bool DravelAppEnvironment::isCaptureSuppressed(const std::optional<std::string>& bundleIdentifier) {

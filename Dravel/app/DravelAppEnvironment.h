@@ -17,11 +17,31 @@
 #include "Dravel/input/InputMonitor.h"
 #include "Dravel/runtime/LlamaRuntimeManager.h"
 #include "Dravel/runtime/RuntimeBootstrapModel.h"
+#include "Dravel/input/AcceptKeyReposter.h"
 #include "Dravel/input/InputSuppressionController.h"
 #include "Dravel/input/KeyboardInputSourceMonitor.h"
 #include "Dravel/input/PermissionManager.h"
 #include "Dravel/input/PowerMonitors.h"
 #include "Dravel/input/SuggestionInserter.h"
+#include "Dravel/context/ClipboardContextProvider.h"
+#include "Dravel/context/ClipboardRelevanceFilter.h"
+#include "Dravel/context/VisualContextCoordinator.h"
+#include "Dravel/engines/FoundationModelAvailabilityService.h"
+#include "Dravel/engines/SuggestionEngineRouter.h"
+#include "Dravel/metrics/PerformanceMetricsStore.h"
+#include "Dravel/metrics/SuggestionQualityMetricsStore.h"
+#include "Dravel/overlay/ActivationIndicatorController.h"
+#include "Dravel/overlay/OverlayController.h"
+#include "Dravel/overlay/OverlayTypefaces.h"
+#include "Dravel/suggestion/SuggestionCoordinator.h"
+#include "Dravel/typeface/HostBaselineCalibrator.h"
+#include "Dravel/typeface/HostFontRegistry.h"
+#include "Dravel/typeface/HostTypefaceResolver.h"
+#include "Dravel/writing/CurrentWordSpellChecker.h"
+#include "Dravel/writing/SpellingLanguageResolver.h"
+#include "Dravel/writing/SymSpellCorrector.h"
+#include "Platform/language/Cld2LanguageRecognizer.h"
+#include "Platform/spell/HunspellSpellChecker.h"
 
 #include "Platform/runloop/Published.h"
 
@@ -89,6 +109,15 @@ public:
     CalendarAccessibilityCaptureGuard& calendarAccessibilityCaptureGuard() { return *calendarGuard_; }
     SuggestionInserter& inserter() { return *inserter_; }
     AppUpdateManager& appUpdateManager() { return *appUpdateManager_; }
+    FoundationModelAvailabilityService& foundationModelAvailabilityService() { return *availabilityService_; }
+    PerformanceMetricsStore& performanceMetricsStore() { return *performanceMetricsStore_; }
+    SuggestionQualityMetricsStore& qualityMetricsStore() { return *qualityMetricsStore_; }
+    OverlayController& overlayController() { return *overlayController_; }
+    ActivationIndicatorController& activationIndicatorController() { return *activationIndicatorController_; }
+    ClipboardContextProvider& clipboardContextProvider() { return *clipboardContextProvider_; }
+    SuggestionCoordinator& suggestionCoordinator() { return *suggestionCoordinator_; }
+    // The head of the engine chain the coordinator asks.
+    SuggestionGenerating& suggestionEngine() { return *engineChainHead_; }
     const SuggestionConfiguration& configuration() const { return configuration_; }
     bool isUnitTestHost() const { return isUnitTestHost_; }
     // This application's own bundle identifier, when the bundle has one.
@@ -123,6 +152,38 @@ private:
     std::unique_ptr<FocusTrackingModel> focusModel_;
     std::unique_ptr<AppUpdateManager> appUpdateManager_;
     std::unique_ptr<SuggestionInserter> inserter_;
+
+    std::unique_ptr<FoundationModelAvailabilityService> availabilityService_;
+    std::unique_ptr<PerformanceMetricsStore> performanceMetricsStore_;
+    std::unique_ptr<SuggestionQualityMetricsStore> qualityMetricsStore_;
+    std::unique_ptr<HostBaselineCalibrator> baselineCalibrator_;
+    std::unique_ptr<HostFontRegistry> hostFontRegistry_;
+    std::unique_ptr<HostTypefaceResolver> hostTypefaceResolver_;
+    std::unique_ptr<HostTypefaceResolverAdapter> overlayTypefaces_;
+    std::unique_ptr<HostBaselineCalibratorAdapter> overlayCalibrator_;
+    std::unique_ptr<HostPixelCapture> overlayPixelCapture_;
+    std::unique_ptr<OverlayController> overlayController_;
+    std::unique_ptr<ActivationIndicatorController> activationIndicatorController_;
+    std::unique_ptr<ClipboardContextProvider> clipboardContextProvider_;
+    std::unique_ptr<ClipboardRelevanceFilter> clipboardRelevanceFilter_;
+    std::unique_ptr<VisualContextCoordinator> visualContextCoordinator_;
+    std::unique_ptr<SuggestionGenerating> systemModelEngine_;
+    std::unique_ptr<SuggestionGenerating> llamaEngine_;
+    std::unique_ptr<SuggestionGenerating> endpointEngine_;
+    std::unique_ptr<SuggestionEngineRouter> router_;
+    std::unique_ptr<SuggestionGenerating> debugForcedEngine_;
+    SuggestionGenerating* engineChainHead_ = nullptr;
+    std::unique_ptr<SuggestionInteractionState> interactionState_;
+    std::unique_ptr<platform::HunspellSpellChecker> systemSpellChecker_;
+    std::unique_ptr<platform::Cld2LanguageRecognizer> languageRecognizer_;
+    std::unique_ptr<platform::ThreadPoolExecutor> spellingLoadExecutor_;
+    std::unique_ptr<CurrentWordSpellChecker> spellChecker_;
+    std::unique_ptr<SymSpellCorrector> symSpellCorrector_;
+    std::unique_ptr<SpellingLanguageResolver> spellingLanguageResolver_;
+    std::unique_ptr<SuggestionSettingsProviding> settingsProvider_;
+    std::unique_ptr<DebugLogSink> debugLogSink_;
+    std::unique_ptr<AcceptKeyReposter> acceptKeyReposter_;
+    std::unique_ptr<SuggestionCoordinator> suggestionCoordinator_;
 };
 
 }  // namespace dravel

@@ -8,6 +8,8 @@
 #include "Platform/sim/SimKeyboard.h"
 #include "Platform/sim/SimPasteboard.h"
 #include "Platform/sim/SimPower.h"
+#include "Platform/sim/SimScreenCapture.h"
+#include "Platform/ui/UIRuntime.h"
 
 #include <filesystem>
 #include <pthread.h>
@@ -74,6 +76,11 @@ SimulatedDesktopLaunch::SimulatedDesktopLaunch(int argc, const char* const* argv
     power_ = std::make_unique<sim::SimPower>();
     permissions_ = std::make_unique<sim::SimPermissions>(*desktop_);
     permissions_->setAccessibility(true);
+    capture_ = std::make_unique<sim::SimScreenCapture>(*desktop_);
+    // This program's own windows and panels, composed over the desktop.
+    ui_ = std::make_unique<platform::ui::UIRuntime>(runLoop_);
+    if (auto screens = desktop_->screenList().screens(); !screens.empty())
+        ui_->windows().setScreenFrame(screens.front().frame);
 
     // Secrets go to the Secret Service; without one, storing them fails
     // rather than falling back to a file.
@@ -83,8 +90,8 @@ SimulatedDesktopLaunch::SimulatedDesktopLaunch(int argc, const char* const* argv
     delegate_ = std::make_unique<AppDelegate>(AppContext{
         process_, bundle_, clock_, runLoop_, *defaults_, *loginItem_,
         PlatformServices{desktop_->accessibility(), desktop_->workspace(), desktop_->screenList(), *keyboard_,
-                         *pasteboard_, *inputSources_, *power_, *permissions_, *keychain_, *http_,
-                         platform::ProcessInfo::processIdentifier()}});
+                         *pasteboard_, *inputSources_, *power_, *permissions_, *keychain_, *http_, *capture_,
+                         *ui_, platform::ProcessInfo::processIdentifier()}});
 }
 
 SimulatedDesktopLaunch::~SimulatedDesktopLaunch() {
@@ -97,6 +104,7 @@ SimulatedDesktopLaunch::~SimulatedDesktopLaunch() {
     }
     // The delegate goes before the services it was given.
     delegate_.reset();
+    ui_.reset();
 }
 
 int SimulatedDesktopLaunch::run() {

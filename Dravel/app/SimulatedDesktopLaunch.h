@@ -24,11 +24,15 @@ class SimInputSources;
 class SimKeyboard;
 class SimPower;
 class SimPermissions;
+class SimScreenCapture;
 }  // namespace dravel::sim
 
 namespace dravel::platform {
 class SecretServiceKeychain;
 class CurlHTTPClient;
+namespace ui {
+class UIRuntime;
+}
 }  // namespace dravel::platform
 
 namespace dravel {
@@ -65,6 +69,7 @@ public:
     platform::UserDefaults& defaults() { return *defaults_; }
     sim::SimDesktop& desktop() { return *desktop_; }
     sim::SimKeyboard& keyboard() { return *keyboard_; }
+    platform::ui::UIRuntime& ui() { return *ui_; }
     AppDelegate& delegate() { return *delegate_; }
 
     // Posts the launch to the delegate, then runs the main run loop until the
@@ -95,6 +100,8 @@ private:
     std::unique_ptr<sim::SimKeyboard> keyboard_;
     std::unique_ptr<sim::SimPower> power_;
     std::unique_ptr<sim::SimPermissions> permissions_;
+    std::unique_ptr<sim::SimScreenCapture> capture_;
+    std::unique_ptr<platform::ui::UIRuntime> ui_;
     std::unique_ptr<platform::SecretServiceKeychain> keychain_;
     std::unique_ptr<platform::CurlHTTPClient> http_;
     std::unique_ptr<AppDelegate> delegate_;

@@ -10,6 +10,8 @@
 #include "Platform/sim/SimKeyboard.h"
 #include "Platform/sim/SimPasteboard.h"
 #include "Platform/sim/SimPower.h"
+#include "Platform/sim/SimScreenCapture.h"
+#include "Platform/ui/UIRuntime.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +68,7 @@ protected:
 
     dravel::PlatformServices platformServices() {
         return {desktop.accessibility(), desktop.workspace(), desktop.screenList(), keyboard, pasteboard,
-                inputSources, power, permissions, keychain, http, 4242};
+                inputSources, power, permissions, keychain, http, capture, ui, 4242};
     }
 
     ManualClock clock;
@@ -78,6 +80,8 @@ protected:
     sim::SimInputSources inputSources;
     sim::SimKeyboard keyboard{desktop, &pasteboard, &inputSources};
     sim::SimPower power;
+    sim::SimScreenCapture capture{desktop};
+    platform::ui::UIRuntime ui{runLoop};
     sim::SimPermissions permissions{desktop};
     InMemoryKeychain keychain;
     CurlHTTPClient http{runLoop.background(), clock};

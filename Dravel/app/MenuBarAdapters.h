@@ -1,0 +1,67 @@
+#pragma once
+
+// The running services seen through the menu bar's models: each adapter
+// mirrors a service's published values into the model the menu bar reads
+// and forwards the model's operations to the service.
+
+#include "Dravel/app/menubar/MenuBarServices.h"
+#include "Dravel/input/PermissionManager.h"
+#include "Dravel/input/PowerMonitors.h"
+#include "Dravel/input/SystemInlinePredictionMonitor.h"
+#include "Dravel/runtime/LlamaRuntimeManager.h"
+#include "Dravel/runtime/RuntimeBootstrapModel.h"
+#include "Platform/runloop/Published.h"
+
+namespace dravel {
+
+class PermissionStatusAdapter final : public PermissionStatusModel {
+public:
+    explicit PermissionStatusAdapter(PermissionManager& manager);
+    void refresh() override;
+
+private:
+    PermissionManager& manager_;
+    platform::SubscriptionSet subscriptions_;
+};
+
+class RuntimeStatusAdapter final : public RuntimeStatusModel {
+public:
+    RuntimeStatusAdapter(RuntimeBootstrapModel& model, LlamaRuntimeManager& manager);
+    void selectModel(const std::string& filename) override;
+    void refreshAvailableModels() override;
+
+private:
+    RuntimeBootstrapModel& model_;
+    LlamaRuntimeManager& manager_;
+    platform::SubscriptionSet subscriptions_;
+};
+
+class PowerSourceAdapter final : public PowerSourceModel {
+public:
+    explicit PowerSourceAdapter(PowerSourceMonitor& monitor);
+
+private:
+    platform::SubscriptionSet subscriptions_;
+};
+
+class InlinePredictionStatusAdapter final : public SystemInlinePredictionStatus {
+public:
+    explicit InlinePredictionStatusAdapter(SystemInlinePredictionMonitor& monitor);
+    void refresh() override;
+    std::string keyboardSettingsURL() const override;
+    KeyboardSettingsLabels keyboardSettingsLabels() const override;
+
+private:
+    SystemInlinePredictionMonitor& monitor_;
+    platform::SubscriptionSet subscriptions_;
+};
+
+class AcceptedWordCountAdapter final : public AcceptedWordCountModel {
+public:
+    explicit AcceptedWordCountAdapter(platform::Published<std::int64_t>& total);
+
+private:
+    platform::SubscriptionSet subscriptions_;
+};
+
+}  // namespace dravel
