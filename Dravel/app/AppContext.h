@@ -28,6 +28,8 @@ class UIRuntime;
 
 namespace dravel {
 
+class SuggestionGenerating;
+
 // The desktop facilities the services talk to: the real ones on a Mac, the
 // simulated desktop's here.
 struct PlatformServices {
@@ -60,6 +62,9 @@ struct AppContext {
     platform::UserDefaults& standardDefaults;
     platform::LoginItemRegistering& loginItem;
     PlatformServices platform;
+    // Tests and developer tools may answer suggestion requests in place of
+    // the engine chain; it must outlive the application.
+    SuggestionGenerating* suggestionEngineOverride = nullptr;
 };
 
 }  // namespace dravel

@@ -267,7 +267,9 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     // Typing history and its phrase engine join here; until then the
     // router heads the chain, unless the debug engine stands in front.
     engineChainHead_ = router_.get();
-    if (DebugForcedSuggestionEngine::isActive(context_.standardDefaults, context_.process)) {
+    if (context_.suggestionEngineOverride) {
+        engineChainHead_ = context_.suggestionEngineOverride;
+    } else if (DebugForcedSuggestionEngine::isActive(context_.standardDefaults, context_.process)) {
         debugForcedEngine_ = std::make_unique<DebugForcedSuggestionEngine>(*router_, context_.standardDefaults,
                                                                            context_.process);
         engineChainHead_ = debugForcedEngine_.get();
