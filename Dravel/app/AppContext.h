@@ -17,6 +17,7 @@ class EventSystem;
 class Pasteboard;
 class InputSources;
 class PowerSources;
+class InlinePredictionSetting;
 class PrivacyPermissions;
 class Keychain;
 class HTTPClient;
@@ -40,6 +41,8 @@ struct PlatformServices {
     platform::Pasteboard& pasteboard;
     platform::InputSources& inputSources;
     platform::PowerSources& power;
+    // The system's "show inline predictive text" switch.
+    platform::InlinePredictionSetting& inlinePrediction;
     platform::PrivacyPermissions& permissions;
     platform::Keychain& keychain;
     platform::HTTPClient& http;

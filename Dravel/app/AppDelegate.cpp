@@ -35,11 +35,54 @@ AppDelegate::AppDelegate(AppContext context) : context_(std::move(context)) {
             updateActivationIndicator(environment_->focusModel().snapshot(), settings);
         },
         false);
+    buildMenuBar();
 }
 
 AppDelegate::~AppDelegate() {
     cancellables_.clear();
+    menuBar_.reset();
     environment_.reset();
+}
+
+void AppDelegate::buildMenuBar() {
+    auto& env = *environment_;
+    menuBar_ = std::make_unique<MenuBar>();
+    auto& m = *menuBar_;
+    m.permissions = std::make_unique<PermissionStatusAdapter>(env.permissionManager());
+    m.runtime = std::make_unique<RuntimeStatusAdapter>(env.runtimeModel(), env.runtimeManager());
+    // Model downloads and permission guidance are not part of this build:
+    // their menu rows show the plain state and do nothing.
+    m.modelFiles = std::make_unique<ModelFilesModel>();
+    m.guidance = std::make_unique<PermissionGuidance>();
+    m.availability = std::make_unique<FoundationModelAvailabilityModel>();
+    m.availability->state.set(env.foundationModelAvailabilityService().state().get());
+    m.power = std::make_unique<PowerSourceAdapter>(env.powerSourceMonitor());
+    m.inlinePredictionMonitor = std::make_unique<SystemInlinePredictionMonitor>(
+        context_.platform.inlinePrediction,
+        [&workspace = context_.platform.workspace](std::function<void()> handler) {
+            return workspace.onDidActivateApplication(
+                [handler = std::move(handler)](const platform::RunningApplication&) { handler(); });
+        });
+    m.inlinePrediction = std::make_unique<InlinePredictionStatusAdapter>(*m.inlinePredictionMonitor);
+    m.acceptedWords = std::make_unique<AcceptedWordCountAdapter>(env.suggestionCoordinator().totalTabAcceptedWordCount());
+    m.scene = std::make_unique<DravelMenuBarScene>(DravelMenuBarScene::Dependencies{
+        .runtime = context_.platform.ui,
+        .userDefaults = context_.standardDefaults,
+        .window = MenuBarView{*m.permissions, *m.runtime, *m.modelFiles, *m.guidance, env.suggestionSettings(),
+                              *m.availability, *m.power, env.appUpdateManager(), *m.inlinePrediction,
+                              context_.standardDefaults, context_.clock, context_.bundle,
+                              "https://github.com/dravel-app/dravel",
+                              [this] {
+                                  if (showSettingsWindow) showSettingsWindow();
+                              },
+                              {},
+                              [this] {
+                                  if (requestTermination) requestTermination();
+                              }},
+        .suggestionCoordinator = *m.acceptedWords,
+        .showSettingsWindow = [this] {
+            if (showSettingsWindow) showSettingsWindow();
+        }});
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

@@ -2,6 +2,9 @@
 
 #include "Dravel/app/AppContext.h"
 #include "Dravel/app/DravelAppEnvironment.h"
+#include "Dravel/app/MenuBarAdapters.h"
+#include "Dravel/app/menubar/DravelMenuBarScene.h"
+#include "Dravel/input/SystemInlinePredictionMonitor.h"
 
 #include "Platform/runloop/Published.h"
 
@@ -35,6 +38,12 @@ public:
     // Opens the settings window. Until the settings window is part of the
     // build, nothing is bound here and a request to open it is only logged.
     std::function<void()> showSettingsWindow;
+    // Ends the application (the menu bar's Quit); bound by whoever runs the
+    // main run loop.
+    std::function<void()> requestTermination;
+
+    // The menu-bar extra, built with the delegate.
+    DravelMenuBarScene& menuBarScene() { return *menuBar_->scene; }
 
 private:
     void applyLaunchAtLoginDefaultIfNeeded();
@@ -48,6 +57,22 @@ private:
     platform::SubscriptionSet cancellables_;
     bool didStartServices_ = false;
     std::unique_ptr<DravelAppEnvironment> environment_;
+
+    // The menu bar's views of the running services, and the scene.
+    struct MenuBar {
+        std::unique_ptr<PermissionStatusAdapter> permissions;
+        std::unique_ptr<RuntimeStatusAdapter> runtime;
+        std::unique_ptr<ModelFilesModel> modelFiles;
+        std::unique_ptr<PermissionGuidance> guidance;
+        std::unique_ptr<FoundationModelAvailabilityModel> availability;
+        std::unique_ptr<PowerSourceAdapter> power;
+        std::unique_ptr<SystemInlinePredictionMonitor> inlinePredictionMonitor;
+        std::unique_ptr<InlinePredictionStatusAdapter> inlinePrediction;
+        std::unique_ptr<AcceptedWordCountAdapter> acceptedWords;
+        std::unique_ptr<DravelMenuBarScene> scene;
+    };
+    void buildMenuBar();
+    std::unique_ptr<MenuBar> menuBar_;
 };
 
 }  // namespace dravel

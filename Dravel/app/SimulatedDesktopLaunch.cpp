@@ -90,8 +90,10 @@ SimulatedDesktopLaunch::SimulatedDesktopLaunch(int argc, const char* const* argv
     delegate_ = std::make_unique<AppDelegate>(AppContext{
         process_, bundle_, clock_, runLoop_, *defaults_, *loginItem_,
         PlatformServices{desktop_->accessibility(), desktop_->workspace(), desktop_->screenList(), *keyboard_,
-                         *pasteboard_, *inputSources_, *power_, *permissions_, *keychain_, *http_, *capture_,
+                         *pasteboard_, *inputSources_, *power_, *power_, *permissions_, *keychain_, *http_, *capture_,
                          *ui_, platform::ProcessInfo::processIdentifier()}});
+    // Quit from the menu bar ends the run loop after the current event.
+    delegate_->requestTermination = [this] { runLoop_.post([this] { terminate(); }); };
 }
 
 SimulatedDesktopLaunch::~SimulatedDesktopLaunch() {

@@ -1,5 +1,6 @@
 #include "Dravel/app/AppDelegate.h"
 #include "Dravel/app/logging/LoggingConfiguration.h"
+#include "Platform/ui/Inspector.h"
 
 #include "Platform/defaults/InMemoryDefaults.h"
 #include "Platform/http/CurlHTTPClient.h"
@@ -68,7 +69,7 @@ protected:
 
     dravel::PlatformServices platformServices() {
         return {desktop.accessibility(), desktop.workspace(), desktop.screenList(), keyboard, pasteboard,
-                inputSources, power, permissions, keychain, http, capture, ui, 4242};
+                inputSources, power, power, permissions, keychain, http, capture, ui, 4242};
     }
 
     ManualClock clock;
@@ -266,3 +267,26 @@ TEST_F(AppDelegateTest, TerminationWithoutAModelEndsIdle) {
     delegate->applicationWillTerminate();
     EXPECT_EQ(delegate->environment().runtimeManager().state().get().kind, dravel::RuntimeBootstrapState::Kind::idle);
 }
+
+namespace {
+
+TEST_F(AppDelegateTest, TheMenuBarExtraShowsTheCoordinatorsAcceptedWordTotal) {
+    auto delegate = makeDelegate();
+    auto& scene = delegate->menuBarScene();
+    ASSERT_TRUE(scene.isInserted());
+    ASSERT_NE(scene.statusItem(), nullptr);
+
+    delegate->environment().suggestionSettings().setMenuBarWordCountVisible(true);
+    delegate->environment().suggestionCoordinator().totalTabAcceptedWordCount().set(1'234);
+    platform::ui::Inspector inspect(ui);
+    inspect.flush();
+    EXPECT_TRUE(inspect.find(platform::ui::Query::withText("1.2K")).has_value());
+
+    int quits = 0;
+    delegate->requestTermination = [&] { ++quits; };
+    ASSERT_TRUE(inspect.find(platform::ui::Query::id("MenuBarStatusItemButton"))->click());
+    ASSERT_TRUE(inspect.find(platform::ui::Query::withText("Quit"))->click());
+    EXPECT_EQ(quits, 1);
+}
+
+}  // namespace
