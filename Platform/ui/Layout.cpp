@@ -662,7 +662,12 @@ Size LayoutEngine::measureFlow(Node& n, Proposal p, bool doPlace, Rect r) {
     std::vector<Node*> items;
     collectMembers(n, items, 0);
     const double hs = std::isnan(n.spacing) ? 6 : n.spacing, vs = n.value;
-    const double maxW = doPlace ? r.width() : finiteOr(p.width, infinity);
+    const bool sizedByProposal = n.flowSizing == FlowSizing::proposedWidth;
+    // The row width: the granted width when placing; when measuring, the
+    // proposed width, and for an open proposal either no limit (rows as
+    // needed) or none at all (one item per row).
+    const double maxW = doPlace ? r.width() : sizedByProposal ? p.width.value_or(0) : finiteOr(p.width, infinity);
+    const bool clamp = n.flowOverflow == FlowOverflow::clampToRow;
     double x = 0, y = 0, rowH = 0, widest = 0;
     std::vector<std::pair<Node*, Rect>> row;
     auto finishRow = [&] {
@@ -670,14 +675,15 @@ Size LayoutEngine::measureFlow(Node& n, Proposal p, bool doPlace, Rect r) {
             double rowW = row.empty() ? 0 : row.back().second.maxX();
             double shift = alignOffset(n.alignment.horizontal, r.width(), rowW);
             for (auto& [node, rect] : row)
-                place(*node, Rect(r.minX() + shift + rect.minX(), r.minY() + rect.minY() + (rowH - rect.height()) / 2,
+                place(*node, Rect(r.minX() + shift + rect.minX(),
+                                  r.minY() + rect.minY() + alignOffset(n.alignment.vertical, rowH, rect.height()),
                                   rect.width(), rect.height()));
         }
         row.clear();
     };
     for (auto* item : items) {
         Size s = sizeThatFits(*item, {std::nullopt, std::nullopt});
-        if (std::isfinite(maxW)) s.width = std::min(s.width, maxW);
+        if (clamp && std::isfinite(maxW)) s.width = std::min(s.width, maxW);
         if (x > 0 && x + s.width > maxW) {
             finishRow();
             y += rowH + vs;
@@ -695,6 +701,7 @@ Size LayoutEngine::measureFlow(Node& n, Proposal p, bool doPlace, Rect r) {
         unionGroupFrames(n);
         return r.size;
     }
+    if (sizedByProposal) return {maxW, height};
     return {isFinite(p.width) ? std::min(*p.width, std::max(widest, 0.0)) : widest, height};
 }
 

@@ -106,8 +106,12 @@ Node Node::fill(Paint p) && {
 }
 
 Node Node::stroke(Paint p, double width) && {
+    return std::move(*this).stroke(std::move(p), StrokeStyle{.lineWidth = width});
+}
+
+Node Node::stroke(Paint p, StrokeStyle style) && {
     strokePaint = std::move(p);
-    strokeWidth = width;
+    strokeStyle = std::move(style);
     return std::move(*this);
 }
 
@@ -176,6 +180,9 @@ Node Flow(FlowProps props, std::vector<Node> children) {
     n.spacing = props.horizontalSpacing;
     n.value = props.verticalSpacing;
     n.alignment.horizontal = props.alignment;
+    n.alignment.vertical = props.rowAlignment;
+    n.flowOverflow = props.overflow;
+    n.flowSizing = props.sizing;
     return n;
 }
 

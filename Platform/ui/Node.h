@@ -37,6 +37,13 @@ enum class MenuStyle { automatic, button, borderlessButton };
 enum class ControlSize { mini, small, regular, large, extraLarge };
 enum class LabelStyle { automatic, titleAndIcon, titleOnly, iconOnly };
 enum class ScrollAxis { vertical, horizontal, both };
+// How a flow container treats an item wider than its row: shrink it to the
+// row's width, or keep its ideal width and let it overflow the row alone.
+enum class FlowOverflow { clampToRow, overflow };
+// What size a flow container reports: the rows it needs (at most the
+// proposed width; one row when the width is open), or the proposed width
+// itself (zero when the width is open, so items stack one per row).
+enum class FlowSizing { fitRows, proposedWidth };
 
 // A chart mark: one point of a line, area, bar or point series.
 struct ChartMark {
@@ -188,7 +195,9 @@ struct Node {
     Shape shape;
     std::optional<Paint> fillPaint;
     std::optional<Paint> strokePaint;
-    double strokeWidth = 1;
+    StrokeStyle strokeStyle;
+    FlowOverflow flowOverflow = FlowOverflow::clampToRow;
+    FlowSizing flowSizing = FlowSizing::fitRows;
     std::vector<Modifier> modifiers;
     std::vector<Node> children;
     std::shared_ptr<NodeBehavior> behavior;
@@ -284,6 +293,7 @@ struct Node {
     Node resizable() &&;
     Node fill(Paint p) &&;
     Node stroke(Paint p, double width = 1) &&;
+    Node stroke(Paint p, StrokeStyle style) &&;
 
     template <typename M>
     const M* findModifier() const {

@@ -65,6 +65,24 @@ void shapePath(cairo_t* cr, const Shape& s, Rect r) {
     cairo_close_path(cr);
 }
 
+cairo_line_cap_t lineCap(LineCap c) {
+    switch (c) {
+    case LineCap::butt: return CAIRO_LINE_CAP_BUTT;
+    case LineCap::round: return CAIRO_LINE_CAP_ROUND;
+    case LineCap::square: return CAIRO_LINE_CAP_SQUARE;
+    }
+    return CAIRO_LINE_CAP_BUTT;
+}
+
+cairo_line_join_t lineJoin(LineJoin j) {
+    switch (j) {
+    case LineJoin::miter: return CAIRO_LINE_JOIN_MITER;
+    case LineJoin::round: return CAIRO_LINE_JOIN_ROUND;
+    case LineJoin::bevel: return CAIRO_LINE_JOIN_BEVEL;
+    }
+    return CAIRO_LINE_JOIN_MITER;
+}
+
 // Sets the source for a paint over `r` (gradients span the rectangle).
 void setPaint(cairo_t* cr, const Paint& p, Rect r, ColorScheme scheme, const Color& tint, double alpha) {
     if (p.kind == Paint::Kind::linearGradient || p.kind == Paint::Kind::radialGradient) {
@@ -117,11 +135,24 @@ public:
         setPaint(cr_, p, r, scheme_, tint_, alpha_);
         cairo_fill(cr_);
     }
-    void stroke(const Shape& s, Rect r, const Paint& p, double width) override {
+    using Canvas::stroke;
+    void stroke(const Shape& s, Rect r, const Paint& p, const StrokeStyle& style) override {
+        const double width = style.lineWidth;
         shapePath(cr_, s, r.insetBy(width / 2, width / 2));
         setPaint(cr_, p, r, scheme_, tint_, alpha_);
         cairo_set_line_width(cr_, width);
+        cairo_set_line_cap(cr_, lineCap(style.lineCap));
+        cairo_set_line_join(cr_, lineJoin(style.lineJoin));
+        cairo_set_miter_limit(cr_, style.miterLimit);
+        // cairo puts the whole context into an error state for a pattern it
+        // cannot draw, so only a drawable pattern reaches it.
+        if (style.hasDrawableDash())
+            cairo_set_dash(cr_, style.dash.data(), static_cast<int>(style.dash.size()), style.dashPhase);
         cairo_stroke(cr_);
+        cairo_set_dash(cr_, nullptr, 0, 0);
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cr_, 10);
     }
     void line(Point a, Point b, const Paint& p, double width) override {
         cairo_move_to(cr_, a.x, a.y);
@@ -285,7 +316,7 @@ void Painter::content(const Node& n) {
     case NodeKind::divider: fill(Shape::rectangle(), r, Paint(Color::separator())); break;
     case NodeKind::shape:
         if (n.fillPaint) fill(n.shape, r, *n.fillPaint);
-        if (n.strokePaint) stroke(n.shape, r, *n.strokePaint, n.strokeWidth);
+        if (n.strokePaint) stroke(n.shape, r, *n.strokePaint, n.strokeStyle);
         if (!n.fillPaint && !n.strokePaint) fill(n.shape, r, fg);
         break;
     case NodeKind::progress:

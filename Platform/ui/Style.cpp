@@ -1,5 +1,7 @@
 #include "Platform/ui/Style.h"
 
+#include <cmath>
+
 namespace dravel::platform::ui {
 
 RGBA resolve(const Color& c, ColorScheme scheme) {
@@ -144,5 +146,15 @@ static std::string describeParts(const std::vector<Transition::Part>& parts) {
 
 std::string Transition::describeInsertion() const { return describeParts(insertion); }
 std::string Transition::describeRemoval() const { return describeParts(removal); }
+
+bool StrokeStyle::hasDrawableDash() const {
+    if (dash.empty() || !std::isfinite(dashPhase)) return false;
+    bool anyLength = false;
+    for (double d : dash) {
+        if (!std::isfinite(d) || d < 0) return false;
+        anyLength = anyLength || d > 0;
+    }
+    return anyLength;
+}
 
 }  // namespace dravel::platform::ui

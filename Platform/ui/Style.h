@@ -266,6 +266,28 @@ struct Shape {
     friend bool operator==(const Shape&, const Shape&) = default;
 };
 
+enum class LineCap { butt, round, square };
+enum class LineJoin { miter, round, bevel };
+
+// How an outline is drawn: its width, the ends and corners of its segments,
+// and an optional dash pattern. `dash` holds alternating drawn and left-out
+// lengths in points (a single length means equal drawn and left-out runs);
+// an empty pattern draws a solid line. `dashPhase` is how far into the
+// pattern the outline starts.
+struct StrokeStyle {
+    double lineWidth = 1;
+    LineCap lineCap = LineCap::butt;
+    LineJoin lineJoin = LineJoin::miter;
+    double miterLimit = 10;
+    std::vector<double> dash;
+    double dashPhase = 0;
+
+    // True when the pattern can be drawn as dashes: every length finite and
+    // not negative, and some length above zero. Any other pattern draws solid.
+    bool hasDrawableDash() const;
+    friend bool operator==(const StrokeStyle&, const StrokeStyle&) = default;
+};
+
 enum class AnimationCurve { linear, easeIn, easeOut, easeInOut, spring, interactiveSpring, smooth, snappy, bouncy };
 
 std::string toString(AnimationCurve curve);

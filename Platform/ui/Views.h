@@ -17,10 +17,16 @@ struct HStackProps {
     VerticalAlignment alignment = VerticalAlignment::center;
     std::optional<double> spacing;
 };
+// Items left to right, wrapped onto further rows. `alignment` places each
+// row within the container; `rowAlignment` places an item within its row's
+// height.
 struct FlowProps {
     double horizontalSpacing = 6;
     double verticalSpacing = 6;
     HorizontalAlignment alignment = HorizontalAlignment::leading;
+    VerticalAlignment rowAlignment = VerticalAlignment::center;
+    FlowOverflow overflow = FlowOverflow::clampToRow;
+    FlowSizing sizing = FlowSizing::fitRows;
 };
 
 namespace detail {

@@ -14,6 +14,9 @@ struct AddableTagChip {
     std::function<void()> onAdd;
 
     platform::ui::Node body() const;
+
+    // The outline: a 1 pt line of 3 pt dashes with 3 pt gaps.
+    static platform::ui::StrokeStyle outlineStyle();
 };
 
 }  // namespace dravel::ui

@@ -40,9 +40,15 @@ std::vector<Rect> TagFlowLayout::placeSubviews(Rect bounds, std::span<const Size
 
 platform::ui::Node TagFlowLayout::operator()(std::vector<platform::ui::Node> children) const {
     using namespace platform::ui;
+    // Rows start at the leading edge, chips keep their ideal size (an
+    // over-wide one overflows its row) and share their row's top edge, and the
+    // container is as wide as offered: the same rule as `arrange`.
     return Flow(FlowProps{.horizontalSpacing = spacing,
                           .verticalSpacing = spacing,
-                          .alignment = HorizontalAlignment::leading},
+                          .alignment = HorizontalAlignment::leading,
+                          .rowAlignment = VerticalAlignment::top,
+                          .overflow = FlowOverflow::overflow,
+                          .sizing = FlowSizing::proposedWidth},
                 std::move(children));
 }
 

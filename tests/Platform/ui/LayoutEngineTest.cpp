@@ -1,5 +1,7 @@
 #include "UITestSupport.h"
 
+#include "Platform/ui/Layout.h"
+
 namespace dravel::platform::ui::testing {
 
 using LayoutEngineTest = UITestBase;
@@ -83,6 +85,52 @@ TEST_F(LayoutEngineTest, FlowWrapsItemsIntoRows) {
     EXPECT_EQ(must(Query::id("c2")).frame().minY(), must(Query::id("c0")).frame().minY());
     EXPECT_EQ(must(Query::id("c3")).frame().minY(), must(Query::id("c0")).frame().minY() + 24);
     EXPECT_EQ(must(Query::id("c3")).frame().minX(), 0);
+}
+
+TEST_F(LayoutEngineTest, FlowOptionsSetRowAlignmentOverflowAndReportedWidth) {
+    // Items 50x20, 50x26 and 200x20, 10 apart in rows and between rows.
+    const FlowProps byRows{.horizontalSpacing = 10, .verticalSpacing = 10};
+    const FlowProps byProposal{.horizontalSpacing = 10,
+                               .verticalSpacing = 10,
+                               .rowAlignment = VerticalAlignment::top,
+                               .overflow = FlowOverflow::overflow,
+                               .sizing = FlowSizing::proposedWidth};
+    struct Case {
+        const char* name;
+        FlowProps props;
+        std::optional<double> proposedWidth;
+        Size size;
+        std::optional<double> placedWidth;
+        std::vector<Rect> frames;  // relative to the container
+    };
+    const std::vector<Case> cases{
+        {"centred in the row, over-wide item shrunk to the row", byRows, 120, {120, 56}, 120,
+         {{0, 3, 50, 20}, {60, 0, 50, 26}, {0, 36, 120, 20}}},
+        {"top of the row, over-wide item overflows", byProposal, 120, {120, 56}, 120,
+         {{0, 0, 50, 20}, {60, 0, 50, 26}, {0, 36, 200, 20}}},
+        {"rows report their own width", byRows, 400, {320, 26}, 320,
+         {{0, 3, 50, 20}, {60, 0, 50, 26}, {120, 3, 200, 20}}},
+        {"the proposed width is reported as it is", byProposal, 400, {400, 26}, 400,
+         {{0, 0, 50, 20}, {60, 0, 50, 26}, {120, 0, 200, 20}}},
+        {"an open width keeps one row", byRows, std::nullopt, {320, 26}, std::nullopt, {}},
+        {"an open width stacks one item per row at zero width", byProposal, std::nullopt, {0, 86}, 0,
+         {{0, 0, 50, 20}, {0, 30, 50, 26}, {0, 66, 200, 20}}},
+        {"an infinite width keeps one row and is reported", byProposal, infinity, {infinity, 26}, std::nullopt, {}},
+    };
+    LayoutEngine engine(ui);
+    for (const auto& c : cases) {
+        Node flow = Flow(c.props, {Rectangle().frame(50, 20), Rectangle().frame(50, 26), Rectangle().frame(200, 20)});
+        EXPECT_EQ(engine.sizeThatFits(flow, {c.proposedWidth, std::nullopt}), c.size) << c.name;
+        if (!c.placedWidth) continue;
+        const Rect bounds(10, 20, *c.placedWidth, c.size.height);
+        engine.place(flow, bounds);
+        ASSERT_EQ(flow.children.size(), c.frames.size()) << c.name;
+        for (std::size_t i = 0; i < c.frames.size(); ++i)
+            EXPECT_EQ(flow.children[i].rect, c.frames[i].offsetBy(10, 20)) << c.name << " #" << i;
+    }
+    // No items: the proposed width and no height.
+    Node empty = Flow(byProposal, {});
+    EXPECT_EQ(engine.sizeThatFits(empty, {150.0, std::nullopt}), (Size{150, 0}));
 }
 
 TEST_F(LayoutEngineTest, AbsoluteContainerPinsFramesAndScrollViewMovesContent) {

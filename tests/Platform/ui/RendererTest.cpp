@@ -3,6 +3,7 @@
 #include "Platform/ui/Renderer.h"
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 namespace dravel::platform::ui::testing {
@@ -87,6 +88,45 @@ TEST_F(RendererTest, SecureFieldPixelsDoNotDependOnTheSecret) {
     auto second = renderer.drawNode(*w->host(), must(Query::id("key")).identity());
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->pixels, second->pixels);
+}
+
+TEST_F(RendererTest, DashedStrokesLeaveGapsByTheirPatternAndPhase) {
+    // A 2 pt outline of a 40x10 rectangle, drawn at 1 pixel per point: the
+    // top edge runs along rows 0 and 1 from x = 1, where the path starts.
+    struct Case {
+        const char* name;
+        StrokeStyle style;
+        std::function<bool(int x)> inked;
+    };
+    const std::vector<Case> cases{
+        {"solid", {.lineWidth = 2}, [](int) { return true; }},
+        {"equal runs", {.lineWidth = 2, .dash = {4}}, [](int x) { return (x - 1) / 4 % 2 == 0; }},
+        {"phase skips into the pattern", {.lineWidth = 2, .dash = {4}, .dashPhase = 4},
+         [](int x) { return (x - 1) / 4 % 2 == 1; }},
+        {"uneven runs", {.lineWidth = 2, .dash = {6, 2}}, [](int x) { return (x - 1) % 8 < 6; }},
+        // Patterns that cannot be drawn fall back to a solid line instead of
+        // breaking the drawing.
+        {"negative length", {.lineWidth = 2, .dash = {-1, 2}}, [](int) { return true; }},
+        {"only zero lengths", {.lineWidth = 2, .dash = {0, 0}}, [](int) { return true; }},
+        {"endless length", {.lineWidth = 2, .dash = {infinity, 2}}, [](int) { return true; }},
+    };
+    Renderer renderer(ui);
+    for (const auto& c : cases) {
+        auto w = show(Rectangle().stroke(Color::black(), c.style).accessibilityIdentifier("outline").frame(40, 10),
+                      Rect(0, 0, 40, 10), WindowConfig{.style = WindowStyle::borderless});
+        auto outline = must(Query::id("outline"));
+        EXPECT_EQ(outline.node()->strokeStyle, c.style) << c.name;
+        auto bitmap = renderer.drawNode(*w->host(), outline.identity());
+        ASSERT_TRUE(bitmap) << c.name;
+        for (int x = 2; x < 34; ++x) {
+            const std::uint32_t alpha = bitmap->at(x, 0) >> 24;
+            EXPECT_EQ(alpha >= 0x80, c.inked(x)) << c.name << " at x = " << x << " alpha " << alpha;
+        }
+        // The rest of the outline is drawn too: the context did not break.
+        bool bottomInked = false;
+        for (int x = 0; x < 40; ++x) bottomInked = bottomInked || (bitmap->at(x, 9) >> 24) >= 0x80;
+        EXPECT_TRUE(bottomInked) << c.name;
+    }
 }
 
 TEST_F(RendererTest, OnlyChangedWindowsAreRedrawn) {
