@@ -51,15 +51,6 @@ constexpr std::array<std::string_view, 8> kMultiLineEditorsWithSingleLineRole{
     "com.microsoft.vscode",           "com.microsoft.vscodeinsiders", "com.vscodium",
     "md.obsidian",                    "org.whispersystems.signal-desktop"};
 
-// The spell checker's own reading of the word at the end of a text.
-class SpellCheckerWordReader final : public TrailingWordReading {
-public:
-    explicit SpellCheckerWordReader(const CurrentWordSpellChecking& checker) : checker_(checker) {}
-    std::optional<std::string> trailingWord(std::string_view text) const override { return checker_.lastWord(text); }
-
-private:
-    const CurrentWordSpellChecking& checker_;
-};
 
 const TextWidthMeasuring& widthMeasurer() {
     static const FallbackTextWidthMeasurer measurer;
@@ -494,7 +485,7 @@ void SuggestionCoordinator::autoCorrectTypo(const std::string& typoWord, const s
     latestGenerationNumber_ = context.generation;
 
     const std::string trimmed(text::trimmingWhitespace(correction));
-    const SpellCheckerWordReader reader(spellChecker_);
+    const TrailingWordReading& reader = spellChecker_;
     const std::optional<CompletedWord> completed = trailingCompletedWord(rawContext.precedingText, reader);
     // The field must still read as the request saw it: the host's latest
     // snapshot of the same field with the same text and caret.
@@ -558,7 +549,7 @@ bool SuggestionCoordinator::acceptTypoCorrection(const ActiveSuggestionSession& 
     if (sessionsMatch(rawContext, base) && rawContext.signature() == base.signature() &&
         rawContext.selection.length == 0 && !rawContext.isSecure &&
         session.kind.kind == SuggestionKind::Kind::correction && !trimmed.empty() && !textsEqual(trimmed, typoWord)) {
-        const SpellCheckerWordReader reader(spellChecker_);
+        const TrailingWordReading& reader = spellChecker_;
         if (auto completed = trailingCompletedWord(rawContext.precedingText, reader);
             completed && textsEqual(completed->word, typoWord)) {
             replaced = completed->word + completed->separator;

@@ -38,16 +38,6 @@ bool isWaitingForHost(const SuggestionInteractionState& interactionState) {
     return interactionState.tracked && !interactionState.tracked->lag.is(HostPublicationLag::Case::settled);
 }
 
-// Reads the last word of a text the way the current-word spell checker
-// delimits it.
-class SpellCheckerWordReader final : public TrailingWordReading {
-public:
-    explicit SpellCheckerWordReader(const CurrentWordSpellChecking& checker) : checker_(checker) {}
-    std::optional<std::string> trailingWord(std::string_view text) const override { return checker_.lastWord(text); }
-
-private:
-    const CurrentWordSpellChecking& checker_;
-};
 
 // Each scalar of the text: printable ASCII as itself, everything else as
 // "\u{HEX}".
@@ -388,7 +378,7 @@ void SuggestionCoordinator::reconcileCorrectionSession(const ActiveSuggestionSes
             return;
         }
         const FocusedInputSnapshot& input = *snapshot.context;
-        const SpellCheckerWordReader reader(spellChecker_);
+        const TrailingWordReading& reader = spellChecker_;
         const auto completed = trailingCompletedWord(input.precedingText, reader);
         const bool unchanged = completed && completed->word == session.kind.typoWord &&
                                sessionsMatch(input, session.baseContext) &&

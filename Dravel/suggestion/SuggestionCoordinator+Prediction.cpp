@@ -27,204 +27,159 @@ using Assessment = CompletionSeamGuard::SpellingAssessment;
 using SeamOutcome = CompletionSeamGuard::Outcome;
 using Verdict = CompletionSeamGuard::Verdict;
 
-constexpr std::string_view kAnchorReuseDisabledKey =
-    "dravelAnchorReuseDisabled";
+constexpr std::string_view kAnchorReuseDisabledKey = "dravelAnchorReuseDisabled";
 
-bool isComposing(const std::optional<TextRange> &markedRange) {
-  return markedRange && markedRange->length > 0;
-}
+bool isComposing(const std::optional<TextRange>& markedRange) { return markedRange && markedRange->length > 0; }
 
 bool startsWith(std::string_view textValue, std::string_view prefix) {
-  return textValue.size() >= prefix.size() &&
-         textValue.compare(0, prefix.size(), prefix) == 0;
+    return textValue.size() >= prefix.size() && textValue.compare(0, prefix.size(), prefix) == 0;
 }
 
 std::string_view trimmedWhitespace(std::string_view value) {
-  return text::trimming(value, text::CharacterSet::whitespacesAndNewlines);
+    return text::trimming(value, text::CharacterSet::whitespacesAndNewlines);
 }
 
 // The reason a field without a usable input is refused with.
-std::string capabilityReasonText(const FocusCapability &capability) {
-  return capability.kind == FocusCapability::Kind::supported
-             ? std::string("Supported")
-             : capability.reason;
+std::string capabilityReasonText(const FocusCapability& capability) {
+    return capability.kind == FocusCapability::Kind::supported ? std::string("Supported") : capability.reason;
 }
 
-std::vector<SpellingDictionaryLanguage>
-dictionaryLanguages(const std::vector<std::string> &codes) {
-  std::vector<SpellingDictionaryLanguage> languages;
-  languages.reserve(codes.size());
-  for (const auto &value : codes)
-    if (auto language = parseSpellingDictionaryLanguage(value))
-      languages.push_back(*language);
-  return languages;
+std::vector<SpellingDictionaryLanguage> dictionaryLanguages(const std::vector<std::string>& codes) {
+    std::vector<SpellingDictionaryLanguage> languages;
+    languages.reserve(codes.size());
+    for (const auto& value : codes)
+        if (auto language = parseSpellingDictionaryLanguage(value)) languages.push_back(*language);
+    return languages;
 }
 
-// Reads the last word the way the current-word spell checker delimits it.
-class SpellCheckerWordReader final : public TrailingWordReading {
-public:
-  explicit SpellCheckerWordReader(const CurrentWordSpellChecking &checker)
-      : checker_(checker) {}
-  std::optional<std::string>
-  trailingWord(std::string_view value) const override {
-    return checker_.lastWord(value);
-  }
-
-private:
-  const CurrentWordSpellChecking &checker_;
-};
 
 std::string_view verdictName(Verdict::Kind kind) {
-  switch (kind) {
-  case Verdict::Kind::seamMisspelling:
-    return "seamMisspelling";
-  case Verdict::Kind::leadingWordMisspelling:
-    return "leadingWordMisspelling";
-  case Verdict::Kind::abandonedWord:
-    return "abandonedWord";
-  case Verdict::Kind::allow:
+    switch (kind) {
+        case Verdict::Kind::seamMisspelling:
+            return "seamMisspelling";
+        case Verdict::Kind::leadingWordMisspelling:
+            return "leadingWordMisspelling";
+        case Verdict::Kind::abandonedWord:
+            return "abandonedWord";
+        case Verdict::Kind::allow:
+            return "allow";
+        case Verdict::Kind::junkPunctuationRun:
+            return "junkPunctuationRun";
+    }
     return "allow";
-  case Verdict::Kind::junkPunctuationRun:
-    return "junkPunctuationRun";
-  }
-  return "allow";
 }
 
 // The verdict as the log names it: its case, with the word where it has one.
-std::string describeVerdict(const Verdict &verdict) {
-  std::string description(verdictName(verdict.kind));
-  switch (verdict.kind) {
-  case Verdict::Kind::seamMisspelling:
-  case Verdict::Kind::leadingWordMisspelling:
-  case Verdict::Kind::abandonedWord:
-    description += "(\"" + verdict.word + "\")";
-    break;
-  default:
-    break;
-  }
-  return description;
+std::string describeVerdict(const Verdict& verdict) {
+    std::string description(verdictName(verdict.kind));
+    switch (verdict.kind) {
+        case Verdict::Kind::seamMisspelling:
+        case Verdict::Kind::leadingWordMisspelling:
+        case Verdict::Kind::abandonedWord:
+            description += "(\"" + verdict.word + "\")";
+            break;
+        default:
+            break;
+    }
+    return description;
 }
 
 std::string_view verdictCounter(Verdict::Kind kind) {
-  switch (kind) {
-  case Verdict::Kind::seamMisspelling:
-    return "seamMisspelling";
-  case Verdict::Kind::leadingWordMisspelling:
-    return "leadingWordMisspelling";
-  case Verdict::Kind::abandonedWord:
-    return "abandonedWord";
-  case Verdict::Kind::junkPunctuationRun:
-    return "seamJunkPunctuationRun";
-  case Verdict::Kind::allow:
+    switch (kind) {
+        case Verdict::Kind::seamMisspelling:
+            return "seamMisspelling";
+        case Verdict::Kind::leadingWordMisspelling:
+            return "leadingWordMisspelling";
+        case Verdict::Kind::abandonedWord:
+            return "abandonedWord";
+        case Verdict::Kind::junkPunctuationRun:
+            return "seamJunkPunctuationRun";
+        case Verdict::Kind::allow:
+            return "unknownSeamGuardSuppression";
+    }
     return "unknownSeamGuardSuppression";
-  }
-  return "unknownSeamGuardSuppression";
 }
 
-std::optional<long> initialVisibleCount(const std::string &finalText,
-                                        const std::string &allowed,
+std::optional<long> initialVisibleCount(const std::string& finalText, const std::string& allowed,
                                         bool isPartialAllowance) {
-  if (finalText == allowed && !isPartialAllowance)
-    return std::nullopt;
-  return static_cast<long>(
-      std::min(text::graphemeCount(finalText), text::graphemeCount(allowed)));
+    if (finalText == allowed && !isPartialAllowance) return std::nullopt;
+    return static_cast<long>(std::min(text::graphemeCount(finalText), text::graphemeCount(allowed)));
 }
 
 std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes) {
-  for (const unsigned char byte : bytes) {
-    hash ^= byte;
-    hash *= 1099511628211ULL;
-  }
-  return hash;
+    for (const unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 1099511628211ULL;
+    }
+    return hash;
 }
 
 // The caret-layout repair record: its message and the keys that follow the
 // common ones; none when no text-layout attempt was made.
 struct CaretRepairRecord {
-  std::string_view message;
-  platform::LogMetadata metadata;
+    std::string_view message;
+    platform::LogMetadata metadata;
 };
 
-std::optional<CaretRepairRecord>
-caretRepairRecord(const CaretLayoutAnchor &anchor, const Rect &fallbackRect) {
-  CaretRepairRecord record;
-  if (anchor.skipReason) {
-    record.message =
-        "Kept the AX caret; its geometry source outranks the layout estimate.";
-    record.metadata.emplace_back("repair_outcome", "skipped");
-    record.metadata.emplace_back("skip_reason",
-                                 std::string(rawValue(*anchor.skipReason)));
+std::optional<CaretRepairRecord> caretRepairRecord(const CaretLayoutAnchor& anchor, const Rect& fallbackRect) {
+    CaretRepairRecord record;
+    if (anchor.skipReason) {
+        record.message = "Kept the AX caret; its geometry source outranks the layout estimate.";
+        record.metadata.emplace_back("repair_outcome", "skipped");
+        record.metadata.emplace_back("skip_reason", std::string(rawValue(*anchor.skipReason)));
+        return record;
+    }
+    if (!anchor.outcome) return std::nullopt;
+    if (auto rejection = anchor.outcome->rejection()) {
+        record.message = "Kept the AX caret; the text-layout estimate was rejected.";
+        record.metadata.emplace_back("repair_outcome", "rejected");
+        record.metadata.emplace_back("reject_reason", std::string(rawValue(*rejection)));
+        return record;
+    }
+    const auto* estimate = anchor.outcome->estimate();
+    if (!estimate) return std::nullopt;
+    const bool substituted = anchor.quality == CaretGeometryQuality::layoutEstimated;
+    record.message = substituted ? "Replaced the AX caret with a text-layout estimate."
+                                 : "Kept the AX caret over the text-layout estimate.";
+    record.metadata.emplace_back("repair_outcome", substituted ? "substituted" : "kept_ax_agreement");
+    const bool calibrated =
+        !estimate->isMultiLineField ||
+        (estimate->usedObservedTopInset && (estimate->lineIndex == 0 || estimate->usedObservedLineHeight));
+    record.metadata.emplace_back("line_index", estimate->lineIndex);
+    record.metadata.emplace_back("multi_line_field", estimate->isMultiLineField);
+    record.metadata.emplace_back("ax_mid_y_delta", estimate->caretRect.midY() - fallbackRect.midY());
+    record.metadata.emplace_back("line_height", estimate->lineHeight);
+    record.metadata.emplace_back("used_observed_line_height", estimate->usedObservedLineHeight);
+    record.metadata.emplace_back("used_observed_content_edges", estimate->usedObservedContentEdges);
+    record.metadata.emplace_back("vertically_calibrated", calibrated);
+    record.metadata.emplace_back("layout_font_point_size", estimate->layoutFontPointSize);
     return record;
-  }
-  if (!anchor.outcome)
-    return std::nullopt;
-  if (auto rejection = anchor.outcome->rejection()) {
-    record.message =
-        "Kept the AX caret; the text-layout estimate was rejected.";
-    record.metadata.emplace_back("repair_outcome", "rejected");
-    record.metadata.emplace_back("reject_reason",
-                                 std::string(rawValue(*rejection)));
-    return record;
-  }
-  const auto *estimate = anchor.outcome->estimate();
-  if (!estimate)
-    return std::nullopt;
-  const bool substituted =
-      anchor.quality == CaretGeometryQuality::layoutEstimated;
-  record.message = substituted
-                       ? "Replaced the AX caret with a text-layout estimate."
-                       : "Kept the AX caret over the text-layout estimate.";
-  record.metadata.emplace_back(
-      "repair_outcome", substituted ? "substituted" : "kept_ax_agreement");
-  const bool calibrated =
-      !estimate->isMultiLineField ||
-      (estimate->usedObservedTopInset &&
-       (estimate->lineIndex == 0 || estimate->usedObservedLineHeight));
-  record.metadata.emplace_back("line_index", estimate->lineIndex);
-  record.metadata.emplace_back("multi_line_field", estimate->isMultiLineField);
-  record.metadata.emplace_back("ax_mid_y_delta", estimate->caretRect.midY() -
-                                                     fallbackRect.midY());
-  record.metadata.emplace_back("line_height", estimate->lineHeight);
-  record.metadata.emplace_back("used_observed_line_height",
-                               estimate->usedObservedLineHeight);
-  record.metadata.emplace_back("used_observed_content_edges",
-                               estimate->usedObservedContentEdges);
-  record.metadata.emplace_back("vertically_calibrated", calibrated);
-  record.metadata.emplace_back("layout_font_point_size",
-                               estimate->layoutFontPointSize);
-  return record;
 }
 
-} // namespace
+}  // namespace
 
 // ============================================================================
 // Field keys
 // ============================================================================
 
-std::uint64_t
-SuggestionCoordinator::fieldIdentityKey(std::string_view bundleIdentifier,
-                                        std::int32_t processIdentifier,
-                                        std::string_view elementIdentifier) {
-  // Each text is closed by a zero byte, the process identifier is fed as
-  // four little-endian bytes.
-  static constexpr char kZero[1] = {0};
-  std::uint64_t hash = 14695981039346656037ULL;
-  hash = fnv1a(hash, bundleIdentifier);
-  hash = fnv1a(hash, std::string_view(kZero, 1));
-  const auto pid = static_cast<std::uint32_t>(processIdentifier);
-  const char pidBytes[4] = {static_cast<char>(pid & 0xff),
-                            static_cast<char>((pid >> 8) & 0xff),
-                            static_cast<char>((pid >> 16) & 0xff),
-                            static_cast<char>((pid >> 24) & 0xff)};
-  hash = fnv1a(hash, std::string_view(pidBytes, 4));
-  hash = fnv1a(hash, elementIdentifier);
-  return fnv1a(hash, std::string_view(kZero, 1));
+std::uint64_t SuggestionCoordinator::fieldIdentityKey(std::string_view bundleIdentifier, std::int32_t processIdentifier,
+                                                      std::string_view elementIdentifier) {
+    // Each text is closed by a zero byte, the process identifier is fed as
+    // four little-endian bytes.
+    static constexpr char kZero[1] = {0};
+    std::uint64_t hash = 14695981039346656037ULL;
+    hash = fnv1a(hash, bundleIdentifier);
+    hash = fnv1a(hash, std::string_view(kZero, 1));
+    const auto pid = static_cast<std::uint32_t>(processIdentifier);
+    const char pidBytes[4] = {static_cast<char>(pid & 0xff), static_cast<char>((pid >> 8) & 0xff),
+                              static_cast<char>((pid >> 16) & 0xff), static_cast<char>((pid >> 24) & 0xff)};
+    hash = fnv1a(hash, std::string_view(pidBytes, 4));
+    hash = fnv1a(hash, elementIdentifier);
+    return fnv1a(hash, std::string_view(kZero, 1));
 }
 
-std::uint64_t
-SuggestionCoordinator::fieldIdentityKey(const FocusedInputContext &context) {
-  return fieldIdentityKey(context.bundleIdentifier, context.processIdentifier,
-                          context.elementIdentifier);
+std::uint64_t SuggestionCoordinator::fieldIdentityKey(const FocusedInputContext& context) {
+    return fieldIdentityKey(context.bundleIdentifier, context.processIdentifier, context.elementIdentifier);
 }
 
 // ============================================================================
@@ -232,890 +187,693 @@ SuggestionCoordinator::fieldIdentityKey(const FocusedInputContext &context) {
 // ============================================================================
 
 void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
-  if (workID != workController_.latestWorkID())
-    return;
-  focusModel_.refreshIfStale();
-  if (workID != workController_.latestWorkID())
-    return;
+    if (workID != workController_.latestWorkID()) return;
+    focusModel_.refreshIfStale();
+    if (workID != workController_.latestWorkID()) return;
 
-  // A copy: the handlers below may publish a newer snapshot.
-  const FocusSnapshot snapshot = focusModel_.snapshot();
-  if (auto reason = disableReason(snapshot)) {
-    disablePredictions(*reason, false);
-    return;
-  }
-  if (!snapshot.context ||
-      snapshot.capability.kind != FocusCapability::Kind::supported) {
-    disablePredictions(capabilityReasonText(snapshot.capability), false);
-    return;
-  }
-  const FocusedInputSnapshot &input = *snapshot.context;
-  if (input.isSecure) {
-    refuseSecureField();
-    return;
-  }
-  if (!allowsGeneration(input, snapshot))
-    return;
-  if (interceptTypo(input, workID))
-    return;
+    // A copy: the handlers below may publish a newer snapshot.
+    const FocusSnapshot snapshot = focusModel_.snapshot();
+    if (auto reason = disableReason(snapshot)) {
+        disablePredictions(*reason, false);
+        return;
+    }
+    if (!snapshot.context || snapshot.capability.kind != FocusCapability::Kind::supported) {
+        disablePredictions(capabilityReasonText(snapshot.capability), false);
+        return;
+    }
+    const FocusedInputSnapshot& input = *snapshot.context;
+    if (input.isSecure) {
+        refuseSecureField();
+        return;
+    }
+    if (!allowsGeneration(input, snapshot)) return;
+    if (interceptTypo(input, workID)) return;
 
-  const FocusedInputContext context =
-      interactionState_.contextBuffer().update(input);
-  std::optional<std::string> screenText;
-  if (permissionManager_.screenRecordingGranted())
-    screenText = visualContextCoordinator_.excerptText(context);
-  if (workID != workController_.latestWorkID()) {
-    scheduleSuggestion(0);
-    return;
-  }
-  if (restoreAnchoredSuggestion(context, workID))
-    return;
+    const FocusedInputContext context = interactionState_.contextBuffer().update(input);
+    std::optional<std::string> screenText;
+    if (permissionManager_.screenRecordingGranted()) screenText = visualContextCoordinator_.excerptText(context);
+    if (workID != workController_.latestWorkID()) {
+        scheduleSuggestion(0);
+        return;
+    }
+    if (restoreAnchoredSuggestion(context, workID)) return;
 
-  const std::optional<std::string> clipboardText = clipboardContext(input);
-  std::vector<std::string> history;
-  if (historyProvider_)
-    history = historyProvider_->historyExamples(
-        context, settingsSnapshot_.selectedEngine);
-  SuggestionRequestBuildResult built = SuggestionRequest::build(
-      SuggestionCaretContext::from(context, context.generation),
-      settingsSnapshot_, configuration_, clipboardText, screenText, history,
-      promptBuildServices);
+    const std::optional<std::string> clipboardText = clipboardContext(input);
+    std::vector<std::string> history;
+    if (historyProvider_) history = historyProvider_->historyExamples(context, settingsSnapshot_.selectedEngine);
+    SuggestionRequestBuildResult built =
+        SuggestionRequest::build(SuggestionCaretContext::from(context, context.generation), settingsSnapshot_,
+                                 configuration_, clipboardText, screenText, history, promptBuildServices);
 
-  latestGenerationNumber_ = context.generation;
-  latestRequestID_ = built.request.requestID;
-  latestRequestPrecedingText_ = context.precedingText;
-  state_ = SuggestionPipelinePhase::generating();
-  overlayController_.prewarm(context);
-  logStage("generating", workID, context.generation,
-           "Requesting a completion for " + context.elementIdentifier + ".",
-           isDebugMode()
-               ? std::optional<std::string>(std::move(built.promptPreview))
-               : std::nullopt);
-  launchGeneration(built.request, context, workID);
+    latestGenerationNumber_ = context.generation;
+    latestRequestID_ = built.request.requestID;
+    latestRequestPrecedingText_ = context.precedingText;
+    state_ = SuggestionPipelinePhase::generating();
+    overlayController_.prewarm(context);
+    logStage("generating", workID, context.generation, "Requesting a completion for " + context.elementIdentifier + ".",
+             isDebugMode() ? std::optional<std::string>(std::move(built.promptPreview)) : std::nullopt);
+    launchGeneration(built.request, context, workID);
 }
 
 void SuggestionCoordinator::refuseSecureField() {
-  resetSuggestionState(false, false);
-  overlayController_.hide(
-      "Overlay hidden because the focused field is secure.");
-  state_ = SuggestionPipelinePhase::idle();
+    resetSuggestionState(false, false);
+    overlayController_.hide("Overlay hidden because the focused field is secure.");
+    state_ = SuggestionPipelinePhase::idle();
 }
 
-bool SuggestionCoordinator::allowsGeneration(const FocusedInputSnapshot &at,
-                                             const FocusSnapshot &snapshot) {
-  if (isComposing(at.hostMarkedTextRange)) {
-    holdForHostMarkedText();
-    return false;
-  }
-  if (SuggestionRequest::isPrefixEligible(
-          at.precedingText, settingsSnapshot_.suggestWithinWords) &&
-      !isCaretInsideWord(at.precedingText, at.trailingText))
-    return true;
+bool SuggestionCoordinator::allowsGeneration(const FocusedInputSnapshot& at, const FocusSnapshot& snapshot) {
+    if (isComposing(at.hostMarkedTextRange)) {
+        holdForHostMarkedText();
+        return false;
+    }
+    if (SuggestionRequest::isPrefixEligible(at.precedingText, settingsSnapshot_.suggestWithinWords) &&
+        !isCaretInsideWord(at.precedingText, at.trailingText))
+        return true;
 
-  if (interactionState_.tracked) {
-    reconcileActiveSession(snapshot);
+    if (interactionState_.tracked) {
+        reconcileActiveSession(snapshot);
+        return false;
+    }
+    const bool noTypedText = trimmedWhitespace(at.precedingText).empty();
+    resetSuggestionState(false, false);
+    overlayController_.hide(noTypedText ? "Overlay hidden because the field has no typed text yet."
+                                        : "Overlay hidden while waiting for a word boundary or "
+                                          "because the caret is inside a word.");
+    state_ = SuggestionPipelinePhase::idle();
     return false;
-  }
-  const bool noTypedText = trimmedWhitespace(at.precedingText).empty();
-  resetSuggestionState(false, false);
-  overlayController_.hide(
-      noTypedText ? "Overlay hidden because the field has no typed text yet."
-                  : "Overlay hidden while waiting for a word boundary or "
-                    "because the caret is inside a word.");
-  state_ = SuggestionPipelinePhase::idle();
-  return false;
 }
 
-bool SuggestionCoordinator::interceptTypo(const FocusedInputSnapshot &in,
-                                          std::uint64_t workID) {
-  if (!settingsSnapshot_.suppressCompletionsOnTypo)
-    return false;
-  const SpellCheckerWordReader reader(spellChecker_);
-  const std::optional<CompletedWord> completed =
-      trailingCompletedWord(in.precedingText, reader);
-  if (!completed)
-    return false;
-  if (!spellChecker_.isMisspelled(completed->word))
-    return false;
+bool SuggestionCoordinator::interceptTypo(const FocusedInputSnapshot& in, std::uint64_t workID) {
+    if (!settingsSnapshot_.suppressCompletionsOnTypo) return false;
+    const TrailingWordReading& reader = spellChecker_;
+    const std::optional<CompletedWord> completed = trailingCompletedWord(in.precedingText, reader);
+    if (!completed) return false;
+    if (!spellChecker_.isMisspelled(completed->word)) return false;
 
-  std::optional<std::string> correction;
-  const auto languages =
-      dictionaryLanguages(settingsSnapshot_.enabledSpellingDictionaryCodes);
-  if (auto language = spellingLanguageResolver_.resolveLanguage(
-          in.precedingText, completed->word, languages))
-    correction = symSpellCorrector_.correction(completed->word, *language);
-  if (!correction)
-    correction = spellChecker_.correction(completed->word);
+    std::optional<std::string> correction;
+    const auto languages = dictionaryLanguages(settingsSnapshot_.enabledSpellingDictionaryCodes);
+    if (auto language = spellingLanguageResolver_.resolveLanguage(in.precedingText, completed->word, languages))
+        correction = symSpellCorrector_.correction(completed->word, *language);
+    if (!correction) correction = spellChecker_.correction(completed->word);
 
-  if (correction && settingsSnapshot_.automaticallyFixTypos &&
-      completed->separator == " ") {
-    autoCorrectTypo(completed->word, *correction, in, workID);
+    if (correction && settingsSnapshot_.automaticallyFixTypos && completed->separator == " ") {
+        autoCorrectTypo(completed->word, *correction, in, workID);
+        return true;
+    }
+    if (correction && settingsSnapshot_.offerTypoCorrections) {
+        const FocusedInputContext context = interactionState_.contextBuffer().update(in);
+        if (dismissalMemory_.suppresses(context.focusedInputIdentityKey(), context.precedingText, context.trailingText,
+                                        *correction, uptimeSeconds())) {
+            resetSuggestionState(false, false);
+            overlayController_.hide("Overlay hidden because this correction was explicitly dismissed.");
+            state_ = SuggestionPipelinePhase::idle();
+        } else {
+            offerTypoCorrection(completed->word, *correction, in, workID);
+        }
+        return true;
+    }
+    resetSuggestionState(false, false);
+    overlayController_.hide("Overlay hidden because the current word looks misspelled.");
+    state_ = SuggestionPipelinePhase::idle();
+    logStage("typo-suppressed", workID, latestGenerationNumber_,
+             "Skipped generation because the current word looks misspelled.");
     return true;
-  }
-  if (correction && settingsSnapshot_.offerTypoCorrections) {
-    const FocusedInputContext context =
-        interactionState_.contextBuffer().update(in);
-    if (dismissalMemory_.suppresses(context.focusedInputIdentityKey(),
-                                    context.precedingText, context.trailingText,
-                                    *correction, uptimeSeconds())) {
-      resetSuggestionState(false, false);
-      overlayController_.hide(
-          "Overlay hidden because this correction was explicitly dismissed.");
-      state_ = SuggestionPipelinePhase::idle();
-    } else {
-      offerTypoCorrection(completed->word, *correction, in, workID);
+}
+
+bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext& context, std::uint64_t workID) {
+    if (userDefaults_.boolValue(kAnchorReuseDisabledKey) || context.selection.length != 0 || context.isSecure)
+        return false;
+    const std::uint64_t identityKey = context.focusedInputIdentityKey();
+    const std::optional<std::string> remainder = suggestionAnchorCache_.lookup(identityKey, context.precedingText);
+    if (!remainder || remainder->empty()) return false;
+    if (completionRepeatsTrailingText(*remainder, context.trailingText)) return false;
+    if (lastAcceptedTail_) {
+        const std::string_view tail = trimmedWhitespace(lastAcceptedTail_->text);
+        if (!tail.empty() && tail == trimmedWhitespace(*remainder) &&
+            context.precedingText == lastAcceptedTail_->precedingText)
+            return false;
+    }
+    const std::set<std::string> known = knownWords(context);
+    const SeamOutcome outcome = CompletionSeamGuard::verdict(
+        context.precedingText, *remainder, true,
+        [this, &known](std::string_view word) { return cachedSpellingAssessment(word, known); });
+    if (outcome.kind != SeamOutcome::Kind::accept) return false;
+    const double now = uptimeSeconds();
+    if (dismissalMemory_.suppresses(identityKey, context.precedingText, context.trailingText, outcome.text, now))
+        return false;
+    if (typingCadence_.adaptiveDelay(fieldIdentityKey(context), context.precedingText, now) != 0) return false;
+
+    lastAcceptedTail_.reset();
+    latestGenerationNumber_ = context.generation;
+    const std::string finalText = finalSuggestionText(context.precedingText, *remainder, outcome.text, true);
+    const ActiveSuggestionSession session(context, finalText,
+                                          initialVisibleCount(finalText, outcome.text, outcome.isWordCompletionOnly),
+                                          settingsSnapshot_.showFollowingWords, 0, 0, SuggestionKind::continuation());
+    interactionState_.track(session);
+    state_ = SuggestionPipelinePhase::ready();
+    presentSuggestion(session, context, false);
+    logStage("anchor-restore", workID, context.generation, "Re-showed a cached suggestion without regenerating.");
+    if (const auto& current = focusModel_.snapshot(); current.context) {
+        const FocusedInputSnapshot raw = *current.context;
+        prepareContinuation(session, raw);
     }
     return true;
-  }
-  resetSuggestionState(false, false);
-  overlayController_.hide(
-      "Overlay hidden because the current word looks misspelled.");
-  state_ = SuggestionPipelinePhase::idle();
-  logStage("typo-suppressed", workID, latestGenerationNumber_,
-           "Skipped generation because the current word looks misspelled.");
-  return true;
 }
 
-bool SuggestionCoordinator::restoreAnchoredSuggestion(
-    const FocusedInputContext &context, std::uint64_t workID) {
-  if (userDefaults_.boolValue(kAnchorReuseDisabledKey) ||
-      context.selection.length != 0 || context.isSecure)
-    return false;
-  const std::uint64_t identityKey = context.focusedInputIdentityKey();
-  const std::optional<std::string> remainder =
-      suggestionAnchorCache_.lookup(identityKey, context.precedingText);
-  if (!remainder || remainder->empty())
-    return false;
-  if (completionRepeatsTrailingText(*remainder, context.trailingText))
-    return false;
-  if (lastAcceptedTail_) {
-    const std::string_view tail = trimmedWhitespace(lastAcceptedTail_->text);
-    if (!tail.empty() && tail == trimmedWhitespace(*remainder) &&
-        context.precedingText == lastAcceptedTail_->precedingText)
-      return false;
-  }
-  const std::set<std::string> known = knownWords(context);
-  const SeamOutcome outcome = CompletionSeamGuard::verdict(
-      context.precedingText, *remainder, true,
-      [this, &known](std::string_view word) {
-        return cachedSpellingAssessment(word, known);
-      });
-  if (outcome.kind != SeamOutcome::Kind::accept)
-    return false;
-  const double now = uptimeSeconds();
-  if (dismissalMemory_.suppresses(identityKey, context.precedingText,
-                                  context.trailingText, outcome.text, now))
-    return false;
-  if (typingCadence_.adaptiveDelay(fieldIdentityKey(context),
-                                   context.precedingText, now) != 0)
-    return false;
-
-  lastAcceptedTail_.reset();
-  latestGenerationNumber_ = context.generation;
-  const std::string finalText = finalSuggestionText(
-      context.precedingText, *remainder, outcome.text, true);
-  const ActiveSuggestionSession session(
-      context, finalText,
-      initialVisibleCount(finalText, outcome.text,
-                          outcome.isWordCompletionOnly),
-      settingsSnapshot_.showFollowingWords, 0, 0,
-      SuggestionKind::continuation());
-  interactionState_.track(session);
-  state_ = SuggestionPipelinePhase::ready();
-  presentSuggestion(session, context, false);
-  logStage("anchor-restore", workID, context.generation,
-           "Re-showed a cached suggestion without regenerating.");
-  if (const auto &current = focusModel_.snapshot(); current.context) {
-    const FocusedInputSnapshot raw = *current.context;
-    prepareContinuation(session, raw);
-  }
-  return true;
-}
-
-void SuggestionCoordinator::launchGeneration(const SuggestionRequest &request,
-                                             std::uint64_t workID) {
-  if (lastRequestContext_ && lastRequestContext_->first == request.requestID) {
-    const FocusedInputContext context = lastRequestContext_->second;
+void SuggestionCoordinator::launchGeneration(const SuggestionRequest& request, std::uint64_t workID) {
+    if (lastRequestContext_ && lastRequestContext_->first == request.requestID) {
+        const FocusedInputContext context = lastRequestContext_->second;
+        launchGeneration(request, context, workID);
+        return;
+    }
+    // A request built elsewhere: its caret context is all that is known.
+    FocusedInputContext context;
+    context.applicationName = request.context.applicationName;
+    context.bundleIdentifier = request.context.bundleIdentifier;
+    context.precedingText = request.context.precedingText;
+    context.trailingText = request.context.trailingText;
+    context.isIntegratedTerminal = request.context.isIntegratedTerminal;
+    context.windowTitle = request.context.windowTitle;
+    context.fieldPlaceholder = request.context.fieldPlaceholder;
+    context.focusedURLString = request.context.focusedURLString;
+    context.generation = request.generation;
     launchGeneration(request, context, workID);
-    return;
-  }
-  // A request built elsewhere: its caret context is all that is known.
-  FocusedInputContext context;
-  context.applicationName = request.context.applicationName;
-  context.bundleIdentifier = request.context.bundleIdentifier;
-  context.precedingText = request.context.precedingText;
-  context.trailingText = request.context.trailingText;
-  context.isIntegratedTerminal = request.context.isIntegratedTerminal;
-  context.windowTitle = request.context.windowTitle;
-  context.fieldPlaceholder = request.context.fieldPlaceholder;
-  context.focusedURLString = request.context.focusedURLString;
-  context.generation = request.generation;
-  launchGeneration(request, context, workID);
 }
 
-void SuggestionCoordinator::launchGeneration(const SuggestionRequest &request,
-                                             const FocusedInputContext &context,
+void SuggestionCoordinator::launchGeneration(const SuggestionRequest& request, const FocusedInputContext& context,
                                              std::uint64_t workID) {
-  lastRequestContext_.emplace(request.requestID, context);
-  suggestionStreamingState_.isFinalized = false;
-  suggestionStreamingState_.pendingPartial.reset();
-  suggestionStreamingState_.renderedText.reset();
-  suggestionStreamingState_.spellingAssessments.clear();
-  beginTypingPrediction(context);
-  const bool streamsToOverlay =
-      settingsSnapshot_.streamSuggestionsWhileGenerating;
-  const bool streamsPartials =
-      streamsToOverlay || typingPrediction_.has_value();
-  workController_.startGeneration(
-      workID, guarded([this, request, workID, streamsPartials,
-                       streamsToOverlay](platform::CancellationToken token) {
-        runGeneration(request, workID, streamsPartials, streamsToOverlay,
-                      std::move(token));
-      }));
+    lastRequestContext_.emplace(request.requestID, context);
+    suggestionStreamingState_.isFinalized = false;
+    suggestionStreamingState_.pendingPartial.reset();
+    suggestionStreamingState_.renderedText.reset();
+    suggestionStreamingState_.spellingAssessments.clear();
+    beginTypingPrediction(context);
+    const bool streamsToOverlay = settingsSnapshot_.streamSuggestionsWhileGenerating;
+    const bool streamsPartials = streamsToOverlay || typingPrediction_.has_value();
+    workController_.startGeneration(
+        workID, guarded([this, request, workID, streamsPartials, streamsToOverlay](platform::CancellationToken token) {
+            runGeneration(request, workID, streamsPartials, streamsToOverlay, std::move(token));
+        }));
 }
 
-void SuggestionCoordinator::runGeneration(
-    const SuggestionRequest &request, std::uint64_t workID,
-    bool streamsPartials, bool streamsToOverlay,
-    platform::CancellationToken cancellation) {
-  SuggestionPartialHandler onPartial;
-  if (streamsPartials) {
-    onPartial = guarded(
-        [this, workID, streamsToOverlay](const SuggestionResult &partial) {
-          handlePartialResult(partial, workID, streamsToOverlay);
+void SuggestionCoordinator::runGeneration(const SuggestionRequest& request, std::uint64_t workID, bool streamsPartials,
+                                          bool streamsToOverlay, platform::CancellationToken cancellation) {
+    SuggestionPartialHandler onPartial;
+    if (streamsPartials) {
+        onPartial = guarded([this, workID, streamsToOverlay](const SuggestionResult& partial) {
+            handlePartialResult(partial, workID, streamsToOverlay);
         });
-  }
-  auto completion = guarded(
-      [this, workID, cancellation](SuggestionGenerationOutcome outcome) {
+    }
+    auto completion = guarded([this, workID, cancellation](SuggestionGenerationOutcome outcome) {
         const bool current = workID == workController_.latestWorkID();
         if (outcome) {
-          if (cancellation.isCancelled() || !current)
+            if (cancellation.isCancelled() || !current) return;
+            handleFinalResult(*outcome, workID);
             return;
-          handleFinalResult(*outcome, workID);
-          return;
         }
-        if (!current)
-          return;
+        if (!current) return;
         clearTypingPrediction();
-        if (outcome.error().isCancelled())
-          return;
+        if (outcome.error().isCancelled()) return;
         handleGenerationFailure(outcome.error().description(), workID);
-      });
-  suggestionEngine_.generateSuggestion(request, std::move(onPartial),
-                                       std::move(completion),
-                                       std::move(cancellation));
+    });
+    suggestionEngine_.generateSuggestion(request, std::move(onPartial), std::move(completion), std::move(cancellation));
 }
 
-void SuggestionCoordinator::startSpeculativeRequest(
-    const FocusedInputSnapshot &expecting, std::string_view message) {
-  if (!SuggestionRequest::isPrefixEligible(
-          expecting.precedingText, settingsSnapshot_.suggestWithinWords) ||
-      isCaretInsideWord(expecting.precedingText, expecting.trailingText))
-    return;
-  // Never for a secret, nor while the field in focus cannot be served.
-  if (expecting.isSecure)
-    return;
-  if (const FocusSnapshot &current = focusModel_.snapshot();
-      current.capability.kind == FocusCapability::Kind::blocked ||
-      (current.context && current.context->isSecure))
-    return;
-  if (settingsSnapshot_.suppressCompletionsOnTypo) {
-    const SpellCheckerWordReader reader(spellChecker_);
-    if (auto completed = trailingCompletedWord(expecting.precedingText, reader);
-        completed && spellChecker_.isMisspelled(completed->word))
-      return;
-  }
+void SuggestionCoordinator::startSpeculativeRequest(const FocusedInputSnapshot& expecting, std::string_view message) {
+    if (!SuggestionRequest::isPrefixEligible(expecting.precedingText, settingsSnapshot_.suggestWithinWords) ||
+        isCaretInsideWord(expecting.precedingText, expecting.trailingText))
+        return;
+    // Never for a secret, nor while the field in focus cannot be served.
+    if (expecting.isSecure) return;
+    if (const FocusSnapshot& current = focusModel_.snapshot();
+        current.capability.kind == FocusCapability::Kind::blocked || (current.context && current.context->isSecure))
+        return;
+    if (settingsSnapshot_.suppressCompletionsOnTypo) {
+        const TrailingWordReading& reader = spellChecker_;
+        if (auto completed = trailingCompletedWord(expecting.precedingText, reader);
+            completed && spellChecker_.isMisspelled(completed->word))
+            return;
+    }
 
-  const FocusedInputContext context =
-      interactionState_.contextBuffer().update(expecting);
-  speculativeBet_ = SpeculativeBet::awaitingPublish(context);
-  std::optional<std::string> screenText;
-  if (permissionManager_.screenRecordingGranted())
-    screenText = visualContextCoordinator_.excerptText(context);
-  const std::optional<std::string> clipboardText = clipboardContext(expecting);
-  std::vector<std::string> history;
-  if (historyProvider_)
-    history = historyProvider_->historyExamples(
-        context, settingsSnapshot_.selectedEngine);
-  SuggestionRequestBuildResult built = SuggestionRequest::build(
-      SuggestionCaretContext::from(context, context.generation),
-      settingsSnapshot_, configuration_, clipboardText, screenText, history,
-      promptBuildServices);
-  latestGenerationNumber_ = context.generation;
-  latestRequestID_ = built.request.requestID;
-  latestRequestPrecedingText_ = context.precedingText;
+    const FocusedInputContext context = interactionState_.contextBuffer().update(expecting);
+    speculativeBet_ = SpeculativeBet::awaitingPublish(context);
+    std::optional<std::string> screenText;
+    if (permissionManager_.screenRecordingGranted()) screenText = visualContextCoordinator_.excerptText(context);
+    const std::optional<std::string> clipboardText = clipboardContext(expecting);
+    std::vector<std::string> history;
+    if (historyProvider_) history = historyProvider_->historyExamples(context, settingsSnapshot_.selectedEngine);
+    SuggestionRequestBuildResult built =
+        SuggestionRequest::build(SuggestionCaretContext::from(context, context.generation), settingsSnapshot_,
+                                 configuration_, clipboardText, screenText, history, promptBuildServices);
+    latestGenerationNumber_ = context.generation;
+    latestRequestID_ = built.request.requestID;
+    latestRequestPrecedingText_ = context.precedingText;
 
-  const std::uint64_t workID = workController_.schedule(
-      0, guarded([this, request = std::move(built.request),
-                  context](std::uint64_t scheduledWorkID) {
-        launchGeneration(request, context, scheduledWorkID);
-      }));
-  state_ = SuggestionPipelinePhase::generating();
-  logStage("speculative-generating", workID, context.generation, message);
+    const std::uint64_t workID = workController_.schedule(
+        0, guarded([this, request = std::move(built.request), context](std::uint64_t scheduledWorkID) {
+            launchGeneration(request, context, scheduledWorkID);
+        }));
+    state_ = SuggestionPipelinePhase::generating();
+    logStage("speculative-generating", workID, context.generation, message);
 }
 
 // ============================================================================
 // Result delivery
 // ============================================================================
 
-void SuggestionCoordinator::deliverGeneratedResult(
-    const SuggestionResult &result, std::uint64_t workID) {
-  if (workID != workController_.latestWorkID())
-    return;
-  suggestionStreamingState_.isFinalized = true;
-  suggestionStreamingState_.pendingPartial.reset();
-  delayedStreamPresentation_.cancel();
-  delayedStreamPresentation_ = platform::TimerHandle();
-  waitForTypingPause(workID, guarded([this, result, workID](bool stillCurrent) {
-                       if (stillCurrent)
-                         continueDelivery(result, workID);
-                     }));
+void SuggestionCoordinator::deliverGeneratedResult(const SuggestionResult& result, std::uint64_t workID) {
+    if (workID != workController_.latestWorkID()) return;
+    suggestionStreamingState_.isFinalized = true;
+    suggestionStreamingState_.pendingPartial.reset();
+    delayedStreamPresentation_.cancel();
+    delayedStreamPresentation_ = platform::TimerHandle();
+    waitForTypingPause(workID, guarded([this, result, workID](bool stillCurrent) {
+                           if (stillCurrent) continueDelivery(result, workID);
+                       }));
 }
 
-void SuggestionCoordinator::continueDelivery(const SuggestionResult &result,
-                                             std::uint64_t workID) {
-  engineLatency_.lastCompletionMilliseconds[settingsSnapshot_.selectedEngine] =
-      static_cast<std::int64_t>(std::llround(result.latency * 1000.0));
+void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std::uint64_t workID) {
+    engineLatency_.lastCompletionMilliseconds[settingsSnapshot_.selectedEngine] =
+        static_cast<std::int64_t>(std::llround(result.latency * 1000.0));
 
-  focusModel_.refreshIfStale();
-  if (workID != workController_.latestWorkID())
-    return;
+    focusModel_.refreshIfStale();
+    if (workID != workController_.latestWorkID()) return;
 
-  const FocusSnapshot snapshot = focusModel_.snapshot();
-  if (auto reason = disableReason(snapshot)) {
-    disablePredictions(*reason, false);
-    return;
-  }
-  if (!snapshot.context) {
-    disablePredictions(capabilityReasonText(snapshot.capability), false);
-    return;
-  }
-  const FocusedInputContext context =
-      interactionState_.contextBuffer().update(*snapshot.context);
-  const std::optional<AcceptedSuggestionTail> tail =
-      std::move(lastAcceptedTail_);
-  lastAcceptedTail_.reset();
-
-  const bool debug = isDebugMode();
-  const auto raw =
-      debug ? std::optional<std::string>(result.rawText) : std::nullopt;
-  const auto normalized =
-      debug ? std::optional<std::string>(result.text) : std::nullopt;
-
-  if (speculativeBet_.matches(context.sessionIdentity(), context.signature())) {
-    speculativeBet_ = SpeculativeBet::idle();
-  } else if (speculativeBet_.park(result, workID, context)) {
-    logStage("speculation-parked", workID, result.generation,
-             "Speculative result finished before the host published its text; "
-             "holding it.");
-    return;
-  } else if (context.generation != result.generation) {
-    qualityMetricsStore_.recordSuppressed("discardedStaleContext");
-    logStage("stale-drop", workID, result.generation,
-             "Dropped stale result because live generation is " +
-                 std::to_string(context.generation) + ".",
-             std::nullopt, raw, normalized);
-    overlayController_.hide(
-        "Overlay hidden because a stale result was dropped.");
-    // Nothing runs for this work any more: the pipeline must not stay
-    // "generating". The live text gets a request of its own.
-    state_ = SuggestionPipelinePhase::idle();
-    scheduleSuggestion(0);
-    return;
-  }
-
-  if (context.selection.length != 0) {
-    resetSuggestionState(true, false);
-    overlayController_.hide("Overlay hidden because text is selected.");
-    state_ = SuggestionPipelinePhase::idle();
-    qualityMetricsStore_.recordSuppressed("discardedSelection");
-    logStage(
-        "selected-text", workID, result.generation,
-        "Ignored the suggestion because the current field has selected text.",
-        std::nullopt, raw, normalized);
-    return;
-  }
-
-  if (tail) {
-    const std::string_view tailText = trimmedWhitespace(tail->text);
-    if (!tailText.empty() && tailText == trimmedWhitespace(result.text) &&
-        context.precedingText == tail->precedingText) {
-      resetSuggestionState(false, false);
-      overlayController_.hide("Overlay hidden because the regeneration only "
-                              "echoed the just-accepted text before the host "
-                              "published it.");
-      state_ = SuggestionPipelinePhase::idle();
-      qualityMetricsStore_.recordSuppressed("discardedAcceptEcho");
-      logStage("stale-accept-echo", workID, result.generation,
-               "Dropped a regeneration that re-proposed the just-accepted tail "
-               "before the host published the "
-               "insert.",
-               std::nullopt, raw, normalized);
-      return;
+    const FocusSnapshot snapshot = focusModel_.snapshot();
+    if (auto reason = disableReason(snapshot)) {
+        disablePredictions(*reason, false);
+        return;
     }
-  }
+    if (!snapshot.context) {
+        disablePredictions(capabilityReasonText(snapshot.capability), false);
+        return;
+    }
+    const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
+    const std::optional<AcceptedSuggestionTail> tail = std::move(lastAcceptedTail_);
+    lastAcceptedTail_.reset();
 
-  applyGeneratedSuggestion(result, workID, context, *snapshot.context);
+    const bool debug = isDebugMode();
+    const auto raw = debug ? std::optional<std::string>(result.rawText) : std::nullopt;
+    const auto normalized = debug ? std::optional<std::string>(result.text) : std::nullopt;
+
+    if (speculativeBet_.matches(context.sessionIdentity(), context.signature())) {
+        speculativeBet_ = SpeculativeBet::idle();
+    } else if (speculativeBet_.park(result, workID, context)) {
+        logStage("speculation-parked", workID, result.generation,
+                 "Speculative result finished before the host published its text; "
+                 "holding it.");
+        return;
+    } else if (context.generation != result.generation) {
+        qualityMetricsStore_.recordSuppressed("discardedStaleContext");
+        logStage("stale-drop", workID, result.generation,
+                 "Dropped stale result because live generation is " + std::to_string(context.generation) + ".",
+                 std::nullopt, raw, normalized);
+        overlayController_.hide("Overlay hidden because a stale result was dropped.");
+        // Nothing runs for this work any more: the pipeline must not stay
+        // "generating". The live text gets a request of its own.
+        state_ = SuggestionPipelinePhase::idle();
+        scheduleSuggestion(0);
+        return;
+    }
+
+    if (context.selection.length != 0) {
+        resetSuggestionState(true, false);
+        overlayController_.hide("Overlay hidden because text is selected.");
+        state_ = SuggestionPipelinePhase::idle();
+        qualityMetricsStore_.recordSuppressed("discardedSelection");
+        logStage("selected-text", workID, result.generation,
+                 "Ignored the suggestion because the current field has selected text.", std::nullopt, raw, normalized);
+        return;
+    }
+
+    if (tail) {
+        const std::string_view tailText = trimmedWhitespace(tail->text);
+        if (!tailText.empty() && tailText == trimmedWhitespace(result.text) &&
+            context.precedingText == tail->precedingText) {
+            resetSuggestionState(false, false);
+            overlayController_.hide(
+                "Overlay hidden because the regeneration only "
+                "echoed the just-accepted text before the host "
+                "published it.");
+            state_ = SuggestionPipelinePhase::idle();
+            qualityMetricsStore_.recordSuppressed("discardedAcceptEcho");
+            logStage("stale-accept-echo", workID, result.generation,
+                     "Dropped a regeneration that re-proposed the just-accepted tail "
+                     "before the host published the "
+                     "insert.",
+                     std::nullopt, raw, normalized);
+            return;
+        }
+    }
+
+    applyGeneratedSuggestion(result, workID, context, *snapshot.context);
 }
 
-void SuggestionCoordinator::enqueueStreamedPartial(
-    const SuggestionResult &partial, std::uint64_t workID) {
-  if (workID != workController_.latestWorkID())
-    return;
-  if (suggestionStreamingState_.isFinalized)
-    return;
-  suggestionStreamingState_.pendingPartial =
-      SuggestionStreamingState::PendingPartial{partial, workID};
-  if (suggestionStreamingState_.isDrainScheduled)
-    return;
-  suggestionStreamingState_.isDrainScheduled = true;
-  runLoop_.post(guarded([this] { drainPendingPartial(); }));
+void SuggestionCoordinator::enqueueStreamedPartial(const SuggestionResult& partial, std::uint64_t workID) {
+    if (workID != workController_.latestWorkID()) return;
+    if (suggestionStreamingState_.isFinalized) return;
+    suggestionStreamingState_.pendingPartial = SuggestionStreamingState::PendingPartial{partial, workID};
+    if (suggestionStreamingState_.isDrainScheduled) return;
+    suggestionStreamingState_.isDrainScheduled = true;
+    runLoop_.post(guarded([this] { drainPendingPartial(); }));
 }
 
 void SuggestionCoordinator::drainPendingPartial() {
-  suggestionStreamingState_.isDrainScheduled = false;
-  std::optional<SuggestionStreamingState::PendingPartial> pending =
-      std::move(suggestionStreamingState_.pendingPartial);
-  suggestionStreamingState_.pendingPartial.reset();
-  if (pending)
-    applyStreamedPartial(pending->result, pending->workID);
+    suggestionStreamingState_.isDrainScheduled = false;
+    std::optional<SuggestionStreamingState::PendingPartial> pending =
+        std::move(suggestionStreamingState_.pendingPartial);
+    suggestionStreamingState_.pendingPartial.reset();
+    if (pending) applyStreamedPartial(pending->result, pending->workID);
 }
 
-void SuggestionCoordinator::handleGenerationFailure(const std::string &message,
-                                                    std::uint64_t workID) {
-  if (workID != workController_.latestWorkID())
-    return;
-  resetSuggestionState(false, false);
-  overlayController_.hide("Overlay hidden because generation failed.");
-  state_ = SuggestionPipelinePhase::failed();
-  logStage("failed", workID, latestGenerationNumber_, message);
+void SuggestionCoordinator::handleGenerationFailure(const std::string& message, std::uint64_t workID) {
+    if (workID != workController_.latestWorkID()) return;
+    resetSuggestionState(false, false);
+    overlayController_.hide("Overlay hidden because generation failed.");
+    state_ = SuggestionPipelinePhase::failed();
+    logStage("failed", workID, latestGenerationNumber_, message);
 }
 
-void SuggestionCoordinator::handleEmptyResult(const SuggestionResult &result,
-                                              std::uint64_t workID) {
-  resetSuggestionState(false, false);
-  overlayController_.hide(
-      "Overlay hidden because the model returned an empty continuation.");
-  state_ = SuggestionPipelinePhase::idle();
-  if (!result.suppressionReason)
-    qualityMetricsStore_.recordSuppressed("emptyUnattributed");
-  const bool debug = isDebugMode();
-  logStage("empty-result", workID, result.generation,
-           "Model returned an empty or whitespace-only continuation after "
-           "normalization.",
-           std::nullopt,
-           debug ? std::optional<std::string>(result.rawText) : std::nullopt,
-           debug ? std::optional<std::string>(result.text) : std::nullopt);
+void SuggestionCoordinator::handleEmptyResult(const SuggestionResult& result, std::uint64_t workID) {
+    resetSuggestionState(false, false);
+    overlayController_.hide("Overlay hidden because the model returned an empty continuation.");
+    state_ = SuggestionPipelinePhase::idle();
+    if (!result.suppressionReason) qualityMetricsStore_.recordSuppressed("emptyUnattributed");
+    const bool debug = isDebugMode();
+    logStage("empty-result", workID, result.generation,
+             "Model returned an empty or whitespace-only continuation after "
+             "normalization.",
+             std::nullopt, debug ? std::optional<std::string>(result.rawText) : std::nullopt,
+             debug ? std::optional<std::string>(result.text) : std::nullopt);
 }
 
 // ============================================================================
 // Output guard
 // ============================================================================
 
-void SuggestionCoordinator::dropSuggestion(const std::string &hideReason,
-                                           std::string_view counter,
-                                           std::uint64_t workID,
-                                           const SuggestionResult &result,
-                                           std::string_view stage,
+void SuggestionCoordinator::dropSuggestion(const std::string& hideReason, std::string_view counter,
+                                           std::uint64_t workID, const SuggestionResult& result, std::string_view stage,
                                            std::string_view message) {
-  resetSuggestionState(false, false);
-  overlayController_.hide(hideReason);
-  state_ = SuggestionPipelinePhase::idle();
-  qualityMetricsStore_.recordSuppressed(std::string(counter));
-  if (stage.empty())
-    return;
-  const bool debug = isDebugMode();
-  logStage(stage, workID, result.generation, message, std::nullopt,
-           debug ? std::optional<std::string>(result.rawText) : std::nullopt,
-           debug ? std::optional<std::string>(result.text) : std::nullopt);
+    resetSuggestionState(false, false);
+    overlayController_.hide(hideReason);
+    state_ = SuggestionPipelinePhase::idle();
+    qualityMetricsStore_.recordSuppressed(std::string(counter));
+    if (stage.empty()) return;
+    const bool debug = isDebugMode();
+    logStage(stage, workID, result.generation, message, std::nullopt,
+             debug ? std::optional<std::string>(result.rawText) : std::nullopt,
+             debug ? std::optional<std::string>(result.text) : std::nullopt);
 }
 
-void SuggestionCoordinator::applyGeneratedSuggestion(
-    const SuggestionResult &result, std::uint64_t workID,
-    const FocusedInputContext &context,
-    const FocusedInputSnapshot &rawContext) {
-  const std::string &preceding = context.precedingText;
-  if (suggestionStartsWithAttachingPunctuation(result.text, preceding)) {
-    dropSuggestion("Overlay hidden because the completion attached to a word "
-                   "the user had already ended.",
-                   "punctuationAfterTypedSpace", workID, result,
-                   "stale-punctuation",
-                   "Dropped a completion that opened with punctuation after "
-                   "the user typed a space.");
-    return;
-  }
+void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& result, std::uint64_t workID,
+                                                     const FocusedInputContext& context,
+                                                     const FocusedInputSnapshot& rawContext) {
+    const std::string& preceding = context.precedingText;
+    if (suggestionStartsWithAttachingPunctuation(result.text, preceding)) {
+        dropSuggestion(
+            "Overlay hidden because the completion attached to a word "
+            "the user had already ended.",
+            "punctuationAfterTypedSpace", workID, result, "stale-punctuation",
+            "Dropped a completion that opened with punctuation after "
+            "the user typed a space.");
+        return;
+    }
 
-  const std::optional<std::string> boundary =
-      result.spacingIsExact ? latestRequestPrecedingText_
-                            : std::optional<std::string>();
-  std::string candidate =
-      suggestionWithAdjustedLeadingSpace(result.text, preceding, boundary);
-  const std::set<std::string> known = knownWords(context);
-  const SeamOutcome outcome = CompletionSeamGuard::verdict(
-      preceding, candidate, true, [this, &known](std::string_view word) {
-        return cachedSpellingAssessment(word, known);
-      });
+    const std::optional<std::string> boundary =
+        result.spacingIsExact ? latestRequestPrecedingText_ : std::optional<std::string>();
+    std::string candidate = suggestionWithAdjustedLeadingSpace(result.text, preceding, boundary);
+    const std::set<std::string> known = knownWords(context);
+    const SeamOutcome outcome = CompletionSeamGuard::verdict(
+        preceding, candidate, true,
+        [this, &known](std::string_view word) { return cachedSpellingAssessment(word, known); });
 
-  std::string allowed;
-  bool isPartialAllowance = false;
-  if (outcome.kind == SeamOutcome::Kind::accept) {
-    allowed = outcome.text;
-    isPartialAllowance = outcome.isWordCompletionOnly;
-  } else if (std::optional<std::string> ending =
-                 wordCompletionFallback(context)) {
-    logStage("word-completion-fallback", workID, result.generation,
-             "Offered a local exact-prefix word ending.");
-    allowed = *ending;
-    candidate = std::move(*ending);
-    isPartialAllowance = true;
-  } else if (outcome.kind == SeamOutcome::Kind::undecided) {
-    handleEmptyResult(result, workID);
-    return;
-  } else {
-    dropSuggestion(
-        "Overlay hidden because the completion failed the seam guard.",
-        verdictCounter(outcome.verdict.kind), workID, result, "seam-suppressed",
-        "Suppressed completion at the caret seam: " +
-            describeVerdict(outcome.verdict) + ".");
-    return;
-  }
+    std::string allowed;
+    bool isPartialAllowance = false;
+    if (outcome.kind == SeamOutcome::Kind::accept) {
+        allowed = outcome.text;
+        isPartialAllowance = outcome.isWordCompletionOnly;
+    } else if (std::optional<std::string> ending = wordCompletionFallback(context)) {
+        logStage("word-completion-fallback", workID, result.generation, "Offered a local exact-prefix word ending.");
+        allowed = *ending;
+        candidate = std::move(*ending);
+        isPartialAllowance = true;
+    } else if (outcome.kind == SeamOutcome::Kind::undecided) {
+        handleEmptyResult(result, workID);
+        return;
+    } else {
+        dropSuggestion("Overlay hidden because the completion failed the seam guard.",
+                       verdictCounter(outcome.verdict.kind), workID, result, "seam-suppressed",
+                       "Suppressed completion at the caret seam: " + describeVerdict(outcome.verdict) + ".");
+        return;
+    }
 
-  const std::uint64_t identityKey = context.focusedInputIdentityKey();
-  if (dismissalMemory_.suppresses(identityKey, preceding, context.trailingText,
-                                  allowed, uptimeSeconds())) {
-    dropSuggestion(
-        "Overlay hidden because this suggestion was explicitly dismissed.",
-        "explicitDismissal", workID, result, {}, {});
-    return;
-  }
+    const std::uint64_t identityKey = context.focusedInputIdentityKey();
+    if (dismissalMemory_.suppresses(identityKey, preceding, context.trailingText, allowed, uptimeSeconds())) {
+        dropSuggestion("Overlay hidden because this suggestion was explicitly dismissed.", "explicitDismissal", workID,
+                       result, {}, {});
+        return;
+    }
 
-  latestGenerationNumber_ = context.generation;
-  qualityMetricsStore_.recordShown(result.suppressionReason);
-  const std::string finalText =
-      finalSuggestionText(preceding, candidate, allowed, true);
-  const ActiveSuggestionSession session(
-      context, finalText,
-      initialVisibleCount(finalText, allowed, isPartialAllowance),
-      settingsSnapshot_.showFollowingWords, 0, result.latency,
-      SuggestionKind::continuation());
-  interactionState_.track(session);
-  suggestionAnchorCache_.record(identityKey, preceding, finalText);
-  hasPrefetchedContinuation_ = false;
-  state_ = SuggestionPipelinePhase::ready();
-  if (!isComposing(context.hostMarkedTextRange))
-    presentSuggestion(session, context, false);
-  else
-    holdForHostMarkedText();
-  const bool debug = isDebugMode();
-  logStage("ready", workID, result.generation,
-           "Accepted a non-empty normalized suggestion.", std::nullopt,
-           debug ? std::optional<std::string>(result.rawText) : std::nullopt,
-           debug ? std::optional<std::string>(result.text) : std::nullopt);
-  prepareContinuation(session, rawContext);
-  flushQueuedPostExhaustionAccept();
+    latestGenerationNumber_ = context.generation;
+    qualityMetricsStore_.recordShown(result.suppressionReason);
+    const std::string finalText = finalSuggestionText(preceding, candidate, allowed, true);
+    const ActiveSuggestionSession session(
+        context, finalText, initialVisibleCount(finalText, allowed, isPartialAllowance),
+        settingsSnapshot_.showFollowingWords, 0, result.latency, SuggestionKind::continuation());
+    interactionState_.track(session);
+    suggestionAnchorCache_.record(identityKey, preceding, finalText);
+    hasPrefetchedContinuation_ = false;
+    state_ = SuggestionPipelinePhase::ready();
+    if (!isComposing(context.hostMarkedTextRange))
+        presentSuggestion(session, context, false);
+    else
+        holdForHostMarkedText();
+    const bool debug = isDebugMode();
+    logStage("ready", workID, result.generation, "Accepted a non-empty normalized suggestion.", std::nullopt,
+             debug ? std::optional<std::string>(result.rawText) : std::nullopt,
+             debug ? std::optional<std::string>(result.text) : std::nullopt);
+    prepareContinuation(session, rawContext);
+    flushQueuedPostExhaustionAccept();
 }
 
-std::string SuggestionCoordinator::finalSuggestionText(
-    std::string_view precedingText, const std::string &candidate,
-    const std::string &allowed, bool lenient) {
-  if (!startsWith(candidate, allowed) ||
-      text::graphemeCount(candidate) <= text::graphemeCount(allowed))
-    return allowed;
-  std::string joined;
-  joined.reserve(precedingText.size() + allowed.size() + 1);
-  joined.append(precedingText).append(allowed).push_back(' ');
-  const std::string_view remainder =
-      std::string_view(candidate).substr(allowed.size());
-  const SeamOutcome rest = CompletionSeamGuard::verdict(
-      joined, remainder, lenient,
-      [this](std::string_view word) { return assessSpelling(word); });
-  return rest.kind == SeamOutcome::Kind::accept ? candidate : allowed;
+std::string SuggestionCoordinator::finalSuggestionText(std::string_view precedingText, const std::string& candidate,
+                                                       const std::string& allowed, bool lenient) {
+    if (!startsWith(candidate, allowed) || text::graphemeCount(candidate) <= text::graphemeCount(allowed))
+        return allowed;
+    std::string joined;
+    joined.reserve(precedingText.size() + allowed.size() + 1);
+    joined.append(precedingText).append(allowed).push_back(' ');
+    const std::string_view remainder = std::string_view(candidate).substr(allowed.size());
+    const SeamOutcome rest = CompletionSeamGuard::verdict(
+        joined, remainder, lenient, [this](std::string_view word) { return assessSpelling(word); });
+    return rest.kind == SeamOutcome::Kind::accept ? candidate : allowed;
 }
 
-std::set<std::string>
-SuggestionCoordinator::knownWords(const FocusedInputContext &context) const {
-  std::set<std::string> words = DictionaryWordPrefixIndex::gatherContextWords(
-      context.precedingText, context.trailingText,
-      settingsSnapshot_.extendedContext);
-  std::set<std::string> lowered;
-  for (const auto &word : words)
-    lowered.insert(text::lowercased(word));
-  return lowered;
+std::set<std::string> SuggestionCoordinator::knownWords(const FocusedInputContext& context) const {
+    std::set<std::string> words = DictionaryWordPrefixIndex::gatherContextWords(
+        context.precedingText, context.trailingText, settingsSnapshot_.extendedContext);
+    std::set<std::string> lowered;
+    for (const auto& word : words) lowered.insert(text::lowercased(word));
+    return lowered;
 }
 
-CompletionSeamGuard::SpellingAssessment
-SuggestionCoordinator::spellingAssessment(std::string_view word) {
-  static const std::set<std::string> noKnownWords;
-  return cachedSpellingAssessment(word, noKnownWords);
+CompletionSeamGuard::SpellingAssessment SuggestionCoordinator::spellingAssessment(std::string_view word) {
+    static const std::set<std::string> noKnownWords;
+    return cachedSpellingAssessment(word, noKnownWords);
 }
 
-CompletionSeamGuard::SpellingAssessment
-SuggestionCoordinator::cachedSpellingAssessment(
-    std::string_view word, const std::set<std::string> &knownWords) {
-  if (!knownWords.empty() && knownWords.contains(text::lowercased(word)))
-    return Assessment::known;
-  auto &cache = suggestionStreamingState_.spellingAssessments;
-  const std::string key(word);
-  if (auto found = cache.find(key); found != cache.end())
-    return found->second;
-  const Assessment assessment = assessSpelling(word);
-  cache.emplace(key, assessment);
-  return assessment;
+CompletionSeamGuard::SpellingAssessment SuggestionCoordinator::cachedSpellingAssessment(
+    std::string_view word, const std::set<std::string>& knownWords) {
+    if (!knownWords.empty() && knownWords.contains(text::lowercased(word))) return Assessment::known;
+    auto& cache = suggestionStreamingState_.spellingAssessments;
+    const std::string key(word);
+    if (auto found = cache.find(key); found != cache.end()) return found->second;
+    const Assessment assessment = assessSpelling(word);
+    cache.emplace(key, assessment);
+    return assessment;
 }
 
-CompletionSeamGuard::SpellingAssessment
-SuggestionCoordinator::assessSpelling(std::string_view word) const {
-  if (word.empty() || !spellChecker_.isMisspelled(word))
-    return Assessment::known;
-  return spellChecker_.correction(word) ? Assessment::correctableTypo
-                                        : Assessment::uncorrectableTypo;
+CompletionSeamGuard::SpellingAssessment SuggestionCoordinator::assessSpelling(std::string_view word) const {
+    if (word.empty() || !spellChecker_.isMisspelled(word)) return Assessment::known;
+    return spellChecker_.correction(word) ? Assessment::correctableTypo : Assessment::uncorrectableTypo;
 }
 
-std::optional<std::string> SuggestionCoordinator::wordCompletionFallback(
-    const FocusedInputContext &context) {
-  if (!context.trailingText.empty()) {
-    std::size_t offset = 0;
-    const char32_t first = text::decodeNext(context.trailingText, offset);
-    if (text::contains(text::CharacterSet::letters, first))
-      return std::nullopt;
-  }
-  const std::optional<std::string> fragment =
-      trailingWordFragment(context.precedingText);
-  if (!fragment)
-    return std::nullopt;
-  const auto languages =
-      dictionaryLanguages(settingsSnapshot_.enabledSpellingDictionaryCodes);
-  const std::optional<SpellingDictionaryLanguage> language =
-      spellingLanguageResolver_.resolveLanguage(context.precedingText,
-                                                *fragment, languages);
-  std::vector<WordPrefixIndex::Candidate> candidates;
-  if (language) {
-    if (auto indexes = symSpellCorrector_.indexes(*language);
-        indexes && indexes->wordPrefixIndex)
-      candidates = indexes->wordPrefixIndex->candidates(*fragment);
-  }
-  const std::set<std::string> contextWords =
-      DictionaryWordPrefixIndex::gatherContextWords(
-          context.precedingText, context.trailingText,
-          settingsSnapshot_.extendedContext);
-  const std::optional<std::string> locale =
-      language ? std::optional<std::string>(std::string(code(*language)))
-               : std::nullopt;
-  return DictionaryWordPrefixIndex::completion(*fragment, contextWords,
-                                               candidates, locale);
+std::optional<std::string> SuggestionCoordinator::wordCompletionFallback(const FocusedInputContext& context) {
+    if (!context.trailingText.empty()) {
+        std::size_t offset = 0;
+        const char32_t first = text::decodeNext(context.trailingText, offset);
+        if (text::contains(text::CharacterSet::letters, first)) return std::nullopt;
+    }
+    const std::optional<std::string> fragment = trailingWordFragment(context.precedingText);
+    if (!fragment) return std::nullopt;
+    const auto languages = dictionaryLanguages(settingsSnapshot_.enabledSpellingDictionaryCodes);
+    const std::optional<SpellingDictionaryLanguage> language =
+        spellingLanguageResolver_.resolveLanguage(context.precedingText, *fragment, languages);
+    std::vector<WordPrefixIndex::Candidate> candidates;
+    if (language) {
+        if (auto indexes = symSpellCorrector_.indexes(*language); indexes && indexes->wordPrefixIndex)
+            candidates = indexes->wordPrefixIndex->candidates(*fragment);
+    }
+    const std::set<std::string> contextWords = DictionaryWordPrefixIndex::gatherContextWords(
+        context.precedingText, context.trailingText, settingsSnapshot_.extendedContext);
+    const std::optional<std::string> locale =
+        language ? std::optional<std::string>(std::string(code(*language))) : std::nullopt;
+    return DictionaryWordPrefixIndex::completion(*fragment, contextWords, candidates, locale);
 }
 
 // ============================================================================
 // Streaming and presentation
 // ============================================================================
 
-void SuggestionCoordinator::presentSuggestion(
-    const ActiveSuggestionSession &session, const FocusedInputContext &context,
-    bool isCorrection) {
-  const std::string visibleText = session.remainingVisibleText();
-  const bool rightToLeft =
-      FieldPurposeHeuristics::isRightToLeftText(context.precedingText);
-  const CaretLayoutAnchor anchor = CaretGeometrySelector::select(
-      context, {}, rightToLeft, context.caretRect);
+void SuggestionCoordinator::presentSuggestion(const ActiveSuggestionSession& session,
+                                              const FocusedInputContext& context, bool isCorrection) {
+    const std::string visibleText = session.remainingVisibleText();
+    const bool rightToLeft = FieldPurposeHeuristics::isRightToLeftText(context.precedingText);
+    const CaretLayoutAnchor anchor = CaretGeometrySelector::select(context, {}, rightToLeft, context.caretRect);
 
-  if (auto record = caretRepairRecord(anchor, context.caretRect);
-      record && log_.enabled(platform::LogLevel::debug)) {
-    platform::LogMetadata metadata;
-    metadata.reserve(8 + record->metadata.size());
-    metadata.emplace_back("stage", "caret-layout-repair");
-    metadata.emplace_back("work_id", workController_.latestWorkID());
-    metadata.emplace_back("request_id", latestRequestID_
-                                            ? *latestRequestID_
-                                            : std::string("req_none"));
-    metadata.emplace_back("caret_source", context.caretSource);
-    metadata.emplace_back("anchor_x", anchor.rect.midX());
-    metadata.emplace_back("anchor_mid_y", anchor.rect.midY());
-    if (context.inputFrameRect)
-      metadata.emplace_back("field_top_y", context.inputFrameRect->maxY());
-    for (auto &entry : record->metadata)
-      metadata.push_back(std::move(entry));
-    log_.debug(platform::LogMessage(std::string(record->message)),
-               std::move(metadata));
-  }
-
-  SuggestionOverlayGeometry geometry;
-  geometry.caretRect = anchor.rect;
-  geometry.inputFrameRect = context.inputFrameRect;
-  geometry.caretQuality = anchor.quality;
-  geometry.bundleIdentifier = context.bundleIdentifier;
-  geometry.focusedURLString = context.focusedURLString;
-  geometry.isCaretAtEndOfLine =
-      CaretGeometrySelector::isCaretAtEndOfLine(context.trailingText);
-  geometry.observedCharWidth = context.observedCharWidth;
-  geometry.isRightToLeft = rightToLeft;
-  geometry.focusChangeSequence = context.focusChangeSequence;
-  geometry.focusedInputIdentityKey = fieldIdentityKey(context);
-  geometry.isCorrection = isCorrection;
-  geometry.resolvedFieldStyle = context.resolvedFieldStyle;
-  geometry.hostTextMetrics = context.hostTextMetrics;
-  geometry.isWebContentField = context.isWebContentField;
-  geometry.elementFrameRect = context.elementFrameRect;
-  geometry.observedContentEdges = context.observedContentEdges;
-  geometry.hasTrailingContent = context.hasTrailingContent();
-  geometry.isSingleLineField = isSingleLineRole(context.role);
-  geometry.lineTextBeforeCaret =
-      std::string(overlay_text::lastLine(context.precedingText));
-  if (context.observedContentEdges)
-    geometry.wrappedRun = context.observedContentEdges->wrappedRun;
-  if (anchor.quality == CaretGeometryQuality::layoutEstimated &&
-      anchor.outcome) {
-    if (const auto *estimate = anchor.outcome->estimate();
-        estimate && estimate->isMultiLineField) {
-      geometry.isCaretLineVerticallyUncalibrated =
-          !(estimate->usedObservedTopInset &&
-            (estimate->lineIndex == 0 || estimate->usedObservedLineHeight));
+    if (auto record = caretRepairRecord(anchor, context.caretRect); record && log_.enabled(platform::LogLevel::debug)) {
+        platform::LogMetadata metadata;
+        metadata.reserve(8 + record->metadata.size());
+        metadata.emplace_back("stage", "caret-layout-repair");
+        metadata.emplace_back("work_id", workController_.latestWorkID());
+        metadata.emplace_back("request_id", latestRequestID_ ? *latestRequestID_ : std::string("req_none"));
+        metadata.emplace_back("caret_source", context.caretSource);
+        metadata.emplace_back("anchor_x", anchor.rect.midX());
+        metadata.emplace_back("anchor_mid_y", anchor.rect.midY());
+        if (context.inputFrameRect) metadata.emplace_back("field_top_y", context.inputFrameRect->maxY());
+        for (auto& entry : record->metadata) metadata.push_back(std::move(entry));
+        log_.debug(platform::LogMessage(std::string(record->message)), std::move(metadata));
     }
-  }
 
-  if (overlayPresenter_.present(visibleText, geometry, overlayState_))
-    recordSuggestionPresentation(context, isCorrection);
+    SuggestionOverlayGeometry geometry;
+    geometry.caretRect = anchor.rect;
+    geometry.inputFrameRect = context.inputFrameRect;
+    geometry.caretQuality = anchor.quality;
+    geometry.bundleIdentifier = context.bundleIdentifier;
+    geometry.focusedURLString = context.focusedURLString;
+    geometry.isCaretAtEndOfLine = CaretGeometrySelector::isCaretAtEndOfLine(context.trailingText);
+    geometry.observedCharWidth = context.observedCharWidth;
+    geometry.isRightToLeft = rightToLeft;
+    geometry.focusChangeSequence = context.focusChangeSequence;
+    geometry.focusedInputIdentityKey = fieldIdentityKey(context);
+    geometry.isCorrection = isCorrection;
+    geometry.resolvedFieldStyle = context.resolvedFieldStyle;
+    geometry.hostTextMetrics = context.hostTextMetrics;
+    geometry.isWebContentField = context.isWebContentField;
+    geometry.elementFrameRect = context.elementFrameRect;
+    geometry.observedContentEdges = context.observedContentEdges;
+    geometry.hasTrailingContent = context.hasTrailingContent();
+    geometry.isSingleLineField = isSingleLineRole(context.role);
+    geometry.lineTextBeforeCaret = std::string(overlay_text::lastLine(context.precedingText));
+    if (context.observedContentEdges) geometry.wrappedRun = context.observedContentEdges->wrappedRun;
+    if (anchor.quality == CaretGeometryQuality::layoutEstimated && anchor.outcome) {
+        if (const auto* estimate = anchor.outcome->estimate(); estimate && estimate->isMultiLineField) {
+            geometry.isCaretLineVerticallyUncalibrated =
+                !(estimate->usedObservedTopInset && (estimate->lineIndex == 0 || estimate->usedObservedLineHeight));
+        }
+    }
+
+    if (overlayPresenter_.present(visibleText, geometry, overlayState_))
+        recordSuggestionPresentation(context, isCorrection);
 }
 
-void SuggestionCoordinator::recordSuggestionPresentation(
-    const FocusedInputContext &context, bool isCorrection) {
-  if (!isDebugMode() || !overlayState_.isVisible())
-    return;
-  auto pending = std::move(suggestionPresentationTiming_.pending);
-  suggestionPresentationTiming_.pending.reset();
-  if (!pending)
-    return;
-  const double now = uptimeSeconds();
-  if (pending->identity.elementIdentifier != context.elementIdentifier ||
-      pending->identity.focusChangeSequence != context.focusChangeSequence ||
-      pending->time > now)
-    return;
-  if (!log_.enabled(platform::LogLevel::debug))
-    return;
-  platform::LogMetadata metadata;
-  metadata.reserve(5);
-  metadata.emplace_back("stage", "first-presentation");
-  metadata.emplace_back("request_id", latestRequestID_
-                                          ? *latestRequestID_
-                                          : std::string("req_none"));
-  metadata.emplace_back("input_kind", pending->kind);
-  metadata.emplace_back("input_to_first_presentation_ms",
-                        (now - pending->time) * 1000.0);
-  metadata.emplace_back("is_correction", isCorrection);
-  log_.debug(platform::LogMessage(
-                 "First suggestion presentation submitted after input"),
-             std::move(metadata));
+void SuggestionCoordinator::recordSuggestionPresentation(const FocusedInputContext& context, bool isCorrection) {
+    if (!isDebugMode() || !overlayState_.isVisible()) return;
+    auto pending = std::move(suggestionPresentationTiming_.pending);
+    suggestionPresentationTiming_.pending.reset();
+    if (!pending) return;
+    const double now = uptimeSeconds();
+    if (pending->identity.elementIdentifier != context.elementIdentifier ||
+        pending->identity.focusChangeSequence != context.focusChangeSequence || pending->time > now)
+        return;
+    if (!log_.enabled(platform::LogLevel::debug)) return;
+    platform::LogMetadata metadata;
+    metadata.reserve(5);
+    metadata.emplace_back("stage", "first-presentation");
+    metadata.emplace_back("request_id", latestRequestID_ ? *latestRequestID_ : std::string("req_none"));
+    metadata.emplace_back("input_kind", pending->kind);
+    metadata.emplace_back("input_to_first_presentation_ms", (now - pending->time) * 1000.0);
+    metadata.emplace_back("is_correction", isCorrection);
+    log_.debug(platform::LogMessage("First suggestion presentation submitted after input"), std::move(metadata));
 }
 
-void SuggestionCoordinator::applyStreamedPartial(
-    const SuggestionResult &partial, std::uint64_t workID) {
-  if (workID != workController_.latestWorkID() ||
-      suggestionStreamingState_.isFinalized)
-    return;
-  focusModel_.refreshIfStale();
-  if (workID != workController_.latestWorkID())
-    return;
-  const FocusSnapshot &snapshot = focusModel_.snapshot();
-  if (!snapshot.context)
-    return;
-  const FocusedInputContext context =
-      interactionState_.contextBuffer().update(*snapshot.context);
-  const std::optional<SuggestionResult> rebased =
-      rebasedPartial(partial, *snapshot.context, context);
-  if (!rebased)
-    return;
+void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial, std::uint64_t workID) {
+    if (workID != workController_.latestWorkID() || suggestionStreamingState_.isFinalized) return;
+    focusModel_.refreshIfStale();
+    if (workID != workController_.latestWorkID()) return;
+    const FocusSnapshot& snapshot = focusModel_.snapshot();
+    if (!snapshot.context) return;
+    const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
+    const std::optional<SuggestionResult> rebased = rebasedPartial(partial, *snapshot.context, context);
+    if (!rebased) return;
 
-  const std::string &preceding = context.precedingText;
-  if (suggestionStartsWithAttachingPunctuation(rebased->text, preceding))
-    return;
-  const std::optional<std::string> boundary =
-      rebased->spacingIsExact ? latestRequestPrecedingText_
-                              : std::optional<std::string>();
-  const std::string candidate =
-      suggestionWithAdjustedLeadingSpace(rebased->text, preceding, boundary);
-  const std::set<std::string> known = knownWords(context);
-  const SeamOutcome outcome = CompletionSeamGuard::verdict(
-      preceding, candidate, false, [this, &known](std::string_view word) {
-        return cachedSpellingAssessment(word, known);
-      });
-  if (outcome.kind != SeamOutcome::Kind::accept)
-    return;
-  const std::string &allowed = outcome.text;
-  const double now = uptimeSeconds();
-  if (dismissalMemory_.suppresses(context.focusedInputIdentityKey(), preceding,
-                                  context.trailingText, allowed, now))
-    return;
+    const std::string& preceding = context.precedingText;
+    if (suggestionStartsWithAttachingPunctuation(rebased->text, preceding)) return;
+    const std::optional<std::string> boundary =
+        rebased->spacingIsExact ? latestRequestPrecedingText_ : std::optional<std::string>();
+    const std::string candidate = suggestionWithAdjustedLeadingSpace(rebased->text, preceding, boundary);
+    const std::set<std::string> known = knownWords(context);
+    const SeamOutcome outcome = CompletionSeamGuard::verdict(
+        preceding, candidate, false,
+        [this, &known](std::string_view word) { return cachedSpellingAssessment(word, known); });
+    if (outcome.kind != SeamOutcome::Kind::accept) return;
+    const std::string& allowed = outcome.text;
+    const double now = uptimeSeconds();
+    if (dismissalMemory_.suppresses(context.focusedInputIdentityKey(), preceding, context.trailingText, allowed, now))
+        return;
 
-  const double delay =
-      typingCadence_.adaptiveDelay(fieldIdentityKey(context), preceding, now);
-  if (delay > 0) {
-    delayedStreamPresentation_.cancel();
-    delayedStreamPresentation_ =
-        runLoop_.postAfter(std::chrono::duration_cast<platform::Duration>(
-                               std::chrono::duration<double>(delay)),
-                           guarded([this, partial, workID] {
-                             applyStreamedPartial(partial, workID);
-                           }));
-    return;
-  }
+    const double delay = typingCadence_.adaptiveDelay(fieldIdentityKey(context), preceding, now);
+    if (delay > 0) {
+        delayedStreamPresentation_.cancel();
+        delayedStreamPresentation_ =
+            runLoop_.postAfter(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(delay)),
+                               guarded([this, partial, workID] { applyStreamedPartial(partial, workID); }));
+        return;
+    }
 
-  const std::string finalText =
-      finalSuggestionText(preceding, candidate, allowed, false);
-  const std::size_t keepAtLeast =
-      settingsSnapshot_.showFollowingWords
-          ? text::graphemeCount(allowed)
-          : text::graphemeCount(
-                SuggestionSessionReconciler::nextWordChunk(allowed, true));
-  const std::string shown = droppingTrailingPartialWord(finalText, keepAtLeast);
-  std::optional<long> visibleCount;
-  if (outcome.isWordCompletionOnly)
-    visibleCount = static_cast<long>(
-        std::min(text::graphemeCount(shown), text::graphemeCount(allowed)));
-  ActiveSuggestionSession session(
-      context, shown, visibleCount, settingsSnapshot_.showFollowingWords, 0,
-      partial.latency, SuggestionKind::continuation());
-  std::string visibleText = session.remainingVisibleText();
+    const std::string finalText = finalSuggestionText(preceding, candidate, allowed, false);
+    const std::size_t keepAtLeast =
+        settingsSnapshot_.showFollowingWords
+            ? text::graphemeCount(allowed)
+            : text::graphemeCount(SuggestionSessionReconciler::nextWordChunk(allowed, true));
+    const std::string shown = droppingTrailingPartialWord(finalText, keepAtLeast);
+    std::optional<long> visibleCount;
+    if (outcome.isWordCompletionOnly)
+        visibleCount = static_cast<long>(std::min(text::graphemeCount(shown), text::graphemeCount(allowed)));
+    ActiveSuggestionSession session(context, shown, visibleCount, settingsSnapshot_.showFollowingWords, 0,
+                                    partial.latency, SuggestionKind::continuation());
+    std::string visibleText = session.remainingVisibleText();
 
-  const auto &tracked = interactionState_.tracked;
-  const bool extendsTracked =
-      tracked && tracked->session.remainingVisibleText() == visibleText &&
-      tracked->session.fullText.size() < shown.size() &&
-      startsWith(shown, tracked->session.fullText);
-  if (!suggestionStreamingState_.canExtendRendered(visibleText) &&
-      !extendsTracked)
-    return;
+    const auto& tracked = interactionState_.tracked;
+    const bool extendsTracked = tracked && tracked->session.remainingVisibleText() == visibleText &&
+                                tracked->session.fullText.size() < shown.size() &&
+                                startsWith(shown, tracked->session.fullText);
+    if (!suggestionStreamingState_.canExtendRendered(visibleText) && !extendsTracked) return;
 
-  interactionState_.track(session);
-  if (extendsTracked)
-    return;
-  suggestionStreamingState_.renderedText = std::move(visibleText);
-  presentSuggestion(session, context, false);
+    interactionState_.track(session);
+    if (extendsTracked) return;
+    suggestionStreamingState_.renderedText = std::move(visibleText);
+    presentSuggestion(session, context, false);
 }
 
-std::optional<SuggestionResult>
-SuggestionCoordinator::rebasedPartial(const SuggestionResult &partial,
-                                      const FocusedInputSnapshot &snapshot,
-                                      const FocusedInputContext &context) {
-  if (typingPrediction_) {
-    std::optional<SuggestionResult> rebased =
-        typingPrediction_->rebasedResult(partial, snapshot, context.generation);
-    if (!rebased)
-      return std::nullopt;
-    if (!rebased->text.empty() &&
-        rebasedPredictionRejection(rebased->text, snapshot))
-      return std::nullopt;
+std::optional<SuggestionResult> SuggestionCoordinator::rebasedPartial(const SuggestionResult& partial,
+                                                                      const FocusedInputSnapshot& snapshot,
+                                                                      const FocusedInputContext& context) {
+    if (typingPrediction_) {
+        std::optional<SuggestionResult> rebased =
+            typingPrediction_->rebasedResult(partial, snapshot, context.generation);
+        if (!rebased) return std::nullopt;
+        if (!rebased->text.empty() && rebasedPredictionRejection(rebased->text, snapshot)) return std::nullopt;
+        return rebased;
+    }
+    if (partial.generation == context.generation) return partial;
+    const FocusedInputContext* expected = speculativeBet_.expected();
+    if (!expected || partial.generation != expected->generation) return std::nullopt;
+    if (!(expected->sessionIdentity() == context.sessionIdentity()) || expected->signature() != context.signature())
+        return std::nullopt;
+    SuggestionResult rebased = partial;
+    rebased.generation = context.generation;
     return rebased;
-  }
-  if (partial.generation == context.generation)
-    return partial;
-  const FocusedInputContext *expected = speculativeBet_.expected();
-  if (!expected || partial.generation != expected->generation)
-    return std::nullopt;
-  if (!(expected->sessionIdentity() == context.sessionIdentity()) ||
-      expected->signature() != context.signature())
-    return std::nullopt;
-  SuggestionResult rebased = partial;
-  rebased.generation = context.generation;
-  return rebased;
 }
 
-} // namespace dravel
+}  // namespace dravel

@@ -67,16 +67,6 @@ std::size_t sharedUTF16Prefix(std::string_view a, std::string_view b) {
     return units;
 }
 
-// Reads the word at the end of a text the way the current-word spell
-// checker delimits it.
-class SpellCheckerWordReader final : public TrailingWordReading {
-public:
-    explicit SpellCheckerWordReader(const CurrentWordSpellChecking& checker) : checker_(checker) {}
-    std::optional<std::string> trailingWord(std::string_view text) const override { return checker_.lastWord(text); }
-
-private:
-    const CurrentWordSpellChecking& checker_;
-};
 
 platform::Duration secondsToDuration(double seconds) {
     if (!(seconds > 0)) return platform::Duration::zero();
@@ -266,7 +256,7 @@ void SuggestionCoordinator::prepareContinuation(const ActiveSuggestionSession& s
         const std::string& typo = session.kind.typoWord;
         const std::string_view correction = text::trimmingWhitespace(session.fullText);
         if (correction.empty() || correction == typo) return;
-        const SpellCheckerWordReader reader(spellChecker_);
+        const TrailingWordReading& reader = spellChecker_;
         const auto completed = trailingCompletedWord(rawContext.precedingText, reader);
         if (!completed || completed->word != typo) return;
         if (rawContext.isSecure || rawContext.selection.length != 0) return;

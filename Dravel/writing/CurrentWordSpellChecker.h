@@ -11,7 +11,7 @@
 
 namespace dravel {
 
-class CurrentWordSpellChecker final : public CurrentWordSpellChecking, public TrailingWordReading {
+class CurrentWordSpellChecker final : public CurrentWordSpellChecking {
 public:
     // `documentTag`: a fresh tag of the spell checker; `language`: none for
     // the checker's automatic language.
@@ -26,7 +26,6 @@ public:
     static bool isCheckableWord(std::string_view word);
     // The checkable run of non-white-space characters at the end of the text.
     std::optional<std::string> trailingWord(std::string_view text) const override;
-    std::optional<std::string> lastWord(std::string_view text) const override { return trailingWord(text); }
 
     bool isMisspelled(std::string_view word) const override;
     std::vector<std::string> guesses(std::string_view word) const;

@@ -4,6 +4,7 @@
 // the word at the caret, the symmetric-delete corrector and the choice of
 // dictionary language.
 
+#include "Dravel/app/helpers/WordBoundaryHelpers.h"
 #include "Dravel/settings/SpellingDictionaryLanguage.h"
 
 #include <cstdint>
@@ -18,10 +19,10 @@ namespace dravel {
 class WordPrefixIndex;
 
 // The current-word spell checker: the system spell checker with one
-// language and one document tag.
-class CurrentWordSpellChecking {
+// language and one document tag. As a trailing-word reader it gives the last
+// word of a text as the spell checker delimits words.
+class CurrentWordSpellChecking : public TrailingWordReading {
 public:
-    virtual ~CurrentWordSpellChecking() = default;
     virtual std::int64_t documentTag() const = 0;
     virtual std::optional<std::string> language() const = 0;
     // True when the spell checker flags the whole word.
@@ -29,8 +30,6 @@ public:
     // The first acceptable guess for a misspelled word (trimmed, letters
     // only, different from the word).
     virtual std::optional<std::string> correction(std::string_view word) const = 0;
-    // The last word of the text as the spell checker delimits words.
-    virtual std::optional<std::string> lastWord(std::string_view text) const = 0;
 };
 
 // The loaded data of one symmetric-delete dictionary.

@@ -48,7 +48,7 @@ TEST(CurrentWordSpellCheckerTest, WithTheSystemSpellChecker) {
     EXPECT_EQ(checker.trailingWord("I went ther"), "ther");
     EXPECT_EQ(checker.trailingWord("I went ther "), std::nullopt);
     EXPECT_EQ(checker.trailingWord("see NASA"), std::nullopt);
-    EXPECT_EQ(checker.lastWord("so teh,"), "teh,");
+    EXPECT_EQ(checker.trailingWord("so teh,"), "teh,");
     EXPECT_TRUE(checker.isMisspelled("ther"));
     EXPECT_FALSE(checker.isMisspelled("ther,"));
     EXPECT_FALSE(checker.isMisspelled("there"));

@@ -4,7 +4,7 @@
 
 namespace dravel::testing {
 
-std::optional<std::string> FakeSpellChecker::lastWord(std::string_view text) const {
+std::optional<std::string> FakeSpellChecker::trailingWord(std::string_view text) const {
     namespace t = platform::text;
     std::size_t end = text.size();
     std::size_t start = end;

@@ -304,7 +304,7 @@ public:
         auto found = misspellings.find(word);
         return found == misspellings.end() ? std::nullopt : found->second;
     }
-    std::optional<std::string> lastWord(std::string_view text) const override;
+    std::optional<std::string> trailingWord(std::string_view text) const override;
 };
 
 class FakeSymSpell final : public SymSpellCorrecting {
