@@ -66,42 +66,6 @@ SuggestionAcceptancePreparation invalidPreparation(std::string_view reason) {
     return {SuggestionAcceptanceValidation::Invalid{std::string(reason)}};
 }
 
-// The geometry of a presentation at the given caret anchor, field by field as
-// every presentation of the coordinator builds it.
-SuggestionOverlayGeometry geometryFor(const FocusedInputContext& context, const CaretLayoutAnchor& anchor,
-                                      bool isCorrection, bool isRightToLeft, std::uint64_t fieldKey) {
-    SuggestionOverlayGeometry geometry;
-    geometry.caretRect = anchor.rect;
-    geometry.inputFrameRect = context.inputFrameRect;
-    geometry.caretQuality = anchor.quality;
-    geometry.bundleIdentifier = context.bundleIdentifier;
-    geometry.focusedURLString = context.focusedURLString;
-    geometry.isCaretAtEndOfLine = CaretGeometrySelector::isCaretAtEndOfLine(context.trailingText);
-    geometry.observedCharWidth = context.observedCharWidth;
-    geometry.isRightToLeft = isRightToLeft;
-    geometry.focusChangeSequence = context.focusChangeSequence;
-    geometry.focusedInputIdentityKey = fieldKey;
-    geometry.isCorrection = isCorrection;
-    geometry.resolvedFieldStyle = context.resolvedFieldStyle;
-    geometry.hostTextMetrics = context.hostTextMetrics;
-    geometry.isWebContentField = context.isWebContentField;
-    geometry.hasTrailingContent = context.hasTrailingContent();
-    geometry.isSingleLineField = isSingleLineRole(context.role);
-    geometry.elementFrameRect = context.elementFrameRect;
-    geometry.lineTextBeforeCaret = std::string(overlay_text::lastLine(context.precedingText));
-    if (context.observedContentEdges) geometry.wrappedRun = context.observedContentEdges->wrappedRun;
-    geometry.observedContentEdges = context.observedContentEdges;
-    bool uncalibrated = false;
-    if (anchor.quality == CaretGeometryQuality::layoutEstimated && anchor.outcome) {
-        if (const auto* estimate = anchor.outcome->estimate(); estimate && estimate->isMultiLineField) {
-            uncalibrated = !(estimate->usedObservedTopInset &&
-                             (estimate->lineIndex == 0 || estimate->usedObservedLineHeight));
-        }
-    }
-    geometry.isCaretLineVerticallyUncalibrated = uncalibrated;
-    return geometry;
-}
-
 bool endsInSpacedLetterOrDigit(std::string_view text) {
     if (text.empty()) return false;
     const std::string_view last = text::lastGrapheme(text);
@@ -385,8 +349,7 @@ void SuggestionCoordinator::presentRemainingTail(const std::string& remaining, c
 void SuggestionCoordinator::presentAtCaret(const std::string& text, const FocusedInputContext& context,
                                            const Rect& caretRect, std::string_view pendingText, bool isRightToLeft) {
     const CaretLayoutAnchor anchor = CaretGeometrySelector::select(context, pendingText, isRightToLeft, caretRect);
-    const SuggestionOverlayGeometry geometry =
-        geometryFor(context, anchor, false, isRightToLeft, fieldIdentityKey(context));
+    const SuggestionOverlayGeometry geometry = presentationGeometry(context, anchor, false, isRightToLeft);
     if (overlayPresenter_.present(text, geometry, overlayState_)) recordSuggestionPresentation(context, false);
 }
 

@@ -730,7 +730,14 @@ void SuggestionCoordinator::presentSuggestion(const ActiveSuggestionSession& ses
     const std::string visibleText = session.remainingVisibleText();
     const bool rightToLeft = FieldPurposeHeuristics::isRightToLeftText(context.precedingText);
     const CaretLayoutAnchor anchor = CaretGeometrySelector::select(context, {}, rightToLeft, context.caretRect);
+    const SuggestionOverlayGeometry geometry = presentationGeometry(context, anchor, isCorrection, rightToLeft);
+    if (overlayPresenter_.present(visibleText, geometry, overlayState_))
+        recordSuggestionPresentation(context, isCorrection);
+}
 
+SuggestionOverlayGeometry SuggestionCoordinator::presentationGeometry(const FocusedInputContext& context,
+                                                                      const CaretLayoutAnchor& anchor,
+                                                                      bool isCorrection, bool isRightToLeft) {
     if (auto record = caretRepairRecord(anchor, context.caretRect); record && log_.enabled(platform::LogLevel::debug)) {
         platform::LogMetadata metadata;
         metadata.reserve(8 + record->metadata.size());
@@ -753,7 +760,7 @@ void SuggestionCoordinator::presentSuggestion(const ActiveSuggestionSession& ses
     geometry.focusedURLString = context.focusedURLString;
     geometry.isCaretAtEndOfLine = CaretGeometrySelector::isCaretAtEndOfLine(context.trailingText);
     geometry.observedCharWidth = context.observedCharWidth;
-    geometry.isRightToLeft = rightToLeft;
+    geometry.isRightToLeft = isRightToLeft;
     geometry.focusChangeSequence = context.focusChangeSequence;
     geometry.focusedInputIdentityKey = fieldIdentityKey(context);
     geometry.isCorrection = isCorrection;
@@ -772,9 +779,7 @@ void SuggestionCoordinator::presentSuggestion(const ActiveSuggestionSession& ses
                 !(estimate->usedObservedTopInset && (estimate->lineIndex == 0 || estimate->usedObservedLineHeight));
         }
     }
-
-    if (overlayPresenter_.present(visibleText, geometry, overlayState_))
-        recordSuggestionPresentation(context, isCorrection);
+    return geometry;
 }
 
 void SuggestionCoordinator::recordSuggestionPresentation(const FocusedInputContext& context, bool isCorrection) {

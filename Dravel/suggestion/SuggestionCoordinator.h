@@ -32,6 +32,7 @@
 #include "Dravel/input/PowerMonitors.h"
 #include "Dravel/input/SuggestionInserter.h"
 #include "Dravel/metrics/SuggestionMetricsInterfaces.h"
+#include "Dravel/overlay/CaretGeometrySelector.h"
 #include "Dravel/overlay/OverlayGeometry.h"
 #include "Dravel/overlay/SuggestionOverlayPresenter.h"
 #include "Dravel/prompt/CompletionSeamGuard.h"
@@ -474,6 +475,10 @@ private:
     void dropSuggestion(const std::string& hideReason, std::string_view counter, std::uint64_t workID,
                         const SuggestionResult& result, std::string_view stage, std::string_view message);
     void recordSuggestionPresentation(const FocusedInputContext& context, bool isCorrection);
+    // The overlay geometry of a presentation at a caret anchor, the same for
+    // every presentation; logs the caret-layout repair the anchor made.
+    SuggestionOverlayGeometry presentationGeometry(const FocusedInputContext& context, const CaretLayoutAnchor& anchor,
+                                                   bool isCorrection, bool isRightToLeft);
     // The stamped context of the request built last, by request ID.
     std::optional<std::pair<std::string, FocusedInputContext>> lastRequestContext_;
     // [Input]

@@ -131,7 +131,9 @@ TEST_F(AcceptanceTest, TabLeavesSingleLineFieldsOnlyWhereTheyAreTrulySingleLine)
             in.bundleIdentifier = c.bundle;
         });
         EXPECT_EQ(h.press(tab()), c.consumed);
-        if (!c.consumed) EXPECT_EQ(h.overlay.lastHideReason(), "Tab left to the host in a single-line field");
+        if (!c.consumed) {
+            EXPECT_EQ(h.overlay.lastHideReason(), "Tab left to the host in a single-line field");
+        }
     }
 }
 

@@ -164,7 +164,9 @@ TEST(PreparedContinuationTest, AnswerIsDroppedWhenTheFieldLeftTheSuggestion) {
     ASSERT_EQ(mine.size(), 1u);
     f.h.focusOn(makeInput("Hello worx"));
     f.h.engine.complete(mine[0], "and more");
-    if (f.h.interactionState.tracked) EXPECT_EQ(f.h.interactionState.tracked->session.fullText, "ld");
+    if (f.h.interactionState.tracked) {
+        EXPECT_EQ(f.h.interactionState.tracked->session.fullText, "ld");
+    }
     EXPECT_FALSE(f.prepared().has_value());
 }
 
