@@ -1,5 +1,7 @@
 #include "Dravel/history/DictionaryWordPrefixIndex.h"
 
+#include "Dravel/history/DictionaryLines.h"
+
 #include "Dravel/app/helpers/WordBoundaryHelpers.h"
 #include "Platform/foundation/Text.h"
 
@@ -15,6 +17,10 @@ namespace text = platform::text;
 
 namespace {
 
+using dictionary_lines::isWhitespaceScalar;
+using dictionary_lines::parseSignedInteger;
+using dictionary_lines::whitespaceFields;
+
 char32_t firstScalar(std::string_view character) {
     std::size_t offset = 0;
     return character.empty() ? 0 : text::decodeNext(character, offset);
@@ -24,7 +30,6 @@ bool isLetterCharacter(std::string_view character) {
     return !character.empty() && u_isalpha(static_cast<UChar32>(firstScalar(character)));
 }
 
-bool isWhitespaceScalar(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
 
 // An upper-case letter: the Uppercase property, or a cased character that
 // upper-casing leaves unchanged.
@@ -45,44 +50,6 @@ bool hasCharacterPrefix(std::string_view s, std::string_view prefix) {
     return s.starts_with(prefix) && text::isGraphemeBoundary(s, prefix.size());
 }
 
-// Splits at runs of white space (Unicode White_Space), no empty fields.
-std::vector<std::string_view> whitespaceFields(std::string_view line, std::size_t limit) {
-    std::vector<std::string_view> fields;
-    std::size_t offset = 0;
-    std::size_t start = std::string_view::npos;
-    while (offset < line.size()) {
-        std::size_t before = offset;
-        char32_t c = text::decodeNext(line, offset);
-        if (isWhitespaceScalar(c)) {
-            if (start != std::string_view::npos) {
-                fields.push_back(line.substr(start, before - start));
-                start = std::string_view::npos;
-                if (fields.size() >= limit) return fields;
-            }
-        } else if (start == std::string_view::npos) {
-            start = before;
-        }
-    }
-    if (start != std::string_view::npos) fields.push_back(line.substr(start));
-    return fields;
-}
-
-std::optional<std::int64_t> parseCount(std::string_view field) {
-    std::string_view digits = field;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::string signedText = (negative ? "-" : "") + std::string(digits);
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
-    if (error != std::errc() || end != signedText.data() + signedText.size()) return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 DictionaryWordPrefixIndex::DictionaryWordPrefixIndex(std::string_view dictionaryText, std::optional<std::string> locale)
@@ -93,7 +60,7 @@ DictionaryWordPrefixIndex::DictionaryWordPrefixIndex(std::string_view dictionary
         if (line.empty()) return;
         auto fields = whitespaceFields(line, 2);
         if (fields.size() < 2) return;
-        auto count = parseCount(fields[1]);
+        auto count = parseSignedInteger(fields[1]);
         if (!count || *count <= 0) return;
         for (auto character : text::graphemes(fields[0]))
             if (!isLetterCharacter(character)) return;

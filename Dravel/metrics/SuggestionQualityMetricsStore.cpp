@@ -1,6 +1,7 @@
 #include "Dravel/metrics/SuggestionQualityMetricsStore.h"
 
 #include "Dravel/metrics/MetricsDates.h"
+#include "Dravel/metrics/MetricsJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,20 +12,7 @@ namespace dravel {
 
 namespace {
 
-std::optional<std::int64_t> integerValue(const nlohmann::json& value) {
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_unsigned()) {
-        auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (value.is_number_float()) {
-        double d = value.get<double>();
-        if (d != std::floor(d) || d < -9.2e18 || d > 9.2e18) return std::nullopt;
-        return static_cast<std::int64_t>(d);
-    }
-    return std::nullopt;
-}
+using metrics_json::integerValue;
 
 }  // namespace
 

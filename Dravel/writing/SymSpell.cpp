@@ -1,5 +1,7 @@
 #include "Dravel/writing/SymSpell.h"
 
+#include "Dravel/history/DictionaryLines.h"
+
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -11,6 +13,8 @@ namespace dravel {
 namespace text = platform::text;
 
 namespace {
+
+using dictionary_lines::parseSignedInteger;
 
 // The characters of a text; ASCII text is split without segmentation.
 std::vector<std::string_view> characters(std::string_view s) {
@@ -34,22 +38,6 @@ std::string joined(const std::vector<std::string_view>& parts, std::size_t skip,
     for (std::size_t i = 0; i < count; ++i)
         if (i != skip) out.append(parts[i]);
     return out;
-}
-
-std::optional<std::int64_t> parseSignedInteger(std::string_view field) {
-    std::string_view digits = field;
-    bool negative = false;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-        negative = digits.front() == '-';
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::string signedText = (negative ? "-" : "") + std::string(digits);
-    std::int64_t value = 0;
-    auto [end, error] = std::from_chars(signedText.data(), signedText.data() + signedText.size(), value);
-    if (error != std::errc() || end != signedText.data() + signedText.size()) return std::nullopt;
-    return value;
 }
 
 }  // namespace
