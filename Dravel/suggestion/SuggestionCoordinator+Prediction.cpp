@@ -694,8 +694,17 @@ CompletionSeamGuard::SpellingAssessment SuggestionCoordinator::cachedSpellingAss
 }
 
 CompletionSeamGuard::SpellingAssessment SuggestionCoordinator::assessSpelling(std::string_view word) const {
-    if (word.empty() || !spellChecker_.isMisspelled(word)) return Assessment::known;
-    return spellChecker_.correction(word) ? Assessment::correctableTypo : Assessment::uncorrectableTypo;
+    if (word.empty()) return Assessment::known;
+    // Keyed by the checker's language too, so a change of language asks anew.
+    std::string key = spellChecker_.language().value_or(std::string());
+    key += '\0';
+    key += word;
+    if (const Assessment* known = spellingVerdicts_.value(key)) return *known;
+    const Assessment assessment = !spellChecker_.isMisspelled(word) ? Assessment::known
+                                  : spellChecker_.correction(word)  ? Assessment::correctableTypo
+                                                                    : Assessment::uncorrectableTypo;
+    spellingVerdicts_.insert(assessment, key);
+    return assessment;
 }
 
 std::optional<std::string> SuggestionCoordinator::wordCompletionFallback(const FocusedInputContext& context) {

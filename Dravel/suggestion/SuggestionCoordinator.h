@@ -21,6 +21,7 @@
 //   SuggestionCoordinator+Speculation.cpp  speculative generation, prepared continuations,
 //                                          typing prediction
 
+#include "Dravel/app/helpers/BoundedCache.h"
 #include "Dravel/context/ContextInterfaces.h"
 #include "Dravel/engines/SuggestionGenerating.h"
 #include "Dravel/focus/FocusCapabilityFlickerGate.h"
@@ -470,6 +471,10 @@ private:
     CompletionSeamGuard::SpellingAssessment cachedSpellingAssessment(std::string_view word,
                                                                      const std::set<std::string>& knownWords);
     CompletionSeamGuard::SpellingAssessment assessSpelling(std::string_view word) const;
+    // The spell checker's verdicts on words seen in earlier requests: a
+    // guess list costs a dictionary search, and the same words come back
+    // keystroke after keystroke.
+    mutable BoundedCache<std::string, CompletionSeamGuard::SpellingAssessment> spellingVerdicts_{512};
     std::string finalSuggestionText(std::string_view precedingText, const std::string& candidate,
                                     const std::string& allowed, bool lenient);
     void dropSuggestion(const std::string& hideReason, std::string_view counter, std::uint64_t workID,

@@ -39,6 +39,48 @@ std::optional<fs::path> findOnPath(const std::string& name) {
     return std::nullopt;
 }
 
+// The pane's text split by style: what is drawn faint (the ghost text and the
+// rules) and what is drawn otherwise, line by line, from capture-pane -e.
+struct StyledText {
+    std::string normal;
+    std::string faint;
+};
+
+StyledText splitByFaintness(const std::string& styled) {
+    StyledText out;
+    bool faint = false;
+    for (std::size_t i = 0; i < styled.size();) {
+        if (styled[i] == '\x1b' && i + 1 < styled.size() && styled[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < styled.size() && !(styled[end] >= 0x40 && styled[end] <= 0x7e)) ++end;
+            if (end < styled.size() && styled[end] == 'm') {
+                const std::string parameters = styled.substr(i + 2, end - i - 2);
+                if (parameters.empty()) faint = false;
+                std::size_t start = 0;
+                while (start <= parameters.size() && !parameters.empty()) {
+                    const std::size_t stop = std::min(parameters.find(';', start), parameters.size());
+                    const std::string p = parameters.substr(start, stop - start);
+                    if (p.empty() || p == "0" || p == "22") faint = false;
+                    else if (p == "2") faint = true;
+                    start = stop + 1;
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        if (styled[i] == '\n') {
+            out.normal += '\n';
+            out.faint += '\n';
+        } else {
+            (faint ? out.faint : out.normal) += styled[i];
+        }
+        ++i;
+    }
+    return out;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 struct Outcome {
     int status = -1;
     std::string output;
@@ -95,6 +137,25 @@ protected:
     }
 
     std::string screen() { return tmux({"capture-pane", "-p", "-J", "-t", "host"}).output; }
+    // The pane with its colours and attributes as escape sequences.
+    std::string styledScreen() { return tmux({"capture-pane", "-p", "-e", "-J", "-t", "host"}).output; }
+
+    // Starts the host in the session with an isolated home; `arguments` are
+    // the host's own, passed through the environment, never the shell's text.
+    void startHost(const std::string& arguments = {}) {
+        const auto started = tmux({"new-session", "-d", "-s", "host", "-x", "100", "-y", "30",
+                                   "-e", "HOME=" + home_.string(), "-e", "XDG_DATA_HOME=" + dataHome().string(),
+                                   "-e", "XDG_STATE_HOME=" + (home_ / "state").string(),
+                                   "-e", "XDG_CONFIG_HOME=" + (home_ / "config").string(),
+                                   "-e", "XDG_CACHE_HOME=" + (home_ / "cache").string(),
+                                   "-e", std::string("DRAVEL_TERMINAL_HOST=") + DRAVEL_TERMINAL_HOST_PROGRAM,
+                                   "-e", "DRAVEL_HOST_ARGUMENTS=" + arguments, "/bin/sh", "-c",
+                                   "unset DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR; "
+                                   "\"$DRAVEL_TERMINAL_HOST\" $DRAVEL_HOST_ARGUMENTS; "
+                                   "echo \"host exited with $?\"; sleep 60"});
+        ASSERT_EQ(started.status, 0) << started.output;
+    }
+    fs::path dataHome() const { return home_ / "data"; }
 
     // Polls the pane until it satisfies `done` or the deadline passes.
     bool waitFor(const std::function<bool(const std::string&)>& done, std::chrono::seconds deadline = 60s) {
@@ -110,7 +171,21 @@ protected:
         return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; });
     }
 
+    // Polls the styled pane until it satisfies `done` or the deadline passes.
+    bool waitForStyled(const std::function<bool(const StyledText&)>& done, std::chrono::seconds deadline = 30s) {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        while (std::chrono::steady_clock::now() < until) {
+            lastStyled_ = styledScreen();
+            styles_ = splitByFaintness(lastStyled_);
+            if (done(styles_)) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+
     std::optional<fs::path> tmux_;
+    std::string lastStyled_;
+    StyledText styles_;
     fs::path root_;
     fs::path home_;
     std::string last_;
@@ -161,4 +236,55 @@ TEST_F(TerminalHostTmuxTest, TypedTextAndStatusShowAndCtrlCQuitsCleanly) {
     EXPECT_EQ(last_.find("Engine:"), std::string::npos) << last_;
 }
 
+TEST_F(TerminalHostTmuxTest, ForcedSuggestionShowsFaintAndIsAcceptedByWordThenWholeAndDismissed) {
+    // The debug engine answers every request with the stored text, so no
+    // model is needed; the stored text comes from the user-defaults file.
+    const std::string forced = "is sunny and warm today";
+    const fs::path preferences = dataHome() / "Dravel" / "Preferences";
+    fs::create_directories(preferences);
+    std::ofstream(preferences / "com.dravel.app.json") << R"({"dravelDebugForcedSuggestion": ")" << forced << R"("})";
+    startHost("-dravel-debug");
+    ASSERT_TRUE(waitForText("Suggestions: on")) << last_;
+
+    tmux({"send-keys", "-t", "host", "-l", "The weather "});
+    // The suggestion sits faint right after the caret, not in the field.
+    ASSERT_TRUE(waitForStyled([&](const StyledText& s) { return contains(s.faint, forced); })) << lastStyled_;
+    EXPECT_TRUE(contains(styles_.normal, "The weather ")) << lastStyled_;
+    EXPECT_FALSE(contains(styles_.normal, "sunny")) << lastStyled_;
+    EXPECT_TRUE(contains(lastStyled_, "The weather \x1b[2m" + forced) ||
+                contains(lastStyled_, "The weather \x1b[0m\x1b[2m" + forced))
+        << lastStyled_;
+    EXPECT_TRUE(contains(screen(), "ghost text shown"));
+
+    // Tab takes the next word into the field; the rest stays faint.
+    tmux({"send-keys", "-t", "host", "Tab"});
+    ASSERT_TRUE(waitForStyled([&](const StyledText& s) {
+        return contains(s.normal, "The weather is") && contains(s.faint, "sunny and warm today");
+    })) << lastStyled_;
+    EXPECT_FALSE(contains(styles_.normal, "sunny")) << lastStyled_;
+
+    // The grave accent takes the rest.
+    tmux({"send-keys", "-t", "host", "-l", "`"});
+    ASSERT_TRUE(waitForStyled([&](const StyledText& s) {
+        return contains(s.normal, "The weather is sunny and warm today");
+    })) << lastStyled_;
+    EXPECT_FALSE(contains(styles_.normal, "today`")) << lastStyled_;
+
+    // New typing brings a new suggestion; Escape dismisses it and leaves the
+    // field as typed.
+    tmux({"send-keys", "-t", "host", "-l", " Tomorrow it "});
+    ASSERT_TRUE(waitForStyled([&](const StyledText& s) {
+        return contains(s.normal, "today Tomorrow it ") && contains(s.faint, forced);
+    })) << lastStyled_;
+    tmux({"send-keys", "-t", "host", "Escape"});
+    ASSERT_TRUE(waitForStyled([&](const StyledText& s) {
+        return !contains(s.faint, "sunny") && contains(s.normal, "overlay hidden");
+    })) << lastStyled_;
+    EXPECT_TRUE(contains(styles_.normal, "The weather is sunny and warm today Tomorrow it ")) << lastStyled_;
+
+    tmux({"send-keys", "-t", "host", "C-c"});
+    ASSERT_TRUE(waitForText("host exited with 0")) << last_;
+}
+
 }  // namespace
+

@@ -133,7 +133,7 @@ TEST(OutputGuardTest, HostCompositionKeepsTheSessionWithoutPresenting) {
     EXPECT_EQ(h.coordinator->state(), Phase::ready());
 }
 
-TEST(OutputGuardTest, SpellingAssessmentsAreCachedPerSpellingForOneRequest) {
+TEST(OutputGuardTest, SpellingAssessmentsAreAskedOncePerSpelling) {
     CoordinatorHarness h;
     h.spellChecker.misspellings["Teh"] = std::nullopt;
     h.spellChecker.misspellings["teh"] = std::string("the");
@@ -142,15 +142,15 @@ TEST(OutputGuardTest, SpellingAssessmentsAreCachedPerSpellingForOneRequest) {
     EXPECT_EQ(h.coordinator->spellingAssessment("teh"), Assessment::correctableTypo);
     EXPECT_EQ(h.coordinator->spellingAssessment("the"), Assessment::known);
 
-    // Within the request the checker is asked once per word.
+    // The checker is asked once per spelling, also across requests: its
+    // guesses cost a dictionary search on every keystroke otherwise.
     h.spellChecker.misspellings.clear();
     EXPECT_EQ(h.coordinator->spellingAssessment("teh"), Assessment::correctableTypo);
-
-    // A new request starts with an empty cache.
     h.focusOn(makeInput("Hello "));
     h.coordinator->workController().cancel();
     h.coordinator->runGenerationRequest(h.coordinator->workController().latestWorkID());
-    EXPECT_EQ(h.coordinator->spellingAssessment("teh"), Assessment::known);
+    EXPECT_EQ(h.coordinator->spellingAssessment("teh"), Assessment::correctableTypo);
+    EXPECT_EQ(h.coordinator->spellingAssessment("Teh"), Assessment::uncorrectableTypo);
 }
 
 }  // namespace

@@ -1,0 +1,389 @@
+// From a key-down in a simulated writing application's field to the ghost
+// text on screen, through the whole application: the keyboard's event taps,
+// the focus tracker's poll, the coordinator's debounce and request, the
+// engine, the output guard and the overlay.
+//
+// BM_KeystrokeToGhostText_ForcedEngine answers every request at once with a
+// fixed text (the debug forced engine), so the figure is the pipeline's own
+// cost. Time is virtual (a manual clock): debounce windows and poll timers
+// fire as soon as the clock is advanced, so what is measured is the CPU time
+// the pipeline spends, not its waiting. The field holds 8,192 UTF-16 units
+// before the caret. Each iteration presses one key (a letter, then a
+// backspace that takes it back, in turn, so every keystroke asks anew) and
+// advances the clock until the overlay shows the ghost text of a new
+// generation. Counters: `median_ms`, `p99_ms` and `max_ms` of the iterations'
+// wall times. The arguments pick the typing pattern (kTypingPatterns) and
+// whether screen recording is granted: with it, the overlay also measures the
+// host's baseline from a capture of the caret's line, and the simulated
+// screen draws the field for every capture.
+//
+// BM_KeystrokeToGhostText_LocalEngine is the same path with the local engine
+// on the bench fixture model ($DRAVEL_BENCH_MODEL, else the cached
+// bench-llama-100m-Q4_K_M.gguf, made by the `dravel_bench_model` target).
+// Decoding runs in real time there, so the loop waits for the engine's answer
+// until the ghost text shows or the output is judged and dropped (a model
+// with random weights often writes text the guard refuses); `shown` is the
+// share of keystrokes whose answer was shown.
+#include "Dravel/app/AppDelegate.h"
+#include "Dravel/app/logging/LoggingConfiguration.h"
+
+#include "Platform/defaults/InMemoryDefaults.h"
+#include "Platform/http/CurlHTTPClient.h"
+#include "Platform/keychain/InMemoryKeychain.h"
+#include "Platform/log/SystemLog.h"
+#include "Platform/sim/SimDesktop.h"
+#include "Platform/sim/SimInputSources.h"
+#include "Platform/sim/SimKeyboard.h"
+#include "Platform/sim/SimPasteboard.h"
+#include "Platform/sim/SimPower.h"
+#include "Platform/sim/SimScreenCapture.h"
+#include "Platform/ui/UIRuntime.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dravel;
+using namespace dravel::platform;
+namespace fs = std::filesystem;
+using WallClock = std::chrono::steady_clock;
+
+constexpr std::size_t kUnitsBeforeCaret = 8192;
+constexpr std::uint16_t kKeyCodeDelete = 51;
+
+// How the keystrokes meet the suggestion. Each round is one letter, then the
+// backspace that takes it back.
+struct TypingPattern {
+    const char* name;
+    std::string_view fieldEnding;  // the last units before the caret
+    std::uint16_t keyCode;
+    const char* letter;
+    std::string_view forcedText;
+};
+constexpr TypingPattern kTypingPatterns[] = {
+    // The letter ends a known word ("do" becomes "dog") and the suggestion
+    // starts a new one: the common case of typing prose.
+    {"known_word_seam", "over the lazy do", 5, "g", " and the rest of the sentence follows here"},
+    // The suggestion glues onto a letter that makes no word ("xand"): the
+    // seam guard asks the spell checker for a correction of it.
+    {"unknown_word_seam", "over the lazy dog. ", 7, "x", "and the rest of the sentence follows here"},
+};
+
+// Logging is configured once per process, without debug files, and its
+// system log drops everything: the figure is the pipeline's, not the
+// terminal's.
+class DroppingSystemLog final : public SystemLog {
+public:
+    bool isEnabled(SystemLogType) const override { return false; }
+    void write(SystemLogType, std::string_view, std::string_view, std::string_view) override {}
+};
+
+void configureLoggingOnce() {
+    static const bool configured = [] {
+        static ManualClock loggingClock;
+        bootstrapLogging(ProcessInfo({"Dravel"}, {{"HOME", "/nonexistent-dravel-home"}}),
+                         std::shared_ptr<const Clock>(&loggingClock, [](const Clock*) {}),
+                         std::make_shared<DroppingSystemLog>());
+        return true;
+    }();
+    (void)configured;
+}
+
+std::string prose(std::size_t units) {
+    static const std::string sentence = "The quick brown fox jumps over the lazy dog. ";
+    std::string out;
+    out.reserve(units + sentence.size());
+    while (out.size() < units) out += sentence;
+    out.resize(units);
+    if (out.back() != ' ') out.back() = ' ';
+    return out;
+}
+
+std::string benchModelPath() {
+    if (const char* path = std::getenv("DRAVEL_BENCH_MODEL"); path && *path) return path;
+    fs::path cache;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
+        cache = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        cache = fs::path(home) / ".cache";
+    }
+    return (cache / "dravel-fixtures" / "bench-llama-100m-Q4_K_M.gguf").string();
+}
+
+// A private home for one run: the application's folders (preferences, logs,
+// the model folder) all fall under it, and it goes when the run ends.
+class ScratchHome {
+public:
+    ScratchHome() {
+        std::string pattern = (fs::temp_directory_path() / "dravel-keystroke-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) root_ = pattern;
+    }
+    ~ScratchHome() {
+        std::error_code ignored;
+        if (!root_.empty()) fs::remove_all(root_, ignored);
+    }
+    ScratchHome(const ScratchHome&) = delete;
+    ScratchHome& operator=(const ScratchHome&) = delete;
+
+    bool valid() const { return !root_.empty(); }
+    const fs::path& root() const { return root_; }
+    std::map<std::string, std::string, std::less<>> environment() const {
+        return {{"HOME", root_.string()},
+                {"XDG_DATA_HOME", (root_ / "data").string()},
+                {"XDG_STATE_HOME", (root_ / "state").string()},
+                {"XDG_CONFIG_HOME", (root_ / "config").string()},
+                {"XDG_CACHE_HOME", (root_ / "cache").string()}};
+    }
+
+private:
+    fs::path root_;
+};
+
+// The whole application over the simulated desktop with a manual clock, and
+// one writing application whose field holds the text, caret at its end.
+class Pipeline {
+public:
+    Pipeline(std::vector<std::string> arguments, std::map<std::string, std::string, std::less<>> environment,
+             const std::map<std::string, std::string>& initialDefaults = {}) {
+        configureLoggingOnce();
+        // The composition root reads some defaults once, as it builds.
+        for (const auto& [key, value] : initialDefaults) defaults.setString(key, value);
+        desktop.useDefaultScreen();
+        permissions.setAccessibility(true);
+        delegate = std::make_unique<AppDelegate>(
+            AppContext{ProcessInfo(std::move(arguments), std::move(environment)), BundleInfo::main(), clock, runLoop,
+                       defaults, loginItem,
+                       PlatformServices{desktop.accessibility(), desktop.workspace(), desktop.screenList(), keyboard,
+                                        pasteboard, inputSources, power, power, permissions, keychain, http, capture, ui,
+                                        4242}});
+    }
+
+    ~Pipeline() {
+        if (delegate && launched) delegate->applicationWillTerminate();
+        delegate.reset();
+    }
+
+    // Opens the writing application with its field focused, then launches
+    // the application and lets it settle.
+    bool open(const std::string& text) {
+        auto& app = desktop.launch({"com.apple.TextEdit", "TextEdit", sim::HostProfile::standard()});
+        auto& window = app.addWindow("Untitled", Rect{{160, 120}, {1000, 680}});
+        const auto units = static_cast<long>(text.size());
+        auto loaded = desktop.load(window, nlohmann::json{
+                                               {"role", "AXTextArea"},
+                                               {"frame", {180, 170, 960, 610}},
+                                               {"value", text},
+                                               {"selection", {units, 0}},
+                                               {"font", {{"name", "Helvetica"}, {"family", "Helvetica"}, {"size", 13}}},
+                                               {"identifier", "document"},
+                                               {"focused", true},
+                                           });
+        if (!loaded) return false;
+        field = *loaded;
+        desktop.activate(app.processIdentifier());
+        delegate->applicationDidFinishLaunching();
+        launched = true;
+        clock.advance(std::chrono::seconds(2));
+        return true;
+    }
+
+    SuggestionCoordinator& coordinator() { return delegate->environment().suggestionCoordinator(); }
+
+    ManualClock clock;
+    RunLoop runLoop{clock};
+    InMemoryDefaults defaults;
+    InMemoryLoginItem loginItem;
+    sim::SimDesktop desktop{clock};
+    sim::SimPasteboard pasteboard;
+    sim::SimInputSources inputSources;
+    sim::SimKeyboard keyboard{desktop, &pasteboard, &inputSources};
+    sim::SimPower power;
+    sim::SimScreenCapture capture{desktop};
+    ui::UIRuntime ui{runLoop};
+    sim::SimPermissions permissions{desktop};
+    InMemoryKeychain keychain;
+    CurlHTTPClient http{runLoop.background(), clock};
+    std::unique_ptr<AppDelegate> delegate;
+    sim::SimElement* field = nullptr;
+    bool launched = false;
+};
+
+// The field's text: prose of `units` UTF-16 units that ends as the pattern
+// wants.
+std::string fieldText(const TypingPattern& pattern, std::size_t units) {
+    std::string text = prose(units - pattern.fieldEnding.size());
+    text += pattern.fieldEnding;
+    return text;
+}
+
+// The next key of the letter-then-backspace round.
+void pressNextKey(Pipeline& pipeline, const TypingPattern& pattern, std::int64_t iteration) {
+    if (iteration % 2 == 0) {
+        pipeline.keyboard.press(pattern.keyCode, pattern.letter);
+    } else {
+        pipeline.keyboard.press(kKeyCodeDelete);
+    }
+}
+
+struct Samples {
+    std::vector<double> milliseconds;
+
+    void report(benchmark::State& state) {
+        if (milliseconds.empty()) return;
+        std::sort(milliseconds.begin(), milliseconds.end());
+        auto at = [&](double quantile) {
+            const auto index = static_cast<std::size_t>(quantile * static_cast<double>(milliseconds.size() - 1) + 0.5);
+            return milliseconds[std::min(index, milliseconds.size() - 1)];
+        };
+        state.counters["median_ms"] = at(0.5);
+        state.counters["p99_ms"] = at(0.99);
+        state.counters["max_ms"] = milliseconds.back();
+    }
+};
+
+// Whether the keystroke's request has come back: a newer generation than
+// `before`, shown as ghost text (or, with `judgedCounts`, finished without).
+bool answered(Pipeline& pipeline, const std::optional<std::uint64_t>& before, bool judgedCounts) {
+    auto& coordinator = pipeline.coordinator();
+    if (coordinator.latestGenerationNumber() == before) return false;
+    if (coordinator.overlayState().isVisible()) return true;
+    if (!judgedCounts) return false;
+    const auto kind = coordinator.state().kind;
+    return kind != SuggestionPipelinePhase::Kind::debouncing && kind != SuggestionPipelinePhase::Kind::generating;
+}
+
+// What the coordinator shows when a keystroke's answer does not come.
+std::string whyNotShown(Pipeline& pipeline, const std::optional<std::uint64_t>& before) {
+    auto& coordinator = pipeline.coordinator();
+    std::string why = "phase " + std::to_string(static_cast<int>(coordinator.state().kind));
+    why += coordinator.latestGenerationNumber() == before ? ", no new generation" : ", a new generation";
+    if (const auto* hidden = coordinator.overlayState().hiddenValue()) why += ", overlay hidden: " + hidden->reason;
+    const auto& focus = pipeline.delegate->environment().focusModel().snapshot();
+    why += focus.context ? ", field focused" : ", no focused field";
+    return why;
+}
+
+void BM_KeystrokeToGhostText_ForcedEngine(benchmark::State& state) {
+    ScratchHome home;
+    if (!home.valid()) return state.SkipWithError("no scratch folder");
+    const TypingPattern& pattern = kTypingPatterns[state.range(0)];
+    state.SetLabel(pattern.name);
+    Pipeline pipeline({"Dravel", "-dravel-debug"}, home.environment(),
+                      {{"dravelDebugForcedSuggestion", std::string(pattern.forcedText)}});
+    // Without screen recording the overlay keeps its policy baseline and
+    // never captures the caret's line.
+    const bool screenRecording = state.range(1) != 0;
+    pipeline.capture.accessGranted = screenRecording;
+    if (!pipeline.open(fieldText(pattern, kUnitsBeforeCaret)))
+        return state.SkipWithError("the field could not be made");
+
+    const auto step = std::chrono::milliseconds(5);
+    constexpr int kMaxSteps = 400;  // two virtual seconds at 5 ms
+    Samples samples;
+    samples.milliseconds.reserve(4096);
+    std::int64_t iteration = 0;
+    for (auto _ : state) {
+        const auto before = pipeline.coordinator().latestGenerationNumber();
+        const auto started = WallClock::now();
+        pressNextKey(pipeline, pattern, iteration++);
+        int steps = 0;
+        while (!answered(pipeline, before, false) && steps++ < kMaxSteps) pipeline.clock.advance(step);
+        const auto elapsed = std::chrono::duration<double>(WallClock::now() - started);
+        state.SetIterationTime(elapsed.count());
+        if (steps > kMaxSteps) {
+            state.SkipWithError(("no ghost text two virtual seconds after the keystroke: " +
+                                 whyNotShown(pipeline, before))
+                                    .c_str());
+            break;
+        }
+        samples.milliseconds.push_back(elapsed.count() * 1000.0);
+    }
+    samples.report(state);
+    state.counters["units_before_caret"] = static_cast<double>(kUnitsBeforeCaret);
+    state.SetLabel(std::string(pattern.name) + (screenRecording ? "" : ", no screen recording"));
+}
+// The arguments: the typing pattern, and whether screen recording is granted.
+BENCHMARK(BM_KeystrokeToGhostText_ForcedEngine)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->ArgNames({"pattern", "screen"})
+    ->UseManualTime()->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0);
+
+void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
+    const fs::path model = benchModelPath();
+    std::error_code error;
+    if (!fs::is_regular_file(model, error)) {
+        return state.SkipWithError(("no bench model at " + model.string() +
+                                    "; build the dravel_bench_model target or set DRAVEL_BENCH_MODEL")
+                                       .c_str());
+    }
+    ScratchHome home;
+    if (!home.valid()) return state.SkipWithError("no scratch folder");
+    // The local engine reads regular files from its model folder.
+    const fs::path folder = home.root() / "data" / "Dravel" / "LlamaRuntime";
+    fs::create_directories(folder, error);
+    fs::create_hard_link(model, folder / model.filename(), error);
+    if (error) fs::copy_file(model, folder / model.filename(), error);
+    if (error) return state.SkipWithError(("the model could not be placed: " + error.message()).c_str());
+
+    const TypingPattern& pattern = kTypingPatterns[0];
+    state.SetLabel(pattern.name);
+    Pipeline pipeline({"Dravel"}, home.environment());
+    if (!pipeline.open(fieldText(pattern, kUnitsBeforeCaret)))
+        return state.SkipWithError("the field could not be made");
+    auto& runtime = pipeline.delegate->environment().runtimeModel();
+    auto settled = [&] {
+        const auto kind = runtime.state().get().kind;
+        return kind == RuntimeBootstrapState::Kind::ready || kind == RuntimeBootstrapState::Kind::failed;
+    };
+    for (const auto until = WallClock::now() + std::chrono::seconds(60); !settled() && WallClock::now() < until;) {
+        pipeline.clock.advance(std::chrono::milliseconds(10));
+        pipeline.runLoop.runUntil(settled, std::chrono::milliseconds(10));
+    }
+    if (runtime.state().get().kind != RuntimeBootstrapState::Kind::ready)
+        return state.SkipWithError(("the local runtime is not ready: " + runtime.state().get().message).c_str());
+
+    // Virtual time follows real time from below: a few milliseconds of it
+    // per real wait, so the engine's own timeouts never fire early.
+    const auto step = std::chrono::milliseconds(5);
+    const auto deadline = std::chrono::seconds(30);
+    Samples samples;
+    std::int64_t shown = 0;
+    std::int64_t iteration = 0;
+    for (auto _ : state) {
+        const auto before = pipeline.coordinator().latestGenerationNumber();
+        const auto started = WallClock::now();
+        pressNextKey(pipeline, pattern, iteration++);
+        while (!answered(pipeline, before, true) && WallClock::now() - started < deadline) {
+            pipeline.clock.advance(step);
+            pipeline.runLoop.runUntil([&] { return answered(pipeline, before, true); }, step);
+        }
+        const auto elapsed = std::chrono::duration<double>(WallClock::now() - started);
+        state.SetIterationTime(elapsed.count());
+        if (!answered(pipeline, before, true)) {
+            state.SkipWithError("no answer from the local engine within 30 seconds");
+            break;
+        }
+        samples.milliseconds.push_back(elapsed.count() * 1000.0);
+        if (pipeline.coordinator().overlayState().isVisible()) ++shown;
+    }
+    samples.report(state);
+    state.counters["shown"] = samples.milliseconds.empty()
+                                  ? 0.0
+                                  : static_cast<double>(shown) / static_cast<double>(samples.milliseconds.size());
+}
+BENCHMARK(BM_KeystrokeToGhostText_LocalEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
