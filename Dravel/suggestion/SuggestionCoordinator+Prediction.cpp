@@ -52,7 +52,6 @@ std::vector<SpellingDictionaryLanguage> dictionaryLanguages(const std::vector<st
     return languages;
 }
 
-
 std::string_view verdictName(Verdict::Kind kind) {
     switch (kind) {
         case Verdict::Kind::seamMisspelling:
@@ -84,20 +83,17 @@ std::string describeVerdict(const Verdict& verdict) {
     return description;
 }
 
+// The suppression counter of a verdict: its name, but for the two kinds the
+// counters name apart.
 std::string_view verdictCounter(Verdict::Kind kind) {
     switch (kind) {
-        case Verdict::Kind::seamMisspelling:
-            return "seamMisspelling";
-        case Verdict::Kind::leadingWordMisspelling:
-            return "leadingWordMisspelling";
-        case Verdict::Kind::abandonedWord:
-            return "abandonedWord";
         case Verdict::Kind::junkPunctuationRun:
             return "seamJunkPunctuationRun";
         case Verdict::Kind::allow:
             return "unknownSeamGuardSuppression";
+        default:
+            return verdictName(kind);
     }
-    return "unknownSeamGuardSuppression";
 }
 
 std::optional<long> initialVisibleCount(const std::string& finalText, const std::string& allowed,
