@@ -214,12 +214,7 @@ void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
     }
     if (restoreAnchoredSuggestion(context, workID)) return;
 
-    const std::optional<std::string> clipboardText = clipboardContext(input);
-    std::vector<std::string> history;
-    if (historyProvider_) history = historyProvider_->historyExamples(context, settingsSnapshot_.selectedEngine);
-    SuggestionRequestBuildResult built =
-        SuggestionRequest::build(SuggestionCaretContext::from(context, context.generation), settingsSnapshot_,
-                                 configuration_, clipboardText, screenText, history, promptBuildServices);
+    SuggestionRequestBuildResult built = buildRequest(context, input, screenText);
 
     latestGenerationNumber_ = context.generation;
     latestRequestID_ = built.request.requestID;
@@ -415,12 +410,7 @@ void SuggestionCoordinator::startSpeculativeRequest(const FocusedInputSnapshot& 
     speculativeBet_ = SpeculativeBet::awaitingPublish(context);
     std::optional<std::string> screenText;
     if (permissionManager_.screenRecordingGranted()) screenText = visualContextCoordinator_.excerptText(context);
-    const std::optional<std::string> clipboardText = clipboardContext(expecting);
-    std::vector<std::string> history;
-    if (historyProvider_) history = historyProvider_->historyExamples(context, settingsSnapshot_.selectedEngine);
-    SuggestionRequestBuildResult built =
-        SuggestionRequest::build(SuggestionCaretContext::from(context, context.generation), settingsSnapshot_,
-                                 configuration_, clipboardText, screenText, history, promptBuildServices);
+    SuggestionRequestBuildResult built = buildRequest(context, expecting, screenText);
     latestGenerationNumber_ = context.generation;
     latestRequestID_ = built.request.requestID;
     latestRequestPrecedingText_ = context.precedingText;
@@ -729,6 +719,16 @@ std::optional<std::string> SuggestionCoordinator::wordCompletionFallback(const F
 // ============================================================================
 // Streaming and presentation
 // ============================================================================
+
+SuggestionRequestBuildResult SuggestionCoordinator::buildRequest(const FocusedInputContext& stamped,
+                                                                 const FocusedInputSnapshot& clipboardField,
+                                                                 const std::optional<std::string>& screenText) {
+    const std::optional<std::string> clipboardText = clipboardContext(clipboardField);
+    std::vector<std::string> history;
+    if (historyProvider_) history = historyProvider_->historyExamples(stamped, settingsSnapshot_.selectedEngine);
+    return SuggestionRequest::build(SuggestionCaretContext::from(stamped, stamped.generation), settingsSnapshot_,
+                                    configuration_, clipboardText, screenText, history, promptBuildServices);
+}
 
 void SuggestionCoordinator::presentSuggestion(const ActiveSuggestionSession& session,
                                               const FocusedInputContext& context, bool isCorrection) {

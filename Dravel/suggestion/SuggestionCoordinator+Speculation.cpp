@@ -95,14 +95,9 @@ bool SuggestionCoordinator::speculationForbidden(const FocusedInputSnapshot& fie
 SuggestionRequest SuggestionCoordinator::buildSpeculationRequest(const FocusedInputContext& stamped,
                                                                  const FocusedInputSnapshot& clipboardField,
                                                                  const FocusedInputContext& excerptContext) {
-    const std::optional<std::string> clipboard = clipboardContext(clipboardField);
     std::optional<std::string> excerpt;
     if (permissionManager_.screenRecordingGranted()) excerpt = visualContextCoordinator_.excerptText(excerptContext);
-    std::vector<std::string> history;
-    if (historyProvider_) history = historyProvider_->historyExamples(stamped, settingsSnapshot_.selectedEngine);
-    return SuggestionRequest::build(SuggestionCaretContext::from(stamped, stamped.generation), settingsSnapshot_,
-                                    configuration_, clipboard, excerpt, history, promptBuildServices)
-        .request;
+    return buildRequest(stamped, clipboardField, excerpt).request;
 }
 
 // ---- Speculative generation ------------------------------------------------------

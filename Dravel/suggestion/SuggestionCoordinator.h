@@ -480,6 +480,10 @@ private:
     void dropSuggestion(const std::string& hideReason, std::string_view counter, std::uint64_t workID,
                         const SuggestionResult& result, std::string_view stage, std::string_view message);
     void recordSuggestionPresentation(const FocusedInputContext& context, bool isCorrection);
+    // A request for a stamped context, with the clipboard text of the field
+    // and the history examples; the screen excerpt is the caller's.
+    SuggestionRequestBuildResult buildRequest(const FocusedInputContext& stamped, const FocusedInputSnapshot& clipboardField,
+                                              const std::optional<std::string>& screenText);
     // The overlay geometry of a presentation at a caret anchor, the same for
     // every presentation; logs the caret-layout repair the anchor made.
     SuggestionOverlayGeometry presentationGeometry(const FocusedInputContext& context, const CaretLayoutAnchor& anchor,
