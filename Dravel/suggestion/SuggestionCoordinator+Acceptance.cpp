@@ -239,6 +239,13 @@ bool SuggestionCoordinator::commitAcceptance(const SuggestionAcceptancePreparati
     const auto& ready = *preparation.ready();
     const FocusedInputContext& live = ready.liveContext;
     const ActiveSuggestionSession& session = ready.session;
+    // The accept road reads the field with the chunks inserted before this
+    // one even where the host has not shown them yet; what follows the
+    // insertion is predicted from that same reading.
+    std::optional<FocusedInputSnapshot> assumed;
+    if (live.precedingText != snapshot.precedingText)
+        assumed = withPrecedingText(snapshot, live.precedingText, live.selection.location);
+    const FocusedInputSnapshot& field = assumed ? *assumed : snapshot;
 
     std::string chunk = ready.acceptedChunk;
     if (settingsSnapshot_.addSpaceAfterAccept) {
@@ -265,7 +272,7 @@ bool SuggestionCoordinator::commitAcceptance(const SuggestionAcceptancePreparati
     const long chunkLength = static_cast<long>(text::graphemeCount(chunk));
     if (!preparedContinuation_ &&
         session.withConsumedCharacterCount(session.consumedCharacterCount + chunkLength).isExhausted()) {
-        prepareContinuation(session, snapshot);
+        prepareContinuation(session, field);
     }
     cancelInFlightWork(true);
 
@@ -292,10 +299,10 @@ bool SuggestionCoordinator::commitAcceptance(const SuggestionAcceptancePreparati
         logStage(keyLabel + "-accepted-final-chunk", workController_.latestWorkID(), generation,
                  "Inserted the final suggestion chunk and queued a refresh.");
     }));
-    const FocusedInputSnapshot expected = afterInserting(snapshot, typed);
+    const FocusedInputSnapshot expected = afterInserting(field, typed);
     if (SuggestionRequest::isPrefixEligible(expected.precedingText, settingsSnapshot_.suggestWithinWords))
         armPostExhaustionWindow();
-    if (!continuationTakesOver) startPostAcceptanceGeneration(snapshot, typed);
+    if (!continuationTakesOver) startPostAcceptanceGeneration(field, typed);
     startHostPublishPoll(false);
     return true;
 }

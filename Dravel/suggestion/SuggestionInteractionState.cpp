@@ -16,6 +16,18 @@ SuggestionAcceptanceValidation invalid(std::string_view reason) {
     return {SuggestionAcceptanceValidation::Invalid{std::string(reason)}};
 }
 
+// While the host has not shown the chunks inserted so far, its snapshot reads
+// the text before them. Whatever is accepted next lands after them, so the
+// accept road reads the field as it will be once they are shown: the
+// session's anchor followed by its consumed text, the caret after it.
+void assumePublishedInsert(FocusedInputContext& live, const ActiveSuggestionSession& session) {
+    const FocusedInputContext& base = session.baseContext;
+    const std::string_view consumed =
+        text::prefixGraphemes(session.fullText, static_cast<std::size_t>(std::max(session.consumedCharacterCount, 0L)));
+    live.precedingText.assign(base.precedingText).append(consumed);
+    live.selection = TextRange{base.selection.location + static_cast<long>(text::utf16Length(consumed)), 0};
+}
+
 }  // namespace
 
 SuggestionAcceptanceValidation SuggestionInteractionState::validateAcceptance(
@@ -44,6 +56,10 @@ SuggestionAcceptanceValidation SuggestionInteractionState::validateAcceptance(
     }
 
     if (x.isExhausted()) return invalid(kNothingRemainingReason);
+    if (tracked->lag.is(HostPublicationLag::Case::awaitingSyntheticInsert) &&
+        tracked->lag.consumedCount == x.consumedCharacterCount) {
+        assumePublishedInsert(live, x);
+    }
 
     const long d = x.consumedCharacterCount - q.consumedCharacterCount;
     const std::string_view expected = text::dropFirstGraphemes(r, static_cast<std::size_t>(std::max(d, 0L)));

@@ -98,6 +98,18 @@ TEST_F(SuggestionFlowScenario, AcceptingAWordAPhraseAndTheRestTypesExactlyThatTe
     EXPECT_EQ(defaults.integer(DravelAppEnvironment::totalAcceptedWordCountKey), wordsBefore + 9);
 }
 
+TEST_F(SuggestionFlowScenario, TheRestAcceptedBeforeTheHostShowsTheAcceptedWordKeepsItsSpace) {
+    showSuggestion("The weather ", "is sunny and warm today");
+
+    // Both keys at one instant: when the grave accent arrives, the focus
+    // snapshot still reads "The weather " without the word Tab inserted.
+    EXPECT_FALSE(keyboard.press(kTabKey));
+    EXPECT_FALSE(keyboard.press(kBacktickKey, "`"));
+    advance(300);
+    EXPECT_EQ(fieldValue(), "The weather is sunny and warm today");
+    EXPECT_NE(ghostText(), " is sunny and warm today") << "the accepted suggestion came back";
+}
+
 TEST_F(SuggestionFlowScenario, TypingThroughTheSuggestionAdvancesItUntilAMismatchAndBackspaceRestoresTheEarlierOne) {
     showSuggestion("Let us meet", " tomorrow at noon");
     const auto requests = engine.requests.size();
