@@ -1,7 +1,7 @@
 #include "Dravel/app/AppDelegate.h"
 
-#include "Dravel/app/logging/DravelLog.h"
-#include "Dravel/app/logging/LoggingConfiguration.h"
+#include "Dravel/base/DravelLog.h"
+#include "Dravel/base/LoggingConfiguration.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "Dravel/app/DravelAppEnvironment.h"
 
-#include "Dravel/app/helpers/HostNormalization.h"
-#include "Dravel/app/helpers/TerminalApplications.h"
-#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/base/HostNormalization.h"
+#include "Dravel/base/TerminalApplications.h"
+#include "Dravel/base/DravelLog.h"
 #include "Dravel/engines/OpenAICompatibleEndpointConfiguration.h"
 #include "Dravel/engines/DebugForcedSuggestionEngine.h"
 #include "Dravel/engines/EndpointServiceProviders.h"
@@ -280,14 +280,12 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     interactionState_ = std::make_unique<SuggestionInteractionState>();
 
     // The spelling correctors.
-    systemSpellChecker_ = std::make_unique<platform::HunspellSpellChecker>();
-    languageRecognizer_ = std::make_unique<platform::Cld2LanguageRecognizer>();
     spellingLoadExecutor_ = std::make_unique<platform::ThreadPoolExecutor>(1);
     spellChecker_ = std::make_unique<CurrentWordSpellChecker>(
-        *systemSpellChecker_, systemSpellChecker_->uniqueSpellDocumentTag(), std::nullopt);
+        context_.platform.spellChecker, context_.platform.spellChecker.uniqueSpellDocumentTag(), std::nullopt);
     symSpellCorrector_ = std::make_unique<SymSpellCorrector>(
-        2, 7, 2, std::nullopt, spellCheckerWordListLoader(*systemSpellChecker_), *spellingLoadExecutor_);
-    spellingLanguageResolver_ = std::make_unique<SpellingLanguageResolver>(*languageRecognizer_);
+        2, 7, 2, std::nullopt, spellCheckerWordListLoader(context_.platform.spellChecker), *spellingLoadExecutor_);
+    spellingLanguageResolver_ = std::make_unique<SpellingLanguageResolver>(context_.platform.languageRecognizer);
 
     settingsProvider_ = std::make_unique<SettingsModelProvider>(*suggestionSettings_);
     debugLogSink_ = std::make_unique<ApplicationDebugLogSink>();

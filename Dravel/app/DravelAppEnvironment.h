@@ -40,8 +40,8 @@
 #include "Dravel/writing/CurrentWordSpellChecker.h"
 #include "Dravel/writing/SpellingLanguageResolver.h"
 #include "Dravel/writing/SymSpellCorrector.h"
-#include "Platform/language/Cld2LanguageRecognizer.h"
-#include "Platform/spell/HunspellSpellChecker.h"
+#include "Platform/language/LanguageRecognizer.h"
+#include "Platform/spell/SpellChecker.h"
 
 #include "Platform/runloop/Published.h"
 
@@ -174,8 +174,6 @@ private:
     std::unique_ptr<SuggestionGenerating> debugForcedEngine_;
     SuggestionGenerating* engineChainHead_ = nullptr;
     std::unique_ptr<SuggestionInteractionState> interactionState_;
-    std::unique_ptr<platform::HunspellSpellChecker> systemSpellChecker_;
-    std::unique_ptr<platform::Cld2LanguageRecognizer> languageRecognizer_;
     std::unique_ptr<platform::ThreadPoolExecutor> spellingLoadExecutor_;
     std::unique_ptr<CurrentWordSpellChecker> spellChecker_;
     std::unique_ptr<SymSpellCorrector> symSpellCorrector_;

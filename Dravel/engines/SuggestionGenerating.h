@@ -5,7 +5,7 @@
 // the chain) and never knows which model answers.
 
 #include "Dravel/prompt/SuggestionRequest.h"
-#include "Dravel/suggestion/SuggestionClientError.h"
+#include "Dravel/engines/SuggestionClientError.h"
 #include "Platform/runloop/Cancellation.h"
 
 #include <expected>

@@ -1,6 +1,6 @@
 #include "Dravel/focus/AXTreeDump.h"
 
-#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/base/DravelLog.h"
 #include "Platform/foundation/Dates.h"
 #include "Platform/foundation/Folders.h"
 #include "Platform/foundation/Text.h"

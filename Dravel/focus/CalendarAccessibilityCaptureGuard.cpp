@@ -1,6 +1,6 @@
 #include "Dravel/focus/CalendarAccessibilityCaptureGuard.h"
 
-#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/base/DravelLog.h"
 #include "Dravel/focus/AXUIElement.h"
 
 namespace dravel {

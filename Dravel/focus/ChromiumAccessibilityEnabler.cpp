@@ -1,8 +1,8 @@
 #include "Dravel/focus/ChromiumAccessibilityEnabler.h"
 
-#include "Dravel/app/helpers/AppSurfaceClass.h"
-#include "Dravel/app/helpers/IdentityText.h"
-#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/base/AppSurfaceClass.h"
+#include "Dravel/base/IdentityText.h"
+#include "Dravel/base/DravelLog.h"
 
 #include <string>
 

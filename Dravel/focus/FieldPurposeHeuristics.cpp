@@ -1,6 +1,6 @@
 #include "Dravel/focus/FieldPurposeHeuristics.h"
 
-#include "Dravel/app/helpers/AppSurfaceClass.h"
+#include "Dravel/base/AppSurfaceClass.h"
 #include "Platform/foundation/Regex.h"
 #include "Platform/foundation/Text.h"
 

@@ -1,6 +1,6 @@
 #include "Dravel/focus/FocusRecords.h"
 
-#include "Dravel/app/helpers/AppSurfaceClass.h"
+#include "Dravel/base/AppSurfaceClass.h"
 
 #include <functional>
 

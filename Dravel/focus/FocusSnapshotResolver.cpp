@@ -1,8 +1,8 @@
 #include "Dravel/focus/FocusSnapshotResolver.h"
 
-#include "Dravel/app/helpers/AppSurfaceClass.h"
-#include "Dravel/app/logging/DravelDebugOptions.h"
-#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/base/AppSurfaceClass.h"
+#include "Dravel/base/DravelDebugOptions.h"
+#include "Dravel/base/DravelLog.h"
 #include "Dravel/focus/AXTreeDump.h"
 #include "Dravel/focus/CandidateTextReader.h"
 #include "Dravel/focus/FieldPurposeHeuristics.h"

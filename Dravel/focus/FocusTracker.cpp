@@ -1,8 +1,8 @@
 #include "Dravel/focus/FocusTracker.h"
 
-#include "Dravel/app/helpers/AppSurfaceClass.h"
-#include "Dravel/app/logging/DravelDebugOptions.h"
-#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/base/AppSurfaceClass.h"
+#include "Dravel/base/DravelDebugOptions.h"
+#include "Dravel/base/DravelLog.h"
 #include "Platform/foundation/Text.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "Dravel/focus/HostTextMetricsProbe.h"
 
-#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/base/DravelLog.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>

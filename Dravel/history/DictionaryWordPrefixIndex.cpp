@@ -2,7 +2,7 @@
 
 #include "Dravel/history/DictionaryLines.h"
 
-#include "Dravel/app/helpers/WordBoundaryHelpers.h"
+#include "Dravel/base/WordBoundaryHelpers.h"
 #include "Platform/foundation/Text.h"
 
 #include <unicode/uchar.h>

@@ -4,8 +4,8 @@
 // application: posts it again as this program's own synthetic key press, so
 // that neither tap takes it a second time.
 
+#include "Dravel/input/HeldAcceptPress.h"
 #include "Dravel/input/InputSuppressionController.h"
-#include "Dravel/suggestion/PostExhaustionAcceptanceWindow.h"
 #include "Platform/events/Events.h"
 
 namespace dravel {

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "Dravel/app/helpers/AppSurfaceClass.h"
+#include "Dravel/base/AppSurfaceClass.h"
 #include "Dravel/focus/FocusedInputContext.h"
 #include "Dravel/overlay/CaretGeometrySelector.h"
 #include "Dravel/overlay/MirrorOverlayView.h"
 #include "Dravel/overlay/OverlayText.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
-#include "Dravel/suggestion/AcceptanceChunking.h"
+#include "Dravel/session/AcceptanceChunking.h"
 #include "Platform/fonts/FontCatalog.h"
 #include "Platform/fonts/TextLine.h"
 #include "Platform/foundation/Text.h"

@@ -17,7 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Dravel/app/helpers/BoundedCache.h"
+#include "Dravel/base/BoundedCache.h"
 #include "Dravel/typeface/HostPixelCapture.h"
 #include "Dravel/typeface/InkCaretAnalyzer.h"
 #include "Platform/fonts/Font.h"

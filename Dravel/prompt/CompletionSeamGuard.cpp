@@ -1,6 +1,6 @@
 #include "Dravel/prompt/CompletionSeamGuard.h"
 
-#include "Dravel/app/helpers/WordBoundaryHelpers.h"
+#include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/prompt/PromptText.h"
 #include "Dravel/prompt/TextHelpers.h"
 #include "Platform/foundation/Text.h"

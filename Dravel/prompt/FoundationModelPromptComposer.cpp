@@ -1,6 +1,6 @@
 #include "Dravel/prompt/FoundationModelPromptComposer.h"
 
-#include "Dravel/app/helpers/AppSurfaceClass.h"
+#include "Dravel/base/AppSurfaceClass.h"
 #include "Dravel/prompt/SuggestionRequest.h"
 #include "Platform/foundation/Text.h"
 

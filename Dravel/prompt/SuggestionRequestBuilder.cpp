@@ -1,5 +1,5 @@
-#include "Dravel/app/helpers/AppSurfaceClass.h"
-#include "Dravel/app/helpers/WordBoundaryHelpers.h"
+#include "Dravel/base/AppSurfaceClass.h"
+#include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/prompt/FoundationModelPromptComposer.h"
 #include "Dravel/prompt/PromptContextSanitizer.h"
 #include "Dravel/prompt/PromptSection.h"

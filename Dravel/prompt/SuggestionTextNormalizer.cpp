@@ -1,6 +1,6 @@
 #include "Dravel/prompt/SuggestionTextNormalizer.h"
 
-#include "Dravel/app/helpers/WordBoundaryHelpers.h"
+#include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/prompt/DegenerateOutputChecks.h"
 #include "Dravel/prompt/PromptEchoCut.h"
 #include "Dravel/prompt/PromptPatterns.h"

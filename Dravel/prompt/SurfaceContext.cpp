@@ -1,6 +1,6 @@
 #include "Dravel/prompt/SurfaceContext.h"
 
-#include "Dravel/app/helpers/HostNormalization.h"
+#include "Dravel/base/HostNormalization.h"
 #include "Dravel/prompt/PromptText.h"
 #include "Dravel/prompt/SuggestionRequest.h"
 #include "Dravel/prompt/TextHelpers.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dravel/app/helpers/AppSurfaceClass.h"
+#include "Dravel/base/AppSurfaceClass.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Dravel/runtime/LlamaRuntimeCore.h"
 
-#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/base/DravelLog.h"
 #include "Dravel/prompt/SentenceBoundary.h"
 #include "Dravel/runtime/TokenHealingBuffer.h"
 #include "Dravel/runtime/inference/DravelInferenceEngine.h"

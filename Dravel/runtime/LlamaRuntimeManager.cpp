@@ -1,6 +1,6 @@
 #include "Dravel/runtime/LlamaRuntimeManager.h"
 
-#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/base/DravelLog.h"
 #include "Dravel/runtime/RuntimeModelSelection.h"
 #include "Dravel/runtime/inference/DravelInferenceEngine.h"
 

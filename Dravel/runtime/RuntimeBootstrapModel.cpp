@@ -1,6 +1,6 @@
 #include "Dravel/runtime/RuntimeBootstrapModel.h"
 
-#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/base/DravelLog.h"
 #include "Dravel/runtime/RuntimeModelSelection.h"
 
 #include <algorithm>

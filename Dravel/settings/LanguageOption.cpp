@@ -1,7 +1,7 @@
 #include "Dravel/settings/LanguageOption.h"
 
-#include "Dravel/app/helpers/IdentityText.h"
-#include "Dravel/app/helpers/UniqueTrimmedStrings.h"
+#include "Dravel/base/IdentityText.h"
+#include "Dravel/base/UniqueTrimmedStrings.h"
 
 namespace dravel {
 

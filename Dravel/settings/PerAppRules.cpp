@@ -1,6 +1,6 @@
 #include "Dravel/settings/PerAppRules.h"
 
-#include "Dravel/app/helpers/IdentityText.h"
+#include "Dravel/base/IdentityText.h"
 #include "Platform/defaults/UserDefaults.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Dravel/settings/SpellingDictionaryLanguage.h"
 
-#include "Dravel/app/helpers/IdentityText.h"
+#include "Dravel/base/IdentityText.h"
 
 namespace dravel {
 

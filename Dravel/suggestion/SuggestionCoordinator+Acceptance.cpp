@@ -5,14 +5,14 @@
 
 #include "Dravel/suggestion/SuggestionCoordinator.h"
 
-#include "Dravel/app/helpers/AppSurfaceClass.h"
-#include "Dravel/app/helpers/TextWidthMeasuring.h"
-#include "Dravel/app/helpers/WordBoundaryHelpers.h"
+#include "Dravel/base/AppSurfaceClass.h"
+#include "Dravel/base/TextWidthMeasuring.h"
+#include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/focus/FieldPurposeHeuristics.h"
 #include "Dravel/overlay/CaretGeometrySelector.h"
-#include "Dravel/suggestion/AcceptanceChunking.h"
-#include "Dravel/suggestion/ExpectedPostInsertSnapshot.h"
-#include "Dravel/suggestion/SuggestionTextSupport.h"
+#include "Dravel/session/AcceptanceChunking.h"
+#include "Dravel/session/ExpectedPostInsertSnapshot.h"
+#include "Dravel/session/SuggestionTextSupport.h"
 #include "Dravel/overlay/OverlayText.h"
 #include "Platform/foundation/Text.h"
 

@@ -3,11 +3,11 @@
 
 #include "Dravel/suggestion/SuggestionCoordinator.h"
 
-#include "Dravel/app/helpers/HostNormalization.h"
-#include "Dravel/app/helpers/TerminalApplications.h"
-#include "Dravel/app/helpers/WordBoundaryHelpers.h"
+#include "Dravel/base/HostNormalization.h"
+#include "Dravel/base/TerminalApplications.h"
+#include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/settings/PerAppRules.h"
-#include "Dravel/suggestion/SuggestionRequestGates.h"
+#include "Dravel/session/SuggestionRequestGates.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>

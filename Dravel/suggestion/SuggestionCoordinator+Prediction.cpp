@@ -4,14 +4,14 @@
 
 #include "Dravel/suggestion/SuggestionCoordinator.h"
 
-#include "Dravel/app/helpers/WordBoundaryHelpers.h"
+#include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/focus/FieldPurposeHeuristics.h"
 #include "Dravel/history/DictionaryWordPrefixIndex.h"
 #include "Dravel/overlay/CaretGeometrySelector.h"
 #include "Dravel/overlay/OverlayText.h"
 #include "Dravel/prompt/SeamSpacing.h"
 #include "Dravel/settings/SpellingDictionaryLanguage.h"
-#include "Dravel/suggestion/AcceptanceChunking.h"
+#include "Dravel/session/AcceptanceChunking.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>

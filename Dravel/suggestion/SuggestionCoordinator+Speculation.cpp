@@ -4,11 +4,11 @@
 
 #include "Dravel/suggestion/SuggestionCoordinator.h"
 
-#include "Dravel/app/helpers/WordBoundaryHelpers.h"
+#include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/history/DictionaryWordPrefixIndex.h"
 #include "Dravel/prompt/SeamSpacing.h"
-#include "Dravel/suggestion/ExpectedPostInsertSnapshot.h"
-#include "Dravel/suggestion/SuggestionTextSupport.h"
+#include "Dravel/session/ExpectedPostInsertSnapshot.h"
+#include "Dravel/session/SuggestionTextSupport.h"
 #include "Platform/events/Events.h"
 #include "Platform/foundation/Text.h"
 

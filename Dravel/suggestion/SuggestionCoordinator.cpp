@@ -1,7 +1,7 @@
 #include "Dravel/suggestion/SuggestionCoordinator.h"
 
-#include "Dravel/app/logging/DravelDebugOptions.h"
-#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/base/DravelDebugOptions.h"
+#include "Dravel/base/DravelLog.h"
 #include "Platform/foundation/Text.h"
 
 #include <chrono>

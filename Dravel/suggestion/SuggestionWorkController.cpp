@@ -1,6 +1,6 @@
 #include "Dravel/suggestion/SuggestionWorkController.h"
 
-#include "Dravel/app/helpers/WordBoundaryHelpers.h"
+#include "Dravel/base/WordBoundaryHelpers.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>

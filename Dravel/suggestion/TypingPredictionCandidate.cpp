@@ -1,8 +1,8 @@
 #include "Dravel/suggestion/TypingPredictionCandidate.h"
 
-#include "Dravel/suggestion/SuggestionContinuationPlan.h"
-#include "Dravel/suggestion/SuggestionSessionReconciler.h"
-#include "Dravel/suggestion/SuggestionTextSupport.h"
+#include "Dravel/session/SuggestionContinuationPlan.h"
+#include "Dravel/session/SuggestionSessionReconciler.h"
+#include "Dravel/session/SuggestionTextSupport.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>

@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Dravel/app/helpers/BoundedCache.h"
+#include "Dravel/base/BoundedCache.h"
 #include "Dravel/typeface/HostPixelCapture.h"
 #include "Dravel/typeface/TypefaceMatcher.h"
 #include "Platform/foundation/Geometry.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Dravel/app/helpers/BoundedCache.h"
+#include "Dravel/base/BoundedCache.h"
 
 namespace dravel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Dravel/app/helpers/AppSurfaceClass.h"
+#include "Dravel/base/AppSurfaceClass.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
 #include "Platform/fonts/TextLine.h"
 #include "Platform/foundation/Text.h"

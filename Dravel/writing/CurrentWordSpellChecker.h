@@ -5,7 +5,7 @@
 // misspelled as a whole, and the first acceptable guess in the typed word's
 // letter case.
 
-#include "Dravel/app/helpers/WordBoundaryHelpers.h"
+#include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/writing/WritingAidsInterfaces.h"
 #include "Platform/spell/SpellChecker.h"
 

@@ -27,7 +27,7 @@ SymSpellCorrector::ResourceLoader resourceDictionaryLoader(std::filesystem::path
     };
 }
 
-SymSpellCorrector::ResourceLoader spellCheckerWordListLoader(const platform::HunspellSpellChecker& spellChecker) {
+SymSpellCorrector::ResourceLoader spellCheckerWordListLoader(const platform::SpellChecker& spellChecker) {
     return [&spellChecker](SpellingDictionaryLanguage language) -> std::optional<std::string> {
         auto stems = spellChecker.dictionaryStems(code(language));
         if (stems.empty()) return std::nullopt;

@@ -6,7 +6,7 @@
 // word with the count 1, since those lists carry no frequencies).
 
 #include "Dravel/writing/SymSpellCorrector.h"
-#include "Platform/spell/HunspellSpellChecker.h"
+#include "Platform/spell/SpellChecker.h"
 
 #include <filesystem>
 
@@ -20,7 +20,7 @@ SymSpellCorrector::ResourceLoader resourceDictionaryLoader(std::filesystem::path
 
 // "stem 1" lines of the language's spell-checker dictionary; none when the
 // language has no dictionary. The checker must outlive the loader.
-SymSpellCorrector::ResourceLoader spellCheckerWordListLoader(const platform::HunspellSpellChecker& spellChecker);
+SymSpellCorrector::ResourceLoader spellCheckerWordListLoader(const platform::SpellChecker& spellChecker);
 
 // The first loader that has text.
 SymSpellCorrector::ResourceLoader firstAvailableLoader(std::vector<SymSpellCorrector::ResourceLoader> loaders);

@@ -6,7 +6,7 @@
 // at most `cacheLimit` languages kept. Never blocks a caller on a load.
 // Callable from any thread.
 
-#include "Dravel/app/helpers/BoundedLoadCache.h"
+#include "Dravel/base/BoundedLoadCache.h"
 #include "Dravel/history/DictionaryWordPrefixIndex.h"
 #include "Dravel/writing/SymSpell.h"
 #include "Dravel/writing/WritingAidsInterfaces.h"

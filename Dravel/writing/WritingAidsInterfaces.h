@@ -4,7 +4,7 @@
 // the word at the caret, the symmetric-delete corrector and the choice of
 // dictionary language.
 
-#include "Dravel/app/helpers/WordBoundaryHelpers.h"
+#include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/settings/SpellingDictionaryLanguage.h"
 
 #include <cstdint>

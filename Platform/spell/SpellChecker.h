@@ -40,6 +40,10 @@ public:
 
     // The dictionary identifiers available, sorted ("de_DE", "en_US", ...).
     virtual std::vector<std::string> availableLanguages() const = 0;
+
+    // The words of a language's dictionary in its own order, without
+    // inflection data; empty when the language has none.
+    virtual std::vector<std::string> dictionaryStems(std::string_view language) const = 0;
 };
 
 }  // namespace dravel::platform

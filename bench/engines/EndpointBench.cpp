@@ -3,7 +3,7 @@
 // libcurl request for the same completion in the same run.
 
 #include "Dravel/engines/OpenAICompatibleAPIClient.h"
-#include "Platform/http/CurlHTTPClient.h"
+#include "Platform/linux/CurlHTTPClient.h"
 #include "Platform/runloop/Executor.h"
 #include "Platform/runloop/RunLoop.h"
 

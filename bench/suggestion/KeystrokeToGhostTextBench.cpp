@@ -25,10 +25,12 @@
 // with random weights often writes text the guard refuses); `shown` is the
 // share of keystrokes whose answer was shown.
 #include "Dravel/app/AppDelegate.h"
-#include "Dravel/app/logging/LoggingConfiguration.h"
+#include "Dravel/base/LoggingConfiguration.h"
 
 #include "Platform/defaults/InMemoryDefaults.h"
-#include "Platform/http/CurlHTTPClient.h"
+#include "Platform/linux/CurlHTTPClient.h"
+#include "Platform/linux/Cld2LanguageRecognizer.h"
+#include "Platform/linux/HunspellSpellChecker.h"
 #include "Platform/keychain/InMemoryKeychain.h"
 #include "Platform/log/SystemLog.h"
 #include "Platform/sim/SimDesktop.h"
@@ -164,8 +166,8 @@ public:
             AppContext{ProcessInfo(std::move(arguments), std::move(environment)), BundleInfo::main(), clock, runLoop,
                        defaults, loginItem,
                        PlatformServices{desktop.accessibility(), desktop.workspace(), desktop.screenList(), keyboard,
-                                        pasteboard, inputSources, power, power, permissions, keychain, http, capture, ui,
-                                        4242}});
+                                        pasteboard, inputSources, power, power, permissions, keychain, http, capture,
+                                        spellChecker, languageRecognizer, ui, 4242}});
     }
 
     ~Pipeline() {
@@ -213,6 +215,8 @@ public:
     sim::SimPermissions permissions{desktop};
     InMemoryKeychain keychain;
     CurlHTTPClient http{runLoop.background(), clock};
+    HunspellSpellChecker spellChecker;
+    Cld2LanguageRecognizer languageRecognizer;
     std::unique_ptr<AppDelegate> delegate;
     sim::SimElement* field = nullptr;
     bool launched = false;

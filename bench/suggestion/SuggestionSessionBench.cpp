@@ -1,8 +1,8 @@
 // Reconciling a shown suggestion against a fresh field reading, and cutting
 // accept chunks, at the sizes the accept road meets.
 
-#include "Dravel/suggestion/AcceptanceChunking.h"
-#include "Dravel/suggestion/SuggestionSessionReconciler.h"
+#include "Dravel/session/AcceptanceChunking.h"
+#include "Dravel/session/SuggestionSessionReconciler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dravel/app/helpers/DeviceInfo.h"
+#include "Dravel/base/DeviceInfo.h"
 #include "Dravel/app/menubar/MenuBarStatusItem.h"
 #include "Dravel/app/menubar/MenuBarView.h"
 #include "Platform/ui/Style.h"

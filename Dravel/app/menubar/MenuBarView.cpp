@@ -1,7 +1,7 @@
 #include "Dravel/app/menubar/MenuBarView.h"
 
-#include "Dravel/app/helpers/ApplicationBundleMetadata.h"
-#include "Dravel/app/helpers/DeviceInfo.h"
+#include "Dravel/base/ApplicationBundleMetadata.h"
+#include "Dravel/base/DeviceInfo.h"
 #include "Dravel/app/menubar/InlinePredictionNudgeModel.h"
 #include "Dravel/app/menubar/MenuBarPopoverDismisser.h"
 #include "Dravel/app/updates/AppUpdateManager.h"

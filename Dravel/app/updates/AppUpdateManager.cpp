@@ -1,6 +1,6 @@
 #include "Dravel/app/updates/AppUpdateManager.h"
 
-#include "Dravel/app/helpers/IdentityText.h"
+#include "Dravel/base/IdentityText.h"
 #include "Dravel/app/updates/FeedAddress.h"
 
 namespace dravel {

@@ -1,6 +1,6 @@
 #include "Dravel/app/updates/FeedUpdater.h"
 
-#include "Dravel/app/helpers/IdentityText.h"
+#include "Dravel/base/IdentityText.h"
 #include "Dravel/app/updates/FeedAddress.h"
 #include "Platform/crypto/Crypto.h"
 #include "Platform/defaults/UserDefaults.h"

@@ -1,6 +1,6 @@
 #include "Dravel/runtime/engine/LlamaSuggestionEngine.h"
 
-#include "Dravel/app/logging/DravelLog.h"
+#include "Dravel/base/DravelLog.h"
 #include "Dravel/prompt/SuggestionTextNormalizer.h"
 
 #include "Platform/foundation/Text.h"

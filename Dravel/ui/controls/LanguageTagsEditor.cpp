@@ -1,6 +1,6 @@
 #include "Dravel/ui/controls/LanguageTagsEditor.h"
 
-#include "Dravel/app/helpers/IdentityText.h"
+#include "Dravel/base/IdentityText.h"
 #include "Dravel/settings/LanguageOption.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
 #include "Dravel/ui/controls/ViewObservation.h"

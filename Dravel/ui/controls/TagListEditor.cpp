@@ -1,6 +1,6 @@
 #include "Dravel/ui/controls/TagListEditor.h"
 
-#include "Dravel/app/helpers/IdentityText.h"
+#include "Dravel/base/IdentityText.h"
 #include "Dravel/ui/controls/AddableTagChip.h"
 #include "Dravel/ui/controls/RemovableTagChip.h"
 #include "Dravel/ui/controls/TagFlowLayout.h"

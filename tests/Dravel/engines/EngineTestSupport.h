@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dravel/engines/SuggestionGenerating.h"
-#include "Platform/http/CurlHTTPClient.h"
+#include "Platform/linux/CurlHTTPClient.h"
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/Executor.h"

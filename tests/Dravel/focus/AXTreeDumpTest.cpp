@@ -1,4 +1,4 @@
-#include "Dravel/app/logging/DravelDebugOptions.h"
+#include "Dravel/base/DravelDebugOptions.h"
 #include "Dravel/focus/AXTreeDump.h"
 #include "Dravel/focus/FocusSnapshotResolver.h"
 #include "Dravel/focus/SystemFontMetrics.h"

@@ -1,4 +1,4 @@
-#include "Dravel/app/helpers/TerminalApplications.h"
+#include "Dravel/base/TerminalApplications.h"
 #include "Dravel/focus/CalendarAccessibilityCaptureGuard.h"
 #include "Dravel/focus/FocusTracker.h"
 #include "Dravel/focus/FocusTrackingModel.h"

@@ -1,7 +1,7 @@
 #include "Dravel/writing/SpellingLanguageResolver.h"
 
 #include "Dravel/writing/SpellingDictionaryLanguageInfo.h"
-#include "Platform/language/Cld2LanguageRecognizer.h"
+#include "Platform/linux/Cld2LanguageRecognizer.h"
 
 #include <gtest/gtest.h>
 

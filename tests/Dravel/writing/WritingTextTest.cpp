@@ -1,7 +1,7 @@
 #include "Dravel/writing/CurrentWordSpellChecker.h"
 #include "Dravel/writing/LetterCase.h"
 #include "Dravel/writing/WritingAidsInterfaces.h"
-#include "Platform/spell/HunspellSpellChecker.h"
+#include "Platform/linux/HunspellSpellChecker.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Platform/keychain/InMemoryKeychain.h"
-#include "Platform/keychain/SecretServiceKeychain.h"
+#include "Platform/linux/SecretServiceKeychain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "AppScenarioFixture.h"
 
-#include "Dravel/app/logging/LoggingConfiguration.h"
+#include "Dravel/base/LoggingConfiguration.h"
 #include "Platform/log/SystemLog.h"
 #include "Platform/fonts/TextLine.h"
 #include "Platform/sim/SimRenderer.h"
@@ -128,7 +128,8 @@ void AppScenario::launch(std::vector<std::string> arguments,
                                                                          {"XDG_CONFIG_HOME", (home / "config").string()}};
     for (auto& [key, value] : extraEnvironment) environmentVariables[key] = value;
     PlatformServices services{desktop.accessibility(), desktop.workspace(), desktop.screenList(), keyboard, pasteboard,
-                              inputSources, power, power, permissions, keychain, http, capture, ui, 4242};
+                              inputSources, power, power, permissions, keychain, http, capture, spellChecker,
+                              languageRecognizer, ui, 4242};
     delegate = std::make_unique<AppDelegate>(AppContext{ProcessInfo(std::move(arguments), std::move(environmentVariables)),
                                                         BundleInfo::main(), clock, runLoop, defaults, loginItem,
                                                         services, useScriptedEngine ? &engine : nullptr});

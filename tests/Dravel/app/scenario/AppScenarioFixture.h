@@ -9,7 +9,9 @@
 #include "tests/Dravel/suggestion/coordinator_support/CoordinatorTestSupport.h"
 #include "Platform/defaults/InMemoryDefaults.h"
 #include "Platform/fonts/Bitmap.h"
-#include "Platform/http/CurlHTTPClient.h"
+#include "Platform/linux/CurlHTTPClient.h"
+#include "Platform/linux/Cld2LanguageRecognizer.h"
+#include "Platform/linux/HunspellSpellChecker.h"
 #include "Platform/keychain/InMemoryKeychain.h"
 #include "Platform/sim/SimDesktop.h"
 #include "Platform/sim/SimInputSources.h"
@@ -132,6 +134,8 @@ protected:
     sim::SimPermissions permissions{desktop};
     platform::InMemoryKeychain keychain;
     platform::CurlHTTPClient http{runLoop.background(), clock};
+    platform::HunspellSpellChecker spellChecker;
+    platform::Cld2LanguageRecognizer languageRecognizer;
     testing::ScriptedEngine engine;
     std::filesystem::path home;
     std::unique_ptr<AppDelegate> delegate;

@@ -1,9 +1,11 @@
 #include "Dravel/app/AppDelegate.h"
-#include "Dravel/app/logging/LoggingConfiguration.h"
+#include "Dravel/base/LoggingConfiguration.h"
 #include "Platform/ui/Inspector.h"
 
 #include "Platform/defaults/InMemoryDefaults.h"
-#include "Platform/http/CurlHTTPClient.h"
+#include "Platform/linux/Cld2LanguageRecognizer.h"
+#include "Platform/linux/CurlHTTPClient.h"
+#include "Platform/linux/HunspellSpellChecker.h"
 #include "Platform/keychain/InMemoryKeychain.h"
 #include "Platform/log/SystemLog.h"
 #include "Platform/sim/SimDesktop.h"
@@ -69,7 +71,7 @@ protected:
 
     dravel::PlatformServices platformServices() {
         return {desktop.accessibility(), desktop.workspace(), desktop.screenList(), keyboard, pasteboard,
-                inputSources, power, power, permissions, keychain, http, capture, ui, 4242};
+                inputSources, power, power, permissions, keychain, http, capture, spellChecker, languageRecognizer, ui, 4242};
     }
 
     ManualClock clock;
@@ -86,6 +88,8 @@ protected:
     sim::SimPermissions permissions{desktop};
     InMemoryKeychain keychain;
     CurlHTTPClient http{runLoop.background(), clock};
+    HunspellSpellChecker spellChecker;
+    Cld2LanguageRecognizer languageRecognizer;
     std::size_t logStart = 0;
 };
 

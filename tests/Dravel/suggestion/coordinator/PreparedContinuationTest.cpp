@@ -1,4 +1,4 @@
-#include "Dravel/suggestion/SuggestionSessionReconciler.h"
+#include "Dravel/session/SuggestionSessionReconciler.h"
 #include "Platform/defaults/InMemoryDefaults.h"
 #include "tests/Dravel/suggestion/coordinator_support/CoordinatorTestSupport.h"
 

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Dravel/app/AppDelegate.h"
+
+#include "Platform/defaults/UserDefaults.h"
+#include "Platform/foundation/BundleInfo.h"
+#include "Platform/foundation/Folders.h"
+#include "Platform/foundation/ProcessInfo.h"
+#include "Platform/loginitem/LoginItemRegistration.h"
+#include "Platform/runloop/Clock.h"
+#include "Platform/runloop/RunLoop.h"
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <thread>
+
+namespace dravel::sim {
+class SimDesktop;
+class SimPasteboard;
+class SimInputSources;
+class SimKeyboard;
+class SimPower;
+class SimPermissions;
+class SimScreenCapture;
+}  // namespace dravel::sim
+
+namespace dravel::platform {
+class SecretServiceKeychain;
+class CurlHTTPClient;
+class HunspellSpellChecker;
+class Cld2LanguageRecognizer;
+class XdgAutostartLoginItem;
+namespace ui {
+class UIRuntime;
+}
+}  // namespace dravel::platform
+
+namespace dravel {
+
+// The whole application on the simulated desktop: the platform's real
+// services (clock, run loop, folders, defaults, login item, keychain, HTTP),
+// the simulated desktop with its keyboard, pasteboard, input sources, power
+// and permissions, and the application delegate on top. Both the process
+// entry and the terminal host start the application through it.
+//
+// The termination signals are blocked in the constructing thread before any
+// other thread starts, and taken by one waiting thread while `run()` runs; a
+// signal asks the delegate to terminate on the main thread.
+class SimulatedDesktopLaunch {
+public:
+    struct Options {
+        // SIGHUP also terminates (for a host that lives in a terminal).
+        bool hangupTerminates = false;
+        // What the login item starts; absent: this process's own program.
+        std::optional<std::filesystem::path> loginItemExecutable;
+    };
+
+    // `argv` and `envp` as main() receives them (envp may be null).
+    SimulatedDesktopLaunch(int argc, const char* const* argv, const char* const* envp, Options options);
+    ~SimulatedDesktopLaunch();
+    SimulatedDesktopLaunch(const SimulatedDesktopLaunch&) = delete;
+    SimulatedDesktopLaunch& operator=(const SimulatedDesktopLaunch&) = delete;
+
+    const platform::ProcessInfo& process() const { return process_; }
+    const platform::BundleInfo& bundle() const { return bundle_; }
+    const platform::Folders& folders() const { return folders_; }
+    platform::Clock& clock() { return clock_; }
+    platform::RunLoop& runLoop() { return runLoop_; }
+    platform::UserDefaults& defaults() { return *defaults_; }
+    sim::SimDesktop& desktop() { return *desktop_; }
+    sim::SimKeyboard& keyboard() { return *keyboard_; }
+    platform::ui::UIRuntime& ui() { return *ui_; }
+    AppDelegate& delegate() { return *delegate_; }
+
+    // Posts the launch to the delegate, then runs the main run loop until the
+    // application terminates. Returns the process's exit status.
+    int run();
+    // Main thread: the delegate's termination (once), then the run loop stops.
+    void terminate();
+    bool isTerminating() const { return terminating_; }
+
+private:
+    struct SignalMask {
+        explicit SignalMask(bool hangup);
+        sigset_t set;
+    };
+    void waitForSignals();
+
+    SignalMask signals_;
+    platform::ProcessInfo process_;
+    platform::SystemClock clock_;
+    platform::RunLoop runLoop_;
+    platform::Folders folders_;
+    platform::BundleInfo bundle_;
+    std::unique_ptr<platform::UserDefaults> defaults_;
+    std::unique_ptr<platform::XdgAutostartLoginItem> loginItem_;
+    std::unique_ptr<sim::SimDesktop> desktop_;
+    std::unique_ptr<sim::SimPasteboard> pasteboard_;
+    std::unique_ptr<sim::SimInputSources> inputSources_;
+    std::unique_ptr<sim::SimKeyboard> keyboard_;
+    std::unique_ptr<sim::SimPower> power_;
+    std::unique_ptr<sim::SimPermissions> permissions_;
+    std::unique_ptr<sim::SimScreenCapture> capture_;
+    std::unique_ptr<platform::ui::UIRuntime> ui_;
+    std::unique_ptr<platform::SecretServiceKeychain> keychain_;
+    std::unique_ptr<platform::CurlHTTPClient> http_;
+    std::unique_ptr<platform::HunspellSpellChecker> spellChecker_;
+    std::unique_ptr<platform::Cld2LanguageRecognizer> languageRecognizer_;
+    std::unique_ptr<AppDelegate> delegate_;
+
+    bool terminating_ = false;
+    std::atomic<bool> signalWaiterDone_{false};
+    std::atomic<bool> signalWaiterReturned_{false};
+    std::thread signalWaiter_;
+};
+
+}  // namespace dravel

@@ -1,0 +1,210 @@
+#include "Dravel/base/DeviceInfo.h"
+
+#include "Platform/foundation/BundleInfo.h"
+#include "Platform/foundation/Text.h"
+
+#include <string>
+#include <vector>
+
+namespace dravel {
+namespace {
+
+namespace text = platform::text;
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isUnreserved(char c) {
+    return isAlpha(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+// An address split at its query and fragment, checked for characters that no
+// address may hold unencoded.
+struct AddressParts {
+    std::string_view beforeQuery;
+    std::optional<std::string_view> query;
+    std::optional<std::string_view> fragment;
+};
+
+std::optional<AddressParts> splitAddress(std::string_view address) {
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        auto c = static_cast<unsigned char>(address[i]);
+        if (c <= 0x20 || c >= 0x7F) return std::nullopt;
+        switch (c) {
+            case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
+                return std::nullopt;
+            case '%':
+                if (i + 2 >= address.size() || !isHexDigit(address[i + 1]) || !isHexDigit(address[i + 2]))
+                    return std::nullopt;
+                break;
+            default:
+                break;
+        }
+    }
+    AddressParts parts;
+    std::string_view rest = address;
+    if (auto hash = rest.find('#'); hash != std::string_view::npos) {
+        parts.fragment = rest.substr(hash + 1);
+        if (parts.fragment->find('#') != std::string_view::npos) return std::nullopt;
+        rest = rest.substr(0, hash);
+    }
+    if (auto mark = rest.find('?'); mark != std::string_view::npos) {
+        parts.query = rest.substr(mark + 1);
+        rest = rest.substr(0, mark);
+    }
+    parts.beforeQuery = rest;
+
+    // A scheme, when there is one, is a letter followed by letters, digits,
+    // "+", "-" or "."; brackets belong only to an IPv6 host.
+    std::size_t colon = rest.find(':');
+    std::size_t slash = rest.find('/');
+    std::string_view hierarchical = rest;
+    if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
+        std::string_view scheme = rest.substr(0, colon);
+        if (scheme.empty() || !isAlpha(scheme[0])) return std::nullopt;
+        for (char c : scheme)
+            if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return std::nullopt;
+        hierarchical = rest.substr(colon + 1);
+    }
+    std::string_view path = hierarchical;
+    if (hierarchical.starts_with("//")) {
+        std::string_view authority = hierarchical.substr(2);
+        std::size_t end = authority.find('/');
+        path = end == std::string_view::npos ? std::string_view{} : authority.substr(end);
+        authority = authority.substr(0, end == std::string_view::npos ? authority.size() : end);
+        std::size_t open = authority.find('[');
+        std::size_t close = authority.find(']');
+        if ((open == std::string_view::npos) != (close == std::string_view::npos)) return std::nullopt;
+        if (open != std::string_view::npos &&
+            (close < open || authority.find('[', open + 1) != std::string_view::npos ||
+             authority.find(']', close + 1) != std::string_view::npos))
+            return std::nullopt;
+    }
+    if (path.find_first_of("[]") != std::string_view::npos) return std::nullopt;
+    if (parts.query && parts.query->find_first_of("[]") != std::string_view::npos) return std::nullopt;
+    return parts;
+}
+
+// Percent-encodes everything but the unreserved characters, so that "&", "=",
+// "+", "#" and spaces inside a name or value stay part of it.
+void appendEncoded(std::string& out, std::string_view value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (char c : value) {
+        if (isUnreserved(c)) {
+            out.push_back(c);
+        } else {
+            auto byte = static_cast<unsigned char>(c);
+            out.push_back('%');
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0x0F]);
+        }
+    }
+}
+
+std::optional<std::string> nonEmptyInfoString(const DeviceInfoSource& source, std::string_view key) {
+    std::optional<std::string> value = source.infoValue(key);
+    if (!value || value->empty()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::string> SystemDeviceInfoSource::infoValue(std::string_view key) const {
+    return platform::BundleInfo::main().infoValue(key);
+}
+
+std::optional<std::string> SystemDeviceInfoSource::systemValue(std::string_view name) const {
+    std::string value;
+    if (name == "hw.model") {
+        value = platform::ProcessInfo::machineModel();
+    } else if (name == "machdep.cpu.brand_string") {
+        value = platform::ProcessInfo::processorName();
+    } else {
+        return std::nullopt;
+    }
+    if (value.empty()) return std::nullopt;
+    return value;
+}
+
+platform::OperatingSystemVersion SystemDeviceInfoSource::operatingSystemVersion() const {
+    return platform::ProcessInfo::operatingSystemVersion();
+}
+
+std::uint64_t SystemDeviceInfoSource::physicalMemoryBytes() const { return platform::ProcessInfo::physicalMemory(); }
+
+std::optional<std::string> DeviceInfo::systemText(std::optional<std::string> bytes) {
+    if (!bytes || bytes->empty()) return std::nullopt;
+    std::string_view raw(*bytes);
+    if (auto nul = raw.find('\0'); nul != std::string_view::npos) raw = raw.substr(0, nul);
+    std::string repaired;
+    repaired.reserve(raw.size());
+    for (std::size_t offset = 0; offset < raw.size();) text::appendScalar(repaired, text::decodeNext(raw, offset));
+    std::string_view trimmed = text::trimming(repaired, text::CharacterSet::whitespacesAndNewlines);
+    if (trimmed.empty()) return std::nullopt;
+    return std::string(trimmed);
+}
+
+std::string DeviceInfo::versionText(const platform::OperatingSystemVersion& version) {
+    std::string out = std::to_string(version.majorVersion) + "." + std::to_string(version.minorVersion);
+    if (version.patchVersion != 0) out += "." + std::to_string(version.patchVersion);
+    return out;
+}
+
+std::optional<std::int64_t> DeviceInfo::memoryGigabytes(std::uint64_t bytes) {
+    if (bytes == 0) return std::nullopt;
+    constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+    return static_cast<std::int64_t>(bytes / kGiB + (bytes % kGiB >= kGiB / 2 ? 1 : 0));
+}
+
+DeviceInfo::Snapshot DeviceInfo::current() { return current(SystemDeviceInfoSource{}); }
+
+DeviceInfo::Snapshot DeviceInfo::current(const DeviceInfoSource& source) {
+    Snapshot snapshot;
+    snapshot.appVersion = nonEmptyInfoString(source, "CFBundleShortVersionString");
+    if (!snapshot.appVersion) snapshot.appVersion = nonEmptyInfoString(source, "CFBundleVersion");
+    snapshot.macosVersion = versionText(source.operatingSystemVersion());
+    snapshot.model = systemText(source.systemValue("hw.model"));
+    snapshot.chip = systemText(source.systemValue("machdep.cpu.brand_string"));
+    snapshot.memoryGB = memoryGigabytes(source.physicalMemoryBytes());
+    return snapshot;
+}
+
+std::string DeviceInfo::Snapshot::appendingQueryItems(std::string_view address) const {
+    std::optional<AddressParts> parts = splitAddress(address);
+    if (!parts) return std::string(address);
+
+    // The address's own items stay first, exactly as they were encoded.
+    std::string query;
+    if (parts->query && !parts->query->empty()) query.assign(*parts->query);
+    auto append = [&query](std::string_view name, std::string_view value) {
+        if (value.empty()) return;
+        if (!query.empty()) query.push_back('&');
+        appendEncoded(query, name);
+        query.push_back('=');
+        appendEncoded(query, value);
+    };
+    if (appVersion) append("appVersion", *appVersion);
+    if (macosVersion) append("macosVersion", *macosVersion);
+    if (model) append("model", *model);
+    if (chip) append("chip", *chip);
+    if (memoryGB) append("memoryGB", std::to_string(*memoryGB));
+
+    std::string out(parts->beforeQuery);
+    if (!query.empty()) {
+        out.push_back('?');
+        out += query;
+    }
+    if (parts->fragment) {
+        out.push_back('#');
+        out += *parts->fragment;
+    }
+    return out;
+}
+
+std::optional<std::string> issueReportLink(std::string_view baseAddress, const DeviceInfo::Snapshot& snapshot) {
+    if (baseAddress.empty() || !splitAddress(baseAddress)) return std::nullopt;
+    return snapshot.appendingQueryItems(baseAddress);
+}
+
+}  // namespace dravel

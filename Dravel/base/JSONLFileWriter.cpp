@@ -1,0 +1,103 @@
+#include "Dravel/base/JSONLFileWriter.h"
+
+#include "Platform/foundation/Folders.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace dravel {
+
+std::shared_ptr<JSONLFileWriter> JSONLFileWriter::make(std::string_view fileName,
+                                                       const std::optional<std::filesystem::path>& folder,
+                                                       std::uint64_t sizeCapBytes) {
+    std::optional<std::filesystem::path> location;
+    if (folder) {
+        // A failure here shows when the file is opened.
+        (void)platform::createOwnerOnlyDirectory(*folder);
+        location = *folder / std::filesystem::path(std::string(fileName));
+    }
+    return std::make_shared<JSONLFileWriter>(std::move(location), sizeCapBytes);
+}
+
+JSONLFileWriter::JSONLFileWriter(std::optional<std::filesystem::path> logFileURL, std::uint64_t sizeCapBytes)
+    : sizeCapBytes_(sizeCapBytes), logFileURL_(std::move(logFileURL)) {
+    std::lock_guard guard(lock_);
+    openHandle();
+}
+
+JSONLFileWriter::~JSONLFileWriter() {
+    std::lock_guard guard(lock_);
+    closeHandle();
+}
+
+std::optional<std::filesystem::path> JSONLFileWriter::rotationFileURL() const {
+    if (!logFileURL_) return std::nullopt;
+    auto rotation = *logFileURL_;
+    rotation.replace_extension(".jsonl.1");
+    return rotation;
+}
+
+std::uint64_t JSONLFileWriter::currentByteOffset() const {
+    std::lock_guard guard(lock_);
+    return currentByteOffset_;
+}
+
+bool JSONLFileWriter::isOpen() const {
+    std::lock_guard guard(lock_);
+    return handle_ >= 0;
+}
+
+void JSONLFileWriter::openHandle() {
+    if (!logFileURL_) return;
+    (void)platform::createOwnerOnlyDirectory(logFileURL_->parent_path());
+    // Created 0600 when missing, tightened to 0600 when it exists; opened for
+    // appending, so existing content is never truncated.
+    auto opened = platform::openOwnerOnlyForAppend(*logFileURL_);
+    if (!opened) {
+        handle_ = -1;
+        currentByteOffset_ = 0;
+        return;
+    }
+    handle_ = *opened;
+    off_t end = ::lseek(handle_, 0, SEEK_END);
+    currentByteOffset_ = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+}
+
+void JSONLFileWriter::closeHandle() {
+    if (handle_ >= 0) ::close(handle_);
+    handle_ = -1;
+}
+
+void JSONLFileWriter::rotate() {
+    if (!logFileURL_) return;
+    closeHandle();
+    auto rotation = *rotationFileURL();
+    std::error_code ec;
+    std::filesystem::remove(rotation, ec);
+    // A failed move leaves the full file in place: it is reopened at its end
+    // below, and the next write tries to rotate again. After a successful one
+    // the reopen creates the fresh, empty file (0600).
+    if (std::filesystem::exists(*logFileURL_, ec)) std::filesystem::rename(*logFileURL_, rotation, ec);
+    openHandle();
+}
+
+void JSONLFileWriter::write(std::string_view line) {
+    std::lock_guard guard(lock_);
+    if (currentByteOffset_ >= sizeCapBytes_) rotate();
+    if (handle_ < 0) return;
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        ssize_t n = ::write(handle_, rest.data(), rest.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        currentByteOffset_ += static_cast<std::uint64_t>(n);
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace dravel

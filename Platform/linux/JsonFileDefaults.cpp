@@ -1,0 +1,208 @@
+#include "Platform/linux/JsonFileDefaults.h"
+
+#include "Platform/foundation/Folders.h"
+
+#include <array>
+#include <cerrno>
+#include <system_error>
+
+namespace dravel::platform {
+
+namespace {
+
+constexpr std::string_view kDataKey = "$data";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string encodeBase64(const nlohmann::json::binary_t& bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+        out += kAlphabet[(n >> 18) & 63];
+        out += kAlphabet[(n >> 12) & 63];
+        out += kAlphabet[(n >> 6) & 63];
+        out += kAlphabet[n & 63];
+    }
+    if (std::size_t rest = bytes.size() - i; rest > 0) {
+        std::uint32_t n = std::uint32_t{bytes[i]} << 16;
+        if (rest == 2) n |= std::uint32_t{bytes[i + 1]} << 8;
+        out += kAlphabet[(n >> 18) & 63];
+        out += kAlphabet[(n >> 12) & 63];
+        out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+// Strict padded base64; nothing on any other input.
+std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    std::array<int, 256> table;
+    table.fill(-1);
+    for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = i;
+    std::vector<std::uint8_t> out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        int pad = 0;
+        std::uint32_t n = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            char c = text[i + j];
+            if (c == '=' && i + 4 == text.size() && j >= 2) {
+                ++pad;
+                n <<= 6;
+                continue;
+            }
+            if (pad > 0) return std::nullopt;
+            int v = table[static_cast<unsigned char>(c)];
+            if (v < 0) return std::nullopt;
+            n = (n << 6) | static_cast<std::uint32_t>(v);
+        }
+        out.push_back(static_cast<std::uint8_t>(n >> 16));
+        if (pad < 2) out.push_back(static_cast<std::uint8_t>(n >> 8));
+        if (pad < 1) out.push_back(static_cast<std::uint8_t>(n));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string DefaultsFileError::description() const {
+    std::string where = path.string();
+    switch (kind) {
+    case Kind::unreadable: return "The settings file " + where + " could not be read: " + detail;
+    case Kind::corrupt: return "The settings file " + where + " is damaged: " + detail;
+    case Kind::moveAside: return "The damaged settings file " + where + " could not be moved aside: " + detail;
+    case Kind::write: return "The settings file " + where + " could not be saved: " + detail;
+    }
+    return detail;
+}
+
+JsonFileDefaults::JsonFileDefaults(std::filesystem::path path)
+    : path_(std::move(path)), logger_("com.dravel.defaults") {
+    load();
+}
+
+std::filesystem::path JsonFileDefaults::pathForDomain(const std::filesystem::path& applicationSupport,
+                                                      std::string_view domain) {
+    return applicationSupport / "Preferences" / (std::string(domain) + ".json");
+}
+
+nlohmann::json JsonFileDefaults::encodeForFile(const DefaultsValue& value) {
+    if (value.is_binary()) return nlohmann::json{{std::string(kDataKey), encodeBase64(value.get_binary())}};
+    if (value.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (const auto& [key, element] : value.items()) {
+            out[key.starts_with('$') ? "$" + key : key] = encodeForFile(element);
+        }
+        return out;
+    }
+    if (value.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& element : value) out.push_back(encodeForFile(element));
+        return out;
+    }
+    return value;
+}
+
+DefaultsValue JsonFileDefaults::decodeFromFile(const nlohmann::json& value) {
+    if (value.is_object()) {
+        if (value.size() == 1) {
+            auto it = value.find(kDataKey);
+            if (it != value.end() && it->is_string()) {
+                if (auto bytes = decodeBase64(it->get_ref<const std::string&>())) {
+                    return DefaultsValue::binary(std::move(*bytes));
+                }
+            }
+        }
+        DefaultsValue out = DefaultsValue::object();
+        for (const auto& [key, element] : value.items()) {
+            out[key.starts_with("$$") ? key.substr(1) : key] = decodeFromFile(element);
+        }
+        return out;
+    }
+    if (value.is_array()) {
+        DefaultsValue out = DefaultsValue::array();
+        for (const auto& element : value) out.push_back(decodeFromFile(element));
+        return out;
+    }
+    return value;
+}
+
+void JsonFileDefaults::load() {
+    auto contents = readFile(path_);
+    if (!contents) {
+        int error = contents.error().errorNumber;
+        if (error == ENOENT || error == ENOTDIR) return;  // a new domain
+        moveAside({DefaultsFileError::Kind::unreadable, path_, contents.error().description()});
+        return;
+    }
+    auto parsed = nlohmann::json::parse(*contents, nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) {
+        moveAside({DefaultsFileError::Kind::corrupt, path_, "not valid JSON"});
+        return;
+    }
+    if (!parsed.is_object()) {
+        moveAside({DefaultsFileError::Kind::corrupt, path_, "not a JSON object"});
+        return;
+    }
+    Values values;
+    for (const auto& [key, element] : parsed.items()) {
+        if (element.is_null()) continue;
+        values.emplace(key.starts_with("$$") ? key.substr(1) : key, decodeFromFile(element));
+    }
+    replaceValues(std::move(values));
+}
+
+void JsonFileDefaults::moveAside(DefaultsFileError error) {
+    logger_.error(error.description());
+    loadError_ = error;
+    std::filesystem::path target = path_;
+    target += ".corrupt";
+    std::error_code ec;
+    for (int n = 1; std::filesystem::exists(target, ec) && n < 1000; ++n) {
+        target = path_;
+        target += ".corrupt." + std::to_string(n);
+    }
+    if (std::filesystem::exists(target, ec)) {
+        ec = std::make_error_code(std::errc::file_exists);
+    } else {
+        std::filesystem::rename(path_, target, ec);
+    }
+    if (ec) {
+        DefaultsFileError failure{DefaultsFileError::Kind::moveAside, path_, ec.message()};
+        logger_.error(failure.description() + "; changes are kept in memory only");
+        loadError_ = failure;
+        persisting_ = false;
+        return;
+    }
+    movedAside_ = target;
+    logger_.notice("Moved the damaged settings file aside", {{"path", target.string()}});
+}
+
+void JsonFileDefaults::valuesChanged(const Values& values) {
+    if (!persisting_) return;
+    nlohmann::json file = nlohmann::json::object();
+    for (const auto& [key, value] : values) {
+        file[key.starts_with('$') ? "$" + key : key] = encodeForFile(value);
+    }
+    std::string text = file.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    text.push_back('\n');
+
+    std::optional<DefaultsFileError> failure;
+    if (auto made = createOwnerOnlyDirectory(path_.parent_path()); !made) {
+        failure = DefaultsFileError{DefaultsFileError::Kind::write, path_, made.error().description()};
+    } else if (auto written = writeFileAtomicallyOwnerOnly(path_, text); !written) {
+        failure = DefaultsFileError{DefaultsFileError::Kind::write, path_, written.error().description()};
+    }
+    if (failure) logger_.error(failure->description());
+    std::lock_guard lock(writeErrorMutex_);
+    lastWriteError_ = std::move(failure);
+}
+
+std::optional<DefaultsFileError> JsonFileDefaults::lastWriteError() const {
+    std::lock_guard lock(writeErrorMutex_);
+    return lastWriteError_;
+}
+
+}  // namespace dravel::platform

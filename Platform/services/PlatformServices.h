@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+// Every facility of the platform, handed to the application's composition
+// root at launch: on a Mac the system's own, here the simulated desktop's and
+// the Linux implementations (SimWorld assembles them).
+
+namespace dravel::platform {
+
+class Accessibility;
+class Workspace;
+class ScreenList;
+class EventSystem;
+class Pasteboard;
+class InputSources;
+class PowerSources;
+class InlinePredictionSetting;
+class PrivacyPermissions;
+class Keychain;
+class HTTPClient;
+class ScreenCapture;
+class SpellChecker;
+class LanguageRecognizing;
+namespace ui {
+class UIRuntime;
+}
+
+struct PlatformServices {
+    Accessibility& accessibility;
+    Workspace& workspace;
+    ScreenList& screens;
+    EventSystem& events;
+    Pasteboard& pasteboard;
+    InputSources& inputSources;
+    PowerSources& power;
+    // The system's "show inline predictive text" switch.
+    InlinePredictionSetting& inlinePrediction;
+    PrivacyPermissions& permissions;
+    Keychain& keychain;
+    HTTPClient& http;
+    ScreenCapture& capture;
+    SpellChecker& spellChecker;
+    LanguageRecognizing& languageRecognizer;
+    // The windows and panels of this program.
+    ui::UIRuntime& ui;
+    // This process, so its own windows are never taken for a host's.
+    std::int32_t processIdentifier = 0;
+};
+
+}  // namespace dravel::platform

@@ -1,0 +1,177 @@
+#include "Platform/linux/JsonFileDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+using namespace dravel::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+class JsonFileDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "defaults-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        path_ = JsonFileDefaults::pathForDomain(root_, "com.dravel.app");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    static std::string readAll(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        return buffer.str();
+    }
+    static void writeAll(const fs::path& path, std::string_view text) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static mode_t modeOf(const fs::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return info.st_mode & 0777;
+    }
+
+    fs::path root_;
+    fs::path path_;
+};
+
+TEST_F(JsonFileDefaultsTest, EveryKindSurvivesANewInstance) {
+    const DefaultsValue nested = {{"list", DefaultsValue::array({1, "two", 3.5, false})},
+                                  {"$data", "a key that only looks special"},
+                                  {"$$money", 1},
+                                  {"bytes", DefaultsValue::binary({9, 8, 7})}};
+    {
+        JsonFileDefaults defaults(path_);
+        EXPECT_TRUE(defaults.keys().empty());
+        EXPECT_FALSE(defaults.loadError());
+        defaults.setBool("dravelFlag", true);
+        defaults.setInteger("dravelCount", -12);
+        defaults.setDouble("dravelRatio", 0.125);
+        defaults.setString("dravelName", "Grüße \"quoted\"\n");
+        defaults.setData("dravelBlob", {0, 1, 2, 253, 254, 255});
+        defaults.setData("dravelEmptyBlob", {});
+        defaults.set("dravelList", DefaultsValue::array({"a", "b"}));
+        defaults.set("dravelNested", nested);
+        defaults.set("$topLevel", "dollar");
+        defaults.setString("removed", "x");
+        defaults.remove("removed");
+        EXPECT_FALSE(defaults.lastWriteError());
+    }
+    JsonFileDefaults reloaded(path_);
+    EXPECT_FALSE(reloaded.loadError());
+    EXPECT_EQ(reloaded.object("dravelFlag"), DefaultsValue(true));
+    EXPECT_EQ(reloaded.object("dravelCount"), DefaultsValue(-12));
+    EXPECT_EQ(reloaded.object("dravelRatio"), DefaultsValue(0.125));
+    EXPECT_EQ(reloaded.string("dravelName"), "Grüße \"quoted\"\n");
+    EXPECT_EQ(reloaded.data("dravelBlob"), (DefaultsData{0, 1, 2, 253, 254, 255}));
+    EXPECT_EQ(reloaded.data("dravelEmptyBlob"), DefaultsData{});
+    EXPECT_EQ(reloaded.stringArray("dravelList"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(reloaded.dictionary("dravelNested"), nested);
+    EXPECT_EQ(reloaded.string("$topLevel"), "dollar");
+    EXPECT_FALSE(reloaded.contains("removed"));
+    EXPECT_EQ(reloaded.keys().size(), 9u);
+}
+
+TEST_F(JsonFileDefaultsTest, TheFileAndItsFolderAreOwnerOnly) {
+    JsonFileDefaults defaults(path_);
+    defaults.setString("dravelUserName", "Ada");
+    EXPECT_EQ(modeOf(path_), 0600u);
+    EXPECT_EQ(modeOf(path_.parent_path()), 0700u);
+    // No temporary file is left beside it.
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(path_.parent_path())) ++entries;
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST_F(JsonFileDefaultsTest, DataIsStoredAsBase64InTheFile) {
+    JsonFileDefaults defaults(path_);
+    defaults.setData("blob", {'M', 'a', 'n', 'y'});
+    auto file = nlohmann::json::parse(readAll(path_));
+    EXPECT_EQ(file["blob"], (nlohmann::json{{"$data", "TWFueQ=="}}));
+}
+
+TEST_F(JsonFileDefaultsTest, HandWrittenFilesAreRead) {
+    writeAll(path_, R"({"a": {"$data": "AAEC"}, "b": {"$data": "not base64!"}, "c": null, "$$d": 4})");
+    JsonFileDefaults defaults(path_);
+    EXPECT_EQ(defaults.data("a"), (DefaultsData{0, 1, 2}));
+    // Not valid base64: kept as the dictionary it is.
+    EXPECT_EQ(defaults.dictionary("b"), (DefaultsValue{{"$data", "not base64!"}}));
+    EXPECT_FALSE(defaults.contains("c"));
+    EXPECT_EQ(defaults.integer("$d"), 4);
+}
+
+TEST_F(JsonFileDefaultsTest, BadFilesAreMovedAsideAndNeverOverwritten) {
+    const std::vector<std::pair<std::string, DefaultsFileError::Kind>> cases = {
+        {"{\"dravelFlag\": tru", DefaultsFileError::Kind::corrupt},
+        {"[1, 2, 3]", DefaultsFileError::Kind::corrupt},
+        {"", DefaultsFileError::Kind::corrupt},
+        {"\"text\"", DefaultsFileError::Kind::corrupt},
+    };
+    for (const auto& [contents, kind] : cases) {
+        fs::remove_all(path_.parent_path());
+        writeAll(path_, contents);
+        JsonFileDefaults defaults(path_);
+        ASSERT_TRUE(defaults.loadError()) << contents;
+        EXPECT_EQ(defaults.loadError()->kind, kind);
+        EXPECT_FALSE(defaults.loadError()->description().empty());
+        EXPECT_TRUE(defaults.keys().empty());
+        ASSERT_TRUE(defaults.movedAsidePath());
+        EXPECT_EQ(defaults.movedAsidePath()->filename(), "com.dravel.app.json.corrupt");
+        EXPECT_EQ(readAll(*defaults.movedAsidePath()), contents);
+        EXPECT_TRUE(defaults.isPersisting());
+
+        defaults.setBool("fresh", true);
+        EXPECT_TRUE(JsonFileDefaults(path_).boolValue("fresh"));
+    }
+}
+
+TEST_F(JsonFileDefaultsTest, ASecondBadFileDoesNotReplaceTheFirst) {
+    writeAll(path_, "first bad");
+    { JsonFileDefaults defaults(path_); }
+    writeAll(path_, "second bad");
+    JsonFileDefaults defaults(path_);
+    ASSERT_TRUE(defaults.movedAsidePath());
+    EXPECT_EQ(defaults.movedAsidePath()->filename(), "com.dravel.app.json.corrupt.1");
+    fs::path first = path_;
+    first += ".corrupt";
+    EXPECT_EQ(readAll(first), "first bad");
+    EXPECT_EQ(readAll(*defaults.movedAsidePath()), "second bad");
+}
+
+TEST_F(JsonFileDefaultsTest, AnUnreadablePathIsMovedAside) {
+    fs::create_directories(path_);  // a folder where the file should be
+    JsonFileDefaults defaults(path_);
+    ASSERT_TRUE(defaults.loadError());
+    EXPECT_EQ(defaults.loadError()->kind, DefaultsFileError::Kind::unreadable);
+    defaults.setInteger("n", 3);
+    EXPECT_EQ(JsonFileDefaults(path_).integer("n"), 3);
+    EXPECT_TRUE(fs::is_directory(*defaults.movedAsidePath()));
+}
+
+TEST_F(JsonFileDefaultsTest, AFailedWriteIsReportedAndKeptInMemory) {
+    writeAll(root_ / "blocker", "a file, not a folder");
+    JsonFileDefaults defaults(root_ / "blocker" / "Preferences" / "d.json");
+    defaults.setString("k", "v");
+    ASSERT_TRUE(defaults.lastWriteError());
+    EXPECT_EQ(defaults.lastWriteError()->kind, DefaultsFileError::Kind::write);
+    EXPECT_EQ(defaults.string("k"), "v");
+}
+
+TEST_F(JsonFileDefaultsTest, TheFileHoldsTheValueWhenTheChangeIsNotified) {
+    JsonFileDefaults defaults(path_);
+    std::optional<std::int64_t> onDisk;
+    auto subscription = defaults.changes().subscribe([&](const std::string& key) {
+        onDisk = JsonFileDefaults(path_).integer(key);
+    });
+    defaults.setInteger("dravelTotalAcceptedWordCount", 17);
+    EXPECT_EQ(onDisk, 17);
+}
+
+}  // namespace
