@@ -33,11 +33,26 @@ function(dravel_add_subdirectories root)
     endforeach()
 endfunction()
 
-# dravel_library(name SOURCES ... DEPS ...): a static library of one folder.
+# dravel_library(name SOURCES ... DEPS ... PRIVATE_DEPS ...): a static library
+# of one folder (an interface library while it has headers only). DEPS are the
+# libraries its headers include, PRIVATE_DEPS those only its .cpp files include
+# (scripts/check-layering checks both). A test folder's support library lists
+# its headers too; the folder's test program leaves its sources out.
 function(dravel_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+    set(compiled ${ARG_SOURCES})
+    list(FILTER compiled INCLUDE REGEX "\\.(cpp|cc)$")
+    if(NOT compiled)
+        add_library(${name} INTERFACE ${ARG_SOURCES})
+        target_link_libraries(${name} INTERFACE dravel_options ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
+        return()
+    endif()
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_link_libraries(${name} PUBLIC dravel_options ${ARG_DEPS})
+    target_link_libraries(${name} PUBLIC dravel_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    foreach(source IN LISTS compiled)
+        get_filename_component(source ${source} ABSOLUTE)
+        set_property(DIRECTORY APPEND PROPERTY DRAVEL_LIBRARY_SOURCES ${source})
+    endforeach()
 endfunction()
 
 # dravel_test(name SOURCES ... DEPS ...): a GoogleTest program, discovered by CTest.
@@ -56,23 +71,23 @@ function(dravel_bench name)
     target_link_libraries(${name} PRIVATE dravel_options ${ARG_DEPS} benchmark::benchmark_main)
 endfunction()
 
-# dravel_folder_library(name DEPS ...): a library of every .cpp in this folder.
+# dravel_folder_library(name DEPS ... PRIVATE_DEPS ...): a library of every
+# .cpp in this folder (an interface library while the folder has headers only).
 function(dravel_folder_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-    if(NOT sources)
-        # A folder with headers only so far.
-        add_library(${name} INTERFACE)
-        target_link_libraries(${name} INTERFACE dravel_options ${ARG_DEPS})
-        return()
-    endif()
-    dravel_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+    dravel_library(${name} SOURCES ${sources} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# dravel_folder_test(name DEPS ...): one test program of every .cpp in this folder.
+# dravel_folder_test(name DEPS ...): one test program of every .cpp in this
+# folder but those of the folder's support library (declared before it).
 function(dravel_folder_test name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    get_property(claimed DIRECTORY PROPERTY DRAVEL_LIBRARY_SOURCES)
+    if(claimed AND sources)
+        list(REMOVE_ITEM sources ${claimed})
+    endif()
     if(NOT sources)
         return()
     endif()
