@@ -1,6 +1,7 @@
 #include "Dravel/writing/SymSpellCorrector.h"
 
 #include "Dravel/writing/SpellingDictionaryResources.h"
+#include "Platform/linux/HunspellSpellChecker.h"
 #include "Platform/foundation/Folders.h"
 
 #include <gtest/gtest.h>

@@ -78,6 +78,7 @@ TEST(CurrentWordSpellCheckerTest, SkipsCaseOnlyAndMultiWordGuesses) {
             return {"  ", "Helo", "he lo", " hello\n"};
         }
         std::vector<std::string> availableLanguages() const override { return {}; }
+        std::vector<std::string> dictionaryStems(std::string_view) const override { return {}; }
     } scripted;
     CurrentWordSpellChecker checker(scripted, 1);
     EXPECT_EQ(checker.correction("helo"), "hello");

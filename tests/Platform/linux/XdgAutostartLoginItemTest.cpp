@@ -1,4 +1,4 @@
-#include "Platform/loginitem/LoginItemRegistration.h"
+#include "Platform/linux/XdgAutostartLoginItem.h"
 
 #include <gtest/gtest.h>
 
