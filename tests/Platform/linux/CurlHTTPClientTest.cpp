@@ -10,10 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 
 namespace dravel::platform {
 namespace {
@@ -33,6 +36,40 @@ T await(std::future<T>& future) {
     }
     return future.get();
 }
+
+// The manual clock, noting the times the client reads from it, so that a
+// test can wait until the client has looked at the time after an advance.
+class ClockReadsCountingClock final : public Clock {
+public:
+    MonotonicTime now() const override {
+        const MonotonicTime time = manual.now();
+        {
+            std::lock_guard lock(mutex_);
+            readTimes_.push_back(time);
+        }
+        read_.notify_all();
+        return time;
+    }
+    WallTime wallNow() const override { return manual.wallNow(); }
+
+    void advance(Duration delta) { manual.advance(delta); }
+    // Waits until the clock has been read `count` times at the current time.
+    bool waitForReadsOfNow(std::size_t count) const {
+        const MonotonicTime current = manual.now();
+        std::unique_lock lock(mutex_);
+        return read_.wait_for(lock, kWait, [&] {
+            return static_cast<std::size_t>(std::count_if(readTimes_.begin(), readTimes_.end(),
+                                                          [&](MonotonicTime t) { return t >= current; })) >= count;
+        });
+    }
+
+    ManualClock manual;
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable read_;
+    mutable std::vector<MonotonicTime> readTimes_;
+};
 
 class CurlHTTPClientTest : public ::testing::Test {
 protected:
@@ -71,7 +108,7 @@ protected:
     }
 
     ThreadPoolExecutor executor{2};
-    ManualClock clock;
+    ClockReadsCountingClock clock;
     CurlHTTPClient client{executor, clock};
 };
 
@@ -213,7 +250,10 @@ TEST_F(CurlHTTPClientTest, ASilentServerTimesOutOnTheClientsClock) {
                 [&](auto result) { promise.set_value(std::move(result)); });
     ASSERT_TRUE(server.waitForRequests(1));
     clock.advance(29s);
-    EXPECT_EQ(future.wait_for(300ms), std::future_status::timeout);  // not yet due
+    // Read twice at 29 s: the client has weighed 29 s against the time-out
+    // and gone on waiting.
+    ASSERT_TRUE(clock.waitForReadsOfNow(2));
+    EXPECT_EQ(future.wait_for(0s), std::future_status::timeout);  // not yet due
     clock.advance(2s);
     auto result = await(future);
     ASSERT_FALSE(result);
@@ -339,7 +379,7 @@ TEST_F(CurlHTTPClientTest, DeliversThroughTheRunLoop) {
     TestHTTPServer server([](const ReceivedRequest&, ServerConnection& connection) {
         connection.respond(200, {}, "a\nb\n");
     });
-    RunLoop loop(clock);
+    RunLoop loop(clock.manual);
     std::vector<std::string> lines;
     bool completed = false;
     bool allOnMain = true;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -128,17 +129,21 @@ bool ServerConnection::chunk(std::string_view data) {
 bool ServerConnection::endChunks() { return write("0\r\n\r\n"); }
 
 bool ServerConnection::waitForPeerClose(std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
+    // Sleeps in poll until the peer sends or closes; bytes it sends are
+    // read and dropped. The limit only guards against a peer that never
+    // closes.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     char buffer[256];
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
         pollfd p{fd_, POLLIN, 0};
-        int ready = ::poll(&p, 1, 50);
-        if (ready > 0) {
-            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) return true;
-        }
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+        if (n <= 0) return true;
     }
-    return false;
 }
 
 TestHTTPServer::TestHTTPServer(Handler handler, int port) : handler_(std::move(handler)) {
@@ -184,11 +189,14 @@ bool TestHTTPServer::waitForRequests(std::size_t count, std::chrono::millisecond
 }
 
 void TestHTTPServer::acceptLoop() {
+    // Blocks in accept until a client connects; the destructor's shutdown of
+    // the listening socket wakes it.
     while (!stopping_) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            break;
+        }
         std::lock_guard lock(mutex_);
         openFds_.push_back(fd);
         connections_.emplace_back([this, fd] { serve(fd); });
