@@ -1,8 +1,8 @@
 #include "Dravel/prompt/CompletionSeamGuard.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/prompt/PromptText.h"
-#include "Dravel/prompt/TextHelpers.h"
 #include "Platform/foundation/Text.h"
 
 namespace dravel {
@@ -25,13 +25,13 @@ bool containsUnspacedScalar(std::string_view s) {
 }
 
 bool isConnector(std::string_view ch) { return ch == "'" || ch == "\u2019" || ch == "-"; }
-bool isWordCharacter(std::string_view ch) { return isLetter(ch) || isConnector(ch); }
+bool isWordCharacter(std::string_view ch) { return isLetterCharacter(ch) || isConnector(ch); }
 
 // A non-empty word whose first and last characters are letters and whose
 // characters are all word characters.
 bool isPlainWord(std::string_view w) {
     if (w.empty()) return false;
-    GraphemeWalker walker(w);
+    text::GraphemeWalker walker(w);
     std::string_view first, last;
     for (std::size_t at = 0; at < w.size();) {
         const std::size_t after = walker.next(at);
@@ -41,13 +41,13 @@ bool isPlainWord(std::string_view w) {
         last = ch;
         at = after;
     }
-    return isLetter(first) && isLetter(last);
+    return isLetterCharacter(first) && isLetterCharacter(last);
 }
 
 // The end (byte offset) of the run of characters from `from` that satisfy
 // the predicate.
 template <class Predicate>
-std::size_t runEnd(GraphemeWalker& walker, std::size_t from, Predicate predicate) {
+std::size_t runEnd(text::GraphemeWalker& walker, std::size_t from, Predicate predicate) {
     const std::string_view s = walker.text();
     std::size_t at = from;
     while (at < s.size()) {
@@ -61,7 +61,7 @@ std::size_t runEnd(GraphemeWalker& walker, std::size_t from, Predicate predicate
 }  // namespace
 
 bool CompletionSeamGuard::hasJunkPunctuationRun(std::string_view precedingText, std::string_view completion) {
-    GraphemeWalker walker(completion);
+    text::GraphemeWalker walker(completion);
     std::string_view runCharacter;
     std::size_t runStart = 0;
     std::size_t runLength = 0;
@@ -95,18 +95,18 @@ bool CompletionSeamGuard::hasJunkPunctuationRun(std::string_view precedingText, 
 std::optional<std::string> CompletionSeamGuard::seamWord(std::string_view precedingText, std::string_view completion) {
     const auto last = lastCharacter(precedingText);
     const auto first = firstCharacter(completion);
-    if (!last || !first || !isLetter(*last) || !isLetter(*first)) return std::nullopt;
-    GraphemeWalker typed(precedingText);
+    if (!last || !first || !isLetterCharacter(*last) || !isLetterCharacter(*first)) return std::nullopt;
+    text::GraphemeWalker typed(precedingText);
     std::size_t start = precedingText.size();
     while (start > 0) {
         const std::size_t previous = typed.previous(start);
-        if (!isLetter(precedingText.substr(previous, start - previous))) break;
+        if (!isLetterCharacter(precedingText.substr(previous, start - previous))) break;
         start = previous;
     }
-    GraphemeWalker walker(completion);
-    const std::size_t end = runEnd(walker, 0, isLetter);
+    text::GraphemeWalker walker(completion);
+    const std::size_t end = runEnd(walker, 0, isLetterCharacter);
     std::string word = std::string(precedingText.substr(start)) + std::string(completion.substr(0, end));
-    if (characterCount(word) <= 3) return std::nullopt;
+    if (text::graphemeCount(word) <= 3) return std::nullopt;
     if (!isLowercase(*firstCharacter(word))) return std::nullopt;
     if (containsUnspacedScalar(word)) return std::nullopt;
     return word;
@@ -116,17 +116,17 @@ CompletionSeamGuard::LeadingWord CompletionSeamGuard::leadingWord(std::string_vi
                                                                   std::string_view completion) {
     using Kind = LeadingWord::Kind;
     if (completion.empty()) return {Kind::notYetJudgeable, {}, false};
-    GraphemeWalker walker(completion);
+    text::GraphemeWalker walker(completion);
     std::size_t firstLetter = completion.size();
     bool allInert = true;  // white space, punctuation or symbols only
     for (std::size_t at = 0; at < completion.size();) {
         const std::size_t after = walker.next(at);
         const std::string_view ch = completion.substr(at, after - at);
-        if (isLetter(ch)) {
+        if (isLetterCharacter(ch)) {
             firstLetter = at;
             break;
         }
-        if (!(isWhitespace(ch) || isPunctuation(ch) || isSymbol(ch))) allInert = false;
+        if (!(isWhitespaceCharacter(ch) || isPunctuation(ch) || isSymbol(ch))) allInert = false;
         at = after;
     }
     if (firstLetter == completion.size())
@@ -136,25 +136,26 @@ CompletionSeamGuard::LeadingWord CompletionSeamGuard::leadingWord(std::string_vi
     bool beforeHasNumber = false;
     bool beforeOnlyConnectors = true;
     {
-        GraphemeWalker b(before);
+        text::GraphemeWalker b(before);
         for (std::size_t at = 0; at < before.size();) {
             const std::size_t after = b.next(at);
             const std::string_view ch = before.substr(at, after - at);
-            if (isNumber(ch)) beforeHasNumber = true;
+            if (isNumberCharacter(ch)) beforeHasNumber = true;
             if (!isConnector(ch)) beforeOnlyConnectors = false;
             at = after;
         }
     }
     if (beforeHasNumber) return {Kind::nothingToCheck, {}, false};
-    const std::size_t tokenEnd = runEnd(walker, firstLetter, [](std::string_view ch) { return !isWhitespace(ch); });
+    const std::size_t tokenEnd =
+        runEnd(walker, firstLetter, [](std::string_view ch) { return !isWhitespaceCharacter(ch); });
     {
         const std::string_view token = completion.substr(firstLetter, tokenEnd - firstLetter);
-        GraphemeWalker t(token);
-        if (runEnd(t, 0, [](std::string_view ch) { return !isNumber(ch); }) != token.size())
+        text::GraphemeWalker t(token);
+        if (runEnd(t, 0, [](std::string_view ch) { return !isNumberCharacter(ch); }) != token.size())
             return {Kind::nothingToCheck, {}, false};
     }
     const auto typedLast = lastCharacter(precedingText);
-    if (typedLast && isLetter(*typedLast) && beforeOnlyConnectors) return {Kind::nothingToCheck, {}, false};
+    if (typedLast && isLetterCharacter(*typedLast) && beforeOnlyConnectors) return {Kind::nothingToCheck, {}, false};
 
     // The word: letters, and a connector followed by a letter.
     std::size_t at = firstLetter;
@@ -167,13 +168,13 @@ CompletionSeamGuard::LeadingWord CompletionSeamGuard::leadingWord(std::string_vi
         }
         const std::size_t after = walker.next(at);
         const std::string_view ch = completion.substr(at, after - at);
-        if (isLetter(ch)) {
+        if (isLetterCharacter(ch)) {
             ++letters;
             at = after;
             continue;
         }
         if (isConnector(ch)) {
-            if (after < completion.size() && isLetter(walker.characterAt(after))) {
+            if (after < completion.size() && isLetterCharacter(walker.characterAt(after))) {
                 at = after;
                 continue;
             }
@@ -185,12 +186,12 @@ CompletionSeamGuard::LeadingWord CompletionSeamGuard::leadingWord(std::string_vi
     }
     const std::string_view word = completion.substr(firstLetter, at - firstLetter);
     {
-        GraphemeWalker w(word);
+        text::GraphemeWalker w(word);
         bool first = true;
         for (std::size_t i = 0; i < word.size();) {
             const std::size_t after = w.next(i);
             const std::string_view ch = word.substr(i, after - i);
-            if (isLetter(ch)) {
+            if (isLetterCharacter(ch)) {
                 if (first && !isLowercase(ch)) return {Kind::nothingToCheck, {}, false};
                 if (!first && isUppercase(ch)) return {Kind::nothingToCheck, {}, false};
                 first = false;
@@ -208,14 +209,14 @@ std::optional<CompletionSeamGuard::Outcome> CompletionSeamGuard::fragmentOutcome
                                                                                  bool isFinal,
                                                                                  const Assessor& assessor) {
     if (completion.empty()) return std::nullopt;
-    GraphemeWalker walker(completion);
+    text::GraphemeWalker walker(completion);
     if (!isWordCharacter(walker.characterAt(0))) return std::nullopt;
     const std::size_t headEnd = runEnd(walker, 0, isWordCharacter);
     const std::string_view head = completion.substr(0, headEnd);
     const std::string_view rest = completion.substr(headEnd);
     if (!rest.empty()) {
         const std::string_view restFirst = walker.characterAt(headEnd);
-        if (isNumber(restFirst) || restFirst == "_") return std::nullopt;
+        if (isNumberCharacter(restFirst) || restFirst == "_") return std::nullopt;
     }
     const std::string joined = std::string(fragment) + std::string(head);
     const auto headLast = lastCharacter(head);
@@ -223,11 +224,11 @@ std::optional<CompletionSeamGuard::Outcome> CompletionSeamGuard::fragmentOutcome
         if (headEnd < completion.size() && isConnector(*headLast)) return Outcome::undecided();
         if (headEnd == completion.size()) {
             if (isConnector(*headLast)) return Outcome::undecided();
-            if (characterCount(joined) < 4 || assessor(joined) != Assessment::known) return Outcome::undecided();
+            if (text::graphemeCount(joined) < 4 || assessor(joined) != Assessment::known) return Outcome::undecided();
         }
     }
     const Assessment joinedAssessment = assessor(joined);
-    if (isLowercase(*firstCharacter(joined)) && characterCount(joined) >= 4 &&
+    if (isLowercase(*firstCharacter(joined)) && text::graphemeCount(joined) >= 4 &&
         joinedAssessment == Assessment::correctableTypo) {
         if (isPlainWord(fragment) && isPlainWord(head) && assessor(fragment) == Assessment::known &&
             assessor(head) == Assessment::known)
@@ -255,12 +256,12 @@ CompletionSeamGuard::Outcome CompletionSeamGuard::verdict(std::string_view prece
     if (completion.empty()) return Outcome::undecided();
     if (const auto fragment = trailingWordFragment(precedingText)) {
         if (auto outcome = fragmentOutcome(*fragment, completion, isFinal, assessor)) return *outcome;
-        GraphemeWalker walker(completion);
-        if (isWhitespace(walker.characterAt(0))) {
-            const std::size_t start = runEnd(walker, 0, isWhitespace);
-            const std::size_t end = runEnd(walker, start, isLetter);
+        text::GraphemeWalker walker(completion);
+        if (isWhitespaceCharacter(walker.characterAt(0))) {
+            const std::size_t start = runEnd(walker, 0, isWhitespaceCharacter);
+            const std::size_t end = runEnd(walker, start, isLetterCharacter);
             const std::string_view next = completion.substr(start, end - start);
-            if (characterCount(*fragment) < characterCount(next) &&
+            if (text::graphemeCount(*fragment) < text::graphemeCount(next) &&
                 text::lowercased(next).starts_with(text::lowercased(*fragment)))
                 return Outcome::reject(Verdict::abandonedWord(*fragment));
             if (assessor(*fragment) == Assessment::correctableTypo)
@@ -272,7 +273,7 @@ CompletionSeamGuard::Outcome CompletionSeamGuard::verdict(std::string_view prece
         if (leading.kind == LeadingWord::Kind::notYetJudgeable) return Outcome::undecided();
         if (leading.kind == LeadingWord::Kind::candidate && !leading.followedByMore) {
             const auto last = lastCharacter(completion);
-            if (isConnector(*last) || characterCount(leading.word) < 4 ||
+            if (isConnector(*last) || text::graphemeCount(leading.word) < 4 ||
                 assessor(leading.word) != Assessment::known)
                 return Outcome::undecided();
         }

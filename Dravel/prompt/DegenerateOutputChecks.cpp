@@ -1,8 +1,8 @@
 #include "Dravel/prompt/DegenerateOutputChecks.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/prompt/PromptPatterns.h"
 #include "Dravel/prompt/PromptText.h"
-#include "Dravel/prompt/TextHelpers.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -29,11 +29,11 @@ constexpr std::size_t kCopiedWordCount = 4;
 }  // namespace
 
 bool hasWordContent(std::string_view completion) {
-    GraphemeWalker walker(completion);
+    text::GraphemeWalker walker(completion);
     for (std::size_t at = 0; at < completion.size();) {
         const std::size_t after = walker.next(at);
         const std::string_view ch = completion.substr(at, after - at);
-        if (isLetter(ch) || isNumber(ch)) return true;
+        if (isLetterCharacter(ch) || isNumberCharacter(ch)) return true;
         at = after;
     }
     return false;
@@ -88,7 +88,7 @@ bool isRepetitive(std::string_view completion) {
 
 bool copiesPrecedingWords(std::string_view completion, std::string_view precedingText) {
     const std::string completionLower = text::lowercased(completion);
-    const std::string typedLower = text::lowercased(lastCharacters(kTypedTailCharacters, precedingText));
+    const std::string typedLower = text::lowercased(text::suffixGraphemes(precedingText, kTypedTailCharacters));
     const std::vector<std::string_view> completionTokens = letterWords(completionLower);
     const std::vector<std::string_view> typedTokens = letterWords(typedLower);
     if (completionTokens.size() < kCopiedWordCount || typedTokens.size() < kCopiedWordCount) return false;

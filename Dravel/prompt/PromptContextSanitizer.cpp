@@ -1,5 +1,6 @@
 #include "Dravel/prompt/PromptContextSanitizer.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/prompt/PromptPatterns.h"
 #include "Dravel/prompt/PromptText.h"
 #include "Platform/foundation/Text.h"
@@ -17,7 +18,8 @@ using namespace prompt_text;
 namespace {
 
 bool isKeptScalar(char32_t c) {
-    return isAlphanumericScalar(c) || isWhitespaceOrNewlineScalar(c) || c == U'@' || c == U'.';
+    return text::contains(text::CharacterSet::alphanumerics, c) ||
+           text::contains(text::CharacterSet::whitespacesAndNewlines, c) || c == U'@' || c == U'.';
 }
 
 struct WordTables {
@@ -74,7 +76,7 @@ std::vector<std::string_view> splitLines(std::string_view s) {
     std::size_t start = 0;
     for (std::size_t offset = 0; offset < s.size();) {
         const std::size_t at = offset;
-        if (isNewlineScalar(text::decodeNext(s, offset))) {
+        if (text::isLineBreakScalar(text::decodeNext(s, offset))) {
             lines.push_back(s.substr(start, at - start));
             start = offset;
         }
@@ -104,7 +106,7 @@ std::vector<std::string_view> splitKeepingEmpty(std::string_view s, char separat
 
 template <class Predicate>
 bool anyCharacter(std::string_view s, Predicate predicate) {
-    GraphemeWalker walker(s);
+    text::GraphemeWalker walker(s);
     for (std::size_t at = 0; at < s.size();) {
         const std::size_t after = walker.next(at);
         if (predicate(s.substr(at, after - at))) return true;
@@ -119,14 +121,14 @@ bool isDottedName(std::string_view token) {
     bool hasLetter = false;
     for (std::string_view piece : pieces) {
         if (piece.empty()) return false;
-        if (anyCharacter(piece, isLetter)) hasLetter = true;
+        if (anyCharacter(piece, isLetterCharacter)) hasLetter = true;
     }
     return hasLetter;
 }
 
 bool looksLikeEmailAddress(std::string_view token) {
     const auto pieces = splitKeepingEmpty(token, '@');
-    return pieces.size() == 2 && anyCharacter(pieces[0], isLetter) && isDottedName(pieces[1]);
+    return pieces.size() == 2 && anyCharacter(pieces[0], isLetterCharacter) && isDottedName(pieces[1]);
 }
 
 bool isDominatedByOneCharacter(std::string_view lower) {
@@ -134,7 +136,7 @@ bool isDominatedByOneCharacter(std::string_view lower) {
     std::size_t total = 0;
     for (std::size_t offset = 0; offset < lower.size();) {
         const char32_t c = text::decodeNext(lower, offset);
-        if (!isAlphanumericScalar(c)) continue;
+        if (!text::contains(text::CharacterSet::alphanumerics, c)) continue;
         ++counts[c];
         ++total;
     }
@@ -149,12 +151,12 @@ bool hasIrregularCapitals(std::string_view token, std::size_t characters, std::s
     std::size_t letters = 0, upper = 0, lowerCount = 0;
     bool firstLetterUpper = false;
     bool sawLetter = false;
-    GraphemeWalker walker(token);
+    text::GraphemeWalker walker(token);
     for (std::size_t at = 0; at < token.size();) {
         const std::size_t after = walker.next(at);
         const std::string_view ch = token.substr(at, after - at);
         at = after;
-        if (!isLetter(ch)) continue;
+        if (!isLetterCharacter(ch)) continue;
         ++letters;
         const bool isUpper = isUppercase(ch);
         if (!sawLetter) firstLetterUpper = isUpper;
@@ -175,21 +177,21 @@ struct OCRTokenAssessment {
 OCRTokenAssessment assess(std::string_view token) {
     const WordTables& t = tables();
     const std::string lower = text::lowercased(token);
-    const std::size_t characters = characterCount(token);
+    const std::size_t characters = text::graphemeCount(token);
 
     bool allNumbers = true;
     bool hasLetter = false;
     bool hasNumber = false;
     {
-        GraphemeWalker walker(token);
+        text::GraphemeWalker walker(token);
         for (std::size_t at = 0; at < token.size();) {
             const std::size_t after = walker.next(at);
             const std::string_view ch = token.substr(at, after - at);
             at = after;
-            const bool number = isNumber(ch);
+            const bool number = isNumberCharacter(ch);
             if (!number) allNumbers = false;
             if (number) hasNumber = true;
-            if (isLetter(ch)) hasLetter = true;
+            if (isLetterCharacter(ch)) hasLetter = true;
         }
     }
     if (allNumbers) return {false, false};
@@ -200,7 +202,7 @@ OCRTokenAssessment assess(std::string_view token) {
     if (isDominatedByOneCharacter(lower)) return {false, false};
     for (std::size_t offset = 0; offset < token.size();) {
         const char32_t c = text::decodeNext(token, offset);
-        if (c > 0x7F && isAlphabeticScalar(c)) return {true, true};
+        if (c > 0x7F && text::isAlphabeticScalar(c)) return {true, true};
     }
     if (characters >= 3) {
         if (hasLetter && hasNumber) {
@@ -287,12 +289,12 @@ std::unordered_set<std::string> PromptContextSanitizer::words(std::string_view i
     auto flush = [&](std::size_t end) {
         if (end > start) {
             const std::string_view piece = s.substr(start, end - start);
-            if (static_cast<std::int64_t>(characterCount(piece)) >= minimumLength) result.emplace(piece);
+            if (static_cast<std::int64_t>(text::graphemeCount(piece)) >= minimumLength) result.emplace(piece);
         }
     };
     for (std::size_t offset = 0; offset < s.size();) {
         const std::size_t at = offset;
-        if (!isAlphanumericScalar(text::decodeNext(s, offset))) {
+        if (!text::contains(text::CharacterSet::alphanumerics, text::decodeNext(s, offset))) {
             flush(at);
             start = offset;
         }
@@ -311,7 +313,8 @@ std::string PromptContextSanitizer::alphanumericsOnly(std::string_view input) {
     out.reserve(input.size());
     for (std::size_t offset = 0; offset < input.size();) {
         const std::size_t start = offset;
-        if (isAlphanumericScalar(text::decodeNext(input, offset))) out.append(input.substr(start, offset - start));
+        if (text::contains(text::CharacterSet::alphanumerics, text::decodeNext(input, offset)))
+            out.append(input.substr(start, offset - start));
     }
     return out;
 }

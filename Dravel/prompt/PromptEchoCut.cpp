@@ -1,5 +1,6 @@
 #include "Dravel/prompt/PromptEchoCut.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/prompt/PromptText.h"
 #include "Platform/foundation/Text.h"
 
@@ -34,9 +35,7 @@ const std::vector<std::string>& echoMarkers() {
 constexpr std::array<std::string_view, 2> kLineOpeners{"Writing style:", "Written by "};
 
 bool isHorizontalWhitespaceCharacter(std::string_view ch) {
-    if (!isWhitespace(ch)) return false;
-    const char32_t c = firstScalar(ch);
-    return !(c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029);
+    return isWhitespaceCharacter(ch) && !isLineBreakCharacter(ch);
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ std::string trimmingEchoedPromptLines(std::string_view s) {
         if (at != std::string_view::npos && at < cut) cut = at;
     }
     if (cut > 0) {
-        GraphemeWalker walker(s);
+        text::GraphemeWalker walker(s);
         std::size_t lineStart = 0;
         while (lineStart < cut) {
             std::size_t at = lineStart;
@@ -73,9 +72,9 @@ std::string trimmingEchoedPromptLines(std::string_view s) {
     if (cut == s.size()) return std::string(s);
     std::string result(s.substr(0, cut));
     while (!result.empty()) {
-        GraphemeWalker walker(result);
+        text::GraphemeWalker walker(result);
         const std::size_t previous = walker.previous(result.size());
-        if (!isWhitespace(std::string_view(result).substr(previous))) break;
+        if (!isWhitespaceCharacter(std::string_view(result).substr(previous))) break;
         result.resize(previous);
     }
     return result;

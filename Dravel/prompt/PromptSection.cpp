@@ -1,5 +1,6 @@
 #include "Dravel/prompt/PromptSection.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/prompt/PromptText.h"
 #include "Platform/foundation/Text.h"
 
@@ -27,7 +28,7 @@ std::vector<PromptSection> PromptSection::budgeted(const std::vector<PromptSecti
         if (remaining == 0) break;
         const PromptSection& section = sections[index];
         const std::int64_t tokens = tokenCounter(section.content);
-        const auto chars = static_cast<std::int64_t>(characterCount(section.content));
+        const auto chars = static_cast<std::int64_t>(text::graphemeCount(section.content));
         const double allowedValue =
             std::floor(static_cast<double>(chars) / static_cast<double>(std::max<std::int64_t>(tokens, 1)) *
                        static_cast<double>(remaining));
@@ -65,7 +66,7 @@ std::vector<PromptSection> PromptSection::budgeted(const std::vector<PromptSecti
 }
 
 std::int64_t estimatedTokenCount(std::string_view s) {
-    GraphemeWalker walker(s);
+    text::GraphemeWalker walker(s);
     std::int64_t total = 0;
     std::int64_t wordLength = 0;
     auto flush = [&] {
@@ -75,7 +76,7 @@ std::int64_t estimatedTokenCount(std::string_view s) {
     for (std::size_t at = 0; at < s.size();) {
         const std::size_t after = walker.next(at);
         const std::string_view ch = s.substr(at, after - at);
-        if (isWhitespace(ch) || isPunctuation(ch)) flush();
+        if (isWhitespaceCharacter(ch) || isPunctuation(ch)) flush();
         else ++wordLength;
         at = after;
     }

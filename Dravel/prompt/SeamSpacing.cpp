@@ -1,8 +1,8 @@
 #include "Dravel/prompt/SeamSpacing.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/prompt/PromptContextSanitizer.h"
 #include "Dravel/prompt/PromptText.h"
-#include "Dravel/prompt/TextHelpers.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -32,9 +32,9 @@ constexpr std::size_t kMaximumOverlapWords = 15;
 
 std::string_view strippingLeadingSpaces(std::string_view s) {
     while (true) {
-        if (hasCharacterPrefix(s, " ")) {
+        if (text::hasGraphemePrefix(s, " ")) {
             s.remove_prefix(1);
-        } else if (hasCharacterPrefix(s, "\u00A0")) {
+        } else if (text::hasGraphemePrefix(s, "\u00A0")) {
             s.remove_prefix(2);
         } else {
             return s;
@@ -46,12 +46,12 @@ std::string_view strippingLeadingSpaces(std::string_view s) {
 // walking back from its end (the typed text can be long).
 std::vector<std::string_view> lastWhitespaceWords(std::string_view s, std::size_t limit) {
     std::vector<std::string_view> words;
-    GraphemeWalker walker(s);
+    text::GraphemeWalker walker(s);
     std::size_t end = s.size();
     std::size_t at = s.size();
     while (at > 0 && words.size() < limit) {
         const std::size_t previous = walker.previous(at);
-        if (isWhitespace(s.substr(previous, at - previous))) {
+        if (isWhitespaceCharacter(s.substr(previous, at - previous))) {
             if (end > at) words.push_back(s.substr(at, end - at));
             end = previous;
         }
@@ -69,13 +69,13 @@ bool needsSeparatingSpace(std::string_view suggestion, std::string_view typedTex
     if (suggestion.empty() || typedText.empty()) return false;
     const std::string_view last = *lastCharacter(typedText);
     const std::string_view first = *firstCharacter(suggestion);
-    if (isWhitespace(last) || isWhitespace(first)) return false;
+    if (isWhitespaceCharacter(last) || isWhitespaceCharacter(first)) return false;
     if (isOneOf(last, kNoSpaceAfter)) return false;
     if (isOneOf(first, kNoSpaceBefore)) return false;
     if (last == ":") {
-        const std::string_view beforeColon = droppingLastCharacters(1, typedText);
+        const std::string_view beforeColon = text::dropLastGraphemes(typedText, 1);
         const auto previous = lastCharacter(beforeColon);
-        if (previous && isNumber(*previous) && isNumber(first)) return false;
+        if (previous && isNumberCharacter(*previous) && isNumberCharacter(first)) return false;
     }
     if (last == "\"") {
         const auto quotes = std::count(typedText.begin(), typedText.end(), '"');
@@ -88,7 +88,7 @@ std::string suggestionWithAdjustedLeadingSpace(std::string_view suggestion, std:
                                                const std::optional<std::string>& boundaryText) {
     if (!boundaryText) {
         const auto last = lastCharacter(precedingText);
-        if (last && isWhitespace(*last)) return std::string(strippingLeadingSpaces(suggestion));
+        if (last && isWhitespaceCharacter(*last)) return std::string(strippingLeadingSpaces(suggestion));
         return std::string(suggestion);
     }
     if (suggestion.empty()) return std::string(suggestion);
@@ -96,14 +96,14 @@ std::string suggestionWithAdjustedLeadingSpace(std::string_view suggestion, std:
     if (stripped.empty()) return std::string(suggestion);
     const bool beganWithSpace = stripped.size() != suggestion.size();
     const auto boundaryLast = lastCharacter(*boundaryText);
-    const bool mode = boundaryText->empty() || beganWithSpace || (boundaryLast && isWhitespace(*boundaryLast));
+    const bool mode = boundaryText->empty() || beganWithSpace || (boundaryLast && isWhitespaceCharacter(*boundaryLast));
     if (needsSeparatingSpace(stripped, precedingText, mode)) return " " + std::string(stripped);
     return std::string(stripped);
 }
 
 bool suggestionStartsWithAttachingPunctuation(std::string_view suggestion, std::string_view precedingText) {
     const auto last = lastCharacter(precedingText);
-    if (!last || !isWhitespace(*last)) return false;
+    if (!last || !isWhitespaceCharacter(*last)) return false;
     const std::string_view rest = strippingLeadingSpaces(suggestion);
     const auto first = firstCharacter(rest);
     return first && isOneOf(*first, kAttachingPunctuation);
@@ -132,14 +132,14 @@ std::string trimmingOverlap(std::string_view completion, std::string_view preced
 
 bool completionRepeatsTrailingText(std::string_view completion, std::string_view trailingText) {
     const std::string c = PromptContextSanitizer::alphanumericsOnly(text::lowercased(completion));
-    const std::size_t cCount = characterCount(c);
+    const std::size_t cCount = text::graphemeCount(c);
     if (cCount <= 2) return false;
     const std::string t = PromptContextSanitizer::alphanumericsOnly(text::lowercased(trailingText));
     if (t.empty()) return false;
-    if (hasCharacterPrefix(t, c)) return true;
-    if (hasCharacterPrefix(c, t) && characterCount(t) > 2) return true;
-    GraphemeWalker cw(c);
-    GraphemeWalker tw(t);
+    if (text::hasGraphemePrefix(t, c)) return true;
+    if (text::hasGraphemePrefix(c, t) && text::graphemeCount(t) > 2) return true;
+    text::GraphemeWalker cw(c);
+    text::GraphemeWalker tw(t);
     std::size_t shared = 0;
     std::size_t ci = 0, ti = 0;
     while (ci < c.size() && ti < t.size()) {

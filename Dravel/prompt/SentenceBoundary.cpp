@@ -1,5 +1,6 @@
 #include "Dravel/prompt/SentenceBoundary.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/prompt/PromptText.h"
 #include "Platform/foundation/Text.h"
 
@@ -32,11 +33,11 @@ constexpr std::size_t kLongestAbbreviation = 6;
 }  // namespace
 
 bool endsAtSentenceBoundary(std::string_view s) {
-    GraphemeWalker walker(s);
+    text::GraphemeWalker walker(s);
     std::size_t at = s.size();
     while (at > 0) {
         const std::size_t previous = walker.previous(at);
-        if (!isWhitespace(s.substr(previous, at - previous))) break;
+        if (!isWhitespaceCharacter(s.substr(previous, at - previous))) break;
         at = previous;
     }
     if (at == 0) return false;
@@ -55,19 +56,19 @@ bool endsAtSentenceBoundary(std::string_view s) {
 
 bool isSentenceEndingPeriod(std::string_view s, std::size_t position) {
     if (position == 0) return true;
-    GraphemeWalker walker(s);
+    text::GraphemeWalker walker(s);
     const std::size_t pStart = walker.previous(position);
     const std::string_view p = s.substr(pStart, position - pStart);
-    if (isNumber(p)) return false;
-    if (!isLetter(p)) return true;
+    if (isNumberCharacter(p)) return false;
+    if (!isLetterCharacter(p)) return true;
     if (pStart == 0) return false;
     const std::size_t beforeStart = walker.previous(pStart);
-    if (!isLetter(s.substr(beforeStart, pStart - beforeStart))) return false;
+    if (!isLetterCharacter(s.substr(beforeStart, pStart - beforeStart))) return false;
     std::size_t runStart = pStart;
     std::size_t letters = 0;
     while (runStart > 0) {
         const std::size_t previous = walker.previous(runStart);
-        if (!isLetter(s.substr(previous, runStart - previous))) break;
+        if (!isLetterCharacter(s.substr(previous, runStart - previous))) break;
         runStart = previous;
         // A run longer than every abbreviation cannot be one.
         if (++letters > kLongestAbbreviation + 1) return true;

@@ -1,5 +1,6 @@
 #include "Dravel/prompt/SignOffDetector.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/prompt/PromptText.h"
 #include "Platform/foundation/Text.h"
 
@@ -28,7 +29,7 @@ const std::unordered_set<std::string>& closingPhrases() {
 }
 
 bool inTrimSet(char32_t c) {
-    if (isHorizontalWhitespaceScalar(c)) return true;
+    if (text::contains(text::CharacterSet::whitespaces, c)) return true;
     switch (c) {
         case U',': case U'.': case U'!': case U':': case U';': case U'-': case U'\u2013': case U'\u2014':
         case U'~': case U'*': case U'_': case U'"': case U'\'': case U'(': case U')':
@@ -38,38 +39,22 @@ bool inTrimSet(char32_t c) {
     }
 }
 
-std::string_view trimmedWithTrimSet(std::string_view s) {
-    std::size_t begin = 0;
-    while (begin < s.size()) {
-        std::size_t next = begin;
-        if (!inTrimSet(text::decodeNext(s, next))) break;
-        begin = next;
-    }
-    std::size_t end = s.size();
-    while (end > begin) {
-        std::size_t previous = end;
-        if (!inTrimSet(text::decodePrevious(s, previous))) break;
-        end = previous;
-    }
-    return s.substr(begin, end - begin);
-}
-
 // The longest closing phrase has 17 characters; a longer candidate, once
 // its runs of white space are collapsed, can never match.
 constexpr std::size_t kLongestCandidateBytes = 256;
 
 bool isClosingPhrase(std::string_view candidate) {
-    const std::string_view trimmed = trimmedWithTrimSet(candidate);
+    const std::string_view trimmed = text::trimming(candidate, inTrimSet);
     if (trimmed.empty()) return false;
     // Collapse white space first (cheap, byte-bounded), then lower-case.
     std::string collapsed;
-    GraphemeWalker walker(trimmed);
+    text::GraphemeWalker walker(trimmed);
     bool pendingSpace = false;
     for (std::size_t at = 0; at < trimmed.size();) {
         const std::size_t after = walker.next(at);
         const std::string_view ch = trimmed.substr(at, after - at);
         at = after;
-        if (isWhitespace(ch)) {
+        if (isWhitespaceCharacter(ch)) {
             pendingSpace = !collapsed.empty();
             continue;
         }
@@ -83,7 +68,7 @@ bool isClosingPhrase(std::string_view candidate) {
 
 // The last line that is not blank (horizontal white space only), untrimmed.
 std::optional<std::string_view> lastNonBlankLine(std::string_view s) {
-    GraphemeWalker walker(s);
+    text::GraphemeWalker walker(s);
     std::size_t lineEnd = s.size();
     std::size_t at = s.size();
     while (true) {
@@ -94,7 +79,7 @@ std::optional<std::string_view> lastNonBlankLine(std::string_view s) {
         at = lineEnd;
         while (at > 0) {
             const std::size_t previous = walker.previous(at);
-            if (isNewlineScalar(lastScalar(s.substr(previous, at - previous)))) {
+            if (text::isLineBreakScalar(text::lastScalar(s.substr(previous, at - previous)))) {
                 breakStart = previous;
                 foundBreak = true;
                 break;
@@ -105,7 +90,7 @@ std::optional<std::string_view> lastNonBlankLine(std::string_view s) {
         const std::string_view line = s.substr(lineStart, lineEnd - lineStart);
         bool blank = true;
         for (std::size_t offset = 0; offset < line.size();)
-            if (!isHorizontalWhitespaceScalar(text::decodeNext(line, offset))) {
+            if (!text::contains(text::CharacterSet::whitespaces, text::decodeNext(line, offset))) {
                 blank = false;
                 break;
             }
@@ -119,7 +104,7 @@ std::optional<std::string_view> lastNonBlankLine(std::string_view s) {
 
 bool endsWithSignOff(std::string_view s) {
     if (const auto line = lastNonBlankLine(s); line && isClosingPhrase(*line)) return true;
-    const std::string_view trimmed = trimmedWithTrimSet(s);
+    const std::string_view trimmed = text::trimming(s, inTrimSet);
     const std::size_t terminator = trimmed.find_last_of(".!?");
     if (terminator != std::string_view::npos && isClosingPhrase(trimmed.substr(terminator + 1))) return true;
     return false;

@@ -1,4 +1,5 @@
 #include "Dravel/base/AppSurfaceClass.h"
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/prompt/FoundationModelPromptComposer.h"
 #include "Dravel/prompt/PromptContextSanitizer.h"
@@ -6,7 +7,6 @@
 #include "Dravel/prompt/PromptText.h"
 #include "Dravel/prompt/SignOffDetector.h"
 #include "Dravel/prompt/SuggestionRequest.h"
-#include "Dravel/prompt/TextHelpers.h"
 #include "Dravel/settings/LanguageOption.h"
 #include "Platform/foundation/SecureRandom.h"
 #include "Platform/foundation/Text.h"
@@ -61,11 +61,11 @@ std::string replacingAll(std::string_view s, std::string_view what, std::string_
 }
 
 bool hasLetterOrNumberCharacter(std::string_view s) {
-    GraphemeWalker walker(s);
+    text::GraphemeWalker walker(s);
     for (std::size_t at = 0; at < s.size();) {
         const std::size_t after = walker.next(at);
         const std::string_view ch = s.substr(at, after - at);
-        if (isLetter(ch) || isNumber(ch)) return true;
+        if (isLetterCharacter(ch) || isNumberCharacter(ch)) return true;
         at = after;
     }
     return false;
@@ -109,7 +109,7 @@ std::optional<std::string> SuggestionRequest::nonEmptyTrimmed(const std::optiona
 
 bool SuggestionRequest::containsAlphanumeric(std::string_view s) {
     for (std::size_t offset = 0; offset < s.size();)
-        if (isAlphanumericScalar(text::decodeNext(s, offset))) return true;
+        if (text::contains(text::CharacterSet::alphanumerics, text::decodeNext(s, offset))) return true;
     return false;
 }
 
@@ -184,12 +184,12 @@ std::string relevantClipboardExcerpt(std::string_view cleaned, std::string_view 
 
 std::optional<PromptSection> earlierWritingSection(const std::vector<std::string>& samples) {
     std::string block = "Earlier writing by the same author:";
-    std::size_t blockCharacters = characterCount(block);
+    std::size_t blockCharacters = text::graphemeCount(block);
     bool appended = false;
     for (const std::string& sample : samples) {
         const std::string_view trimmed = text::trimmingWhitespace(sample);
         if (trimmed.empty()) continue;
-        const std::size_t pieceCharacters = 3 + characterCount(trimmed);
+        const std::size_t pieceCharacters = 3 + text::graphemeCount(trimmed);
         if (blockCharacters + pieceCharacters > kHistoryBlockCharacters) continue;
         block += "\n\u201C";
         block += trimmed;
@@ -198,7 +198,7 @@ std::optional<PromptSection> earlierWritingSection(const std::vector<std::string
         appended = true;
     }
     if (!appended) return std::nullopt;
-    const auto length = static_cast<std::int64_t>(characterCount(block));
+    const auto length = static_cast<std::int64_t>(text::graphemeCount(block));
     return section("history", std::move(block), 38, length, length, PromptSection::Truncation::preserveStart, false);
 }
 
@@ -213,7 +213,7 @@ std::string SuggestionRequest::selectedPrefix(std::string_view precedingText,
     const std::int64_t characterLimit =
         foundation ? configuration.maxPrefixCharactersFoundationModel : configuration.maxPrefixCharacters;
     if (wordLimit <= 0 || characterLimit <= 0) return {};
-    const std::string_view piece = lastCharacters(static_cast<std::size_t>(characterLimit), precedingText);
+    const std::string_view piece = text::suffixGraphemes(precedingText, static_cast<std::size_t>(characterLimit));
     const std::vector<std::string_view> words = whitespaceWords(piece);
     if (static_cast<std::int64_t>(words.size()) > wordLimit) {
         const std::string_view first = words[words.size() - static_cast<std::size_t>(wordLimit)];
@@ -234,7 +234,7 @@ std::optional<std::string> SuggestionRequest::clipboardExcerpt(const std::option
     if (cleaned.empty() || !containsAlphanumeric(cleaned)) return std::nullopt;
     const std::string excerpt = services.clipboardExcerpt ? services.clipboardExcerpt(cleaned, prefixText)
                                                           : relevantClipboardExcerpt(cleaned, prefixText);
-    if (static_cast<std::int64_t>(characterCount(excerpt)) <= kClipboardExcerptCharacters) return excerpt;
+    if (static_cast<std::int64_t>(text::graphemeCount(excerpt)) <= kClipboardExcerptCharacters) return excerpt;
     const std::string_view head = text::prefixGraphemes(
         excerpt, static_cast<std::size_t>(kClipboardExcerptCharacters - static_cast<std::int64_t>(kEllipsis.size())));
     return std::string(text::trimmingWhitespace(head)) + std::string(kEllipsis);
@@ -252,7 +252,7 @@ std::optional<std::string> SuggestionRequest::screenExcerpt(const std::optional<
         while (estimatedTokenCount(cleaned) +
                    2 * static_cast<std::int64_t>(text::scalarCount(nonASCIIScalars(cleaned))) >
                kScreenTokenLimit) {
-            const std::size_t length = characterCount(cleaned);
+            const std::size_t length = text::graphemeCount(cleaned);
             cleaned = std::string(text::prefixGraphemes(cleaned, length * 9 / 10));
         }
     }
@@ -339,13 +339,13 @@ SuggestionRequestBuildResult SuggestionRequest::build(const SuggestionCaretConte
             afterCaret, static_cast<std::size_t>(std::max<std::int64_t>(0, configuration.maxSuffixCharacters)));
         if (!text::trimmingWhitespace(excerpt).empty()) {
             std::string content = "Later in the same passage:\n\u201C" + std::string(excerpt) + "\u201D";
-            const auto length = static_cast<std::int64_t>(characterCount(content));
+            const auto length = static_cast<std::int64_t>(text::graphemeCount(content));
             sections.push_back(
                 section("following", std::move(content), 80, length, length, Truncation::preserveStart, true));
         }
     }
     {
-        const auto length = static_cast<std::int64_t>(characterCount(prefixText));
+        const auto length = static_cast<std::int64_t>(text::graphemeCount(prefixText));
         sections.push_back(
             section("prefix", prefixText, 100, 1, std::max<std::int64_t>(1, length), Truncation::preserveEnd, true));
     }

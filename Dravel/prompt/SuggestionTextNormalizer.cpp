@@ -1,12 +1,12 @@
 #include "Dravel/prompt/SuggestionTextNormalizer.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/prompt/DegenerateOutputChecks.h"
 #include "Dravel/prompt/PromptEchoCut.h"
 #include "Dravel/prompt/PromptPatterns.h"
 #include "Dravel/prompt/PromptText.h"
 #include "Dravel/prompt/SeamSpacing.h"
-#include "Dravel/prompt/TextHelpers.h"
 #include "Platform/foundation/Text.h"
 
 #include <unicode/uchar.h>
@@ -50,34 +50,22 @@ const std::vector<Label>& scaffoldingLabels() {
     return labels;
 }
 
-bool isBlankRunScalar(char32_t c) { return isControlScalar(c) || isWhitespaceOrNewlineScalar(c); }
-bool isControlOrNewlineScalar(char32_t c) { return isControlScalar(c) || isNewlineScalar(c); }
+bool isBlankRunScalar(char32_t c) {
+    return isControlScalar(c) || text::contains(text::CharacterSet::whitespacesAndNewlines, c);
+}
+bool isControlOrNewlineScalar(char32_t c) { return isControlScalar(c) || text::isLineBreakScalar(c); }
 
-bool leadingBlankRunHasLineBreak(std::string_view s) { return containsLineBreak(leadingScalarRun(s, isBlankRunScalar)); }
-
-std::string_view trimmingScalars(std::string_view s, bool (*inSet)(char32_t)) {
-    std::size_t begin = 0;
-    while (begin < s.size()) {
-        std::size_t next = begin;
-        if (!inSet(text::decodeNext(s, next))) break;
-        begin = next;
-    }
-    std::size_t end = s.size();
-    while (end > begin) {
-        std::size_t previous = end;
-        if (!inSet(text::decodePrevious(s, previous))) break;
-        end = previous;
-    }
-    return s.substr(begin, end - begin);
+bool leadingBlankRunHasLineBreak(std::string_view s) {
+    return text::containsLineBreak(leadingScalarRun(s, isBlankRunScalar));
 }
 
 // The text without its leading white-space characters.
 std::string_view droppingLeadingWhitespace(std::string_view s) {
-    GraphemeWalker walker(s);
+    text::GraphemeWalker walker(s);
     std::size_t at = 0;
     while (at < s.size()) {
         const std::size_t after = walker.next(at);
-        if (!isWhitespace(s.substr(at, after - at))) break;
+        if (!isWhitespaceCharacter(s.substr(at, after - at))) break;
         at = after;
     }
     return s.substr(at);
@@ -105,10 +93,10 @@ void stripChatTemplateTokens(std::string& s) {
     // the completion there.
     std::size_t firstContent = s.size();
     {
-        GraphemeWalker walker(s);
+        text::GraphemeWalker walker(s);
         for (std::size_t at = 0; at < s.size();) {
             const std::size_t after = walker.next(at);
-            if (!isWhitespace(std::string_view(s).substr(at, after - at))) {
+            if (!isWhitespaceCharacter(std::string_view(s).substr(at, after - at))) {
                 firstContent = at;
                 break;
             }
@@ -121,7 +109,7 @@ void stripChatTemplateTokens(std::string& s) {
             std::size_t end = at;
             while (end > 0 && (s[end - 1] == ' ' || s[end - 1] == '\t')) --end;
             if (end == 0) continue;
-            if (!isNewlineScalar(prompt_text::lastScalar(std::string_view(s).substr(0, end)))) continue;
+            if (!text::isLineBreakScalar(text::lastScalar(std::string_view(s).substr(0, end)))) continue;
             if (firstContent >= end) continue;
             cut = std::min(cut, at);
             break;
@@ -152,17 +140,17 @@ bool stripEchoedPrefixes(std::string& s, const SuggestionRequest& request,
     bool startedOnNewLine = false;
     const std::string& prefixText = request.prefixText;
     auto stripCandidate = [&](const std::string& candidate) {
-        if (candidate.empty() || !hasCharacterPrefix(s, candidate)) return;
+        if (candidate.empty() || !text::hasGraphemePrefix(s, candidate)) return;
         s.erase(0, candidate.size());
         startedOnNewLine = leadingBlankRunHasLineBreak(s);
         if (!startedOnNewLine || request.isMultiLineEnabled) {
-            s = std::string(trimmingScalars(s, isControlOrNewlineScalar));
+            s = std::string(text::trimming(s, isControlOrNewlineScalar));
             return;
         }
-        GraphemeWalker walker(s);
+        text::GraphemeWalker walker(s);
         std::size_t at = 0;
         while (at < s.size()) {
-            if (!prefixText.empty() && hasCharacterPrefix(std::string_view(s).substr(at), prefixText)) break;
+            if (!prefixText.empty() && text::hasGraphemePrefix(std::string_view(s).substr(at), prefixText)) break;
             const std::size_t after = walker.next(at);
             const std::string_view ch = std::string_view(s).substr(at, after - at);
             bool blank = true;
@@ -175,7 +163,7 @@ bool stripEchoedPrefixes(std::string& s, const SuggestionRequest& request,
     };
     stripCandidate(request.prompt);
     for (const std::string& extra : extraPromptTexts) stripCandidate(extra);
-    if (!prefixText.empty() && hasCharacterPrefix(s, prefixText)) {
+    if (!prefixText.empty() && text::hasGraphemePrefix(s, prefixText)) {
         s.erase(0, prefixText.size());
         startedOnNewLine = false;
     }
@@ -185,29 +173,15 @@ bool stripEchoedPrefixes(std::string& s, const SuggestionRequest& request,
 // Whether a label begins the text, compared without regard to letter case.
 bool beginsWithLabel(std::string_view rest, const Label& label) {
     const std::string_view head = text::prefixGraphemes(rest, label.characters);
-    if (head.size() == label.text.size() && std::equal(head.begin(), head.end(), label.text.begin(), [](char a, char b) {
-            return (a >= 'A' && a <= 'Z' ? a + 32 : a) == (b >= 'A' && b <= 'Z' ? b + 32 : b);
-        }))
-        return true;
+    if (text::equalsIgnoringASCIICase(head, label.text)) return true;
     if (text::isASCII(head)) return false;
     return text::lowercased(head) == text::lowercased(label.text);
 }
 
 bool canTakeSeparatingSpace(std::string_view ch) {
-    if (isLetter(ch) || isNumber(ch) || ch == "\"" || ch == "'") return true;
-    const unsigned mask = generalCategoryMask(firstScalar(ch));
+    if (isLetterCharacter(ch) || isNumberCharacter(ch) || ch == "\"" || ch == "'") return true;
+    const unsigned mask = generalCategoryMask(text::firstScalar(ch));
     return (mask & (U_GC_PS_MASK | U_GC_PI_MASK | U_GC_SM_MASK | U_GC_SC_MASK | U_GC_SK_MASK | U_GC_SO_MASK)) != 0;
-}
-
-bool isUnspacedScriptScalar(char32_t c) {
-    return (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0x0E00 && c <= 0x0EFF) ||
-           (c >= 0x3040 && c <= 0x30FF) || (c >= 0x20000 && c <= 0x3134F);
-}
-
-bool containsUnspacedScriptScalar(std::string_view ch) {
-    for (std::size_t offset = 0; offset < ch.size();)
-        if (isUnspacedScriptScalar(text::decodeNext(ch, offset))) return true;
-    return false;
 }
 
 std::string withOpeningQuoteSubstitution(std::string_view s) {
@@ -243,7 +217,7 @@ NormalizedSuggestion SuggestionTextNormalizer::normalize(std::string_view rawTex
     if (!startedOnNewLine) startedOnNewLine = leadingBlankRunHasLineBreak(s);
 
     // 7. Control characters and line breaks at the ends; spaces stay.
-    s = std::string(trimmingScalars(trimmingScalars(s, isControlOrNewlineScalar), isNewlineScalar));
+    s = std::string(text::trimming(text::trimming(s, isControlOrNewlineScalar), text::isLineBreakScalar));
 
     // 8. Scaffolding labels.
     bool labelAfterLineBreak = false;
@@ -266,12 +240,13 @@ NormalizedSuggestion SuggestionTextNormalizer::normalize(std::string_view rawTex
     if (!startedOnNewLine) startedOnNewLine = leadingBlankRunHasLineBreak(s);
 
     // 10. Line breaks at the ends, then echoes of the prompt's scaffolding.
-    s = trimmingEchoedPromptLines(trimmingScalars(s, isNewlineScalar));
+    s = trimmingEchoedPromptLines(text::trimming(s, text::isLineBreakScalar));
 
     // 11. The allowed lines.
     if (multiLine) {
         if (const std::size_t at = s.find("\n\n"); at != std::string::npos) s.resize(at);
-        while (!s.empty() && isWhitespaceOrNewlineScalar(prompt_text::lastScalar(s))) removeLastScalar(s);
+        while (!s.empty() && text::contains(text::CharacterSet::whitespacesAndNewlines, text::lastScalar(s)))
+            removeLastScalar(s);
     } else {
         std::string_view view = s;
         if (startedOnNewLine) view = droppingLeadingWhitespace(view);
@@ -302,14 +277,13 @@ NormalizedSuggestion SuggestionTextNormalizer::normalize(std::string_view rawTex
     if (startedOnNewLine && !multiLine && !s.empty() && !precedingText.empty()) {
         const std::string_view first = *firstCharacter(s);
         const std::string_view typedLast = *lastCharacter(precedingText);
-        if (canTakeSeparatingSpace(first) && !containsUnspacedScriptScalar(first) &&
-            !containsUnspacedScriptScalar(typedLast) &&
+        if (canTakeSeparatingSpace(first) && !containsUnspacedScript(first) && !containsUnspacedScript(typedLast) &&
             needsSeparatingSpace(withOpeningQuoteSubstitution(s), precedingText, true))
             s.insert(0, " ");
     }
 
     // 15. No second space after a typed space or tab.
-    if (!precedingText.empty() && isHorizontalWhitespaceScalar(prompt_text::lastScalar(precedingText)))
+    if (!precedingText.empty() && text::contains(text::CharacterSet::whitespaces, text::lastScalar(precedingText)))
         s = std::string(droppingLeadingWhitespace(s));
 
     // 16. Degenerate output and the word limit.

@@ -3,7 +3,6 @@
 #include "Dravel/base/HostNormalization.h"
 #include "Dravel/prompt/PromptText.h"
 #include "Dravel/prompt/SuggestionRequest.h"
-#include "Dravel/prompt/TextHelpers.h"
 #include "Platform/foundation/Text.h"
 
 #include <array>
@@ -44,7 +43,7 @@ std::optional<std::string> SurfaceContext::cleanedWindowTitle(const std::optiona
     if (!title) return std::nullopt;
     const std::string cleaned = SuggestionRequest::removingControlCharactersAndQuotes(*title);
     std::string joined;
-    for (std::string_view word : whitespaceWords(cleaned)) {
+    for (std::string_view word : prompt_text::whitespaceWords(cleaned)) {
         if (!joined.empty()) joined.push_back(' ');
         joined += word;
     }

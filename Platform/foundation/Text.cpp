@@ -268,6 +268,18 @@ char32_t decodePrevious(std::string_view s, std::size_t& offset) {
     return c;
 }
 
+char32_t firstScalar(std::string_view s) {
+    if (s.empty()) return 0;
+    std::size_t offset = 0;
+    return decodeNext(s, offset);
+}
+
+char32_t lastScalar(std::string_view s) {
+    if (s.empty()) return 0;
+    std::size_t offset = s.size();
+    return decodePrevious(s, offset);
+}
+
 // ---- Counting -------------------------------------------------------------
 
 bool isASCII(std::string_view s) { return isSimpleASCII(s); }
@@ -604,6 +616,137 @@ std::vector<std::string_view> graphemes(std::string_view s) {
 std::string_view lastGrapheme(std::string_view s) { return suffixGraphemes(s, 1); }
 std::string_view firstGrapheme(std::string_view s) { return prefixGraphemes(s, 1); }
 
+bool hasGraphemePrefix(std::string_view s, std::string_view prefix) {
+    if (!s.starts_with(prefix)) return false;
+    if (prefix.empty() || prefix.size() == s.size()) return true;
+    return GraphemeWalker(s).isBoundary(prefix.size());
+}
+
+// ---- Walking graphemes ----------------------------------------------------
+
+namespace {
+
+struct PooledBreakIterator {
+    UBreakIterator* iterator = nullptr;
+    UText text = UTEXT_INITIALIZER;
+};
+
+// Character break iterators kept per thread and lent to walkers one at a
+// time, so that walkers over different texts can be alive together.
+struct BreakIteratorPool {
+    std::vector<PooledBreakIterator*> free;
+    ~BreakIteratorPool() {
+        for (PooledBreakIterator* entry : free) {
+            if (entry->iterator) ubrk_close(entry->iterator);
+            utext_close(&entry->text);
+            delete entry;
+        }
+    }
+    PooledBreakIterator* take() {
+        PooledBreakIterator* entry = nullptr;
+        if (!free.empty()) {
+            entry = free.back();
+            free.pop_back();
+        } else {
+            entry = new PooledBreakIterator;
+        }
+        if (!entry->iterator) {
+            UErrorCode status = U_ZERO_ERROR;
+            entry->iterator = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+            if (U_FAILURE(status)) entry->iterator = nullptr;
+        }
+        return entry;
+    }
+    void give(PooledBreakIterator* entry) { free.push_back(entry); }
+};
+
+BreakIteratorPool& breakIteratorPool() {
+    thread_local BreakIteratorPool pool;
+    return pool;
+}
+
+}  // namespace
+
+struct GraphemeWalker::Borrowed {
+    PooledBreakIterator* entry = nullptr;
+    UBreakIterator* iterator = nullptr;  // null when ICU could not take the text
+};
+
+GraphemeWalker::~GraphemeWalker() {
+    if (!borrowed_) return;
+    if (borrowed_->entry) breakIteratorPool().give(borrowed_->entry);
+    delete borrowed_;
+}
+
+GraphemeWalker::Borrowed* GraphemeWalker::borrowed() {
+    if (borrowed_) return borrowed_;
+    borrowed_ = new Borrowed;
+    borrowed_->entry = breakIteratorPool().take();
+    if (UBreakIterator* it = borrowed_->entry->iterator) {
+        UErrorCode status = U_ZERO_ERROR;
+        utext_openUTF8(&borrowed_->entry->text, s_.data(), static_cast<int64_t>(s_.size()), &status);
+        if (U_SUCCESS(status)) ubrk_setUText(it, &borrowed_->entry->text, &status);
+        if (U_SUCCESS(status)) borrowed_->iterator = it;
+    }
+    return borrowed_;
+}
+
+std::size_t GraphemeWalker::next(std::size_t offset) {
+    const std::size_t n = s_.size();
+    if (offset >= n) return n;
+    // Two ASCII bytes other than CR LF always have a boundary between them.
+    if (isASCIIByte(s_[offset])) {
+        if (offset + 1 == n) return n;
+        if (isASCIIByte(s_[offset + 1]) && !(s_[offset] == '\r' && s_[offset + 1] == '\n')) return offset + 1;
+    }
+    UBreakIterator* it = borrowed()->iterator;
+    if (!it) {
+        std::size_t o = offset;
+        decodeNext(s_, o);
+        return o;
+    }
+    const int32_t result = ubrk_following(it, static_cast<int32_t>(offset));
+    if (result == UBRK_DONE || static_cast<std::size_t>(result) > n) return n;
+    return static_cast<std::size_t>(result);
+}
+
+std::size_t GraphemeWalker::previous(std::size_t offset) {
+    if (offset == 0) return 0;
+    if (offset > s_.size()) offset = s_.size();
+    if (isASCIIByte(s_[offset - 1])) {
+        if (offset == 1) return 0;
+        if (isASCIIByte(s_[offset - 2]) && !(s_[offset - 2] == '\r' && s_[offset - 1] == '\n')) return offset - 1;
+    }
+    UBreakIterator* it = borrowed()->iterator;
+    if (!it) {
+        std::size_t o = offset;
+        decodePrevious(s_, o);
+        return o;
+    }
+    const int32_t result = ubrk_preceding(it, static_cast<int32_t>(offset));
+    if (result == UBRK_DONE || result < 0) return 0;
+    return static_cast<std::size_t>(result);
+}
+
+bool GraphemeWalker::isBoundary(std::size_t offset) {
+    if (offset == 0 || offset >= s_.size()) return true;
+    if (isASCIIByte(s_[offset - 1]) && isASCIIByte(s_[offset])) return !(s_[offset - 1] == '\r' && s_[offset] == '\n');
+    UBreakIterator* it = borrowed()->iterator;
+    if (!it) return isGraphemeBoundary(s_, offset);
+    return ubrk_isBoundary(it, static_cast<int32_t>(offset)) != 0;
+}
+
+std::size_t GraphemeWalker::advance(std::size_t offset, std::size_t count) {
+    for (; count > 0 && offset < s_.size(); --count) offset = next(offset);
+    return std::min(offset, s_.size());
+}
+
+std::size_t GraphemeWalker::count(std::size_t from, std::size_t to) {
+    std::size_t n = 0;
+    for (; from < to; ++n) from = next(from);
+    return n;
+}
+
 // ---- Widening -------------------------------------------------------------
 
 bool isGraphemeBoundary(std::string_view s, std::size_t byteOffset) {
@@ -745,10 +888,103 @@ std::string_view trimmingEnd(std::string_view s, CharacterSet set) {
 
 std::string_view trimming(std::string_view s, CharacterSet set) { return trimmingEnd(trimmingStart(s, set), set); }
 
+std::string_view trimmingStart(std::string_view s, ScalarPredicate inSet) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t next = i;
+        if (!inSet(decodeNext(s, next))) break;
+        i = next;
+    }
+    return s.substr(i);
+}
+
+std::string_view trimmingEnd(std::string_view s, ScalarPredicate inSet) {
+    std::size_t i = s.size();
+    while (i > 0) {
+        std::size_t prev = i;
+        if (!inSet(decodePrevious(s, prev))) break;
+        i = prev;
+    }
+    return s.substr(0, i);
+}
+
+std::string_view trimming(std::string_view s, ScalarPredicate inSet) {
+    return trimmingEnd(trimmingStart(s, inSet), inSet);
+}
+
+// ---- Scalar properties ----------------------------------------------------
+
+bool isWhiteSpaceScalar(char32_t c) {
+    if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+}
+
+bool isAlphabeticScalar(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
+}
+
+bool isNumericScalar(char32_t c) {
+    if (c < 0x80) return c >= '0' && c <= '9';
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isUppercaseScalar(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0; }
+bool isLowercaseScalar(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) != 0; }
+bool isLetterScalar(char32_t c) { return u_isalpha(static_cast<UChar32>(c)) != 0; }
+
+bool containsLineBreak(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (isLineBreakScalar(decodeNext(s, i))) return true;
+    }
+    return false;
+}
+
+// ---- ASCII case -----------------------------------------------------------
+
+std::string asciiLowercased(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = asciiLowercased(c);
+    return out;
+}
+
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return asciiLowercased(x) == asciiLowercased(y);
+           });
+}
+
+bool hasPrefixIgnoringASCIICase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && equalsIgnoringASCIICase(s.substr(0, prefix.size()), prefix);
+}
+
+bool containsIgnoringASCIICase(std::string_view haystack, std::string_view needle) {
+    if (needle.size() > haystack.size()) return false;
+    for (std::size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
+        if (equalsIgnoringASCIICase(haystack.substr(i, needle.size()), needle)) return true;
+    }
+    return false;
+}
+
 // ---- Case mapping ---------------------------------------------------------
 
-std::string lowercased(std::string_view s) { return mapCase(s, "", CaseKind::lower); }
-std::string uppercased(std::string_view s) { return mapCase(s, "", CaseKind::upper); }
+// ASCII text maps the same in the root locale without ICU.
+std::string lowercased(std::string_view s) {
+    if (isSimpleASCII(s)) return asciiLowercased(s);
+    return mapCase(s, "", CaseKind::lower);
+}
+
+std::string uppercased(std::string_view s) {
+    if (isSimpleASCII(s)) {
+        std::string out(s);
+        for (char& c : out) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+        return out;
+    }
+    return mapCase(s, "", CaseKind::upper);
+}
 std::string capitalized(std::string_view s) { return capitalize(s, ""); }
 std::string lowercased(std::string_view s, std::string_view locale) { return mapCase(s, locale, CaseKind::lower); }
 std::string uppercased(std::string_view s, std::string_view locale) { return mapCase(s, locale, CaseKind::upper); }

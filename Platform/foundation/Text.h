@@ -28,6 +28,7 @@
 // (grapheme functions reuse one ICU break iterator per thread). Slicing
 // functions return views into the argument.
 
+#include <algorithm>
 #include <compare>
 #include <cstddef>
 #include <string>
@@ -70,6 +71,9 @@ char32_t decodeNext(std::string_view s, std::size_t& offset);
 // Decodes the scalar ending at byte `offset` (which must be > 0) and moves
 // `offset` back to its start.
 char32_t decodePrevious(std::string_view s, std::size_t& offset);
+// The first / last scalar of the text; 0 for empty text.
+char32_t firstScalar(std::string_view s);
+char32_t lastScalar(std::string_view s);
 
 // ---- Offset conversion (all clamp, see above) -----------------------------
 
@@ -106,6 +110,50 @@ std::vector<std::string_view> graphemes(std::string_view s);
 // The last / first grapheme (empty for empty text).
 std::string_view lastGrapheme(std::string_view s);
 std::string_view firstGrapheme(std::string_view s);
+// True when s begins with `prefix` byte for byte and the prefix ends on a
+// grapheme boundary of s (so "e" is not a prefix of "e\u0301").
+bool hasGraphemePrefix(std::string_view s, std::string_view prefix);
+
+// ---- Walking graphemes ----------------------------------------------------
+
+// Steps through the grapheme boundaries of one text by byte offsets, for
+// loops that look at characters one at a time without collecting them. Runs
+// of plain ASCII are stepped without ICU; otherwise the walker borrows a
+// break iterator from a per-thread pool on its first step, so walkers may be
+// nested and none allocates once the pool is warm. The text must outlive
+// the walker.
+class GraphemeWalker {
+public:
+    explicit GraphemeWalker(std::string_view s) : s_(s) {}
+    ~GraphemeWalker();
+    GraphemeWalker(const GraphemeWalker&) = delete;
+    GraphemeWalker& operator=(const GraphemeWalker&) = delete;
+
+    std::string_view text() const { return s_; }
+    // The boundary after the character that starts at (or covers) `offset`;
+    // s.size() at or past the end.
+    std::size_t next(std::size_t offset);
+    // The boundary before `offset`; 0 at the start. Offsets past the end
+    // count from the end.
+    std::size_t previous(std::size_t offset);
+    // The character that starts / ends at a boundary.
+    std::string_view characterAt(std::size_t offset) { return s_.substr(offset, next(offset) - offset); }
+    std::string_view characterBefore(std::size_t offset) {
+        const std::size_t start = previous(offset);
+        return s_.substr(start, std::min(offset, s_.size()) - start);
+    }
+    bool isBoundary(std::size_t offset);
+    // The offset `count` characters after `offset` (clamped to the end).
+    std::size_t advance(std::size_t offset, std::size_t count);
+    // The characters between two boundaries.
+    std::size_t count(std::size_t from, std::size_t to);
+
+private:
+    struct Borrowed;
+    Borrowed* borrowed();
+    std::string_view s_;
+    Borrowed* borrowed_ = nullptr;
+};
 
 // ---- Widening to whole characters ----------------------------------------
 
@@ -143,12 +191,48 @@ bool contains(CharacterSet set, char32_t scalar);
 bool allScalars(std::string_view s, CharacterSet set);
 bool anyScalar(std::string_view s, CharacterSet set);
 
+// A set of scalars given as a test, for the sets above none of them names.
+using ScalarPredicate = bool (*)(char32_t);
+
 std::string_view trimming(std::string_view s, CharacterSet set);
 std::string_view trimmingStart(std::string_view s, CharacterSet set);
 std::string_view trimmingEnd(std::string_view s, CharacterSet set);
+std::string_view trimming(std::string_view s, ScalarPredicate inSet);
+std::string_view trimmingStart(std::string_view s, ScalarPredicate inSet);
+std::string_view trimmingEnd(std::string_view s, ScalarPredicate inSet);
 inline std::string_view trimmingWhitespace(std::string_view s) {
     return trimming(s, CharacterSet::whitespacesAndNewlines);
 }
+
+// ---- Scalar properties ----------------------------------------------------
+//
+// Unicode properties of one scalar, as the platform's Character properties
+// read them from a character's first scalar.
+
+bool isWhiteSpaceScalar(char32_t scalar);  // White_Space: spaces, tab and line breaks
+bool isAlphabeticScalar(char32_t scalar);  // Alphabetic: letters, letter numbers, some marks
+bool isNumericScalar(char32_t scalar);     // Numeric_Type other than None
+bool isUppercaseScalar(char32_t scalar);   // Uppercase
+bool isLowercaseScalar(char32_t scalar);   // Lowercase
+bool isLetterScalar(char32_t scalar);      // general category L only (no marks)
+// U+000A..U+000D, U+0085, U+2028, U+2029: CharacterSet::newlines.
+constexpr bool isLineBreakScalar(char32_t scalar) {
+    return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
+}
+// Any scalar of s is a line break.
+bool containsLineBreak(std::string_view s);
+
+// ---- ASCII case -----------------------------------------------------------
+//
+// For texts that are ASCII by contract (identifiers, keys, file extensions,
+// font and label names): only A-Z and a-z are related, every other byte
+// compares as itself. Nothing here allocates except asciiLowercased.
+
+constexpr char asciiLowercased(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string asciiLowercased(std::string_view s);
+bool equalsIgnoringASCIICase(std::string_view a, std::string_view b);
+bool hasPrefixIgnoringASCIICase(std::string_view s, std::string_view prefix);
+bool containsIgnoringASCIICase(std::string_view haystack, std::string_view needle);
 
 // ---- Case mapping (full mappings: "ß" uppercases to "SS") -----------------
 

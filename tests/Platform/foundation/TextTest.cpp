@@ -4,6 +4,8 @@
 
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace dravel::platform::text {
 namespace {
@@ -144,6 +146,13 @@ TEST(TextSlicingTest, GraphemeSlicesKeepClustersWhole) {
     EXPECT_EQ(suffixGraphemes(s, 100), s);
     EXPECT_EQ(prefixGraphemes("", 3), "");
     EXPECT_EQ(dropLastGraphemes("abc\r\n", 1), "abc");
+    const std::string fifty(50, 'x');
+    EXPECT_EQ(suffixGraphemes(fifty, 120), fifty);
+    const std::string aFlag = "a" + kFlagDE;
+    EXPECT_EQ(suffixGraphemes(aFlag, 1), kFlagDE);
+    EXPECT_EQ(dropFirstGraphemes(aFlag, 1), kFlagDE);
+    EXPECT_EQ(dropLastGraphemes(aFlag, 1), "a");
+    EXPECT_EQ(dropLastGraphemes(aFlag, 5), "");
     const auto all = graphemes(s);
     ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(all[1], kFamily);
@@ -244,6 +253,8 @@ TEST(TextCaseMappingTest, FullAndLocaleSensitiveMappings) {
         {"i", "en_US", "i", "I"},
         {"\u039F\u0394\u039F\u03A3", nullptr, "\u03BF\u03B4\u03BF\u03C2", "\u039F\u0394\u039F\u03A3"},
         {"", nullptr, "", ""},
+        {"Mixed Case 42_x\r\n", nullptr, "mixed case 42_x\r\n", "MIXED CASE 42_X\r\n"},
+        {"TITLE", "tr", "t\u0131tle", "TITLE"},  // ASCII, still mapped by the locale
     };
     for (const Case& c : cases) {
         if (c.locale) {
@@ -321,6 +332,177 @@ TEST(TextComparisonTest, CaseInsensitiveSearchReportsOriginalByteRange) {
     EXPECT_FALSE(hasSuffixCaseInsensitive("lo", "Hello"));
 }
 
+TEST(TextScalarTest, FirstAndLastScalar) {
+    struct Case {
+        std::string text;
+        char32_t first, last;
+    };
+    const Case cases[] = {
+        {"", 0, 0},
+        {"a", U'a', U'a'},
+        {kDecomposedE, U'e', 0x0301},
+        {kGrin + "x" + kFlagDE, 0x1F600, 0x1F1EA},
+        {"\xFF" "a\xE2\x82", 0xFFFD, 0xFFFD},  // ill-formed ends read as replacements
+        {"\r\n", U'\r', U'\n'},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(firstScalar(c.text), c.first) << c.text;
+        EXPECT_EQ(lastScalar(c.text), c.last) << c.text;
+    }
+}
+
+TEST(TextScalarTest, PropertiesFollowTheCharacterDatabase) {
+    struct Case {
+        char32_t c;
+        bool whiteSpace, alphabetic, numeric, uppercase, lowercase, letter, lineBreak;
+    };
+    const Case cases[] = {
+        //         white  alpha  num    upper  lower  letter break
+        {U'a',     false, true,  false, false, true,  true,  false},
+        {U'Q',     false, true,  false, true,  false, true,  false},
+        {U'7',     false, false, true,  false, false, false, false},
+        {U'_',     false, false, false, false, false, false, false},
+        {U' ',     true,  false, false, false, false, false, false},
+        {U'\t',    true,  false, false, false, false, false, false},
+        {U'\n',    true,  false, false, false, false, false, true},
+        {U'\v',    true,  false, false, false, false, false, true},
+        {U'\r',    true,  false, false, false, false, false, true},
+        {0x001F,   false, false, false, false, false, false, false},
+        {0x0085,   true,  false, false, false, false, false, true},
+        {0x00A0,   true,  false, false, false, false, false, false},
+        {0x200B,   false, false, false, false, false, false, false},  // zero-width space
+        {0x2028,   true,  false, false, false, false, false, true},
+        {0x2029,   true,  false, false, false, false, false, true},
+        {0x3000,   true,  false, false, false, false, false, false},
+        {0x00E9,   false, true,  false, false, true,  true,  false},
+        {0x00AA,   false, true,  false, false, true,  true,  false},  // Lo with Other_Lowercase
+        {0x01C5,   false, true,  false, false, false, true,  false},  // title case: neither
+        {0x0345,   false, true,  false, false, true,  false, false},  // alphabetic mark
+        {0x0301,   false, false, false, false, false, false, false},
+        {0x2160,   false, true,  true,  true,  false, false, false},  // letter number
+        {0x00BD,   false, false, true,  false, false, false, false},
+        {0x0663,   false, false, true,  false, false, false, false},
+        {0x4E00,   false, true,  true,  false, false, true,  false},  // ideograph with a value
+        {0x1F600,  false, false, false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<unsigned>(c.c));
+        EXPECT_EQ(isWhiteSpaceScalar(c.c), c.whiteSpace);
+        EXPECT_EQ(isAlphabeticScalar(c.c), c.alphabetic);
+        EXPECT_EQ(isNumericScalar(c.c), c.numeric);
+        EXPECT_EQ(isUppercaseScalar(c.c), c.uppercase);
+        EXPECT_EQ(isLowercaseScalar(c.c), c.lowercase);
+        EXPECT_EQ(isLetterScalar(c.c), c.letter);
+        EXPECT_EQ(isLineBreakScalar(c.c), c.lineBreak);
+        EXPECT_EQ(isLineBreakScalar(c.c), contains(CharacterSet::newlines, c.c));
+    }
+    for (const auto& [s, breaks] : std::vector<std::pair<std::string, bool>>{
+             {"", false}, {"one two\t", false}, {"a\u2028b", true}, {"\r", true}, {"x\u0085", true},
+             {"\u00A0\u3000", false}, {"\xE2\x80", false}}) {
+        EXPECT_EQ(containsLineBreak(s), breaks) << s;
+    }
+}
+
+bool isDigitOrDash(char32_t c) { return (c >= U'0' && c <= U'9') || c == U'-'; }
+
+TEST(TextCharacterSetTest, TrimsByPredicate) {
+    struct Case {
+        std::string in, both, start, end;
+    };
+    const Case cases[] = {
+        {"-12ab3-", "ab", "ab3-", "-12ab"},
+        {"12-34", "", "", ""},
+        {"a-1-b", "a-1-b", "a-1-b", "a-1-b"},
+        {"", "", "", ""},
+        {"9\u00E99", "\u00E9", "\u00E99", "9\u00E9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(trimming(c.in, isDigitOrDash), c.both) << c.in;
+        EXPECT_EQ(trimmingStart(c.in, isDigitOrDash), c.start) << c.in;
+        EXPECT_EQ(trimmingEnd(c.in, isDigitOrDash), c.end) << c.in;
+    }
+}
+
+TEST(TextCaseMappingTest, ASCIICaseRelatesOnlyASCIILetters) {
+    EXPECT_EQ(asciiLowercased("Font-Name_42.TTF"), "font-name_42.ttf");
+    EXPECT_EQ(asciiLowercased("\u00C4BC"), "\u00C4bc");  // only the ASCII letters change
+    EXPECT_EQ(asciiLowercased('Z'), 'z');
+    EXPECT_EQ(asciiLowercased('@'), '@');  // the byte before 'A'
+    EXPECT_EQ(asciiLowercased('['), '[');  // the byte after 'Z'
+    struct Case {
+        std::string a, b;
+        bool equal, prefix, contained;  // a == b, b begins a, b inside a
+    };
+    const Case cases[] = {
+        {"HTTPS://x", "https://", false, true, true},
+        {"com.Example.App", "com.example.app", true, true, true},
+        {"\u00C4rger", "\u00E4rger", false, false, false},  // not ASCII: no relation
+        {"Mono Sans", "mono", false, true, true},
+        {"DejaVu Sans Mono", "MONO", false, false, true},
+        {"abc", "abcd", false, false, false},
+        {"a@b", "A`B", false, false, false},  // '@' and '`' are not a case pair
+        {"", "", true, true, true},
+        {"anything", "", false, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(equalsIgnoringASCIICase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(equalsIgnoringASCIICase(c.b, c.a), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(hasPrefixIgnoringASCIICase(c.a, c.b), c.prefix) << c.a << " / " << c.b;
+        EXPECT_EQ(containsIgnoringASCIICase(c.a, c.b), c.contained) << c.a << " / " << c.b;
+    }
+}
+
+TEST(TextSlicingTest, GraphemePrefixEndsOnABoundary) {
+    struct Case {
+        std::string s, prefix;
+        bool has;
+    };
+    const Case cases[] = {
+        {"abc", "ab", true},
+        {"abc", "", true},
+        {"abc", "abc", true},
+        {"ab", "abc", false},
+        {kDecomposedE + "x", "e", false},
+        {kDecomposedE + "x", kDecomposedE, true},
+        {"a\r\n", "a\r", false},
+        {kFlagDE + kFlagFR, kFlagDE, true},
+        {kFlagDE, "\U0001F1E9", false},
+        {"\u00E9", kDecomposedE, false},  // bytes, not canonical equivalence
+    };
+    for (const Case& c : cases) EXPECT_EQ(hasGraphemePrefix(c.s, c.prefix), c.has) << c.s << " / " << c.prefix;
+}
+
+TEST(TextGraphemeWalkerTest, StepsByWholeCharactersBothWays) {
+    const std::string s = "ab" + kDecomposedE + "\r\n" + kFamily + "c" + kFlagDE + kFlagFR;
+    const auto all = graphemes(s);
+    GraphemeWalker walker(s);
+    std::vector<std::string_view> forward;
+    for (std::size_t at = 0; at < s.size(); at = walker.next(at)) forward.push_back(walker.characterAt(at));
+    EXPECT_EQ(forward, all);
+    std::vector<std::string_view> backward;
+    for (std::size_t at = s.size(); at > 0; at = walker.previous(at))
+        backward.insert(backward.begin(), walker.characterBefore(at));
+    EXPECT_EQ(backward, all);
+    EXPECT_EQ(walker.count(0, s.size()), all.size());
+    EXPECT_EQ(walker.advance(0, 3), 2 + kDecomposedE.size());
+    EXPECT_EQ(walker.advance(0, 100), s.size());
+    EXPECT_EQ(walker.next(s.size() + 5), s.size());
+    EXPECT_EQ(walker.previous(s.size() + 5), s.size() - kFlagFR.size());
+    EXPECT_EQ(walker.previous(0), 0u);
+    EXPECT_FALSE(walker.isBoundary(3));  // inside "e" + accent
+    EXPECT_FALSE(walker.isBoundary(2 + kDecomposedE.size() + 1));  // between CR and LF
+    EXPECT_TRUE(walker.isBoundary(s.size()));
+    // Walkers over other texts may be alive together.
+    const std::string flags = kFlagDE + kFlagFR;
+    GraphemeWalker inner(flags);
+    EXPECT_EQ(inner.next(0), kFlagDE.size());
+    EXPECT_EQ(walker.previous(s.size()), s.size() - kFlagFR.size());
+    EXPECT_EQ(inner.previous(inner.text().size()), kFlagDE.size());
+    GraphemeWalker empty("");
+    EXPECT_EQ(empty.next(0), 0u);
+    EXPECT_EQ(empty.count(0, 0), 0u);
+}
+
 TEST(TextWordTest, FindsWordsAndBoundaries) {
     const std::string s = "Hello, world! It's 42 \u65E5\u672C";
     std::vector<std::string_view> words;
@@ -385,6 +567,14 @@ TEST(TextRobustnessTest, ArbitraryInputKeepsUnitsConsistent) {
             ASSERT_EQ(isGraphemeBoundary(s, b), boundaries.contains(b)) << b;
         }
         ASSERT_EQ(prefixUTF16(s, units / 2).size() + dropFirstUTF16(s, units / 2).size(), s.size());
+        // The walker finds the same boundaries, whichever way it steps.
+        GraphemeWalker walker(s);
+        std::set<std::size_t> walkedForward{0}, walkedBackward{s.size()};
+        for (std::size_t at = 0; at < s.size();) walkedForward.insert(at = walker.next(at));
+        for (std::size_t at = s.size(); at > 0;) walkedBackward.insert(at = walker.previous(at));
+        ASSERT_EQ(walkedForward, boundaries) << s;
+        ASSERT_EQ(walkedBackward, boundaries) << s;
+        for (std::size_t b = 0; b <= s.size(); ++b) ASSERT_EQ(walker.isBoundary(b), boundaries.contains(b)) << b;
     }
     std::u16string random16;
     for (int i = 0; i < 2000; ++i) random16.push_back(static_cast<char16_t>(0xD7F0 + next() % 0x30));

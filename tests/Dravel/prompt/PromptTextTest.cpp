@@ -1,6 +1,7 @@
 #include "Dravel/prompt/ColorHex.h"
 #include "Dravel/prompt/PromptPatterns.h"
-#include "Dravel/prompt/TextHelpers.h"
+#include "Dravel/prompt/PromptText.h"
+#include "Platform/foundation/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 namespace dravel {
 namespace {
+
+using namespace prompt_text;
 
 std::vector<std::string> strings(const std::vector<std::string_view>& views) {
     return {views.begin(), views.end()};
@@ -29,7 +32,7 @@ TEST(PromptPatternsTest, EveryFixedPatternCompiles) {
     EXPECT_TRUE(prompt_patterns::markupTag().containsMatch("<b class=x>"));
 }
 
-TEST(TextHelpersTest, WhitespaceWordsKeepPositions) {
+TEST(PromptTextTest, WhitespaceWordsKeepPositions) {
     EXPECT_TRUE(whitespaceWords(" \n\t \n").empty());
     EXPECT_EQ(strings(whitespaceWords("a  b")), (std::vector<std::string>{"a", "b"}));
     const std::string text = "one two\nthree ";
@@ -40,24 +43,19 @@ TEST(TextHelpersTest, WhitespaceWordsKeepPositions) {
     EXPECT_EQ(strings(whitespaceWords("\u00E9t\u00E9 caf\u0065\u0301")), (std::vector<std::string>{"\u00E9t\u00E9", "caf\u0065\u0301"}));
 }
 
-TEST(TextHelpersTest, LetterWordsSplitAtCurlyApostrophe) {
+TEST(PromptTextTest, LetterWordsSplitAtCurlyApostrophe) {
     EXPECT_EQ(strings(letterWords("don't stop")), (std::vector<std::string>{"don't", "stop"}));
     EXPECT_EQ(strings(letterWords("don\u2019t")), (std::vector<std::string>{"don", "t"}));
     EXPECT_EQ(strings(letterWords("a1, b2!")), (std::vector<std::string>{"a1", "b2"}));
 }
 
-TEST(TextHelpersTest, CharacterOperationsCountGraphemes) {
-    const std::string fifty(50, 'x');
-    EXPECT_EQ(lastCharacters(120, fifty), fifty);
+TEST(PromptTextTest, CharacterOperationsCountGraphemes) {
     const std::string flag = "a\U0001F1E9\U0001F1EA";  // a + one flag
-    EXPECT_EQ(lastCharacters(1, flag), "\U0001F1E9\U0001F1EA");
-    EXPECT_EQ(droppingFirstCharacters(1, flag), "\U0001F1E9\U0001F1EA");
-    EXPECT_EQ(droppingLastCharacters(1, flag), "a");
-    EXPECT_EQ(droppingLastCharacters(5, flag), "");
     EXPECT_EQ(*firstCharacter("e\u0301x"), "e\u0301");
     EXPECT_EQ(*lastCharacter("x\r\n"), "\r\n");
+    EXPECT_EQ(*lastCharacter(flag), "\U0001F1E9\U0001F1EA");
     EXPECT_FALSE(firstCharacter("").has_value());
-    EXPECT_EQ(*lastScalar("ab\u00E9"), U'\u00E9');
+    EXPECT_FALSE(lastCharacter("").has_value());
     std::string s = flag;
     removeLastScalar(s);
     EXPECT_EQ(s, "a\U0001F1E9");
@@ -67,8 +65,11 @@ TEST(TextHelpersTest, CharacterOperationsCountGraphemes) {
     s = "abc";
     removeFirstCharacters(s, 2);
     EXPECT_EQ(s, "c");
-    EXPECT_TRUE(containsLineBreak(" \u2028"));
-    EXPECT_FALSE(containsLineBreak(" \t"));
+    s = flag;
+    removeFirstCharacters(s, 5);
+    EXPECT_EQ(s, "");
+    EXPECT_EQ(leadingScalarRun(" \t\nx ", platform::text::isWhiteSpaceScalar), " \t\n");
+    EXPECT_EQ(leadingScalarRun("x ", platform::text::isWhiteSpaceScalar), "");
 }
 
 TEST(ColorHexTest, ConvertsBothWays) {
