@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/BundleInfo.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/URL.h"
 
 #include <string>
 #include <vector>
@@ -11,79 +12,9 @@ namespace {
 
 namespace text = platform::text;
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isUnreserved(char c) {
     return isAlpha(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
-}
-
-// An address split at its query and fragment, checked for characters that no
-// address may hold unencoded.
-struct AddressParts {
-    std::string_view beforeQuery;
-    std::optional<std::string_view> query;
-    std::optional<std::string_view> fragment;
-};
-
-std::optional<AddressParts> splitAddress(std::string_view address) {
-    for (std::size_t i = 0; i < address.size(); ++i) {
-        auto c = static_cast<unsigned char>(address[i]);
-        if (c <= 0x20 || c >= 0x7F) return std::nullopt;
-        switch (c) {
-            case '"': case '<': case '>': case '\\': case '^': case '`': case '{': case '|': case '}':
-                return std::nullopt;
-            case '%':
-                if (i + 2 >= address.size() || !isHexDigit(address[i + 1]) || !isHexDigit(address[i + 2]))
-                    return std::nullopt;
-                break;
-            default:
-                break;
-        }
-    }
-    AddressParts parts;
-    std::string_view rest = address;
-    if (auto hash = rest.find('#'); hash != std::string_view::npos) {
-        parts.fragment = rest.substr(hash + 1);
-        if (parts.fragment->find('#') != std::string_view::npos) return std::nullopt;
-        rest = rest.substr(0, hash);
-    }
-    if (auto mark = rest.find('?'); mark != std::string_view::npos) {
-        parts.query = rest.substr(mark + 1);
-        rest = rest.substr(0, mark);
-    }
-    parts.beforeQuery = rest;
-
-    // A scheme, when there is one, is a letter followed by letters, digits,
-    // "+", "-" or "."; brackets belong only to an IPv6 host.
-    std::size_t colon = rest.find(':');
-    std::size_t slash = rest.find('/');
-    std::string_view hierarchical = rest;
-    if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash)) {
-        std::string_view scheme = rest.substr(0, colon);
-        if (scheme.empty() || !isAlpha(scheme[0])) return std::nullopt;
-        for (char c : scheme)
-            if (!isAlpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return std::nullopt;
-        hierarchical = rest.substr(colon + 1);
-    }
-    std::string_view path = hierarchical;
-    if (hierarchical.starts_with("//")) {
-        std::string_view authority = hierarchical.substr(2);
-        std::size_t end = authority.find('/');
-        path = end == std::string_view::npos ? std::string_view{} : authority.substr(end);
-        authority = authority.substr(0, end == std::string_view::npos ? authority.size() : end);
-        std::size_t open = authority.find('[');
-        std::size_t close = authority.find(']');
-        if ((open == std::string_view::npos) != (close == std::string_view::npos)) return std::nullopt;
-        if (open != std::string_view::npos &&
-            (close < open || authority.find('[', open + 1) != std::string_view::npos ||
-             authority.find(']', close + 1) != std::string_view::npos))
-            return std::nullopt;
-    }
-    if (path.find_first_of("[]") != std::string_view::npos) return std::nullopt;
-    if (parts.query && parts.query->find_first_of("[]") != std::string_view::npos) return std::nullopt;
-    return parts;
 }
 
 // Percent-encodes everything but the unreserved characters, so that "&", "=",
@@ -171,12 +102,12 @@ DeviceInfo::Snapshot DeviceInfo::current(const DeviceInfoSource& source) {
 }
 
 std::string DeviceInfo::Snapshot::appendingQueryItems(std::string_view address) const {
-    std::optional<AddressParts> parts = splitAddress(address);
-    if (!parts) return std::string(address);
+    const auto url = platform::URL::parse(address);
+    if (!url) return std::string(address);
 
     // The address's own items stay first, exactly as they were encoded.
     std::string query;
-    if (parts->query && !parts->query->empty()) query.assign(*parts->query);
+    if (url->query()) query.assign(*url->query());
     auto append = [&query](std::string_view name, std::string_view value) {
         if (value.empty()) return;
         if (!query.empty()) query.push_back('&');
@@ -190,20 +121,12 @@ std::string DeviceInfo::Snapshot::appendingQueryItems(std::string_view address) 
     if (chip) append("chip", *chip);
     if (memoryGB) append("memoryGB", std::to_string(*memoryGB));
 
-    std::string out(parts->beforeQuery);
-    if (!query.empty()) {
-        out.push_back('?');
-        out += query;
-    }
-    if (parts->fragment) {
-        out.push_back('#');
-        out += *parts->fragment;
-    }
-    return out;
+    if (query.empty()) return url->replacingQuery(std::nullopt);
+    return url->replacingQuery(query);
 }
 
 std::optional<std::string> issueReportLink(std::string_view baseAddress, const DeviceInfo::Snapshot& snapshot) {
-    if (baseAddress.empty() || !splitAddress(baseAddress)) return std::nullopt;
+    if (baseAddress.empty() || !platform::URL::parse(baseAddress)) return std::nullopt;
     return snapshot.appendingQueryItems(baseAddress);
 }
 

@@ -8,9 +8,10 @@
 
 namespace dravel {
 
-// The lower-cased host of an address (RFC 3986 reference), without a leading
-// "www." label; absent when the text has no host. A bare name without a
-// scheme and "//" has no host.
+// The lower-cased, percent-decoded host of an address (a URL or reference
+// read as browsers show them, see platform::URL), without a leading "www."
+// label; absent when the text has no host. A bare name without a scheme and
+// "//" has no host.
 std::optional<std::string> normalizedHost(std::string_view address);
 
 // True when the host equals a domain of the set (normalised the same way) or

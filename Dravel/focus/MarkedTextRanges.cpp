@@ -1,6 +1,7 @@
 #include "Dravel/focus/MarkedTextRanges.h"
 
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/URL.h"
 
 #include <algorithm>
 
@@ -23,34 +24,12 @@ std::string removingTrailingMarkedRange(std::string_view value, platform::TextRa
     return out;
 }
 
-namespace {
-
-// The host of an address, as URL components parse it (scheme "://"
-// authority); none without one.
-std::optional<std::string> urlHost(std::string_view address) {
-    const auto scheme = address.find("://");
-    if (scheme == std::string_view::npos || scheme == 0) return std::nullopt;
-    std::string_view rest = address.substr(scheme + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (auto at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
-    if (!rest.empty() && rest.front() == '[') {
-        auto close = rest.find(']');
-        if (close == std::string_view::npos) return std::nullopt;
-        rest = rest.substr(1, close - 1);
-    } else if (auto colon = rest.find(':'); colon != std::string_view::npos) {
-        rest = rest.substr(0, colon);
-    }
-    if (rest.empty()) return std::nullopt;
-    return std::string(rest);
-}
-
-}  // namespace
-
 std::optional<platform::TextRange> inlineSuggestionChipRange(std::string_view value, platform::TextRange selection,
                                                              const std::optional<std::string>& pageAddress) {
     if (selection.length != 0 || !pageAddress) return std::nullopt;
-    const auto host = urlHost(*pageAddress);
-    if (!host || *host != inlineSuggestionChipHost) return std::nullopt;
+    // The host as typed: only the web-mail host's own spelling counts.
+    const auto page = platform::URL::parse(*pageAddress, platform::URL::Characters::lenient);
+    if (!page || page->scheme().empty() || page->unbracketedHost() != inlineSuggestionChipHost) return std::nullopt;
     const std::u16string units = text::toUTF16(value);
     const long length = static_cast<long>(units.size());
     if (selection.location < 0 || selection.location >= length) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "Dravel/typeface/HostFaceMemory.h"
 
+#include "Platform/foundation/URL.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -17,12 +19,6 @@ std::optional<std::int64_t> rounded(double value) {
     const double r = std::round(value);
     if (r < -9223372036854775808.0 || r >= 9223372036854775808.0) return std::nullopt;
     return static_cast<std::int64_t>(r);
-}
-
-bool isSchemeCharacter(char c, bool first) {
-    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (first) return alpha;
-    return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
 
 using json = nlohmann::json;
@@ -101,46 +97,10 @@ std::size_t HostFaceMemory::KeyHash::operator()(const Key& key) const {
 }
 
 std::optional<std::string> HostFaceMemory::siteOf(std::string_view url) {
-    for (char c : url) {
-        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return std::nullopt;
-    }
-    const auto colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
-    for (std::size_t i = 0; i < colon; ++i) {
-        if (!isSchemeCharacter(url[i], i == 0)) return std::nullopt;
-    }
-    std::string_view rest = url.substr(colon + 1);
-    if (!rest.starts_with("//")) return std::nullopt;
-    rest.remove_prefix(2);
-    std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-    std::string_view host;
-    std::string_view portText;
-    if (authority.starts_with('[')) {
-        const auto close = authority.find(']');
-        if (close == std::string_view::npos) return std::nullopt;
-        host = authority.substr(1, close - 1);
-        std::string_view after = authority.substr(close + 1);
-        if (!after.empty()) {
-            if (after.front() != ':') return std::nullopt;
-            portText = after.substr(1);
-        }
-    } else {
-        const auto portColon = authority.find(':');
-        host = authority.substr(0, portColon);
-        if (portColon != std::string_view::npos) portText = authority.substr(portColon + 1);
-    }
-    if (host.empty()) return std::nullopt;
-    std::string site(host);
-    if (!portText.empty()) {
-        if (portText.size() > 9) return std::nullopt;
-        long port = 0;
-        for (char c : portText) {
-            if (c < '0' || c > '9') return std::nullopt;
-            port = port * 10 + (c - '0');
-        }
-        site += ":" + std::to_string(port);
-    }
+    const auto page = platform::URL::parse(url, platform::URL::Characters::lenient);
+    if (!page || page->scheme().empty() || page->unbracketedHost().empty()) return std::nullopt;
+    std::string site(page->unbracketedHost());
+    if (const auto port = page->port()) site += ":" + std::to_string(*port);
     return site;
 }
 
