@@ -2,6 +2,7 @@
 
 #include "Dravel/settings/SuggestionSettingsModel.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/URL.h"
 
 #include <arpa/inet.h>
 
@@ -58,32 +59,7 @@ std::string EndpointURL::appendingPath(std::string_view component) const {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool isUnreserved(char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-bool isSubDelim(char c) { return std::strchr("!$&'()*+,;=", c) != nullptr && c != '\0'; }
-
-// Every character is one a URL may hold as it stands, and every "%" starts
-// a two-digit escape.
-bool hasOnlyURLCharacters(std::string_view s) {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7F) return false;
-        if (std::strchr("\"<>\\^`{|}", c) != nullptr) return false;
-        if (c == '%') {
-            if (i + 2 >= s.size() || !isHex(s[i + 1]) || !isHex(s[i + 2])) return false;
-        }
-    }
-    return true;
-}
-
-bool isValidRegName(std::string_view host) {
-    for (char c : host)
-        if (!isUnreserved(c) && !isSubDelim(c) && c != '%') return false;
-    return true;
-}
 
 std::optional<std::array<unsigned char, 16>> parseIPv6(std::string_view text) {
     if (text.empty() || text.size() > 64) return std::nullopt;
@@ -147,85 +123,6 @@ std::optional<OpenAICompatibleHostScope> scopeOfIPv6(const std::array<unsigned c
 
 }  // namespace
 
-std::optional<ParsedURLComponents> parseURLComponents(std::string_view s) {
-    if (!hasOnlyURLCharacters(s)) return std::nullopt;
-    ParsedURLComponents out;
-    // Fragment and query first: they end everything before them.
-    if (auto hash = s.find('#'); hash != std::string_view::npos) {
-        out.fragment = std::string(s.substr(hash + 1));
-        s = s.substr(0, hash);
-        if (out.fragment->find('#') != std::string::npos) return std::nullopt;
-    }
-    if (auto question = s.find('?'); question != std::string_view::npos) {
-        out.query = std::string(s.substr(question + 1));
-        s = s.substr(0, question);
-    }
-    // Scheme: a letter, then letters, digits, "+", "-", "." up to ":".
-    std::size_t colon = s.find(':');
-    std::size_t slash = s.find('/');
-    if (colon != std::string_view::npos && (slash == std::string_view::npos || colon < slash) && colon > 0 &&
-        isAlpha(s[0])) {
-        bool valid = true;
-        for (std::size_t i = 1; i < colon; ++i)
-            if (!isAlpha(s[i]) && !isDigit(s[i]) && s[i] != '+' && s[i] != '-' && s[i] != '.') valid = false;
-        if (valid) {
-            out.scheme = std::string(s.substr(0, colon));
-            s = s.substr(colon + 1);
-        }
-    }
-    if (s.starts_with("//")) {
-        s.remove_prefix(2);
-        std::size_t end = s.find('/');
-        std::string_view authority = s.substr(0, end);
-        s = end == std::string_view::npos ? std::string_view() : s.substr(end);
-        if (auto at = authority.rfind('@'); at != std::string_view::npos) {
-            std::string_view userInfo = authority.substr(0, at);
-            authority = authority.substr(at + 1);
-            if (auto c = userInfo.find(':'); c != std::string_view::npos) {
-                out.user = std::string(userInfo.substr(0, c));
-                out.password = std::string(userInfo.substr(c + 1));
-            } else {
-                out.user = std::string(userInfo);
-            }
-        }
-        std::string_view host;
-        std::string_view portText;
-        bool hasPort = false;
-        if (authority.starts_with("[")) {
-            auto close = authority.find(']');
-            if (close == std::string_view::npos) return std::nullopt;
-            host = authority.substr(0, close + 1);
-            if (!parseIPv6(host.substr(1, host.size() - 2))) return std::nullopt;
-            std::string_view rest = authority.substr(close + 1);
-            if (!rest.empty()) {
-                if (rest.front() != ':') return std::nullopt;
-                hasPort = true;
-                portText = rest.substr(1);
-            }
-        } else {
-            auto c = authority.rfind(':');
-            host = authority.substr(0, c);
-            if (c != std::string_view::npos) {
-                hasPort = true;
-                portText = authority.substr(c + 1);
-            }
-            if (!isValidRegName(host)) return std::nullopt;
-        }
-        if (hasPort && !portText.empty()) {
-            if (portText.size() > 5) return std::nullopt;
-            for (char c : portText)
-                if (!isDigit(c)) return std::nullopt;
-            int port = 0;
-            std::from_chars(portText.data(), portText.data() + portText.size(), port);
-            if (port > 65535) return std::nullopt;
-            out.port = std::string(portText);
-        }
-        out.host = std::string(host);
-    }
-    out.path = std::string(s);
-    return out;
-}
-
 OpenAICompatibleHostScope OpenAICompatibleEndpointConfiguration::classifyHost(std::string_view rawHost) {
     using S = OpenAICompatibleHostScope;
     std::string host = text::lowercased(rawHost);
@@ -255,18 +152,20 @@ std::expected<OpenAICompatibleEndpointConfiguration, OpenAICompatibleEndpointErr
 OpenAICompatibleEndpointConfiguration::make(std::string_view baseURLString, std::string_view modelName,
                                             OpenAICompatibleAPIMode apiMode) {
     using E = OpenAICompatibleEndpointError;
-    auto parts = parseURLComponents(text::trimmingWhitespace(baseURLString));
-    if (!parts) return std::unexpected(E::invalidBaseURL());
-    if (!parts->scheme || !parts->host || parts->host->empty()) return std::unexpected(E::invalidBaseURL());
-    if (parts->user || parts->password || parts->query || parts->fragment) return std::unexpected(E::invalidBaseURL());
-    std::string scheme = text::lowercased(*parts->scheme);
+    const auto parsed = platform::URL::parse(text::trimmingWhitespace(baseURLString));
+    if (!parsed || parsed->host().empty()) return std::unexpected(E::invalidBaseURL());
+    if (parsed->user() || parsed->password() || parsed->query() || parsed->fragment())
+        return std::unexpected(E::invalidBaseURL());
+    const std::string& scheme = parsed->scheme();
     if (scheme != "http" && scheme != "https") return std::unexpected(E::invalidBaseURL());
 
-    std::string path = parts->path;
+    std::string path(parsed->path());
     while (path.size() >= 2 && path.back() == '/') path.pop_back();
     if (path.empty() || path == "/") path = "/v1";
 
-    EndpointURL url{scheme, *parts->host, parts->port, path};
+    std::optional<std::string> port;
+    if (!parsed->portText().empty()) port.emplace(parsed->portText());
+    EndpointURL url{scheme, std::string(parsed->host()), std::move(port), std::move(path)};
     OpenAICompatibleHostScope scope = classifyHost(url.host);
     if (scheme == "http" && scope == OpenAICompatibleHostScope::publicInternet)
         return std::unexpected(E::insecurePublicHTTP());

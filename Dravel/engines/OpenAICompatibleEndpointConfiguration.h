@@ -54,20 +54,6 @@ struct EndpointURL {
     friend bool operator==(const EndpointURL&, const EndpointURL&) = default;
 };
 
-// The components of a URL string; presence of a delimiter counts even with
-// nothing after it. No value for strings that are not valid URLs.
-struct ParsedURLComponents {
-    std::optional<std::string> scheme;
-    std::optional<std::string> user;
-    std::optional<std::string> password;
-    std::optional<std::string> host;
-    std::optional<std::string> port;
-    std::string path;
-    std::optional<std::string> query;
-    std::optional<std::string> fragment;
-};
-std::optional<ParsedURLComponents> parseURLComponents(std::string_view text);
-
 class OpenAICompatibleEndpointConfiguration {
 public:
     // The validating constructor.
