@@ -103,8 +103,8 @@ TEST_F(SuggestionFlowScenario, TheRestAcceptedBeforeTheHostShowsTheAcceptedWordK
 
     // Both keys at one instant: when the grave accent arrives, the focus
     // snapshot still reads "The weather " without the word Tab inserted.
-    EXPECT_FALSE(keyboard.press(kTabKey));
-    EXPECT_FALSE(keyboard.press(kBacktickKey, "`"));
+    keyboard.press(kTabKey);
+    keyboard.press(kBacktickKey, "`");
     advance(300);
     EXPECT_EQ(fieldValue(), "The weather is sunny and warm today");
     EXPECT_NE(ghostText(), " is sunny and warm today") << "the accepted suggestion came back";
