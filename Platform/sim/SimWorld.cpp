@@ -1,0 +1,102 @@
+#include "Platform/sim/SimWorld.h"
+
+#include "Platform/keychain/InMemoryKeychain.h"
+#include "Platform/linux/Cld2LanguageRecognizer.h"
+#include "Platform/linux/CurlHTTPClient.h"
+#include "Platform/linux/HunspellSpellChecker.h"
+#include "Platform/linux/SecretServiceKeychain.h"
+#include "Platform/ui/UIRuntime.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace dravel::sim {
+
+SimWorld::SimWorld() : SimWorld(Options{}) {}
+
+SimWorld::SimWorld(Options options) {
+    if (options.clock == ClockKind::manual) {
+        auto manual = std::make_unique<platform::ManualClock>();
+        manualClock_ = manual.get();
+        clock_ = std::move(manual);
+    } else {
+        clock_ = std::make_unique<platform::SystemClock>();
+    }
+    // On a manual clock the run loop attaches itself, so advancing the clock
+    // runs its timers.
+    runLoop_ = std::make_unique<platform::RunLoop>(*clock_, options.backgroundThreads);
+
+    desktop_ = std::make_unique<SimDesktop>(*clock_);
+    if (options.defaultScreen) desktop_->useDefaultScreen();
+    pasteboard_ = std::make_unique<SimPasteboard>();
+    inputSources_ = std::make_unique<SimInputSources>();
+    keyboard_ = std::make_unique<SimKeyboard>(*desktop_, pasteboard_.get(), inputSources_.get());
+    power_ = std::make_unique<SimPower>();
+    permissions_ = std::make_unique<SimPermissions>(*desktop_);
+    permissions_->setAccessibility(options.accessibilityGranted);
+    capture_ = std::make_unique<SimScreenCapture>(*desktop_);
+
+    // This program's own windows and panels lie on the primary display.
+    ui_ = std::make_unique<platform::ui::UIRuntime>(*runLoop_);
+    if (auto screens = desktop_->screenList().screens(); !screens.empty())
+        ui_->windows().setScreenFrame(screens.front().frame);
+
+    if (options.keychain == KeychainKind::secretService)
+        keychain_ = std::make_unique<platform::SecretServiceKeychain>();
+    else
+        keychain_ = std::make_unique<platform::InMemoryKeychain>();
+    http_ = std::make_unique<platform::CurlHTTPClient>(runLoop_->background(), *clock_);
+    spellChecker_ = std::make_unique<platform::HunspellSpellChecker>();
+    languageRecognizer_ = std::make_unique<platform::Cld2LanguageRecognizer>();
+}
+
+SimWorld::~SimWorld() {
+    // What holds the run loop or the desktop goes first, in reverse order of
+    // building; spelled out so that a reordering of the members cannot
+    // change it.
+    languageRecognizer_.reset();
+    spellChecker_.reset();
+    http_.reset();
+    keychain_.reset();
+    ui_.reset();
+    capture_.reset();
+    permissions_.reset();
+    power_.reset();
+    keyboard_.reset();
+    inputSources_.reset();
+    pasteboard_.reset();
+    desktop_.reset();
+    runLoop_.reset();
+    clock_.reset();
+}
+
+platform::ManualClock& SimWorld::manualClock() {
+    if (!manualClock_) {
+        std::fputs("SimWorld::manualClock(): this world runs on the system clock\n", stderr);
+        std::abort();
+    }
+    return *manualClock_;
+}
+
+platform::PlatformServices SimWorld::services(std::int32_t processIdentifier) {
+    return platform::PlatformServices{
+        .accessibility = desktop_->accessibility(),
+        .workspace = desktop_->workspace(),
+        .screens = desktop_->screenList(),
+        .events = *keyboard_,
+        .pasteboard = *pasteboard_,
+        .inputSources = *inputSources_,
+        .power = *power_,
+        .inlinePrediction = *power_,
+        .permissions = *permissions_,
+        .keychain = *keychain_,
+        .http = *http_,
+        .capture = *capture_,
+        .spellChecker = *spellChecker_,
+        .languageRecognizer = *languageRecognizer_,
+        .ui = *ui_,
+        .processIdentifier = processIdentifier,
+    };
+}
+
+}  // namespace dravel::sim

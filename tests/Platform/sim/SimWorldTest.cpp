@@ -1,0 +1,147 @@
+#include "Platform/sim/SimWorld.h"
+
+#include "Platform/keychain/InMemoryKeychain.h"
+#include "Platform/linux/Cld2LanguageRecognizer.h"
+#include "Platform/linux/CurlHTTPClient.h"
+#include "Platform/linux/HunspellSpellChecker.h"
+#include "Platform/linux/SecretServiceKeychain.h"
+#include "Platform/ui/UIRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace dravel::sim {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SimWorldTest, ServicesReferToTheWorldsOwnParts) {
+    SimWorld world;
+    const auto services = world.services(4242);
+    struct Case {
+        const char* facility;
+        const void* handedOut;
+        const void* part;
+    };
+    const Case cases[] = {
+        {"accessibility", &services.accessibility, &world.desktop().accessibility()},
+        {"workspace", &services.workspace, &world.desktop().workspace()},
+        {"screens", &services.screens, &world.desktop().screenList()},
+        {"events", &services.events, static_cast<platform::EventSystem*>(&world.keyboard())},
+        {"pasteboard", &services.pasteboard, static_cast<platform::Pasteboard*>(&world.pasteboard())},
+        {"inputSources", &services.inputSources, static_cast<platform::InputSources*>(&world.inputSources())},
+        {"power", &services.power, static_cast<platform::PowerSources*>(&world.power())},
+        {"inlinePrediction", &services.inlinePrediction,
+         static_cast<platform::InlinePredictionSetting*>(&world.power())},
+        {"permissions", &services.permissions, static_cast<platform::PrivacyPermissions*>(&world.permissions())},
+        {"keychain", &services.keychain, &world.keychain()},
+        {"http", &services.http, static_cast<platform::HTTPClient*>(&world.http())},
+        {"capture", &services.capture, static_cast<platform::ScreenCapture*>(&world.capture())},
+        {"spellChecker", &services.spellChecker, static_cast<platform::SpellChecker*>(&world.spellChecker())},
+        {"languageRecognizer", &services.languageRecognizer,
+         static_cast<platform::LanguageRecognizing*>(&world.languageRecognizer())},
+        {"ui", &services.ui, &world.ui()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.facility);
+        EXPECT_EQ(c.handedOut, c.part);
+    }
+    EXPECT_EQ(services.processIdentifier, 4242);
+    EXPECT_EQ(world.services(77).processIdentifier, 77);
+}
+
+TEST(SimWorldTest, TheKeyboardPastesWhatTheServicesCopiedIntoTheFocusedField) {
+    SimWorld world;
+    auto& app = world.desktop().launch({"com.example.writer", "Writer", {}});
+    auto& field = app.addWindow("Draft", platform::Rect(100, 100, 400, 300))
+                      .addText("AXTextField", platform::Rect(110, 130, 200, 24), "", platform::TextRange{0, 0});
+    world.desktop().activate(app.processIdentifier());
+    world.desktop().focus(field);
+
+    auto services = world.services(1);
+    platform::PasteboardItem item;
+    item.setData(platform::kPasteboardTypeString, "copied");
+    services.pasteboard.clearContents();
+    ASSERT_TRUE(services.pasteboard.writeObjects({item}));
+    world.keyboard().press(9, "v", platform::kEventFlagMaskCommand);
+    EXPECT_EQ(field.valueUTF8(), "copied");
+}
+
+TEST(SimWorldTest, ManualClockAdvancesRunTheRunLoopsTimersInOrder) {
+    SimWorld world;
+    std::vector<std::string> fired;
+    auto late = world.runLoop().postAfter(250ms, [&] { fired.push_back("late"); });
+    auto early = world.runLoop().postAfter(100ms, [&] {
+        fired.push_back("early");
+        // Work a timer posts runs within the same advance.
+        world.runLoop().post([&] { fired.push_back("posted by early"); });
+    });
+    auto repeating = world.runLoop().scheduleRepeating(150ms, [&] { fired.push_back("tick"); });
+
+    world.manualClock().advance(99ms);
+    EXPECT_TRUE(fired.empty());
+    world.manualClock().advance(1ms);
+    EXPECT_EQ(fired, (std::vector<std::string>{"early", "posted by early"}));
+    world.manualClock().advance(200ms);
+    EXPECT_EQ(fired, (std::vector<std::string>{"early", "posted by early", "tick", "late", "tick"}));
+    repeating.cancel();
+    world.manualClock().advance(1s);
+    EXPECT_EQ(fired.size(), 5u);
+}
+
+TEST(SimWorldTest, OptionsChooseScreenTrustClockAndKeychain) {
+    struct Case {
+        const char* name;
+        SimWorld::Options options;
+        bool hasScreen;
+        bool trusted;
+        bool manualClock;
+        bool secretService;
+    };
+    const Case cases[] = {
+        {"defaults", {}, true, true, true, false},
+        {"no screen", {.defaultScreen = false}, false, true, true, false},
+        {"not trusted", {.accessibilityGranted = false}, true, false, true, false},
+        {"launcher",
+         {.clock = SimWorld::ClockKind::system, .keychain = SimWorld::KeychainKind::secretService},
+         true,
+         true,
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorld world(c.options);
+        const auto screens = world.desktop().screenList().screens();
+        EXPECT_EQ(!screens.empty(), c.hasScreen);
+        // This program's windows lie on the desktop's primary display.
+        if (!screens.empty()) {
+            EXPECT_EQ(world.ui().windows().screenFrame(), screens.front().frame);
+        }
+        EXPECT_EQ(world.permissions().isProcessTrusted(), c.trusted);
+        EXPECT_EQ(world.services(1).permissions.isProcessTrusted(), c.trusted);
+        EXPECT_EQ(world.hasManualClock(), c.manualClock);
+        EXPECT_EQ(dynamic_cast<platform::ManualClock*>(&world.clock()) != nullptr, c.manualClock);
+        EXPECT_EQ(dynamic_cast<platform::SecretServiceKeychain*>(&world.keychain()) != nullptr, c.secretService);
+        EXPECT_EQ(dynamic_cast<platform::InMemoryKeychain*>(&world.keychain()) != nullptr, !c.secretService);
+    }
+}
+
+TEST(SimWorldTest, AWorldWithoutScreensTakesTheScreensTheCallerSets) {
+    SimWorld world({.defaultScreen = false});
+    world.desktop().setScreens({{platform::Rect(0, 0, 1280, 800), 1, 1}});
+    ASSERT_EQ(world.services(1).screens.screens().size(), 1u);
+    EXPECT_EQ(world.services(1).screens.screens().front().frame, platform::Rect(0, 0, 1280, 800));
+}
+
+TEST(SimWorldTest, InMemoryKeychainKeepsItsItemsForTheWorldsLifetime) {
+    SimWorld world;
+    auto services = world.services(1);
+    ASSERT_TRUE(services.keychain.add("com.example.service", "account", "secret"));
+    EXPECT_EQ(world.keychain().copy("com.example.service", "account"), std::string("secret"));
+}
+
+}  // namespace
+}  // namespace dravel::sim
