@@ -1,7 +1,7 @@
 #include "Dravel/focus/FocusSnapshotResolver.h"
 #include "Dravel/focus/FocusTracker.h"
 #include "Platform/runloop/RunLoop.h"
-#include "Platform/sim/SimDesktop.h"
+#include "Platform/sim/SimWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -116,10 +116,12 @@ private:
 // every Accessibility call at once. Reports Accessibility calls per capture
 // and the allocations of focus tracking (and of the host's answers).
 struct Scene {
-    platform::ManualClock clock;
-    sim::SimDesktop desktop{clock};
+    // Accessibility granted; the one display is set below.
+    sim::SimWorld world{{.defaultScreen = false}};
+    platform::ManualClock& clock = world.manualClock();
+    sim::SimDesktop& desktop = world.desktop();
     HostSide host{desktop.accessibility()};
-    platform::RunLoop loop{clock};
+    platform::RunLoop& loop = world.runLoop();
     ScreenCoordinates coordinates{desktop.screenList()};
     FixedAdvanceFontMetrics fonts;
     FocusSnapshotResolver resolver{host, coordinates, fonts, clock};
@@ -129,7 +131,6 @@ struct Scene {
 
     Scene(const std::string& bundle, const std::string& json, std::size_t fieldLength = 0) {
         desktop.setScreens({{platform::Rect(0, 0, 1440, 900), 1, 1}});
-        desktop.setTrusted(true);
         auto& app = desktop.launch({bundle, "App", {}});
         desktop.activate(app.processIdentifier());
         window = &app.addWindow("Doc", platform::Rect(0, 0, 1000, 800));

@@ -3,8 +3,7 @@
 // allocations it makes per event ("allocs/event").
 
 #include "Dravel/input/InputMonitor.h"
-#include "Platform/sim/SimDesktop.h"
-#include "Platform/sim/SimKeyboard.h"
+#include "Platform/sim/SimWorld.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,10 +28,10 @@ namespace {
 using namespace dravel;
 
 struct World {
-    platform::ManualClock clock;
-    platform::RunLoop runLoop{clock, 0};
-    sim::SimDesktop desktop{clock};
-    sim::SimKeyboard keyboard{desktop};
+    sim::SimWorld world{{.backgroundThreads = 1}};
+    platform::ManualClock& clock = world.manualClock();
+    platform::RunLoop& runLoop = world.runLoop();
+    sim::SimKeyboard& keyboard = world.keyboard();
     InputSuppressionController suppression{
         clock, platform::Logger("com.dravel.app", std::make_shared<platform::NoOpLogHandler>())};
     InputMonitor monitor{keyboard, runLoop, [] { return true; }, suppression,

@@ -13,7 +13,7 @@
 #include "Platform/runloop/Clock.h"
 #include "Platform/sim/SimDesktop.h"
 #include "Platform/sim/SimRenderer.h"
-#include "Platform/sim/SimScreenCapture.h"
+#include "Platform/sim/SimWorld.h"
 
 namespace {
 
@@ -21,14 +21,14 @@ using dravel::platform::Rect;
 
 // A 240-point strip at scale 2 of a field drawn in Arial 13.
 struct Fixture {
-    dravel::platform::ManualClock clock;
-    dravel::sim::SimDesktop desktop{clock};
-    dravel::sim::SimScreenCapture capture{desktop};
+    // The primary display is 1440 x 900 points at scale 2.
+    dravel::sim::SimWorld world;
+    dravel::sim::SimDesktop& desktop = world.desktop();
+    dravel::sim::SimScreenCapture& capture = world.capture();
     dravel::HostPixelCapture::Capture strip;
     dravel::HostBaselineCalibrator::Request request;
 
     Fixture() {
-        desktop.setScreens({{Rect(0, 0, 1440, 900), 2, 1}});
         auto& app = desktop.launch({"com.example.editor", "Editor", {}});
         auto& window = app.addWindow("Doc", Rect(100, 100, 700, 200));
         const std::string text = "The quick brown fox jumps over the lazy dog and keeps running far";
