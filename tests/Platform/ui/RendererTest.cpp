@@ -1,3 +1,4 @@
+#include "RenderedPixels.h"
 #include "UITestSupport.h"
 
 #include "Platform/ui/Renderer.h"
@@ -47,6 +48,26 @@ TEST_F(RendererTest, WindowRendersToAPNGOfItsSizeWithVisiblePixels) {
     EXPECT_EQ(bitmap->height, 2 * static_cast<int>(std::ceil(w->frame().height())));
     std::set<std::uint32_t> colors(bitmap->pixels.begin(), bitmap->pixels.end());
     EXPECT_GT(colors.size(), 50u);  // text, controls and chart, not a blank fill
+    // Ink where the texts are, the window's background wherever nothing draws.
+    EXPECT_GE(expectShownTextsInked(inspect, *w, *bitmap, 2), 3);
+    EXPECT_GT(expectBackgroundWhereNothingDraws(inspect, ui, *w, *bitmap, 2), 0);
+    // The switch is on and the prominent button filled: both in the accent;
+    // the check mark is green.
+    const ColorScheme scheme = ui.environment().colorScheme;
+    auto areaOf = [&](const Query& q) { return areaInWindowPicture(*w, must(q).frame(), 2, *bitmap); };
+    const BitmapArea toggle = areaOf(Query::withRole(Role::switchControl));
+    EXPECT_GT(pixelsNear(*bitmap, toggle, resolve(Color::accent(), scheme)), 100);
+    EXPECT_GT(pixelsNear(*bitmap, areaOf(Query::withText("Quit")), resolve(Color::accent(), scheme)), 100);
+    EXPECT_EQ(pixelsNear(*bitmap, areaOf(Query::withText("Settings")), resolve(Color::accent(), scheme)), 0);
+    EXPECT_GT(pixelsNear(*bitmap, areaOf(Query::withSymbol("checkmark.circle.fill")), resolve(Color::green_(), scheme)),
+              10);
+    // Switched off, the switch loses its accent.
+    on = false;
+    w->host()->invalidateAll();
+    ui.flush();
+    auto off = renderer.drawWindow(*w, 2);
+    ASSERT_TRUE(off);
+    EXPECT_EQ(pixelsNear(*off, toggle, resolve(Color::accent(), scheme)), 0);
 
     auto png = renderer.encodePNG(*bitmap);
     ASSERT_TRUE(png);
@@ -70,6 +91,13 @@ TEST_F(RendererTest, WindowRendersToAPNGOfItsSizeWithVisiblePixels) {
     auto screen = renderer.drawScreen();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->width, 1440);
+    // The screen shows the window at its frame (corners aside) and the
+    // desktop's gradient where no window is.
+    auto window = renderer.drawWindow(*w, 1);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(pixelsDifferingOnScreen(*screen, *w, *window), 0);
+    EXPECT_LT(colourDistance(pixelColour(*screen, 0, 0), desktopTopColour()), 0.02);
+    EXPECT_LT(colourDistance(pixelColour(*screen, 1439, screen->height - 1), desktopBottomColour()), 0.02);
     ASSERT_TRUE(renderer.writePNG(*screen, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / "sample-screen.png"));
 }
 

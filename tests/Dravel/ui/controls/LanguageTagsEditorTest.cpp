@@ -4,6 +4,7 @@
 #include "Dravel/settings/SuggestionSettingsModel.h"
 #include "Platform/defaults/InMemoryDefaults.h"
 #include "Platform/ui/Renderer.h"
+#include "tests/Dravel/ui/controls/TagChipPictureChecks.h"
 #include "tests/Platform/ui/UITestSupport.h"
 
 #include <filesystem>
@@ -95,6 +96,7 @@ TEST_F(LanguageTagsEditorTest, RendersToPNG) {
     ASSERT_TRUE(bitmap);
     std::filesystem::create_directories(DRAVEL_UI_SAMPLE_DIR);
     EXPECT_TRUE(renderer.writePNG(*bitmap, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / "language-tags-editor.png"));
+    dravel::ui::expectTagChipsDrawn(inspect, ui, *w, *bitmap, 2);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Dravel/ui/controls/RemovableTagChip.h"
 #include "Platform/ui/Renderer.h"
+#include "tests/Dravel/ui/controls/TagChipPictureChecks.h"
 #include "tests/Platform/ui/UITestSupport.h"
 
 #include <filesystem>
@@ -174,6 +175,7 @@ TEST_F(TagListEditorTest, RendersToPNG) {
     ASSERT_TRUE(bitmap);
     std::filesystem::create_directories(DRAVEL_UI_SAMPLE_DIR);
     EXPECT_TRUE(renderer.writePNG(*bitmap, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / "tag-list-editor.png"));
+    expectTagChipsDrawn(inspect, ui, *w, *bitmap, 2);
 }
 
 }  // namespace
