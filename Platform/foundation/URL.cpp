@@ -83,7 +83,6 @@ std::expected<URL, URLError> URLParser::parse(std::string_view text, URL::Charac
     }
 
     URL url;
-    url.text_.assign(text);
 
     // The fragment and then the query end everything before them.
     std::size_t end = text.size();
@@ -176,6 +175,8 @@ std::expected<URL, URLError> URLParser::parse(std::string_view text, URL::Charac
     url.path_ = {pos, end - pos, true};
     if (const std::size_t at = findBracket(pos, end); at != std::string_view::npos)
         return fail(Kind::invalidCharacter, at);
+    // The copy is made only for text that parsed.
+    url.text_.assign(text);
     return url;
 }
 
