@@ -3,12 +3,12 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/crypto/Crypto.h"
+#include "Platform/foundation/Regex.h"
 
 namespace dravel {
 
@@ -22,11 +22,13 @@ struct Requirement {
 };
 
 std::optional<Requirement> compile(std::string_view text) {
-    static const std::regex form(
-        R"re(^identifier "([^"]+)" and anchor apple generic and \(certificate leaf\[field\.1\.2\.840\.113635\.100\.6\.1\.9\] or certificate leaf\[subject\.OU\] = "([^"]+)"\)$)re");
-    std::match_results<std::string_view::const_iterator> match;
-    if (!std::regex_match(text.begin(), text.end(), match, form)) return std::nullopt;
-    return Requirement{match[1].str(), match[2].str()};
+    // The whole text, from its first byte (\A) to its last (\z).
+    static const auto form = platform::Regex::compile(
+        R"re(\Aidentifier "([^"]+)" and anchor apple generic and \(certificate leaf\[field\.1\.2\.840\.113635\.100\.6\.1\.9\] or certificate leaf\[subject\.OU\] = "([^"]+)"\)\z)re");
+    if (!form) return std::nullopt;
+    const auto match = form->firstMatch(text);
+    if (!match) return std::nullopt;
+    return Requirement{std::string(match->groupText(text, 1)), std::string(match->groupText(text, 2))};
 }
 
 // Every regular file of the bundle but the seal, by path relative to it.

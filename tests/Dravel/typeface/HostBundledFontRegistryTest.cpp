@@ -60,6 +60,12 @@ TEST_F(SealedBundleSignatureTest, AcceptsOnlyAnIntactBundleOfTheNamedMaker) {
     EXPECT_FALSE(signatures.satisfies(bundle, designatedRequirement(kTrustedId, "OTHERTEAM1")));
     EXPECT_FALSE(signatures.satisfies(bundle, designatedRequirement("com.other.app", kTeam)));
     EXPECT_FALSE(signatures.satisfies(bundle, "anchor apple"));
+    // The requirement is the whole text, nothing before or after it.
+    for (const std::string& padded : {designatedRequirement(kTrustedId, kTeam) + "\n",
+                                      " " + designatedRequirement(kTrustedId, kTeam),
+                                      designatedRequirement(kTrustedId, kTeam) + " or anchor apple"}) {
+        EXPECT_FALSE(signatures.satisfies(bundle, padded)) << padded;
+    }
     EXPECT_FALSE(signatures.satisfies(root / "Missing.app", designatedRequirement(kTrustedId, kTeam)));
 }
 
