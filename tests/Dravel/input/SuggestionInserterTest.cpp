@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace dravel {
 namespace {
 
@@ -212,26 +215,29 @@ TEST_F(SuggestionInserterTest, PasteBurstRestoresTheContentsFromBeforeTheFirstPa
 }
 
 TEST_F(SuggestionInserterTest, UsersCopyWithinTheWindowIsKept) {
+    // The user copies between the pastes; a later paste of ours restores
+    // that copy, not the contents from before the first paste.
+    struct Case {
+        const char* name;
+        std::optional<std::string> secondPaste;
+    };
+    const Case cases[] = {
+        {"no second paste", std::nullopt},
+        {"a second paste after the copy", "b"},
+    };
     addPasteMenu();
     inserter.isComposingIMEActiveProvider = [] { return true; };
-    world.pasteboard.copy("original");
-    ASSERT_TRUE(inserter.insert("a"));
-    world.clock.advance(100ms);
-    world.pasteboard.copy("copied meanwhile");
-    world.clock.advance(300ms);
-    EXPECT_EQ(world.pasteboard.string(kPasteboardTypeString), "copied meanwhile");
-}
-
-TEST_F(SuggestionInserterTest, SecondPasteAfterTheUsersCopyRestoresTheUsersCopy) {
-    addPasteMenu();
-    inserter.isComposingIMEActiveProvider = [] { return true; };
-    world.pasteboard.copy("original");
-    ASSERT_TRUE(inserter.insert("a"));
-    world.clock.advance(100ms);
-    world.pasteboard.copy("copied meanwhile");
-    ASSERT_TRUE(inserter.insert("b"));
-    world.clock.advance(300ms);
-    EXPECT_EQ(world.pasteboard.string(kPasteboardTypeString), "copied meanwhile");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.pasteboard.copy("original");
+        ASSERT_TRUE(inserter.insert("a"));
+        world.clock.advance(100ms);
+        world.pasteboard.copy("copied meanwhile");
+        if (c.secondPaste) ASSERT_TRUE(inserter.insert(*c.secondPaste));
+        world.clock.advance(300ms);
+        EXPECT_EQ(world.pasteboard.string(kPasteboardTypeString), "copied meanwhile");
+        world.clock.advance(1s);
+    }
 }
 
 TEST_F(SuggestionInserterTest, FailedPasteRestoresAtOnceAndFallsBackToTyping) {

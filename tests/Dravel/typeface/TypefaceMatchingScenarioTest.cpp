@@ -147,34 +147,34 @@ TEST(TypefaceMatchingCalibratorTest, CalibrateMatchesAndSharesOneCapture) {
     EXPECT_TRUE(calibrator.cache().value(request.key));
 }
 
-TEST(TypefaceMatchingCalibratorTest, NoPermissionMeasuresNothing) {
-    Desk desk(2, "Arial", 13);
-    desk.capture.accessGranted = false;
-    platform::RunLoop loop(desk.clock, 1);
-    auto logger = platform::Logger("com.dravel.suggestion", std::make_shared<platform::NoOpLogHandler>());
-    HostBaselineCalibrator calibrator(
-        loop, std::make_unique<HostPixelCapture>(desk.capture, desk.desktop.screenList()),
-        [&] { return desk.capture.preflightAccess(); }, logger);
-    bool called = false;
-    calibrator.calibrate(desk.request(13), [&](const auto&) { called = true; });
-    loop.drain();
-    EXPECT_FALSE(called);
-    EXPECT_EQ(desk.capture.imageCaptures, 0);
-    EXPECT_FALSE(calibrator.typefaceSearchInFlight());
-}
-
-TEST(TypefaceMatchingCalibratorTest, CaptureFailureClearsTheSearchGuard) {
-    Desk desk(2, "Arial", 13);
-    desk.capture.imageAnswers.push_back({platform::CaptureError::captureFailed, std::nullopt});
-    platform::RunLoop loop(desk.clock, 1);
-    auto logger = platform::Logger("com.dravel.suggestion", std::make_shared<platform::NoOpLogHandler>());
-    HostBaselineCalibrator calibrator(
-        loop, std::make_unique<HostPixelCapture>(desk.capture, desk.desktop.screenList()), [] { return true; }, logger);
-    bool called = false;
-    calibrator.calibrate(desk.request(13), [&](const auto&) { called = true; });
-    loop.drain();
-    EXPECT_FALSE(called);
-    EXPECT_FALSE(calibrator.typefaceSearchInFlight());
+TEST(TypefaceMatchingCalibratorTest, NoPermissionOrAFailedCaptureAnswersNothing) {
+    struct Case {
+        const char* name;
+        bool accessGranted;
+        bool captureFails;
+        int imageCaptures;  // -1: not checked
+    };
+    const Case cases[] = {
+        {"no permission measures nothing", false, false, 0},
+        {"a failed capture clears the search guard", true, true, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk(2, "Arial", 13);
+        desk.capture.accessGranted = c.accessGranted;
+        if (c.captureFails) desk.capture.imageAnswers.push_back({platform::CaptureError::captureFailed, std::nullopt});
+        platform::RunLoop loop(desk.clock, 1);
+        auto logger = platform::Logger("com.dravel.suggestion", std::make_shared<platform::NoOpLogHandler>());
+        HostBaselineCalibrator calibrator(
+            loop, std::make_unique<HostPixelCapture>(desk.capture, desk.desktop.screenList()),
+            [&] { return desk.capture.preflightAccess(); }, logger);
+        bool called = false;
+        calibrator.calibrate(desk.request(13), [&](const auto&) { called = true; });
+        loop.drain();
+        EXPECT_FALSE(called);
+        if (c.imageCaptures >= 0) EXPECT_EQ(desk.capture.imageCaptures, c.imageCaptures);
+        EXPECT_FALSE(calibrator.typefaceSearchInFlight());
+    }
 }
 
 TEST(TypefaceMatchingCalibratorTest, OneTypefaceSearchAtATime) {

@@ -138,36 +138,35 @@ TEST(PreparedContinuationTest, NoPreparationWhereItDoesNotApply) {
     EXPECT_EQ(requestsAhead(f.h.engine, f.source.precedingText), 0u);
 }
 
-TEST(PreparedContinuationTest, AnswerExtendsTheSuggestionStillOnOffer) {
-    PreparedContinuationFixture f;
-    const ActiveSuggestionSession session = f.sessionFor("ld");
-    f.track(session);
-    f.h.coordinator->prepareContinuation(session, f.source);
-    f.h.advance(1ms);
-    const auto mine = requestsFor(f.h.engine, "Hello world ");
-    ASSERT_EQ(mine.size(), 1u);
-    f.h.focusOn(makeInput("Hello worl"));  // the user typed a character of the suggestion meanwhile
-    f.h.engine.complete(mine[0], "and more");
-    ASSERT_TRUE(f.h.interactionState.tracked.has_value());
-    EXPECT_EQ(f.h.interactionState.tracked->session.fullText, "ld and more");
-    EXPECT_FALSE(f.prepared().has_value());
-    EXPECT_EQ(f.h.coordinator->state(), SuggestionPipelinePhase::ready());
-}
-
-TEST(PreparedContinuationTest, AnswerIsDroppedWhenTheFieldLeftTheSuggestion) {
-    PreparedContinuationFixture f;
-    const ActiveSuggestionSession session = f.sessionFor("ld");
-    f.track(session);
-    f.h.coordinator->prepareContinuation(session, f.source);
-    f.h.advance(1ms);
-    const auto mine = requestsFor(f.h.engine, "Hello world ");
-    ASSERT_EQ(mine.size(), 1u);
-    f.h.focusOn(makeInput("Hello worx"));
-    f.h.engine.complete(mine[0], "and more");
-    if (f.h.interactionState.tracked) {
-        EXPECT_EQ(f.h.interactionState.tracked->session.fullText, "ld");
+TEST(PreparedContinuationTest, AnswerExtendsTheSuggestionOnlyWhileItIsStillOnOffer) {
+    struct Case {
+        const char* name;
+        const char* fieldMeanwhile;  // what the field shows when the answer arrives
+        bool answerTaken;
+        const char* trackedText;  // the tracked suggestion's text, where one is tracked
+    };
+    const Case cases[] = {
+        {"the user typed a character of the suggestion", "Hello worl", true, "ld and more"},
+        {"the field left the suggestion", "Hello worx", false, "ld"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreparedContinuationFixture f;
+        const ActiveSuggestionSession session = f.sessionFor("ld");
+        f.track(session);
+        f.h.coordinator->prepareContinuation(session, f.source);
+        f.h.advance(1ms);
+        const auto mine = requestsFor(f.h.engine, "Hello world ");
+        ASSERT_EQ(mine.size(), 1u);
+        f.h.focusOn(makeInput(c.fieldMeanwhile));
+        f.h.engine.complete(mine[0], "and more");
+        if (c.answerTaken) ASSERT_TRUE(f.h.interactionState.tracked.has_value());
+        if (f.h.interactionState.tracked) {
+            EXPECT_EQ(f.h.interactionState.tracked->session.fullText, c.trackedText);
+        }
+        EXPECT_FALSE(f.prepared().has_value());
+        if (c.answerTaken) EXPECT_EQ(f.h.coordinator->state(), SuggestionPipelinePhase::ready());
     }
-    EXPECT_FALSE(f.prepared().has_value());
 }
 
 TEST(PreparedContinuationTest, CommittedContinuationTakesOverOnceTheHostPublishes) {

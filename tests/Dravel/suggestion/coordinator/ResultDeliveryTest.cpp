@@ -38,14 +38,7 @@ struct DeliveryFixture {
     SuggestionResult result(const std::string& text, double latency = 0.05) const {
         return ScriptedEngine::resultFor(h.engine.last()->request, text, latency);
     }
-    // The delivery waits for a pause in typing before it goes on; skip where
-    // that wait is not available in this build.
-    bool typingPauseWaitRuns() {
-        bool ran = false;
-        h.coordinator->waitForTypingPause(workID, [&](bool) { ran = true; });
-        h.advance(std::chrono::milliseconds(100));
-        return ran;
-    }
+    // The delivery waits for a pause in typing before it goes on.
     void deliver(const SuggestionResult& r) {
         h.coordinator->deliverGeneratedResult(r, workID);
         h.advance(std::chrono::milliseconds(100));
@@ -86,7 +79,6 @@ TEST(ResultDeliveryTest, AFailureOfCurrentWorkHidesAndFails) {
 
 TEST(ResultDeliveryTest, AResultForTheLiveTextReachesTheGuard) {
     DeliveryFixture f;
-    if (!f.typingPauseWaitRuns()) GTEST_SKIP() << "the typing-pause wait is not built yet";
     f.deliver(f.result("world", 0.0125));
     EXPECT_EQ(f.h.overlay.visibleText(), "world");
     EXPECT_EQ(f.h.coordinator->state(), Phase::ready());
@@ -96,7 +88,6 @@ TEST(ResultDeliveryTest, AResultForTheLiveTextReachesTheGuard) {
 
 TEST(ResultDeliveryTest, AStaleResultIsDroppedVisiblyAndLeavesNothingGenerating) {
     DeliveryFixture f;
-    if (!f.typingPauseWaitRuns()) GTEST_SKIP() << "the typing-pause wait is not built yet";
     // Made for text the field no longer shows.
     auto stale = f.result("world", 0.2);
     stale.generation += 7;
@@ -117,7 +108,6 @@ TEST(ResultDeliveryTest, AStaleResultIsDroppedVisiblyAndLeavesNothingGenerating)
 
 TEST(ResultDeliveryTest, SelectedTextDropsTheResultAndTheRequestIdentity) {
     DeliveryFixture f;
-    if (!f.typingPauseWaitRuns()) GTEST_SKIP() << "the typing-pause wait is not built yet";
     auto selected = makeInput("Hello ");
     selected.selection = TextRange{0, 5};
     f.h.focusOn(selected);
@@ -134,7 +124,6 @@ TEST(ResultDeliveryTest, SelectedTextDropsTheResultAndTheRequestIdentity) {
 
 TEST(ResultDeliveryTest, AFieldWithoutInputAtDeliveryShowsNothing) {
     DeliveryFixture f;
-    if (!f.typingPauseWaitRuns()) GTEST_SKIP() << "the typing-pause wait is not built yet";
     f.h.focus.publish(snapshotWithoutInput());
     f.adoptCurrentWork();
     f.deliver(f.result("world"));
