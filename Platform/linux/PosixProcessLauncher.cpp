@@ -1,0 +1,251 @@
+#include "Platform/linux/PosixProcessLauncher.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace dravel::platform {
+namespace {
+
+class PosixRunningProcess final : public RunningProcess {
+public:
+    explicit PosixRunningProcess(pid_t pid) : pid_(pid) {}
+
+    std::int32_t processIdentifier() const override { return pid_; }
+    bool isRunning() const override {
+        std::lock_guard lock(mutex_);
+        return !reaped_;
+    }
+    void interrupt() override { signalGroup(SIGINT); }
+    void terminate() override { signalGroup(SIGTERM); }
+    void kill() override { signalGroup(SIGKILL); }
+    ProcessExitStatus waitUntilExit() override {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [&] { return done_; });
+        return status_;
+    }
+
+    // Reaps the child if it has exited; the pid is never signalled after.
+    bool tryReap(ProcessExitStatus& out) {
+        std::lock_guard lock(mutex_);
+        if (reaped_) return true;
+        int raw = 0;
+        pid_t result = ::waitpid(pid_, &raw, WNOHANG);
+        if (result == 0) return false;
+        reaped_ = true;
+        if (result < 0) {
+            out = ProcessExitStatus{ProcessExitStatus::Kind::exited, 255, 0, false};
+        } else if (WIFSIGNALED(raw)) {
+            out = ProcessExitStatus{ProcessExitStatus::Kind::signalled, 0, WTERMSIG(raw), false};
+        } else {
+            out = ProcessExitStatus{ProcessExitStatus::Kind::exited, WEXITSTATUS(raw), 0, false};
+        }
+        return true;
+    }
+    void signalGroup(int sig) {
+        std::lock_guard lock(mutex_);
+        if (!reaped_) ::kill(-pid_, sig);
+    }
+    void markDone(ProcessExitStatus status) {
+        {
+            std::lock_guard lock(mutex_);
+            status_ = status;
+            done_ = true;
+        }
+        finished_.notify_all();
+    }
+
+private:
+    pid_t pid_;
+    mutable std::mutex mutex_;
+    std::condition_variable finished_;
+    bool reaped_ = false;
+    bool done_ = false;
+    ProcessExitStatus status_;
+};
+
+std::vector<std::string> buildEnvironment(const ProcessSpec& spec) {
+    std::map<std::string, std::string> values;
+    std::vector<std::string> order;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string_view text(*entry);
+        auto eq = text.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string key(text.substr(0, eq));
+        if (!values.contains(key)) order.push_back(key);
+        values[key] = std::string(text.substr(eq + 1));
+    }
+    for (const auto& key : spec.environmentRemovals) values.erase(key);
+    for (const auto& [key, value] : spec.environmentOverrides) {
+        if (!values.contains(key)) order.push_back(key);
+        values[key] = value;
+    }
+    std::vector<std::string> out;
+    for (const auto& key : order) {
+        auto it = values.find(key);
+        if (it != values.end()) out.push_back(key + "=" + it->second);
+    }
+    return out;
+}
+
+bool hasNul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
+void closeIfOpen(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+void watch(std::shared_ptr<PosixRunningProcess> process, int outFd, int errFd, ProcessHandlers handlers,
+           Clock& clock, Duration timeLimit, Duration grace) {
+    std::optional<MonotonicTime> deadline;
+    if (timeLimit > Duration::zero()) deadline = clock.now() + timeLimit;
+    std::optional<MonotonicTime> killAt;
+    bool timedOut = false;
+    ProcessExitStatus status;
+    bool exited = false;
+    char buffer[65536];
+    int quietTicksAfterExit = 0;
+
+    auto readFrom = [&](int& fd, const std::function<void(std::string_view)>& handler) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            if (handler) handler(std::string_view(buffer, static_cast<std::size_t>(n)));
+            return true;
+        }
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) closeIfOpen(fd);
+        return false;
+    };
+
+    while (true) {
+        pollfd fds[2];
+        int count = 0;
+        if (outFd >= 0) fds[count++] = pollfd{outFd, POLLIN, 0};
+        if (errFd >= 0) fds[count++] = pollfd{errFd, POLLIN, 0};
+        bool gotData = false;
+        if (count > 0) {
+            int ready = ::poll(fds, static_cast<nfds_t>(count), 20);
+            if (ready > 0) {
+                for (int i = 0; i < count; ++i) {
+                    if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                    if (fds[i].fd == outFd) gotData |= readFrom(outFd, handlers.onStandardOutput);
+                    else if (fds[i].fd == errFd) gotData |= readFrom(errFd, handlers.onStandardError);
+                }
+            }
+        } else if (!exited) {
+            ::poll(nullptr, 0, 20);
+        }
+        if (!exited) exited = process->tryReap(status);
+        if (exited) {
+            // Drain what the child left; descendants that keep a pipe open
+            // do not hold the exit back for long.
+            if (outFd < 0 && errFd < 0) break;
+            quietTicksAfterExit = gotData ? 0 : quietTicksAfterExit + 1;
+            if (quietTicksAfterExit > 10) break;
+            continue;
+        }
+        auto now = clock.now();
+        if (deadline && !timedOut && now >= *deadline) {
+            timedOut = true;
+            process->terminate();
+            killAt = now + grace;
+        }
+        if (killAt && now >= *killAt) {
+            process->kill();
+            killAt.reset();
+        }
+    }
+    closeIfOpen(outFd);
+    closeIfOpen(errFd);
+    status.timedOut = timedOut;
+    if (handlers.onExit) handlers.onExit(status);
+    process->markDone(status);
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<RunningProcess>, ProcessError> PosixProcessLauncher::launch(ProcessSpec spec,
+                                                                                          ProcessHandlers handlers) {
+    const auto& exe = spec.executable;
+    if (exe.empty() || !exe.is_absolute()) return std::unexpected(ProcessError(ProcessError::Code::executableNotFound));
+    if (hasNul(exe.native())) return std::unexpected(ProcessError(ProcessError::Code::invalidArgument));
+    for (const auto& argument : spec.arguments)
+        if (hasNul(argument)) return std::unexpected(ProcessError(ProcessError::Code::invalidArgument));
+    if (::access(exe.c_str(), F_OK) != 0) return std::unexpected(ProcessError(ProcessError::Code::executableNotFound));
+    if (!isExecutableFile(exe)) return std::unexpected(ProcessError(ProcessError::Code::notExecutable));
+
+    int outPipe[2] = {-1, -1};
+    int errPipe[2] = {-1, -1};
+    auto cleanup = [&] {
+        for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]}) closeIfOpen(*fd);
+    };
+    if (spec.standardOutput == ProcessStream::pipe && ::pipe2(outPipe, O_CLOEXEC) != 0) {
+        cleanup();
+        return std::unexpected(ProcessError(ProcessError::Code::launchFailed, std::strerror(errno)));
+    }
+    if (spec.standardError == ProcessStream::pipe && ::pipe2(errPipe, O_CLOEXEC) != 0) {
+        cleanup();
+        return std::unexpected(ProcessError(ProcessError::Code::launchFailed, std::strerror(errno)));
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (outPipe[1] >= 0) posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (errPipe[1] >= 0) posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (spec.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, spec.workingDirectory->c_str());
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t empty;
+    sigemptyset(&empty);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&defaults, sig);
+    posix_spawnattr_setsigmask(&attributes, &empty);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<std::string> argvStorage;
+    argvStorage.push_back(exe.filename().string());
+    for (const auto& argument : spec.arguments) argvStorage.push_back(argument);
+    std::vector<char*> argv;
+    for (auto& argument : argvStorage) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    auto envStorage = buildEnvironment(spec);
+    std::vector<char*> envp;
+    for (auto& entry : envStorage) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    int rc = ::posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    closeIfOpen(outPipe[1]);
+    closeIfOpen(errPipe[1]);
+    if (rc != 0) {
+        cleanup();
+        return std::unexpected(ProcessError(ProcessError::Code::launchFailed, std::strerror(rc)));
+    }
+
+    auto process = std::make_shared<PosixRunningProcess>(pid);
+    std::thread(watch, process, outPipe[0], errPipe[0], std::move(handlers), std::ref(clock_), spec.timeLimit,
+                spec.gracePeriod)
+        .detach();
+    return process;
+}
+
+}  // namespace dravel::platform

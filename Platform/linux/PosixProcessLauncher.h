@@ -1,0 +1,24 @@
+#pragma once
+
+// The child-process facility on posix_spawn: each child in a process group of
+// its own, standard input from the null device, its output through pipes read
+// by one reader thread per child, reaped with waitpid. The time limit is
+// measured on the given clock.
+
+#include "Platform/process/ProcessLauncher.h"
+#include "Platform/runloop/Clock.h"
+
+namespace dravel::platform {
+
+class PosixProcessLauncher final : public ProcessLaunching {
+public:
+    explicit PosixProcessLauncher(Clock& clock) : clock_(clock) {}
+
+    std::expected<std::shared_ptr<RunningProcess>, ProcessError> launch(ProcessSpec spec,
+                                                                        ProcessHandlers handlers) override;
+
+private:
+    Clock& clock_;
+};
+
+}  // namespace dravel::platform
