@@ -1,5 +1,7 @@
 #include "Dravel/base/DravelDebugOptions.h"
 
+#include "Platform/foundation/Text.h"
+
 #include <mutex>
 #include <optional>
 
@@ -41,11 +43,7 @@ void DravelDebugOptions::setProcess(platform::ProcessInfo process) {
 
 platform::LogLevel resolvedLogLevel(const platform::ProcessInfo& process) {
     if (auto value = process.environment(DravelDebugOptions::logLevelVariable)) {
-        std::string lowered = *value;
-        for (auto& c : lowered) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (auto level = platform::parseLogLevel(lowered)) return *level;
+        if (auto level = platform::parseLogLevel(platform::text::asciiLowercased(*value))) return *level;
     }
     return DravelDebugOptions::isEnabled(process) ? platform::LogLevel::trace : platform::LogLevel::info;
 }

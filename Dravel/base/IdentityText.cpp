@@ -18,27 +18,9 @@ bool isBlank(std::string_view value) {
     return text::allScalars(value, text::CharacterSet::whitespacesAndNewlines);
 }
 
-std::string lowercased(std::string_view value) {
-    if (text::isASCII(value)) {
-        std::string out(value);
-        for (char& c : out) {
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        }
-        return out;
-    }
-    return text::lowercased(value);
-}
+std::string lowercased(std::string_view value) { return text::lowercased(value); }
 
-std::string uppercased(std::string_view value) {
-    if (text::isASCII(value)) {
-        std::string out(value);
-        for (char& c : out) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
-        return out;
-    }
-    return text::uppercased(value);
-}
+std::string uppercased(std::string_view value) { return text::uppercased(value); }
 
 std::string prefixCharacters(std::string_view value, std::size_t count) {
     if (value.size() <= count) return std::string(value);  // never more characters than bytes

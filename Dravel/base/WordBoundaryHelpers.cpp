@@ -1,8 +1,7 @@
 #include "Dravel/base/WordBoundaryHelpers.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Platform/foundation/Text.h"
-
-#include <unicode/uchar.h>
 
 #include <array>
 
@@ -10,24 +9,6 @@ namespace dravel {
 namespace {
 
 namespace text = platform::text;
-
-char32_t firstScalar(std::string_view character) {
-    if (character.empty()) return 0;
-    std::size_t offset = 0;
-    return text::decodeNext(character, offset);
-}
-
-bool isLetter(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
-bool isNumber(char32_t c) {
-    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
-}
-bool isWhitespace(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
-
-bool isLetterOrNumber(std::string_view character) {
-    if (character.empty()) return false;
-    char32_t c = firstScalar(character);
-    return isLetter(c) || isNumber(c);
-}
 
 // True when the character is exactly the one scalar `c`.
 bool isSingleScalar(std::string_view character, char32_t c) {
@@ -86,21 +67,17 @@ bool isTagDigitOrSmallLetter(char32_t c) {
     return (c >= 0xE0030 && c <= 0xE0039) || (c >= 0xE0061 && c <= 0xE007A);
 }
 
-bool isLineBreakScalar(char32_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 }  // namespace
 
 bool isCaretInsideWord(std::string_view precedingText, std::string_view trailingText) {
     if (precedingText.empty()) return false;
-    if (!isLetterOrNumber(text::lastGrapheme(precedingText))) return false;
+    if (!isLetterOrNumberCharacter(text::lastGrapheme(precedingText))) return false;
     if (trailingText.empty()) return false;
     std::string_view first = text::firstGrapheme(trailingText);
-    if (isLetterOrNumber(first)) return true;
+    if (isLetterOrNumberCharacter(first)) return true;
     if (isOneOf(first, wordJoiners())) {
         std::string_view next = characterAt(trailingText, first.size());
-        return isLetterOrNumber(next);
+        return isLetterOrNumberCharacter(next);
     }
     return false;
 }
@@ -110,7 +87,7 @@ std::optional<std::string> trailingWordFragment(std::string_view s) {
     std::size_t tokenStart = s.size();
     while (tokenStart > 0) {
         std::size_t previous = text::graphemeBoundaryAtOrBefore(s, tokenStart - 1);
-        if (isWhitespace(firstScalar(s.substr(previous, tokenStart - previous)))) break;
+        if (isWhitespaceCharacter(s.substr(previous, tokenStart - previous))) break;
         tokenStart = previous;
     }
     std::string_view token = s.substr(tokenStart);
@@ -122,13 +99,12 @@ std::optional<std::string> trailingWordFragment(std::string_view s) {
         offset += character.size();
     }
     std::string_view rest = token.substr(offset);
-    if (rest.empty() || !isLetter(firstScalar(characterAt(rest, 0)))) return std::nullopt;
+    if (rest.empty() || !isLetterCharacter(characterAt(rest, 0))) return std::nullopt;
 
     for (std::size_t at = 0; at < rest.size();) {
         std::string_view character = characterAt(rest, at);
-        char32_t c = firstScalar(character);
-        bool allowed = isLetter(c) || isSingleScalar(character, U'\'') || isSingleScalar(character, U'\u2019') ||
-                       isSingleScalar(character, U'-');
+        bool allowed = isLetterCharacter(character) || isSingleScalar(character, U'\'') ||
+                       isSingleScalar(character, U'\u2019') || isSingleScalar(character, U'-');
         if (!allowed) return std::nullopt;
         at += character.size();
     }
@@ -141,7 +117,7 @@ std::optional<std::string> NonWhitespaceTrailingWordReader::trailingWord(std::st
     std::size_t start = s.size();
     while (start > 0) {
         std::size_t previous = text::graphemeBoundaryAtOrBefore(s, start - 1);
-        if (isWhitespace(firstScalar(s.substr(previous, start - previous)))) break;
+        if (isWhitespaceCharacter(s.substr(previous, start - previous))) break;
         start = previous;
     }
     if (start == s.size()) return std::nullopt;
@@ -223,7 +199,7 @@ bool isMultilineOrLong(std::string_view s, bool pasteInsertionEnabled) {
     std::size_t characters = 0;
     for (std::size_t offset = 0; offset < s.size();) {
         std::string_view character = characterAt(s, offset);
-        if (isLineBreakScalar(firstScalar(character))) return true;
+        if (isLineBreakCharacter(character)) return true;
         if (++characters > 79) return true;  // long enough, whatever follows
         offset += character.size();
     }

@@ -1,5 +1,6 @@
 #include "Dravel/focus/AXTextGeometryResolver.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Platform/foundation/Text.h"
 
 #include <unicode/normalizer2.h>
@@ -15,29 +16,9 @@ namespace dravel {
 
 namespace text = platform::text;
 
-// ---- shared character tests
-
-bool isLineBreakScalar(char32_t s) {
-    return s == 0x0A || s == 0x0B || s == 0x0C || s == 0x0D || s == 0x85 || s == 0x2028 || s == 0x2029;
-}
-
-bool isLineBreakCharacter(std::string_view character) {
-    if (character.empty()) return false;
-    std::size_t offset = 0;
-    return isLineBreakScalar(text::decodeNext(character, offset));
-}
-
 namespace {
 
-bool isBreakUnit(char16_t u) { return isLineBreakScalar(u); }
-
-bool containsLineBreak(std::string_view s) {
-    std::size_t offset = 0;
-    while (offset < s.size()) {
-        if (isLineBreakScalar(text::decodeNext(s, offset))) return true;
-    }
-    return false;
-}
+bool isBreakUnit(char16_t u) { return text::isLineBreakScalar(u); }
 
 bool isWordLikeUnit(char16_t u) {
     if (u >= 0xD800 && u <= 0xDFFF) return true;
@@ -160,7 +141,7 @@ double AXTextGeometryResolver::estimatedCaretX(std::string_view s, long offset, 
 Rect AXTextGeometryResolver::fallbackCaretRect(std::string_view s, const Rect& fieldFrame, double caretX) const {
     const double lineHeight = std::ceil(fonts_->lineHeight(measuringFontSize));
     const double h = std::min(fieldFrame.height(), lineHeight);
-    const double y = containsLineBreak(s) ? fieldFrame.minY() : fieldFrame.midY() - h / 2;
+    const double y = text::containsLineBreak(s) ? fieldFrame.minY() : fieldFrame.midY() - h / 2;
     return Rect(caretX, y, caretWidth, h);
 }
 
@@ -168,7 +149,7 @@ Rect AXTextGeometryResolver::fallbackCaretRect(std::string_view s, const Rect& f
 
 bool AXTextGeometryResolver::runFitsOnOneLine(std::string_view s, const Rect& frame) const {
     if (s.empty() || !frame.isFinite() || frame.isEmpty()) return false;
-    if (containsLineBreak(s)) return false;
+    if (text::containsLineBreak(s)) return false;
     const double size = std::min(72.0, std::max(8.0, 0.75 * frame.height()));
     return fonts_->lineWidth(s, size) <= 1.15 * frame.width();
 }
@@ -479,15 +460,7 @@ std::optional<RunPlacement> AXTextGeometryResolver::runPlacement(const std::vect
 }
 
 std::string AXTextGeometryResolver::lastLine(std::string_view of, long upTo) {
-    const std::string_view prefix = text::prefixUTF16(of, static_cast<std::size_t>(std::max(0L, upTo)));
-    std::size_t offset = prefix.size();
-    while (offset > 0) {
-        std::size_t before = offset;
-        const char32_t c = text::decodePrevious(prefix, before);
-        if (isLineBreakScalar(c)) return std::string(prefix.substr(offset));
-        offset = before;
-    }
-    return std::string(prefix);
+    return std::string(dravel::lastLine(text::prefixUTF16(of, static_cast<std::size_t>(std::max(0L, upTo)))));
 }
 
 std::string AXTextGeometryResolver::paragraphTextBeforeCaret(std::string_view s, long runLocation, bool isLegacy,

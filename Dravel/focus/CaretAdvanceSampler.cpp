@@ -1,5 +1,6 @@
 #include "Dravel/focus/CaretAdvanceSampler.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/focus/CaretGeometry.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/log/Logger.h"

@@ -82,8 +82,4 @@ struct LocatedRun {
     friend bool operator==(const LocatedRun&, const LocatedRun&) = default;
 };
 
-// U+000A–U+000D, U+0085, U+2028, U+2029, tested on a character's first scalar.
-bool isLineBreakCharacter(std::string_view character);
-bool isLineBreakScalar(char32_t scalar);
-
 }  // namespace dravel

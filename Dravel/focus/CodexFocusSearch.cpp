@@ -1,5 +1,7 @@
 #include "Dravel/focus/CodexFocusSearch.h"
 
+#include "Platform/foundation/Text.h"
+
 #include <cstddef>
 
 namespace dravel {
@@ -7,13 +9,7 @@ namespace dravel {
 bool CodexFocusRoute::isCodex(const std::optional<std::string>& bundleIdentifier) {
     // Asked on every capture: compared case-insensitively in place. The
     // identifier is ASCII, so no other character lower-cases onto it.
-    if (!bundleIdentifier || bundleIdentifier->size() != codexBundleIdentifier.size()) return false;
-    for (std::size_t i = 0; i < codexBundleIdentifier.size(); ++i) {
-        char c = (*bundleIdentifier)[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != codexBundleIdentifier[i]) return false;
-    }
-    return true;
+    return bundleIdentifier && platform::text::equalsIgnoringASCIICase(*bundleIdentifier, codexBundleIdentifier);
 }
 
 std::optional<CodexFocusRoute::Search::Resolution> CodexFocusRoute::focusedElement(

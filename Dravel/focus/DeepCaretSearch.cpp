@@ -1,5 +1,6 @@
 #include "Dravel/focus/DeepCaretSearch.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/focus/FieldPurposeHeuristics.h"
 #include "Platform/foundation/Text.h"
 

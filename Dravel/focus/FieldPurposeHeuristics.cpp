@@ -1,6 +1,7 @@
 #include "Dravel/focus/FieldPurposeHeuristics.h"
 
 #include "Dravel/base/AppSurfaceClass.h"
+#include "Dravel/base/TextHelpers.h"
 #include "Platform/foundation/Regex.h"
 #include "Platform/foundation/Text.h"
 
@@ -92,16 +93,6 @@ const std::unordered_set<std::string>& mailHeaderFieldIdentifiers() {
 
 namespace {
 
-char32_t firstScalar(std::string_view s) {
-    std::size_t offset = 0;
-    return s.empty() ? 0 : text::decodeNext(s, offset);
-}
-
-// A character with the letter or numeric property.
-bool isLetterOrNumber(std::string_view character) {
-    return !character.empty() && text::contains(text::CharacterSet::alphanumerics, firstScalar(character));
-}
-
 bool isNumberScalar(char32_t c) {
     return text::contains(text::CharacterSet::alphanumerics, c) && !text::contains(text::CharacterSet::letters, c);
 }
@@ -145,7 +136,7 @@ bool containsWholeWord(std::string_view word, std::string_view in) {
         if (pos == std::string_view::npos) return false;
         const std::string_view before = text::lastGrapheme(in.substr(0, pos));
         const std::string_view after = text::firstGrapheme(in.substr(pos + word.size()));
-        if (!isLetterOrNumber(before) && !isLetterOrNumber(after)) return true;
+        if (!isAlphanumericCharacter(before) && !isAlphanumericCharacter(after)) return true;
         from = pos + word.size();
     }
 }
@@ -215,8 +206,8 @@ bool identifierContainsSearchWord(const std::optional<std::string>& identifier) 
     std::string current;
     bool previousLower = false;
     for (std::string_view ch : text::graphemes(*identifier)) {
-        if (isLetterOrNumber(ch)) {
-            const char32_t c = firstScalar(ch);
+        if (isAlphanumericCharacter(ch)) {
+            const char32_t c = text::firstScalar(ch);
             if (text::contains(text::CharacterSet::uppercaseLetters, c) && previousLower) {
                 words.push_back(std::move(current));
                 current.clear();
@@ -259,13 +250,13 @@ std::optional<SearchFieldSignal> searchFieldSignal(std::string_view role, const 
         std::string_view rest = l;
         while (!rest.empty()) {
             const std::string_view ch = text::firstGrapheme(rest);
-            if (isLetterOrNumber(ch)) break;
+            if (isAlphanumericCharacter(ch)) break;
             rest.remove_prefix(ch.size());
         }
         for (const auto& p : searchLeadPhrases()) {
             if (!rest.starts_with(p)) continue;
             const std::string_view next = text::firstGrapheme(rest.substr(p.size()));
-            if (next.empty() || !isLetterOrNumber(next)) return SearchFieldSignal::inferred;
+            if (next.empty() || !isAlphanumericCharacter(next)) return SearchFieldSignal::inferred;
         }
     }
     if (identifierContainsSearchWord(domIdentifier)) return SearchFieldSignal::inferred;

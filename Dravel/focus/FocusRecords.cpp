@@ -1,6 +1,7 @@
 #include "Dravel/focus/FocusRecords.h"
 
 #include "Dravel/base/AppSurfaceClass.h"
+#include "Platform/foundation/Text.h"
 
 #include <functional>
 
@@ -50,11 +51,7 @@ std::string_view label(FocusCapabilityRequirement r) {
 }
 
 std::string missingReason(FocusCapabilityRequirement r) {
-    std::string text(label(r));
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return "Missing " + text + ".";
+    return "Missing " + platform::text::asciiLowercased(label(r)) + ".";
 }
 
 bool isBrowserBundleIdentifier(std::string_view bundleIdentifier) {

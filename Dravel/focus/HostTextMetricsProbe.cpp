@@ -17,15 +17,9 @@ bool isSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 
 // The platform's whitespace set on one UTF-16 unit (spaces and tab, not line
 // breaks); surrogate units count as spaces.
-bool isWhitespaceUnit(char16_t u) {
-    if (isSurrogate(u)) return true;
-    return u == 0x09 || u == 0x20 || u == 0xA0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x202F ||
-           u == 0x205F || u == 0x3000;
-}
+bool isWhitespaceUnit(char16_t u) { return isSurrogate(u) || text::contains(text::CharacterSet::whitespaces, u); }
 
-bool isWhitespaceOrNewlineUnit(char16_t u) {
-    return isWhitespaceUnit(u) || (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
+bool isWhitespaceOrNewlineUnit(char16_t u) { return isWhitespaceUnit(u) || text::isLineBreakScalar(u); }
 
 bool isWordStart(const std::u16string& units, long i) {
     return i >= 1 && i < static_cast<long>(units.size()) && !isWhitespaceOrNewlineUnit(units[i]) &&

@@ -8,14 +8,6 @@ namespace dravel {
 
 namespace text = platform::text;
 
-namespace {
-
-bool isParagraphSeparator(char32_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-}  // namespace
-
 ParagraphKey paragraphKey(std::string_view windowText, long windowSelectionLocation, long documentLocation) {
     const long length = static_cast<long>(text::utf16Length(windowText));
     const long k = std::clamp(windowSelectionLocation, 0L, length);
@@ -24,7 +16,7 @@ ParagraphKey paragraphKey(std::string_view windowText, long windowSelectionLocat
     while (byte > 0) {
         std::size_t before = byte;
         const char32_t c = text::decodePrevious(windowText, before);
-        if (isParagraphSeparator(c)) {
+        if (text::isLineBreakScalar(c)) {
             // These separators are one UTF-16 unit each.
             const long location = static_cast<long>(text::utf16OffsetForByteOffset(windowText, before));
             const long start = std::max(windowStart, 0L) + location + 1;

@@ -2,8 +2,6 @@
 
 #include "Platform/foundation/Text.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <charconv>
 #include <string>
@@ -12,8 +10,6 @@ namespace dravel::dictionary_lines {
 
 namespace text = platform::text;
 
-bool isWhitespaceScalar(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
-
 std::vector<std::string_view> whitespaceFields(std::string_view line, std::size_t limit) {
     std::vector<std::string_view> fields;
     std::size_t offset = 0;
@@ -21,7 +17,7 @@ std::vector<std::string_view> whitespaceFields(std::string_view line, std::size_
     while (offset < line.size()) {
         std::size_t before = offset;
         char32_t c = text::decodeNext(line, offset);
-        if (isWhitespaceScalar(c)) {
+        if (text::isWhiteSpaceScalar(c)) {
             if (start != std::string_view::npos) {
                 fields.push_back(line.substr(start, before - start));
                 start = std::string_view::npos;

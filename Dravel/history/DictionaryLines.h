@@ -10,9 +10,6 @@
 
 namespace dravel::dictionary_lines {
 
-// True for a scalar with the Unicode White_Space property.
-bool isWhitespaceScalar(char32_t scalar);
-
 // The fields of a line split at runs of white space, no empty fields; at
 // most `limit` of them (the last one ends where the next white space starts).
 std::vector<std::string_view> whitespaceFields(std::string_view line, std::size_t limit);

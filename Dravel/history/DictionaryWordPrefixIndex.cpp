@@ -2,6 +2,7 @@
 
 #include "Dravel/history/DictionaryLines.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Platform/foundation/Text.h"
 
@@ -17,19 +18,8 @@ namespace text = platform::text;
 
 namespace {
 
-using dictionary_lines::isWhitespaceScalar;
 using dictionary_lines::parseSignedInteger;
 using dictionary_lines::whitespaceFields;
-
-char32_t firstScalar(std::string_view character) {
-    std::size_t offset = 0;
-    return character.empty() ? 0 : text::decodeNext(character, offset);
-}
-
-bool isLetterCharacter(std::string_view character) {
-    return !character.empty() && u_isalpha(static_cast<UChar32>(firstScalar(character)));
-}
-
 
 // An upper-case letter: the Uppercase property, or a cased character that
 // upper-casing leaves unchanged.
@@ -45,11 +35,6 @@ std::string lower(std::string_view s, const std::optional<std::string>& locale) 
     return text::lowercased(s, locale ? std::string_view(*locale) : std::string_view());
 }
 
-// Whether `s` begins with `prefix` as whole characters.
-bool hasCharacterPrefix(std::string_view s, std::string_view prefix) {
-    return s.starts_with(prefix) && text::isGraphemeBoundary(s, prefix.size());
-}
-
 }  // namespace
 
 DictionaryWordPrefixIndex::DictionaryWordPrefixIndex(std::string_view dictionaryText, std::optional<std::string> locale)
@@ -63,7 +48,7 @@ DictionaryWordPrefixIndex::DictionaryWordPrefixIndex(std::string_view dictionary
         auto count = parseSignedInteger(fields[1]);
         if (!count || *count <= 0) return;
         for (auto character : text::graphemes(fields[0]))
-            if (!isLetterCharacter(character)) return;
+            if (!isLetterCategoryCharacter(character)) return;
         parsed.push_back({std::string(fields[0]), *count});
     };
     // A line feed ends a line unless a carriage return precedes it: the two
@@ -95,7 +80,7 @@ std::vector<WordPrefixIndex::Candidate> DictionaryWordPrefixIndex::candidates(st
     if (!text::isASCII(lowered)) lowered = text::normalizedNFC(lowered);
     auto it = std::lower_bound(keys_.begin(), keys_.end(), lowered);
     std::vector<Candidate> collected;
-    for (; it != keys_.end() && hasCharacterPrefix(*it, lowered); ++it) {
+    for (; it != keys_.end() && text::hasGraphemePrefix(*it, lowered); ++it) {
         if (collected.size() >= kMaximumMatchingWords) return {};
         if (*it == lowered) continue;
         collected.push_back(words_[static_cast<std::size_t>(it - keys_.begin())]);
@@ -123,13 +108,13 @@ std::set<std::string> DictionaryWordPrefixIndex::gatherContextWords(std::string_
 
     std::set<std::string> words;
     auto isWordCharacter = [](std::string_view character) {
-        if (isLetterCharacter(character)) return true;
-        char32_t c = firstScalar(character);
+        if (isLetterCategoryCharacter(character)) return true;
+        char32_t c = text::firstScalar(character);
         return text::scalarCount(character) == 1 && (c == U'\'' || c == U'\u2019' || c == U'-');
     };
     std::vector<std::string_view> run;
     auto flush = [&] {
-        if (!run.empty() && isLetterCharacter(run.front()) && isLetterCharacter(run.back())) {
+        if (!run.empty() && isLetterCategoryCharacter(run.front()) && isLetterCategoryCharacter(run.back())) {
             std::string word;
             for (auto character : run) word.append(character);
             words.insert(std::move(word));
@@ -154,7 +139,7 @@ std::optional<std::string> DictionaryWordPrefixIndex::completion(std::string_vie
     std::size_t n = fragmentCharacters.size();
     if (n < kMinimumFragmentLength) return std::nullopt;
     for (auto character : fragmentCharacters)
-        if (!isLetterCharacter(character)) return std::nullopt;
+        if (!isLetterCategoryCharacter(character)) return std::nullopt;
     std::string loweredFragment = lower(fragment, locale);
 
     std::vector<const std::string*> matching;
@@ -162,7 +147,7 @@ std::optional<std::string> DictionaryWordPrefixIndex::completion(std::string_vie
     for (const auto& word : contextWords) {
         if (text::graphemeCount(word) <= n) continue;
         std::string lowered = lower(word, locale);
-        if (!hasCharacterPrefix(lowered, loweredFragment)) continue;
+        if (!text::hasGraphemePrefix(lowered, loweredFragment)) continue;
         matching.push_back(&word);
         distinct.insert(std::move(lowered));
     }

@@ -21,14 +21,9 @@ constexpr double kKeycapGap = 6;
 
 bool isSurrogate(char16_t u) { return U16_IS_SURROGATE(u); }
 bool isAlnumUnit(char16_t u) { return !isSurrogate(u) && u_isalnum(u); }
-bool isWhitespaceOrNewlineUnit(char16_t u) {
-    if (isSurrogate(u)) return false;
-    return u_isUWhiteSpace(u) || u == 0x0A || u == 0x0B || u == 0x0C || u == 0x0D || u == 0x85 || u == 0x2028 ||
-           u == 0x2029;
-}
-bool isLineBreakUnit(char16_t u) {
-    return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
+// White_Space includes the line breaks.
+bool isWhitespaceOrNewlineUnit(char16_t u) { return !isSurrogate(u) && platform::text::isWhiteSpaceScalar(u); }
+bool isLineBreakUnit(char16_t u) { return platform::text::isLineBreakScalar(u); }
 
 double lineWidth(std::u16string_view text, const platform::Font& font) {
     return platform::TextLine::width(text, font);

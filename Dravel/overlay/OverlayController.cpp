@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Dravel/base/AppSurfaceClass.h"
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/focus/FocusedInputContext.h"
 #include "Dravel/overlay/CaretGeometrySelector.h"
 #include "Dravel/overlay/MirrorOverlayView.h"
@@ -120,7 +121,7 @@ void OverlayController::showSuggestion(const std::string& textValue, const Sugge
                                         : 0;
             logger_.debug("Held a presentation whose caret lags the typed text",
                           {{"stage", "caret-lag-hold"}, {"caret_x", geometry.caretRect.minX()}, {"line_left", lineLeft},
-                           {"chars", static_cast<long long>(overlay_text::characterCount(
+                           {"chars", static_cast<long long>(text::graphemeCount(
                                          geometry.lineTextBeforeCaret.value_or("")))}});
         }
         hold_ = Hold{Hold::Kind::caretLag, textValue, false};
@@ -223,7 +224,7 @@ std::optional<SuggestionOverlayGeometry> OverlayController::pixelPlacedGeometry(
             if (logger_.enabled(platform::LogLevel::debug))
                 logger_.debug("Ghost taken down for a pixel caret read",
                               {{"stage", "pixel-caret-hold"},
-                               {"paragraph_chars", static_cast<long long>(overlay_text::characterCount(
+                               {"paragraph_chars", static_cast<long long>(text::graphemeCount(
                                                        request->paragraphTextBeforeCaret))}});
             // The user cannot see the suggestion while it is down: say so, so
             // the accept key is not swallowed for it.
@@ -350,7 +351,7 @@ void OverlayController::prewarm(const FocusedInputContext& context) {
     g.hasTrailingContent = context.hasTrailingContent();
     g.isSingleLineField = isSingleLineRole(context.role);
     g.elementFrameRect = context.elementFrameRect;
-    g.lineTextBeforeCaret = std::string(GhostFontResolver::lastLine(context.precedingText));
+    g.lineTextBeforeCaret = std::string(lastLine(context.precedingText));
     if (context.observedContentEdges) g.wrappedRun = context.observedContentEdges->wrappedRun;
     if (auto request = pixelCaretRequest(g);
         request && locator_->cachedMeasurement(*request).kind == PixelCaretLocator::LookupKind::none) {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <hb.h>
 
-#include "Dravel/overlay/OverlayText.h"
 #include "Platform/fonts/FaceData.h"
 #include "Platform/fonts/TextLine.h"
 #include "Platform/foundation/Text.h"
@@ -275,7 +274,7 @@ void PixelCaretLocator::runCapture(const Request& request, const std::string& ke
     }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(runLoop_.clock().now() - startedAt);
     if (logger_.enabled(platform::LogLevel::debug)) {
-        const auto chars = static_cast<long long>(overlay_text::characterCount(request.paragraphTextBeforeCaret));
+        const auto chars = static_cast<long long>(text::graphemeCount(request.paragraphTextBeforeCaret));
         if (result)
             logger_.debug("Pixel caret measured",
                           {{"stage", "pixel-caret"}, {"elapsed_ms", static_cast<long long>(elapsed.count())},
@@ -303,9 +302,9 @@ std::optional<PixelCaretLocator::Measurement> PixelCaretLocator::carriedForwardM
     const std::string& now = request.paragraphTextBeforeCaret;
     if (now.size() <= old.size() || now.compare(0, old.size(), old) != 0) return std::nullopt;
     const std::string_view typed = std::string_view(now).substr(old.size());
-    const std::size_t typedChars = overlay_text::characterCount(typed);
-    if (typedChars == 0 || typedChars > 48 || overlay_text::containsLineBreak(typed)) return std::nullopt;
-    if (overlay_text::characterCount(now) <= overlay_text::characterCount(old)) return std::nullopt;
+    const std::size_t typedChars = text::graphemeCount(typed);
+    if (typedChars == 0 || typedChars > 48 || text::containsLineBreak(typed)) return std::nullopt;
+    if (text::graphemeCount(now) <= text::graphemeCount(old)) return std::nullopt;
     const double width = platform::TextLine::width(typed, *request.font);
     if (!(width > 0)) return std::nullopt;
     const double x = base->measurement.caretRect.minX() + width;
@@ -319,7 +318,7 @@ std::optional<PixelCaretLocator::Measurement> PixelCaretLocator::carriedForwardM
         logger_.debug("Pixel caret carried forward",
                       {{"stage", "pixel-caret-extrapolated"}, {"run_frame", formatRunFrame(request.runFrame)},
                        {"typed_since", static_cast<long long>(typedChars)},
-                       {"paragraph_chars", static_cast<long long>(overlay_text::characterCount(now))},
+                       {"paragraph_chars", static_cast<long long>(text::graphemeCount(now))},
                        {"caret_x", m.caretRect.minX()}, {"caret_top", m.caretRect.maxY()}});
     return m;
 }

@@ -1,34 +1,16 @@
 #include "Dravel/overlay/SuggestionOverlayPresenter.h"
 
 #include <cmath>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+
+#include "Platform/foundation/Text.h"
 
 namespace dravel {
-
-namespace {
-
-// Only Unicode space separators and the tab count; line breaks do not.
-bool isBlank(const std::string& text) {
-    std::int32_t i = 0;
-    const auto length = static_cast<std::int32_t>(text.size());
-    while (i < length) {
-        UChar32 c = 0;
-        U8_NEXT(text.data(), i, length, c);
-        if (c < 0) return false;
-        if (c == U'\t') continue;
-        if (u_charType(c) == U_SPACE_SEPARATOR) continue;
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool SuggestionOverlayPresenter::present(const std::string& text, const SuggestionOverlayGeometry& geometry,
                                          const OverlayState& currentState) const {
     if (overlayController == nullptr) return false;
-    if (isBlank(text)) {
+    // Only space separators and the tab count as blank; line breaks do not.
+    if (platform::text::allScalars(text, platform::text::CharacterSet::whitespaces)) {
         overlayController->hide("Overlay hidden because the suggestion text was empty.");
         return true;
     }

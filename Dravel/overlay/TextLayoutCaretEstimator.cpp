@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/overlay/OverlayText.h"
 #include "Platform/fonts/FontCatalog.h"
 #include "Platform/fonts/TextLine.h"
@@ -35,7 +36,7 @@ Insets contentInsets(const std::optional<ObservedContentEdges>& edges, std::stri
         leftAccepted = true;
     }
     bool topAccepted = false;
-    if (edges->topY && !overlay_text::beginsWithLineBreak(text)) {
+    if (edges->topY && !isLineBreakCharacter(text)) {
         const double top = frame.maxY() - *edges->topY;
         if (top >= 0 && top <= 0.5 * frame.height()) {
             insets.top = top;

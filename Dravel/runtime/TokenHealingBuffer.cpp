@@ -1,5 +1,6 @@
 #include "Dravel/runtime/TokenHealingBuffer.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -9,15 +10,10 @@ namespace {
 
 namespace text = platform::text;
 
-bool containsLineBreak(std::string_view bytes) { return bytes.find_first_of("\r\n") != std::string_view::npos; }
-
-bool isLineBreakScalar(char32_t scalar) {
-    return (scalar >= 10 && scalar <= 13) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
-}
-
-char32_t firstScalar(std::string_view character) {
-    std::size_t offset = 0;
-    return character.empty() ? 0 : text::decodeNext(character, offset);
+// A token piece may end inside a character, so only its CR and LF bytes
+// count as line breaks.
+bool holdsCarriageReturnOrLineFeed(std::string_view piece) {
+    return piece.find_first_of("\r\n") != std::string_view::npos;
 }
 
 // Strict UTF-8 well-formedness (no overlongs, surrogates or values past U+10FFFF).
@@ -64,9 +60,10 @@ std::size_t trailingWordLength(std::string_view prompt, std::size_t limit) {
     std::string_view rest = prompt;
     while (!rest.empty()) {
         const std::string_view character = text::lastGrapheme(rest);
-        const char32_t scalar = firstScalar(character);
-        if (text::contains(text::CharacterSet::whitespacesAndNewlines, scalar) || isLineBreakScalar(scalar)) {
-            const std::size_t wordStart = isLineBreakScalar(scalar) ? rest.size() : rest.size() - character.size();
+        const char32_t scalar = text::firstScalar(character);
+        if (text::contains(text::CharacterSet::whitespacesAndNewlines, scalar) || text::isLineBreakScalar(scalar)) {
+            const std::size_t wordStart =
+                text::isLineBreakScalar(scalar) ? rest.size() : rest.size() - character.size();
             return prompt.size() - wordStart;
         }
         rest.remove_suffix(character.size());
@@ -84,14 +81,14 @@ TokenHealingBuffer::HealedPrompt TokenHealingBuffer::healPromptTail(std::string_
     if (result.tokens.size() < 2) return result;
     const auto qualifies = [&](const std::string& piece) {
         return !piece.empty() && piece.size() <= maximumPrefixBytes && prompt.ends_with(piece) &&
-               !(singleLine && containsLineBreak(piece));
+               !(singleLine && holdsCarriageReturnOrLineFeed(piece));
     };
     std::string healing = engine.tokenPiece(result.tokens.back());
     if (!qualifies(healing)) return result;
     result.tokens.pop_back();
 
     const std::string_view last = text::lastGrapheme(prompt);
-    if (last.empty() || !text::contains(text::CharacterSet::alphanumerics, firstScalar(last))) {
+    if (!isAlphanumericCharacter(last)) {
         result.healingPrefix = std::move(healing);
         return result;
     }

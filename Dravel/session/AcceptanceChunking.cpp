@@ -1,6 +1,6 @@
 #include "Dravel/session/AcceptanceChunking.h"
 
-#include "Dravel/session/SuggestionTextSupport.h"
+#include "Dravel/base/TextHelpers.h"
 #include "Platform/foundation/Text.h"
 
 #include <unicode/brkiter.h>
@@ -13,9 +13,6 @@
 namespace dravel::SuggestionSessionReconciler {
 
 namespace text = platform::text;
-using suggestion_text::GraphemeCursor;
-using suggestion_text::isLetterOrNumberCharacter;
-using suggestion_text::isWhitespaceCharacter;
 
 namespace {
 
@@ -82,7 +79,7 @@ std::size_t firstWordEnd(std::string_view run) {
     return result;
 }
 
-bool holdsLetterOrNumber(GraphemeCursor& cursor, std::size_t from, std::size_t to) {
+bool holdsLetterOrNumber(text::GraphemeWalker& cursor, std::size_t from, std::size_t to) {
     for (std::size_t o = from; o < to; o = cursor.next(o)) {
         if (isLetterOrNumberCharacter(cursor.characterAt(o))) return true;
     }
@@ -93,7 +90,7 @@ bool holdsLetterOrNumber(GraphemeCursor& cursor, std::size_t from, std::size_t t
 
 bool firstScalarIsInRange(std::string_view character) {
     if (character.empty()) return false;
-    const char32_t c = suggestion_text::firstScalar(character);
+    const char32_t c = text::firstScalar(character);
     return (c >= 0x0E00 && c <= 0x0EFF) || (c >= 0x1000 && c <= 0x109F) || (c >= 0x1100 && c <= 0x11FF) ||
            (c >= 0x1780 && c <= 0x17FF) || (c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x4DBF) ||
            (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
@@ -102,7 +99,7 @@ bool firstScalarIsInRange(std::string_view character) {
 
 std::string_view nextWordChunk(std::string_view t, bool keepPunctuation) {
     if (t.empty()) return t;
-    GraphemeCursor cursor(t);
+    text::GraphemeWalker cursor(t);
     const std::size_t end = t.size();
 
     std::size_t s = 0;
@@ -168,7 +165,7 @@ std::string_view nextWordChunk(std::string_view t, bool keepPunctuation) {
 
 bool endsAtPhraseBoundary(std::string_view p, SentenceEndingPeriodTest periodTest) {
     if (p.empty()) return false;
-    GraphemeCursor cursor(p);
+    text::GraphemeWalker cursor(p);
     std::size_t endOfChar = p.size();
     while (endOfChar > 0) {
         const std::size_t start = cursor.previous(endOfChar);
@@ -220,7 +217,7 @@ std::string_view finalChunkText(std::string_view chunk, std::string_view precedi
     std::size_t lastOffset = precedingText.size();
     const char32_t last = text::decodePrevious(precedingText, lastOffset);
     if (!text::contains(text::CharacterSet::whitespaces, last)) return chunk;
-    GraphemeCursor cursor(chunk);
+    text::GraphemeWalker cursor(chunk);
     std::size_t o = 0;
     while (o < chunk.size()) {
         const std::size_t n = cursor.next(o);
@@ -231,7 +228,7 @@ std::string_view finalChunkText(std::string_view chunk, std::string_view precedi
 }
 
 long wordCount(std::string_view t) {
-    GraphemeCursor cursor(t);
+    text::GraphemeWalker cursor(t);
     long words = 0;
     bool inToken = false;
     bool tokenCounts = false;

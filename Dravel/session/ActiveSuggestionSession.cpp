@@ -47,7 +47,7 @@ bool ActiveSuggestionSession::isExhausted() const {
     const std::string_view rest = text::dropFirstGraphemes(fullText, consumed);
     std::size_t offset = 0;
     while (offset < rest.size()) {
-        if (!suggestion_text::isWhitespaceScalar(text::decodeNext(rest, offset))) return false;
+        if (!text::isWhiteSpaceScalar(text::decodeNext(rest, offset))) return false;
     }
     return true;
 }
@@ -76,7 +76,7 @@ std::optional<ActiveSuggestionSession> ActiveSuggestionSession::extended(const s
 }
 
 bool operator==(const ActiveSuggestionSession& a, const ActiveSuggestionSession& b) {
-    return a.baseContext == b.baseContext && suggestion_text::textsEqual(a.fullText, b.fullText) &&
+    return a.baseContext == b.baseContext && text::canonicallyEquivalent(a.fullText, b.fullText) &&
            a.initialVisibleCharacterCount == b.initialVisibleCharacterCount &&
            a.showFollowingWords == b.showFollowingWords && a.consumedCharacterCount == b.consumedCharacterCount &&
            a.latency == b.latency && a.kind == b.kind;

@@ -2,7 +2,6 @@
 
 #include "Dravel/session/ContextBuffer.h"
 #include "Dravel/session/ExpectedPostInsertSnapshot.h"
-#include "Dravel/session/SuggestionTextSupport.h"
 #include "Platform/foundation/Text.h"
 
 #include <cmath>
@@ -13,11 +12,7 @@ namespace text = platform::text;
 
 namespace {
 
-bool endsInWhitespace(std::string_view s) {
-    if (s.empty()) return false;
-    std::size_t offset = s.size();
-    return suggestion_text::isWhitespaceScalar(text::decodePrevious(s, offset));
-}
+bool endsInWhitespace(std::string_view s) { return text::isWhiteSpaceScalar(text::lastScalar(s)); }
 
 bool sameRoundedRect(const Rect& a, const Rect& b) {
     return std::round(a.origin.x) == std::round(b.origin.x) && std::round(a.origin.y) == std::round(b.origin.y) &&
@@ -82,7 +77,7 @@ bool SuggestionContinuationPlan::showsTarget(const FocusedInputSnapshot& live) c
 std::string SuggestionContinuationPlan::joinedContinuation(std::string_view continuation) const {
     if (text::trimmingWhitespace(continuation).empty()) return {};
     if (!joiningSeparator.empty()) {
-        if (suggestion_text::isWhitespaceScalar(suggestion_text::firstScalar(continuation))) {
+        if (text::isWhiteSpaceScalar(text::firstScalar(continuation))) {
             return std::string(continuation);
         }
         return joiningSeparator + std::string(continuation);

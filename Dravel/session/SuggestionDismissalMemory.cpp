@@ -1,6 +1,5 @@
 #include "Dravel/session/SuggestionDismissalMemory.h"
 
-#include "Dravel/session/SuggestionTextSupport.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -15,7 +14,7 @@ std::string SuggestionDismissalMemory::normalizedKey(std::string_view s) {
     bool inWord = false;
     while (offset < s.size()) {
         const std::size_t start = offset;
-        const bool whitespace = suggestion_text::isWhitespaceScalar(text::decodeNext(s, offset));
+        const bool whitespace = text::isWhiteSpaceScalar(text::decodeNext(s, offset));
         if (!whitespace) {
             inWord = true;
         } else if (inWord) {

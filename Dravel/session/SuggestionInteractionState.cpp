@@ -1,6 +1,5 @@
 #include "Dravel/session/SuggestionInteractionState.h"
 
-#include "Dravel/session/SuggestionTextSupport.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -8,7 +7,6 @@
 namespace dravel {
 
 namespace text = platform::text;
-using suggestion_text::textsEqual;
 
 namespace {
 
@@ -37,8 +35,8 @@ SuggestionAcceptanceValidation SuggestionInteractionState::validateAcceptance(
 
     const ActiveSuggestionSession q = tracked->session;
     const std::string r = q.remainingVisibleText();
-    if (overlay.isVisible && !textsEqual(overlay.drawnText, r)) {
-        if (!visibleText || !textsEqual(*visibleText, r)) return invalid(kNoVisibleMatchReason);
+    if (overlay.isVisible && !text::canonicallyEquivalent(overlay.drawnText, r)) {
+        if (!visibleText || !text::canonicallyEquivalent(*visibleText, r)) return invalid(kNoVisibleMatchReason);
     }
 
     FocusedInputContext live = contextBuffer_.update(snapshot);
@@ -63,7 +61,7 @@ SuggestionAcceptanceValidation SuggestionInteractionState::validateAcceptance(
 
     const long d = x.consumedCharacterCount - q.consumedCharacterCount;
     const std::string_view expected = text::dropFirstGraphemes(r, static_cast<std::size_t>(std::max(d, 0L)));
-    if (!textsEqual(expected, x.remainingVisibleText())) return invalid(kNextWordNotShownReason);
+    if (!text::canonicallyEquivalent(expected, x.remainingVisibleText())) return invalid(kNextWordNotShownReason);
 
     return {SuggestionAcceptanceValidation::Valid{std::move(live), std::move(x)}};
 }

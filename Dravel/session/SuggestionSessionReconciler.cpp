@@ -12,7 +12,6 @@ namespace dravel {
 namespace text = platform::text;
 using suggestion_text::hasTextPrefix;
 using suggestion_text::SpacedText;
-using suggestion_text::textsEqual;
 
 HostPublishBaseline HostPublishBaseline::from(const FocusedInputSnapshot* snapshot, bool requiresTextChange) {
     HostPublishBaseline baseline;
@@ -87,7 +86,7 @@ std::string comparableTrailingLine(std::string_view s) {
     while (offset < line.size()) {
         const std::size_t start = offset;
         const char32_t scalar = text::decodeNext(line, offset);
-        if (suggestion_text::isWhitespaceScalar(scalar)) {
+        if (text::isWhiteSpaceScalar(scalar)) {
             if (!inRun) out.push_back(' ');
             inRun = true;
         } else {
@@ -125,7 +124,7 @@ SuggestionReconciliationOutcome reconcile(const ActiveSuggestionSession& session
     {
         const SpacedText baseTrailing(views.baseTrailing);
         const SpacedText liveTrailing(views.liveTrailing);
-        if (!textsEqual(baseTrailing.view(), liveTrailing.view())) {
+        if (!text::canonicallyEquivalent(baseTrailing.view(), liveTrailing.view())) {
             if (pendingInsert && hasTextPrefix(livePreceding.view(), basePreceding.view())) {
                 return keepUnchanged(session, lag);
             }
@@ -197,7 +196,7 @@ bool hostHasPublished(const HostPublishBaseline& e, const FocusedInputSnapshot* 
         if (e.selectionLocation || e.elementIdentifier) return !e.requiresTextChange;
         return false;
     }
-    if (!e.precedingText || !textsEqual(*e.precedingText, n->precedingText)) return true;
+    if (!e.precedingText || !text::canonicallyEquivalent(*e.precedingText, n->precedingText)) return true;
     if (!e.selectionLocation) return !e.requiresTextChange;
     if (e.elementIdentifier && *e.elementIdentifier == n->elementIdentifier &&
         *e.selectionLocation == n->selection.location) {

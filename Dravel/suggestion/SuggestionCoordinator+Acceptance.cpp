@@ -6,6 +6,7 @@
 #include "Dravel/suggestion/SuggestionCoordinator.h"
 
 #include "Dravel/base/AppSurfaceClass.h"
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/base/TextWidthMeasuring.h"
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/focus/FieldPurposeHeuristics.h"
@@ -26,7 +27,6 @@ namespace {
 
 namespace text = platform::text;
 using Window = PostExhaustionAcceptanceState::Window;
-using suggestion_text::textsEqual;
 
 constexpr std::string_view kTotalAcceptedWordCountKey = "dravelTotalAcceptedWordCount";
 constexpr std::string_view kNoSuggestionReason = "Key passed through because no valid suggestion was ready.";
@@ -69,7 +69,7 @@ SuggestionAcceptancePreparation invalidPreparation(std::string_view reason) {
 bool endsInSpacedLetterOrDigit(std::string_view text) {
     if (text.empty()) return false;
     const std::string_view last = text::lastGrapheme(text);
-    return suggestion_text::isLetterOrNumberCharacter(last) && !SuggestionSessionReconciler::firstScalarIsInRange(last);
+    return isLetterOrNumberCharacter(last) && !SuggestionSessionReconciler::firstScalarIsInRange(last);
 }
 
 }  // namespace
@@ -465,8 +465,8 @@ void SuggestionCoordinator::autoCorrectTypo(const std::string& typoWord, const s
     std::optional<FocusedInputSnapshot> expected;
     std::string replaced;
     std::string replacement;
-    if (!trimmed.empty() && !textsEqual(trimmed, typoWord) && completed && textsEqual(completed->word, typoWord) &&
-        completed->separator == " " && rawContext.selection.length == 0 && fieldUnchanged) {
+    if (!trimmed.empty() && !text::canonicallyEquivalent(trimmed, typoWord) && completed &&
+        text::canonicallyEquivalent(completed->word, typoWord) && completed->separator == " " && rawContext.selection.length == 0 && fieldUnchanged) {
         // What the field holds, not the word as the checker spelled it: the
         // deletion must remove exactly those characters.
         replaced = completed->word + completed->separator;
@@ -518,10 +518,11 @@ bool SuggestionCoordinator::acceptTypoCorrection(const ActiveSuggestionSession& 
     std::string inserted;
     if (sessionsMatch(rawContext, base) && rawContext.signature() == base.signature() &&
         rawContext.selection.length == 0 && !rawContext.isSecure &&
-        session.kind.kind == SuggestionKind::Kind::correction && !trimmed.empty() && !textsEqual(trimmed, typoWord)) {
+        session.kind.kind == SuggestionKind::Kind::correction && !trimmed.empty() &&
+        !text::canonicallyEquivalent(trimmed, typoWord)) {
         const TrailingWordReading& reader = spellChecker_;
         if (auto completed = trailingCompletedWord(rawContext.precedingText, reader);
-            completed && textsEqual(completed->word, typoWord)) {
+            completed && text::canonicallyEquivalent(completed->word, typoWord)) {
             replaced = completed->word + completed->separator;
             inserted = trimmed + completed->separator;
             expected = afterReplacing(rawContext, static_cast<long>(text::utf16Length(replaced)), inserted);

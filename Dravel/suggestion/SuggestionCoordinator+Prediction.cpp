@@ -4,11 +4,11 @@
 
 #include "Dravel/suggestion/SuggestionCoordinator.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/focus/FieldPurposeHeuristics.h"
 #include "Dravel/history/DictionaryWordPrefixIndex.h"
 #include "Dravel/overlay/CaretGeometrySelector.h"
-#include "Dravel/overlay/OverlayText.h"
 #include "Dravel/prompt/SeamSpacing.h"
 #include "Dravel/settings/SpellingDictionaryLanguage.h"
 #include "Dravel/session/AcceptanceChunking.h"
@@ -30,14 +30,6 @@ using Verdict = CompletionSeamGuard::Verdict;
 constexpr std::string_view kAnchorReuseDisabledKey = "dravelAnchorReuseDisabled";
 
 bool isComposing(const std::optional<TextRange>& markedRange) { return markedRange && markedRange->length > 0; }
-
-bool startsWith(std::string_view textValue, std::string_view prefix) {
-    return textValue.size() >= prefix.size() && textValue.compare(0, prefix.size(), prefix) == 0;
-}
-
-std::string_view trimmedWhitespace(std::string_view value) {
-    return text::trimming(value, text::CharacterSet::whitespacesAndNewlines);
-}
 
 // The reason a field without a usable input is refused with.
 std::string capabilityReasonText(const FocusCapability& capability) {
@@ -245,7 +237,7 @@ bool SuggestionCoordinator::allowsGeneration(const FocusedInputSnapshot& at, con
         reconcileActiveSession(snapshot);
         return false;
     }
-    const bool noTypedText = trimmedWhitespace(at.precedingText).empty();
+    const bool noTypedText = text::trimmingWhitespace(at.precedingText).empty();
     resetSuggestionState(false, false);
     overlayController_.hide(noTypedText ? "Overlay hidden because the field has no typed text yet."
                                         : "Overlay hidden while waiting for a word boundary or "
@@ -299,8 +291,8 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
     if (!remainder || remainder->empty()) return false;
     if (completionRepeatsTrailingText(*remainder, context.trailingText)) return false;
     if (lastAcceptedTail_) {
-        const std::string_view tail = trimmedWhitespace(lastAcceptedTail_->text);
-        if (!tail.empty() && tail == trimmedWhitespace(*remainder) &&
+        const std::string_view tail = text::trimmingWhitespace(lastAcceptedTail_->text);
+        if (!tail.empty() && tail == text::trimmingWhitespace(*remainder) &&
             context.precedingText == lastAcceptedTail_->precedingText)
             return false;
     }
@@ -493,8 +485,8 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
     }
 
     if (tail) {
-        const std::string_view tailText = trimmedWhitespace(tail->text);
-        if (!tailText.empty() && tailText == trimmedWhitespace(result.text) &&
+        const std::string_view tailText = text::trimmingWhitespace(tail->text);
+        if (!tailText.empty() && tailText == text::trimmingWhitespace(result.text) &&
             context.precedingText == tail->precedingText) {
             resetSuggestionState(false, false);
             overlayController_.hide(
@@ -644,7 +636,7 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
 
 std::string SuggestionCoordinator::finalSuggestionText(std::string_view precedingText, const std::string& candidate,
                                                        const std::string& allowed, bool lenient) {
-    if (!startsWith(candidate, allowed) || text::graphemeCount(candidate) <= text::graphemeCount(allowed))
+    if (!candidate.starts_with(allowed) || text::graphemeCount(candidate) <= text::graphemeCount(allowed))
         return allowed;
     std::string joined;
     joined.reserve(precedingText.size() + allowed.size() + 1);
@@ -776,7 +768,7 @@ SuggestionOverlayGeometry SuggestionCoordinator::presentationGeometry(const Focu
     geometry.observedContentEdges = context.observedContentEdges;
     geometry.hasTrailingContent = context.hasTrailingContent();
     geometry.isSingleLineField = isSingleLineRole(context.role);
-    geometry.lineTextBeforeCaret = std::string(overlay_text::lastLine(context.precedingText));
+    geometry.lineTextBeforeCaret = std::string(lastLine(context.precedingText));
     if (context.observedContentEdges) geometry.wrappedRun = context.observedContentEdges->wrappedRun;
     if (anchor.quality == CaretGeometryQuality::layoutEstimated && anchor.outcome) {
         if (const auto* estimate = anchor.outcome->estimate(); estimate && estimate->isMultiLineField) {
@@ -857,7 +849,7 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     const auto& tracked = interactionState_.tracked;
     const bool extendsTracked = tracked && tracked->session.remainingVisibleText() == visibleText &&
                                 tracked->session.fullText.size() < shown.size() &&
-                                startsWith(shown, tracked->session.fullText);
+                                shown.starts_with(tracked->session.fullText);
     if (!suggestionStreamingState_.canExtendRendered(visibleText) && !extendsTracked) return;
 
     interactionState_.track(session);

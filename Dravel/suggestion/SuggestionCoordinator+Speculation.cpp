@@ -21,7 +21,6 @@ namespace dravel {
 
 namespace text = platform::text;
 using suggestion_text::hasTextPrefix;
-using suggestion_text::textsEqual;
 
 namespace {
 
@@ -46,12 +45,6 @@ FocusedInputSnapshot expectedAfterInserting(const FocusedInputSnapshot& snapshot
     const long caret = std::max(0L, snapshot.selection.location + grown);
     return withPrecedingText(snapshot, std::move(expected), caret);
 }
-
-bool isTypedLineBreak(char32_t scalar) {
-    return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
-}
-
-bool isLetterScalar(char32_t scalar) { return text::contains(text::CharacterSet::letters, scalar); }
 
 // Leading UTF-16 code units two texts share.
 std::size_t sharedUTF16Prefix(std::string_view a, std::string_view b) {
@@ -116,7 +109,7 @@ void SuggestionCoordinator::speculateOnTypedCharacter(const CapturedInputEvent& 
     const std::string& characters = event.characters;
     if (characters.empty() || text::graphemeCount(characters) != 1) return;
 
-    const bool letter = isLetterScalar(suggestion_text::firstScalar(characters));
+    const bool letter = text::contains(text::CharacterSet::letters, text::firstScalar(characters));
     const bool shift = (event.flags & platform::kEventFlagMaskShift) != 0;
     const bool capsLock = (event.flags & platform::kEventFlagMaskAlphaShift) != 0;
     if (!letter && shift) return;
@@ -138,7 +131,7 @@ void SuggestionCoordinator::startTypedCharacterGeneration(const std::string& typ
                                                           const std::optional<std::string>& expectedPrecedingText) {
     if (settingsSnapshot_.selectedEngine == SuggestionEngineKind::openAICompatible) return;
     if (speculativePrefetchDisabled() || typed.empty() || text::graphemeCount(typed) != 1) return;
-    if (isTypedLineBreak(suggestion_text::firstScalar(typed))) return;
+    if (text::isLineBreakScalar(text::firstScalar(typed))) return;
     if (in.selection.length != 0 || in.isSecure) return;
     if (speculationForbidden(in)) return;
     const bool useExpected = expectedPrecedingText && hasTextPrefix(*expectedPrecedingText, in.precedingText);
@@ -354,7 +347,7 @@ void SuggestionCoordinator::applyContinuationAnswer() {
         const ActiveSuggestionSession session = tracked->session;
         const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context;
         bool onPath = focused && sessionsMatch(*focused, FocusedInputContext(prepared.plan.sourceSnapshot, 0)) &&
-                      textsEqual(focused->trailingText, prepared.plan.sourceSnapshot.trailingText) &&
+                      text::canonicallyEquivalent(focused->trailingText, prepared.plan.sourceSnapshot.trailingText) &&
                       focused->selection.length == 0 && !focused->isSecure;
         std::size_t baseBytes = 0;
         onPath = onPath && hasTextPrefix(focused->precedingText, session.baseContext.precedingText, &baseBytes) &&

@@ -12,7 +12,6 @@ namespace dravel {
 
 namespace text = platform::text;
 using suggestion_text::hasTextPrefix;
-using suggestion_text::textsEqual;
 
 namespace {
 
@@ -24,7 +23,7 @@ std::optional<std::string_view> publishedTypedPart(const TypingPredictionCandida
     const FocusedInputContext& context = candidate.context;
     if (snapshot.isSecure || snapshot.selection.length != 0) return std::nullopt;
     if (!sessionsMatch(snapshot, context)) return std::nullopt;
-    if (!textsEqual(snapshot.trailingText, context.trailingText)) return std::nullopt;
+    if (!text::canonicallyEquivalent(snapshot.trailingText, context.trailingText)) return std::nullopt;
     std::size_t baseBytes = 0;
     if (!hasTextPrefix(snapshot.precedingText, context.precedingText, &baseBytes)) return std::nullopt;
     const std::string_view published = std::string_view(snapshot.precedingText).substr(baseBytes);
@@ -49,13 +48,13 @@ bool TypingPredictionCandidate::matches(const FocusedInputSnapshot& snapshot) co
 
 bool TypingPredictionCandidate::isFullyPublished(const FocusedInputSnapshot& in) const {
     const auto published = publishedTypedPart(*this, in);
-    return published && textsEqual(*published, typedText);
+    return published && text::canonicallyEquivalent(*published, typedText);
 }
 
 bool TypingPredictionCandidate::isHostBehind(const std::optional<FocusedInputSnapshot>& snapshot) const {
     if (!snapshot) return false;
     const auto published = publishedTypedPart(*this, *snapshot);
-    return published && !textsEqual(*published, typedText);
+    return published && !text::canonicallyEquivalent(*published, typedText);
 }
 
 std::optional<double> TypingPredictionCandidate::deadline(const FocusedInputSnapshot& snapshot) const {

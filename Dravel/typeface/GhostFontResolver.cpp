@@ -13,25 +13,10 @@ namespace dravel {
 using platform::Font;
 using platform::FontCatalog;
 using platform::FontWeight;
+using platform::text::containsIgnoringASCIICase;
 using HostRenderer = GhostBaselinePolicy::HostRenderer;
 
 namespace {
-
-bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
-    if (needle.size() > haystack.size()) return false;
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    for (std::size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
-        bool match = true;
-        for (std::size_t j = 0; j < needle.size(); ++j) {
-            if (lower(haystack[i + j]) != lower(needle[j])) {
-                match = false;
-                break;
-            }
-        }
-        if (match) return true;
-    }
-    return false;
-}
 
 double width(std::string_view text, const Font& font) { return platform::TextLine::width(text, font); }
 
@@ -47,22 +32,6 @@ std::optional<MeasurableSample> measurableSample(const GhostFontResolver::Input&
     if (m == nullptr || !m->sampleText || m->sampleText->empty() || !m->sampleWidth || !(*m->sampleWidth > 0))
         return std::nullopt;
     return MeasurableSample{*m->sampleText, *m->sampleWidth};
-}
-
-bool isLineBreak(char32_t c) {
-    return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-char32_t firstScalar(std::string_view s) {
-    // UTF-8 decode of the first scalar; malformed input reads as U+FFFD.
-    if (s.empty()) return 0;
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    if (b0 < 0x80) return b0;
-    int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
-    if (extra < 0 || s.size() < static_cast<std::size_t>(extra) + 1) return 0xFFFD;
-    char32_t c = b0 & (0x3F >> extra);
-    for (int i = 1; i <= extra; ++i) c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
-    return c;
 }
 
 }  // namespace
@@ -148,10 +117,10 @@ Font GhostFontResolver::systemFont(double pointSize) {
 }
 
 FontWeight GhostFontResolver::weight(std::string_view faceName) {
-    if (containsIgnoringCase(faceName, "semibold")) return FontWeight::semibold();
-    if (containsIgnoringCase(faceName, "bold")) return FontWeight::bold();
-    if (containsIgnoringCase(faceName, "medium")) return FontWeight::medium();
-    if (containsIgnoringCase(faceName, "light")) return FontWeight::light();
+    if (containsIgnoringASCIICase(faceName, "semibold")) return FontWeight::semibold();
+    if (containsIgnoringASCIICase(faceName, "bold")) return FontWeight::bold();
+    if (containsIgnoringASCIICase(faceName, "medium")) return FontWeight::medium();
+    if (containsIgnoringASCIICase(faceName, "light")) return FontWeight::light();
     return FontWeight::regular();
 }
 
@@ -160,7 +129,7 @@ std::optional<Font> GhostFontResolver::fontNamed(std::string_view name, double s
     auto& catalog = FontCatalog::shared();
     if (name.starts_with(".") || name.starts_with("SFMono")) {
         const FontWeight w = weight(name);
-        if (containsIgnoringCase(name, "mono")) return catalog.monospacedSystemFont(size, w);
+        if (containsIgnoringASCIICase(name, "mono")) return catalog.monospacedSystemFont(size, w);
         return catalog.systemFont(size, w);
     }
     return catalog.font(name, size);
@@ -169,10 +138,10 @@ std::optional<Font> GhostFontResolver::fontNamed(std::string_view name, double s
 std::optional<Font> GhostFontResolver::font(std::string_view family, double size) {
     if (family.empty()) return std::nullopt;
     auto& catalog = FontCatalog::shared();
-    if (family == "SF Mono" || containsIgnoringCase(family, "Monospaced")) {
+    if (family == "SF Mono" || containsIgnoringASCIICase(family, "Monospaced")) {
         return catalog.monospacedSystemFont(size, FontWeight::regular());
     }
-    if (family.starts_with(".") || containsIgnoringCase(family, "system")) return catalog.systemFont(size);
+    if (family.starts_with(".") || containsIgnoringASCIICase(family, "system")) return catalog.systemFont(size);
     if (auto named = catalog.font(family, size); named && named->familyName() == family) return named;
     return catalog.font(family, platform::FaceRequest{.bold = false, .italic = false, .weight = FontWeight::fromManagerWeight(5)},
                         size);
@@ -215,17 +184,6 @@ Font GhostFontResolver::italicFont(const Font& font) {
     Font converted = FontCatalog::shared().convert(font, platform::FontTraitChange::italic);
     if (converted.traits().italic) return converted;
     return font.withSlant(0.21);
-}
-
-std::string_view GhostFontResolver::lastLine(std::string_view text) {
-    const auto clusters = platform::text::graphemes(text);
-    for (auto it = clusters.rbegin(); it != clusters.rend(); ++it) {
-        if (isLineBreak(firstScalar(*it))) {
-            const std::size_t end = static_cast<std::size_t>(it->data() - text.data()) + it->size();
-            return text.substr(end);
-        }
-    }
-    return text;
 }
 
 std::optional<double> GhostFontResolver::predictedCaretX(double lineStartX, std::string_view lineText, const Font& font,

@@ -94,8 +94,6 @@ struct GhostFontResolver {
     static platform::Font resizedFont(const platform::Font& font, double pointSize);
     static platform::Font boldFont(const platform::Font& font);
     static platform::Font italicFont(const platform::Font& font);
-    // The text after the last line break (the whole text without one).
-    static std::string_view lastLine(std::string_view text);
     static std::optional<double> predictedCaretX(double lineStartX, std::string_view lineText,
                                                  const platform::Font& font, double observedCaretX,
                                                  bool isRightToLeft);

@@ -5,23 +5,19 @@
 #include <system_error>
 
 #include "Platform/fonts/FontCatalog.h"
+#include "Platform/foundation/Text.h"
 
 namespace dravel {
 
 namespace fs = std::filesystem;
+namespace text = platform::text;
 
 namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
 
 std::string extensionOf(const fs::path& path) {
     std::string extension = path.extension().string();
     if (!extension.empty()) extension.erase(0, 1);
-    return lowercased(extension);
+    return text::asciiLowercased(extension);
 }
 
 // Folders that the platform presents as single items; their contents are

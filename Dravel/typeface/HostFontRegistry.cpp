@@ -5,18 +5,14 @@
 #include <system_error>
 
 #include "Platform/fonts/FontCatalog.h"
+#include "Platform/foundation/Text.h"
 
 namespace dravel {
 
 namespace fs = std::filesystem;
+namespace text = platform::text;
 
 namespace {
-
-std::string lowercased(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    return text;
-}
 
 bool opens(const std::string& name) { return platform::FontCatalog::shared().font(name, 12).has_value(); }
 
@@ -87,7 +83,7 @@ bool HostFontRegistry::ensureFontAvailableNow(const std::string& name, const std
     const BundleState state = bundleState(fs::weakly_canonical(bundle).lexically_normal(), bundleIdentifier);
     const auto* index = std::get_if<Indexed>(&state);
     if (index == nullptr) return false;
-    const std::string key = lowercased(name);
+    const std::string key = text::asciiLowercased(name);
     const fs::path* file = nullptr;
     if (auto it = index->postScript.find(key); it != index->postScript.end()) {
         file = &it->second;
@@ -136,7 +132,7 @@ std::vector<fs::path> HostFontRegistry::fontFiles(const fs::path& folder) {
         if (filename.starts_with(".")) continue;
         std::string extension = it->path().extension().string();
         if (!extension.empty()) extension.erase(0, 1);
-        if (fontFileExtensions().contains(lowercased(extension))) files.push_back(it->path());
+        if (fontFileExtensions().contains(text::asciiLowercased(extension))) files.push_back(it->path());
     }
     return files;
 }
@@ -152,9 +148,9 @@ HostFontRegistry::BundleState HostFontRegistry::indexFonts(const fs::path& bundl
             for (const auto& descriptor : *descriptors) {
                 auto face = FontFace::from(descriptor);
                 if (!face) continue;
-                index.postScript.try_emplace(lowercased(face->postScriptName), file);
+                index.postScript.try_emplace(text::asciiLowercased(face->postScriptName), file);
                 if (!face->familyName) continue;
-                const std::string key = lowercased(*face->familyName);
+                const std::string key = text::asciiLowercased(*face->familyName);
                 auto it = families.find(key);
                 if (it == families.end()) {
                     families.emplace(key, std::pair{*face, file});

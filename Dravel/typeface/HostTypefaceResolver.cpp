@@ -76,14 +76,6 @@ double HostTypefaceResolver::sizeMultiplier() const {
     return settings_.matchesHostTextSize().get() ? 1.0 : rawMultiplier();
 }
 
-bool HostTypefaceResolver::isLineBreakCharacter(std::string_view character) {
-    const auto first = text::firstGrapheme(character);
-    if (first.empty()) return false;
-    const auto scalars = text::scalars(first);
-    if (scalars.empty()) return false;
-    return text::contains(text::CharacterSet::newlines, scalars.front());
-}
-
 std::optional<HostFaceMemory::Key> HostTypefaceResolver::memoryKey(const FieldGeometry& g) const {
     const auto bundle = owned(g.bundleIdentifier);
     return HostFaceMemory::Key::make(bundle, owned(g.focusedURLString), isWebBrowser(bundle), reportedSize(g),

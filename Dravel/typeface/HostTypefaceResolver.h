@@ -133,9 +133,6 @@ public:
     HostBundledFontRegistry& hostBundledFonts() { return *hostBundledFonts_; }
     HostZoomLadderResolver& hostZoomLadders() { return hostZoomLadders_; }
 
-    // Whether a character's first scalar is a line break.
-    static bool isLineBreakCharacter(std::string_view character);
-
 private:
     struct WidthSample {
         std::string_view text;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/typeface/GhostFontResolver.h"
 #include "Platform/fonts/Canvas.h"
 #include "Platform/fonts/FontCatalog.h"
@@ -17,10 +18,6 @@ namespace text = platform::text;
 namespace {
 
 double roundHalfAway(double v) { return std::round(v); }
-
-bool isLineBreakScalar(char32_t s) {
-    return (s >= 0x0A && s <= 0x0D) || s == 0x85 || s == 0x2028 || s == 0x2029;
-}
 
 std::vector<std::string_view> splitAtSpaces(std::string_view s) {
     std::vector<std::string_view> pieces;
@@ -254,14 +251,7 @@ int TypefaceMatcher::renderedBodyRows(int width, int height, const std::vector<s
 // ---- texts
 
 std::string TypefaceMatcher::lineTail(std::string_view input) {
-    std::string_view last = input;
-    std::size_t offset = 0;
-    for (std::string_view g : text::graphemes(input)) {
-        std::size_t o = 0;
-        const char32_t first = text::decodeNext(g, o);
-        offset += g.size();
-        if (isLineBreakScalar(first)) last = input.substr(offset);
-    }
+    std::string_view last = lastLine(input);
     const std::size_t count = text::graphemeCount(last);
     if (count > 48) last = text::suffixGraphemes(last, 48);
     return std::string(last);

@@ -1,5 +1,6 @@
 #include "Dravel/writing/CurrentWordSpellChecker.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/writing/LetterCase.h"
 #include "Platform/foundation/Text.h"
 
@@ -14,10 +15,6 @@ namespace {
 // Characters of addresses, paths, markup and code.
 constexpr std::u32string_view kExcludedCharacters = U"@/\\_:.#<>()[]{}$%^*=+|~`";
 static_assert(kExcludedCharacters.size() == 24);
-
-bool isWhitespace(char32_t c) {
-    return text::contains(text::CharacterSet::whitespacesAndNewlines, c) || text::contains(text::CharacterSet::newlines, c);
-}
 
 }  // namespace
 
@@ -34,7 +31,7 @@ bool CurrentWordSpellChecker::isCheckableWord(std::string_view word) {
     bool allUpper = true;
     for (auto character : characters) {
         if (isNumericCharacter(character)) return false;
-        if (isLetterCharacter(character)) {
+        if (isLetterCategoryCharacter(character)) {
             anyLetter = true;
             if (!isUppercaseCharacter(character)) allUpper = false;
         }
@@ -46,11 +43,12 @@ std::optional<std::string> CurrentWordSpellChecker::trailingWord(std::string_vie
     if (input.empty()) return std::nullopt;
     std::size_t end = input.size();
     std::size_t offset = end;
-    if (isWhitespace(text::decodePrevious(input, offset))) return std::nullopt;
+    if (text::contains(text::CharacterSet::whitespacesAndNewlines, text::decodePrevious(input, offset)))
+        return std::nullopt;
     std::size_t start = end;
     while (start > 0) {
         std::size_t before = start;
-        if (isWhitespace(text::decodePrevious(input, before))) break;
+        if (text::contains(text::CharacterSet::whitespacesAndNewlines, text::decodePrevious(input, before))) break;
         start = before;
     }
     std::string_view candidate = input.substr(start);

@@ -1,3 +1,4 @@
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/writing/LetterCase.h"
 #include "Dravel/writing/WritingAidsInterfaces.h"
 
@@ -15,7 +16,7 @@ std::string droppingTrailingPartialWord(std::string_view input, std::size_t keep
     if (floor == length) return std::string(input);
 
     std::string_view last = text::lastGrapheme(input);
-    bool wordCharacter = isLetterCharacter(last) || isNumericCharacter(last) || last == "_" || last == "'" ||
+    bool wordCharacter = isLetterCategoryCharacter(last) || isNumericCharacter(last) || last == "_" || last == "'" ||
                          last == "\u2019" || last == "-";
     if (!wordCharacter) return std::string(input);
 

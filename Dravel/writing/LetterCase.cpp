@@ -1,5 +1,6 @@
 #include "Dravel/writing/LetterCase.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Platform/foundation/Text.h"
 
 #include <unicode/uchar.h>
@@ -11,26 +12,15 @@ namespace dravel {
 
 namespace text = platform::text;
 
-namespace {
-char32_t firstScalar(std::string_view character) {
-    std::size_t offset = 0;
-    return character.empty() ? 0 : text::decodeNext(character, offset);
-}
-}  // namespace
-
-bool isLetterCharacter(std::string_view character) {
-    return !character.empty() && u_isalpha(static_cast<UChar32>(firstScalar(character)));
-}
-
 bool isNumericCharacter(std::string_view character) {
     if (character.empty()) return false;
-    return (U_GET_GC_MASK(static_cast<UChar32>(firstScalar(character))) & U_GC_N_MASK) != 0;
+    return (U_GET_GC_MASK(static_cast<UChar32>(text::firstScalar(character))) & U_GC_N_MASK) != 0;
 }
 
 bool isUppercaseCharacter(std::string_view character) {
     if (character.empty()) return false;
     if (text::scalarCount(character) == 1 &&
-        u_hasBinaryProperty(static_cast<UChar32>(firstScalar(character)), UCHAR_UPPERCASE))
+        u_hasBinaryProperty(static_cast<UChar32>(text::firstScalar(character)), UCHAR_UPPERCASE))
         return true;
     return text::uppercased(character) == character && text::lowercased(character) != character;
 }
@@ -48,7 +38,7 @@ std::string matchingLetterCase(std::string_view typedWord, std::string_view corr
     if (correction.empty()) return std::string(correction);
     std::vector<std::string_view> letters;
     for (auto character : text::graphemes(typedWord))
-        if (isLetterCharacter(character)) letters.push_back(character);
+        if (isLetterCategoryCharacter(character)) letters.push_back(character);
     if (letters.empty()) return std::string(correction);
     std::string_view localeId = locale ? std::string_view(*locale) : std::string_view();
     if (letters.size() > 1 && std::all_of(letters.begin(), letters.end(), isUppercaseCharacter))

@@ -13,7 +13,8 @@ namespace dravel {
 bool isUppercaseCharacter(std::string_view character);
 // Whether any character of the text is upper-case.
 bool containsUppercaseCharacter(std::string_view text);
-bool isLetterCharacter(std::string_view character);
+// A character whose first scalar is of general category N (for letters, see
+// isLetterCategoryCharacter in Dravel/base/TextHelpers.h).
 bool isNumericCharacter(std::string_view character);
 
 // The correction in the typed word's letter case: all capitals when the

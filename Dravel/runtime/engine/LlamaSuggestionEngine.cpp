@@ -1,6 +1,7 @@
 #include "Dravel/runtime/engine/LlamaSuggestionEngine.h"
 
 #include "Dravel/base/DravelLog.h"
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/prompt/SuggestionTextNormalizer.h"
 
 #include "Platform/foundation/Text.h"
@@ -20,12 +21,6 @@ using platform::LogMetadata;
 namespace {
 
 constexpr double noFloor = -std::numeric_limits<double>::infinity();
-
-bool isLetterOrNumber(std::string_view grapheme) {
-    if (grapheme.empty()) return false;
-    std::size_t offset = 0;
-    return text::contains(text::CharacterSet::alphanumerics, text::decodeNext(grapheme, offset));
-}
 
 std::string formatLogprob(const std::optional<double>& value) {
     if (!value) return "off";
@@ -55,7 +50,8 @@ LlamaSuggestionEngine::~LlamaSuggestionEngine() {
 
 bool LlamaSuggestionEngine::isInsideWord(std::string_view precedingText, std::string_view trailingText) {
     if (precedingText.empty() || trailingText.empty()) return false;
-    return isLetterOrNumber(text::lastGrapheme(precedingText)) && isLetterOrNumber(text::firstGrapheme(trailingText));
+    return isAlphanumericCharacter(text::lastGrapheme(precedingText)) &&
+           isAlphanumericCharacter(text::firstGrapheme(trailingText));
 }
 
 double LlamaSuggestionEngine::confidenceFloor(const platform::UserDefaults& userDefaults) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 #include "Dravel/overlay/ActivationIndicatorController.h"
 #include "Dravel/overlay/CaretGeometrySelector.h"
@@ -32,10 +33,26 @@ GhostTextLayout::Input input(std::string text, double x = 100, double top = 500)
 }
 
 TEST(OverlayTextTest, LinesAndEndOfLine) {
-    EXPECT_EQ(overlay_text::lastLine("one\ntwo"), "two");
-    EXPECT_EQ(overlay_text::lastLine("one\n"), "");
-    EXPECT_EQ(overlay_text::lastLine("whole"), "whole");
-    EXPECT_EQ(overlay_text::lastLine("a\r\nb"), "b");
+    struct Case {
+        std::string text;
+        bool endsWithSingleBreak, caretAtEndOfLine;  // the text before / after the caret
+    };
+    const Case cases[] = {
+        {"", false, true},
+        {"a\n", true, false},
+        {"\r", true, true},
+        {"a\r\n", false, false},  // one character, not a single break
+        {"\u2029", true, true},
+        {"\u0085", false, true},
+        {" \t\u00A0\u3000", false, true},
+        {"  \nmore", false, true},
+        {" x", false, false},
+        {"\u200B\n", true, false},  // a zero-width space is no white space
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(overlay_text::endsWithSingleLineBreak(c.text), c.endsWithSingleBreak) << c.text;
+        EXPECT_EQ(overlay_text::isCaretAtEndOfLine(c.text), c.caretAtEndOfLine) << c.text;
+    }
     EXPECT_TRUE(CaretGeometrySelector::isCaretAtEndOfLine("  \nmore words"));
     EXPECT_FALSE(CaretGeometrySelector::isCaretAtEndOfLine(" x"));
     EXPECT_TRUE(CaretGeometrySelector::isCaretAtEndOfLine(""));

@@ -187,17 +187,6 @@ TEST(GhostFontResolverTest, FittingStopsOnNothingToMeasureAndNearEnough) {
     EXPECT_LT(halved.pointSize(), 13 * 0.7 + 0.01);
 }
 
-TEST(GhostFontResolverTest, LastLineOfText) {
-    struct Case {
-        std::string_view text;
-        std::string_view last;
-    };
-    for (const auto& c : {Case{"one\ntwo", "two"}, Case{"one\n", ""}, Case{"single", "single"}, Case{"a\r\nb", "b"},
-                          Case{"a\u2028b c", "b c"}, Case{"", ""}}) {
-        EXPECT_EQ(GhostFontResolver::lastLine(c.text), c.last) << c.text;
-    }
-}
-
 TEST(GhostFontResolverTest, CaretPredictionOnlyNearTheObservedCaret) {
     const Font arial = named("ArialMT", 13);
     const double w = widthIn("Hello there", arial);
