@@ -6,23 +6,12 @@
 #include "Platform/linux/CurlHTTPClient.h"
 #include "Platform/runloop/Executor.h"
 #include "Platform/runloop/RunLoop.h"
+#include "tests/support/llama-server/LlamaServerPeer.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -43,64 +32,20 @@ void BM_ParseStreamLine(benchmark::State& state) {
 BENCHMARK(BM_ParseStreamLine);
 
 // llama-server for the whole run.
-struct Server {
-    int port = 0;
-    pid_t pid = -1;
-    Server() {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        ::close(fd);
-        std::vector<std::string> args{DRAVEL_LLAMA_SERVER_PATH, "-m", DRAVEL_ENGINES_TINY_MODEL_PATH, "--host",
-                                      "127.0.0.1", "--port", std::to_string(port), "-c", "512", "-t", "2",
-                                      "--no-webui", "--alias", "tiny"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        for (int i = 0; i < 300; ++i) {
-            if (healthy()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    ~Server() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        for (int i = 0; i < 100 && ::waitpid(pid, nullptr, WNOHANG) != pid; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    bool healthy() const {
-        CURL* curl = curl_easy_init();
-        std::string url = "http://127.0.0.1:" + std::to_string(port) + "/health";
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 2L);
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
-        long status = 0;
-        if (curl_easy_perform(curl) == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        curl_easy_cleanup(curl);
-        return status == 200;
-    }
-};
-
-Server& server() {
-    static Server instance;
+dravel::testing::LlamaServerPeer& server() {
+    static dravel::testing::LlamaServerPeer instance(
+        dravel::testing::LlamaServerOptions{.modelPath = DRAVEL_ENGINES_TINY_MODEL_PATH, .alias = "tiny"});
     return instance;
 }
 
 const char* kPrompt = "The weather today is";
 
 void BM_FirstPartial_BareCurl(benchmark::State& state) {
-    std::string url = "http://127.0.0.1:" + std::to_string(server().port) + "/v1/completions";
+    if (!server().ready()) {
+        state.SkipWithError("llama-server did not start");
+        return;
+    }
+    std::string url = "http://127.0.0.1:" + std::to_string(server().port()) + "/v1/completions";
     std::string body = OpenAICompatibleAPIClient::completionRequestBody("tiny", kPrompt, 4, 0.0, 1.0);
     for (auto _ : state) {
         CURL* curl = curl_easy_init();
@@ -128,13 +73,17 @@ void BM_FirstPartial_BareCurl(benchmark::State& state) {
 BENCHMARK(BM_FirstPartial_BareCurl)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FirstPartial_Client(benchmark::State& state) {
+    if (!server().ready()) {
+        state.SkipWithError("llama-server did not start");
+        return;
+    }
     platform::SystemClock clock;
     platform::RunLoop runLoop(clock);
     platform::ThreadPoolExecutor executor(2);
     platform::CurlHTTPClient http(executor, clock);
     OpenAICompatibleAPIClient client(http, runLoop);
     auto configuration = *OpenAICompatibleEndpointConfiguration::make(
-        "http://127.0.0.1:" + std::to_string(server().port), "tiny", OpenAICompatibleAPIMode::completions);
+        "http://127.0.0.1:" + std::to_string(server().port()), "tiny", OpenAICompatibleAPIMode::completions);
     for (auto _ : state) {
         platform::CancellationToken token;
         bool partial = false;

@@ -15,19 +15,15 @@
 #include "Dravel/runtime/inference/DravelInferenceEngine.h"
 
 #include "Platform/runloop/Clock.h"
+#include "tests/support/llama-server/LlamaServerPeer.h"
 
 #include <benchmark/benchmark.h>
 #include <llama.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -38,9 +34,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -168,39 +161,15 @@ std::string jsonEscape(const std::string& s) {
 }
 
 struct Server {
-    pid_t pid = -1;
-    int port = 0;
-
-    bool start() {
-        port = 18000 + static_cast<int>(::getpid() % 2000);
-        const std::string binary = std::string(DRAVEL_LLAMA_BIN_DIR) + "/llama-server";
-        std::vector<std::string> args = {binary, "-m", benchModelPath(), "--port", std::to_string(port),
-                                         "-t", std::to_string(benchThreads()), "-c", std::to_string(kContext),
-                                         "-b", std::to_string(kBatch), "-np", "1", "--cache-prompt", "--no-webui",
-                                         "-ngl", "0"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) return false;
-        for (int i = 0; i < 600; ++i) {
-            auto health = httpPost(port, "/health", "");
-            if (health && health->find(" 200 ") != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-    ~Server() {
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
+    dravel::testing::LlamaServerPeer peer{dravel::testing::LlamaServerOptions{
+        .modelPath = benchModelPath(),
+        .threads = benchThreads(),
+        .contextTokens = kContext,
+        .batchSize = kBatch,
+        .parallelSlots = 1,
+        .extraArguments = {"--cache-prompt", "-ngl", "0"},
+    }};
+    int port = peer.port();
 
     // Seconds to the first token: one predicted token, no stream.
     double firstToken(const std::string& prompt) {
@@ -225,7 +194,7 @@ Ours* ours() {
 Server* server() {
     static std::unique_ptr<Server> instance = [] {
         auto s = std::make_unique<Server>();
-        if (!s->start()) s.reset();
+        if (!s->peer.ready()) s.reset();
         return s;
     }();
     return instance.get();

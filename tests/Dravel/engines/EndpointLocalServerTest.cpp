@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <future>
 
 namespace dravel {
 namespace {
@@ -190,10 +190,14 @@ TEST_F(EndpointLocalServerTest, ModelListIsSortedAndItsFailuresDescribed) {
 
 TEST_F(EndpointLocalServerTest, ConnectionModelPublishesOnlyTheNewestRefresh) {
     std::atomic<int> calls{0};
+    // The first request is answered only after the second: the first answers last.
+    std::promise<void> secondAnswered;
+    std::shared_future<void> secondAnsweredFuture = secondAnswered.get_future().share();
     TestHTTPServer server([&](const ReceivedRequest&, ServerConnection& c) {
         int call = ++calls;
-        if (call == 1) std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the first answers last
+        if (call == 1) (void)secondAnsweredFuture.wait_for(std::chrono::seconds(10));
         c.respond(200, {}, call == 1 ? R"({"data":[{"id":"old"}]})" : R"({"data":[{"id":"new"},{"id":"two"}]})");
+        if (call == 2) secondAnswered.set_value();
     });
     OpenAICompatibleConnectionModel model(client);
     int finished = 0;
@@ -269,10 +273,14 @@ TEST_F(EndpointLocalServerTest, EngineMapsFailuresAndLogsNoKey) {
 
 TEST_F(EndpointLocalServerTest, OllamaPreloadRunsOneFlightPerModel) {
     std::atomic<int> calls{0};
+    // The first preload is answered only once every prewarm of the burst has
+    // asked for one.
+    std::promise<void> burstAsked;
+    std::shared_future<void> burstAskedFuture = burstAsked.get_future().share();
     TestHTTPServer server(
         [&](const ReceivedRequest&, ServerConnection& c) {
             ++calls;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            (void)burstAskedFuture.wait_for(std::chrono::seconds(10));
             c.respond(200, {{"Content-Type", "application/json"}}, R"({"done":true})");
         },
         11434);
@@ -291,6 +299,7 @@ TEST_F(EndpointLocalServerTest, OllamaPreloadRunsOneFlightPerModel) {
         net.clock, {testing::CapturedLogger("s").logger, testing::CapturedLogger("l").logger, runtime.logger});
     int finished = 0;
     for (int i = 0; i < 3; ++i) engine.prewarm([&] { ++finished; });
+    burstAsked.set_value();
     ASSERT_TRUE(net.runLoop.runUntil([&] { return finished == 3; }));
     EXPECT_EQ(calls.load(), 1);
     EXPECT_FALSE(engine.preloadWorkController().hasFlight("qwen"));

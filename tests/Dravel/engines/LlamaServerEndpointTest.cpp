@@ -6,7 +6,7 @@
 #include "Dravel/engines/SuggestionEngineRouter.h"
 #include "Dravel/prompt/SuggestionTextNormalizer.h"
 #include "tests/Dravel/engines/EngineTestSupport.h"
-#include "tests/Dravel/engines/LlamaServerPeer.h"
+#include "tests/support/llama-server/LlamaServerPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,15 @@ namespace {
 
 class LlamaServerEndpointTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { peer = new testing::LlamaServerPeer(); }
+    static void SetUpTestSuite() {
+        peer = new testing::LlamaServerPeer(testing::LlamaServerOptions{
+            .modelPath = DRAVEL_ENGINES_TINY_MODEL_PATH, .alias = "tiny", .parallelSlots = 2});
+    }
     static void TearDownTestSuite() {
         delete peer;
         peer = nullptr;
     }
-    void SetUp() override { ASSERT_TRUE(peer->ready()) << "llama-server did not come up"; }
+    void SetUp() override { ASSERT_TRUE(peer->ready()) << "llama-server did not come up:\n" << peer->output(); }
 
     OpenAICompatibleEndpointConfiguration configuration(OpenAICompatibleAPIMode mode) {
         return *OpenAICompatibleEndpointConfiguration::make(peer->baseURL(), "tiny", mode);

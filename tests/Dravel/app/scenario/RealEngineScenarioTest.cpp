@@ -1,7 +1,7 @@
 #include "AppScenarioFixture.h"
 
 #include "Platform/foundation/Folders.h"
-#include "tests/Dravel/engines/LlamaServerPeer.h"
+#include "tests/support/llama-server/LlamaServerPeer.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -100,8 +100,9 @@ TEST_F(RealEngineScenario, LocalModelAnswersTypedTextEndToEnd) {
 }
 
 TEST_F(RealEngineScenario, EndpointEngineAsksARealServer) {
-    dravel::testing::LlamaServerPeer server;
-    if (!server.ready()) GTEST_SKIP() << "llama-server did not start";
+    dravel::testing::LlamaServerPeer server(dravel::testing::LlamaServerOptions{
+        .modelPath = DRAVEL_ENGINES_TINY_MODEL_PATH, .alias = "tiny", .parallelSlots = 2});
+    if (!server.ready()) GTEST_SKIP() << "llama-server did not start:\n" << server.output();
 
     launchWriter();
     launch({"Dravel"}, {}, false);
