@@ -98,6 +98,20 @@ TEST_F(DravelMenuBarSceneTest, SceneRendersTheScreenToPNG) {
     ASSERT_TRUE(bitmap);
     std::filesystem::create_directories(DRAVEL_UI_SAMPLE_DIR);
     EXPECT_TRUE(renderer.writePNG(*bitmap, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / "menu-bar-screen.png"));
+    // The screen shows the status item with its count and the menu-bar
+    // window below it, each as its own picture, and the desktop elsewhere.
+    using namespace platform::ui::testing;
+    const std::pair<Window*, const char*> windows[] = {{&scene->statusItem()->window(), "menu-bar-status-item.png"},
+                                                       {scene->menuBarWindow(), "menu-bar-popover.png"}};
+    for (const auto& [w, name] : windows) {
+        SCOPED_TRACE(name);
+        auto alone = renderer.drawWindow(*w, 1);
+        ASSERT_TRUE(alone);
+        EXPECT_EQ(pixelsDifferingOnScreen(*bitmap, *w, *alone), 0);
+        EXPECT_GT(drawChecked(*w, name).width, 0);
+    }
+    EXPECT_TRUE(inspect.find(scene->statusItem()->window(), Query::withText("10.0K")));
+    EXPECT_LT(colourDistance(pixelColour(*bitmap, 0, bitmap->height - 1), desktopBottomColour()), 0.02);
 }
 
 class MenuBarPopoverDismisserTest : public dravel::testing::MenuBarTestBase {};

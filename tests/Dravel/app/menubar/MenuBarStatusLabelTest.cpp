@@ -63,7 +63,13 @@ TEST_F(MenuBarStatusLabelViewTest, RendersToPNG) {
     settings.pause(SuggestionPauseDuration::indefinitely);
     coordinator.totalTabAcceptedWordCount.set(1'234);
     auto w = showLabel();
-    savePNG(*w, "menu-bar-status-label.png");
+    const auto picture = drawChecked(*w, "menu-bar-status-label.png");
+    ASSERT_GT(picture.width, 0);
+    // The pause glyph is drawn, standing out from the window.
+    const auto glyph = areaOf(*w, Query::withSymbol("pause.fill"), picture);
+    EXPECT_GT(platform::ui::testing::inkPixels(
+                  picture, glyph, resolve(Color::windowBackground(), ui.environment().colorScheme)),
+              glyph.height());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Dravel/settings/SuggestionSettingsModel.h"
 #include "Platform/defaults/InMemoryDefaults.h"
 #include "Platform/ui/Renderer.h"
+#include "tests/Platform/ui/RenderedPixels.h"
 #include "tests/Platform/ui/UITestSupport.h"
 
 #include <filesystem>
@@ -98,12 +99,25 @@ protected:
                            [this] { events.push_back("quit"); }};
     }
 
-    void savePNG(platform::ui::Window& w, const std::string& name) {
+    // Draws the window at twice its size and checks the picture: ink in
+    // every shown text, the window's background wherever nothing draws. The
+    // picture is kept as `name` for a person to look at, and returned for
+    // the test's own checks.
+    platform::ui::Bitmap drawChecked(platform::ui::Window& w, const std::string& name) {
         platform::ui::Renderer renderer(ui);
         auto bitmap = renderer.drawWindow(w, 2);
-        ASSERT_TRUE(bitmap);
+        EXPECT_TRUE(bitmap);
+        if (!bitmap) return {};
+        EXPECT_GT(platform::ui::testing::expectShownTextsInked(inspect, w, *bitmap, 2), 0);
+        EXPECT_GT(platform::ui::testing::expectBackgroundWhereNothingDraws(inspect, ui, w, *bitmap, 2), 0);
         std::filesystem::create_directories(DRAVEL_UI_SAMPLE_DIR);
-        ASSERT_TRUE(renderer.writePNG(*bitmap, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / name));
+        EXPECT_TRUE(renderer.writePNG(*bitmap, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / name));
+        return *bitmap;
+    }
+    // The area of the node that `q` finds, in a picture that drawChecked drew.
+    platform::ui::testing::BitmapArea areaOf(platform::ui::Window& w, const platform::ui::Query& q,
+                                             const platform::ui::Bitmap& picture) {
+        return platform::ui::testing::areaInWindowPicture(w, must(q).frame(), 2, picture);
     }
 };
 

@@ -234,7 +234,24 @@ TEST_F(MenuBarViewTest, RendersToPNG) {
     InlinePredictionNudgeModel::recordStartDateIfNeeded(defaults, clock.wallNow() - 8 * 24h);
     predictions.isEnabled.set(true);
     auto w = showWindow();
-    savePNG(*w, "menu-bar-window.png");
+    const auto picture = drawChecked(*w, "menu-bar-window.png");
+    ASSERT_GT(picture.width, 0);
+    // Granted in green, missing in orange; the links in the accent colour.
+    const ColorScheme scheme = ui.environment().colorScheme;
+    using platform::ui::testing::pixelsNear;
+    EXPECT_GT(pixelsNear(picture, areaOf(*w, Query::withSymbol("checkmark.circle.fill"), picture),
+                         resolve(Color::green_(), scheme)),
+              10);
+    EXPECT_GT(pixelsNear(picture, areaOf(*w, Query::withSymbol("xmark.circle"), picture),
+                         resolve(Color::orange(), scheme)),
+              10);
+    EXPECT_EQ(pixelsNear(picture, areaOf(*w, Query::withSymbol("xmark.circle"), picture),
+                         resolve(Color::green_(), scheme)),
+              0);
+    for (const char* link : {"GitHub", "Grant"}) {
+        EXPECT_GT(pixelsNear(picture, areaOf(*w, Query::withText(link), picture), resolve(Color::accent(), scheme)), 10)
+            << link;
+    }
 }
 
 }  // namespace
