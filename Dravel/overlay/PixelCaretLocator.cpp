@@ -328,9 +328,7 @@ std::optional<double> PixelCaretLocator::trailingInkGap(std::string_view textVal
     if (trimmed.empty()) return std::nullopt;
     const std::string_view last = text::lastGrapheme(trimmed);
     if (text::utf16Length(last) != 1) return std::nullopt;
-    std::size_t offset = 0;
-    const char32_t c = text::decodeNext(last, offset);
-    const auto box = glyphBox(font, c);
+    const auto box = glyphBox(font, text::firstScalar(last));
     if (!box || !(box->advance > 0) || !(box->maxX - box->minX > 0)) return std::nullopt;
     const double gap = box->advance - box->maxX;
     if (gap >= 0 && gap <= 1.5) return gap;

@@ -686,11 +686,7 @@ CompletionSeamGuard::SpellingAssessment SuggestionCoordinator::assessSpelling(st
 }
 
 std::optional<std::string> SuggestionCoordinator::wordCompletionFallback(const FocusedInputContext& context) {
-    if (!context.trailingText.empty()) {
-        std::size_t offset = 0;
-        const char32_t first = text::decodeNext(context.trailingText, offset);
-        if (text::contains(text::CharacterSet::letters, first)) return std::nullopt;
-    }
+    if (text::contains(text::CharacterSet::letters, text::firstScalar(context.trailingText))) return std::nullopt;
     const std::optional<std::string> fragment = trailingWordFragment(context.precedingText);
     if (!fragment) return std::nullopt;
     const auto languages = dictionaryLanguages(settingsSnapshot_.enabledSpellingDictionaryCodes);

@@ -27,8 +27,7 @@ std::string droppingTrailingPartialWord(std::string_view input, std::size_t keep
         auto characters = text::graphemes(input);
         std::size_t i = characters.size();
         while (i > 0) {
-            std::size_t offset = 0;
-            char32_t c = text::decodeNext(characters[i - 1], offset);
+            const char32_t c = text::firstScalar(characters[i - 1]);
             if (text::contains(text::CharacterSet::whitespacesAndNewlines, c) ||
                 text::contains(text::CharacterSet::newlines, c))
                 break;
