@@ -1,19 +1,8 @@
 #include "Dravel/app/launch/SimulatedDesktopLaunch.h"
 
 #include "Platform/linux/JsonFileDefaults.h"
-#include "Platform/linux/CurlHTTPClient.h"
-#include "Platform/linux/SecretServiceKeychain.h"
-#include "Platform/linux/HunspellSpellChecker.h"
-#include "Platform/linux/Cld2LanguageRecognizer.h"
 #include "Platform/linux/XdgAutostartLoginItem.h"
 #include "Platform/defaults/InMemoryDefaults.h"
-#include "Platform/sim/SimDesktop.h"
-#include "Platform/sim/SimInputSources.h"
-#include "Platform/sim/SimKeyboard.h"
-#include "Platform/sim/SimPasteboard.h"
-#include "Platform/sim/SimPower.h"
-#include "Platform/sim/SimScreenCapture.h"
-#include "Platform/ui/UIRuntime.h"
 
 #include <filesystem>
 #include <pthread.h>
@@ -54,7 +43,12 @@ SimulatedDesktopLaunch::SimulatedDesktopLaunch(int argc, const char* const* argv
                                                Options options)
     : signals_(options.hangupTerminates),
       process_(platform::ProcessInfo::fromMain(argc, argv, envp)),
-      runLoop_(clock_),
+      // The desktop the services follow: here the simulated one, with its
+      // primary display and the Accessibility permission granted, on the
+      // system's clock. Secrets go to the Secret Service; without one,
+      // storing them fails rather than falling back to a file.
+      world_(sim::SimWorld::Options{.clock = sim::SimWorld::ClockKind::system,
+                                    .keychain = sim::SimWorld::KeychainKind::secretService}),
       folders_(process_),
       bundle_(platform::BundleInfo::main()) {
     // Without a home folder the settings live in memory for this run only.
@@ -70,36 +64,11 @@ SimulatedDesktopLaunch::SimulatedDesktopLaunch(int argc, const char* const* argv
         process_.environment(platform::XdgAutostartLoginItem::launchMarkerVariable) ==
             std::optional<std::string>("1"));
 
-    // The desktop the services follow: here the simulated one, with its
-    // primary display and the Accessibility permission granted.
-    desktop_ = std::make_unique<sim::SimDesktop>(clock_);
-    desktop_->useDefaultScreen();
-    pasteboard_ = std::make_unique<sim::SimPasteboard>();
-    inputSources_ = std::make_unique<sim::SimInputSources>();
-    keyboard_ = std::make_unique<sim::SimKeyboard>(*desktop_, pasteboard_.get(), inputSources_.get());
-    power_ = std::make_unique<sim::SimPower>();
-    permissions_ = std::make_unique<sim::SimPermissions>(*desktop_);
-    permissions_->setAccessibility(true);
-    capture_ = std::make_unique<sim::SimScreenCapture>(*desktop_);
-    // This program's own windows and panels, composed over the desktop.
-    ui_ = std::make_unique<platform::ui::UIRuntime>(runLoop_);
-    if (auto screens = desktop_->screenList().screens(); !screens.empty())
-        ui_->windows().setScreenFrame(screens.front().frame);
-
-    // Secrets go to the Secret Service; without one, storing them fails
-    // rather than falling back to a file.
-    keychain_ = std::make_unique<platform::SecretServiceKeychain>();
-    http_ = std::make_unique<platform::CurlHTTPClient>(runLoop_.background(), clock_);
-    spellChecker_ = std::make_unique<platform::HunspellSpellChecker>();
-    languageRecognizer_ = std::make_unique<platform::Cld2LanguageRecognizer>();
-
-    delegate_ = std::make_unique<AppDelegate>(AppContext{
-        process_, bundle_, clock_, runLoop_, *defaults_, *loginItem_,
-        PlatformServices{desktop_->accessibility(), desktop_->workspace(), desktop_->screenList(), *keyboard_,
-                         *pasteboard_, *inputSources_, *power_, *power_, *permissions_, *keychain_, *http_, *capture_,
-                         *spellChecker_, *languageRecognizer_, *ui_, platform::ProcessInfo::processIdentifier()}});
+    delegate_ = std::make_unique<AppDelegate>(AppContext{process_, bundle_, world_.clock(), world_.runLoop(),
+                                                         *defaults_, *loginItem_,
+                                                         world_.services(platform::ProcessInfo::processIdentifier())});
     // Quit from the menu bar ends the run loop after the current event.
-    delegate_->requestTermination = [this] { runLoop_.post([this] { terminate(); }); };
+    delegate_->requestTermination = [this] { world_.runLoop().post([this] { terminate(); }); };
 }
 
 SimulatedDesktopLaunch::~SimulatedDesktopLaunch() {
@@ -112,13 +81,12 @@ SimulatedDesktopLaunch::~SimulatedDesktopLaunch() {
     }
     // The delegate goes before the services it was given.
     delegate_.reset();
-    ui_.reset();
 }
 
 int SimulatedDesktopLaunch::run() {
-    runLoop_.post([this] { delegate_->applicationDidFinishLaunching(); });
+    world_.runLoop().post([this] { delegate_->applicationDidFinishLaunching(); });
     signalWaiter_ = std::thread([this] { waitForSignals(); });
-    runLoop_.run();
+    world_.runLoop().run();
     return 0;
 }
 
@@ -126,13 +94,13 @@ void SimulatedDesktopLaunch::terminate() {
     if (terminating_) return;
     terminating_ = true;
     delegate_->applicationWillTerminate();
-    runLoop_.stop();
+    world_.runLoop().stop();
 }
 
 void SimulatedDesktopLaunch::waitForSignals() {
     int signal = 0;
     const bool received = sigwait(&signals_.set, &signal) == 0;
-    if (received && !signalWaiterDone_) runLoop_.post([this] { terminate(); });
+    if (received && !signalWaiterDone_) world_.runLoop().post([this] { terminate(); });
     signalWaiterReturned_ = true;
 }
 

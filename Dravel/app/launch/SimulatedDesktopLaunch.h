@@ -9,6 +9,7 @@
 #include "Platform/loginitem/LoginItemRegistration.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/sim/SimWorld.h"
 
 #include <atomic>
 #include <csignal>
@@ -17,21 +18,7 @@
 #include <optional>
 #include <thread>
 
-namespace dravel::sim {
-class SimDesktop;
-class SimPasteboard;
-class SimInputSources;
-class SimKeyboard;
-class SimPower;
-class SimPermissions;
-class SimScreenCapture;
-}  // namespace dravel::sim
-
 namespace dravel::platform {
-class SecretServiceKeychain;
-class CurlHTTPClient;
-class HunspellSpellChecker;
-class Cld2LanguageRecognizer;
 class XdgAutostartLoginItem;
 namespace ui {
 class UIRuntime;
@@ -41,10 +28,11 @@ class UIRuntime;
 namespace dravel {
 
 // The whole application on the simulated desktop: the platform's real
-// services (clock, run loop, folders, defaults, login item, keychain, HTTP),
-// the simulated desktop with its keyboard, pasteboard, input sources, power
-// and permissions, and the application delegate on top. Both the process
-// entry and the terminal host start the application through it.
+// folders, defaults and login item, the simulated world (the system clock,
+// the run loop, the desktop with its keyboard, pasteboard, input sources,
+// power and permissions, the Secret Service keychain, HTTP, spelling and
+// language recognition), and the application delegate on top. Both the
+// process entry and the terminal host start the application through it.
 //
 // The termination signals are blocked in the constructing thread before any
 // other thread starts, and taken by one waiting thread while `run()` runs; a
@@ -67,12 +55,13 @@ public:
     const platform::ProcessInfo& process() const { return process_; }
     const platform::BundleInfo& bundle() const { return bundle_; }
     const platform::Folders& folders() const { return folders_; }
-    platform::Clock& clock() { return clock_; }
-    platform::RunLoop& runLoop() { return runLoop_; }
+    platform::Clock& clock() { return world_.clock(); }
+    platform::RunLoop& runLoop() { return world_.runLoop(); }
     platform::UserDefaults& defaults() { return *defaults_; }
-    sim::SimDesktop& desktop() { return *desktop_; }
-    sim::SimKeyboard& keyboard() { return *keyboard_; }
-    platform::ui::UIRuntime& ui() { return *ui_; }
+    sim::SimWorld& world() { return world_; }
+    sim::SimDesktop& desktop() { return world_.desktop(); }
+    sim::SimKeyboard& keyboard() { return world_.keyboard(); }
+    platform::ui::UIRuntime& ui() { return world_.ui(); }
     AppDelegate& delegate() { return *delegate_; }
 
     // Posts the launch to the delegate, then runs the main run loop until the
@@ -91,24 +80,12 @@ private:
 
     SignalMask signals_;
     platform::ProcessInfo process_;
-    platform::SystemClock clock_;
-    platform::RunLoop runLoop_;
+    // Built after the signal mask: its run loop starts threads.
+    sim::SimWorld world_;
     platform::Folders folders_;
     platform::BundleInfo bundle_;
     std::unique_ptr<platform::UserDefaults> defaults_;
     std::unique_ptr<platform::XdgAutostartLoginItem> loginItem_;
-    std::unique_ptr<sim::SimDesktop> desktop_;
-    std::unique_ptr<sim::SimPasteboard> pasteboard_;
-    std::unique_ptr<sim::SimInputSources> inputSources_;
-    std::unique_ptr<sim::SimKeyboard> keyboard_;
-    std::unique_ptr<sim::SimPower> power_;
-    std::unique_ptr<sim::SimPermissions> permissions_;
-    std::unique_ptr<sim::SimScreenCapture> capture_;
-    std::unique_ptr<platform::ui::UIRuntime> ui_;
-    std::unique_ptr<platform::SecretServiceKeychain> keychain_;
-    std::unique_ptr<platform::CurlHTTPClient> http_;
-    std::unique_ptr<platform::HunspellSpellChecker> spellChecker_;
-    std::unique_ptr<platform::Cld2LanguageRecognizer> languageRecognizer_;
     std::unique_ptr<AppDelegate> delegate_;
 
     bool terminating_ = false;

@@ -3,17 +3,8 @@
 #include "Platform/ui/Inspector.h"
 
 #include "Platform/defaults/InMemoryDefaults.h"
-#include "Platform/linux/Cld2LanguageRecognizer.h"
-#include "Platform/linux/CurlHTTPClient.h"
-#include "Platform/linux/HunspellSpellChecker.h"
-#include "Platform/keychain/InMemoryKeychain.h"
 #include "Platform/log/SystemLog.h"
-#include "Platform/sim/SimDesktop.h"
-#include "Platform/sim/SimInputSources.h"
-#include "Platform/sim/SimKeyboard.h"
-#include "Platform/sim/SimPasteboard.h"
-#include "Platform/sim/SimPower.h"
-#include "Platform/sim/SimScreenCapture.h"
+#include "Platform/sim/SimWorld.h"
 #include "Platform/ui/UIRuntime.h"
 
 #include <gtest/gtest.h>
@@ -42,15 +33,13 @@ class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         logStart = sharedSystemLog()->entries().size();
-        desktop.useDefaultScreen();
-        permissions.setAccessibility(true);
     }
 
     std::unique_ptr<AppDelegate> makeDelegate(std::vector<std::string> arguments = {"Dravel"},
                                               std::map<std::string, std::string, std::less<>> environment = {}) {
         return std::make_unique<AppDelegate>(
             AppContext{ProcessInfo(std::move(arguments), std::move(environment)), BundleInfo::main(), clock,
-                       runLoop, defaults, loginItem, platformServices()});
+                       runLoop, defaults, loginItem, world.services(4242)});
     }
 
     std::vector<std::string> newMessages() const {
@@ -69,27 +58,13 @@ protected:
         return false;
     }
 
-    dravel::PlatformServices platformServices() {
-        return {desktop.accessibility(), desktop.workspace(), desktop.screenList(), keyboard, pasteboard,
-                inputSources, power, power, permissions, keychain, http, capture, spellChecker, languageRecognizer, ui, 4242};
-    }
-
-    ManualClock clock;
-    RunLoop runLoop{clock};
+    // The primary display, Accessibility granted, a manual clock.
+    sim::SimWorld world;
+    ManualClock& clock = world.manualClock();
+    RunLoop& runLoop = world.runLoop();
+    platform::ui::UIRuntime& ui = world.ui();
     InMemoryDefaults defaults;
     InMemoryLoginItem loginItem;
-    sim::SimDesktop desktop{clock};
-    sim::SimPasteboard pasteboard;
-    sim::SimInputSources inputSources;
-    sim::SimKeyboard keyboard{desktop, &pasteboard, &inputSources};
-    sim::SimPower power;
-    sim::SimScreenCapture capture{desktop};
-    platform::ui::UIRuntime ui{runLoop};
-    sim::SimPermissions permissions{desktop};
-    InMemoryKeychain keychain;
-    CurlHTTPClient http{runLoop.background(), clock};
-    HunspellSpellChecker spellChecker;
-    Cld2LanguageRecognizer languageRecognizer;
     std::size_t logStart = 0;
 };
 
