@@ -158,7 +158,7 @@ void watch(std::shared_ptr<PosixRunningProcess> process, int outFd, int errFd, P
         if (deadline && !timedOut && now >= *deadline) {
             timedOut = true;
             process->terminate();
-            killAt = now + grace;
+            killAt = *deadline + grace;
         }
         if (killAt && now >= *killAt) {
             process->kill();
