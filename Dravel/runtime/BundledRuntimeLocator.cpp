@@ -1,5 +1,7 @@
 #include "Dravel/runtime/BundledRuntimeLocator.h"
 
+#include "Dravel/models/catalog/DownloadableRuntimeModel.h"
+
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -183,16 +185,7 @@ std::expected<ResolvedLlamaRuntime, BundledRuntimeLocatorError> BundledRuntimeLo
 }
 
 std::string BundledRuntimeLocator::catalogueDisplayName(const std::string& filename) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kCatalogue = {{
-        {"Qwen3.5-0.8B-Base.i1-Q6_K.gguf", "glimbo-2-nano"},
-        {"Qwen3.5-2B-Base.i1-Q4_K_M.gguf", "glimbo-2-mini"},
-        {"gemma-4-E2B.i1-Q6_K.gguf", "glimbo-2-base"},
-        {"gemma-4-E4B.i1-Q4_K_M.gguf", "glimbo-2-pro"},
-    }};
-    for (const auto& [file, name] : kCatalogue) {
-        if (filename == file) return std::string(name);
-    }
-    return filename;
+    return DownloadableRuntimeModel::displayNameForFilename(filename);
 }
 
 }  // namespace dravel

@@ -1,0 +1,175 @@
+#include "Dravel/models/Aria2DownloadService.h"
+
+#include "Platform/foundation/Regex.h"
+#include "Platform/foundation/Text.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace dravel {
+
+struct Aria2DownloadService::State {
+    std::mutex mutex;
+    std::shared_ptr<platform::RunningProcess> process;
+    std::optional<DownloadStopIntent> stopIntent;
+    std::string lineBuffer;
+    std::string errorText;
+    ProgressHandler progressHandler;
+};
+
+Aria2DownloadService::Aria2DownloadService(platform::ProcessLaunching& launcher, ProgressHandler progressHandler)
+    : launcher_(launcher), state_(std::make_shared<State>()) {
+    state_->progressHandler = std::move(progressHandler);
+}
+
+std::optional<std::filesystem::path> Aria2DownloadService::locateExecutable(std::string_view pathList) {
+    for (const char* candidate : {"/usr/bin/aria2c", "/usr/local/bin/aria2c"}) {
+        if (platform::isExecutableFile(candidate)) return std::filesystem::path(candidate);
+    }
+    return platform::findExecutableInPath(executableName, pathList);
+}
+
+std::vector<std::string> Aria2DownloadService::makeArguments(const std::string& sourceURL, const std::string& filename,
+                                                             const std::filesystem::path& directory) {
+    return {"--no-conf",
+            "--follow-metalink=false",
+            "--follow-torrent=false",
+            "-c",
+            "-s",
+            "8",
+            "-x",
+            "8",
+            "-k",
+            "1M",
+            "--summary-interval=1",
+            "--allow-overwrite=true",
+            "--auto-file-renaming=false",
+            "--dir=" + directory.string(),
+            "--out=" + filename,
+            sourceURL};
+}
+
+void Aria2DownloadService::start(const std::filesystem::path& executable, const std::string& sourceURL,
+                                 const std::string& filename, const std::filesystem::path& directory,
+                                 Completion completion) {
+    auto state = state_;
+    platform::ProcessSpec spec;
+    spec.executable = executable;
+    spec.arguments = makeArguments(sourceURL, filename, directory);
+    spec.standardOutput = platform::ProcessStream::pipe;
+    spec.standardError = platform::ProcessStream::pipe;
+    std::filesystem::path target = directory / filename;
+
+    platform::ProcessHandlers handlers;
+    handlers.onStandardOutput = [state](std::string_view chunk) {
+        std::vector<std::string> lines;
+        {
+            std::lock_guard lock(state->mutex);
+            state->lineBuffer.append(chunk);
+            std::size_t start = 0;
+            for (std::size_t i = 0; i < state->lineBuffer.size(); ++i) {
+                char c = state->lineBuffer[i];
+                if (c == '\n' || c == '\r') {
+                    lines.emplace_back(state->lineBuffer.substr(start, i - start));
+                    start = i + 1;
+                }
+            }
+            state->lineBuffer.erase(0, start);
+        }
+        for (const auto& line : lines) {
+            if (auto progress = parseProgressLine(line); progress && state->progressHandler)
+                state->progressHandler(*progress);
+        }
+    };
+    handlers.onStandardError = [state](std::string_view chunk) {
+        std::lock_guard lock(state->mutex);
+        if (state->errorText.size() < 16384) state->errorText.append(chunk);
+    };
+    handlers.onExit = [state, completion, target](platform::ProcessExitStatus status) {
+        std::optional<DownloadStopIntent> intent;
+        std::string errorText;
+        {
+            std::lock_guard lock(state->mutex);
+            state->process.reset();
+            intent = state->stopIntent;
+            errorText = state->errorText;
+        }
+        if (intent == DownloadStopIntent::pause) return completion(std::unexpected(DownloadOutcome::paused()));
+        if (intent == DownloadStopIntent::cancel) return completion(std::unexpected(DownloadOutcome::cancelled()));
+        if (!status.succeeded()) {
+            std::string message(platform::text::trimmingWhitespace(errorText));
+            if (message.empty())
+                message = "Process terminated with exit code " + std::to_string(status.terminationStatus());
+            return completion(std::unexpected(DownloadOutcome::failed(
+                "aria2c download failed (exit code " + std::to_string(status.terminationStatus()) + "): " + message)));
+        }
+        completion(target);
+    };
+
+    std::lock_guard lock(state->mutex);
+    if (state->stopIntent) {
+        auto outcome = *state->stopIntent == DownloadStopIntent::pause ? DownloadOutcome::paused()
+                                                                        : DownloadOutcome::cancelled();
+        return completion(std::unexpected(outcome));
+    }
+    auto launched = launcher_.launch(std::move(spec), std::move(handlers));
+    if (!launched) {
+        return completion(std::unexpected(DownloadOutcome::failed(launched.error().description())));
+    }
+    // The child may already have exited and cleared the slot; keep it only
+    // while it runs.
+    if ((*launched)->isRunning()) state->process = *launched;
+}
+
+void Aria2DownloadService::requestStop(DownloadStopIntent intent) {
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopIntent != DownloadStopIntent::cancel) state_->stopIntent = intent;
+    if (!state_->process) return;
+    if (*state_->stopIntent == DownloadStopIntent::cancel) state_->process->terminate();
+    else state_->process->interrupt();
+}
+
+std::optional<Aria2Progress> Aria2DownloadService::parseProgressLine(std::string_view line) {
+    line = platform::text::trimmingWhitespace(line);
+    if (!line.starts_with("[#")) return std::nullopt;
+    static const auto pattern = platform::Regex::compile(
+        R"(\[#\w+\s+[^(]*\((\d+)%\)(?:\s+CN:(\d+))?(?:\s+DL:([0-9.]+[A-Za-z]+))?(?:\s+ETA:([0-9a-z]+))?)");
+    if (!pattern) return std::nullopt;
+    auto match = pattern->firstMatch(line);
+    if (!match) return std::nullopt;
+    Aria2Progress progress;
+    if (auto percent = match->group(1)) {
+        std::string_view digits = match->groupText(line, 1);
+        double value = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (ec == std::errc()) progress.progressFraction = std::clamp(value / 100.0, 0.0, 1.0);
+    }
+    if (match->group(2)) {
+        std::string_view digits = match->groupText(line, 2);
+        int value = 0;
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (ec == std::errc() && !digits.empty()) progress.connectionCount = value;
+    }
+    if (match->group(3)) progress.speedFormatted = formatSpeed(match->groupText(line, 3));
+    if (match->group(4)) {
+        std::string eta;
+        for (char c : match->groupText(line, 4)) {
+            eta += c;
+            if (c == 'h' || c == 'm') eta += ' ';
+        }
+        progress.etaFormatted = std::string(platform::text::trimmingWhitespace(eta));
+    }
+    return progress;
+}
+
+std::string Aria2DownloadService::formatSpeed(std::string_view raw) {
+    std::string text(raw);
+    auto strip = [&](std::size_t n, const char* unit) { return text.substr(0, text.size() - n) + unit; };
+    if (text.ends_with("GiB")) return strip(3, " GB/s");
+    if (text.ends_with("MiB")) return strip(3, " MB/s");
+    if (text.ends_with("KiB")) return strip(3, " KB/s");
+    if (text.ends_with("B")) return strip(1, " B/s");
+    return text + "/s";
+}
+
+}  // namespace dravel

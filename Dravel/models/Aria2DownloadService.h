@@ -1,0 +1,61 @@
+#pragma once
+
+// One download by an `aria2c` child process: the executable's look-up, an
+// explicit command line (no user configuration, no metalink or torrent
+// following, a fixed output name and folder), its progress readouts, and a
+// pause (SIGINT, the partial file stays for "-c") or cancel (SIGTERM).
+
+#include "Dravel/models/ModelDownloadState.h"
+
+#include "Platform/process/ProcessLauncher.h"
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravel {
+
+struct Aria2Progress {
+    std::optional<double> progressFraction;
+    std::optional<std::string> speedFormatted;
+    std::optional<std::string> etaFormatted;
+    std::optional<int> connectionCount;
+    friend bool operator==(const Aria2Progress&, const Aria2Progress&) = default;
+};
+
+class Aria2DownloadService {
+public:
+    using ProgressHandler = std::function<void(const Aria2Progress&)>;
+    using Completion = std::function<void(std::expected<std::filesystem::path, DownloadOutcome>)>;
+
+    static constexpr std::string_view executableName = "aria2c";
+
+    Aria2DownloadService(platform::ProcessLaunching& launcher, ProgressHandler progressHandler);
+
+    // The fixed system locations, then the absolute folders of `pathList`.
+    static std::optional<std::filesystem::path> locateExecutable(std::string_view pathList);
+    static std::vector<std::string> makeArguments(const std::string& sourceURL, const std::string& filename,
+                                                  const std::filesystem::path& directory);
+    // Runs aria2c into `directory`; `completion` runs once, on the reader
+    // thread: the output file, or paused / cancelled / failed.
+    void start(const std::filesystem::path& executable, const std::string& sourceURL, const std::string& filename,
+               const std::filesystem::path& directory, Completion completion);
+    // Pause, or cancel (which a later pause never weakens).
+    void requestStop(DownloadStopIntent intent);
+
+    static std::optional<Aria2Progress> parseProgressLine(std::string_view line);
+    static std::string formatSpeed(std::string_view raw);
+
+private:
+    struct State;
+    platform::ProcessLaunching& launcher_;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace dravel

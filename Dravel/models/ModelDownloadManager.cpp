@@ -1,0 +1,573 @@
+#include "Dravel/models/ModelDownloadManager.h"
+
+#include "Dravel/base/DravelLog.h"
+#include "Dravel/models/ModelFileImporter.h"
+#include "Dravel/models/ModelFileValidator.h"
+#include "Dravel/models/ModelHubAddress.h"
+#include "Dravel/models/catalog/ModelFileName.h"
+#include "Dravel/runtime/BundledRuntimeLocator.h"
+
+#include "Platform/http/RunLoopDelivery.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace dravel {
+namespace {
+
+struct TransferProgress {
+    std::optional<double> fraction;
+    std::optional<std::string> speed;
+    std::optional<std::string> eta;
+    std::uint64_t bytes = 0;
+    bool fromBytes = false;  // speed and ETA still to compute from `bytes`
+    std::optional<std::uint64_t> total;
+};
+
+std::string formatBytesPerSecond(double rate) {
+    char buffer[32];
+    if (rate >= 1073741824.0) std::snprintf(buffer, sizeof buffer, "%.1f GB/s", rate / 1073741824.0);
+    else if (rate >= 1048576.0) std::snprintf(buffer, sizeof buffer, "%.1f MB/s", rate / 1048576.0);
+    else if (rate >= 1024.0) std::snprintf(buffer, sizeof buffer, "%.0f KB/s", rate / 1024.0);
+    else std::snprintf(buffer, sizeof buffer, "%.0f B/s", rate);
+    return buffer;
+}
+
+std::string formatRemaining(double seconds) {
+    auto total = static_cast<long long>(seconds + 0.5);
+    long long h = total / 3600, m = (total % 3600) / 60, s = total % 60;
+    std::string out;
+    if (h) out += std::to_string(h) + "h ";
+    if (h || m) out += std::to_string(m) + "m ";
+    out += std::to_string(s) + "s";
+    return out;
+}
+
+bool isHTTPAddress(const std::string& url) { return url.starts_with("https://") || url.starts_with("http://"); }
+
+std::string httpFailureMessage(const platform::HTTPError& error) {
+    if (error.code() == platform::HTTPError::Code::unacceptableStatus)
+        return "Model download failed with status code " + std::to_string(error.statusCode()) + ".";
+    if (error.code() == platform::HTTPError::Code::cannotWriteToFile)
+        return "The model file could not be written (the disk may be full).";
+    return "Model download failed: " + error.description();
+}
+
+}  // namespace
+
+struct ModelDownloadManager::Live {
+    std::uint64_t attempt = 0;
+    platform::CancellationToken token;
+    std::shared_ptr<Aria2DownloadService> aria2;
+    std::shared_ptr<ProgressCoalescer<TransferProgress>> progress;
+    std::optional<std::uint64_t> lastBytes;
+    std::optional<platform::MonotonicTime> lastTime;
+    DownloadableRuntimeModel resolved;
+};
+
+ModelDownloadManager::ModelDownloadManager(Dependencies dependencies)
+    : deps_(std::move(dependencies)), staging_(deps_.runtimeDirectory) {
+    searchDirectories_.push_back(deps_.runtimeDirectory);
+    for (const auto& folder : deps_.otherSearchDirectories) {
+        bool seen = false;
+        for (const auto& existing : searchDirectories_)
+            seen |= existing.lexically_normal() == folder.lexically_normal();
+        if (!seen) searchDirectories_.push_back(folder);
+    }
+    refreshInstalledModels();
+    auto table = transferTable.get();
+    for (auto& found : staging_.sweep()) {
+        if (!installedModelFilenames_.contains(found.model.filename)) table.restorePaused(found.model, found.progress);
+        else staging_.discard(found.model);
+    }
+    table.reconcile(DownloadableRuntimeModel::catalog(), installedModelFilenames_);
+    transferTable.set(std::move(table));
+}
+
+ModelDownloadManager::~ModelDownloadManager() {
+    *alive_ = false;
+    for (auto& [key, live] : live_) {
+        if (live->progress) live->progress->stop();
+        if (live->aria2) live->aria2->requestStop(DownloadStopIntent::pause);
+        live->token.cancel();
+    }
+}
+
+void ModelDownloadManager::mutateTable(const std::function<void(ModelTransferTable&)>& change) {
+    auto table = transferTable.get();
+    change(table);
+    if (!(table == transferTable.get())) transferTable.set(std::move(table));
+}
+
+bool ModelDownloadManager::isInstalled(const DownloadableRuntimeModel& model) const {
+    return installedModelFilenames_.contains(model.filename);
+}
+
+ModelDownloadState ModelDownloadManager::state(const DownloadableRuntimeModel& model) const {
+    if (auto state = transferTable.get().state(model.id())) return *state;
+    return isInstalled(model) ? ModelDownloadState::downloaded() : ModelDownloadState::idle();
+}
+
+ModelDownloadManager::Live* ModelDownloadManager::current(const std::string& key, std::uint64_t attempt) {
+    auto it = live_.find(key);
+    if (it == live_.end() || it->second->attempt != attempt) return nullptr;
+    return it->second.get();
+}
+
+std::optional<DownloadStopIntent> ModelDownloadManager::stopIntent(const std::string& key) const {
+    auto it = transferTable.get().transfers().find(key);
+    if (it == transferTable.get().transfers().end()) return std::nullopt;
+    if (it->second.phase.kind != ModelTransferTable::Phase::Kind::running) return std::nullopt;
+    return it->second.phase.running.stopIntent;
+}
+
+void ModelDownloadManager::refreshInstalledModels() {
+    std::set<std::string> names;
+    for (const auto& folder : searchDirectories_) {
+        for (const auto& file : BundledRuntimeLocator::ggufModelFiles(folder, BundledRuntimeLocator::scanDepth))
+            names.insert(file.filename().string());
+    }
+    installedModelFilenames_ = std::move(names);
+}
+
+void ModelDownloadManager::reconcileTransferTable() {
+    mutateTable([&](ModelTransferTable& table) {
+        table.reconcile(DownloadableRuntimeModel::catalog(), installedModelFilenames_);
+    });
+}
+
+void ModelDownloadManager::download(const DownloadableRuntimeModel& model) {
+    const std::string& key = model.id();
+    ModelTransferTable::StartOutcome outcome;
+    mutateTable([&](ModelTransferTable& table) { outcome = table.start(model, isInstalled(model)); });
+    auto& log = DravelLog::models();
+    switch (outcome.result) {
+        case ModelTransferTable::StartResult::alreadyRunning:
+            log.debug("Download already in progress for " + model.filename);
+            return;
+        case ModelTransferTable::StartResult::alreadyInstalled:
+            log.debug("Model " + model.filename + " already installed, skipping download");
+            return;
+        case ModelTransferTable::StartResult::blocked:
+            log.info("Blocked a conflicting model download",
+                     {{"active_source", outcome.blockedBy ? outcome.blockedBy->id() : std::string()},
+                      {"destination", model.filename}});
+            return;
+        case ModelTransferTable::StartResult::started: break;
+    }
+    log.info("Starting download for " + model.filename);
+    auto live = std::make_unique<Live>();
+    live->attempt = nextAttempt_++;
+    live->resolved = model;
+    std::uint64_t attempt = live->attempt;
+    live_[key] = std::move(live);
+    std::weak_ptr<bool> alive = alive_;
+    deps_.runLoop.post([this, alive, model, attempt] {
+        if (alive.expired() || !current(model.id(), attempt)) return;
+        resolveVerification(model, attempt);
+    });
+}
+
+void ModelDownloadManager::resolveVerification(const DownloadableRuntimeModel& model, std::uint64_t attempt) {
+    if (!ModelFileName::isValid(model.filename)) {
+        return end(model, attempt, DownloadOutcome::failed("The model filename is not valid."), false);
+    }
+    if (!isHTTPAddress(model.downloadURL)) {
+        return end(model, attempt, DownloadOutcome::failed("The model's download address is not valid."), false);
+    }
+    if (auto intent = stopIntent(model.id())) {
+        return end(model, attempt,
+                   *intent == DownloadStopIntent::pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(),
+                   *intent == DownloadStopIntent::cancel);
+    }
+    auto reference = ModelHubAddress::parseDownloadURL(model.downloadURL, deps_.hub.origin());
+    if (!reference || (model.expectedSizeBytes && model.sha256)) return chooseBackend(model, attempt);
+
+    // The hub's listing gives the exact size and the LFS object's digest.
+    std::string folder;
+    std::string leaf = reference->path;
+    if (auto slash = leaf.rfind('/'); slash != std::string::npos) {
+        folder = leaf.substr(0, slash);
+    }
+    Live* live = current(model.id(), attempt);
+    std::weak_ptr<bool> alive = alive_;
+    deps_.hub.fetchRepoFiles(
+        reference->repoId, live->token,
+        [this, alive, model, attempt, path = reference->path](
+            std::expected<std::vector<HFRepoFile>, HuggingFaceAPIError> files) {
+            if (alive.expired()) return;
+            Live* live = current(model.id(), attempt);
+            if (!live) return;
+            if (auto intent = stopIntent(model.id())) {
+                return end(model, attempt,
+                           *intent == DownloadStopIntent::pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(),
+                           *intent == DownloadStopIntent::cancel);
+            }
+            if (!files) {
+                return end(model, attempt,
+                           DownloadOutcome::failed("Couldn't verify " + model.filename +
+                                                   " against the model hub's file listing: " +
+                                                   files.error().description()),
+                           false);
+            }
+            auto entry = std::ranges::find_if(*files, [&](const HFRepoFile& file) { return file.path == path; });
+            if (entry == files->end()) {
+                return end(model, attempt,
+                           DownloadOutcome::failed("The model hub does not list " + model.filename +
+                                                   ", so it cannot be verified."),
+                           false);
+            }
+            DownloadableRuntimeModel resolved = model;
+            if (!resolved.expectedSizeBytes) resolved.expectedSizeBytes = entry->size;
+            if (!resolved.sha256 && entry->lfsSha256) resolved.sha256 = entry->lfsSha256;
+            live->resolved = resolved;
+            chooseBackend(model, attempt);
+        },
+        folder);
+}
+
+void ModelDownloadManager::chooseBackend(const DownloadableRuntimeModel& model, std::uint64_t attempt) {
+    std::optional<std::filesystem::path> executable;
+    if (deps_.processes && deps_.locateAria2) executable = deps_.locateAria2();
+    if (executable) return runAria2(model, attempt, *executable);
+    if (!deps_.processes || !deps_.provisioner) return runHTTP(model, attempt);
+    std::weak_ptr<bool> alive = alive_;
+    deps_.provisioner->ensureExecutable(
+        [this, alive, model, attempt](std::expected<std::filesystem::path, Aria2ProvisioningError> result) {
+            if (alive.expired() || !current(model.id(), attempt)) return;
+            if (auto intent = stopIntent(model.id())) {
+                return end(model, attempt,
+                           *intent == DownloadStopIntent::pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(),
+                           *intent == DownloadStopIntent::cancel);
+            }
+            if (!result) {
+                DravelLog::models().debug("aria2 is unavailable; using the HTTP client: " + result.error().description());
+                return runHTTP(model, attempt);
+            }
+            runAria2(model, attempt, *result);
+        });
+}
+
+void ModelDownloadManager::runAria2(const DownloadableRuntimeModel& model, std::uint64_t attempt,
+                                    const std::filesystem::path& executable) {
+    Live* live = current(model.id(), attempt);
+    if (!live) return;
+    std::error_code error;
+    std::filesystem::create_directories(deps_.runtimeDirectory, error);
+    if (error) return end(model, attempt, DownloadOutcome::failed(error.message()), false);
+    const auto& resolved = live->resolved;
+    auto folder = staging_.stagingFolder(resolved, ModelStagingArea::Backend::aria2);
+    if (!staging_.prepare(resolved, ModelStagingArea::Backend::aria2, std::nullopt)) {
+        return end(model, attempt, DownloadOutcome::failed("The model's staging folder could not be created."), false);
+    }
+    std::weak_ptr<bool> alive = alive_;
+    std::string key = model.id();
+    live->progress = ProgressCoalescer<TransferProgress>::make(
+        deps_.runLoop, deps_.progressInterval, [this, alive, key](const TransferProgress& report) {
+            if (alive.expired()) return;
+            applyProgress(key, report.fraction, report.speed, report.eta);
+        });
+    auto progress = live->progress;
+    live->aria2 = std::make_shared<Aria2DownloadService>(*deps_.processes, [progress](const Aria2Progress& report) {
+        progress->report(TransferProgress{report.progressFraction, report.speedFormatted, report.etaFormatted});
+    });
+    if (auto intent = stopIntent(key)) live->aria2->requestStop(*intent);
+    auto expectedSize = resolved.expectedSizeBytes;
+    live->aria2->start(executable, resolved.downloadURL, resolved.filename, folder,
+                       [this, alive, model, attempt, &loop = deps_.runLoop,
+                        expectedSize](std::expected<std::filesystem::path, DownloadOutcome> result) {
+                           loop.post([this, alive, model, attempt, result, expectedSize] {
+                               if (alive.expired() || !current(model.id(), attempt)) return;
+                               if (!result) {
+                                   return end(model, attempt, result.error(),
+                                              result.error().kind == DownloadOutcome::Kind::cancelled);
+                               }
+                               validateAndInstall(model, attempt,
+                                                  Staged{*result, std::nullopt, ModelStagingArea::Backend::aria2});
+                           });
+                       });
+}
+
+void ModelDownloadManager::runHTTP(const DownloadableRuntimeModel& model, std::uint64_t attempt) {
+    Live* live = current(model.id(), attempt);
+    if (!live) return;
+    std::error_code error;
+    std::filesystem::create_directories(deps_.runtimeDirectory, error);
+    if (error) return end(model, attempt, DownloadOutcome::failed(error.message()), false);
+    // The source's validator decides whether a partial file may be continued.
+    platform::HTTPRequest head;
+    head.url = live->resolved.downloadURL;
+    head.method = "HEAD";
+    head.redirectPolicy = platform::RedirectPolicy::anyOrigin;
+    head.timeout = std::chrono::seconds(30);
+    std::weak_ptr<bool> alive = alive_;
+    auto deliver = platform::onRunLoop<std::expected<platform::HTTPResponse, platform::HTTPError>>(
+        deps_.runLoop, [this, alive, model, attempt](std::expected<platform::HTTPResponse, platform::HTTPError> result) {
+            if (alive.expired() || !current(model.id(), attempt)) return;
+            if (auto intent = stopIntent(model.id())) {
+                return end(model, attempt,
+                           *intent == DownloadStopIntent::pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(),
+                           *intent == DownloadStopIntent::cancel);
+            }
+            std::optional<std::string> validator;
+            if (result && result->head.isSuccess()) {
+                validator = result->head.headers.value("ETag");
+                if (!validator) validator = result->head.headers.value("Last-Modified");
+            } else if (result && result->head.statusCode >= 400 && result->head.statusCode != 405 &&
+                       result->head.statusCode != 501) {
+                return end(model, attempt,
+                           DownloadOutcome::failed("Model download failed with status code " +
+                                                   std::to_string(result->head.statusCode) + "."),
+                           true);
+            }
+            startHTTPTransfer(model, attempt, validator);
+        });
+    deps_.http.send(std::move(head), live->token, deliver);
+}
+
+void ModelDownloadManager::startHTTPTransfer(const DownloadableRuntimeModel& model, std::uint64_t attempt,
+                                             std::optional<std::string> validator) {
+    Live* live = current(model.id(), attempt);
+    if (!live) return;
+    const auto& resolved = live->resolved;
+    auto folder = staging_.stagingFolder(resolved, ModelStagingArea::Backend::http);
+    auto partial = folder / resolved.filename;
+    auto record = staging_.readRecord(folder);
+    // Continue a partial file only when its source is provably the same, or
+    // when a digest will catch a changed source.
+    bool sameSource = record && record->validator && validator && *record->validator == *validator &&
+                      record->model.downloadURL == resolved.downloadURL;
+    bool changedSource = record && record->validator && validator && *record->validator != *validator;
+    if (changedSource || (!sameSource && !resolved.sha256)) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+    }
+    if (!staging_.prepare(resolved, ModelStagingArea::Backend::http, validator)) {
+        return end(model, attempt, DownloadOutcome::failed("The model's staging folder could not be created."), false);
+    }
+    std::weak_ptr<bool> alive = alive_;
+    std::string key = model.id();
+    live->progress = ProgressCoalescer<TransferProgress>::make(
+        deps_.runLoop, deps_.progressInterval, [this, alive, key](const TransferProgress& report) {
+            if (alive.expired()) return;
+            auto it = live_.find(key);
+            if (it == live_.end()) return;
+            Live& entry = *it->second;
+            auto now = deps_.runLoop.clock().now();
+            std::optional<std::string> speed, eta;
+            if (entry.lastBytes && entry.lastTime && now > *entry.lastTime && report.bytes >= *entry.lastBytes) {
+                double seconds = std::chrono::duration<double>(now - *entry.lastTime).count();
+                double rate = static_cast<double>(report.bytes - *entry.lastBytes) / seconds;
+                speed = formatBytesPerSecond(rate);
+                if (report.total && rate > 0)
+                    eta = formatRemaining(static_cast<double>(*report.total - std::min(*report.total, report.bytes)) / rate);
+            }
+            entry.lastBytes = report.bytes;
+            entry.lastTime = now;
+            applyProgress(key, report.fraction, speed, eta);
+        });
+    auto progress = live->progress;
+    platform::HTTPDownloadRequest request;
+    request.request.url = resolved.downloadURL;
+    request.request.redirectPolicy = platform::RedirectPolicy::anyOrigin;
+    request.request.timeout = std::chrono::seconds(60);
+    request.destination = partial;
+    request.resume = true;
+    request.ifRange = validator;
+    auto deliver = platform::onRunLoop<std::expected<platform::HTTPDownloadResult, platform::HTTPError>>(
+        deps_.runLoop,
+        [this, alive, model, attempt, partial](std::expected<platform::HTTPDownloadResult, platform::HTTPError> result) {
+            if (alive.expired() || !current(model.id(), attempt)) return;
+            if (auto intent = stopIntent(model.id())) {
+                return end(model, attempt,
+                           *intent == DownloadStopIntent::pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(),
+                           *intent == DownloadStopIntent::cancel);
+            }
+            if (!result) {
+                bool badStatus = result.error().code() == platform::HTTPError::Code::unacceptableStatus;
+                return end(model, attempt, DownloadOutcome::failed(httpFailureMessage(result.error())), badStatus);
+            }
+            validateAndInstall(model, attempt,
+                               Staged{partial, static_cast<std::int64_t>(result->fileSize),
+                                      ModelStagingArea::Backend::http});
+        });
+    deps_.http.download(
+        std::move(request), live->token,
+        [progress](const platform::HTTPDownloadProgress& report) {
+            std::optional<double> fraction;
+            if (report.expectedFileSize && *report.expectedFileSize > 0)
+                fraction = static_cast<double>(report.bytesInFile) / static_cast<double>(*report.expectedFileSize);
+            progress->report(TransferProgress{fraction, {}, {}, report.bytesInFile, true, report.expectedFileSize});
+        },
+        deliver);
+}
+
+void ModelDownloadManager::validateAndInstall(const DownloadableRuntimeModel& model, std::uint64_t attempt,
+                                              Staged staged) {
+    Live* live = current(model.id(), attempt);
+    if (!live) return;
+    if (live->progress) live->progress->stop();
+    auto resolved = live->resolved;
+    auto destination = deps_.runtimeDirectory / resolved.filename;
+    auto token = live->token;
+    std::weak_ptr<bool> alive = alive_;
+    auto& loop = deps_.runLoop;
+    loop.background().execute([this, alive, &loop, model, attempt, staged, resolved, destination, token] {
+        auto checked = ModelFileValidator::validate(staged.file, staged.reportedSize, resolved.expectedSizeBytes,
+                                                    resolved.sha256, token);
+        std::optional<std::string> failure;
+        bool cancelled = false;
+        if (!checked) {
+            cancelled = checked.error().kind == ModelValidationError::Kind::cancelled;
+            failure = checked.error().description();
+        } else if (token.isCancelled()) {
+            cancelled = true;
+        } else {
+            // Same file system: the move is one atomic rename, replacing an
+            // older file of that name.
+            std::error_code error;
+            std::filesystem::rename(staged.file, destination, error);
+            if (error) failure = "The model file could not be moved into place: " + error.message();
+        }
+        loop.post([this, alive, model, attempt, failure, cancelled] {
+            if (alive.expired() || !current(model.id(), attempt)) return;
+            if (cancelled || stopIntent(model.id())) {
+                auto intent = stopIntent(model.id());
+                bool pause = intent == DownloadStopIntent::pause;
+                return end(model, attempt, pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(), !pause);
+            }
+            if (failure) return end(model, attempt, DownloadOutcome::failed(*failure), true);
+            complete(model, attempt);
+        });
+    });
+}
+
+void ModelDownloadManager::applyProgress(const std::string& key, std::optional<double> fraction,
+                                         std::optional<std::string> speed, std::optional<std::string> eta) {
+    mutateTable([&](ModelTransferTable& table) {
+        if (fraction) fraction = std::clamp(*fraction, 0.0, 1.0);
+        table.applyProgress(key, fraction, std::move(speed), std::move(eta));
+    });
+}
+
+void ModelDownloadManager::complete(const DownloadableRuntimeModel& model, std::uint64_t attempt) {
+    DravelLog::models().info("Download complete for " + model.filename);
+    if (auto it = live_.find(model.id()); it != live_.end() && it->second->attempt == attempt) live_.erase(it);
+    staging_.discard(model);
+    refreshInstalledModels();
+    mutateTable([&](ModelTransferTable& table) {
+        table.finish(model.id(), {ModelTransferTable::Finish::Kind::completed, {}}, isInstalled(model));
+    });
+    if (onModelDirectoryChanged) onModelDirectoryChanged();
+}
+
+void ModelDownloadManager::end(const DownloadableRuntimeModel& model, std::uint64_t attempt, DownloadOutcome outcome,
+                               bool discardPartial) {
+    auto it = live_.find(model.id());
+    if (it == live_.end() || it->second->attempt != attempt) return;
+    if (it->second->progress) it->second->progress->stop();
+    it->second->token.cancel();
+    live_.erase(it);
+    ModelTransferTable::Finish finish;
+    switch (outcome.kind) {
+        case DownloadOutcome::Kind::failed:
+            DravelLog::models().error("Download failed for " + model.filename + ": " + outcome.message);
+            finish = {ModelTransferTable::Finish::Kind::failed, outcome.message};
+            if (discardPartial) staging_.discard(model);
+            break;
+        case DownloadOutcome::Kind::cancelled:
+            DravelLog::models().info("Download cancelled by user for " + model.filename);
+            staging_.discard(model);
+            finish = {ModelTransferTable::Finish::Kind::cancelled, {}};
+            break;
+        case DownloadOutcome::Kind::paused:
+            DravelLog::models().info("Download paused by user for " + model.filename);
+            finish = {ModelTransferTable::Finish::Kind::paused, {}};
+            break;
+    }
+    mutateTable([&](ModelTransferTable& table) { table.finish(model.id(), finish, isInstalled(model)); });
+}
+
+void ModelDownloadManager::pause(const DownloadableRuntimeModel& model) {
+    bool running = false;
+    mutateTable([&](ModelTransferTable& table) { running = table.requestPause(model.id()); });
+    if (!running) return;
+    auto it = live_.find(model.id());
+    if (it == live_.end()) return;
+    if (it->second->aria2) it->second->aria2->requestStop(DownloadStopIntent::pause);
+    else it->second->token.cancel();  // the HTTP client keeps the partial file
+}
+
+void ModelDownloadManager::cancel(const DownloadableRuntimeModel& model) {
+    bool running = false;
+    mutateTable([&](ModelTransferTable& table) { running = table.requestCancel(model.id()); });
+    auto it = live_.find(model.id());
+    if (running && it != live_.end()) {
+        if (it->second->aria2) it->second->aria2->requestStop(DownloadStopIntent::cancel);
+        it->second->token.cancel();
+        return;
+    }
+    staging_.discard(model);
+    mutateTable([&](ModelTransferTable& table) { table.resetTransfer(model.id(), isInstalled(model)); });
+}
+
+void ModelDownloadManager::deleteModel(const std::string& filename) {
+    if (!ModelFileName::isValid(filename)) {
+        DravelLog::models().error("Failed to delete model " + filename + ": the file name is not valid");
+        return;
+    }
+    auto path = deps_.runtimeDirectory / filename;
+    std::error_code error;
+    auto status = std::filesystem::symlink_status(path, error);
+    if (error || !std::filesystem::exists(status)) return;
+    if (std::filesystem::is_directory(status)) {
+        DravelLog::models().error("Failed to delete model " + filename + ": it is a folder");
+        return;
+    }
+    std::filesystem::remove(path, error);
+    if (error) {
+        DravelLog::models().error("Failed to delete model " + filename + ": " + error.message());
+        return;
+    }
+    refreshInstalledModels();
+    reconcileTransferTable();
+    if (onModelDirectoryChanged) onModelDirectoryChanged();
+}
+
+void ModelDownloadManager::openModelsDirectory() {
+    std::error_code error;
+    std::filesystem::create_directories(deps_.runtimeDirectory, error);
+    if (error) {
+        DravelLog::models().error("Failed to ensure runtime directory before opening: " + error.message(),
+                                  {{"directory", deps_.runtimeDirectory.string()}});
+        return;
+    }
+    DravelLog::models().info("Models folder: " + deps_.runtimeDirectory.string());
+}
+
+void ModelDownloadManager::importModel() {
+    if (!deps_.openPanel) return;
+    platform::ui::OpenPanelConfiguration configuration;
+    configuration.canChooseFiles = true;
+    configuration.canChooseDirectories = false;
+    configuration.allowsMultipleSelection = true;
+    configuration.allowedExtensions = {"gguf"};
+    configuration.prompt = "Import";
+    configuration.message = "Choose .gguf models to import into Dravel";
+    auto result = deps_.openPanel->runModal(configuration);
+    if (!result.confirmed || result.urls.empty()) return;
+    std::weak_ptr<bool> alive = alive_;
+    auto& loop = deps_.runLoop;
+    loop.background().execute([this, alive, &loop, folder = deps_.runtimeDirectory, urls = result.urls] {
+        bool imported = ModelFileImporter::importFiles(folder, urls);
+        if (!imported) return;
+        loop.post([this, alive] {
+            if (alive.expired()) return;
+            refreshInstalledModels();
+            reconcileTransferTable();
+            if (onModelDirectoryChanged) onModelDirectoryChanged();
+        });
+    });
+}
+
+}  // namespace dravel

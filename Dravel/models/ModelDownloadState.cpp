@@ -1,0 +1,35 @@
+#include "Dravel/models/ModelDownloadState.h"
+
+#include <cmath>
+
+namespace dravel {
+
+long long roundedPercent(double fraction) {
+    double percent = fraction * 100.0;
+    if (!std::isfinite(percent)) return 0;
+    return std::llround(percent);
+}
+
+std::string ModelDownloadState::statusText() const {
+    switch (kind) {
+        case Kind::downloading: {
+            if (!progress) return "Downloading";
+            std::string text = "Downloading " + std::to_string(roundedPercent(*progress)) + "%";
+            if (speedFormatted) {
+                text += " (" + *speedFormatted;
+                if (etaFormatted) text += " \u00B7 ETA " + *etaFormatted;
+                text += ")";
+            }
+            return text;
+        }
+        case Kind::paused:
+            if (!progress) return "Paused";
+            return "Paused (" + std::to_string(roundedPercent(*progress)) + "%)";
+        case Kind::failed: return message;
+        case Kind::idle: return "Not installed";
+        case Kind::downloaded: return "Installed";
+    }
+    return {};
+}
+
+}  // namespace dravel

@@ -1,0 +1,52 @@
+#pragma once
+
+// The small types every part of model acquisition shares: the state one
+// model's row shows, what the user asked a running transfer to do, and how a
+// transfer ended when it did not succeed.
+
+#include <optional>
+#include <string>
+
+namespace dravel {
+
+struct ModelDownloadState {
+    enum class Kind { downloading, paused, failed, idle, downloaded };
+    Kind kind = Kind::idle;
+    std::optional<double> progress;
+    std::optional<std::string> speedFormatted;
+    std::optional<std::string> etaFormatted;
+    std::string message;  // failed only
+
+    static ModelDownloadState downloading(std::optional<double> progress, std::optional<std::string> speed = {},
+                                          std::optional<std::string> eta = {}) {
+        return {Kind::downloading, progress, std::move(speed), std::move(eta), {}};
+    }
+    static ModelDownloadState paused(std::optional<double> progress) { return {Kind::paused, progress, {}, {}, {}}; }
+    static ModelDownloadState failed(std::string message) { return {Kind::failed, {}, {}, {}, std::move(message)}; }
+    static ModelDownloadState idle() { return {}; }
+    static ModelDownloadState downloaded() { return {Kind::downloaded, {}, {}, {}, {}}; }
+
+    // "Downloading 43% (1.2 MB/s · ETA 4m 51s)", "Paused (10%)", the failure
+    // message, "Not installed", "Installed".
+    std::string statusText() const;
+    friend bool operator==(const ModelDownloadState&, const ModelDownloadState&) = default;
+};
+
+enum class DownloadStopIntent { pause, cancel };
+
+// How a transfer that did not install its file ended.
+struct DownloadOutcome {
+    enum class Kind { paused, cancelled, failed };
+    Kind kind = Kind::failed;
+    std::string message;  // failed only: the text the row shows
+
+    static DownloadOutcome paused() { return {Kind::paused, {}}; }
+    static DownloadOutcome cancelled() { return {Kind::cancelled, {}}; }
+    static DownloadOutcome failed(std::string message) { return {Kind::failed, std::move(message)}; }
+    friend bool operator==(const DownloadOutcome&, const DownloadOutcome&) = default;
+};
+
+// Percent of a fraction, rounded half away from zero.
+long long roundedPercent(double fraction);
+
+}  // namespace dravel

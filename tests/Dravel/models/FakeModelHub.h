@@ -1,0 +1,136 @@
+#pragma once
+
+// A model hub on 127.0.0.1 for the download tests: search, the file tree with
+// sizes and LFS digests, the resolve address that redirects to a file server
+// with Range, ETag and HEAD support, and the faults the tests need (a
+// dropped connection, a lying length, a changed upstream file).
+
+#include "Platform/crypto/Crypto.h"
+#include "tests/support/http/TestHTTPServer.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace dravel::testing {
+
+inline std::string fakeGGUF(std::size_t size, char seed = 'a') {
+    std::string out("GGUF\x03\0\0\0", 8);
+    out.append(std::string(16, '\0'));  // no tensors, no metadata
+    while (out.size() < size) out.push_back(static_cast<char>(seed + (out.size() * 7) % 26));
+    out.resize(size);
+    return out;
+}
+
+class FakeModelHub {
+public:
+    static constexpr const char* repo = "owner/repo";
+    static constexpr const char* file = "model-q4.gguf";
+
+    FakeModelHub() : server_([this](const ReceivedRequest& r, ServerConnection& c) { handle(r, c); }) {}
+
+    std::string origin() const { return server_.url(""); }
+    std::string fileURL() const { return origin() + "/" + repo + "/resolve/main/" + file + "?download=true"; }
+    TestHTTPServer& server() { return server_; }
+
+    void setBody(std::string body, std::string etag) {
+        std::lock_guard lock(mutex_);
+        body_ = std::move(body);
+        etag_ = std::move(etag);
+        listedBody_ = body_;
+    }
+    // Serves other bytes than the listing describes.
+    void serveInstead(std::string body) {
+        std::lock_guard lock(mutex_);
+        body_ = std::move(body);
+    }
+    std::string body() const {
+        std::lock_guard lock(mutex_);
+        return listedBody_;
+    }
+    // The next GET of the file sends this many bytes and closes.
+    void dropNextAfter(std::size_t bytes) { dropAfter_ = bytes; }
+    // Every GET claims a longer body than it sends.
+    void lieAboutLength(bool lie) { lie_ = lie; }
+    // GETs of the file wait until the client goes away after this many bytes.
+    void stallAfter(std::size_t bytes) { stallAfter_ = bytes; }
+    bool rangeRequested() const {
+        for (const auto& request : server_.requests())
+            if (request.method == "GET" && request.hasHeader("Range")) return true;
+        return false;
+    }
+
+private:
+    void handle(const ReceivedRequest& request, ServerConnection& connection) {
+        std::string body, etag, listed;
+        {
+            std::lock_guard lock(mutex_);
+            body = body_;
+            etag = etag_;
+            listed = listedBody_;
+        }
+        const std::string& target = request.target;
+        if (target.starts_with("/api/models/owner/repo/tree/main")) {
+            std::string sha = platform::hexString(platform::SHA256::hash(listed));
+            std::string json = R"([{"type":"file","oid":"abc","size":10,"path":"README.md"},)"
+                               R"({"type":"file","oid":"def","size":)" +
+                               std::to_string(listed.size()) + R"(,"path":")" + file + R"(","lfs":{"oid":")" + sha +
+                               R"(","size":)" + std::to_string(listed.size()) + R"(,"pointerSize":134}}])";
+            connection.respond(200, {{"Content-Type", "application/json"}}, json);
+            return;
+        }
+        if (target.starts_with("/api/models")) {
+            connection.respond(200, {}, R"([{"id":"owner/repo","downloads":1500,"likes":3,"tags":["gguf"]}])");
+            return;
+        }
+        if (target.starts_with(std::string("/") + repo + "/resolve/main/")) {
+            connection.respond(302, {{"Location", origin() + "/cdn/" + file}}, "");
+            return;
+        }
+        if (target.starts_with("/files/page.gguf")) {
+            connection.respond(200, {{"Content-Type", "text/html"}}, "<html><body>Sign in</body></html>");
+            return;
+        }
+        if (!target.starts_with("/cdn/")) {
+            connection.respond(404, {}, "");
+            return;
+        }
+        if (request.method == "HEAD") {
+            connection.write("HTTP/1.1 200 OK\r\nETag: " + etag + "\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n");
+            return;
+        }
+        std::size_t start = 0;
+        std::string range = request.header("Range");
+        bool partial = !range.empty() && (!request.hasHeader("If-Range") || request.header("If-Range") == etag);
+        if (partial) start = std::stoul(range.substr(range.find('=') + 1));
+        std::string payload = body.substr(std::min(start, body.size()));
+        std::string head = partial ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(start) +
+                                         "-" + std::to_string(body.size() - 1) + "/" + std::to_string(body.size()) +
+                                         "\r\n"
+                                   : std::string("HTTP/1.1 200 OK\r\n");
+        std::size_t claimed = payload.size() + (lie_ ? 4096 : 0);
+        head += "ETag: " + etag + "\r\nContent-Length: " + std::to_string(claimed) + "\r\nConnection: close\r\n\r\n";
+        if (std::size_t drop = dropAfter_.exchange(0); drop > 0) {
+            connection.write(head + payload.substr(0, drop));
+            return;
+        }
+        if (std::size_t stall = stallAfter_.load(); stall > 0) {
+            connection.write(head + payload.substr(0, stall));
+            connection.waitForPeerClose(std::chrono::seconds(20));
+            return;
+        }
+        connection.write(head + payload);
+    }
+
+    mutable std::mutex mutex_;
+    std::string body_ = fakeGGUF(600 * 1024);
+    std::string listedBody_ = body_;
+    std::string etag_ = "\"v1\"";
+    std::atomic<std::size_t> dropAfter_{0};
+    std::atomic<std::size_t> stallAfter_{0};
+    std::atomic<bool> lie_{false};
+    TestHTTPServer server_;
+};
+
+}  // namespace dravel::testing

@@ -1,0 +1,152 @@
+#include "Dravel/models/Aria2DownloadService.h"
+#include "Dravel/models/ModelDownloadState.h"
+#include "Dravel/models/ModelHubAddress.h"
+#include "Dravel/models/ModelTransferTable.h"
+#include "Dravel/models/catalog/DownloadableRuntimeModel.h"
+#include "Dravel/models/catalog/ModelFileName.h"
+#include "Dravel/runtime/BundledRuntimeLocator.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace dravel {
+namespace {
+
+TEST(DownloadableRuntimeModelTest, CatalogueAddressesAndDisplayNames) {
+    const auto& catalog = DownloadableRuntimeModel::catalog();
+    ASSERT_EQ(catalog.size(), 4u);
+    EXPECT_TRUE(catalog[2].id().ends_with("/resolve/main/gemma-4-E2B.i1-Q6_K.gguf?download=true"));
+    for (const auto& model : catalog) {
+        EXPECT_FALSE(model.expectedSizeBytes);
+        EXPECT_FALSE(model.sha256);
+        EXPECT_EQ(BundledRuntimeLocator::catalogueDisplayName(model.filename), model.displayName);
+    }
+    EXPECT_EQ(DownloadableRuntimeModel::displayNameForFilename("GEMMA-4-E4B.I1-Q4_K_M.GGUF"), "GEMMA-4-E4B.I1-Q4_K_M.GGUF");
+    EXPECT_EQ(DownloadableRuntimeModel::displayNameForFilename(""), "");
+    auto renamed = catalog[1];
+    renamed.displayName = "other";
+    EXPECT_NE(renamed, catalog[1]);
+    EXPECT_EQ(renamed.id(), catalog[1].id());
+    const std::vector<DownloadableRuntimeModel>* seen[2] = {};
+    std::thread a([&] { seen[0] = &DownloadableRuntimeModel::catalog(); });
+    std::thread b([&] { seen[1] = &DownloadableRuntimeModel::catalog(); });
+    a.join();
+    b.join();
+    EXPECT_EQ(seen[0], seen[1]);
+}
+
+TEST(ModelFileNameTest, OnlyOneVisibleComponentIsValid) {
+    for (const char* good : {"model.gguf", "Qwen3.5-2B-Base.i1-Q4_K_M.gguf", "a b.gguf"}) EXPECT_TRUE(ModelFileName::isValid(good));
+    for (std::string bad : {std::string(), std::string("."), std::string(".."), std::string(".hidden"),
+                            std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3), std::string("a\nb"),
+                            std::string(256, 'x')})
+        EXPECT_FALSE(ModelFileName::isValid(bad)) << bad;
+}
+
+TEST(ModelDownloadStateTest, StatusTexts) {
+    struct Case {
+        ModelDownloadState state;
+        std::string text;
+    } cases[] = {
+        {ModelDownloadState::downloading(0.425), "Downloading 43%"},
+        {ModelDownloadState::downloading(0.005), "Downloading 1%"},
+        {ModelDownloadState::downloading(std::nullopt, "1 MB/s"), "Downloading"},
+        {ModelDownloadState::downloading(0.5, std::nullopt, "4m"), "Downloading 50%"},
+        {ModelDownloadState::downloading(0.5, "1.2 MB/s"), "Downloading 50% (1.2 MB/s)"},
+        {ModelDownloadState::downloading(0.5, "1.2 MB/s", "4m 51s"), "Downloading 50% (1.2 MB/s \u00B7 ETA 4m 51s)"},
+        {ModelDownloadState::paused(1.0), "Paused (100%)"},
+        {ModelDownloadState::paused(std::nullopt), "Paused"},
+        {ModelDownloadState::failed("boom"), "boom"},
+        {ModelDownloadState::idle(), "Not installed"},
+        {ModelDownloadState::downloaded(), "Installed"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.state.statusText(), c.text);
+}
+
+DownloadableRuntimeModel hubFile(std::string name, std::string url) {
+    return DownloadableRuntimeModel{name, name, std::move(url), 1, {}, {}};
+}
+
+TEST(ModelTransferTableTest, StartPauseCancelFinishAndClashes) {
+    ModelTransferTable table;
+    const auto& catalogue = DownloadableRuntimeModel::catalog()[2];
+    EXPECT_EQ(table.start(catalogue, false).result, ModelTransferTable::StartResult::started);
+    EXPECT_EQ(table.start(catalogue, true).result, ModelTransferTable::StartResult::alreadyRunning);
+    table.applyProgress(catalogue.id(), 1.3, "1 MB/s", std::nullopt);
+    EXPECT_TRUE(table.requestPause(catalogue.id()));
+    table.finish(catalogue.id(), {ModelTransferTable::Finish::Kind::paused, {}}, false);
+    EXPECT_EQ(table.state(catalogue.id()), ModelDownloadState::paused(1.0));
+
+    // Same file name, other letter case and composition, other address: blocked.
+    auto clash = hubFile("GEMMA-4-E2B.i1-Q6_K.gguf", "https://example.test/x");
+    auto outcome = table.start(clash, false);
+    EXPECT_EQ(outcome.result, ModelTransferTable::StartResult::blocked);
+    EXPECT_EQ(outcome.blockedBy, catalogue);
+    EXPECT_TRUE(table.state(clash.id())->message.starts_with("Another source is already downloading "));
+
+    EXPECT_EQ(table.start(catalogue, false).result, ModelTransferTable::StartResult::started);
+    EXPECT_EQ(table.state(catalogue.id()), ModelDownloadState::downloading(1.0));
+    EXPECT_TRUE(table.requestCancel(catalogue.id()));
+    EXPECT_TRUE(table.requestPause(catalogue.id()));
+    EXPECT_EQ(table.transfers().at(catalogue.id()).phase.running.stopIntent, DownloadStopIntent::cancel);
+    table.finish(catalogue.id(), {ModelTransferTable::Finish::Kind::cancelled, {}}, false);
+    EXPECT_EQ(table.state(catalogue.id()), ModelDownloadState::idle());
+    EXPECT_FALSE(table.transfers().at(catalogue.id()).model);
+    EXPECT_FALSE(table.requestPause(catalogue.id()));
+}
+
+TEST(ModelTransferTableTest, ReconcileFollowsTheFilesOnDisk) {
+    ModelTransferTable table;
+    const auto& catalogue = DownloadableRuntimeModel::catalog()[0];
+    auto hub = hubFile("hub.gguf", "https://example.test/hub.gguf");
+    table.start(hub, false);
+    table.finish(hub.id(), {ModelTransferTable::Finish::Kind::completed, {}}, true);
+    table.reconcile(DownloadableRuntimeModel::catalog(), {catalogue.filename, "hub.gguf"});
+    EXPECT_EQ(table.state(catalogue.id()), ModelDownloadState::downloaded());
+    EXPECT_EQ(table.state(hub.id()), ModelDownloadState::downloaded());
+    table.reconcile(DownloadableRuntimeModel::catalog(), {});
+    EXPECT_EQ(table.state(catalogue.id()), ModelDownloadState::idle());
+    EXPECT_EQ(table.state(hub.id()), std::nullopt);
+}
+
+TEST(Aria2DownloadServiceTest, ProgressReadouts) {
+    auto progress = Aria2DownloadService::parseProgressLine("[#2089b0 400KiB/33MiB(1%) CN:1 DL:115KiB ETA:4m51s]");
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(*progress, (Aria2Progress{0.01, "115 KB/s", "4m 51s", 1}));
+    EXPECT_EQ(Aria2DownloadService::parseProgressLine("[#1 1MiB/1MiB(100%)]"), (Aria2Progress{1.0, {}, {}, {}}));
+    EXPECT_FALSE(Aria2DownloadService::parseProgressLine("[#1 400KiB/0B CN:1]"));
+    EXPECT_FALSE(Aria2DownloadService::parseProgressLine("x [#1 1MiB/2MiB(50%)]"));
+    EXPECT_EQ(Aria2DownloadService::parseProgressLine("[#1 1/2(5%) ETA:1h5m]")->etaFormatted, "1h 5m");
+    struct Speed {
+        const char* raw;
+        const char* shown;
+    } speeds[] = {{"1.5GiB", "1.5 GB/s"}, {"980B", "980 B/s"}, {"12Kb", "12Kb/s"}, {"3MiB", "3 MB/s"}};
+    for (const auto& s : speeds) EXPECT_EQ(Aria2DownloadService::formatSpeed(s.raw), s.shown);
+}
+
+TEST(Aria2DownloadServiceTest, CommandLineIgnoresUserConfigurationAndFollowsNothing) {
+    auto arguments = Aria2DownloadService::makeArguments("https://h/x.gguf", "x.gguf", "/models/.aria2-staging-1-x");
+    for (const char* expected : {"--no-conf", "--follow-metalink=false", "--follow-torrent=false", "-c",
+                                 "--auto-file-renaming=false", "--dir=/models/.aria2-staging-1-x", "--out=x.gguf"})
+        EXPECT_NE(std::ranges::find(arguments, expected), arguments.end()) << expected;
+    EXPECT_EQ(arguments.back(), "https://h/x.gguf");
+}
+
+TEST(ModelHubAddressTest, IdsAreCheckedAndPathSegmentsEncoded) {
+    EXPECT_EQ(ModelHubAddress::downloadURL("https://hub.test", "owner/name", "quant/Model Q4_K_M.gguf"),
+              "https://hub.test/owner/name/resolve/main/quant/Model%20Q4_K_M.gguf?download=true");
+    EXPECT_EQ(ModelHubAddress::downloadURL("https://hub.test", "owner/name", "a?b#c.gguf"),
+              "https://hub.test/owner/name/resolve/main/a%3Fb%23c.gguf?download=true");
+    for (const char* bad : {"owner", "owner/name/extra", "../name", "owner/..", "own er/name", "owner/na%2Fme", ""})
+        EXPECT_FALSE(ModelHubAddress::isValidRepoId(bad)) << bad;
+    for (const char* bad : {"../x.gguf", "a//b.gguf", "a/./b", ""})
+        EXPECT_FALSE(ModelHubAddress::downloadURL("https://hub.test", "owner/name", bad)) << bad;
+    auto parsed = ModelHubAddress::parseDownloadURL(
+        "https://hub.test/owner/name/resolve/main/quant/Model%20Q4.gguf?download=true", "https://hub.test");
+    EXPECT_EQ(parsed, (ModelHubFileReference{"owner/name", "quant/Model Q4.gguf"}));
+    EXPECT_FALSE(ModelHubAddress::parseDownloadURL("https://other.test/owner/name/resolve/main/x.gguf", "https://hub.test"));
+}
+
+}  // namespace
+}  // namespace dravel

@@ -1,0 +1,279 @@
+#include "Dravel/models/ModelDownloadManager.h"
+#include "FakeModelHub.h"
+
+#include "Platform/linux/CurlHTTPClient.h"
+#include "Platform/linux/PosixProcessLauncher.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace dravel {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeModelHub;
+using testing::fakeGGUF;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> hiddenEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> out;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().starts_with(".")) out.push_back(it->path().filename().string());
+    return out;
+}
+
+class ModelDownloadManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = std::filesystem::temp_directory_path() /
+               ("dravel-models-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(root);
+        folder = root / "LlamaRuntime";
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override {
+        manager.reset();
+        if (mounted) ::umount2(folder.c_str(), MNT_DETACH);
+        std::filesystem::remove_all(root);
+    }
+
+    void makeManager(bool aria2 = false) {
+        manager.reset();
+        ModelDownloadManager::Dependencies deps{loop, http, hub};
+        deps.processes = &processes;
+        deps.openPanel = &panel;
+        deps.runtimeDirectory = folder;
+        if (aria2) deps.locateAria2 = [] { return Aria2DownloadService::locateExecutable(""); };
+        manager = std::make_unique<ModelDownloadManager>(std::move(deps));
+        manager->onModelDirectoryChanged = [this] { ++directoryChanges; };
+    }
+
+    DownloadableRuntimeModel hubModel() const {
+        return DownloadableRuntimeModel{FakeModelHub::file, FakeModelHub::file, fake.fileURL(), 0.001, {}, {}};
+    }
+
+    bool settled(const DownloadableRuntimeModel& model) {
+        return loop.runUntil([&] {
+            auto kind = manager->state(model).kind;
+            return !manager->hasLiveTransfer(model) && kind != ModelDownloadState::Kind::downloading;
+        });
+    }
+
+    FakeModelHub fake;
+    platform::ManualClock clock;
+    platform::RunLoop loop{clock, 2};
+    platform::ThreadPoolExecutor httpExecutor{2};
+    platform::CurlHTTPClient http{httpExecutor, clock};
+    platform::PosixProcessLauncher processes{clock};
+    HuggingFaceAPIClient hub{http, loop, fake.origin()};
+    platform::ui::OpenPanel panel;
+    std::filesystem::path root, folder;
+    bool mounted = false;
+    int directoryChanges = 0;
+    std::unique_ptr<ModelDownloadManager> manager;
+};
+
+TEST_F(ModelDownloadManagerTest, DownloadsAHubFileThroughARedirectVerifiesAndInstallsIt) {
+    for (bool aria2 : {false, true}) {
+        if (aria2 && !Aria2DownloadService::locateExecutable("")) continue;
+        std::filesystem::remove(folder / FakeModelHub::file);
+        makeManager(aria2);
+        auto model = hubModel();
+        manager->download(model);
+        ASSERT_TRUE(settled(model));
+        EXPECT_EQ(manager->state(model), ModelDownloadState::downloaded()) << manager->state(model).statusText();
+        EXPECT_EQ(readFile(folder / FakeModelHub::file), fake.body());
+        EXPECT_TRUE(manager->installedModelFilenames().contains(FakeModelHub::file));
+        EXPECT_TRUE(hiddenEntries(folder).empty());
+    }
+    EXPECT_GE(directoryChanges, 1);
+}
+
+TEST_F(ModelDownloadManagerTest, BadBodiesEndFailedWithNothingInstalledAndOtherModelsKept) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<DownloadableRuntimeModel()> model;
+        std::string messageStart;
+    } cases[] = {
+        {"corrupted body", [&] { fake.serveInstead(fakeGGUF(600 * 1024, 'k')); }, [&] { return hubModel(); },
+         "Downloaded file's checksum ("},
+        {"truncated body", [&] { fake.serveInstead(fakeGGUF(500 * 1024)); }, [&] { return hubModel(); },
+         "Downloaded file is 512000 bytes; expected 614400."},
+        {"HTML page", [] {},
+         [&] {
+             return DownloadableRuntimeModel{FakeModelHub::file, "page", fake.origin() + "/files/page.gguf", 0, {}, {}};
+         },
+         "Downloaded file model-q4.gguf is not a GGUF model."},
+    };
+    for (const auto& c : cases) {
+        fake.setBody(fakeGGUF(600 * 1024), "\"v1\"");
+        std::ofstream(folder / "other.gguf") << "the user's other model";
+        makeManager();
+        c.arrange();
+        auto model = c.model();
+        manager->download(model);
+        ASSERT_TRUE(settled(model)) << c.name;
+        auto state = manager->state(model);
+        EXPECT_EQ(state.kind, ModelDownloadState::Kind::failed) << c.name;
+        EXPECT_TRUE(state.message.starts_with(c.messageStart)) << c.name << ": " << state.message;
+        EXPECT_FALSE(std::filesystem::exists(folder / FakeModelHub::file)) << c.name;
+        EXPECT_EQ(readFile(folder / "other.gguf"), "the user's other model") << c.name;
+        EXPECT_TRUE(hiddenEntries(folder).empty()) << c.name;
+    }
+}
+
+TEST_F(ModelDownloadManagerTest, ADroppedConnectionAndARestartResumeToAVerifiedFile) {
+    makeManager();
+    auto model = hubModel();
+    fake.dropNextAfter(200 * 1024);
+    manager->download(model);
+    ASSERT_TRUE(settled(model));
+    EXPECT_EQ(manager->state(model).kind, ModelDownloadState::Kind::failed);
+    EXPECT_FALSE(std::filesystem::exists(folder / FakeModelHub::file));
+
+    // A new run of the program lists the partial transfer as paused.
+    makeManager();
+    EXPECT_EQ(manager->state(model).kind, ModelDownloadState::Kind::paused);
+    manager->download(model);
+    ASSERT_TRUE(settled(model));
+    EXPECT_EQ(manager->state(model), ModelDownloadState::downloaded()) << manager->state(model).statusText();
+    EXPECT_TRUE(fake.rangeRequested());
+    EXPECT_EQ(readFile(folder / FakeModelHub::file), fake.body());
+}
+
+TEST_F(ModelDownloadManagerTest, AChangedUpstreamFileIsNeverSplicedOntoAnOldPartial) {
+    // With a new validator the download starts over; with the same validator
+    // (a server that lies) the digest rejects the spliced file.
+    for (bool sameValidator : {false, true}) {
+        std::filesystem::remove(folder / FakeModelHub::file);
+        fake.setBody(fakeGGUF(600 * 1024), "\"v1\"");
+        makeManager();
+        auto model = hubModel();
+        fake.dropNextAfter(200 * 1024);
+        manager->download(model);
+        ASSERT_TRUE(settled(model));
+        fake.setBody(fakeGGUF(600 * 1024, 'q'), sameValidator ? "\"v1\"" : "\"v2\"");
+        manager->download(model);
+        ASSERT_TRUE(settled(model));
+        auto state = manager->state(model);
+        if (sameValidator) {
+            EXPECT_EQ(state.kind, ModelDownloadState::Kind::failed);
+            EXPECT_TRUE(state.message.starts_with("Downloaded file's checksum")) << state.message;
+            EXPECT_FALSE(std::filesystem::exists(folder / FakeModelHub::file));
+            EXPECT_TRUE(hiddenEntries(folder).empty());
+        } else {
+            EXPECT_EQ(state, ModelDownloadState::downloaded()) << state.statusText();
+            EXPECT_EQ(readFile(folder / FakeModelHub::file), fake.body());
+        }
+    }
+}
+
+TEST_F(ModelDownloadManagerTest, AServerThatClaimsMoreThanItSendsEndsFailed) {
+    makeManager();
+    fake.lieAboutLength(true);
+    auto model = hubModel();
+    manager->download(model);
+    ASSERT_TRUE(settled(model));
+    EXPECT_EQ(manager->state(model).kind, ModelDownloadState::Kind::failed);
+    EXPECT_FALSE(std::filesystem::exists(folder / FakeModelHub::file));
+}
+
+TEST_F(ModelDownloadManagerTest, AFullDiskEndsFailedWithNothingInstalled) {
+    mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") == 0;
+    if (!mounted) {
+        // Without a tmpfs, a folder where the partial file belongs makes the
+        // write fail the same way.
+        auto model = hubModel();
+        ModelStagingArea area(folder);
+        std::filesystem::create_directories(area.stagingFolder(model, ModelStagingArea::Backend::http) /
+                                            FakeModelHub::file / "blocker");
+    }
+    makeManager();
+    auto model = hubModel();
+    manager->download(model);
+    ASSERT_TRUE(settled(model));
+    auto state = manager->state(model);
+    EXPECT_EQ(state.kind, ModelDownloadState::Kind::failed);
+    EXPECT_EQ(state.message, "The model file could not be written (the disk may be full).");
+    EXPECT_FALSE(std::filesystem::exists(folder / FakeModelHub::file));
+}
+
+TEST_F(ModelDownloadManagerTest, PauseKeepsThePartialFileAndCancelRemovesIt) {
+    makeManager();
+    fake.stallAfter(100 * 1024);
+    auto model = hubModel();
+    manager->download(model);
+    ASSERT_TRUE(loop.runUntil([&] { return fake.server().requests().size() >= 4; }));
+    manager->pause(model);
+    ASSERT_TRUE(settled(model));
+    EXPECT_EQ(manager->state(model).kind, ModelDownloadState::Kind::paused);
+    EXPECT_EQ(hiddenEntries(folder).size(), 1u);
+    manager->cancel(model);
+    EXPECT_EQ(manager->state(model), ModelDownloadState::idle());
+    EXPECT_TRUE(hiddenEntries(folder).empty());
+}
+
+TEST_F(ModelDownloadManagerTest, FileNamesThatAreNotOneVisibleComponentAreRefused) {
+    makeManager();
+    for (const std::string& name : std::vector<std::string>{"..", ".hidden.gguf", "a/b.gguf", std::string("a\0b.gguf", 8)}) {
+        DownloadableRuntimeModel model{name, name, fake.origin() + "/x/" + std::to_string(name.size()), 0, {}, {}};
+        manager->download(model);
+        ASSERT_TRUE(settled(model));
+        EXPECT_EQ(manager->state(model), ModelDownloadState::failed("The model filename is not valid."));
+    }
+    manager->deleteModel("../LlamaRuntime");
+    EXPECT_TRUE(std::filesystem::exists(folder));
+    EXPECT_TRUE(hiddenEntries(folder).empty());
+}
+
+TEST_F(ModelDownloadManagerTest, LaunchSweepsLeftoversOfEarlierRuns) {
+    std::ofstream(folder / ".import-1234") << "x";
+    std::ofstream(folder / "m.gguf.staging-ABCD") << "x";
+    std::filesystem::create_directories(folder / ".download-staging-000000000000-m.gguf");
+    makeManager();
+    EXPECT_TRUE(hiddenEntries(folder).empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "m.gguf.staging-ABCD"));
+}
+
+TEST_F(ModelDownloadManagerTest, ImportsChosenGGUFFilesWithoutReplacingExistingOnes) {
+    auto sources = root / "sources";
+    std::filesystem::create_directories(sources);
+    std::ofstream(sources / "new.gguf", std::ios::binary) << fakeGGUF(4096);
+    std::ofstream(sources / "existing.gguf", std::ios::binary) << fakeGGUF(4096);
+    std::ofstream(sources / "notes.gguf") << "not a model";
+    std::ofstream(folder / "existing.gguf") << "the user's own";
+    makeManager();
+    panel.setResponder([&](const platform::ui::OpenPanelConfiguration& configuration) {
+        EXPECT_TRUE(configuration.allowsMultipleSelection);
+        EXPECT_EQ(configuration.prompt, "Import");
+        return platform::ui::OpenPanelResult{
+            true, {sources / "new.gguf", sources / "existing.gguf", sources / "notes.gguf", folder / "existing.gguf"}};
+    });
+    manager->importModel();
+    ASSERT_TRUE(loop.runUntil([&] { return directoryChanges == 1; }));
+    EXPECT_EQ(readFile(folder / "new.gguf"), fakeGGUF(4096));
+    EXPECT_EQ(readFile(folder / "existing.gguf"), "the user's own");
+    EXPECT_FALSE(std::filesystem::exists(folder / "notes.gguf"));
+    EXPECT_TRUE(manager->installedModelFilenames().contains("new.gguf"));
+    EXPECT_TRUE(hiddenEntries(folder).empty());
+
+    panel.setResponder([](const auto&) { return platform::ui::OpenPanelResult{}; });
+    manager->importModel();
+    loop.drain();
+    EXPECT_EQ(directoryChanges, 1);
+}
+
+}  // namespace
+}  // namespace dravel
