@@ -56,8 +56,13 @@ struct ChartMark {
     double opacity = 1;
 };
 
+// How a line or area joins its points: straight pieces, or a smooth curve
+// that never overshoots the points (monotone cubic).
+enum class ChartInterpolation { linear, monotone };
+
 struct ChartConfig {
     std::optional<double> yLower, yUpper;
+    ChartInterpolation interpolation = ChartInterpolation::linear;
     bool xAxisHidden = false;
     bool yAxisHidden = false;
     bool xIsDate = true;

@@ -2,6 +2,7 @@
 
 #include "Platform/ui/Canvas.h"
 #include "Platform/ui/Layout.h"
+#include "Platform/ui/MonotoneCurve.h"
 #include "Platform/ui/PangoTextMeasurer.h"
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/ViewHost.h"
@@ -661,7 +662,15 @@ void Painter::drawChart(const Node& n) {
             // Only marks of this kind and series, contiguous.
             cairo_new_path(cr_);
             cairo_move_to(cr_, px(marks[i].x), py(marks[i].y));
-            for (std::size_t k = i + 1; k <= j; ++k) cairo_line_to(cr_, px(marks[k].x), py(marks[k].y));
+            if (cfg.interpolation == ChartInterpolation::monotone && j > i + 1) {
+                std::vector<Point> piecePoints;
+                piecePoints.reserve(j - i + 1);
+                for (std::size_t k = i; k <= j; ++k) piecePoints.push_back({px(marks[k].x), py(marks[k].y)});
+                for (const auto& c : monotoneCubicPieces(piecePoints))
+                    cairo_curve_to(cr_, c.control1.x, c.control1.y, c.control2.x, c.control2.y, c.to.x, c.to.y);
+            } else {
+                for (std::size_t k = i + 1; k <= j; ++k) cairo_line_to(cr_, px(marks[k].x), py(marks[k].y));
+            }
             if (kind == ChartMark::Kind::area) {
                 cairo_line_to(cr_, px(marks[j].x), py(yLo));
                 cairo_line_to(cr_, px(marks[i].x), py(yLo));
