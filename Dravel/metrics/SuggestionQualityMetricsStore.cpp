@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -58,10 +59,16 @@ void SuggestionQualityMetricsStore::recordShown(const std::optional<std::string>
         }
         ++c.shown;
     });
+    latestShownCounted_ = false;
 }
 
 void SuggestionQualityMetricsStore::recordAccepted() {
-    record([](Counters& c) { ++c.acceptedSuggestions; });
+    const bool countsShown = !latestShownCounted_;
+    latestShownCounted_ = true;
+    record([countsShown](Counters& c) {
+        ++c.acceptedSuggestions;
+        if (countsShown && c.acceptedShownSuggestions < c.shown) ++c.acceptedShownSuggestions;
+    });
 }
 
 void SuggestionQualityMetricsStore::recordSuppressed(const std::string& reason) {
@@ -70,6 +77,7 @@ void SuggestionQualityMetricsStore::recordSuppressed(const std::string& reason) 
 
 void SuggestionQualityMetricsStore::reset() {
     counters_.set(Counters{});
+    latestShownCounted_ = true;
     userDefaults_.remove(kDefaultsKey);
 }
 
@@ -78,6 +86,7 @@ std::optional<std::string> SuggestionQualityMetricsStore::encode(const Counters&
         {"generated", counters.generated},
         {"shown", counters.shown},
         {"acceptedSuggestions", counters.acceptedSuggestions},
+        {"acceptedShownSuggestions", counters.acceptedShownSuggestions},
         {"suppressedByReason", nlohmann::json::object()},
     };
     for (const auto& [reason, count] : counters.suppressedByReason) object["suppressedByReason"][reason] = count;
@@ -109,6 +118,16 @@ std::optional<SuggestionQualityMetricsStore::Counters> SuggestionQualityMetricsS
         if (!value) return std::nullopt;
         counters.suppressedByReason[reason] = *value;
     }
+    // Optional: figures stored before it was counted read as the accepted
+    // count, never more than the shown count.
+    counters.acceptedShownSuggestions = counters.acceptedSuggestions;
+    if (auto it = object.find("acceptedShownSuggestions"); it != object.end() && !it->is_null()) {
+        auto value = integerValue(*it);
+        if (!value) return std::nullopt;
+        counters.acceptedShownSuggestions = *value;
+    }
+    counters.acceptedShownSuggestions = std::clamp<std::int64_t>(counters.acceptedShownSuggestions, 0,
+                                                                 std::max<std::int64_t>(counters.shown, 0));
     if (auto date = object.find("firstRecordedAt"); date != object.end() && !date->is_null()) {
         if (!date->is_number()) return std::nullopt;
         counters.firstRecordedAt = metrics_dates::fromSecondsSinceReferenceDate(date->get<double>());

@@ -20,7 +20,10 @@ public:
     struct Counters {
         std::int64_t generated = 0;
         std::int64_t shown = 0;
-        std::int64_t acceptedSuggestions = 0;
+        std::int64_t acceptedSuggestions = 0;  // accept-key insertions
+        // Shown suggestions that were accepted at least once, never more
+        // than `shown`: the acceptance rate's numerator.
+        std::int64_t acceptedShownSuggestions = 0;
         std::map<std::string, std::int64_t> suppressedByReason;
         std::optional<platform::WallTime> firstRecordedAt;
 
@@ -50,6 +53,9 @@ private:
     platform::UserDefaults& userDefaults_;
     const platform::Clock& clock_;
     platform::Published<Counters> counters_;
+    // Whether the latest shown suggestion has been counted as accepted
+    // (true while none has been shown since launch or reset).
+    bool latestShownCounted_ = true;
 };
 
 }  // namespace dravel

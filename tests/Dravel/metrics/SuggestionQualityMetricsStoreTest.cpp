@@ -123,5 +123,48 @@ TEST(SuggestionQualityMetricsStoreTest, AReasonThatCannotBeEncodedKeepsTheStored
     EXPECT_EQ(defaults.data(SuggestionQualityMetricsStore::kDefaultsKey), before);
 }
 
+TEST(SuggestionQualityMetricsStoreTest, AcceptedShownSuggestionsNeverExceedShown) {
+    platform::InMemoryDefaults defaults;
+    platform::ManualClock clock;
+    SuggestionQualityMetricsStore store(defaults, clock);
+    store.recordAccepted();  // a suggestion shown before launch
+    store.recordShown(std::nullopt);
+    store.recordAccepted();  // three insertions from one shown suggestion
+    store.recordAccepted();
+    store.recordAccepted();
+    store.recordShown(std::nullopt);
+    store.recordShown(std::nullopt);
+    store.recordAccepted();
+    EXPECT_EQ(store.counters()->acceptedSuggestions, 5);
+    EXPECT_EQ(store.counters()->acceptedShownSuggestions, 2);
+    EXPECT_EQ(stored(defaults)["acceptedShownSuggestions"], 2);
+    EXPECT_EQ(SuggestionQualityMetricsStore(defaults, clock).counters().get(), store.counters().get());
+
+    store.reset();
+    store.recordAccepted();  // the suggestion shown before the reset
+    EXPECT_EQ(store.counters()->acceptedShownSuggestions, 0);
+}
+
+TEST(SuggestionQualityMetricsStoreTest, FiguresStoredBeforeTheAcceptedShownCountStayReadable) {
+    struct Case {
+        const char* json;
+        std::int64_t acceptedShown;
+    };
+    const Case cases[] = {
+        {R"({"generated":9,"shown":4,"acceptedSuggestions":3,"suppressedByReason":{}})", 3},
+        {R"({"generated":9,"shown":4,"acceptedSuggestions":11,"suppressedByReason":{}})", 4},
+        {R"({"generated":9,"shown":4,"acceptedSuggestions":11,"acceptedShownSuggestions":2,"suppressedByReason":{}})", 2},
+        {R"({"generated":9,"shown":4,"acceptedSuggestions":1,"acceptedShownSuggestions":7,"suppressedByReason":{}})", 4},
+    };
+    for (const auto& c : cases) {
+        platform::InMemoryDefaults defaults;
+        platform::ManualClock clock;
+        storeJson(defaults, c.json);
+        SuggestionQualityMetricsStore store(defaults, clock);
+        EXPECT_EQ(store.counters()->shown, 4) << c.json;
+        EXPECT_EQ(store.counters()->acceptedShownSuggestions, c.acceptedShown) << c.json;
+    }
+}
+
 }  // namespace
 }  // namespace dravel
