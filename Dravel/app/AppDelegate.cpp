@@ -24,6 +24,12 @@ AppDelegate::AppDelegate(AppContext context) : context_(std::move(context)) {
     environment_->runtimeModel().onWillReloadModel = [coordinator = &environment_->suggestionCoordinator()] {
         coordinator->prepareForRuntimeModelSwitch();
     };
+    // A model file arrived or went: the runtime rescans its models and the
+    // engine chosen in the settings is applied again.
+    environment_->modelDownloadManager().onModelDirectoryChanged = [this] {
+        environment_->runtimeManager().refreshAvailableModels();
+        startRuntime(environment_->suggestionSettings().shouldKeepLocalModelLoaded());
+    };
     cancellables_ += environment_->permissionManager().accessibilityGrantedPublisher(
         [monitor = &environment_->inputMonitor()](bool) { monitor->reconcileTaps(); });
     cancellables_ += environment_->suggestionSettings().subscribeShouldKeepLocalModelLoaded(
@@ -35,6 +41,10 @@ AppDelegate::AppDelegate(AppContext context) : context_(std::move(context)) {
             updateActivationIndicator(environment_->focusModel().snapshot(), settings);
         },
         false);
+    showSettingsWindow = [coordinator = &environment_->settingsCoordinator()] { coordinator->showSettingsWindow(); };
+    environment_->onQuit = [this] {
+        if (requestTermination) requestTermination();
+    };
     buildMenuBar();
 }
 
@@ -50,9 +60,9 @@ void AppDelegate::buildMenuBar() {
     auto& m = *menuBar_;
     m.permissions = std::make_unique<PermissionStatusAdapter>(env.permissionManager());
     m.runtime = std::make_unique<RuntimeStatusAdapter>(env.runtimeModel(), env.runtimeManager());
-    // Model downloads and permission guidance are not part of this build:
-    // their menu rows show the plain state and do nothing.
-    m.modelFiles = std::make_unique<ModelFilesModel>();
+    // Permission guidance is not part of this build: its rows show the plain
+    // state and do nothing.
+    m.modelFiles = std::make_unique<ModelFilesAdapter>(env.modelDownloadManager());
     m.guidance = std::make_unique<PermissionGuidance>();
     m.availability = std::make_unique<FoundationModelAvailabilityModel>();
     m.availability->state.set(env.foundationModelAvailabilityService().state().get());
@@ -118,6 +128,10 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {
+    if (environment_->settingsCoordinator().window()) {
+        if (showSettingsWindow) showSettingsWindow();
+        return false;
+    }
     const bool iconVisible = environment_->suggestionSettings().isMenuBarIconVisible().get();
     if (iconVisible) return true;
     DravelLog::app().info("Opening Settings because Dravel was reopened with its menu bar icon hidden");

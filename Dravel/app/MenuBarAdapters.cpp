@@ -1,5 +1,7 @@
 #include "Dravel/app/MenuBarAdapters.h"
 
+#include "Dravel/models/catalog/DownloadableRuntimeModel.h"
+
 namespace dravel {
 
 namespace {
@@ -44,6 +46,10 @@ RuntimeStatusAdapter::RuntimeStatusAdapter(RuntimeBootstrapModel& model, LlamaRu
 void RuntimeStatusAdapter::selectModel(const std::string& filename) { model_.selectModel(filename); }
 
 void RuntimeStatusAdapter::refreshAvailableModels() { manager_.refreshAvailableModels(); }
+
+std::string ModelFilesAdapter::displayName(const std::string& filename) const {
+    return DownloadableRuntimeModel::displayNameForFilename(filename);
+}
 
 PowerSourceAdapter::PowerSourceAdapter(PowerSourceMonitor& monitor) {
     mirror(monitor.isPluggedInPublisher(), isPluggedIn, subscriptions_);

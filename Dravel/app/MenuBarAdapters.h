@@ -8,6 +8,7 @@
 #include "Dravel/input/PermissionManager.h"
 #include "Dravel/input/PowerMonitors.h"
 #include "Dravel/input/SystemInlinePredictionMonitor.h"
+#include "Dravel/models/ModelDownloadManager.h"
 #include "Dravel/runtime/LlamaRuntimeManager.h"
 #include "Dravel/runtime/RuntimeBootstrapModel.h"
 #include "Platform/runloop/Published.h"
@@ -34,6 +35,18 @@ private:
     RuntimeBootstrapModel& model_;
     LlamaRuntimeManager& manager_;
     platform::SubscriptionSet subscriptions_;
+};
+
+class ModelFilesAdapter final : public ModelFilesModel {
+public:
+    explicit ModelFilesAdapter(ModelDownloadManager& manager) : manager_(manager) {}
+    void openModelsDirectory() override { manager_.openModelsDirectory(); }
+    void refreshInstalledModels() override { manager_.refreshInstalledModels(); }
+    void reconcileTransferTable() override { manager_.reconcileTransferTable(); }
+    std::string displayName(const std::string& filename) const override;
+
+private:
+    ModelDownloadManager& manager_;
 };
 
 class PowerSourceAdapter final : public PowerSourceModel {

@@ -22,8 +22,11 @@ class HTTPClient;
 class ScreenCapture;
 class SpellChecker;
 class LanguageRecognizing;
+class GPURegistry;
+class ProcessLaunching;
 namespace ui {
 class UIRuntime;
+class OpenPanel;
 }
 
 struct PlatformServices {
@@ -46,6 +49,12 @@ struct PlatformServices {
     ui::UIRuntime& ui;
     // This process, so its own windows are never taken for a host's.
     std::int32_t processIdentifier = 0;
+    // The GPU registry the performance figures read; none: no GPU readings.
+    GPURegistry* gpuRegistry = nullptr;
+    // Child processes; without them downloads use the HTTP client alone.
+    ProcessLaunching* processes = nullptr;
+    // The open panel; without one the composition root keeps its own.
+    ui::OpenPanel* openPanel = nullptr;
 };
 
 }  // namespace dravel::platform
