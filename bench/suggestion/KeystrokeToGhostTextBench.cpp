@@ -28,18 +28,8 @@
 #include "Dravel/base/LoggingConfiguration.h"
 
 #include "Platform/defaults/InMemoryDefaults.h"
-#include "Platform/linux/CurlHTTPClient.h"
-#include "Platform/linux/Cld2LanguageRecognizer.h"
-#include "Platform/linux/HunspellSpellChecker.h"
-#include "Platform/keychain/InMemoryKeychain.h"
 #include "Platform/log/SystemLog.h"
-#include "Platform/sim/SimDesktop.h"
-#include "Platform/sim/SimInputSources.h"
-#include "Platform/sim/SimKeyboard.h"
-#include "Platform/sim/SimPasteboard.h"
-#include "Platform/sim/SimPower.h"
-#include "Platform/sim/SimScreenCapture.h"
-#include "Platform/ui/UIRuntime.h"
+#include "Platform/sim/SimWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -160,14 +150,9 @@ public:
         configureLoggingOnce();
         // The composition root reads some defaults once, as it builds.
         for (const auto& [key, value] : initialDefaults) defaults.setString(key, value);
-        desktop.useDefaultScreen();
-        permissions.setAccessibility(true);
         delegate = std::make_unique<AppDelegate>(
             AppContext{ProcessInfo(std::move(arguments), std::move(environment)), BundleInfo::main(), clock, runLoop,
-                       defaults, loginItem,
-                       PlatformServices{desktop.accessibility(), desktop.workspace(), desktop.screenList(), keyboard,
-                                        pasteboard, inputSources, power, power, permissions, keychain, http, capture,
-                                        spellChecker, languageRecognizer, ui, 4242}});
+                       defaults, loginItem, world.services(4242)});
     }
 
     ~Pipeline() {
@@ -201,22 +186,15 @@ public:
 
     SuggestionCoordinator& coordinator() { return delegate->environment().suggestionCoordinator(); }
 
-    ManualClock clock;
-    RunLoop runLoop{clock};
+    // The primary display, Accessibility granted.
+    sim::SimWorld world;
+    ManualClock& clock = world.manualClock();
+    RunLoop& runLoop = world.runLoop();
+    sim::SimDesktop& desktop = world.desktop();
+    sim::SimKeyboard& keyboard = world.keyboard();
+    sim::SimScreenCapture& capture = world.capture();
     InMemoryDefaults defaults;
     InMemoryLoginItem loginItem;
-    sim::SimDesktop desktop{clock};
-    sim::SimPasteboard pasteboard;
-    sim::SimInputSources inputSources;
-    sim::SimKeyboard keyboard{desktop, &pasteboard, &inputSources};
-    sim::SimPower power;
-    sim::SimScreenCapture capture{desktop};
-    ui::UIRuntime ui{runLoop};
-    sim::SimPermissions permissions{desktop};
-    InMemoryKeychain keychain;
-    CurlHTTPClient http{runLoop.background(), clock};
-    HunspellSpellChecker spellChecker;
-    Cld2LanguageRecognizer languageRecognizer;
     std::unique_ptr<AppDelegate> delegate;
     sim::SimElement* field = nullptr;
     bool launched = false;

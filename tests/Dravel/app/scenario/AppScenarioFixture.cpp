@@ -88,9 +88,7 @@ void AppScenario::SetUp() {
     bootstrapLoggingOnce();
     home = makeTemporaryHome();
     ASSERT_FALSE(home.empty());
-    desktop.useDefaultScreen();
     desktop.setLayout(std::make_unique<DrawnFaceTextLayout>());
-    permissions.setAccessibility(true);
     testing::coordinatorLogs().clear();
 }
 
@@ -127,12 +125,9 @@ void AppScenario::launch(std::vector<std::string> arguments,
                                                                          {"XDG_STATE_HOME", (home / "state").string()},
                                                                          {"XDG_CONFIG_HOME", (home / "config").string()}};
     for (auto& [key, value] : extraEnvironment) environmentVariables[key] = value;
-    PlatformServices services{desktop.accessibility(), desktop.workspace(), desktop.screenList(), keyboard, pasteboard,
-                              inputSources, power, power, permissions, keychain, http, capture, spellChecker,
-                              languageRecognizer, ui, 4242};
     delegate = std::make_unique<AppDelegate>(AppContext{ProcessInfo(std::move(arguments), std::move(environmentVariables)),
                                                         BundleInfo::main(), clock, runLoop, defaults, loginItem,
-                                                        services, useScriptedEngine ? &engine : nullptr});
+                                                        world.services(4242), useScriptedEngine ? &engine : nullptr});
     delegate->applicationDidFinishLaunching();
     ASSERT_TRUE(delegate->didStartServices());
     advance(200);

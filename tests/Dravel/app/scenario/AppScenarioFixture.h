@@ -9,16 +9,7 @@
 #include "tests/Dravel/suggestion/coordinator_support/CoordinatorTestSupport.h"
 #include "Platform/defaults/InMemoryDefaults.h"
 #include "Platform/fonts/Bitmap.h"
-#include "Platform/linux/CurlHTTPClient.h"
-#include "Platform/linux/Cld2LanguageRecognizer.h"
-#include "Platform/linux/HunspellSpellChecker.h"
-#include "Platform/keychain/InMemoryKeychain.h"
-#include "Platform/sim/SimDesktop.h"
-#include "Platform/sim/SimInputSources.h"
-#include "Platform/sim/SimKeyboard.h"
-#include "Platform/sim/SimPasteboard.h"
-#include "Platform/sim/SimPower.h"
-#include "Platform/sim/SimScreenCapture.h"
+#include "Platform/sim/SimWorld.h"
 #include "Platform/ui/UIRuntime.h"
 
 #include <gtest/gtest.h>
@@ -120,22 +111,15 @@ protected:
     static std::vector<std::string> stagesLogged();
     static bool stageLogged(std::string_view stage);
 
-    platform::ManualClock clock;
-    platform::RunLoop runLoop{clock};
+    // The primary display, Accessibility granted, a manual clock.
+    sim::SimWorld world;
+    platform::ManualClock& clock = world.manualClock();
+    platform::RunLoop& runLoop = world.runLoop();
+    sim::SimDesktop& desktop = world.desktop();
+    sim::SimKeyboard& keyboard = world.keyboard();
+    platform::ui::UIRuntime& ui = world.ui();
     platform::InMemoryDefaults defaults;
     platform::InMemoryLoginItem loginItem;
-    sim::SimDesktop desktop{clock};
-    sim::SimPasteboard pasteboard;
-    sim::SimInputSources inputSources;
-    sim::SimKeyboard keyboard{desktop, &pasteboard, &inputSources};
-    sim::SimPower power;
-    sim::SimScreenCapture capture{desktop};
-    platform::ui::UIRuntime ui{runLoop};
-    sim::SimPermissions permissions{desktop};
-    platform::InMemoryKeychain keychain;
-    platform::CurlHTTPClient http{runLoop.background(), clock};
-    platform::HunspellSpellChecker spellChecker;
-    platform::Cld2LanguageRecognizer languageRecognizer;
     testing::ScriptedEngine engine;
     std::filesystem::path home;
     std::unique_ptr<AppDelegate> delegate;
