@@ -998,7 +998,8 @@ std::optional<std::string> SuggestionSettingsModel::conflictingShortcutTitle(std
 
 // ---- Reset -------------------------------------------------------------------------------------
 
-void SuggestionSettingsModel::resetToDefaults() {
+std::expected<void, std::string> SuggestionSettingsModel::resetToDefaults() {
+    std::expected<void, std::string> keyDeletion;
     Batch batch(*this);
     for (std::string_view key : kResetKeys) store_.remove(key);
     const SuggestionSettingsData data = store_.load(configuration_, now());
@@ -1008,9 +1009,11 @@ void SuggestionSettingsModel::resetToDefaults() {
             announce(endpointCredentialRevision_, endpointCredentialRevision_.get() + 1);
         } else {
             logger_.error("Failed to clear endpoint API key during settings reset: " + result.error());
+            keyDeletion = std::unexpected(result.error());
         }
     }
     reschedulePauseExpiration();
+    return keyDeletion;
 }
 
 }  // namespace dravel

@@ -254,8 +254,10 @@ public:
                                                         ShortcutAction action) const;
 
     // Every setting back to its default except the menu-bar icon's
-    // visibility; the endpoint API key is deleted through the hook.
-    void resetToDefaults();
+    // visibility; the endpoint API key is deleted through the hook. The
+    // settings are reset either way; a failed deletion of the key is logged
+    // and returned, so the caller can tell the user the key is still there.
+    std::expected<void, std::string> resetToDefaults();
 
     // ---- Snapshot and derived values ---------------------------------------------
     SuggestionSettingsData settingsData() const;

@@ -343,7 +343,7 @@ InteractionResult NodeRef::click() const {
         // A row of a list selects itself.
         std::uint64_t parent = host_->parentOf(id);
         const Node* p = parent ? host_->node(parent) : nullptr;
-        while (p && (p->kind == NodeKind::forEach || p->kind == NodeKind::group)) {
+        while (p && (p->kind == NodeKind::forEach || p->kind == NodeKind::group || p->kind == NodeKind::section)) {
             parent = host_->parentOf(parent);
             p = parent ? host_->node(parent) : nullptr;
         }

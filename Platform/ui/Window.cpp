@@ -45,9 +45,29 @@ void Window::setStyleMask(unsigned style) {
 void Window::setFrame(Rect frame) {
     Rect old = frame_;
     frame_ = frame.standardized();
+    if (frame_.width() < minSize_.width || frame_.height() < minSize_.height)
+        frame_ = Rect(frame_.minX(), frame_.minY(), std::max(frame_.width(), minSize_.width),
+                      std::max(frame_.height(), minSize_.height));
     if (old.size != frame_.size) relayout();
     runtime_.windows().emit(WindowEvent::Kind::moved, this);
     changed();
+}
+
+void Window::setMinSize(Size size) {
+    minSize_ = size;
+    if (frame_.width() < size.width || frame_.height() < size.height) setFrame(frame_);
+}
+
+void Window::miniaturize() {
+    if (closed_ || miniaturized_) return;
+    miniaturized_ = true;
+    orderOut();
+}
+
+void Window::deminiaturize() {
+    if (!miniaturized_) return;
+    miniaturized_ = false;
+    orderFront();
 }
 
 void Window::setContentRect(Rect content) { setFrame(frameForContentRect(content)); }

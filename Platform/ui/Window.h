@@ -103,6 +103,14 @@ public:
     void makeKeyAndOrderFront();
     void resignKey();
     void makeMain();
+    // A miniaturised window sits in the Dock: ordered out until it is
+    // deminiaturised, which orders it in again.
+    bool isMiniaturized() const { return miniaturized_; }
+    void miniaturize();
+    void deminiaturize();
+    // The smallest frame size; later frames are kept at least this big.
+    Size minSize() const { return minSize_; }
+    void setMinSize(Size size);
     // Runs the close callbacks, orders out and leaves the registry's window
     // list. Closing twice does nothing.
     void close();
@@ -142,6 +150,8 @@ private:
     bool visible_ = false;
     bool closed_ = false;
     bool ignoresMouse_ = false;
+    bool miniaturized_ = false;
+    Size minSize_{0, 0};
     Window* sheetParent_ = nullptr;
     std::unique_ptr<ViewHost> host_;
     PassthroughSubject<int> closeSubject_;

@@ -1,0 +1,192 @@
+#include "Dravel/ui/settings/HomePaneView.h"
+
+#include "Dravel/input/PermissionManager.h"
+#include "Dravel/runtime/RuntimeBootstrapModel.h"
+#include "Dravel/settings/SuggestionSettingsModel.h"
+#include "Dravel/ui/controls/ViewObservation.h"
+#include "Dravel/ui/settings/HomeStatusCard.h"
+#include "Dravel/ui/settings/SettingsNavigationModel.h"
+#include "Dravel/ui/settings/SettingsQuickLinkCard.h"
+#include "Dravel/ui/settings/SettingsSearchRanker.h"
+#include "Dravel/ui/settings/SettingsSearchResultRow.h"
+
+#include "Platform/ui/KeyboardFocus.h"
+#include "Platform/ui/UIRuntime.h"
+#include "Platform/ui/ViewHost.h"
+#include "Platform/ui/Views.h"
+#include "Platform/ui/Window.h"
+
+#include <memory>
+
+namespace dravel {
+
+using namespace platform::ui;
+
+namespace {
+
+Node homeSectionHeader(const char* title, const char* subtitle) {
+    return VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 2},
+                  Text(title).font(Font::system(15, FontWeight::semibold)),
+                  Text(subtitle).font(Font::caption()).foregroundStyle(Paint::secondary()))
+        .maxWidth(infinity, Alignment::leading());
+}
+
+}  // namespace
+
+Node HomePaneView::body() const {
+    auto pane = std::make_shared<const HomePaneView>(*this);
+    return View("HomePaneView", [pane](ViewContext& ctx) {
+        SettingsWindowServices& s = pane->services;
+        SettingsNavigationModel* nav = &pane->navigation;
+        const bool enabled = ui::observe(ctx, s.suggestionSettings.isGloballyEnabled());
+        ui::observe(ctx, s.suggestionSettings.openAICompatibleModelName());
+        ctx.read(s.runtimeModel.availableModels());
+        ctx.read(s.runtimeModel.selectedModelFilename());
+        const bool pending = ctx.read(nav->pendingSearchFocus);
+        auto search = ctx.state<std::string>("search", "");
+        auto focused = ctx.state<bool>("isSearchFocused", false);
+        Window* window = ctx.window();
+        if (pending) {
+            // Focus the field, then clear the request on the next turn.
+            focused.set(true);
+            if (window) KeyboardFocus::of(*window).focus(searchFieldIdentifier);
+            ctx.runtime().runLoop().post([nav] { nav->pendingSearchFocus.setIfChanged(false); });
+        }
+        const std::string trimmed = SettingsSearchQuery{search.get()}.trimmedText();
+        auto results = SettingsSearchRanker::rankedItems(trimmed, allSettingsItems());
+        if (results.size() > maxResults) results.resize(maxResults);
+        auto open = [nav](SettingsCategory c) { nav->open(c); };
+
+        std::vector<Node> column;
+        // Header.
+        std::vector<Node> titleRow;
+        titleRow.push_back(Text("Dravel").font(Font::system(26, FontWeight::bold, FontDesign::rounded)));
+        if (s.versionLabel)
+            titleRow.push_back(Text(*s.versionLabel)
+                                   .font(Font::caption().weighted(FontWeight::medium))
+                                   .foregroundStyle(Paint::secondary())
+                                   .padding(Edges::horizontal(), 7)
+                                   .padding(Edges::vertical(), 2)
+                                   .background(Capsule().fill(Paint::quaternary().withOpacity(0.7))));
+        const bool dark = ctx.environment().colorScheme == ColorScheme::dark;
+        column.push_back(VStack(
+            VStackProps{.spacing = 10},
+            Image("DravelLogo").resizable().frame(64, 64).clipShape(Shape::roundedRectangle(14)).shadow(
+                Color::rgb(0, 0.478, 1.0, 0.4), 16, 0, 6),
+            HStack(HStackProps{.alignment = VerticalAlignment::firstTextBaseline, .spacing = 8}, std::move(titleRow)),
+            HStack(HStackProps{.spacing = 0},
+                   Text("Write faster, ").font(Font::system(15, FontWeight::regular, FontDesign::rounded)),
+                   Text("everywhere you type")
+                       .font(Font::system(15, FontWeight::regular, FontDesign::rounded))
+                       .foregroundStyle(dark ? Color::rgb(0.65, 0.65, 0.65) : Color::rgb(0.45, 0.45, 0.45))))
+                             .maxWidth(infinity));
+
+        // Search field.
+        std::vector<Node> field;
+        field.push_back(Symbol("magnifyingglass")
+                            .font(Font::system(14, FontWeight::medium))
+                            .foregroundStyle(Paint::secondary())
+                            .accessibilityHidden());
+        field.push_back(TextField("Search every setting", search.binding(),
+                                  [focused, window](bool editing) {
+                                      focused.set(editing);
+                                      if (window && editing) KeyboardFocus::of(*window).focus(searchFieldIdentifier);
+                                  })
+                            .textFieldStyle(TextFieldStyle::plain)
+                            .font(Font::system(14))
+                            .accessibilityIdentifier(searchFieldIdentifier)
+                            .onSubmit([search, nav] {
+                                auto found = SettingsSearchRanker::rankedItems(
+                                    SettingsSearchQuery{search.get()}.trimmedText(), allSettingsItems());
+                                if (found.empty()) return;
+                                nav->navigate(found.front());
+                                search.set("");
+                            }));
+        if (trimmed.empty())
+            field.push_back(Text("\u2318F")
+                                .font(Font::caption().weighted(FontWeight::medium))
+                                .foregroundStyle(Paint::tertiary())
+                                .padding(Edges::horizontal(), 5)
+                                .padding(Edges::vertical(), 2)
+                                .background(RoundedRectangle(5).fill(Paint::quaternary().withOpacity(0.5)))
+                                .accessibilityHidden());
+        else
+            field.push_back(Button(Symbol("xmark.circle.fill").foregroundStyle(Paint::secondary()),
+                                   [search] { search.set(""); })
+                                .buttonStyle(ButtonStyle::plain)
+                                .accessibilityLabel("Clear search"));
+        column.push_back(HStack(HStackProps{.spacing = 8}, std::move(field))
+                             .padding(Edges::horizontal(), 12)
+                             .padding(Edges::vertical(), 10)
+                             .background(Color::named(Color::Semantic::textBackground), Shape::roundedRectangle(12))
+                             .overlay(RoundedRectangle(12).stroke(focused.get() ? Paint(Color::accent().opacity(0.55))
+                                                                               : Paint::primary().withOpacity(0.1),
+                                                                  1))
+                             .shadow(Color::rgb(0, 0, 0, 0.07), 5, 0, 2)
+                             .accessibilityLabel("Search settings"));
+
+        if (trimmed.empty()) {
+            column.push_back(HStack(HStackProps{.spacing = 12}, HomeStatusCard::powerCard(s, enabled),
+                                    HomeStatusCard::engineCard(s, pane->attentionCategories, open),
+                                    HomeStatusCard::permissionsCard(s.permissionManager.hasRequiredPermissions(), open)));
+            std::vector<Node> cards;
+            for (auto c : {SettingsCategory::appearance, SettingsCategory::writing, SettingsCategory::shortcuts,
+                           SettingsCategory::emoji, SettingsCategory::apps, SettingsCategory::performance})
+                cards.push_back(SettingsQuickLinkCard{c, [open, c] { open(c); }}.body().frame(
+                    mod::FlexFrame{.minWidth = 260, .maxWidth = infinity}));
+            column.push_back(VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 10},
+                                    homeSectionHeader("Quick settings", "Jump straight to the controls you reach for most."),
+                                    Flow(FlowProps{.horizontalSpacing = 12, .verticalSpacing = 12}, std::move(cards))));
+        } else {
+            std::vector<Node> rows;
+            if (results.empty()) {
+                rows.push_back(VStack(VStackProps{.spacing = 6},
+                                      Symbol("magnifyingglass").font(Font::system(22)).foregroundStyle(Paint::tertiary()),
+                                      Text("No settings match \u201C" + trimmed + "\u201D").foregroundStyle(Paint::secondary()),
+                                      Text("Try \u201Ccolor\u201D, \u201Cshortcut\u201D, \u201Cbattery\u201D, or \u201Cprivacy\u201D.")
+                                          .font(Font::caption())
+                                          .foregroundStyle(Paint::tertiary()))
+                                   .maxWidth(infinity)
+                                   .padding(Edges::vertical(), 28));
+            } else {
+                for (std::size_t i = 0; i < results.size(); ++i) {
+                    const SettingsItem item = results[i];
+                    Node row = Button(SettingsSearchResultRow{item, SettingsSearchResultRow::Style::full}.body().padding(
+                                          Edges::horizontal(), 12).padding(Edges::vertical(), 8),
+                                      [nav, search, item] {
+                                          nav->navigate(item);
+                                          search.set("");
+                                      })
+                                   .buttonStyle(ButtonStyle::plain)
+                                   .accessibilityIdentifier("settings.home.result." + std::string(rawValue(item)));
+                    row.key = AnyValue(std::string(rawValue(item)));
+                    rows.push_back(std::move(row));
+                    if (i + 1 < results.size()) rows.push_back(Divider().padding(Edges::leading(), 50));
+                }
+            }
+            column.push_back(VStack(VStackProps{.spacing = 0}, std::move(rows))
+                                 .background(Paint::ofMaterial(Material::regular), Shape::roundedRectangle(12))
+                                 .overlay(RoundedRectangle(12).stroke(Paint::primary().withOpacity(0.07), 1)));
+        }
+        column.push_back(HStack(HStackProps{.spacing = 6}, Text("Free & open source"),
+                                Text("\u00B7").foregroundStyle(Paint::tertiary()).accessibilityHidden(),
+                                Link("GitHub", "https://github.com/dravel-app/dravel"),
+                                Text("\u00B7").foregroundStyle(Paint::tertiary()).accessibilityHidden(),
+                                Link("Contributor Guide", "https://github.com/dravel-app/dravel/wiki"))
+                             .font(Font::caption())
+                             .foregroundStyle(Paint::secondary())
+                             .padding(Edges::top(), 4));
+
+        return ScrollView(VStack(VStackProps{.spacing = 28}, std::move(column))
+                              .padding(Edges::horizontal(), 28)
+                              .padding(Edges::top(), 28)
+                              .padding(Edges::bottom(), 32)
+                              .frame(mod::FlexFrame{.maxWidth = 700}))
+            .background(Paint::linearGradient({GradientStop{Color::accent().opacity(0.12), 0},
+                                               GradientStop{Color::accent().opacity(0), 1}},
+                                              UnitPoint::top(), UnitPoint::bottom()),
+                        Shape::rectangle());
+    });
+}
+
+}  // namespace dravel

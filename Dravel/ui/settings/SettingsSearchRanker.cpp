@@ -1,0 +1,231 @@
+#include "Dravel/ui/settings/SettingsSearchRanker.h"
+
+#include "Platform/foundation/Text.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace dravel {
+
+namespace text = platform::text;
+
+namespace {
+
+void appendUTF8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+bool isMark(char32_t c) { return text::contains(text::CharacterSet::letters, c) && !text::isLetterScalar(c); }
+
+bool isWordScalar(char32_t c) { return text::contains(text::CharacterSet::alphanumerics, c) && !isMark(c); }
+
+bool isASCII(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::size_t characterCount(std::string_view s) { return isASCII(s) ? s.size() : text::graphemeCount(s); }
+
+}  // namespace
+
+std::string SettingsSearchQuery::trimmedText() const { return std::string(text::trimmingWhitespace(text)); }
+
+std::string SettingsSearchRanker::fold(std::string_view input) {
+    if (isASCII(input)) return text::asciiLowercased(input);
+    const std::string decomposed = text::normalizedNFD(text::caseFolded(input));
+    std::string stripped;
+    stripped.reserve(decomposed.size());
+    for (char32_t c : text::scalars(decomposed))
+        if (!isMark(c)) appendUTF8(stripped, c);
+    return text::lowercased(text::normalizedNFC(stripped));
+}
+
+std::vector<std::string> SettingsSearchRanker::words(std::string_view folded) {
+    std::vector<std::string> out;
+    std::string current;
+    if (isASCII(folded)) {
+        for (char c : folded) {
+            if (std::isalnum(static_cast<unsigned char>(c))) {
+                current.push_back(c);
+            } else if (!current.empty()) {
+                out.push_back(std::move(current));
+                current.clear();
+            }
+        }
+    } else {
+        for (char32_t c : text::scalars(folded)) {
+            if (isWordScalar(c) || isMark(c)) {
+                appendUTF8(current, c);
+            } else if (!current.empty()) {
+                out.push_back(std::move(current));
+                current.clear();
+            }
+        }
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
+
+SettingsSearchRanker::FoldedField SettingsSearchRanker::foldedField(std::string_view input) {
+    FoldedField field;
+    field.text = fold(input);
+    field.words = words(field.text);
+    return field;
+}
+
+const SettingsSearchRanker::FoldedEntry& SettingsSearchRanker::foldedEntry(SettingsItem item) {
+    // Folded once per process: the catalogue is fixed at build time.
+    static const auto entries = [] {
+        std::vector<FoldedEntry> all;
+        all.reserve(kSettingsItemCount);
+        for (SettingsItem i : allSettingsItems()) {
+            FoldedEntry e;
+            e.title = foldedField(title(i));
+            for (auto k : keywords(i)) e.keywords.push_back(foldedField(k));
+            e.categoryTitle = foldedField(title(category(i)));
+            e.description = foldedField(description(i));
+            all.push_back(std::move(e));
+        }
+        return all;
+    }();
+    return entries[static_cast<std::size_t>(item)];
+}
+
+std::vector<std::string> SettingsSearchRanker::tokens(std::string_view query) {
+    std::vector<std::string> out;
+    const std::string_view trimmed = text::trimmingWhitespace(query);
+    std::size_t i = 0, pieces = 0;
+    while (i < trimmed.size() && pieces < maxTokens) {
+        // Skip white space, then take the run up to the next.
+        std::size_t start = i;
+        while (start < trimmed.size()) {
+            std::size_t next = start;
+            if (!text::isWhiteSpaceScalar(text::decodeNext(trimmed, next))) break;
+            start = next;
+        }
+        std::size_t end = start;
+        while (end < trimmed.size()) {
+            std::size_t next = end;
+            if (text::isWhiteSpaceScalar(text::decodeNext(trimmed, next))) break;
+            end = next;
+        }
+        if (end > start) {
+            ++pieces;
+            std::string folded = fold(trimmed.substr(start, end - start));
+            if (!folded.empty()) out.push_back(std::move(folded));
+        }
+        i = end;
+    }
+    return out;
+}
+
+bool SettingsSearchRanker::isSubsequence(std::string_view needle, std::string_view haystack) {
+    if (isASCII(needle) && isASCII(haystack)) {
+        std::size_t h = 0;
+        for (char c : needle) {
+            while (h < haystack.size() && haystack[h] != c) ++h;
+            if (h == haystack.size()) return false;
+            ++h;
+        }
+        return true;
+    }
+    const auto n = text::scalars(needle), hs = text::scalars(haystack);
+    std::size_t h = 0;
+    for (char32_t c : n) {
+        while (h < hs.size() && hs[h] != c) ++h;
+        if (h == hs.size()) return false;
+        ++h;
+    }
+    return true;
+}
+
+std::optional<double> SettingsSearchRanker::fieldScore(std::string_view token, const FoldedField& field,
+                                                       const FieldWeights& weights) {
+    const std::string_view f = field.text;
+    if (f.empty()) return std::nullopt;
+    if (token == f) return weights.exact;
+    if (f.starts_with(token)) return weights.prefix;
+    const std::size_t tokenLength = characterCount(token);
+    if (tokenLength >= 4 && characterCount(f) >= 4 && token.starts_with(f)) return weights.prefix;
+    for (const auto& word : field.words) {
+        if (std::string_view(word).starts_with(token)) return weights.wordPrefix;
+        if (tokenLength >= 4 && characterCount(word) >= 4 && token.starts_with(word)) return weights.wordPrefix;
+    }
+    if (f.find(token) != std::string_view::npos) return weights.contains;
+    if (weights.fuzzy && tokenLength >= 3 && isSubsequence(token, f)) return weights.fuzzy;
+    return std::nullopt;
+}
+
+std::optional<double> SettingsSearchRanker::score(SettingsItem item, std::span<const std::string> tokens,
+                                                  std::string_view joinedQuery) {
+    const FoldedEntry& e = foldedEntry(item);
+    double total = 0;
+    std::size_t titleBest = 0;
+    for (const auto& token : tokens) {
+        double best = 0;
+        bool fromTitle = false;
+        if (auto s = fieldScore(token, e.title, titleWeights)) {
+            best = *s;
+            fromTitle = true;
+        }
+        for (const auto& keyword : e.keywords) {
+            if (auto s = fieldScore(token, keyword, keywordWeights); s && *s > best) {
+                best = *s;
+                fromTitle = false;
+            }
+        }
+        if (auto s = fieldScore(token, e.categoryTitle, categoryWeights); s && *s > best) {
+            best = *s;
+            fromTitle = false;
+        }
+        if (auto s = fieldScore(token, e.description, descriptionWeights); s && *s > best) {
+            total += *s;
+            continue;
+        }
+        if (best == 0) return std::nullopt;
+        total += best;
+        if (fromTitle) ++titleBest;
+    }
+    if (titleBest == tokens.size()) total += allInTitleBonus;
+    if (e.title.text == joinedQuery) total += wholeTitleBonus;
+    return total;
+}
+
+std::vector<SettingsSearchRanker::Match> SettingsSearchRanker::rankedMatches(std::string_view query,
+                                                                            std::span<const SettingsItem> items) {
+    std::vector<Match> matches;
+    const auto toks = tokens(query);
+    if (toks.empty()) return matches;
+    std::string joined;
+    for (const auto& t : toks) {
+        if (!joined.empty()) joined.push_back(' ');
+        joined += t;
+    }
+    matches.reserve(items.size());
+    for (SettingsItem item : items)
+        if (auto s = score(item, toks, joined)) matches.push_back({item, *s});
+    std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) { return a.score > b.score; });
+    return matches;
+}
+
+std::vector<SettingsItem> SettingsSearchRanker::rankedItems(std::string_view query, std::span<const SettingsItem> items) {
+    std::vector<SettingsItem> out;
+    for (const auto& m : rankedMatches(query, items)) out.push_back(m.item);
+    return out;
+}
+
+}  // namespace dravel

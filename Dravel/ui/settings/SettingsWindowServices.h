@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Dravel/ui/settings/SettingsCategory.h"
+
+#include "Platform/ui/Node.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace dravel::platform {
+class LoginItemRegistering;
+class RunLoop;
+class UserDefaults;
+}  // namespace dravel::platform
+
+namespace dravel {
+
+class FoundationModelAvailabilityService;
+class LocalKeyEventMonitors;
+class OpenAICompatibleConnectionModel;
+class PermissionManager;
+class RuntimeBootstrapModel;
+class SuggestionSettingsModel;
+
+// What the settings window is built with: the long-lived services its panes
+// read and change, the composition root's actions, and the panes that other
+// subsystems supply (the performance, engine, appearance, apps, emoji,
+// context, permissions and about panes), each made afresh whenever its
+// category is shown. A category without a pane shows a note that it is not
+// part of this build.
+struct SettingsWindowServices {
+    using PaneFactory = std::function<platform::ui::Node()>;
+
+    PermissionManager& permissionManager;
+    SuggestionSettingsModel& suggestionSettings;
+    OpenAICompatibleConnectionModel& openAICompatibleConnectionModel;
+    FoundationModelAvailabilityService& foundationModelAvailabilityService;
+    RuntimeBootstrapModel& runtimeModel;
+    platform::LoginItemRegistering& loginItem;
+    platform::UserDefaults& userDefaults;
+    platform::RunLoop& runLoop;
+    // The window's local key monitors, which the shortcut recorders listen to.
+    LocalKeyEventMonitors& keyMonitors;
+    // "v" and the bundle's short version, when it has one.
+    std::optional<std::string> versionLabel;
+    // The catalogue's display name of a model file, else the name itself.
+    std::function<std::string(const std::string&)> modelDisplayName;
+    std::function<void()> onShowWelcome;
+    std::function<void()> clearEmojiHistory;
+    std::function<void()> onQuit;
+    std::map<SettingsCategory, PaneFactory> panes;
+};
+
+}  // namespace dravel

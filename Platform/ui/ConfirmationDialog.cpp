@@ -1,0 +1,71 @@
+#include "Platform/ui/ConfirmationDialog.h"
+
+#include "Platform/ui/Views.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace dravel::platform::ui {
+
+namespace {
+
+Node dialogBody(const std::string& title, const Binding<bool>& isPresented, const std::string& message,
+                std::vector<DialogButton> buttons) {
+    std::vector<Node> row;
+    row.push_back(Spacer());
+    for (auto& b : buttons) {
+        auto action = b.action;
+        Node button = Button(b.title, [isPresented, action] {
+            if (isPresented.set) isPresented.set(false);
+            if (action) action();
+        });
+        if (b.role == DialogButton::Role::destructive) button = std::move(button).foregroundStyle(Color::red_());
+        if (b.role == DialogButton::Role::cancel) button = std::move(button).keyboardShortcut("\x1b");
+        else if (&b == &buttons.front()) button = std::move(button).buttonStyle(ButtonStyle::borderedProminent);
+        row.push_back(std::move(button));
+    }
+    std::vector<Node> parts;
+    parts.push_back(Text(title).font(Font::headline()).lineLimit(std::nullopt).accessibilityIdentifier(
+        dialogTitleIdentifier));
+    if (!message.empty())
+        parts.push_back(Text(message)
+                            .font(Font::callout())
+                            .foregroundStyle(Paint::secondary())
+                            .lineLimit(std::nullopt)
+                            .accessibilityIdentifier(dialogMessageIdentifier));
+    parts.push_back(HStack(HStackProps{.spacing = 8}, std::move(row)).padding(Edges::top(), 6));
+    return VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(parts))
+        .frame(mod::FlexFrame{.minWidth = 260, .idealWidth = 320, .maxWidth = 420})
+        .padding(20);
+}
+
+Node present(Node content, const std::string& title, Binding<bool> isPresented, const std::string& message,
+             std::vector<DialogButton> buttons) {
+    Node body = dialogBody(title, isPresented, message, std::move(buttons));
+    return std::move(content).sheet(isPresented, std::move(body));
+}
+
+}  // namespace
+
+Node confirmationDialog(Node content, std::string title, Binding<bool> isPresented, std::string message,
+                        std::vector<DialogButton> buttons) {
+    // The cancel button closes the row, as the system places it.
+    auto cancel = std::find_if(buttons.begin(), buttons.end(),
+                               [](const DialogButton& b) { return b.role == DialogButton::Role::cancel; });
+    if (cancel == buttons.end()) {
+        buttons.push_back({"Cancel", DialogButton::Role::cancel, {}});
+    } else {
+        DialogButton c = *cancel;
+        buttons.erase(cancel);
+        buttons.push_back(std::move(c));
+    }
+    return present(std::move(content), title, std::move(isPresented), message, std::move(buttons));
+}
+
+Node alert(Node content, std::string title, Binding<bool> isPresented, std::string message,
+           std::vector<DialogButton> buttons) {
+    if (buttons.empty()) buttons.push_back({"OK", DialogButton::Role::cancel, {}});
+    return present(std::move(content), title, std::move(isPresented), message, std::move(buttons));
+}
+
+}  // namespace dravel::platform::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+// Alerts and confirmation dialogs: a title, a message and buttons with
+// roles, shown as a sheet of the window that holds the view while the
+// presentation binding is true. Every button (and a dismissal of the sheet)
+// sets the binding back to false; a dialog without a cancel button gets
+// "Cancel".
+
+#include "Platform/ui/Node.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dravel::platform::ui {
+
+struct DialogButton {
+    enum class Role { none, destructive, cancel };
+    std::string title;
+    Role role = Role::none;
+    std::function<void()> action;
+};
+
+// Identifiers of the parts, for tests and accessibility.
+inline constexpr const char* dialogTitleIdentifier = "dialog.title";
+inline constexpr const char* dialogMessageIdentifier = "dialog.message";
+
+// A confirmation dialog over `content`: the title is shown, the message
+// below it, the buttons in the given order (a cancel button last).
+Node confirmationDialog(Node content, std::string title, Binding<bool> isPresented, std::string message,
+                        std::vector<DialogButton> buttons);
+// An alert over `content`: the same parts; without buttons it offers "OK".
+Node alert(Node content, std::string title, Binding<bool> isPresented, std::string message,
+           std::vector<DialogButton> buttons = {});
+
+}  // namespace dravel::platform::ui
