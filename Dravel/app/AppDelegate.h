@@ -35,8 +35,7 @@ public:
     bool didStartServices() const { return didStartServices_; }
     DravelAppEnvironment& environment() { return *environment_; }
 
-    // Opens the settings window. Until the settings window is part of the
-    // build, nothing is bound here and a request to open it is only logged.
+    // Opens the settings window (the settings window coordinator's).
     std::function<void()> showSettingsWindow;
     // Ends the application (the menu bar's Quit); bound by whoever runs the
     // main run loop.

@@ -9,6 +9,7 @@
 #include "Dravel/engines/FoundationModelSuggestionEngine.h"
 #include "Dravel/engines/OpenAICompatibleSuggestionEngine.h"
 #include "Dravel/runtime/engine/LlamaSuggestionEngine.h"
+#include "Dravel/models/catalog/DownloadableRuntimeModel.h"
 #include "Dravel/settings/PerAppRules.h"
 #include "Dravel/writing/SpellingDictionaryResources.h"
 #include "Platform/capture/ScreenCapture.h"
@@ -105,7 +106,35 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     runtimeModel_ = std::make_unique<RuntimeBootstrapModel>(context_.runLoop, *runtimeManager_,
                                                             context_.standardDefaults);
 
-    // Model downloads come here.
+    // Model downloads: the runtime folder first, then the locator's other
+    // model folders; aria2c where the platform runs child processes.
+    openPanel_ = desktop.openPanel;
+    if (!openPanel_) {
+        ownOpenPanel_ = std::make_unique<platform::ui::OpenPanel>();
+        openPanel_ = ownOpenPanel_.get();
+    }
+    modelHubClient_ = std::make_unique<HuggingFaceAPIClient>(desktop.http, context_.runLoop);
+    {
+        BundledRuntimeLocator locator(context_.bundle, platform::Folders(context_.process), context_.standardDefaults);
+        auto pathList = context_.process.environment("PATH").value_or("");
+        auto locateAria2 = [pathList] { return Aria2DownloadService::locateExecutable(pathList); };
+        // No package manager that this program may drive exists here, so the
+        // provisioner reports that it cannot install aria2.
+        aria2Provisioner_ = std::make_unique<Aria2Provisioner>(Aria2Provisioner::Dependencies{
+            .runLoop = context_.runLoop,
+            .defaults = context_.standardDefaults,
+            .launcher = desktop.processes,
+            .locateAria2 = locateAria2,
+        });
+        ModelDownloadManager::Dependencies downloads{context_.runLoop, desktop.http, *modelHubClient_};
+        downloads.processes = desktop.processes;
+        downloads.provisioner = aria2Provisioner_.get();
+        downloads.openPanel = openPanel_;
+        downloads.runtimeDirectory = locator.defaultRuntimeDirectory();
+        downloads.otherSearchDirectories = locator.modelSearchDirectories();
+        downloads.locateAria2 = locateAria2;
+        modelDownloadManager_ = std::make_unique<ModelDownloadManager>(std::move(downloads));
+    }
 
     const std::optional<std::string> bundleIdentifier =
         context_.bundle.bundleIdentifier.empty() ? std::nullopt : std::optional(context_.bundle.bundleIdentifier);
@@ -190,7 +219,18 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
                                   DravelLog::updates()},
         DravelLog::updates());
 
-    // Onboarding and model search come here.
+    // Onboarding comes here.
+
+    modelSearchService_ = std::make_unique<HuggingFaceSearchService>(
+        [client = modelHubClient_.get()](const std::string& query, int limit, int offset,
+                                         platform::CancellationToken token, auto completion) {
+            client->searchModels(query, limit, offset, std::move(token), std::move(completion));
+        },
+        [client = modelHubClient_.get()](const std::string& repoId, platform::CancellationToken token,
+                                         auto completion) {
+            client->fetchRepoFiles(repoId, std::move(token), std::move(completion));
+        },
+        modelHubClient_->origin());
 
     performanceMetricsStore_ = std::make_unique<PerformanceMetricsStore>(context_.standardDefaults);
     qualityMetricsStore_ = std::make_unique<SuggestionQualityMetricsStore>(context_.standardDefaults, context_.clock);
@@ -286,7 +326,33 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         engineChainHead_ = debugForcedEngine_.get();
     }
 
-    // Emoji usage and the settings window coordinator join here.
+    // Emoji usage joins here. Then the settings window coordinator, with the
+    // services that exist; the panes of later subsystems join its pane table.
+    applicationActivation_ = std::make_unique<platform::ui::ApplicationActivation>();
+    settingsCoordinator_ = std::make_unique<SettingsCoordinator>(
+        desktop.ui, *applicationActivation_, [this](LocalKeyEventMonitors& keyMonitors) {
+            const std::string& version = context_.bundle.shortVersion;
+            return SettingsWindowServices{
+                .permissionManager = *permissionManager_,
+                .suggestionSettings = *suggestionSettings_,
+                .openAICompatibleConnectionModel = *connectionModel_,
+                .foundationModelAvailabilityService = *availabilityService_,
+                .runtimeModel = *runtimeModel_,
+                .loginItem = context_.loginItem,
+                .userDefaults = context_.standardDefaults,
+                .runLoop = context_.runLoop,
+                .keyMonitors = keyMonitors,
+                .versionLabel = version.empty() ? std::nullopt : std::optional("v" + version),
+                .modelDisplayName = [](const std::string& f) { return DownloadableRuntimeModel::displayNameForFilename(f); },
+                .onShowWelcome = [this] {
+                    if (onShowWelcome) onShowWelcome();
+                },
+                .clearEmojiHistory = {},
+                .onQuit = [this] {
+                    if (onQuit) onQuit();
+                },
+                .panes = {}};
+        });
 
     interactionState_ = std::make_unique<SuggestionInteractionState>();
 

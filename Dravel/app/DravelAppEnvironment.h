@@ -29,6 +29,10 @@
 #include "Dravel/engines/FoundationModelAvailabilityService.h"
 #include "Dravel/engines/SuggestionEngineRouter.h"
 #include "Dravel/metrics/PerformanceMetricsStore.h"
+#include "Dravel/models/Aria2Provisioner.h"
+#include "Dravel/models/HuggingFaceAPIClient.h"
+#include "Dravel/models/HuggingFaceSearchService.h"
+#include "Dravel/models/ModelDownloadManager.h"
 #include "Dravel/metrics/SuggestionQualityMetricsStore.h"
 #include "Dravel/metrics/ProcessResourceSampler.h"
 #include "Dravel/metrics/SystemMetricsStore.h"
@@ -36,6 +40,7 @@
 #include "Dravel/overlay/OverlayController.h"
 #include "Dravel/overlay/OverlayTypefaces.h"
 #include "Dravel/suggestion/SuggestionCoordinator.h"
+#include "Dravel/ui/settings/SettingsCoordinator.h"
 #include "Dravel/typeface/HostBaselineCalibrator.h"
 #include "Dravel/typeface/HostFontRegistry.h"
 #include "Dravel/typeface/HostTypefaceResolver.h"
@@ -44,6 +49,8 @@
 #include "Dravel/writing/SymSpellCorrector.h"
 #include "Platform/language/LanguageRecognizer.h"
 #include "Platform/spell/SpellChecker.h"
+#include "Platform/ui/ApplicationActivation.h"
+#include "Platform/ui/OpenPanel.h"
 
 #include "Platform/runloop/Published.h"
 
@@ -100,6 +107,10 @@ public:
     PermissionManager& permissionManager() { return *permissionManager_; }
     LlamaRuntimeManager& runtimeManager() { return *runtimeManager_; }
     RuntimeBootstrapModel& runtimeModel() { return *runtimeModel_; }
+    ModelDownloadManager& modelDownloadManager() { return *modelDownloadManager_; }
+    HuggingFaceSearchService& modelSearchService() { return *modelSearchService_; }
+    // The open panel the model import shows (the platform's, else this one).
+    platform::ui::OpenPanel& openPanel() { return *openPanel_; }
     KeychainOpenAICompatibleCredentialStore& credentialStore() { return *credentialStore_; }
     OpenAICompatibleConnectionModel& connectionModel() { return *connectionModel_; }
     SuggestionSettingsModel& suggestionSettings() { return *suggestionSettings_; }
@@ -120,6 +131,12 @@ public:
     ActivationIndicatorController& activationIndicatorController() { return *activationIndicatorController_; }
     ClipboardContextProvider& clipboardContextProvider() { return *clipboardContextProvider_; }
     SuggestionCoordinator& suggestionCoordinator() { return *suggestionCoordinator_; }
+    SettingsCoordinator& settingsCoordinator() { return *settingsCoordinator_; }
+    platform::ui::ApplicationActivation& applicationActivation() { return *applicationActivation_; }
+    // Opens the welcome guide; bound when onboarding is part of the build.
+    std::function<void()> onShowWelcome;
+    // Ends the application; bound by whoever runs the main run loop.
+    std::function<void()> onQuit;
     // The head of the engine chain the coordinator asks.
     SuggestionGenerating& suggestionEngine() { return *engineChainHead_; }
     const SuggestionConfiguration& configuration() const { return configuration_; }
@@ -139,6 +156,12 @@ private:
     std::unique_ptr<PermissionManager> permissionManager_;
     std::unique_ptr<LlamaRuntimeManager> runtimeManager_;
     std::unique_ptr<RuntimeBootstrapModel> runtimeModel_;
+    std::unique_ptr<platform::ui::OpenPanel> ownOpenPanel_;
+    platform::ui::OpenPanel* openPanel_ = nullptr;
+    std::unique_ptr<HuggingFaceAPIClient> modelHubClient_;
+    std::unique_ptr<Aria2Provisioner> aria2Provisioner_;
+    std::unique_ptr<ModelDownloadManager> modelDownloadManager_;
+    std::unique_ptr<HuggingFaceSearchService> modelSearchService_;
     std::unique_ptr<KeychainOpenAICompatibleCredentialStore> credentialStore_;
     std::unique_ptr<SuggestionSettingsModel> suggestionSettings_;
     std::unique_ptr<OpenAICompatibleAPIClient> endpointClient_;
@@ -179,6 +202,8 @@ private:
     std::unique_ptr<SuggestionEngineRouter> router_;
     std::unique_ptr<SuggestionGenerating> debugForcedEngine_;
     SuggestionGenerating* engineChainHead_ = nullptr;
+    std::unique_ptr<platform::ui::ApplicationActivation> applicationActivation_;
+    std::unique_ptr<SettingsCoordinator> settingsCoordinator_;
     std::unique_ptr<SuggestionInteractionState> interactionState_;
     std::unique_ptr<platform::ThreadPoolExecutor> spellingLoadExecutor_;
     std::unique_ptr<CurrentWordSpellChecker> spellChecker_;
