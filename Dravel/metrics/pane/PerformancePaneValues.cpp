@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <unordered_map>
 
 namespace dravel {
 
@@ -18,9 +20,38 @@ std::string format(const char* pattern, double value) {
     return buffer;
 }
 
+// Formatted dates by style, time, locale and zone; bounded, cleared when full.
+const std::string& remembered(char style, platform::WallTime time, std::string_view locale, std::string_view timeZone,
+                              const std::function<std::string()>& format) {
+    static std::unordered_map<std::string, std::string> cache;
+    std::string key;
+    key.reserve(48);
+    key += style;
+    key += std::to_string(time.time_since_epoch().count());
+    key += '|';
+    key += locale;
+    key += '|';
+    key += timeZone;
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() >= 1024) cache.clear();
+    return cache.emplace(std::move(key), format()).first->second;
+}
+
 double mebibytes(std::uint64_t bytes) { return static_cast<double>(bytes) / 1'048'576.0; }
 
 }  // namespace
+
+const std::string& PerformancePaneValues::requestTime(platform::WallTime time, std::string_view locale,
+                                                      std::string_view timeZone) {
+    return remembered('t', time, locale, timeZone,
+                      [&] { return platform::formatWithSkeleton(time, "jmmss", locale, timeZone); });
+}
+
+const std::string& PerformancePaneValues::abbreviatedDate(platform::WallTime time, std::string_view locale,
+                                                          std::string_view timeZone) {
+    return remembered('d', time, locale, timeZone,
+                      [&] { return platform::formatAbbreviatedDate(time, locale, timeZone); });
+}
 
 std::string PerformancePaneValues::memoryByteCount(std::uint64_t bytes) {
     if (bytes == 0) return "Zero KB";
@@ -110,7 +141,7 @@ PerformancePaneValues PerformancePaneValues::make(const std::vector<SystemMetric
 
     v.qualityTitle = counters.firstRecordedAt
                          ? "Suggestion Quality (since " +
-                               platform::formatAbbreviatedDate(*counters.firstRecordedAt, locale, timeZone) + ")"
+                               abbreviatedDate(*counters.firstRecordedAt, locale, timeZone) + ")"
                          : "Suggestion Quality";
     v.acceptedSummary = acceptedSummaryFor(counters);
     v.totalSuppressed = counters.totalSuppressed();

@@ -43,6 +43,12 @@ struct PerformancePaneValues {
     // their share of those shown, which never exceeds 100 %.
     static std::string acceptedSummaryFor(const SuggestionQualityMetricsStore::Counters& counters);
     static std::string withheldBreakdownFor(const std::map<std::string, std::int64_t>& suppressedByReason);
+    // A request's time of day with seconds (medium time style), and a date
+    // in the abbreviated style. Both remember what they formatted, since the
+    // pane shows the same times on every evaluation. Main thread.
+    static const std::string& requestTime(platform::WallTime time, std::string_view locale, std::string_view timeZone);
+    static const std::string& abbreviatedDate(platform::WallTime time, std::string_view locale,
+                                              std::string_view timeZone);
     // The byte count in the platform's memory style: "512 KB", "1.5 GB".
     static std::string memoryByteCount(std::uint64_t bytes);
 };

@@ -146,7 +146,7 @@ std::vector<Node> PerformancePaneView::sections() const {
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
             const auto& e = *it;
             Node row = HStack(HStackProps{VerticalAlignment::center, 12},
-                              Text(platform::formatWithSkeleton(e.timestamp, "jmmss", locale_, timeZone_))
+                              Text(PerformancePaneValues::requestTime(e.timestamp, locale_, timeZone_))
                                   .font(Font::callout().withMonospacedDigit())
                                   .frame(130, std::nullopt, Alignment{HorizontalAlignment::leading, VerticalAlignment::center}),
                               Text(e.modelName)
