@@ -7,14 +7,11 @@
 
 #include "Dravel/base/AppSurfaceClass.h"
 #include "Dravel/base/TextHelpers.h"
-#include "Dravel/base/TextWidthMeasuring.h"
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/focus/FieldPurposeHeuristics.h"
-#include "Dravel/overlay/CaretGeometrySelector.h"
 #include "Dravel/session/AcceptanceChunking.h"
 #include "Dravel/session/ExpectedPostInsertSnapshot.h"
 #include "Dravel/session/SuggestionTextSupport.h"
-#include "Dravel/overlay/OverlayText.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -28,7 +25,6 @@ namespace {
 namespace text = platform::text;
 using Window = PostExhaustionAcceptanceState::Window;
 
-constexpr std::string_view kTotalAcceptedWordCountKey = "dravelTotalAcceptedWordCount";
 constexpr std::string_view kNoSuggestionReason = "Key passed through because no valid suggestion was ready.";
 constexpr std::string_view kNoChunkReason = "Key passed through because no remaining suggestion chunk was available.";
 constexpr std::string_view kSingleLineTabReason = "Tab left to the host in a single-line field";
@@ -51,16 +47,6 @@ constexpr std::array<std::string_view, 8> kMultiLineEditorsWithSingleLineRole{
     "com.microsoft.vscode",           "com.microsoft.vscodeinsiders", "com.vscodium",
     "md.obsidian",                    "org.whispersystems.signal-desktop"};
 
-
-const TextWidthMeasuring& widthMeasurer() {
-    static const FallbackTextWidthMeasurer measurer;
-    return measurer;
-}
-
-OverlayStateView overlayView(const OverlayState& state) {
-    if (const auto* visible = state.visibleValue()) return OverlayStateView::visible(visible->text);
-    return OverlayStateView::hidden();
-}
 
 SuggestionAcceptancePreparation invalidPreparation(std::string_view reason) {
     return {SuggestionAcceptanceValidation::Invalid{std::string(reason)}};
@@ -169,10 +155,10 @@ bool SuggestionCoordinator::handleAcceptKey(const AcceptanceRequest& request) {
         return acceptTypoCorrection(session, request.keyLabel, input);
     }
 
-    const std::optional<std::string> held = overlayController_.heldPresentationText();
+    const std::optional<std::string> held = overlay_.heldPresentationText();
     std::optional<std::string_view> heldView;
     if (held) heldView = *held;
-    const OverlayStateView overlay = overlayView(overlayState_);
+    const OverlayStateView overlay = overlay_.stateView();
 
     SuggestionAcceptancePreparation preparation;
     if (request.extent == AcceptanceExtent::entireSuggestion) {
@@ -217,11 +203,11 @@ bool SuggestionCoordinator::handleAcceptWithoutSession(const std::string& keyLab
 }
 
 void SuggestionCoordinator::passAcceptKeyThrough(const std::string& reason) {
-    suggestionPresentationTiming_ = SuggestionPresentationTiming{};
+    overlay_.forgetInput();
     const std::optional<std::uint64_t> generation = latestGenerationNumber_;
     cancelInFlightWork(false);
     resetSuggestionState(true, false);
-    overlayController_.hide(reason);
+    overlay_.hide(reason);
     state_ = SuggestionPipelinePhase::idle();
     runLoop_.post(guarded([this, reason, workID = workController_.latestWorkID(), generation] {
         logStage("tab-passed-through", workID, generation, reason);
@@ -260,7 +246,7 @@ bool SuggestionCoordinator::commitAcceptance(const SuggestionAcceptancePreparati
         const std::string message = suggestionInserter_.lastErrorMessage().value_or("Suggestion insertion failed.");
         cancelInFlightWork(false);
         resetSuggestionState(true, false);
-        overlayController_.hide("Overlay hidden because suggestion insertion failed.");
+        overlay_.hide(SuggestionOverlayBridge::HideReason::insertionFailed);
         state_ = SuggestionPipelinePhase::idle();
         logStage("insert-failed", workController_.latestWorkID(), live.generation, message);
         return false;
@@ -280,7 +266,7 @@ bool SuggestionCoordinator::commitAcceptance(const SuggestionAcceptancePreparati
     if (progress.advancedSession) {
         latestGenerationNumber_ = live.generation;
         state_ = SuggestionPipelinePhase::ready();
-        presentRemainingTail(progress.advancedSession->remainingVisibleText(), accepted, live);
+        overlay_.showRemainingTail(progress.advancedSession->remainingVisibleText(), accepted, live);
         scheduleChunkRefresh();
         runLoop_.post(guarded([this, keyLabel, generation = live.generation] {
             logStage(keyLabel + "-accepted-chunk", workController_.latestWorkID(), generation,
@@ -292,7 +278,7 @@ bool SuggestionCoordinator::commitAcceptance(const SuggestionAcceptancePreparati
     const bool continuationTakesOver = commitPreparedContinuation(session);
     latestGenerationNumber_ = live.generation;
     resetSuggestionState(false, continuationTakesOver);
-    overlayController_.hide("Overlay hidden because " + keyLabel + " accepted the final suggestion chunk.");
+    overlay_.hideAfterAcceptance(keyLabel, false);
     state_ = SuggestionPipelinePhase::idle();
     lastAcceptedTail_ = AcceptedSuggestionTail{chunk, live.precedingText};
     runLoop_.post(guarded([this, keyLabel, generation = live.generation] {
@@ -331,35 +317,6 @@ void SuggestionCoordinator::addAcceptedWords(std::string_view text) {
     userDefaults_.setInteger(kTotalAcceptedWordCountKey, total);
 }
 
-void SuggestionCoordinator::presentRemainingTail(const std::string& remaining, const std::string& after,
-                                                 const FocusedInputContext& context) {
-    const auto* visible = overlayState_.visibleValue();
-    const bool layoutEstimated = visible && visible->geometry.caretQuality == CaretGeometryQuality::layoutEstimated;
-    if (!layoutEstimated && overlayController_.advanceInline(remaining, after)) {
-        recordSuggestionPresentation(context, false);
-        return;
-    }
-
-    // Where the caret will stand once the host has taken the accepted text.
-    double width = estimatedTextWidth(after, context.observedCharWidth, context.resolvedFieldStyle, widthMeasurer());
-    if (context.caretQuality == CaretGeometryQuality::estimated) {
-        const double characters = static_cast<double>(text::graphemeCount(after));
-        width = std::min(std::max(characters * 13 * 1.5, 51.0), std::max(width * 0.91 * 1.5, 21.0));
-    }
-    const bool rightToLeft = FieldPurposeHeuristics::isRightToLeftText(context.precedingText);
-    if (rightToLeft) width = -width;
-    Rect caret = context.caretRect;
-    caret.origin.x += width;
-    presentAtCaret(remaining, context, caret, after, rightToLeft);
-}
-
-void SuggestionCoordinator::presentAtCaret(const std::string& text, const FocusedInputContext& context,
-                                           const Rect& caretRect, std::string_view pendingText, bool isRightToLeft) {
-    const CaretLayoutAnchor anchor = CaretGeometrySelector::select(context, pendingText, isRightToLeft, caretRect);
-    const SuggestionOverlayGeometry geometry = presentationGeometry(context, anchor, false, isRightToLeft);
-    if (overlayPresenter_.present(text, geometry, overlayState_)) recordSuggestionPresentation(context, false);
-}
-
 void SuggestionCoordinator::scheduleChunkRefresh() {
     chunkRefreshTimer_ = runLoop_.postAfter(kChunkRefreshDelay, guarded([this] {
         focusModel_.refreshNow();
@@ -384,7 +341,7 @@ void SuggestionCoordinator::expirePostExhaustionWindow(std::uint64_t generation)
 
 void SuggestionCoordinator::closePostExhaustionWindow() {
     if (postExhaustionAcceptanceState_.window == Window::closed) return;
-    if (!overlayState_.isVisible()) inputMonitor_.setSuggestionAcceptKeyNeeded(false);
+    if (!overlay_.isVisible()) inputMonitor_.setSuggestionAcceptKeyNeeded(false);
     postExhaustionAcceptanceState_.window = Window::closed;
     postExhaustionAcceptanceState_.backstopGeneration += 1;
     releaseHeldAcceptPresses();
@@ -443,7 +400,7 @@ void SuggestionCoordinator::offerTypoCorrection(const std::string& typoWord, con
     ActiveSuggestionSession session(context, correction, std::nullopt, true, 0, 0, SuggestionKind::correction(typoWord));
     interactionState_.track(session);
     state_ = SuggestionPipelinePhase::ready();
-    presentSuggestion(session, context, true);
+    overlay_.show(session.remainingVisibleText(), context, true);
     logStage("typo-correction-ready", workID, context.generation,
              "Offered a native spell-checker correction for the current word.");
     prepareContinuation(session, rawContext);
@@ -475,7 +432,7 @@ void SuggestionCoordinator::autoCorrectTypo(const std::string& typoWord, const s
     }
     if (!expected) {
         resetSuggestionState(false, false);
-        overlayController_.hide("Overlay hidden because the automatic correction target changed.");
+        overlay_.hide(SuggestionOverlayBridge::HideReason::autoCorrectionTargetChanged);
         state_ = SuggestionPipelinePhase::idle();
         logStage("typo-auto-correction-stale", workID, context.generation,
                  "Skipped automatic correction because the completed word no longer matched.");
@@ -487,7 +444,7 @@ void SuggestionCoordinator::autoCorrectTypo(const std::string& typoWord, const s
             suggestionInserter_.lastErrorMessage().value_or("Automatic correction insertion failed.");
         cancelInFlightWork(false);
         resetSuggestionState(true, false);
-        overlayController_.hide("Overlay hidden because automatic correction insertion failed.");
+        overlay_.hide(SuggestionOverlayBridge::HideReason::autoCorrectionInsertionFailed);
         state_ = SuggestionPipelinePhase::idle();
         logStage("typo-auto-correction-failed", workID, context.generation, message);
         return;
@@ -496,7 +453,7 @@ void SuggestionCoordinator::autoCorrectTypo(const std::string& typoWord, const s
     focusModel_.invalidateStaticTextRunWalk();
     cancelInFlightWork(false);
     resetSuggestionState(false, false);
-    overlayController_.hide("Overlay hidden because Dravel automatically fixed a typo.");
+    overlay_.hide(SuggestionOverlayBridge::HideReason::autoCorrected);
     state_ = SuggestionPipelinePhase::idle();
     logStage("typo-auto-corrected", workID, context.generation,
              "Automatically replaced the completed misspelled word after Space.");
@@ -537,7 +494,7 @@ bool SuggestionCoordinator::acceptTypoCorrection(const ActiveSuggestionSession& 
         const std::string message = suggestionInserter_.lastErrorMessage().value_or("Correction insertion failed.");
         cancelInFlightWork(false);
         resetSuggestionState(true, false);
-        overlayController_.hide("Overlay hidden because correction insertion failed.");
+        overlay_.hide(SuggestionOverlayBridge::HideReason::correctionInsertionFailed);
         state_ = SuggestionPipelinePhase::idle();
         logStage("correction-insert-failed", workController_.latestWorkID(), base.generation, message);
         return false;
@@ -550,7 +507,7 @@ bool SuggestionCoordinator::acceptTypoCorrection(const ActiveSuggestionSession& 
     const bool continuationTakesOver = commitPreparedContinuation(session);
     latestGenerationNumber_ = base.generation;
     resetSuggestionState(false, continuationTakesOver);
-    overlayController_.hide("Overlay hidden because " + keyLabel + " accepted a typo correction.");
+    overlay_.hideAfterAcceptance(keyLabel, true);
     state_ = SuggestionPipelinePhase::idle();
     runLoop_.post(guarded([this, inserted, keyLabel, workID = workController_.latestWorkID(), session] {
         finishAcceptedCorrection(inserted, keyLabel, workID, session);

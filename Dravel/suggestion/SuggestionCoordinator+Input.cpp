@@ -17,13 +17,7 @@ using Kind = CapturedInputEvent::Kind;
 constexpr std::uint16_t kTabKeyCode = 48;
 constexpr std::size_t kMismatchExpectedCharacters = 24;
 
-constexpr std::string_view kTypingReason = "Overlay hidden because typing invalidated the current suggestion.";
-constexpr std::string_view kNavigationReason =
-    "Overlay hidden because caret navigation invalidated the current suggestion.";
-constexpr std::string_view kShortcutReason =
-    "Overlay hidden because a shortcut changed the text and invalidated the current suggestion.";
-constexpr std::string_view kDismissalReason = "Overlay hidden because a dismissal key was pressed.";
-constexpr std::string_view kInlineCommandReason = "Overlay hidden because the emoji picker is active.";
+using Hide = SuggestionOverlayBridge::HideReason;
 
 bool isEditingOrMoving(Kind kind) {
     return kind == Kind::textMutation || kind == Kind::navigation || kind == Kind::shortcutMutation ||
@@ -57,14 +51,14 @@ private:
 // ---- Key events -----------------------------------------------------------------
 
 bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& event) {
-    notePresentationTimingInput(event.kind);
+    overlay_.noteInput(event.kind, focusModel_.snapshot().context);
 
     if (inlineCommandObserver && inlineCommandObserver(event)) {
-        suggestionPresentationTiming_.pending.reset();
-        if (overlayState_.isVisible() || interactionState_.tracked || preparedContinuation_ || typingPrediction_) {
+        overlay_.forgetInput();
+        if (overlay_.isVisible() || interactionState_.tracked || preparedContinuation_ || typingPrediction_) {
             cancelInFlightWork(false);
             resetSuggestionState(true, false);
-            overlayController_.hide(std::string(kInlineCommandReason));
+            overlay_.hide(Hide::inlineCommandActive);
         }
         cancelDeferredScreenContextRetirement();
         return false;
@@ -135,20 +129,20 @@ void SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event,
                 log_.debug(platform::LogMessage(std::string("Typed text did not match the suggestion")),
                            std::move(metadata));
             }
-            invalidateActiveSuggestion(std::string(kTypingReason), false);
+            invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::typing), false);
             speculateOnTypedCharacter(event, with.session);
             startHostPublishPoll(false);
             return;
         }
         case Kind::navigation:
-            invalidateActiveSuggestion(std::string(kNavigationReason), false);
+            invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::navigation), false);
             return;
         case Kind::shortcutMutation:
-            invalidateActiveSuggestion(std::string(kShortcutReason), false);
+            invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::shortcut), false);
             startHostPublishPoll(false);
             return;
         case Kind::dismissal:
-            invalidateActiveSuggestion(std::string(kDismissalReason), false);
+            invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::dismissalKey), false);
             return;
         case Kind::acceptance:
         case Kind::fullAcceptance:
@@ -163,10 +157,10 @@ void SuggestionCoordinator::handleInputEventWithoutSession(const CapturedInputEv
     cancelDeferredScreenContextRetirement();
     if (hasSuggestionActivity()) {
         resetSuggestionState(true, false);
-        std::string_view reason = kTypingReason;
-        if (event.kind == Kind::navigation) reason = kNavigationReason;
-        if (event.kind == Kind::dismissal) reason = kDismissalReason;
-        overlayController_.hide(std::string(reason));
+        Hide reason = Hide::typing;
+        if (event.kind == Kind::navigation) reason = Hide::navigation;
+        if (event.kind == Kind::dismissal) reason = Hide::dismissalKey;
+        overlay_.hide(reason);
     }
     if (event.kind == Kind::navigation || event.kind == Kind::dismissal) {
         state_ = SuggestionPipelinePhase::idle();
@@ -174,33 +168,6 @@ void SuggestionCoordinator::handleInputEventWithoutSession(const CapturedInputEv
     }
     speculateOnTypedCharacter(event, std::nullopt);
     startHostPublishPoll(false);
-}
-
-void SuggestionCoordinator::notePresentationTimingInput(CapturedInputEvent::Kind kind) {
-    if (!isDebugMode()) return;
-    switch (kind) {
-        case Kind::acceptance:
-        case Kind::fullAcceptance:
-        case Kind::textMutation:
-        case Kind::shortcutMutation: {
-            const FocusSnapshot& snapshot = focusModel_.snapshot();
-            const double now = uptimeSeconds();
-            if (!snapshot.context || !std::isfinite(now)) {
-                suggestionPresentationTiming_.pending.reset();
-                return;
-            }
-            suggestionPresentationTiming_.pending = SuggestionPresentationTiming::PendingInput{
-                FocusedInputIdentity{snapshot.context->elementIdentifier, snapshot.context->focusChangeSequence},
-                std::string(rawValue(kind)), now};
-            return;
-        }
-        case Kind::navigation:
-        case Kind::dismissal:
-            suggestionPresentationTiming_.pending.reset();
-            return;
-        case Kind::other:
-            return;
-    }
 }
 
 void SuggestionCoordinator::handleSuppressedSyntheticInput() {
@@ -217,7 +184,7 @@ bool SuggestionCoordinator::advanceByTypedMatch(const std::string& typed, const 
     if (retainTypingPrediction(typed)) {
         if (advanced->isExhausted()) {
             interactionState_.tracked.reset();
-            overlayController_.hide("Overlay hidden while a matching prediction continues.");
+            overlay_.hide(Hide::matchingPredictionContinues);
             state_ = SuggestionPipelinePhase::generating();
             return true;
         }
@@ -226,7 +193,7 @@ bool SuggestionCoordinator::advanceByTypedMatch(const std::string& typed, const 
         cancelInFlightWork(true);
         if (advanced->isExhausted()) {
             commitPreparedContinuation(session);
-            endUsedUpSession("Overlay hidden because the user typed through the rest of the suggestion.", true, true,
+            endUsedUpSession(Hide::typedThroughSuggestion, true, true,
                              "typed-match-exhausted", "The user typed the remaining suggestion characters exactly.");
             return true;
         }
@@ -238,14 +205,9 @@ bool SuggestionCoordinator::advanceByTypedMatch(const std::string& typed, const 
 
     const std::string remaining = advanced->remainingVisibleText();
     if (isHoldingForHostMarkedText_) {
-        if (overlayState_.isVisible())
-            overlayController_.hide("Overlay hidden while the app shows its own inline prediction or composes text.");
-    } else if (overlayController_.advanceInline(remaining, typed)) {
-        recordSuggestionPresentation(session.baseContext, false);
+        overlay_.hideIfVisible(Hide::hostMarkedText);
     } else {
-        // Presented afresh at the caret of the suggestion's own field, left
-        // to right whatever the script.
-        presentAtCaret(remaining, session.baseContext, session.baseContext.caretRect, {}, false);
+        overlay_.advanceTyped(remaining, typed, session.baseContext);
     }
 
     logStage("typed-match-advanced", workController_.latestWorkID(), latestGenerationNumber_,
@@ -253,7 +215,7 @@ bool SuggestionCoordinator::advanceByTypedMatch(const std::string& typed, const 
     return true;
 }
 
-void SuggestionCoordinator::endUsedUpSession(const std::string& hideReason, bool scheduleNext,
+void SuggestionCoordinator::endUsedUpSession(SuggestionOverlayBridge::HideReason hideReason, bool scheduleNext,
                                              bool viaHostPublishPoll, std::string_view stage,
                                              std::string_view message) {
     const std::optional<std::uint64_t> generation = latestGenerationNumber_;
@@ -261,7 +223,7 @@ void SuggestionCoordinator::endUsedUpSession(const std::string& hideReason, bool
         preparedContinuation_ &&
         !(preparedContinuation_->commitment == PreparedContinuation::Commitment::sourceVisible());
     resetSuggestionState(false, keepsContinuation);
-    overlayController_.hide(hideReason);
+    overlay_.hide(hideReason);
     state_ = SuggestionPipelinePhase::idle();
     cancelDeferredScreenContextRetirement();
     logStage(stage, workController_.latestWorkID(), generation, message);
@@ -273,8 +235,8 @@ void SuggestionCoordinator::endUsedUpSession(const std::string& hideReason, bool
     }
 }
 
-void SuggestionCoordinator::invalidateActiveSuggestion(const std::string& reason, bool clearDiagnostics) {
-    if (log_.enabled(platform::LogLevel::debug)) log_.debug("Invalidating active suggestion: " + reason);
+void SuggestionCoordinator::invalidateActiveSuggestion(std::string_view reason, bool clearDiagnostics) {
+    if (log_.enabled(platform::LogLevel::debug)) log_.debug("Invalidating active suggestion: " + std::string(reason));
     if (interactionState_.tracked &&
         interactionState_.tracked->session.kind.kind == SuggestionKind::Kind::continuation) {
         const ActiveSuggestionSession& session = interactionState_.tracked->session;
@@ -283,7 +245,7 @@ void SuggestionCoordinator::invalidateActiveSuggestion(const std::string& reason
     }
     cancelInFlightWork(false);
     resetSuggestionState(clearDiagnostics, false);
-    overlayController_.hide(reason);
+    overlay_.hide(std::string(reason));
     state_ = SuggestionPipelinePhase::idle();
     cancelDeferredScreenContextRetirement();
 }

@@ -21,9 +21,7 @@ namespace {
 
 constexpr std::string_view kNoFocusedInputReason = "No focused text input.";
 constexpr std::string_view kSecureFieldReason = "Secure text input is active.";
-constexpr std::string_view kNoReadySuggestionReason = "Overlay hidden because no ready suggestion remains.";
-constexpr std::string_view kHostMarkedTextHideReason =
-    "Overlay hidden while the app shows its own inline prediction or composes text.";
+using Hide = SuggestionOverlayBridge::HideReason;
 
 // The capability's reason text, or "Supported".
 std::string capabilityDetail(const FocusCapability& capability) {
@@ -56,12 +54,6 @@ std::string logEscaped(std::string_view text) {
         }
     }
     return out;
-}
-
-bool framesDifferByMoreThanOnePoint(const Rect& a, const Rect& b) {
-    auto apart = [](double x, double y) { return !(std::fabs(x - y) <= 1.0); };
-    return apart(a.origin.x, b.origin.x) || apart(a.origin.y, b.origin.y) || apart(a.size.width, b.size.width) ||
-           apart(a.size.height, b.size.height);
 }
 
 // The debounce window for the selected engine and its measured latencies.
@@ -170,7 +162,7 @@ void SuggestionCoordinator::reevaluatePredictionAvailability() {
 }
 
 void SuggestionCoordinator::disablePredictions(const std::string& reason, bool preservingVisualContext) {
-    suggestionPresentationTiming_ = SuggestionPresentationTiming{};
+    overlay_.forgetInput();
     if (isAlreadyDisabled(reason)) return;
     log_.debug("Predictions disabled: " + reason);
     cancelInFlightWork(false);
@@ -180,13 +172,13 @@ void SuggestionCoordinator::disablePredictions(const std::string& reason, bool p
     interactionState_.contextBuffer().reset();
     interactionState_.tracked.reset();
     resetSuggestionState(true, false);
-    overlayController_.hide(reason);
+    overlay_.hide(reason);
     state_ = SuggestionPipelinePhase::disabled(reason);
 }
 
 bool SuggestionCoordinator::isAlreadyDisabled(const std::string& reason) const {
     return state_.kind == SuggestionPipelinePhase::Kind::disabled && state_.disabledReason == reason &&
-           !overlayState_.isVisible() && !interactionState_.tracked;
+           !overlay_.isVisible() && !interactionState_.tracked;
 }
 
 bool SuggestionCoordinator::allowsVisualContext(const FocusSnapshot& snapshot) const {
@@ -293,7 +285,7 @@ void SuggestionCoordinator::reconcileFocusSnapshot(const FocusSnapshot& snapshot
         suggestionAnchorCache_ = SuggestionAnchorCache(runLoop_.clock());
         clipboardPrefaceMemo_.reset();
         resetSuggestionState(true, false);
-        overlayController_.hide("Overlay hidden because the focused field changed.");
+        overlay_.hide(Hide::focusedFieldChanged);
         state_ = SuggestionPipelinePhase::idle();
         (void)interactionState_.contextBuffer().update(input);
 
@@ -328,7 +320,7 @@ void SuggestionCoordinator::reconcileFocusSnapshot(const FocusSnapshot& snapshot
         reconcileActiveSession(snapshot);
         return;
     }
-    if (overlayState_.isVisible()) overlayController_.hide(std::string(kNoReadySuggestionReason));
+    overlay_.hideIfVisible(Hide::noReadySuggestion);
 }
 
 bool SuggestionCoordinator::isTypingPredictionConsistent(const TypingPredictionCandidate& candidate,
@@ -343,7 +335,7 @@ bool SuggestionCoordinator::isTypingPredictionConsistent(const TypingPredictionC
 
 void SuggestionCoordinator::reconcileActiveSession(const FocusSnapshot& snapshot) {
     if (!interactionState_.tracked) {
-        if (overlayState_.isVisible()) overlayController_.hide(std::string(kNoReadySuggestionReason));
+        overlay_.hideIfVisible(Hide::noReadySuggestion);
         return;
     }
     if (interactionState_.tracked->session.kind.kind == SuggestionKind::Kind::correction) {
@@ -355,7 +347,7 @@ void SuggestionCoordinator::reconcileActiveSession(const FocusSnapshot& snapshot
         const ActiveSuggestionSession before = interactionState_.tracked->session;
         const auto outcome = interactionState_.advanceTrackedSession(*snapshot.context);
         if (!outcome) {
-            invalidateActiveSuggestion(std::string(kNoReadySuggestionReason), true);
+            invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::noReadySuggestion), true);
         } else if (const auto* invalid = outcome->invalid()) {
             logReconciliationMismatch(before, *snapshot.context, invalid->reason);
             invalidateActiveSuggestion(invalid->reason, true);
@@ -374,7 +366,7 @@ void SuggestionCoordinator::reconcileCorrectionSession(const ActiveSuggestionSes
                                                        const FocusSnapshot& snapshot) {
     if (snapshot.capability.kind == FocusCapability::Kind::supported && snapshot.context) {
         if (session.kind.kind != SuggestionKind::Kind::correction) {
-            invalidateActiveSuggestion("Overlay hidden because the correction session was invalid.", true);
+            invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::correctionSessionInvalid), true);
             return;
         }
         const FocusedInputSnapshot& input = *snapshot.context;
@@ -385,7 +377,7 @@ void SuggestionCoordinator::reconcileCorrectionSession(const ActiveSuggestionSes
                                input.signature() == session.baseContext.signature() && input.selection.length == 0 &&
                                !input.isSecure;
         if (!unchanged)
-            invalidateActiveSuggestion("Overlay hidden because the field changed after a correction was offered.", true);
+            invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::correctionFieldChanged), true);
         return;
     }
     if (isWaitingForHost(interactionState_)) return;
@@ -399,7 +391,7 @@ void SuggestionCoordinator::applyReconciledSession(const FocusedInputContext& li
 
     if (session.isExhausted()) {
         commitPreparedContinuation(session);
-        endUsedUpSession("Overlay hidden because the active suggestion was fully consumed.", true, false,
+        endUsedUpSession(Hide::suggestionFullyConsumed, true, false,
                          "session-exhausted",
                          advancement ? "The live field state fully consumed the active suggestion."
                                      : "The active suggestion was fully consumed.");
@@ -414,29 +406,8 @@ void SuggestionCoordinator::applyReconciledSession(const FocusedInputContext& li
     if (lastAcceptanceAt_)
         millisecondsSinceAcceptance = std::trunc((uptimeSeconds() - *lastAcceptanceAt_) * 1000.0);
 
-    const auto* visible = overlayState_.visibleValue();
-    if (!visible || visible->geometry.focusChangeSequence != liveContext.focusChangeSequence ||
-        visible->text != remaining) {
-        presentSuggestion(session, liveContext, false);
-    } else if (hostSettled) {
-        bool presented = false;
-        if (visible->geometry.caretQuality != CaretGeometryQuality::layoutEstimated) {
-            const auto drift = SuggestionOverlayPresenter::caretDrift(
-                visible->geometry, liveContext.caretRect.minX(), liveContext.caretRect.minY(),
-                millisecondsSinceAcceptance);
-            if (drift.moved) {
-                presentSuggestion(session, liveContext, false);
-                presented = true;
-            }
-        }
-        if (!presented) {
-            const auto& shownFrame = visible->geometry.inputFrameRect;
-            const auto& liveFrame = liveContext.inputFrameRect;
-            const bool frameChanged = shownFrame.has_value() != liveFrame.has_value() ||
-                                      (shownFrame && liveFrame && framesDifferByMoreThanOnePoint(*shownFrame, *liveFrame));
-            if (frameChanged) presentSuggestion(session, liveContext, false);
-        }
-    }
+    if (overlay_.needsRepresentation(remaining, liveContext, hostSettled, millisecondsSinceAcceptance))
+        overlay_.show(remaining, liveContext, false);
 
     if (advancement) {
         logStage("session-reconciled", workController_.latestWorkID(), liveContext.generation,
@@ -488,7 +459,7 @@ void SuggestionCoordinator::holdForHostMarkedText() {
     cancelInFlightWork(false);
     const bool wasHolding = isHoldingForHostMarkedText_;
     isHoldingForHostMarkedText_ = true;
-    if (overlayState_.isVisible()) overlayController_.hide(std::string(kHostMarkedTextHideReason));
+    overlay_.hideIfVisible(Hide::hostMarkedText);
     if (!interactionState_.tracked && state_.kind != SuggestionPipelinePhase::Kind::disabled)
         state_ = SuggestionPipelinePhase::idle();
     if (!wasHolding) {
@@ -521,7 +492,7 @@ void SuggestionCoordinator::handleInjectedContextReady(const FocusedInputIdentit
         clipboardPrefaceMemo_.reset();
         cancelInFlightWork(false);
         resetSuggestionState(false, false);
-        overlayController_.hide("Overlay hidden because screen context changed.");
+        overlay_.hide(Hide::screenContextChanged);
         // An immediate capture, with the poll back-off reset.
         focusModel_.refreshNow();
         if (caretIsAtWordBoundary(focusModel_.snapshot(), identity.elementIdentifier, identity.focusChangeSequence))

@@ -8,7 +8,7 @@
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/focus/FieldPurposeHeuristics.h"
 #include "Dravel/history/DictionaryWordPrefixIndex.h"
-#include "Dravel/overlay/CaretGeometrySelector.h"
+#include "Dravel/suggestion/FieldIdentityKey.h"
 #include "Dravel/prompt/SeamSpacing.h"
 #include "Dravel/settings/SpellingDictionaryLanguage.h"
 #include "Dravel/session/AcceptanceChunking.h"
@@ -26,6 +26,7 @@ namespace text = platform::text;
 using Assessment = CompletionSeamGuard::SpellingAssessment;
 using SeamOutcome = CompletionSeamGuard::Outcome;
 using Verdict = CompletionSeamGuard::Verdict;
+using Hide = SuggestionOverlayBridge::HideReason;
 
 constexpr std::string_view kAnchorReuseDisabledKey = "dravelAnchorReuseDisabled";
 
@@ -94,81 +95,7 @@ std::optional<long> initialVisibleCount(const std::string& finalText, const std:
     return static_cast<long>(std::min(text::graphemeCount(finalText), text::graphemeCount(allowed)));
 }
 
-std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes) {
-    for (const unsigned char byte : bytes) {
-        hash ^= byte;
-        hash *= 1099511628211ULL;
-    }
-    return hash;
-}
-
-// The caret-layout repair record: its message and the keys that follow the
-// common ones; none when no text-layout attempt was made.
-struct CaretRepairRecord {
-    std::string_view message;
-    platform::LogMetadata metadata;
-};
-
-std::optional<CaretRepairRecord> caretRepairRecord(const CaretLayoutAnchor& anchor, const Rect& fallbackRect) {
-    CaretRepairRecord record;
-    if (anchor.skipReason) {
-        record.message = "Kept the AX caret; its geometry source outranks the layout estimate.";
-        record.metadata.emplace_back("repair_outcome", "skipped");
-        record.metadata.emplace_back("skip_reason", std::string(rawValue(*anchor.skipReason)));
-        return record;
-    }
-    if (!anchor.outcome) return std::nullopt;
-    if (auto rejection = anchor.outcome->rejection()) {
-        record.message = "Kept the AX caret; the text-layout estimate was rejected.";
-        record.metadata.emplace_back("repair_outcome", "rejected");
-        record.metadata.emplace_back("reject_reason", std::string(rawValue(*rejection)));
-        return record;
-    }
-    const auto* estimate = anchor.outcome->estimate();
-    if (!estimate) return std::nullopt;
-    const bool substituted = anchor.quality == CaretGeometryQuality::layoutEstimated;
-    record.message = substituted ? "Replaced the AX caret with a text-layout estimate."
-                                 : "Kept the AX caret over the text-layout estimate.";
-    record.metadata.emplace_back("repair_outcome", substituted ? "substituted" : "kept_ax_agreement");
-    const bool calibrated =
-        !estimate->isMultiLineField ||
-        (estimate->usedObservedTopInset && (estimate->lineIndex == 0 || estimate->usedObservedLineHeight));
-    record.metadata.emplace_back("line_index", estimate->lineIndex);
-    record.metadata.emplace_back("multi_line_field", estimate->isMultiLineField);
-    record.metadata.emplace_back("ax_mid_y_delta", estimate->caretRect.midY() - fallbackRect.midY());
-    record.metadata.emplace_back("line_height", estimate->lineHeight);
-    record.metadata.emplace_back("used_observed_line_height", estimate->usedObservedLineHeight);
-    record.metadata.emplace_back("used_observed_content_edges", estimate->usedObservedContentEdges);
-    record.metadata.emplace_back("vertically_calibrated", calibrated);
-    record.metadata.emplace_back("layout_font_point_size", estimate->layoutFontPointSize);
-    return record;
-}
-
 }  // namespace
-
-// ============================================================================
-// Field keys
-// ============================================================================
-
-std::uint64_t SuggestionCoordinator::fieldIdentityKey(std::string_view bundleIdentifier, std::int32_t processIdentifier,
-                                                      std::string_view elementIdentifier) {
-    // Each text is closed by a zero byte, the process identifier is fed as
-    // four little-endian bytes.
-    static constexpr char kZero[1] = {0};
-    std::uint64_t hash = 14695981039346656037ULL;
-    hash = fnv1a(hash, bundleIdentifier);
-    hash = fnv1a(hash, std::string_view(kZero, 1));
-    const auto pid = static_cast<std::uint32_t>(processIdentifier);
-    const char pidBytes[4] = {static_cast<char>(pid & 0xff), static_cast<char>((pid >> 8) & 0xff),
-                              static_cast<char>((pid >> 16) & 0xff), static_cast<char>((pid >> 24) & 0xff)};
-    hash = fnv1a(hash, std::string_view(pidBytes, 4));
-    hash = fnv1a(hash, elementIdentifier);
-    return fnv1a(hash, std::string_view(kZero, 1));
-}
-
-std::uint64_t SuggestionCoordinator::fieldIdentityKey(const FocusedInputContext& context) {
-    return fieldIdentityKey(context.bundleIdentifier, context.processIdentifier, context.elementIdentifier);
-}
 
 // ============================================================================
 // Generation request
@@ -212,7 +139,7 @@ void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
     latestRequestID_ = built.request.requestID;
     latestRequestPrecedingText_ = context.precedingText;
     state_ = SuggestionPipelinePhase::generating();
-    overlayController_.prewarm(context);
+    overlay_.prewarm(context);
     logStage("generating", workID, context.generation, "Requesting a completion for " + context.elementIdentifier + ".",
              isDebugMode() ? std::optional<std::string>(std::move(built.promptPreview)) : std::nullopt);
     launchGeneration(built.request, context, workID);
@@ -220,7 +147,7 @@ void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
 
 void SuggestionCoordinator::refuseSecureField() {
     resetSuggestionState(false, false);
-    overlayController_.hide("Overlay hidden because the focused field is secure.");
+    overlay_.hide(Hide::secureField);
     state_ = SuggestionPipelinePhase::idle();
 }
 
@@ -239,9 +166,7 @@ bool SuggestionCoordinator::allowsGeneration(const FocusedInputSnapshot& at, con
     }
     const bool noTypedText = text::trimmingWhitespace(at.precedingText).empty();
     resetSuggestionState(false, false);
-    overlayController_.hide(noTypedText ? "Overlay hidden because the field has no typed text yet."
-                                        : "Overlay hidden while waiting for a word boundary or "
-                                          "because the caret is inside a word.");
+    overlay_.hide(noTypedText ? Hide::noTypedText : Hide::waitingForWordBoundary);
     state_ = SuggestionPipelinePhase::idle();
     return false;
 }
@@ -268,7 +193,7 @@ bool SuggestionCoordinator::interceptTypo(const FocusedInputSnapshot& in, std::u
         if (dismissalMemory_.suppresses(context.focusedInputIdentityKey(), context.precedingText, context.trailingText,
                                         *correction, uptimeSeconds())) {
             resetSuggestionState(false, false);
-            overlayController_.hide("Overlay hidden because this correction was explicitly dismissed.");
+            overlay_.hide(Hide::correctionDismissed);
             state_ = SuggestionPipelinePhase::idle();
         } else {
             offerTypoCorrection(completed->word, *correction, in, workID);
@@ -276,7 +201,7 @@ bool SuggestionCoordinator::interceptTypo(const FocusedInputSnapshot& in, std::u
         return true;
     }
     resetSuggestionState(false, false);
-    overlayController_.hide("Overlay hidden because the current word looks misspelled.");
+    overlay_.hide(Hide::wordLooksMisspelled);
     state_ = SuggestionPipelinePhase::idle();
     logStage("typo-suppressed", workID, latestGenerationNumber_,
              "Skipped generation because the current word looks misspelled.");
@@ -314,7 +239,7 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
                                           settingsSnapshot_.showFollowingWords, 0, 0, SuggestionKind::continuation());
     interactionState_.track(session);
     state_ = SuggestionPipelinePhase::ready();
-    presentSuggestion(session, context, false);
+    overlay_.show(session.remainingVisibleText(), context, false);
     logStage("anchor-restore", workID, context.generation, "Re-showed a cached suggestion without regenerating.");
     if (const auto& current = focusModel_.snapshot(); current.context) {
         const FocusedInputSnapshot raw = *current.context;
@@ -466,7 +391,7 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
         logStage("stale-drop", workID, result.generation,
                  "Dropped stale result because live generation is " + std::to_string(context.generation) + ".",
                  std::nullopt, raw, normalized);
-        overlayController_.hide("Overlay hidden because a stale result was dropped.");
+        overlay_.hide(Hide::staleResult);
         // Nothing runs for this work any more: the pipeline must not stay
         // "generating". The live text gets a request of its own.
         state_ = SuggestionPipelinePhase::idle();
@@ -476,7 +401,7 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
 
     if (context.selection.length != 0) {
         resetSuggestionState(true, false);
-        overlayController_.hide("Overlay hidden because text is selected.");
+        overlay_.hide(Hide::textSelected);
         state_ = SuggestionPipelinePhase::idle();
         qualityMetricsStore_.recordSuppressed("discardedSelection");
         logStage("selected-text", workID, result.generation,
@@ -489,10 +414,7 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
         if (!tailText.empty() && tailText == text::trimmingWhitespace(result.text) &&
             context.precedingText == tail->precedingText) {
             resetSuggestionState(false, false);
-            overlayController_.hide(
-                "Overlay hidden because the regeneration only "
-                "echoed the just-accepted text before the host "
-                "published it.");
+            overlay_.hide(Hide::acceptEcho);
             state_ = SuggestionPipelinePhase::idle();
             qualityMetricsStore_.recordSuppressed("discardedAcceptEcho");
             logStage("stale-accept-echo", workID, result.generation,
@@ -527,14 +449,14 @@ void SuggestionCoordinator::drainPendingPartial() {
 void SuggestionCoordinator::handleGenerationFailure(const std::string& message, std::uint64_t workID) {
     if (workID != workController_.latestWorkID()) return;
     resetSuggestionState(false, false);
-    overlayController_.hide("Overlay hidden because generation failed.");
+    overlay_.hide(Hide::generationFailed);
     state_ = SuggestionPipelinePhase::failed();
     logStage("failed", workID, latestGenerationNumber_, message);
 }
 
 void SuggestionCoordinator::handleEmptyResult(const SuggestionResult& result, std::uint64_t workID) {
     resetSuggestionState(false, false);
-    overlayController_.hide("Overlay hidden because the model returned an empty continuation.");
+    overlay_.hide(Hide::emptyContinuation);
     state_ = SuggestionPipelinePhase::idle();
     if (!result.suppressionReason) qualityMetricsStore_.recordSuppressed("emptyUnattributed");
     const bool debug = isDebugMode();
@@ -549,11 +471,11 @@ void SuggestionCoordinator::handleEmptyResult(const SuggestionResult& result, st
 // Output guard
 // ============================================================================
 
-void SuggestionCoordinator::dropSuggestion(const std::string& hideReason, std::string_view counter,
+void SuggestionCoordinator::dropSuggestion(SuggestionOverlayBridge::HideReason hideReason, std::string_view counter,
                                            std::uint64_t workID, const SuggestionResult& result, std::string_view stage,
                                            std::string_view message) {
     resetSuggestionState(false, false);
-    overlayController_.hide(hideReason);
+    overlay_.hide(hideReason);
     state_ = SuggestionPipelinePhase::idle();
     qualityMetricsStore_.recordSuppressed(std::string(counter));
     if (stage.empty()) return;
@@ -569,8 +491,7 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
     const std::string& preceding = context.precedingText;
     if (suggestionStartsWithAttachingPunctuation(result.text, preceding)) {
         dropSuggestion(
-            "Overlay hidden because the completion attached to a word "
-            "the user had already ended.",
+            Hide::punctuationAfterEndedWord,
             "punctuationAfterTypedSpace", workID, result, "stale-punctuation",
             "Dropped a completion that opened with punctuation after "
             "the user typed a space.");
@@ -599,7 +520,7 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
         handleEmptyResult(result, workID);
         return;
     } else {
-        dropSuggestion("Overlay hidden because the completion failed the seam guard.",
+        dropSuggestion(Hide::seamGuard,
                        verdictCounter(outcome.verdict.kind), workID, result, "seam-suppressed",
                        "Suppressed completion at the caret seam: " + describeVerdict(outcome.verdict) + ".");
         return;
@@ -607,7 +528,7 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
 
     const std::uint64_t identityKey = context.focusedInputIdentityKey();
     if (dismissalMemory_.suppresses(identityKey, preceding, context.trailingText, allowed, uptimeSeconds())) {
-        dropSuggestion("Overlay hidden because this suggestion was explicitly dismissed.", "explicitDismissal", workID,
+        dropSuggestion(Hide::suggestionDismissed, "explicitDismissal", workID,
                        result, {}, {});
         return;
     }
@@ -623,7 +544,7 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
     hasPrefetchedContinuation_ = false;
     state_ = SuggestionPipelinePhase::ready();
     if (!isComposing(context.hostMarkedTextRange))
-        presentSuggestion(session, context, false);
+        overlay_.show(session.remainingVisibleText(), context, false);
     else
         holdForHostMarkedText();
     const bool debug = isDebugMode();
@@ -718,83 +639,6 @@ SuggestionRequestBuildResult SuggestionCoordinator::buildRequest(const FocusedIn
                                     configuration_, clipboardText, screenText, history, promptBuildServices);
 }
 
-void SuggestionCoordinator::presentSuggestion(const ActiveSuggestionSession& session,
-                                              const FocusedInputContext& context, bool isCorrection) {
-    const std::string visibleText = session.remainingVisibleText();
-    const bool rightToLeft = FieldPurposeHeuristics::isRightToLeftText(context.precedingText);
-    const CaretLayoutAnchor anchor = CaretGeometrySelector::select(context, {}, rightToLeft, context.caretRect);
-    const SuggestionOverlayGeometry geometry = presentationGeometry(context, anchor, isCorrection, rightToLeft);
-    if (overlayPresenter_.present(visibleText, geometry, overlayState_))
-        recordSuggestionPresentation(context, isCorrection);
-}
-
-SuggestionOverlayGeometry SuggestionCoordinator::presentationGeometry(const FocusedInputContext& context,
-                                                                      const CaretLayoutAnchor& anchor,
-                                                                      bool isCorrection, bool isRightToLeft) {
-    if (auto record = caretRepairRecord(anchor, context.caretRect); record && log_.enabled(platform::LogLevel::debug)) {
-        platform::LogMetadata metadata;
-        metadata.reserve(8 + record->metadata.size());
-        metadata.emplace_back("stage", "caret-layout-repair");
-        metadata.emplace_back("work_id", workController_.latestWorkID());
-        metadata.emplace_back("request_id", latestRequestID_ ? *latestRequestID_ : std::string("req_none"));
-        metadata.emplace_back("caret_source", context.caretSource);
-        metadata.emplace_back("anchor_x", anchor.rect.midX());
-        metadata.emplace_back("anchor_mid_y", anchor.rect.midY());
-        if (context.inputFrameRect) metadata.emplace_back("field_top_y", context.inputFrameRect->maxY());
-        for (auto& entry : record->metadata) metadata.push_back(std::move(entry));
-        log_.debug(platform::LogMessage(std::string(record->message)), std::move(metadata));
-    }
-
-    SuggestionOverlayGeometry geometry;
-    geometry.caretRect = anchor.rect;
-    geometry.inputFrameRect = context.inputFrameRect;
-    geometry.caretQuality = anchor.quality;
-    geometry.bundleIdentifier = context.bundleIdentifier;
-    geometry.focusedURLString = context.focusedURLString;
-    geometry.isCaretAtEndOfLine = CaretGeometrySelector::isCaretAtEndOfLine(context.trailingText);
-    geometry.observedCharWidth = context.observedCharWidth;
-    geometry.isRightToLeft = isRightToLeft;
-    geometry.focusChangeSequence = context.focusChangeSequence;
-    geometry.focusedInputIdentityKey = fieldIdentityKey(context);
-    geometry.isCorrection = isCorrection;
-    geometry.resolvedFieldStyle = context.resolvedFieldStyle;
-    geometry.hostTextMetrics = context.hostTextMetrics;
-    geometry.isWebContentField = context.isWebContentField;
-    geometry.elementFrameRect = context.elementFrameRect;
-    geometry.observedContentEdges = context.observedContentEdges;
-    geometry.hasTrailingContent = context.hasTrailingContent();
-    geometry.isSingleLineField = isSingleLineRole(context.role);
-    geometry.lineTextBeforeCaret = std::string(lastLine(context.precedingText));
-    if (context.observedContentEdges) geometry.wrappedRun = context.observedContentEdges->wrappedRun;
-    if (anchor.quality == CaretGeometryQuality::layoutEstimated && anchor.outcome) {
-        if (const auto* estimate = anchor.outcome->estimate(); estimate && estimate->isMultiLineField) {
-            geometry.isCaretLineVerticallyUncalibrated =
-                !(estimate->usedObservedTopInset && (estimate->lineIndex == 0 || estimate->usedObservedLineHeight));
-        }
-    }
-    return geometry;
-}
-
-void SuggestionCoordinator::recordSuggestionPresentation(const FocusedInputContext& context, bool isCorrection) {
-    if (!isDebugMode() || !overlayState_.isVisible()) return;
-    auto pending = std::move(suggestionPresentationTiming_.pending);
-    suggestionPresentationTiming_.pending.reset();
-    if (!pending) return;
-    const double now = uptimeSeconds();
-    if (pending->identity.elementIdentifier != context.elementIdentifier ||
-        pending->identity.focusChangeSequence != context.focusChangeSequence || pending->time > now)
-        return;
-    if (!log_.enabled(platform::LogLevel::debug)) return;
-    platform::LogMetadata metadata;
-    metadata.reserve(5);
-    metadata.emplace_back("stage", "first-presentation");
-    metadata.emplace_back("request_id", latestRequestID_ ? *latestRequestID_ : std::string("req_none"));
-    metadata.emplace_back("input_kind", pending->kind);
-    metadata.emplace_back("input_to_first_presentation_ms", (now - pending->time) * 1000.0);
-    metadata.emplace_back("is_correction", isCorrection);
-    log_.debug(platform::LogMessage("First suggestion presentation submitted after input"), std::move(metadata));
-}
-
 void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial, std::uint64_t workID) {
     if (workID != workController_.latestWorkID() || suggestionStreamingState_.isFinalized) return;
     focusModel_.refreshIfStale();
@@ -851,7 +695,7 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     interactionState_.track(session);
     if (extendsTracked) return;
     suggestionStreamingState_.renderedText = std::move(visibleText);
-    presentSuggestion(session, context, false);
+    overlay_.show(session.remainingVisibleText(), context, false);
 }
 
 std::optional<SuggestionResult> SuggestionCoordinator::rebasedPartial(const SuggestionResult& partial,

@@ -27,7 +27,6 @@ namespace {
 constexpr std::string_view kSpeculativePrefetchDisabledKey = "dravelSpeculativePrefetchDisabled";
 constexpr std::string_view kContinuationPrefetchDisabledKey = "dravelContinuationPrefetchDisabled";
 
-constexpr std::string_view kRestartHideReason = "Overlay hidden while refreshing a diverged typing prediction.";
 constexpr std::string_view kPathLeftReason = "The focused text changed before prediction delivery.";
 
 constexpr std::chrono::milliseconds kDeliveryRecheckInterval{20};
@@ -676,7 +675,7 @@ void SuggestionCoordinator::restartTypingPrediction(const std::string& reason) {
     logStage("typing-prediction-restarted", workController_.latestWorkID(), latestGenerationNumber_, reason);
     cancelInFlightWork(false);
     resetSuggestionState(false, false);
-    overlayController_.hide(std::string(kRestartHideReason));
+    overlay_.hide(SuggestionOverlayBridge::HideReason::divergedPrediction);
     if (hostBehind) {
         startHostPublishPoll(false);
     } else {

@@ -10,8 +10,6 @@ namespace dravel {
 
 namespace {
 
-constexpr std::string_view kTotalAcceptedWordCountKey = "dravelTotalAcceptedWordCount";
-
 // The typed tail for the clipboard relevance test: the last `maxCharacters`
 // characters, cut to begin at the first of their last `maxWords` words.
 std::string typedTail(std::string_view precedingText, std::int64_t maxWords, std::int64_t maxCharacters) {
@@ -43,7 +41,6 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
       focusModel_(d.focusModel),
       inputMonitor_(d.inputMonitor),
       acceptTapInputMonitor_(d.acceptTapInputMonitor),
-      overlayController_(d.overlayController),
       suggestionInserter_(d.suggestionInserter),
       suggestionEngine_(d.suggestionEngine),
       suggestionSettings_(d.suggestionSettings),
@@ -56,7 +53,8 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
       continuationWorkController_(d.runLoop),
       configuration_(d.configuration),
       userDefaults_(d.userDefaults),
-      overlayPresenter_{&d.overlayController},
+      overlay_(d.overlayController, d.runLoop.clock(), d.process,
+               [this] { return SuggestionOverlayBridge::LogStamp{workController_.latestWorkID(), latestRequestID_}; }),
       logger_(d.process, d.debugLogSink),
       spellChecker_(d.spellChecker),
       qualityMetricsStore_(d.qualityMetricsStore),
@@ -76,8 +74,6 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
 
     visualContextStatus_.set(visualContextCoordinator_.status());
     latestVisualContextText_.set(visualContextCoordinator_.readyExcerptText());
-
-    overlayState_ = overlayController_.state();
 
     cancellables_.insert(focusModel_.subscribeSnapshot(guarded([this](const FocusSnapshot& snapshot) {
         handleFocusSnapshotChange(snapshot);
@@ -99,7 +95,7 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
         auto token = alive.lock();
         return token && *token && shouldConsumeAcceptKey();
     };
-    overlayController_.setOnStateChange(guarded([this](const OverlayState& state) { handleOverlayStateChange(state); }));
+    overlay_.connect(guarded([this](const OverlayState& state) { handleOverlayStateChange(state); }));
     visualContextCoordinator_.onStateChange =
         guarded([this](const VisualContextStatus& status, const std::optional<std::string>& text) {
             handleVisualContextUpdate(status, text);
@@ -149,15 +145,15 @@ void SuggestionCoordinator::start() {
 
 void SuggestionCoordinator::stop() {
     log_.info("Suggestion coordinator stopping");
-    suggestionPresentationTiming_ = SuggestionPresentationTiming{};
+    overlay_.forgetInput();
     cancelDeferredScreenContextRetirement();
     cancelInFlightWork(false);
     scheduleEngineCacheReset();
     visualContextCoordinator_.stop();
-    overlayController_.hide("Overlay hidden because Dravel stopped observing suggestions.");
+    overlay_.hide(SuggestionOverlayBridge::HideReason::stopped);
     inputMonitor_.onEvent = nullptr;
     inputMonitor_.onSuppressedSyntheticInput = nullptr;
-    overlayController_.setOnStateChange(nullptr);
+    overlay_.disconnect();
     visualContextCoordinator_.onStateChange = nullptr;
     visualContextCoordinator_.onInjectedContextReady = nullptr;
     visualContextCoordinator_.refreshContextProvider = nullptr;
@@ -165,7 +161,7 @@ void SuggestionCoordinator::stop() {
 
 void SuggestionCoordinator::prepareForRuntimeModelSwitch() {
     log_.info("Preparing for runtime model switch, clearing active state");
-    suggestionPresentationTiming_ = SuggestionPresentationTiming{};
+    overlay_.forgetInput();
     cancelDeferredScreenContextRetirement();
     cancelInFlightWork(false);
     scheduleEngineCacheReset();
@@ -173,7 +169,7 @@ void SuggestionCoordinator::prepareForRuntimeModelSwitch() {
     interactionState_.tracked.reset();
     visualContextCoordinator_.stop();
     resetSuggestionState(true, false);
-    overlayController_.hide("Overlay hidden because the runtime model is switching.");
+    overlay_.hide(SuggestionOverlayBridge::HideReason::runtimeModelSwitching);
     state_ = SuggestionPipelinePhase::idle();
 }
 
@@ -185,7 +181,7 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
     cancelInFlightWork(false);
     scheduleEngineCacheReset();
     resetSuggestionState(true, false);
-    overlayController_.hide("Overlay hidden because autocomplete settings changed.");
+    overlay_.hide(SuggestionOverlayBridge::HideReason::settingsChanged);
     state_ = SuggestionPipelinePhase::idle();
 
     visualContextCoordinator_.stop();
@@ -197,12 +193,12 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
 }
 
 bool SuggestionCoordinator::shouldConsumeAcceptKey() const {
-    return overlayState_.isVisible() ||
+    return overlay_.isVisible() ||
            postExhaustionAcceptanceState_.window != PostExhaustionAcceptanceState::Window::closed;
 }
 
 void SuggestionCoordinator::handleOverlayStateChange(const OverlayState& state) {
-    overlayState_ = state;
+    overlay_.noteState(state);
     if (state.isVisible()) {
         inputMonitor_.setSuggestionAcceptKeyNeeded(true);
     } else {
@@ -222,7 +218,7 @@ void SuggestionCoordinator::handleVisualContextUpdate(const VisualContextStatus&
     suggestionAnchorCache_ = SuggestionAnchorCache(runLoop_.clock());
     cancelInFlightWork(false);
     resetSuggestionState(false, false);
-    overlayController_.hide("Overlay hidden because screen context was invalidated.");
+    overlay_.hide(SuggestionOverlayBridge::HideReason::screenContextInvalidated);
     if (state_.kind != SuggestionPipelinePhase::Kind::disabled) state_ = SuggestionPipelinePhase::idle();
 }
 
@@ -359,7 +355,7 @@ void SuggestionCoordinator::resetSuggestionState(bool clearingRequestIdentity, b
 
 bool SuggestionCoordinator::hasSuggestionActivity() const {
     using Kind = SuggestionPipelinePhase::Kind;
-    return overlayState_.isVisible() || interactionState_.tracked.has_value() || state_.kind == Kind::debouncing ||
+    return overlay_.isVisible() || interactionState_.tracked.has_value() || state_.kind == Kind::debouncing ||
            state_.kind == Kind::generating || state_.kind == Kind::ready || state_.kind == Kind::failed;
 }
 

@@ -11,6 +11,28 @@
 // backstop generation) before they touch anything; superseded work ends
 // silently.
 //
+// One keystroke, from the input monitor to the ghost text:
+//   Dravel/input/InputMonitor.cpp          the event tap classifies the key and calls `onEvent`
+//   SuggestionCoordinator+Input.cpp        handleCapturedInputEvent: a typed character either
+//                                          advances the suggestion on screen (advanceByTypedMatch)
+//                                          or ends it and starts work ahead of the host
+//   SuggestionCoordinator+Speculation.cpp  speculateOnTypedCharacter (a request against the
+//                                          expected text) and the host-publication poll, whose
+//                                          tick calls scheduleSuggestion once the host published
+//   SuggestionCoordinator+Lifecycle.cpp    scheduleSuggestion: the debounce window, then
+//                                          runScheduledWork after any engine-cache reset
+//   SuggestionWorkController.cpp           the debounce and generation tasks and the work ID
+//   SuggestionCoordinator+Prediction.cpp   runGenerationRequest: gates, typo intercept, anchor
+//                                          restore, the request, launchGeneration to the engine
+//   SuggestionCoordinator+Speculation.cpp  handlePartialResult / handleFinalResult (typing
+//                                          prediction), then deliverGeneratedResult after the
+//                                          typing pause
+//   SuggestionCoordinator+Prediction.cpp   continueDelivery (stale, selection, echo checks) and
+//                                          applyGeneratedSuggestion: the output guard
+//   SuggestionOverlayBridge.cpp            show: the overlay geometry from the context, the
+//                                          presenter, the overlay controller draws the ghost text
+// The overlay's state report comes back through handleOverlayStateChange.
+//
 // The operations are spread over several source files by concern:
 //   SuggestionCoordinator.cpp              construction, lifecycle, resets, clipboard, stage log
 //   SuggestionCoordinator+Lifecycle.cpp    scheduling, gating, focus snapshots, host inline-text hold,
@@ -20,6 +42,9 @@
 //   SuggestionCoordinator+Acceptance.cpp   acceptance and typo corrections
 //   SuggestionCoordinator+Speculation.cpp  speculative generation, prepared continuations,
 //                                          typing prediction
+// and the controllers that own their state:
+//   SuggestionOverlayBridge                the only door to the overlay: geometry, hide reasons,
+//                                          the overlay's last report, first-presentation timing
 
 #include "Dravel/base/BoundedCache.h"
 #include "Dravel/context/ContextInterfaces.h"
@@ -52,6 +77,8 @@
 #include "Dravel/session/SuggestionInteractionState.h"
 #include "Dravel/session/SuggestionSessionReconciler.h"
 #include "Dravel/session/SuggestionStreamingState.h"
+#include "Dravel/suggestion/FieldIdentityKey.h"
+#include "Dravel/suggestion/SuggestionOverlayBridge.h"
 #include "Dravel/suggestion/SuggestionWorkController.h"
 #include "Dravel/suggestion/TypingPredictionCandidate.h"
 #include "Dravel/writing/WritingAidsInterfaces.h"
@@ -137,7 +164,7 @@ public:
 
     // ---- Read-only views for the shell, the terminal host and tests -------
     const SuggestionPipelinePhase& state() const { return state_; }
-    const OverlayState& overlayState() const { return overlayState_; }
+    const OverlayState& overlayState() const { return overlay_.state(); }
     const SuggestionSettingsSnapshot& settingsSnapshot() const { return settingsSnapshot_; }
     const std::optional<std::uint64_t>& latestGenerationNumber() const { return latestGenerationNumber_; }
     const std::optional<std::string>& latestRequestID() const { return latestRequestID_; }
@@ -245,10 +272,8 @@ public:
     CompletionSeamGuard::SpellingAssessment spellingAssessment(std::string_view word);
 
     // ======================================================================
-    // Streaming and presentation
+    // Streaming
     // ======================================================================
-    void presentSuggestion(const ActiveSuggestionSession& session, const FocusedInputContext& context,
-                           bool isCorrection);
     void applyStreamedPartial(const SuggestionResult& partial, std::uint64_t workID);
     std::optional<SuggestionResult> rebasedPartial(const SuggestionResult& partial, const FocusedInputSnapshot& snapshot,
                                                    const FocusedInputContext& context);
@@ -271,7 +296,6 @@ public:
     bool handleCapturedInputEvent(const CapturedInputEvent& event);
     void handleInputEvent(const CapturedInputEvent& event, const SuggestionInteractionState::TrackedSession& with);
     void handleInputEventWithoutSession(const CapturedInputEvent& event);
-    void notePresentationTimingInput(CapturedInputEvent::Kind kind);
     void handleSuppressedSyntheticInput();
 
     // ======================================================================
@@ -302,8 +326,6 @@ public:
                               const ActiveSuggestionSession& session);
     void recordAcceptedChunk(const std::string& chunk, const ActiveSuggestionSession& session);
     void addAcceptedWords(std::string_view text);
-    void presentRemainingTail(const std::string& remaining, const std::string& after,
-                              const FocusedInputContext& context);
     void scheduleChunkRefresh();
     void armPostExhaustionWindow();
     void expirePostExhaustionWindow(std::uint64_t generation);
@@ -315,9 +337,9 @@ public:
     // Typed-match advance and invalidation
     // ======================================================================
     bool advanceByTypedMatch(const std::string& typed, const ActiveSuggestionSession& session);
-    void endUsedUpSession(const std::string& hideReason, bool scheduleNext, bool viaHostPublishPoll,
+    void endUsedUpSession(SuggestionOverlayBridge::HideReason hideReason, bool scheduleNext, bool viaHostPublishPoll,
                           std::string_view stage, std::string_view message);
-    void invalidateActiveSuggestion(const std::string& reason, bool clearDiagnostics);
+    void invalidateActiveSuggestion(std::string_view reason, bool clearDiagnostics);
 
     // ======================================================================
     // Host inline-text hold
@@ -376,7 +398,6 @@ private:
     SuggestionFocusProviding& focusModel_;
     SuggestionInputMonitoring& inputMonitor_;
     InputMonitor* acceptTapInputMonitor_;
-    SuggestionOverlayControlling& overlayController_;
     SuggestionInserting& suggestionInserter_;
     SuggestionGenerating& suggestionEngine_;
     SuggestionSettingsProviding& suggestionSettings_;
@@ -389,7 +410,7 @@ private:
     SuggestionWorkController continuationWorkController_;
     SuggestionConfiguration configuration_;
     platform::UserDefaults& userDefaults_;
-    SuggestionOverlayPresenter overlayPresenter_;
+    SuggestionOverlayBridge overlay_;
     SuggestionDebugLogger logger_;
     CurrentWordSpellChecking& spellChecker_;
     SuggestionQualityMetricsStoring& qualityMetricsStore_;
@@ -401,10 +422,11 @@ private:
     platform::Published<VisualContextStatus> visualContextStatus_;
     platform::Published<std::optional<std::string>> latestVisualContextText_;
     platform::Published<std::int64_t> totalTabAcceptedWordCount_;
+    // The user-defaults key that keeps the total across launches.
+    static constexpr std::string_view kTotalAcceptedWordCountKey = "dravelTotalAcceptedWordCount";
 
     // ---- Pipeline ------------------------------------------------------------
     SuggestionPipelinePhase state_ = SuggestionPipelinePhase::idle();
-    OverlayState overlayState_ = OverlayState::hidden("Overlay idle.");
     std::optional<std::uint64_t> latestGenerationNumber_;
     bool isHoldingForHostMarkedText_ = false;
     SuggestionSettingsSnapshot settingsSnapshot_;
@@ -427,7 +449,6 @@ private:
 
     // ---- Session and presentation ---------------------------------------------
     SuggestionStreamingState suggestionStreamingState_;
-    SuggestionPresentationTiming suggestionPresentationTiming_;
     SuggestionDismissalMemory dismissalMemory_;
     SuggestionAnchorCache suggestionAnchorCache_;
     std::optional<AcceptedSuggestionTail> lastAcceptedTail_;
@@ -451,12 +472,6 @@ public:
     // The generation request that debounced work continues into once it is
     // still current and no engine-cache reset is pending.
     void runGenerationRequest(std::uint64_t workID);
-    // Names a field (application, process and element, without the editing
-    // session) within this run: the key of the typing cadence and of the
-    // overlay geometry.
-    static std::uint64_t fieldIdentityKey(std::string_view bundleIdentifier, std::int32_t processIdentifier,
-                                          std::string_view elementIdentifier);
-    static std::uint64_t fieldIdentityKey(const FocusedInputContext& context);
     // Handed to every request build. The composition root installs the
     // secret redactor; without one no clipboard or screen text reaches a
     // prompt.
@@ -477,17 +492,12 @@ private:
     mutable BoundedCache<std::string, CompletionSeamGuard::SpellingAssessment> spellingVerdicts_{512};
     std::string finalSuggestionText(std::string_view precedingText, const std::string& candidate,
                                     const std::string& allowed, bool lenient);
-    void dropSuggestion(const std::string& hideReason, std::string_view counter, std::uint64_t workID,
+    void dropSuggestion(SuggestionOverlayBridge::HideReason hideReason, std::string_view counter, std::uint64_t workID,
                         const SuggestionResult& result, std::string_view stage, std::string_view message);
-    void recordSuggestionPresentation(const FocusedInputContext& context, bool isCorrection);
     // A request for a stamped context, with the clipboard text of the field
     // and the history examples; the screen excerpt is the caller's.
     SuggestionRequestBuildResult buildRequest(const FocusedInputContext& stamped, const FocusedInputSnapshot& clipboardField,
                                               const std::optional<std::string>& screenText);
-    // The overlay geometry of a presentation at a caret anchor, the same for
-    // every presentation; logs the caret-layout repair the anchor made.
-    SuggestionOverlayGeometry presentationGeometry(const FocusedInputContext& context, const CaretLayoutAnchor& anchor,
-                                                   bool isCorrection, bool isRightToLeft);
     // The stamped context of the request built last, by request ID.
     std::optional<std::pair<std::string, FocusedInputContext>> lastRequestContext_;
     // [Input]
@@ -517,8 +527,6 @@ private:
     void releaseHeldAcceptPresses();
     void beginReplacementCheck(const FocusedInputSnapshot& before, const FocusedInputSnapshot& expected);
     void replacementCheckTick(std::uint64_t generation, std::int64_t elapsedMilliseconds);
-    void presentAtCaret(const std::string& text, const FocusedInputContext& context, const Rect& caretRect,
-                        std::string_view pendingText, bool isRightToLeft);
     AcceptKeyReposting* acceptKeyReposter_ = nullptr;
     std::vector<HeldAcceptPress> heldAcceptPresses_;
     std::optional<ReplacementCheck> replacementCheck_;

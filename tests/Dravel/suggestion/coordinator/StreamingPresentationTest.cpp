@@ -6,8 +6,6 @@
 namespace dravel::testing {
 namespace {
 
-std::uint64_t currentWork(CoordinatorHarness& h) { return h.coordinator->workController().latestWorkID(); }
-
 SuggestionSettingsSnapshot streamingSettings(bool showFollowingWords = true) {
     auto settings = defaultTestSettings();
     settings.streamSuggestionsWhileGenerating = true;
@@ -69,44 +67,6 @@ TEST(StreamingPresentationTest, PartialsOfSupersededWorkShowNothing) {
     f.h.coordinator->workController().invalidate();
     f.partial("world");
     EXPECT_TRUE(f.h.overlay.shown.empty());
-}
-
-TEST(StreamingPresentationTest, PresentationDescribesTheFieldToTheOverlay) {
-    CoordinatorHarness h;
-    auto input = makeInput("First line\nsecond ", "tail");
-    input.role = "AXTextField";
-    const FocusedInputContext context = h.interactionState.contextBuffer().update(input);
-    const ActiveSuggestionSession session(context, "word", std::nullopt, true, 0, 0.1, SuggestionKind::continuation());
-    h.coordinator->presentSuggestion(session, context, true);
-
-    const auto* visible = h.overlay.current.visibleValue();
-    ASSERT_NE(visible, nullptr);
-    EXPECT_EQ(visible->text, "word");
-    const SuggestionOverlayGeometry& g = visible->geometry;
-    EXPECT_TRUE(g.isSingleLineField);
-    EXPECT_TRUE(g.isCorrection);
-    EXPECT_FALSE(g.isCaretAtEndOfLine);
-    EXPECT_TRUE(g.hasTrailingContent);
-    EXPECT_EQ(g.lineTextBeforeCaret, std::optional<std::string>("second "));
-    EXPECT_EQ(g.bundleIdentifier, std::optional<std::string>("com.example.writer"));
-    EXPECT_EQ(g.focusChangeSequence, context.focusChangeSequence);
-    EXPECT_EQ(g.focusedInputIdentityKey,
-              SuggestionCoordinator::fieldIdentityKey("com.example.writer", 4242, "4242-1"));
-    EXPECT_FALSE(g.isCaretLineVerticallyUncalibrated);
-
-    // The same presentation again leaves the overlay alone.
-    h.coordinator->presentSuggestion(session, context, true);
-    EXPECT_EQ(h.overlay.shown.size(), 1u);
-}
-
-TEST(StreamingPresentationTest, TheFieldKeyIgnoresTheEditingSession) {
-    auto a = makeInput("Hello ", "", 1);
-    auto b = makeInput("Bye ", "", 9);
-    EXPECT_EQ(SuggestionCoordinator::fieldIdentityKey(FocusedInputContext(a, 1)),
-              SuggestionCoordinator::fieldIdentityKey(FocusedInputContext(b, 2)));
-    b.elementIdentifier = "4242-2";
-    EXPECT_NE(SuggestionCoordinator::fieldIdentityKey(FocusedInputContext(a, 1)),
-              SuggestionCoordinator::fieldIdentityKey(FocusedInputContext(b, 2)));
 }
 
 }  // namespace

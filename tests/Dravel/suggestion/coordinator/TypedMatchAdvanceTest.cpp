@@ -47,8 +47,7 @@ TEST_F(TypedMatchAdvanceTest, WhenTheOverlayCannotAdvanceTheRestIsPresentedAtThe
     EXPECT_FALSE(visible->geometry.isRightToLeft);
     EXPECT_EQ(visible->geometry.caretRect.origin.x, input.caretRect.origin.x);
     EXPECT_EQ(visible->geometry.focusedInputIdentityKey,
-              SuggestionCoordinator::fieldIdentityKey(input.bundleIdentifier, input.processIdentifier,
-                                                      input.elementIdentifier));
+              fieldIdentityKey(input.bundleIdentifier, input.processIdentifier, input.elementIdentifier));
 }
 
 TEST_F(TypedMatchAdvanceTest, InvalidationClearsTheRequestIdentityOnlyWhenAsked) {
