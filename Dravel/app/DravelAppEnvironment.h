@@ -36,6 +36,7 @@
 #include "Dravel/metrics/SuggestionQualityMetricsStore.h"
 #include "Dravel/metrics/ProcessResourceSampler.h"
 #include "Dravel/metrics/SystemMetricsStore.h"
+#include "Dravel/metrics/debugoverlay/FocusDebugOverlayController.h"
 #include "Dravel/overlay/ActivationIndicatorController.h"
 #include "Dravel/overlay/OverlayController.h"
 #include "Dravel/overlay/OverlayTypefaces.h"
@@ -127,6 +128,8 @@ public:
     SuggestionQualityMetricsStore& qualityMetricsStore() { return *qualityMetricsStore_; }
     // The process's sampled resource use, stopped until the performance pane shows.
     SystemMetricsStore& systemMetricsStore() { return *systemMetricsStore_; }
+    // Caret, field frame and status panels while "dravelShowDevelopmentDebugOverlays" is on.
+    FocusDebugOverlayController& focusDebugOverlayController() { return *focusDebugOverlayController_; }
     OverlayController& overlayController() { return *overlayController_; }
     ActivationIndicatorController& activationIndicatorController() { return *activationIndicatorController_; }
     ClipboardContextProvider& clipboardContextProvider() { return *clipboardContextProvider_; }
@@ -185,6 +188,7 @@ private:
     std::unique_ptr<SuggestionQualityMetricsStore> qualityMetricsStore_;
     std::unique_ptr<ProcessResourceSampler> processResourceSampler_;
     std::unique_ptr<SystemMetricsStore> systemMetricsStore_;
+    std::unique_ptr<FocusDebugOverlayController> focusDebugOverlayController_;
     std::unique_ptr<HostBaselineCalibrator> baselineCalibrator_;
     std::unique_ptr<HostFontRegistry> hostFontRegistry_;
     std::unique_ptr<HostTypefaceResolver> hostTypefaceResolver_;
