@@ -3,6 +3,7 @@
 #include "Platform/keychain/InMemoryKeychain.h"
 #include "Platform/linux/Cld2LanguageRecognizer.h"
 #include "Platform/linux/CurlHTTPClient.h"
+#include "Platform/linux/DrmFdinfoGPURegistry.h"
 #include "Platform/linux/HunspellSpellChecker.h"
 #include "Platform/linux/SecretServiceKeychain.h"
 #include "Platform/ui/UIRuntime.h"
@@ -46,6 +47,7 @@ SimWorld::SimWorld(Options options) {
     else
         keychain_ = std::make_unique<platform::InMemoryKeychain>();
     http_ = std::make_unique<platform::CurlHTTPClient>(runLoop_->background(), *clock_);
+    gpuRegistry_ = std::make_unique<platform::DrmFdinfoGPURegistry>();
     spellChecker_ = std::make_unique<platform::HunspellSpellChecker>();
     languageRecognizer_ = std::make_unique<platform::Cld2LanguageRecognizer>();
 }
@@ -96,6 +98,7 @@ platform::PlatformServices SimWorld::services(std::int32_t processIdentifier) {
         .languageRecognizer = *languageRecognizer_,
         .ui = *ui_,
         .processIdentifier = processIdentifier,
+        .gpuRegistry = gpuRegistry_.get(),
     };
 }
 

@@ -18,6 +18,7 @@ class Keychain;
 class CurlHTTPClient;
 class HunspellSpellChecker;
 class Cld2LanguageRecognizer;
+class DrmFdinfoGPURegistry;
 namespace ui {
 class UIRuntime;
 }
@@ -102,6 +103,8 @@ private:
     std::unique_ptr<platform::CurlHTTPClient> http_;
     std::unique_ptr<platform::HunspellSpellChecker> spellChecker_;
     std::unique_ptr<platform::Cld2LanguageRecognizer> languageRecognizer_;
+    // This process's real GPU clients, where the kernel reports them.
+    std::unique_ptr<platform::DrmFdinfoGPURegistry> gpuRegistry_;
 };
 
 }  // namespace dravel::sim
