@@ -490,6 +490,15 @@ void DravelAppEnvironment::wireSubscriptions() {
         [overlay = focusDebugOverlayController_.get()](const std::optional<FocusPollingEvent>& event) {
             if (event) overlay->update(*event);
         });
+    auto visualContextToOverlay = [overlay = focusDebugOverlayController_.get(),
+                                   coordinator = suggestionCoordinator_.get()] {
+        overlay->updateVisualContext(coordinator->visualContextStatus().get(),
+                                     coordinator->latestVisualContextText().get());
+    };
+    cancellables_ += suggestionCoordinator_->visualContextStatus().subscribe(
+        [visualContextToOverlay](const VisualContextStatus&) { visualContextToOverlay(); }, false);
+    cancellables_ += suggestionCoordinator_->latestVisualContextText().subscribe(
+        [visualContextToOverlay](const std::optional<std::string>&) { visualContextToOverlay(); }, false);
 
     // The focus-poll interval (milliseconds) into the tracker, in seconds.
     auto lastPollInterval = std::make_shared<std::optional<std::int64_t>>();
