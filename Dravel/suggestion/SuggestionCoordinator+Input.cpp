@@ -79,8 +79,7 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
                 const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
                 const std::string remaining = interactionState_.tracked->session.remainingVisibleText();
                 if (!remaining.empty()) {
-                    dismissalMemory_.record(context.focusedInputIdentityKey(), context.precedingText,
-                                            context.trailingText, remaining, uptimeSeconds());
+                    outputGuard_.recordDismissal(context, remaining, uptimeSeconds());
                 }
             }
         } else if (event.kind == Kind::textMutation && snapshot.context) {

@@ -45,56 +45,6 @@ std::vector<SpellingDictionaryLanguage> dictionaryLanguages(const std::vector<st
     return languages;
 }
 
-std::string_view verdictName(Verdict::Kind kind) {
-    switch (kind) {
-        case Verdict::Kind::seamMisspelling:
-            return "seamMisspelling";
-        case Verdict::Kind::leadingWordMisspelling:
-            return "leadingWordMisspelling";
-        case Verdict::Kind::abandonedWord:
-            return "abandonedWord";
-        case Verdict::Kind::allow:
-            return "allow";
-        case Verdict::Kind::junkPunctuationRun:
-            return "junkPunctuationRun";
-    }
-    return "allow";
-}
-
-// The verdict as the log names it: its case, with the word where it has one.
-std::string describeVerdict(const Verdict& verdict) {
-    std::string description(verdictName(verdict.kind));
-    switch (verdict.kind) {
-        case Verdict::Kind::seamMisspelling:
-        case Verdict::Kind::leadingWordMisspelling:
-        case Verdict::Kind::abandonedWord:
-            description += "(\"" + verdict.word + "\")";
-            break;
-        default:
-            break;
-    }
-    return description;
-}
-
-// The suppression counter of a verdict: its name, but for the two kinds the
-// counters name apart.
-std::string_view verdictCounter(Verdict::Kind kind) {
-    switch (kind) {
-        case Verdict::Kind::junkPunctuationRun:
-            return "seamJunkPunctuationRun";
-        case Verdict::Kind::allow:
-            return "unknownSeamGuardSuppression";
-        default:
-            return verdictName(kind);
-    }
-}
-
-std::optional<long> initialVisibleCount(const std::string& finalText, const std::string& allowed,
-                                        bool isPartialAllowance) {
-    if (finalText == allowed && !isPartialAllowance) return std::nullopt;
-    return static_cast<long>(std::min(text::graphemeCount(finalText), text::graphemeCount(allowed)));
-}
-
 }  // namespace
 
 // ============================================================================
@@ -190,8 +140,7 @@ bool SuggestionCoordinator::interceptTypo(const FocusedInputSnapshot& in, std::u
     }
     if (correction && settingsSnapshot_.offerTypoCorrections) {
         const FocusedInputContext context = interactionState_.contextBuffer().update(in);
-        if (dismissalMemory_.suppresses(context.focusedInputIdentityKey(), context.precedingText, context.trailingText,
-                                        *correction, uptimeSeconds())) {
+        if (outputGuard_.wasDismissed(context, *correction, uptimeSeconds())) {
             resetSuggestionState(false, false);
             overlay_.hide(Hide::correctionDismissed);
             state_ = SuggestionPipelinePhase::idle();
@@ -221,21 +170,17 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
             context.precedingText == lastAcceptedTail_->precedingText)
             return false;
     }
-    const std::set<std::string> known = knownWords(context);
-    const SeamOutcome outcome = CompletionSeamGuard::verdict(
-        context.precedingText, *remainder, true,
-        [this, &known](std::string_view word) { return cachedSpellingAssessment(word, known); });
+    const SeamOutcome outcome = outputGuard_.verdict(context, *remainder, true);
     if (outcome.kind != SeamOutcome::Kind::accept) return false;
     const double now = uptimeSeconds();
-    if (dismissalMemory_.suppresses(identityKey, context.precedingText, context.trailingText, outcome.text, now))
-        return false;
+    if (outputGuard_.wasDismissed(context, outcome.text, now)) return false;
     if (typingCadence_.adaptiveDelay(fieldIdentityKey(context), context.precedingText, now) != 0) return false;
 
     lastAcceptedTail_.reset();
     latestGenerationNumber_ = context.generation;
-    const std::string finalText = finalSuggestionText(context.precedingText, *remainder, outcome.text, true);
+    const std::string finalText = outputGuard_.finalText(context.precedingText, *remainder, outcome.text, true);
     const ActiveSuggestionSession session(context, finalText,
-                                          initialVisibleCount(finalText, outcome.text, outcome.isWordCompletionOnly),
+                                          SuggestionOutputGuard::initialVisibleCount(finalText, outcome.text, outcome.isWordCompletionOnly),
                                           settingsSnapshot_.showFollowingWords, 0, 0, SuggestionKind::continuation());
     interactionState_.track(session);
     state_ = SuggestionPipelinePhase::ready();
@@ -274,7 +219,7 @@ void SuggestionCoordinator::launchGeneration(const SuggestionRequest& request, c
     suggestionStreamingState_.isFinalized = false;
     suggestionStreamingState_.pendingPartial.reset();
     suggestionStreamingState_.renderedText.reset();
-    suggestionStreamingState_.spellingAssessments.clear();
+    outputGuard_.beginRequest();
     beginTypingPrediction(context);
     const bool streamsToOverlay = settingsSnapshot_.streamSuggestionsWhileGenerating;
     const bool streamsPartials = streamsToOverlay || typingPrediction_.has_value();
@@ -501,17 +446,14 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
     const std::optional<std::string> boundary =
         result.spacingIsExact ? latestRequestPrecedingText_ : std::optional<std::string>();
     std::string candidate = suggestionWithAdjustedLeadingSpace(result.text, preceding, boundary);
-    const std::set<std::string> known = knownWords(context);
-    const SeamOutcome outcome = CompletionSeamGuard::verdict(
-        preceding, candidate, true,
-        [this, &known](std::string_view word) { return cachedSpellingAssessment(word, known); });
+    const SeamOutcome outcome = outputGuard_.verdict(context, candidate, true);
 
     std::string allowed;
     bool isPartialAllowance = false;
     if (outcome.kind == SeamOutcome::Kind::accept) {
         allowed = outcome.text;
         isPartialAllowance = outcome.isWordCompletionOnly;
-    } else if (std::optional<std::string> ending = wordCompletionFallback(context)) {
+    } else if (std::optional<std::string> ending = outputGuard_.wordCompletionFallback(context)) {
         logStage("word-completion-fallback", workID, result.generation, "Offered a local exact-prefix word ending.");
         allowed = *ending;
         candidate = std::move(*ending);
@@ -521,13 +463,14 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
         return;
     } else {
         dropSuggestion(Hide::seamGuard,
-                       verdictCounter(outcome.verdict.kind), workID, result, "seam-suppressed",
-                       "Suppressed completion at the caret seam: " + describeVerdict(outcome.verdict) + ".");
+                       SuggestionOutputGuard::verdictCounter(outcome.verdict.kind), workID, result, "seam-suppressed",
+                       "Suppressed completion at the caret seam: " +
+                           SuggestionOutputGuard::describeVerdict(outcome.verdict) + ".");
         return;
     }
 
     const std::uint64_t identityKey = context.focusedInputIdentityKey();
-    if (dismissalMemory_.suppresses(identityKey, preceding, context.trailingText, allowed, uptimeSeconds())) {
+    if (outputGuard_.wasDismissed(context, allowed, uptimeSeconds())) {
         dropSuggestion(Hide::suggestionDismissed, "explicitDismissal", workID,
                        result, {}, {});
         return;
@@ -535,9 +478,9 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
 
     latestGenerationNumber_ = context.generation;
     qualityMetricsStore_.recordShown(result.suppressionReason);
-    const std::string finalText = finalSuggestionText(preceding, candidate, allowed, true);
+    const std::string finalText = outputGuard_.finalText(preceding, candidate, allowed, true);
     const ActiveSuggestionSession session(
-        context, finalText, initialVisibleCount(finalText, allowed, isPartialAllowance),
+        context, finalText, SuggestionOutputGuard::initialVisibleCount(finalText, allowed, isPartialAllowance),
         settingsSnapshot_.showFollowingWords, 0, result.latency, SuggestionKind::continuation());
     interactionState_.track(session);
     suggestionAnchorCache_.record(identityKey, preceding, finalText);
@@ -553,76 +496,6 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
              debug ? std::optional<std::string>(result.text) : std::nullopt);
     prepareContinuation(session, rawContext);
     flushQueuedPostExhaustionAccept();
-}
-
-std::string SuggestionCoordinator::finalSuggestionText(std::string_view precedingText, const std::string& candidate,
-                                                       const std::string& allowed, bool lenient) {
-    if (!candidate.starts_with(allowed) || text::graphemeCount(candidate) <= text::graphemeCount(allowed))
-        return allowed;
-    std::string joined;
-    joined.reserve(precedingText.size() + allowed.size() + 1);
-    joined.append(precedingText).append(allowed).push_back(' ');
-    const std::string_view remainder = std::string_view(candidate).substr(allowed.size());
-    const SeamOutcome rest = CompletionSeamGuard::verdict(
-        joined, remainder, lenient, [this](std::string_view word) { return assessSpelling(word); });
-    return rest.kind == SeamOutcome::Kind::accept ? candidate : allowed;
-}
-
-std::set<std::string> SuggestionCoordinator::knownWords(const FocusedInputContext& context) const {
-    std::set<std::string> words = DictionaryWordPrefixIndex::gatherContextWords(
-        context.precedingText, context.trailingText, settingsSnapshot_.extendedContext);
-    std::set<std::string> lowered;
-    for (const auto& word : words) lowered.insert(text::lowercased(word));
-    return lowered;
-}
-
-CompletionSeamGuard::SpellingAssessment SuggestionCoordinator::spellingAssessment(std::string_view word) {
-    static const std::set<std::string> noKnownWords;
-    return cachedSpellingAssessment(word, noKnownWords);
-}
-
-CompletionSeamGuard::SpellingAssessment SuggestionCoordinator::cachedSpellingAssessment(
-    std::string_view word, const std::set<std::string>& knownWords) {
-    if (!knownWords.empty() && knownWords.contains(text::lowercased(word))) return Assessment::known;
-    auto& cache = suggestionStreamingState_.spellingAssessments;
-    const std::string key(word);
-    if (auto found = cache.find(key); found != cache.end()) return found->second;
-    const Assessment assessment = assessSpelling(word);
-    cache.emplace(key, assessment);
-    return assessment;
-}
-
-CompletionSeamGuard::SpellingAssessment SuggestionCoordinator::assessSpelling(std::string_view word) const {
-    if (word.empty()) return Assessment::known;
-    // Keyed by the checker's language too, so a change of language asks anew.
-    std::string key = spellChecker_.language().value_or(std::string());
-    key += '\0';
-    key += word;
-    if (const Assessment* known = spellingVerdicts_.value(key)) return *known;
-    const Assessment assessment = !spellChecker_.isMisspelled(word) ? Assessment::known
-                                  : spellChecker_.correction(word)  ? Assessment::correctableTypo
-                                                                    : Assessment::uncorrectableTypo;
-    spellingVerdicts_.insert(assessment, key);
-    return assessment;
-}
-
-std::optional<std::string> SuggestionCoordinator::wordCompletionFallback(const FocusedInputContext& context) {
-    if (text::contains(text::CharacterSet::letters, text::firstScalar(context.trailingText))) return std::nullopt;
-    const std::optional<std::string> fragment = trailingWordFragment(context.precedingText);
-    if (!fragment) return std::nullopt;
-    const auto languages = dictionaryLanguages(settingsSnapshot_.enabledSpellingDictionaryCodes);
-    const std::optional<SpellingDictionaryLanguage> language =
-        spellingLanguageResolver_.resolveLanguage(context.precedingText, *fragment, languages);
-    std::vector<WordPrefixIndex::Candidate> candidates;
-    if (language) {
-        if (auto indexes = symSpellCorrector_.indexes(*language); indexes && indexes->wordPrefixIndex)
-            candidates = indexes->wordPrefixIndex->candidates(*fragment);
-    }
-    const std::set<std::string> contextWords = DictionaryWordPrefixIndex::gatherContextWords(
-        context.precedingText, context.trailingText, settingsSnapshot_.extendedContext);
-    const std::optional<std::string> locale =
-        language ? std::optional<std::string>(std::string(code(*language))) : std::nullopt;
-    return DictionaryWordPrefixIndex::completion(*fragment, contextWords, candidates, locale);
 }
 
 // ============================================================================
@@ -654,15 +527,11 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     const std::optional<std::string> boundary =
         rebased->spacingIsExact ? latestRequestPrecedingText_ : std::optional<std::string>();
     const std::string candidate = suggestionWithAdjustedLeadingSpace(rebased->text, preceding, boundary);
-    const std::set<std::string> known = knownWords(context);
-    const SeamOutcome outcome = CompletionSeamGuard::verdict(
-        preceding, candidate, false,
-        [this, &known](std::string_view word) { return cachedSpellingAssessment(word, known); });
+    const SeamOutcome outcome = outputGuard_.verdict(context, candidate, false);
     if (outcome.kind != SeamOutcome::Kind::accept) return;
     const std::string& allowed = outcome.text;
     const double now = uptimeSeconds();
-    if (dismissalMemory_.suppresses(context.focusedInputIdentityKey(), preceding, context.trailingText, allowed, now))
-        return;
+    if (outputGuard_.wasDismissed(context, allowed, now)) return;
 
     const double delay = typingCadence_.adaptiveDelay(fieldIdentityKey(context), preceding, now);
     if (delay > 0) {
@@ -673,7 +542,7 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
         return;
     }
 
-    const std::string finalText = finalSuggestionText(preceding, candidate, allowed, false);
+    const std::string finalText = outputGuard_.finalText(preceding, candidate, allowed, false);
     const std::size_t keepAtLeast =
         settingsSnapshot_.showFollowingWords
             ? text::graphemeCount(allowed)

@@ -297,16 +297,7 @@ void SuggestionCoordinator::finishContinuationWork(const SuggestionGenerationOut
         return;
     }
     const SuggestionResult& result = *outcome;
-    std::set<std::string> knownWords;
-    for (const std::string& word : DictionaryWordPrefixIndex::gatherContextWords(
-             requestContext.precedingText, requestContext.trailingText, settingsSnapshot_.extendedContext)) {
-        knownWords.insert(text::lowercased(word));
-    }
-    const CompletionSeamGuard::Assessor assessor = [this, &knownWords](std::string_view word) {
-        if (knownWords.contains(text::lowercased(word))) return CompletionSeamGuard::SpellingAssessment::known;
-        return spellingAssessment(word);
-    };
-    const auto verdict = CompletionSeamGuard::verdict(requestContext.precedingText, result.text, true, assessor);
+    const auto verdict = outputGuard_.verdict(requestContext, result.text, true);
     if (verdict.kind != CompletionSeamGuard::Outcome::Kind::accept ||
         completionRepeatsTrailingText(result.text, requestContext.trailingText)) {
         abandonPreparedContinuation();

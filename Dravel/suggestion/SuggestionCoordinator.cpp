@@ -60,6 +60,7 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
       qualityMetricsStore_(d.qualityMetricsStore),
       symSpellCorrector_(d.symSpellCorrector),
       spellingLanguageResolver_(d.spellingLanguageResolver),
+      outputGuard_(d.spellChecker, d.symSpellCorrector, d.spellingLanguageResolver),
       log_(DravelLog::suggestion()),
       visualContextStatus_(VisualContextStatus::idle()),
       latestVisualContextText_(std::nullopt),
@@ -68,6 +69,7 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
     doubleTapUptimeProvider = [this] { return uptimeSeconds(); };
 
     settingsSnapshot_ = suggestionSettings_.settingsSnapshot();
+    outputGuard_.useSettings(settingsSnapshot_);
 
     const std::int64_t storedCount = userDefaults_.integer(kTotalAcceptedWordCountKey);
     totalTabAcceptedWordCount_.set(storedCount < 0 ? 0 : storedCount);
@@ -177,6 +179,7 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
     if (snapshot == settingsSnapshot_) return;
     log_.info("Settings changed, resetting suggestion state");
     settingsSnapshot_ = snapshot;
+    outputGuard_.useSettings(settingsSnapshot_);
     cancelDeferredScreenContextRetirement();
     cancelInFlightWork(false);
     scheduleEngineCacheReset();
@@ -345,7 +348,7 @@ void SuggestionCoordinator::resetSuggestionState(bool clearingRequestIdentity, b
     suggestionStreamingState_.isFinalized = true;
     suggestionStreamingState_.pendingPartial.reset();
     suggestionStreamingState_.renderedText.reset();
-    suggestionStreamingState_.spellingAssessments.clear();
+    outputGuard_.beginRequest();
     interactionState_.tracked.reset();
     if (clearingRequestIdentity) {
         latestGenerationNumber_.reset();

@@ -28,7 +28,8 @@
 //                                          prediction), then deliverGeneratedResult after the
 //                                          typing pause
 //   SuggestionCoordinator+Prediction.cpp   continueDelivery (stale, selection, echo checks) and
-//                                          applyGeneratedSuggestion: the output guard
+//                                          applyGeneratedSuggestion, which asks the output guard
+//   SuggestionOutputGuard.cpp              the seam verdict, dismissals and the final text
 //   SuggestionOverlayBridge.cpp            show: the overlay geometry from the context, the
 //                                          presenter, the overlay controller draws the ghost text
 // The overlay's state report comes back through handleOverlayStateChange.
@@ -45,6 +46,8 @@
 // and the controllers that own their state:
 //   SuggestionOverlayBridge                the only door to the overlay: geometry, hide reasons,
 //                                          the overlay's last report, first-presentation timing
+//   SuggestionOutputGuard                  seam guard and spelling verdicts, word-ending fallback,
+//                                          dismissal memory, the final text
 
 #include "Dravel/base/BoundedCache.h"
 #include "Dravel/context/ContextInterfaces.h"
@@ -78,6 +81,7 @@
 #include "Dravel/session/SuggestionSessionReconciler.h"
 #include "Dravel/session/SuggestionStreamingState.h"
 #include "Dravel/suggestion/FieldIdentityKey.h"
+#include "Dravel/suggestion/SuggestionOutputGuard.h"
 #include "Dravel/suggestion/SuggestionOverlayBridge.h"
 #include "Dravel/suggestion/SuggestionWorkController.h"
 #include "Dravel/suggestion/TypingPredictionCandidate.h"
@@ -267,9 +271,6 @@ public:
     // ======================================================================
     void applyGeneratedSuggestion(const SuggestionResult& result, std::uint64_t workID,
                                   const FocusedInputContext& context, const FocusedInputSnapshot& rawContext);
-    std::optional<std::string> wordCompletionFallback(const FocusedInputContext& context);
-    // The cached spelling assessment the seam guard asks.
-    CompletionSeamGuard::SpellingAssessment spellingAssessment(std::string_view word);
 
     // ======================================================================
     // Streaming
@@ -416,6 +417,7 @@ private:
     SuggestionQualityMetricsStoring& qualityMetricsStore_;
     SymSpellCorrecting& symSpellCorrector_;
     SpellingLanguageResolving& spellingLanguageResolver_;
+    SuggestionOutputGuard outputGuard_;
     platform::Logger log_;
 
     // ---- Published ----------------------------------------------------------
@@ -449,7 +451,6 @@ private:
 
     // ---- Session and presentation ---------------------------------------------
     SuggestionStreamingState suggestionStreamingState_;
-    SuggestionDismissalMemory dismissalMemory_;
     SuggestionAnchorCache suggestionAnchorCache_;
     std::optional<AcceptedSuggestionTail> lastAcceptedTail_;
     std::optional<double> lastAcceptanceAt_;
@@ -482,16 +483,6 @@ private:
                           std::uint64_t workID);
     void continueDelivery(const SuggestionResult& result, std::uint64_t workID);
     void refuseSecureField();
-    std::set<std::string> knownWords(const FocusedInputContext& context) const;
-    CompletionSeamGuard::SpellingAssessment cachedSpellingAssessment(std::string_view word,
-                                                                     const std::set<std::string>& knownWords);
-    CompletionSeamGuard::SpellingAssessment assessSpelling(std::string_view word) const;
-    // The spell checker's verdicts on words seen in earlier requests: a
-    // guess list costs a dictionary search, and the same words come back
-    // keystroke after keystroke.
-    mutable BoundedCache<std::string, CompletionSeamGuard::SpellingAssessment> spellingVerdicts_{512};
-    std::string finalSuggestionText(std::string_view precedingText, const std::string& candidate,
-                                    const std::string& allowed, bool lenient);
     void dropSuggestion(SuggestionOverlayBridge::HideReason hideReason, std::string_view counter, std::uint64_t workID,
                         const SuggestionResult& result, std::string_view stage, std::string_view message);
     // A request for a stamped context, with the clipboard text of the field
@@ -502,7 +493,7 @@ private:
     std::optional<std::pair<std::string, FocusedInputContext>> lastRequestContext_;
     // [Input]
 public:
-    const SuggestionDismissalMemory& dismissalMemory() const { return dismissalMemory_; }
+    SuggestionOutputGuard& outputGuard() { return outputGuard_; }
 
 private:
     // The accept key being handled, so that a press the post-exhaustion

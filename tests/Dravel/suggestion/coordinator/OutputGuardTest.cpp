@@ -7,7 +7,6 @@ namespace dravel::testing {
 namespace {
 
 using Phase = SuggestionPipelinePhase;
-using Assessment = CompletionSeamGuard::SpellingAssessment;
 
 // Focuses the field and runs the guard over one final result made for it.
 struct GuardRun {
@@ -131,26 +130,6 @@ TEST(OutputGuardTest, HostCompositionKeepsTheSessionWithoutPresenting) {
     EXPECT_TRUE(h.overlay.shown.empty());
     EXPECT_TRUE(h.interactionState.tracked.has_value());
     EXPECT_EQ(h.coordinator->state(), Phase::ready());
-}
-
-TEST(OutputGuardTest, SpellingAssessmentsAreAskedOncePerSpelling) {
-    CoordinatorHarness h;
-    h.spellChecker.misspellings["Teh"] = std::nullopt;
-    h.spellChecker.misspellings["teh"] = std::string("the");
-    EXPECT_EQ(h.coordinator->spellingAssessment(""), Assessment::known);
-    EXPECT_EQ(h.coordinator->spellingAssessment("Teh"), Assessment::uncorrectableTypo);
-    EXPECT_EQ(h.coordinator->spellingAssessment("teh"), Assessment::correctableTypo);
-    EXPECT_EQ(h.coordinator->spellingAssessment("the"), Assessment::known);
-
-    // The checker is asked once per spelling, also across requests: its
-    // guesses cost a dictionary search on every keystroke otherwise.
-    h.spellChecker.misspellings.clear();
-    EXPECT_EQ(h.coordinator->spellingAssessment("teh"), Assessment::correctableTypo);
-    h.focusOn(makeInput("Hello "));
-    h.coordinator->workController().cancel();
-    h.coordinator->runGenerationRequest(h.coordinator->workController().latestWorkID());
-    EXPECT_EQ(h.coordinator->spellingAssessment("teh"), Assessment::correctableTypo);
-    EXPECT_EQ(h.coordinator->spellingAssessment("Teh"), Assessment::uncorrectableTypo);
 }
 
 }  // namespace
