@@ -269,3 +269,24 @@ TEST_F(AppDelegateTest, TheMenuBarExtraShowsTheCoordinatorsAcceptedWordTotal) {
 }
 
 }  // namespace
+
+TEST_F(AppDelegateTest, DebugOverlaysShowWhileTheirSettingIsOn) {
+    {
+        auto delegate = makeDelegate();
+        delegate->applicationDidFinishLaunching();
+        clock.advance(std::chrono::seconds(2));
+        auto& overlay = delegate->environment().focusDebugOverlayController();
+        EXPECT_FALSE(overlay.isEnabled);
+        EXPECT_EQ(overlay.bottomStatusPanel(), nullptr);
+        delegate->applicationWillTerminate();
+    }
+    defaults.setBool("dravelShowDevelopmentDebugOverlays", true);
+    auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    clock.advance(std::chrono::seconds(2));  // focus polls publish their events
+    auto& overlay = delegate->environment().focusDebugOverlayController();
+    EXPECT_TRUE(overlay.isEnabled);
+    ASSERT_NE(overlay.bottomStatusPanel(), nullptr);
+    EXPECT_TRUE(overlay.bottomStatusPanel()->isVisible());
+    delegate->applicationWillTerminate();
+}
