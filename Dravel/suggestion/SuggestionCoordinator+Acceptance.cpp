@@ -196,7 +196,7 @@ bool SuggestionCoordinator::handleAcceptWithoutSession(const std::string& keyLab
                                                      acceptEventInFlight_->characters,
                                                      static_cast<std::uint64_t>(acceptEventInFlight_->flags)});
     }
-    logStage(keyLabel + "-held-for-regen", workController_.latestWorkID(), latestGenerationNumber_,
+    logStage(keyLabel + "-held-for-regen", scheduler_.latestWorkID(), latestGenerationNumber_,
              "Held a rapid " + keyLabel +
                  " during post-acceptance regeneration; the next continuation will accept its first word.");
     return true;
@@ -209,7 +209,7 @@ void SuggestionCoordinator::passAcceptKeyThrough(const std::string& reason) {
     resetSuggestionState(true, false);
     overlay_.hide(reason);
     state_ = SuggestionPipelinePhase::idle();
-    runLoop_.post(guarded([this, reason, workID = workController_.latestWorkID(), generation] {
+    runLoop_.post(guarded([this, reason, workID = scheduler_.latestWorkID(), generation] {
         logStage("tab-passed-through", workID, generation, reason);
     }));
 }
@@ -248,7 +248,7 @@ bool SuggestionCoordinator::commitAcceptance(const SuggestionAcceptancePreparati
         resetSuggestionState(true, false);
         overlay_.hide(SuggestionOverlayBridge::HideReason::insertionFailed);
         state_ = SuggestionPipelinePhase::idle();
-        logStage("insert-failed", workController_.latestWorkID(), live.generation, message);
+        logStage("insert-failed", scheduler_.latestWorkID(), live.generation, message);
         return false;
     }
 
@@ -269,7 +269,7 @@ bool SuggestionCoordinator::commitAcceptance(const SuggestionAcceptancePreparati
         overlay_.showRemainingTail(progress.advancedSession->remainingVisibleText(), accepted, live);
         scheduleChunkRefresh();
         runLoop_.post(guarded([this, keyLabel, generation = live.generation] {
-            logStage(keyLabel + "-accepted-chunk", workController_.latestWorkID(), generation,
+            logStage(keyLabel + "-accepted-chunk", scheduler_.latestWorkID(), generation,
                      "Inserted the next suggestion chunk and kept the remaining tail active.");
         }));
         return true;
@@ -282,7 +282,7 @@ bool SuggestionCoordinator::commitAcceptance(const SuggestionAcceptancePreparati
     state_ = SuggestionPipelinePhase::idle();
     lastAcceptedTail_ = AcceptedSuggestionTail{chunk, live.precedingText};
     runLoop_.post(guarded([this, keyLabel, generation = live.generation] {
-        logStage(keyLabel + "-accepted-final-chunk", workController_.latestWorkID(), generation,
+        logStage(keyLabel + "-accepted-final-chunk", scheduler_.latestWorkID(), generation,
                  "Inserted the final suggestion chunk and queued a refresh.");
     }));
     const FocusedInputSnapshot expected = afterInserting(field, typed);
@@ -359,7 +359,7 @@ void SuggestionCoordinator::flushQueuedPostExhaustionAccept() {
         return;
     }
     if (handleAcceptKey(AcceptanceRequest{AcceptanceExtent::nextChunk, "Tab"})) return;
-    logStage("flush-queued-accept-failed", workController_.latestWorkID(), latestGenerationNumber_,
+    logStage("flush-queued-accept-failed", scheduler_.latestWorkID(), latestGenerationNumber_,
              "Flushed a queued post-exhaustion Tab, but the follow-up acceptance returned false.");
     // The follow-up took nothing: the key the user pressed goes to the host.
     if (acceptKeyReposter_)
@@ -370,7 +370,7 @@ void SuggestionCoordinator::releaseHeldAcceptPresses() {
     if (heldAcceptPresses_.empty()) return;
     std::vector<HeldAcceptPress> presses = std::move(heldAcceptPresses_);
     heldAcceptPresses_.clear();
-    logStage("held-accept-released", workController_.latestWorkID(), latestGenerationNumber_,
+    logStage("held-accept-released", scheduler_.latestWorkID(), latestGenerationNumber_,
              "Passed a held accept key on to the host because no follow-up suggestion consumed it.");
     if (!acceptKeyReposter_) return;
     for (const HeldAcceptPress& press : presses) acceptKeyReposter_->repostAcceptKey(press);
@@ -496,7 +496,7 @@ bool SuggestionCoordinator::acceptTypoCorrection(const ActiveSuggestionSession& 
         resetSuggestionState(true, false);
         overlay_.hide(SuggestionOverlayBridge::HideReason::correctionInsertionFailed);
         state_ = SuggestionPipelinePhase::idle();
-        logStage("correction-insert-failed", workController_.latestWorkID(), base.generation, message);
+        logStage("correction-insert-failed", scheduler_.latestWorkID(), base.generation, message);
         return false;
     }
 
@@ -509,7 +509,7 @@ bool SuggestionCoordinator::acceptTypoCorrection(const ActiveSuggestionSession& 
     resetSuggestionState(false, continuationTakesOver);
     overlay_.hideAfterAcceptance(keyLabel, true);
     state_ = SuggestionPipelinePhase::idle();
-    runLoop_.post(guarded([this, inserted, keyLabel, workID = workController_.latestWorkID(), session] {
+    runLoop_.post(guarded([this, inserted, keyLabel, workID = scheduler_.latestWorkID(), session] {
         finishAcceptedCorrection(inserted, keyLabel, workID, session);
     }));
     armPostExhaustionWindow();
@@ -558,7 +558,7 @@ void SuggestionCoordinator::replacementCheckTick(std::uint64_t generation, std::
     const bool asExpected = input && input->elementIdentifier == check.elementIdentifier &&
                             suggestion_text::hasTextPrefix(input->precedingText, check.expectedPrecedingText);
     if (asExpected) return;
-    logStage("replacement-mismatch", workController_.latestWorkID(), latestGenerationNumber_,
+    logStage("replacement-mismatch", scheduler_.latestWorkID(), latestGenerationNumber_,
              "The field did not show the replaced text as expected; dropped the follow-up prepared for it.");
     if (preparedContinuation_) {
         continuationWorkController_.invalidate();

@@ -84,7 +84,7 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
             }
         } else if (event.kind == Kind::textMutation && snapshot.context) {
             const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
-            typingCadence_.recordKeystroke(event.characters, fieldIdentityKey(context), uptimeSeconds());
+            scheduler_.recordKeystroke(event.characters, context);
         }
     }
 
@@ -170,7 +170,7 @@ void SuggestionCoordinator::handleInputEventWithoutSession(const CapturedInputEv
 }
 
 void SuggestionCoordinator::handleSuppressedSyntheticInput() {
-    logStage("suppressed-synthetic-input", workController_.latestWorkID(), latestGenerationNumber_,
+    logStage("suppressed-synthetic-input", scheduler_.latestWorkID(), latestGenerationNumber_,
              "Ignored Dravel's own synthetic key event.");
 }
 
@@ -209,7 +209,7 @@ bool SuggestionCoordinator::advanceByTypedMatch(const std::string& typed, const 
         overlay_.advanceTyped(remaining, typed, session.baseContext);
     }
 
-    logStage("typed-match-advanced", workController_.latestWorkID(), latestGenerationNumber_,
+    logStage("typed-match-advanced", scheduler_.latestWorkID(), latestGenerationNumber_,
              "User typing matched the active suggestion tail exactly.");
     return true;
 }
@@ -225,7 +225,7 @@ void SuggestionCoordinator::endUsedUpSession(SuggestionOverlayBridge::HideReason
     overlay_.hide(hideReason);
     state_ = SuggestionPipelinePhase::idle();
     cancelDeferredScreenContextRetirement();
-    logStage(stage, workController_.latestWorkID(), generation, message);
+    logStage(stage, scheduler_.latestWorkID(), generation, message);
     if (!scheduleNext) return;
     if (viaHostPublishPoll) {
         startHostPublishPoll(false);

@@ -56,33 +56,6 @@ std::string logEscaped(std::string_view text) {
     return out;
 }
 
-// The debounce window for the selected engine and its measured latencies.
-std::int64_t debounceWindowMilliseconds(SuggestionEngineKind engine, std::int64_t debounceSetting,
-                                        const EngineLatencyTracker& latency) {
-    std::optional<std::int64_t> last;
-    if (auto found = latency.lastCompletionMilliseconds.find(engine); found != latency.lastCompletionMilliseconds.end())
-        last = found->second;
-    if (engine == SuggestionEngineKind::openAICompatible) {
-        if (last && *last > 0) {
-            if (*last <= 300) return 100;
-            if (*last <= 700) return 150;
-            return 220;
-        }
-        return std::max<std::int64_t>(debounceSetting, 180);
-    }
-    if (const auto median = latency.medianFirstTextMilliseconds(engine); median && *median > 0) {
-        if (*median <= 60) return 0;
-        if (*median <= 120) return 10;
-        return 20;
-    }
-    if (last && *last > 0) {
-        if (*last <= 70) return 15;
-        if (*last <= 140) return 25;
-        return 55;
-    }
-    return debounceSetting;
-}
-
 }  // namespace
 
 // ============================================================================
@@ -103,25 +76,23 @@ void SuggestionCoordinator::scheduleSuggestion(std::int64_t elapsedMilliseconds)
         return;
     }
 
-    const std::int64_t window = debounceWindowMilliseconds(settingsSnapshot_.selectedEngine,
-                                                           settingsSnapshot_.debounceMilliseconds, engineLatency_);
-    const std::int64_t remaining = std::max<std::int64_t>(0, window - elapsedMilliseconds);
-    const std::uint64_t workID =
-        workController_.schedule(remaining, guarded([this](std::uint64_t id) { runScheduledWork(id); }));
+    const SuggestionScheduler::Debounce debounce =
+        scheduler_.debounce(elapsedMilliseconds, settingsSnapshot_.selectedEngine,
+                            settingsSnapshot_.debounceMilliseconds, guarded([this](std::uint64_t id) { runScheduledWork(id); }));
     state_ = SuggestionPipelinePhase::debouncing();
 
     if (log_.enabled(platform::LogLevel::debug)) {
-        logStage("debouncing", workID, std::nullopt,
-                 "Debouncing (" + std::to_string(window) + "ms window, " + std::to_string(remaining) +
-                     "ms remaining) before generating.");
+        logStage("debouncing", debounce.workID, std::nullopt,
+                 "Debouncing (" + std::to_string(debounce.windowMilliseconds) + "ms window, " +
+                     std::to_string(debounce.remainingMilliseconds) + "ms remaining) before generating.");
     }
 }
 
 void SuggestionCoordinator::runScheduledWork(std::uint64_t workID) {
-    if (workID != workController_.latestWorkID()) return;
+    if (workID != scheduler_.latestWorkID()) return;
     // A cache reset still running finishes first; the request then checks
     // again that this work is the newest.
-    awaitPendingCacheReset(guarded([this, workID] { runGenerationRequest(workID); }));
+    scheduler_.awaitPendingCacheReset(guarded([this, workID] { runGenerationRequest(workID); }));
 }
 
 // ============================================================================
@@ -166,7 +137,7 @@ void SuggestionCoordinator::disablePredictions(const std::string& reason, bool p
     if (isAlreadyDisabled(reason)) return;
     log_.debug("Predictions disabled: " + reason);
     cancelInFlightWork(false);
-    scheduleEngineCacheReset();
+    scheduler_.scheduleEngineCacheReset();
     if (!preservingVisualContext && !shouldKeepVisualContext(reason, focusModel_.snapshot()))
         visualContextCoordinator_.stop();
     interactionState_.contextBuffer().reset();
@@ -281,7 +252,7 @@ void SuggestionCoordinator::reconcileFocusSnapshot(const FocusSnapshot& snapshot
         const bool predictionCarriesOver =
             typingPrediction_ && isTypingPredictionConsistent(*typingPrediction_, input);
         cancelInFlightWork(false);
-        scheduleEngineCacheReset();
+        scheduler_.scheduleEngineCacheReset();
         suggestionAnchorCache_ = SuggestionAnchorCache(runLoop_.clock());
         clipboardPrefaceMemo_.reset();
         resetSuggestionState(true, false);
@@ -291,7 +262,7 @@ void SuggestionCoordinator::reconcileFocusSnapshot(const FocusSnapshot& snapshot
 
         // Let the engine prepare for the new field while the user settles in.
         runLoop_.post(guarded([this, input, settings = settingsSnapshot_, configuration = configuration_] {
-            awaitPendingCacheReset(guarded([this, input, settings, configuration] {
+            scheduler_.awaitPendingCacheReset(guarded([this, input, settings, configuration] {
                 if (input.isSecure) return;
                 const FocusedInputContext context(input, 0);
                 const std::optional<std::string> clipboardText = clipboardContext(input);
@@ -410,7 +381,7 @@ void SuggestionCoordinator::applyReconciledSession(const FocusedInputContext& li
         overlay_.show(remaining, liveContext, false);
 
     if (advancement) {
-        logStage("session-reconciled", workController_.latestWorkID(), liveContext.generation,
+        logStage("session-reconciled", scheduler_.latestWorkID(), liveContext.generation,
                  "The live field state consumed " + std::to_string(*advancement) + " additional suggestion characters.");
     }
 }
@@ -449,7 +420,7 @@ bool SuggestionCoordinator::updateHostMarkedTextHold(const FocusSnapshot& snapsh
     }
     if (isHoldingForHostMarkedText_) {
         isHoldingForHostMarkedText_ = false;
-        logStage("host-marked-text-released", workController_.latestWorkID(), latestGenerationNumber_,
+        logStage("host-marked-text-released", scheduler_.latestWorkID(), latestGenerationNumber_,
                  "The app committed or dropped its own inline text; resuming.");
     }
     return false;
@@ -463,7 +434,7 @@ void SuggestionCoordinator::holdForHostMarkedText() {
     if (!interactionState_.tracked && state_.kind != SuggestionPipelinePhase::Kind::disabled)
         state_ = SuggestionPipelinePhase::idle();
     if (!wasHolding) {
-        logStage("host-marked-text-hold", workController_.latestWorkID(), latestGenerationNumber_,
+        logStage("host-marked-text-hold", scheduler_.latestWorkID(), latestGenerationNumber_,
                  "Holding while the app shows its own inline prediction or composes text.");
     }
 }
@@ -500,7 +471,7 @@ void SuggestionCoordinator::handleInjectedContextReady(const FocusedInputIdentit
         return;
     }
 
-    logStage("screen-context-held", workController_.latestWorkID(), latestGenerationNumber_,
+    logStage("screen-context-held", scheduler_.latestWorkID(), latestGenerationNumber_,
              "Deferred a screen-context change for " + std::to_string(remainingHold) + "ms after an accept.");
     deferredScreenContextRetirement_ =
         runLoop_.postAfter(std::chrono::milliseconds(remainingHold), guarded([this, identity] {

@@ -52,9 +52,9 @@ std::vector<SpellingDictionaryLanguage> dictionaryLanguages(const std::vector<st
 // ============================================================================
 
 void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
-    if (workID != workController_.latestWorkID()) return;
+    if (workID != scheduler_.latestWorkID()) return;
     focusModel_.refreshIfStale();
-    if (workID != workController_.latestWorkID()) return;
+    if (workID != scheduler_.latestWorkID()) return;
 
     // A copy: the handlers below may publish a newer snapshot.
     const FocusSnapshot snapshot = focusModel_.snapshot();
@@ -77,7 +77,7 @@ void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
     const FocusedInputContext context = interactionState_.contextBuffer().update(input);
     std::optional<std::string> screenText;
     if (permissionManager_.screenRecordingGranted()) screenText = visualContextCoordinator_.excerptText(context);
-    if (workID != workController_.latestWorkID()) {
+    if (workID != scheduler_.latestWorkID()) {
         scheduleSuggestion(0);
         return;
     }
@@ -174,7 +174,7 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
     if (outcome.kind != SeamOutcome::Kind::accept) return false;
     const double now = uptimeSeconds();
     if (outputGuard_.wasDismissed(context, outcome.text, now)) return false;
-    if (typingCadence_.adaptiveDelay(fieldIdentityKey(context), context.precedingText, now) != 0) return false;
+    if (scheduler_.typingPauseDelay(context) != 0) return false;
 
     lastAcceptedTail_.reset();
     latestGenerationNumber_ = context.generation;
@@ -223,7 +223,7 @@ void SuggestionCoordinator::launchGeneration(const SuggestionRequest& request, c
     beginTypingPrediction(context);
     const bool streamsToOverlay = settingsSnapshot_.streamSuggestionsWhileGenerating;
     const bool streamsPartials = streamsToOverlay || typingPrediction_.has_value();
-    workController_.startGeneration(
+    scheduler_.work().startGeneration(
         workID, guarded([this, request, workID, streamsPartials, streamsToOverlay](platform::CancellationToken token) {
             runGeneration(request, workID, streamsPartials, streamsToOverlay, std::move(token));
         }));
@@ -238,7 +238,7 @@ void SuggestionCoordinator::runGeneration(const SuggestionRequest& request, std:
         });
     }
     auto completion = guarded([this, workID, cancellation](SuggestionGenerationOutcome outcome) {
-        const bool current = workID == workController_.latestWorkID();
+        const bool current = workID == scheduler_.latestWorkID();
         if (outcome) {
             if (cancellation.isCancelled() || !current) return;
             handleFinalResult(*outcome, workID);
@@ -277,7 +277,7 @@ void SuggestionCoordinator::startSpeculativeRequest(const FocusedInputSnapshot& 
     latestRequestID_ = built.request.requestID;
     latestRequestPrecedingText_ = context.precedingText;
 
-    const std::uint64_t workID = workController_.schedule(
+    const std::uint64_t workID = scheduler_.work().schedule(
         0, guarded([this, request = std::move(built.request), context](std::uint64_t scheduledWorkID) {
             launchGeneration(request, context, scheduledWorkID);
         }));
@@ -290,7 +290,7 @@ void SuggestionCoordinator::startSpeculativeRequest(const FocusedInputSnapshot& 
 // ============================================================================
 
 void SuggestionCoordinator::deliverGeneratedResult(const SuggestionResult& result, std::uint64_t workID) {
-    if (workID != workController_.latestWorkID()) return;
+    if (workID != scheduler_.latestWorkID()) return;
     suggestionStreamingState_.isFinalized = true;
     suggestionStreamingState_.pendingPartial.reset();
     delayedStreamPresentation_.cancel();
@@ -301,11 +301,10 @@ void SuggestionCoordinator::deliverGeneratedResult(const SuggestionResult& resul
 }
 
 void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std::uint64_t workID) {
-    engineLatency_.lastCompletionMilliseconds[settingsSnapshot_.selectedEngine] =
-        static_cast<std::int64_t>(std::llround(result.latency * 1000.0));
+    scheduler_.recordCompletion(settingsSnapshot_.selectedEngine, result.latency);
 
     focusModel_.refreshIfStale();
-    if (workID != workController_.latestWorkID()) return;
+    if (workID != scheduler_.latestWorkID()) return;
 
     const FocusSnapshot snapshot = focusModel_.snapshot();
     if (auto reason = disableReason(snapshot)) {
@@ -375,7 +374,7 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
 }
 
 void SuggestionCoordinator::enqueueStreamedPartial(const SuggestionResult& partial, std::uint64_t workID) {
-    if (workID != workController_.latestWorkID()) return;
+    if (workID != scheduler_.latestWorkID()) return;
     if (suggestionStreamingState_.isFinalized) return;
     suggestionStreamingState_.pendingPartial = SuggestionStreamingState::PendingPartial{partial, workID};
     if (suggestionStreamingState_.isDrainScheduled) return;
@@ -392,7 +391,7 @@ void SuggestionCoordinator::drainPendingPartial() {
 }
 
 void SuggestionCoordinator::handleGenerationFailure(const std::string& message, std::uint64_t workID) {
-    if (workID != workController_.latestWorkID()) return;
+    if (workID != scheduler_.latestWorkID()) return;
     resetSuggestionState(false, false);
     overlay_.hide(Hide::generationFailed);
     state_ = SuggestionPipelinePhase::failed();
@@ -513,9 +512,9 @@ SuggestionRequestBuildResult SuggestionCoordinator::buildRequest(const FocusedIn
 }
 
 void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial, std::uint64_t workID) {
-    if (workID != workController_.latestWorkID() || suggestionStreamingState_.isFinalized) return;
+    if (workID != scheduler_.latestWorkID() || suggestionStreamingState_.isFinalized) return;
     focusModel_.refreshIfStale();
-    if (workID != workController_.latestWorkID()) return;
+    if (workID != scheduler_.latestWorkID()) return;
     const FocusSnapshot& snapshot = focusModel_.snapshot();
     if (!snapshot.context) return;
     const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
@@ -533,7 +532,7 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     const double now = uptimeSeconds();
     if (outputGuard_.wasDismissed(context, allowed, now)) return;
 
-    const double delay = typingCadence_.adaptiveDelay(fieldIdentityKey(context), preceding, now);
+    const double delay = scheduler_.typingPauseDelay(context);
     if (delay > 0) {
         delayedStreamPresentation_.cancel();
         delayedStreamPresentation_ =

@@ -180,7 +180,7 @@ void SuggestionCoordinator::hostPublishPollTick(const HostPublishBaseline& preEd
 void SuggestionCoordinator::validateSpeculation(const std::optional<FocusedInputSnapshot>& against,
                                                 std::uint64_t startedAtUptimeNanoseconds) {
     if (against && speculativeBet_.matches(against->sessionIdentity(), against->signature())) {
-        logStage("speculation-validated", workController_.latestWorkID(), latestGenerationNumber_,
+        logStage("speculation-validated", scheduler_.latestWorkID(), latestGenerationNumber_,
                  "Host published exactly the speculated text; keeping the in-flight generation.");
         if (const SpeculativeBet::Parked* parked = speculativeBet_.parked()) {
             SuggestionResult result = parked->result;
@@ -276,7 +276,7 @@ void SuggestionCoordinator::prepareContinuation(const ActiveSuggestionSession& s
 
 void SuggestionCoordinator::runContinuationWork(const SuggestionRequest& request,
                                                 const FocusedInputContext& requestContext, std::uint64_t workID) {
-    awaitPendingCacheReset(guarded([this, request, requestContext, workID] {
+    scheduler_.awaitPendingCacheReset(guarded([this, request, requestContext, workID] {
         if (workID != continuationWorkController_.latestWorkID()) return;
         continuationGeneration_.cancel();
         continuationGeneration_ = platform::CancellationToken();
@@ -377,7 +377,7 @@ bool SuggestionCoordinator::presentPreparedContinuationIfPublished() {
     hostPublishPollGeneration_ += 1;
     PreparedContinuation ready = std::move(*preparedContinuation_);
     dropPreparedContinuation();
-    workController_.schedule(0, guarded([this, ready = std::move(ready)](std::uint64_t workID) {
+    scheduler_.work().schedule(0, guarded([this, ready = std::move(ready)](std::uint64_t workID) {
         presentReadyContinuation(ready, ready.answer.text, ready.answer.latency, workID);
     }));
     return true;
@@ -476,10 +476,6 @@ void SuggestionCoordinator::prefetchContinuation(const ActiveSuggestionSession& 
 
 // ---- Typing prediction ----------------------------------------------------------------
 
-double SuggestionCoordinator::typingPauseDelay(const FocusedInputContext& context) const {
-    return typingCadence_.adaptiveDelay(fieldIdentityKey(context), context.precedingText, uptimeSeconds());
-}
-
 void SuggestionCoordinator::beginTypingPrediction(const FocusedInputContext& context) {
     clearTypingPrediction();
     if (!settingsSnapshot_.predictAheadWhileTyping) return;
@@ -507,15 +503,15 @@ bool SuggestionCoordinator::retainTypingPrediction(const std::string& typedText)
     suggestionStreamingState_.renderedText.reset();
     scheduleTypingPredictionExpiry();
     startHostPublishPoll(false);
-    logStage("typing-prediction-retained", workController_.latestWorkID(), generation,
+    logStage("typing-prediction-retained", scheduler_.latestWorkID(), generation,
              "Kept the current prediction while validating matching typed text.");
     return true;
 }
 
 void SuggestionCoordinator::handlePartialResult(const SuggestionResult& partial, std::uint64_t workID,
                                                 bool streamsPartials) {
-    if (workID != workController_.latestWorkID()) return;
-    engineLatency_.recordFirstText(std::llround(partial.latency * 1000.0), settingsSnapshot_.selectedEngine, workID);
+    if (workID != scheduler_.latestWorkID()) return;
+    scheduler_.recordFirstText(settingsSnapshot_.selectedEngine, partial.latency, workID);
     if (!typingPrediction_) {
         if (streamsPartials) enqueueStreamedPartial(partial, workID);
         return;
@@ -552,7 +548,7 @@ void SuggestionCoordinator::handleFinalResult(const SuggestionResult& result, st
     }
     candidate.answer = TypingPredictionCandidate::Answer::complete(result);
     candidate.behindSince.reset();
-    if (candidate.typedText.empty() && typingPauseDelay(candidate.context) == 0) {
+    if (candidate.typedText.empty() && scheduler_.typingPauseDelay(candidate.context) == 0) {
         clearTypingPrediction();
         deliverGeneratedResult(result, workID);
         finish();
@@ -581,9 +577,9 @@ void SuggestionCoordinator::deliverTypingPrediction(const SuggestionResult& resu
 
 void SuggestionCoordinator::typingPredictionDeliveryPass(const SuggestionResult& result, std::uint64_t workID) {
     typingPredictionDelivery_ = platform::TimerHandle();
-    if (workID != workController_.latestWorkID()) return endTypingPredictionDelivery();
+    if (workID != scheduler_.latestWorkID()) return endTypingPredictionDelivery();
     focusModel_.refreshIfStale();
-    if (workID != workController_.latestWorkID()) return endTypingPredictionDelivery();
+    if (workID != scheduler_.latestWorkID()) return endTypingPredictionDelivery();
 
     const FocusSnapshot& current = focusModel_.snapshot();
     if (!typingPrediction_ || !current.context || !typingPrediction_->matches(*current.context)) {
@@ -599,7 +595,7 @@ void SuggestionCoordinator::typingPredictionDeliveryPass(const SuggestionResult&
         typingPredictionDelivery_ = runLoop_.postAfter(
             kDeliveryRecheckInterval, guarded([this, result, workID] { typingPredictionDeliveryPass(result, workID); }));
     };
-    if (typingPauseDelay(stamped) != 0) return nextPass();
+    if (scheduler_.typingPauseDelay(stamped) != 0) return nextPass();
     std::optional<SuggestionResult> rebased =
         typingPrediction_->rebasedResult(result, *current.context, stamped.generation);
     if (!rebased) return nextPass();
@@ -614,7 +610,7 @@ void SuggestionCoordinator::typingPredictionDeliveryPass(const SuggestionResult&
     hostPublishPollGeneration_ += 1;
     clearTypingPrediction();
     if (typedCount > 0) {
-        logStage("typing-prediction-reused", workController_.latestWorkID(), stamped.generation,
+        logStage("typing-prediction-reused", scheduler_.latestWorkID(), stamped.generation,
                  "Reused a background prediction after " + std::to_string(typedCount) + " typed characters.");
         deliverGeneratedResult(*rebased, workID);
     } else {
@@ -631,15 +627,15 @@ void SuggestionCoordinator::scheduleTypingPredictionExpiry() {
     if (!focused) return;
     const std::optional<double> deadline = typingPrediction_->deadline(*focused);
     if (!deadline) return;
-    const std::uint64_t workID = workController_.latestWorkID();
+    const std::uint64_t workID = scheduler_.latestWorkID();
     typingPredictionExpiry_ = runLoop_.postAfter(secondsToDuration(*deadline - uptimeSeconds()),
                                                  guarded([this, workID] { expireTypingPrediction(workID); }));
 }
 
 void SuggestionCoordinator::expireTypingPrediction(std::uint64_t workID) {
-    if (workID != workController_.latestWorkID() || !typingPrediction_) return;
+    if (workID != scheduler_.latestWorkID() || !typingPrediction_) return;
     focusModel_.refreshIfStale();
-    if (workID != workController_.latestWorkID() || !typingPrediction_) return;
+    if (workID != scheduler_.latestWorkID() || !typingPrediction_) return;
     const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context;
     if (!focused || !typingPrediction_->matches(*focused)) {
         restartTypingPrediction("Host publication diverged from the predicted edit.");
@@ -663,7 +659,7 @@ void SuggestionCoordinator::restartTypingPrediction(const std::string& reason) {
             elapsedMilliseconds = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::trunc(elapsed)));
         }
     }
-    logStage("typing-prediction-restarted", workController_.latestWorkID(), latestGenerationNumber_, reason);
+    logStage("typing-prediction-restarted", scheduler_.latestWorkID(), latestGenerationNumber_, reason);
     cancelInFlightWork(false);
     resetSuggestionState(false, false);
     overlay_.hide(SuggestionOverlayBridge::HideReason::divergedPrediction);
@@ -684,7 +680,7 @@ bool SuggestionCoordinator::typingPredictionCoversHostPublication() {
     if (settingsSnapshot_.streamSuggestionsWhileGenerating &&
         typingPrediction_->answer.kind == TypingPredictionCandidate::Answer::Kind::partial) {
         const SuggestionResult partial = typingPrediction_->answer.result;
-        enqueueStreamedPartial(partial, workController_.latestWorkID());
+        enqueueStreamedPartial(partial, scheduler_.latestWorkID());
     }
     return true;
 }
@@ -703,28 +699,10 @@ std::optional<std::string> SuggestionCoordinator::rebasedPredictionRejection(con
 }
 
 void SuggestionCoordinator::waitForTypingPause(std::uint64_t workID, std::function<void(bool stillCurrent)> then) {
-    // A wait still sleeping is superseded: it answers that its work is over.
-    typingPauseWait_.cancel();
-    typingPauseWait_ = platform::TimerHandle();
-    if (auto earlier = std::move(typingPauseWaitThen_)) {
-        typingPauseWaitThen_ = nullptr;
-        earlier(false);
-    }
     double delay = 0;
-    if (const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context) {
-        delay = typingPauseDelay(interactionState_.contextBuffer().update(*focused));
-    }
-    if (delay > 0) {
-        typingPauseWaitThen_ = std::move(then);
-        typingPauseWait_ = runLoop_.postAfter(secondsToDuration(delay), guarded([this, workID] {
-            typingPauseWait_ = platform::TimerHandle();
-            auto waiting = std::move(typingPauseWaitThen_);
-            typingPauseWaitThen_ = nullptr;
-            if (waiting) waiting(workID == workController_.latestWorkID());
-        }));
-        return;
-    }
-    if (then) then(workID == workController_.latestWorkID());
+    if (const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context)
+        delay = scheduler_.typingPauseDelay(interactionState_.contextBuffer().update(*focused));
+    scheduler_.waitForTypingPause(workID, delay, std::move(then));
 }
 
 }  // namespace dravel

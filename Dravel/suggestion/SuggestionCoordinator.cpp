@@ -49,12 +49,12 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
       visualContextCoordinator_(d.visualContextCoordinator),
       historyProvider_(d.historyProvider),
       interactionState_(d.interactionState),
-      workController_(d.runLoop),
+      scheduler_(d.runLoop, d.suggestionEngine),
       continuationWorkController_(d.runLoop),
       configuration_(d.configuration),
       userDefaults_(d.userDefaults),
       overlay_(d.overlayController, d.runLoop.clock(), d.process,
-               [this] { return SuggestionOverlayBridge::LogStamp{workController_.latestWorkID(), latestRequestID_}; }),
+               [this] { return SuggestionOverlayBridge::LogStamp{scheduler_.latestWorkID(), latestRequestID_}; }),
       logger_(d.process, d.debugLogSink),
       spellChecker_(d.spellChecker),
       qualityMetricsStore_(d.qualityMetricsStore),
@@ -150,7 +150,7 @@ void SuggestionCoordinator::stop() {
     overlay_.forgetInput();
     cancelDeferredScreenContextRetirement();
     cancelInFlightWork(false);
-    scheduleEngineCacheReset();
+    scheduler_.scheduleEngineCacheReset();
     visualContextCoordinator_.stop();
     overlay_.hide(SuggestionOverlayBridge::HideReason::stopped);
     inputMonitor_.onEvent = nullptr;
@@ -166,7 +166,7 @@ void SuggestionCoordinator::prepareForRuntimeModelSwitch() {
     overlay_.forgetInput();
     cancelDeferredScreenContextRetirement();
     cancelInFlightWork(false);
-    scheduleEngineCacheReset();
+    scheduler_.scheduleEngineCacheReset();
     interactionState_.contextBuffer().reset();
     interactionState_.tracked.reset();
     visualContextCoordinator_.stop();
@@ -182,7 +182,7 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
     outputGuard_.useSettings(settingsSnapshot_);
     cancelDeferredScreenContextRetirement();
     cancelInFlightWork(false);
-    scheduleEngineCacheReset();
+    scheduler_.scheduleEngineCacheReset();
     resetSuggestionState(true, false);
     overlay_.hide(SuggestionOverlayBridge::HideReason::settingsChanged);
     state_ = SuggestionPipelinePhase::idle();
@@ -302,7 +302,7 @@ void SuggestionCoordinator::cancelInFlightWork(bool preservingContinuation) {
     delayedStreamPresentation_ = platform::TimerHandle();
     speculativeBet_ = SpeculativeBet{};
     hostPublishPollGeneration_ += 1;
-    workController_.invalidate();
+    scheduler_.work().invalidate();
 }
 
 void SuggestionCoordinator::cancelDeferredScreenContextRetirement() {
@@ -311,29 +311,6 @@ void SuggestionCoordinator::cancelDeferredScreenContextRetirement() {
     deferredScreenContextRetirement_ = platform::TimerHandle();
     suggestionAnchorCache_ = SuggestionAnchorCache(runLoop_.clock());
     clipboardPrefaceMemo_.reset();
-}
-
-void SuggestionCoordinator::scheduleEngineCacheReset() {
-    if (pendingCacheReset_) pendingCacheReset_->cancel();
-    const std::uint64_t resetGeneration = ++pendingCacheResetGeneration_;
-    // The task holds only the engine; the waiters are this coordinator's.
-    pendingCacheReset_ = runLoop_.postAfter(platform::Duration::zero(), guarded([this, resetGeneration] {
-        suggestionEngine_.discardCachedState();
-        if (resetGeneration != pendingCacheResetGeneration_) return;
-        pendingCacheReset_.reset();
-        auto waiters = std::move(pendingCacheResetWaiters_);
-        pendingCacheResetWaiters_.clear();
-        for (auto& waiter : waiters) waiter();
-    }));
-}
-
-void SuggestionCoordinator::awaitPendingCacheReset(std::function<void()> then) {
-    if (!pendingCacheReset_ || !pendingCacheReset_->isActive()) {
-        pendingCacheReset_.reset();
-        then();
-        return;
-    }
-    pendingCacheResetWaiters_.push_back(std::move(then));
 }
 
 void SuggestionCoordinator::resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation) {

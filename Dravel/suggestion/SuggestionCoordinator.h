@@ -19,14 +19,15 @@
 //   SuggestionCoordinator+Speculation.cpp  speculateOnTypedCharacter (a request against the
 //                                          expected text) and the host-publication poll, whose
 //                                          tick calls scheduleSuggestion once the host published
-//   SuggestionCoordinator+Lifecycle.cpp    scheduleSuggestion: the debounce window, then
+//   SuggestionCoordinator+Lifecycle.cpp    scheduleSuggestion, which asks the scheduler
+//   SuggestionScheduler.cpp                the debounce window from the engine's latencies, then
 //                                          runScheduledWork after any engine-cache reset
 //   SuggestionWorkController.cpp           the debounce and generation tasks and the work ID
 //   SuggestionCoordinator+Prediction.cpp   runGenerationRequest: gates, typo intercept, anchor
 //                                          restore, the request, launchGeneration to the engine
 //   SuggestionCoordinator+Speculation.cpp  handlePartialResult / handleFinalResult (typing
 //                                          prediction), then deliverGeneratedResult after the
-//                                          typing pause
+//                                          scheduler's typing-pause wait
 //   SuggestionCoordinator+Prediction.cpp   continueDelivery (stale, selection, echo checks) and
 //                                          applyGeneratedSuggestion, which asks the output guard
 //   SuggestionOutputGuard.cpp              the seam verdict, dismissals and the final text
@@ -48,6 +49,8 @@
 //                                          the overlay's last report, first-presentation timing
 //   SuggestionOutputGuard                  seam guard and spelling verdicts, word-ending fallback,
 //                                          dismissal memory, the final text
+//   SuggestionScheduler                    debounce window, work tickets, engine-cache reset wait,
+//                                          engine latency, typing cadence and the typing-pause wait
 
 #include "Dravel/base/BoundedCache.h"
 #include "Dravel/context/ContextInterfaces.h"
@@ -83,6 +86,7 @@
 #include "Dravel/suggestion/FieldIdentityKey.h"
 #include "Dravel/suggestion/SuggestionOutputGuard.h"
 #include "Dravel/suggestion/SuggestionOverlayBridge.h"
+#include "Dravel/suggestion/SuggestionScheduler.h"
 #include "Dravel/suggestion/SuggestionWorkController.h"
 #include "Dravel/suggestion/TypingPredictionCandidate.h"
 #include "Dravel/writing/WritingAidsInterfaces.h"
@@ -172,10 +176,10 @@ public:
     const SuggestionSettingsSnapshot& settingsSnapshot() const { return settingsSnapshot_; }
     const std::optional<std::uint64_t>& latestGenerationNumber() const { return latestGenerationNumber_; }
     const std::optional<std::string>& latestRequestID() const { return latestRequestID_; }
-    SuggestionWorkController& workController() { return workController_; }
+    SuggestionWorkController& workController() { return scheduler_.work(); }
     SuggestionWorkController& continuationWorkController() { return continuationWorkController_; }
     const PostExhaustionAcceptanceState& postExhaustionAcceptanceState() const { return postExhaustionAcceptanceState_; }
-    const EngineLatencyTracker& engineLatency() const { return engineLatency_; }
+    const EngineLatencyTracker& engineLatency() const { return scheduler_.engineLatency(); }
     const SpeculativeBet& speculativeBet() const { return speculativeBet_; }
     const std::optional<PreparedContinuation>& preparedContinuation() const { return preparedContinuation_; }
     const std::optional<TypingPredictionCandidate>& typingPrediction() const { return typingPrediction_; }
@@ -207,10 +211,6 @@ public:
 
     void cancelInFlightWork(bool preservingContinuation);
     void cancelDeferredScreenContextRetirement();
-    void scheduleEngineCacheReset();
-    // Runs `then` once a pending engine-cache reset has finished (at once
-    // when none is pending).
-    void awaitPendingCacheReset(std::function<void()> then);
     void resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation);
     bool hasSuggestionActivity() const;
 
@@ -407,7 +407,7 @@ private:
     VisualContextCoordinating& visualContextCoordinator_;
     SuggestionHistoryProviding* historyProvider_;
     SuggestionInteractionState& interactionState_;
-    SuggestionWorkController workController_;
+    SuggestionScheduler scheduler_;
     SuggestionWorkController continuationWorkController_;
     SuggestionConfiguration configuration_;
     platform::UserDefaults& userDefaults_;
@@ -437,12 +437,6 @@ private:
     platform::SubscriptionSet cancellables_;
 
     // ---- Scheduling ----------------------------------------------------------
-    // The engine-cache reset in flight, and who waits for it.
-    std::optional<platform::TimerHandle> pendingCacheReset_;
-    std::uint64_t pendingCacheResetGeneration_ = 0;
-    std::vector<std::function<void()>> pendingCacheResetWaiters_;
-    EngineLatencyTracker engineLatency_;
-    TypingCadence typingCadence_;
     platform::TimerHandle delayedStreamPresentation_;
     platform::TimerHandle typingPredictionExpiry_;
     platform::TimerHandle deferredScreenContextRetirement_;
@@ -530,8 +524,6 @@ private:
     platform::TimerHandle hostPublishPollTimer_;
     platform::TimerHandle typingPredictionDelivery_;
     std::function<void()> typingPredictionDeliveryDone_;
-    platform::TimerHandle typingPauseWait_;
-    std::function<void(bool)> typingPauseWaitThen_;
     platform::CancellationToken continuationGeneration_;
     bool speculationForbidden(const FocusedInputSnapshot& field) const;
     bool speculativePrefetchDisabled() const;
@@ -549,7 +541,6 @@ private:
     void dropPreparedContinuationAndReschedule();
     void presentReadyContinuation(const PreparedContinuation& continuation, const std::string& text, double latency,
                                   std::uint64_t workID);
-    double typingPauseDelay(const FocusedInputContext& context) const;
     void scheduleTypingPredictionExpiry();
     void expireTypingPrediction(std::uint64_t workID);
     void deliverTypingPrediction(const SuggestionResult& result, std::uint64_t workID, std::function<void()> done);

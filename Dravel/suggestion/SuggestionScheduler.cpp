@@ -1,0 +1,136 @@
+#include "Dravel/suggestion/SuggestionScheduler.h"
+
+#include "Dravel/suggestion/FieldIdentityKey.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace dravel {
+
+namespace {
+
+platform::Duration pauseDuration(double seconds) {
+    if (!(seconds > 0)) return platform::Duration::zero();
+    return std::chrono::ceil<platform::Duration>(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
+
+SuggestionScheduler::SuggestionScheduler(platform::RunLoop& runLoop, SuggestionGenerating& engine)
+    : runLoop_(runLoop), engine_(engine), work_(runLoop) {}
+
+SuggestionScheduler::~SuggestionScheduler() { *alive_ = false; }
+
+double SuggestionScheduler::uptimeSeconds() const {
+    return std::chrono::duration<double>(runLoop_.clock().now().time_since_epoch()).count();
+}
+
+// ---- Debounce ---------------------------------------------------------------------------
+
+SuggestionScheduler::Debounce SuggestionScheduler::debounce(std::int64_t elapsedMilliseconds,
+                                                            SuggestionEngineKind engine, std::int64_t debounceSetting,
+                                                            std::function<void(std::uint64_t)> operation) {
+    Debounce debounce;
+    debounce.windowMilliseconds = debounceWindowMilliseconds(engine, debounceSetting, engineLatency_);
+    debounce.remainingMilliseconds = std::max<std::int64_t>(0, debounce.windowMilliseconds - elapsedMilliseconds);
+    debounce.workID = work_.schedule(debounce.remainingMilliseconds, std::move(operation));
+    return debounce;
+}
+
+std::int64_t SuggestionScheduler::debounceWindowMilliseconds(SuggestionEngineKind engine, std::int64_t debounceSetting,
+                                                             const EngineLatencyTracker& latency) {
+    std::optional<std::int64_t> last;
+    if (auto found = latency.lastCompletionMilliseconds.find(engine); found != latency.lastCompletionMilliseconds.end())
+        last = found->second;
+    if (engine == SuggestionEngineKind::openAICompatible) {
+        if (last && *last > 0) {
+            if (*last <= 300) return 100;
+            if (*last <= 700) return 150;
+            return 220;
+        }
+        return std::max<std::int64_t>(debounceSetting, 180);
+    }
+    if (const auto median = latency.medianFirstTextMilliseconds(engine); median && *median > 0) {
+        if (*median <= 60) return 0;
+        if (*median <= 120) return 10;
+        return 20;
+    }
+    if (last && *last > 0) {
+        if (*last <= 70) return 15;
+        if (*last <= 140) return 25;
+        return 55;
+    }
+    return debounceSetting;
+}
+
+// ---- Engine-cache reset ---------------------------------------------------------------------
+
+void SuggestionScheduler::scheduleEngineCacheReset() {
+    if (pendingCacheReset_) pendingCacheReset_->cancel();
+    const std::uint64_t resetGeneration = ++pendingCacheResetGeneration_;
+    pendingCacheReset_ = runLoop_.postAfter(
+        platform::Duration::zero(), [this, alive = std::weak_ptr<bool>(alive_), resetGeneration] {
+            if (auto token = alive.lock(); !token || !*token) return;
+            engine_.discardCachedState();
+            if (resetGeneration != pendingCacheResetGeneration_) return;
+            pendingCacheReset_.reset();
+            auto waiters = std::move(pendingCacheResetWaiters_);
+            pendingCacheResetWaiters_.clear();
+            for (auto& waiter : waiters) waiter();
+        });
+}
+
+void SuggestionScheduler::awaitPendingCacheReset(std::function<void()> then) {
+    if (!pendingCacheReset_ || !pendingCacheReset_->isActive()) {
+        pendingCacheReset_.reset();
+        then();
+        return;
+    }
+    pendingCacheResetWaiters_.push_back(std::move(then));
+}
+
+// ---- Engine latency ---------------------------------------------------------------------------
+
+void SuggestionScheduler::recordCompletion(SuggestionEngineKind engine, double latencySeconds) {
+    engineLatency_.lastCompletionMilliseconds[engine] = static_cast<std::int64_t>(std::llround(latencySeconds * 1000.0));
+}
+
+void SuggestionScheduler::recordFirstText(SuggestionEngineKind engine, double latencySeconds, std::uint64_t workID) {
+    engineLatency_.recordFirstText(std::llround(latencySeconds * 1000.0), engine, workID);
+}
+
+// ---- Typing cadence -----------------------------------------------------------------------------
+
+void SuggestionScheduler::recordKeystroke(std::string_view characters, const FocusedInputContext& field) {
+    typingCadence_.recordKeystroke(characters, fieldIdentityKey(field), uptimeSeconds());
+}
+
+double SuggestionScheduler::typingPauseDelay(const FocusedInputContext& field) const {
+    return typingCadence_.adaptiveDelay(fieldIdentityKey(field), field.precedingText, uptimeSeconds());
+}
+
+void SuggestionScheduler::waitForTypingPause(std::uint64_t workID, double delaySeconds,
+                                             std::function<void(bool stillCurrent)> then) {
+    typingPauseWait_.cancel();
+    typingPauseWait_ = platform::TimerHandle();
+    if (auto earlier = std::move(typingPauseWaitThen_)) {
+        typingPauseWaitThen_ = nullptr;
+        earlier(false);
+    }
+    if (delaySeconds > 0) {
+        typingPauseWaitThen_ = std::move(then);
+        typingPauseWait_ = runLoop_.postAfter(
+            pauseDuration(delaySeconds), [this, alive = std::weak_ptr<bool>(alive_), workID] {
+                if (auto token = alive.lock(); !token || !*token) return;
+                typingPauseWait_ = platform::TimerHandle();
+                auto waiting = std::move(typingPauseWaitThen_);
+                typingPauseWaitThen_ = nullptr;
+                if (waiting) waiting(isCurrent(workID));
+            });
+        return;
+    }
+    if (then) then(isCurrent(workID));
+}
+
+}  // namespace dravel
