@@ -245,12 +245,6 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
             [&clock = context_.clock] {
                 return std::chrono::duration<double>(clock.now().time_since_epoch()).count();
             }});
-    const auto& arguments = context_.process.arguments();
-    focusDebugOverlayController_ = std::make_unique<FocusDebugOverlayController>(
-        desktop.ui, [&screens = desktop.screens] { return displayScreens(screens); },
-        FocusDebugOverlayController::buildStamp(
-            arguments.empty() ? std::nullopt : std::optional<std::filesystem::path>(arguments.front()),
-            platform::hostTimeZoneIdentifier()));
 
     inserter_ = std::make_unique<SuggestionInserter>(desktop.events, desktop.pasteboard, desktop.accessibility,
                                                      desktop.workspace, context_.standardDefaults,
@@ -475,30 +469,15 @@ void DravelAppEnvironment::wireSubscriptions() {
     // Focus snapshots into typing history come first, once typing history
     // joins.
 
-    // The focus debug overlay follows focus and the focus polls while its
-    // development setting is on; switching it off hides its panels.
+    // The focus debug overlay is part of the program, but nothing creates
+    // one; the handler of its development setting only switches an existing
+    // overlay off.
     cancellables_ += suggestionSettings_->showDevelopmentDebugOverlays().subscribe(
-        [overlay = focusDebugOverlayController_.get(), focus = focusModel_.get()](const bool& on) {
-            if (!on && overlay->isEnabled) overlay->hideAll();
-            overlay->isEnabled = on;
-            focus->setPollEventPublishing(on);
-            if (on) overlay->update(focus->snapshot());
+        [this](const bool& on) {
+            if (on || !focusDebugOverlayController_) return;
+            focusDebugOverlayController_->hideAll();
+            focusDebugOverlayController_->isEnabled = false;
         });
-    cancellables_ += focusModel_->subscribeSnapshot(
-        [overlay = focusDebugOverlayController_.get()](const FocusSnapshot& snapshot) { overlay->update(snapshot); });
-    cancellables_ += focusModel_->subscribePollEvents(
-        [overlay = focusDebugOverlayController_.get()](const std::optional<FocusPollingEvent>& event) {
-            if (event) overlay->update(*event);
-        });
-    auto visualContextToOverlay = [overlay = focusDebugOverlayController_.get(),
-                                   coordinator = suggestionCoordinator_.get()] {
-        overlay->updateVisualContext(coordinator->visualContextStatus().get(),
-                                     coordinator->latestVisualContextText().get());
-    };
-    cancellables_ += suggestionCoordinator_->visualContextStatus().subscribe(
-        [visualContextToOverlay](const VisualContextStatus&) { visualContextToOverlay(); }, false);
-    cancellables_ += suggestionCoordinator_->latestVisualContextText().subscribe(
-        [visualContextToOverlay](const std::optional<std::string>&) { visualContextToOverlay(); }, false);
 
     // The focus-poll interval (milliseconds) into the tracker, in seconds.
     auto lastPollInterval = std::make_shared<std::optional<std::int64_t>>();

@@ -128,8 +128,9 @@ public:
     SuggestionQualityMetricsStore& qualityMetricsStore() { return *qualityMetricsStore_; }
     // The process's sampled resource use, stopped until the performance pane shows.
     SystemMetricsStore& systemMetricsStore() { return *systemMetricsStore_; }
-    // Caret, field frame and status panels while "dravelShowDevelopmentDebugOverlays" is on.
-    FocusDebugOverlayController& focusDebugOverlayController() { return *focusDebugOverlayController_; }
+    // Caret, field frame and status panels for development; none is created,
+    // so this is null.
+    FocusDebugOverlayController* focusDebugOverlayController() { return focusDebugOverlayController_.get(); }
     OverlayController& overlayController() { return *overlayController_; }
     ActivationIndicatorController& activationIndicatorController() { return *activationIndicatorController_; }
     ClipboardContextProvider& clipboardContextProvider() { return *clipboardContextProvider_; }

@@ -270,23 +270,11 @@ TEST_F(AppDelegateTest, TheMenuBarExtraShowsTheCoordinatorsAcceptedWordTotal) {
 
 }  // namespace
 
-TEST_F(AppDelegateTest, DebugOverlaysShowWhileTheirSettingIsOn) {
-    {
-        auto delegate = makeDelegate();
-        delegate->applicationDidFinishLaunching();
-        clock.advance(std::chrono::seconds(2));
-        auto& overlay = delegate->environment().focusDebugOverlayController();
-        EXPECT_FALSE(overlay.isEnabled);
-        EXPECT_EQ(overlay.bottomStatusPanel(), nullptr);
-        delegate->applicationWillTerminate();
-    }
+TEST_F(AppDelegateTest, NoDebugOverlayAppearsEvenWithItsSettingOn) {
     defaults.setBool("dravelShowDevelopmentDebugOverlays", true);
     auto delegate = makeDelegate();
     delegate->applicationDidFinishLaunching();
-    clock.advance(std::chrono::seconds(2));  // focus polls publish their events
-    auto& overlay = delegate->environment().focusDebugOverlayController();
-    EXPECT_TRUE(overlay.isEnabled);
-    ASSERT_NE(overlay.bottomStatusPanel(), nullptr);
-    EXPECT_TRUE(overlay.bottomStatusPanel()->isVisible());
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_EQ(delegate->environment().focusDebugOverlayController(), nullptr);
     delegate->applicationWillTerminate();
 }
