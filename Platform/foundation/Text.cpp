@@ -635,6 +635,7 @@ struct PooledBreakIterator {
 // time, so that walkers over different texts can be alive together.
 struct BreakIteratorPool {
     std::vector<PooledBreakIterator*> free;
+
     ~BreakIteratorPool() {
         for (PooledBreakIterator* entry : free) {
             if (entry->iterator) ubrk_close(entry->iterator);
@@ -642,6 +643,7 @@ struct BreakIteratorPool {
             delete entry;
         }
     }
+
     PooledBreakIterator* take() {
         PooledBreakIterator* entry = nullptr;
         if (!free.empty()) {
@@ -657,6 +659,7 @@ struct BreakIteratorPool {
         }
         return entry;
     }
+
     void give(PooledBreakIterator* entry) { free.push_back(entry); }
 };
 
@@ -667,28 +670,21 @@ BreakIteratorPool& breakIteratorPool() {
 
 }  // namespace
 
-struct GraphemeWalker::Borrowed {
-    PooledBreakIterator* entry = nullptr;
-    UBreakIterator* iterator = nullptr;  // null when ICU could not take the text
-};
-
 GraphemeWalker::~GraphemeWalker() {
-    if (!borrowed_) return;
-    if (borrowed_->entry) breakIteratorPool().give(borrowed_->entry);
-    delete borrowed_;
+    if (pooled_) breakIteratorPool().give(static_cast<PooledBreakIterator*>(pooled_));
 }
 
-GraphemeWalker::Borrowed* GraphemeWalker::borrowed() {
-    if (borrowed_) return borrowed_;
-    borrowed_ = new Borrowed;
-    borrowed_->entry = breakIteratorPool().take();
-    if (UBreakIterator* it = borrowed_->entry->iterator) {
+void* GraphemeWalker::iterator() {
+    if (pooled_) return iterator_;
+    auto* entry = breakIteratorPool().take();
+    pooled_ = entry;
+    if (UBreakIterator* it = entry->iterator) {
         UErrorCode status = U_ZERO_ERROR;
-        utext_openUTF8(&borrowed_->entry->text, s_.data(), static_cast<int64_t>(s_.size()), &status);
-        if (U_SUCCESS(status)) ubrk_setUText(it, &borrowed_->entry->text, &status);
-        if (U_SUCCESS(status)) borrowed_->iterator = it;
+        utext_openUTF8(&entry->text, s_.data(), static_cast<int64_t>(s_.size()), &status);
+        if (U_SUCCESS(status)) ubrk_setUText(it, &entry->text, &status);
+        if (U_SUCCESS(status)) iterator_ = it;
     }
-    return borrowed_;
+    return iterator_;
 }
 
 std::size_t GraphemeWalker::next(std::size_t offset) {
@@ -699,7 +695,7 @@ std::size_t GraphemeWalker::next(std::size_t offset) {
         if (offset + 1 == n) return n;
         if (isASCIIByte(s_[offset + 1]) && !(s_[offset] == '\r' && s_[offset + 1] == '\n')) return offset + 1;
     }
-    UBreakIterator* it = borrowed()->iterator;
+    auto* it = static_cast<UBreakIterator*>(iterator());
     if (!it) {
         std::size_t o = offset;
         decodeNext(s_, o);
@@ -717,7 +713,7 @@ std::size_t GraphemeWalker::previous(std::size_t offset) {
         if (offset == 1) return 0;
         if (isASCIIByte(s_[offset - 2]) && !(s_[offset - 2] == '\r' && s_[offset - 1] == '\n')) return offset - 1;
     }
-    UBreakIterator* it = borrowed()->iterator;
+    auto* it = static_cast<UBreakIterator*>(iterator());
     if (!it) {
         std::size_t o = offset;
         decodePrevious(s_, o);
@@ -731,7 +727,7 @@ std::size_t GraphemeWalker::previous(std::size_t offset) {
 bool GraphemeWalker::isBoundary(std::size_t offset) {
     if (offset == 0 || offset >= s_.size()) return true;
     if (isASCIIByte(s_[offset - 1]) && isASCIIByte(s_[offset])) return !(s_[offset - 1] == '\r' && s_[offset] == '\n');
-    UBreakIterator* it = borrowed()->iterator;
+    auto* it = static_cast<UBreakIterator*>(iterator());
     if (!it) return isGraphemeBoundary(s_, offset);
     return ubrk_isBoundary(it, static_cast<int32_t>(offset)) != 0;
 }

@@ -118,10 +118,10 @@ bool hasGraphemePrefix(std::string_view s, std::string_view prefix);
 
 // Steps through the grapheme boundaries of one text by byte offsets, for
 // loops that look at characters one at a time without collecting them. Runs
-// of plain ASCII are stepped without ICU; otherwise the walker borrows a
-// break iterator from a per-thread pool on its first step, so walkers may be
-// nested and none allocates once the pool is warm. The text must outlive
-// the walker.
+// of plain ASCII are stepped without ICU; the first step that needs ICU
+// borrows a break iterator from a per-thread pool, so walkers may be nested
+// and none allocates once the pool is warm. The text must outlive the
+// walker.
 class GraphemeWalker {
 public:
     explicit GraphemeWalker(std::string_view s) : s_(s) {}
@@ -149,10 +149,11 @@ public:
     std::size_t count(std::size_t from, std::size_t to);
 
 private:
-    struct Borrowed;
-    Borrowed* borrowed();
+    // The ICU break iterator set on the text; null when ICU cannot take it.
+    void* iterator();
     std::string_view s_;
-    Borrowed* borrowed_ = nullptr;
+    void* pooled_ = nullptr;  // borrowed on the first step that needs ICU
+    void* iterator_ = nullptr;
 };
 
 // ---- Widening to whole characters ----------------------------------------
