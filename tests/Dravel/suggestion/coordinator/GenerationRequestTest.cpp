@@ -8,8 +8,6 @@ namespace {
 
 using Phase = SuggestionPipelinePhase;
 
-std::uint64_t currentWork(CoordinatorHarness& h) { return h.coordinator->workController().latestWorkID(); }
-
 // Runs the request for the current work (instead of a pending debounce) and
 // lets the generation task start.
 void requestNow(CoordinatorHarness& h) {

@@ -8,8 +8,6 @@ namespace {
 
 using Phase = SuggestionPipelinePhase;
 
-std::uint64_t currentWork(CoordinatorHarness& h) { return h.coordinator->workController().latestWorkID(); }
-
 // A field with one request running, streaming to the overlay.
 struct DeliveryFixture {
     CoordinatorHarness h;

@@ -136,6 +136,8 @@ const std::shared_ptr<platform::CapturingLogHandler> sharedCoordinatorLogs = mak
 
 platform::CapturingLogHandler& coordinatorLogs() { return *sharedCoordinatorLogs; }
 
+std::uint64_t currentWork(CoordinatorHarness& h) { return h.coordinator->workController().latestWorkID(); }
+
 std::vector<std::string> suggestionLogMessages() {
     std::vector<std::string> out;
     for (const auto& record : coordinatorLogs().records())

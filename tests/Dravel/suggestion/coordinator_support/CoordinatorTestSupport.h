@@ -398,6 +398,9 @@ struct CoordinatorHarness {
     bool typeText(const std::string& characters);
 };
 
+// The work ticket of the latest suggestion request.
+std::uint64_t currentWork(CoordinatorHarness& h);
+
 // Every log record of the test program, at level trace: the logging system is
 // bootstrapped with this handler before the first test runs, so the
 // coordinator's stage records can be read back. Clear it at a test's start.
