@@ -10,7 +10,7 @@
 namespace dravel {
 
 namespace {
-constexpr std::string_view kEngine = "apple_intelligence";
+constexpr std::string_view kFoundationModelEngine = "apple_intelligence";
 constexpr const char* kNoModelAccess =
     "Apple Intelligence reported available, but Dravel could not access the system language model.";
 constexpr const char* kNoContent = "Apple Intelligence finished streaming without producing any content.";
@@ -122,7 +122,7 @@ void FoundationModelSuggestionEngine::generateSuggestion(const SuggestionRequest
         suggestionLogger_.debug("Foundation model unavailable: " + state.message);
         return completion(std::unexpected(SuggestionClientError::unavailable(state.message)));
     }
-    auto meta = engines::baseMetadata(request.requestID, kEngine);
+    auto meta = engines::baseMetadata(request.requestID, kFoundationModelEngine);
     auto generatingMeta = meta;
     generatingMeta.emplace_back("prompt_bytes", platform::text::graphemeCount(request.prompt));
     generatingMeta.emplace_back("max_tokens", request.maxPredictionTokens);

@@ -7,7 +7,7 @@
 namespace dravel {
 
 namespace {
-constexpr std::string_view kEngine = "openai_compatible";
+constexpr std::string_view kOpenAICompatibleEngine = "openai_compatible";
 }  // namespace
 
 OpenAICompatibleSuggestionEngine::OpenAICompatibleSuggestionEngine(OpenAICompatibleAPIClient& client,
@@ -43,7 +43,7 @@ void OpenAICompatibleSuggestionEngine::generateSuggestion(const SuggestionReques
                                                           SuggestionPartialHandler onPartial,
                                                           SuggestionCompletionHandler completion,
                                                           platform::CancellationToken cancellation) {
-    auto meta = engines::baseMetadata(request.requestID, kEngine);
+    auto meta = engines::baseMetadata(request.requestID, kOpenAICompatibleEngine);
     platform::MonotonicTime start = clock_.now();
 
     auto configuration = configurationProvider_();

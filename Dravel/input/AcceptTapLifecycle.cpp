@@ -4,7 +4,7 @@
 
 namespace dravel {
 
-using Kind = AcceptTapLifecycle::Phase::Kind;
+using PhaseKind = AcceptTapLifecycle::Phase::Kind;
 
 AcceptTapLifecycle::Effect AcceptTapLifecycle::setReason(Reasons reason, bool active, bool permissionGranted) {
     if (active)
@@ -15,19 +15,19 @@ AcceptTapLifecycle::Effect AcceptTapLifecycle::setReason(Reasons reason, bool ac
     const Phase old = phase;
     if (!reasons.isEmpty() && permissionGranted) {
         phase = Phase::intercepting();
-        const bool reenable = old.kind == Kind::parked || (old.kind == Kind::lingering && !old.tapEnabled);
+        const bool reenable = old.kind == PhaseKind::parked || (old.kind == PhaseKind::lingering && !old.tapEnabled);
         return Effect::intercept(reenable);
     }
     switch (old.kind) {
-        case Kind::absent:
+        case PhaseKind::absent:
             return Effect::nothing();
-        case Kind::intercepting:
+        case PhaseKind::intercepting:
             phase = Phase::lingering(g, true);
             break;
-        case Kind::lingering:
+        case PhaseKind::lingering:
             phase = Phase::lingering(g, old.tapEnabled);
             break;
-        case Kind::parked:
+        case PhaseKind::parked:
             phase = Phase::lingering(g, false);
             break;
     }
@@ -36,7 +36,7 @@ AcceptTapLifecycle::Effect AcceptTapLifecycle::setReason(Reasons reason, bool ac
 
 AcceptTapLifecycle::Effect AcceptTapLifecycle::lingerExpired(std::uint64_t g, bool permissionGranted,
                                                             std::optional<double> lastKeyDownUptime, double now) {
-    if (phase.kind != Kind::lingering || phase.generation != g) return Effect::nothing();
+    if (phase.kind != PhaseKind::lingering || phase.generation != g) return Effect::nothing();
     if (permissionGranted && !reasons.isEmpty()) return Effect::nothing();
     const bool t = phase.tapEnabled;
     if (!lastKeyDownUptime) {
@@ -52,7 +52,7 @@ AcceptTapLifecycle::Effect AcceptTapLifecycle::lingerExpired(std::uint64_t g, bo
 }
 
 AcceptTapLifecycle::Effect AcceptTapLifecycle::parkExpired(std::uint64_t g, bool permissionGranted) {
-    if (phase.kind == Kind::parked && phase.generation == g && (!permissionGranted || reasons.isEmpty())) {
+    if (phase.kind == PhaseKind::parked && phase.generation == g && (!permissionGranted || reasons.isEmpty())) {
         phase = Phase::absent();
         return Effect::invalidate();
     }

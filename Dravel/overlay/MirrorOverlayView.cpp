@@ -5,18 +5,18 @@
 namespace dravel {
 
 namespace ui = platform::ui;
-using ui::Color;
 using ui::Paint;
 
 Paint PopupHUDChrome::backgroundGradient() {
-    static const Paint paint = Paint::linearGradient(std::vector<Color>{Color::rgb(0.17, 0.17, 0.17), Color::rgb(0.11, 0.11, 0.11)},
-                                                     ui::UnitPoint::top(), ui::UnitPoint::bottom());
+    static const Paint paint = Paint::linearGradient(
+        std::vector<ui::Color>{ui::Color::rgb(0.17, 0.17, 0.17), ui::Color::rgb(0.11, 0.11, 0.11)},
+        ui::UnitPoint::top(), ui::UnitPoint::bottom());
     return paint;
 }
-Color PopupHUDChrome::hairline() { return Color::rgb(1, 1, 1, 0.12); }
-Color PopupHUDChrome::selectionFill() { return Color::rgb(1, 1, 1, 0.16); }
-Color PopupHUDChrome::primaryText() { return Color::rgb(1, 1, 1, 0.95); }
-Color PopupHUDChrome::secondaryText() { return Color::rgb(1, 1, 1, 0.5); }
+ui::Color PopupHUDChrome::hairline() { return ui::Color::rgb(1, 1, 1, 0.12); }
+ui::Color PopupHUDChrome::selectionFill() { return ui::Color::rgb(1, 1, 1, 0.16); }
+ui::Color PopupHUDChrome::primaryText() { return ui::Color::rgb(1, 1, 1, 0.95); }
+ui::Color PopupHUDChrome::secondaryText() { return ui::Color::rgb(1, 1, 1, 0.5); }
 
 ui::Node PopupHUDChrome::apply(ui::Node content, double r) {
     return std::move(content)
@@ -27,9 +27,9 @@ ui::Node PopupHUDChrome::apply(ui::Node content, double r) {
 }
 
 ui::Node GhostKeycap(std::string label, bool dark) {
-    const Color text = dark ? Color::rgb(0.65, 0.65, 0.65) : Color::rgb(0.45, 0.45, 0.45);
-    const Color fill = dark ? Color::rgb(0.18, 0.18, 0.18) : Color::rgb(0.95, 0.95, 0.95);
-    const Color border = dark ? Color::rgb(0.3, 0.3, 0.3) : Color::rgb(0.8, 0.8, 0.8);
+    const ui::Color text = dark ? ui::Color::rgb(0.65, 0.65, 0.65) : ui::Color::rgb(0.45, 0.45, 0.45);
+    const ui::Color fill = dark ? ui::Color::rgb(0.18, 0.18, 0.18) : ui::Color::rgb(0.95, 0.95, 0.95);
+    const ui::Color border = dark ? ui::Color::rgb(0.3, 0.3, 0.3) : ui::Color::rgb(0.8, 0.8, 0.8);
     return ui::Text(std::move(label))
         .font(ui::Font::system(10, ui::FontWeight::medium, ui::FontDesign::rounded))
         .foregroundStyle(Paint(text))
@@ -43,12 +43,12 @@ ui::Node GhostKeycap(std::string label, bool dark) {
 
 ui::Node MirrorOverlayView(const MirrorOverlayViewModel& m) {
     const auto& layout = m.layout;
-    auto scaled = [&](Color c, double opacity) {
+    auto scaled = [&](ui::Color c, double opacity) {
         c.alpha *= opacity;
         return c;
     };
-    Color base = m.isCorrection ? Color::rgb(0.45, 0.85, 0.45)
-                                : (m.customColor ? *m.customColor : Color::rgb(0.85, 0.85, 0.85));
+    ui::Color base = m.isCorrection ? ui::Color::rgb(0.45, 0.85, 0.45)
+                                    : (m.customColor ? *m.customColor : ui::Color::rgb(0.85, 0.85, 0.85));
     ui::Font bodyFont = ui::Font::system(layout.fontSize, layout.isBold ? ui::FontWeight::bold : ui::FontWeight::regular);
     if (layout.isItalic) bodyFont = bodyFont.italicized();
     std::vector<ui::Node> texts;
@@ -59,7 +59,7 @@ ui::Node MirrorOverlayView(const MirrorOverlayViewModel& m) {
         ui::Font prefixFont = ui::Font::system(layout.fontSize, layout.isBold ? ui::FontWeight::heavy
                                                                               : ui::FontWeight::semibold);
         if (layout.isItalic) prefixFont = prefixFont.italicized();
-        const Color prefixColor = m.customColor ? *m.customColor : PopupHUDChrome::primaryText();
+        const ui::Color prefixColor = m.customColor ? *m.customColor : PopupHUDChrome::primaryText();
         texts.push_back(ui::Text(layout.highlightedPrefix)
                             .font(prefixFont)
                             .foregroundStyle(Paint(prefixColor))

@@ -6,6 +6,8 @@
 // (extended grapheme cluster) and is classified by its first scalar, the way
 // the platform's Character properties do. All are pure and never fail.
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -30,6 +32,12 @@ bool isPunctuation(std::string_view ch);  // P*
 bool isSymbol(std::string_view ch);       // S*
 bool isUppercase(std::string_view ch);    // the Uppercase property
 bool isLowercase(std::string_view ch);    // the Lowercase property
+
+// Whether the character is one of a fixed set.
+template <std::size_t N>
+bool isOneOf(std::string_view ch, const std::array<std::string_view, N>& set) {
+    return std::find(set.begin(), set.end(), ch) != set.end();
+}
 
 // The first / last character, absent for an empty text.
 std::optional<std::string_view> firstCharacter(std::string_view text);

@@ -16,11 +16,6 @@ using namespace prompt_text;
 
 namespace {
 
-template <std::size_t N>
-bool isOneOf(std::string_view ch, const std::array<std::string_view, N>& set) {
-    return std::find(set.begin(), set.end(), ch) != set.end();
-}
-
 constexpr std::array<std::string_view, 10> kNoSpaceAfter{"(", "[", "{", "\u201C", "\u2018", "/", "-", "@", "#", "$"};
 constexpr std::array<std::string_view, 17> kNoSpaceBefore{",", ".", ";", ":", "!", "?", "\u2026", ")", "]",
                                                           "}", "'", "\u2019", "\"", "%", "/", "-", "\u2014"};

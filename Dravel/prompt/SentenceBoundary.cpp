@@ -22,11 +22,6 @@ constexpr std::array<std::string_view, 14> kClosingMarks{"\"", "'", ")", "]", "}
                                                          "\u300B", "\uFF63"};
 constexpr std::array<std::string_view, 6> kTerminators{"!", "?", "\u3002", "\uFF01", "\uFF1F", "\uFF61"};
 
-template <std::size_t N>
-bool isOneOf(std::string_view ch, const std::array<std::string_view, N>& set) {
-    return std::find(set.begin(), set.end(), ch) != set.end();
-}
-
 // The longest abbreviation has six letters.
 constexpr std::size_t kLongestAbbreviation = 6;
 

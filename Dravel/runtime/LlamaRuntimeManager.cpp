@@ -9,12 +9,6 @@ namespace dravel {
 using platform::CancellationToken;
 using platform::Uuid;
 
-namespace {
-
-const platform::Logger& log() { return DravelLog::runtime(); }
-
-}  // namespace
-
 LlamaRuntimeManager::LlamaRuntimeManager(platform::RunLoop& runLoop, LlamaRuntimeConfiguration configuration,
                                          BundledRuntimeLocator runtimeLocator, LoadModel loadModel,
                                          std::unique_ptr<InferenceEngine> engine)
@@ -44,12 +38,12 @@ LlamaRuntimeManager::~LlamaRuntimeManager() {
 void LlamaRuntimeManager::refreshAvailableModels() {
     availableModels_.set(runtimeLocator_.availableModels(configuration_));
     selectedModelFilename_ = resolvedModelFilename({selectedModelFilename_}, availableModels_.get());
-    log().info("Discovered " + std::to_string(availableModels_->size()) + " model(s)");
+    DravelLog::runtime().info("Discovered " + std::to_string(availableModels_->size()) + " model(s)");
 }
 
 void LlamaRuntimeManager::configureSelectedModel(const std::optional<std::string>& filename) {
     selectedModelFilename_ = resolvedModelFilename({filename}, availableModels_.get());
-    log().info("Configured selected model: " + selectedModelFilename_.value_or("none"));
+    DravelLog::runtime().info("Configured selected model: " + selectedModelFilename_.value_or("none"));
 }
 
 std::expected<ResolvedLlamaRuntime, LlamaRuntimeError> LlamaRuntimeManager::resolvedRuntime() {
@@ -72,18 +66,18 @@ void LlamaRuntimeManager::preparedRuntime(RuntimeCompletion<PreparedLlamaRuntime
     switch (loadPhase_.kind) {
     case LoadPhase::Kind::loaded:
         if (loadPhase_.prepared && loadPhase_.prepared->resolvedRuntime.modelFileURL == resolved->modelFileURL) {
-            log().trace("Using cached runtime for " + file);
+            DravelLog::runtime().trace("Using cached runtime for " + file);
             completion(*loadPhase_.prepared);
             return;
         }
         break;
     case LoadPhase::Kind::loading:
         if (loadPhase_.modelFilename == file) {
-            log().debug("Reusing in-flight startup for " + file);
+            DravelLog::runtime().debug("Reusing in-flight startup for " + file);
             loadPhase_.task->waiters.push_back(std::move(completion));
             return;
         }
-        log().info("Model changed to " + file + ", cancelling previous startup");
+        DravelLog::runtime().info("Model changed to " + file + ", cancelling previous startup");
         cancelModelLoad();
         break;
     case LoadPhase::Kind::unloaded: break;
@@ -113,7 +107,7 @@ void LlamaRuntimeManager::startLoad(const ResolvedLlamaRuntime& resolved,
     });
 
     loadPhase_ = LoadPhase{LoadPhase::Kind::loading, id, resolved.modelFileURL.filename().string(), operation, {}};
-    log().info("Loading " + resolved.modelDisplayName + " into memory");
+    DravelLog::runtime().info("Loading " + resolved.modelDisplayName + " into memory");
     state_.set(RuntimeBootstrapState::loading("Loading " + resolved.modelDisplayName + " into memory."));
 }
 
@@ -135,13 +129,14 @@ std::expected<PreparedLlamaRuntime, LlamaRuntimeError> LlamaRuntimeManager::fini
 
 void LlamaRuntimeManager::apply(const PreparedLlamaRuntime& prepared) {
     const auto& name = prepared.resolvedRuntime.modelDisplayName;
-    log().info("Runtime ready: model=" + name + " ctx=" + std::to_string(prepared.contextWindowTokens) +
-               " threads=" + std::to_string(prepared.threadCount) + " gpu=" + std::to_string(prepared.gpuLayerCount));
+    DravelLog::runtime().info("Runtime ready: model=" + name + " ctx=" + std::to_string(prepared.contextWindowTokens) +
+                              " threads=" + std::to_string(prepared.threadCount) +
+                              " gpu=" + std::to_string(prepared.gpuLayerCount));
     state_.set(RuntimeBootstrapState::ready("Loaded " + name + " in-process."));
 }
 
 void LlamaRuntimeManager::selectModel(const std::string& filename, RuntimeCompletion<void> completion) {
-    log().info("Selecting model: " + filename);
+    DravelLog::runtime().info("Selecting model: " + filename);
     auto resolved = resolvedModelFilename({filename}, availableModels_.get());
     if (!resolved) {
         completion(std::unexpected(LlamaRuntimeError::unavailable("The selected model " + filename + " is unavailable.")));
@@ -170,7 +165,7 @@ void LlamaRuntimeManager::cancelModelLoad() {
 }
 
 void LlamaRuntimeManager::stop() {
-    log().info("Runtime stop requested");
+    DravelLog::runtime().info("Runtime stop requested");
     cancelModelLoad();
     state_.set(RuntimeBootstrapState::idle());
     std::weak_ptr<LlamaRuntimeCore> core = core_;
@@ -232,11 +227,11 @@ void LlamaRuntimeManager::generate(const std::string& prompt, const LlamaGenerat
         },
         [task, completion = std::move(completion)](std::expected<LlamaGenerationOutput, LlamaRuntimeError> result) {
             if (task.isCancelled() || (!result && result.error().kind == LlamaRuntimeError::Kind::cancelled)) {
-                log().debug("Generation cancelled");
+                DravelLog::runtime().debug("Generation cancelled");
                 completion(std::unexpected(LlamaRuntimeError::cancelled()));
                 return;
             }
-            if (!result) log().error("Generation runtime error: " + result.error().description());
+            if (!result) DravelLog::runtime().error("Generation runtime error: " + result.error().description());
             completion(result);
         });
 }

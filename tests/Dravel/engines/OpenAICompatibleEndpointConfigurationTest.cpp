@@ -9,7 +9,7 @@ namespace {
 using Scope = OpenAICompatibleHostScope;
 using Error = OpenAICompatibleEndpointError::Case;
 
-struct Row {
+struct ConfigurationRow {
     const char* typed;
     std::optional<Error> error;
     const char* baseURL;  // when built
@@ -17,7 +17,7 @@ struct Row {
 };
 
 TEST(OpenAICompatibleEndpointConfigurationTest, BuildsNormalisesAndClassifies) {
-    const Row rows[] = {
+    const ConfigurationRow rows[] = {
         {"  http://127.0.0.1:11434  ", std::nullopt, "http://127.0.0.1:11434/v1", Scope::loopback},
         {"http://127.0.0.1:11434/v1/", std::nullopt, "http://127.0.0.1:11434/v1", Scope::loopback},
         {"http://localhost:11434/v1", std::nullopt, "http://localhost:11434/v1", Scope::loopback},

@@ -9,7 +9,7 @@
 namespace dravel {
 namespace {
 
-using Kind = SuggestionEngineKind;
+using EngineKind = SuggestionEngineKind;
 
 class RecordingMetrics final : public PerformanceMetricsRecording, public SuggestionQualityMetricsRecording {
 public:
@@ -26,7 +26,7 @@ protected:
     platform::ManualClock clock;
     testing::FakeEngine apple, llama, endpoint;
     RecordingMetrics metrics;
-    Kind selected = Kind::llamaOpenSource;
+    EngineKind selected = EngineKind::llamaOpenSource;
     bool fallback = true;
     bool tracking = true;
     testing::CapturedLogger log{"com.dravel.suggestion"};
@@ -45,15 +45,15 @@ protected:
 
 TEST_F(SuggestionEngineRouterTest, ChoosesTheEngineOfTheSetting) {
     struct Row {
-        Kind kind;
+        EngineKind kind;
         testing::FakeEngine* engine;
         const char* model;
         const char* routing;
     };
     const Row rows[] = {
-        {Kind::appleIntelligence, &apple, "Apple Intelligence", "Routing to Apple Intelligence engine"},
-        {Kind::llamaOpenSource, &llama, "Llama", "Routing to open-source llama engine"},
-        {Kind::openAICompatible, &endpoint, "qwen", "Routing to OpenAI-compatible endpoint"},
+        {EngineKind::appleIntelligence, &apple, "Apple Intelligence", "Routing to Apple Intelligence engine"},
+        {EngineKind::llamaOpenSource, &llama, "Llama", "Routing to open-source llama engine"},
+        {EngineKind::openAICompatible, &endpoint, "qwen", "Routing to OpenAI-compatible endpoint"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.model);
@@ -74,7 +74,7 @@ TEST_F(SuggestionEngineRouterTest, ChoosesTheEngineOfTheSetting) {
 TEST_F(SuggestionEngineRouterTest, HistoryIsWithheldFromTheEndpointOnly) {
     auto request = testing::makeRequest();
     request.historyExamples = {"an earlier note"};
-    selected = Kind::openAICompatible;
+    selected = EngineKind::openAICompatible;
     auto outcome = run(request);
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->suppressionReason, "historyWithheldFromEndpoint");
@@ -82,13 +82,13 @@ TEST_F(SuggestionEngineRouterTest, HistoryIsWithheldFromTheEndpointOnly) {
     EXPECT_EQ(endpoint.generations, 0);
     EXPECT_EQ(metrics.generated, 0);
     EXPECT_TRUE(metrics.latencies.empty());
-    selected = Kind::llamaOpenSource;
+    selected = EngineKind::llamaOpenSource;
     EXPECT_TRUE(run(request).has_value());
     EXPECT_EQ(llama.generations, 1);
 }
 
 TEST_F(SuggestionEngineRouterTest, LanguageFallback) {
-    selected = Kind::appleIntelligence;
+    selected = EngineKind::appleIntelligence;
     apple.answer = std::unexpected(SuggestionClientError::unsupportedLanguageOrLocale("M"));
 
     auto local = run();
@@ -118,7 +118,7 @@ TEST_F(SuggestionEngineRouterTest, LanguageFallback) {
 }
 
 TEST_F(SuggestionEngineRouterTest, LatencyRoundingAndTrackingOff) {
-    selected = Kind::llamaOpenSource;
+    selected = EngineKind::llamaOpenSource;
     llama.answer = SuggestionResult{7, "r", "t", 0.0124, std::nullopt, false};
     run();
     EXPECT_EQ(metrics.latencies.back().second, 12);
@@ -136,10 +136,10 @@ TEST_F(SuggestionEngineRouterTest, DiscardReachesAllAndPrewarmOnlyTheSelected) {
     apple.name = "apple";
     llama.name = "llama";
     endpoint.name = "endpoint";
-    selected = Kind::openAICompatible;
+    selected = EngineKind::openAICompatible;
     router.discardCachedState();
     EXPECT_EQ(journal, (std::vector<std::string>{"apple", "llama", "endpoint"}));
-    selected = Kind::appleIntelligence;
+    selected = EngineKind::appleIntelligence;
     router.prewarm(testing::makeRequest());
     EXPECT_EQ(apple.prewarms, 1);
     EXPECT_EQ(llama.prewarms + endpoint.prewarms, 0);

@@ -6,7 +6,6 @@ namespace dravel {
 namespace {
 
 using Outcome = KeyRecorderState::Outcome;
-using Phase = KeyRecorderState::Phase;
 const ShortcutModifierMask none{};
 const ShortcutModifierMask cmd = ShortcutModifierMask::command();
 
@@ -38,6 +37,7 @@ struct Press {
 };
 
 TEST(KeyRecorderStateTest, DoubleTapWindow) {
+    using Phase = KeyRecorderState::Phase;
     const KeyRecorderState::PressedKey tab{48, none};
     struct Case {
         std::vector<Press> presses;
@@ -65,6 +65,7 @@ TEST(KeyRecorderStateTest, DoubleTapWindow) {
 }
 
 TEST(KeyRecorderStateTest, ConflictsAndTimeoutRefusals) {
+    using Phase = KeyRecorderState::Phase;
     ShortcutConflictChecker checker = [](std::uint16_t key, ShortcutModifierMask m) -> std::optional<std::string> {
         if (key == 48 && m.isEmpty()) return "Accept word";
         return std::nullopt;

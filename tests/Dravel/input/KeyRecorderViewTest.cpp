@@ -7,7 +7,10 @@ namespace dravel {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace platform::ui;
+using platform::ui::Binding;
+using platform::ui::Button;
+using platform::ui::Query;
+using platform::ui::VStack;
 using platform::ui::testing::UITestBase;
 
 LocalKeyEvent key(std::uint16_t code, double time, std::string chars = {}, platform::EventFlags flags = 0,

@@ -15,7 +15,7 @@ platform::WallTime at(double secondsSince2001) {
         std::chrono::duration<double>(978307200.0 + secondsSince2001)));
 }
 
-nlohmann::json stored(const platform::UserDefaults& defaults) {
+nlohmann::json storedEntries(const platform::UserDefaults& defaults) {
     auto data = defaults.data(PerformanceMetricsStore::kDefaultsKey);
     if (!data) return nullptr;
     return nlohmann::json::parse(data->begin(), data->end());
@@ -28,7 +28,7 @@ TEST(PerformanceMetricsStoreTest, KeepsTheNewestHundredAndWritesThrough) {
     ASSERT_EQ(store.entries()->size(), 100u);
     EXPECT_EQ(store.entries()->front().latencyMs, 1);
     EXPECT_EQ(store.entries()->back().latencyMs, 100);
-    auto json = stored(defaults);
+    auto json = storedEntries(defaults);
     ASSERT_EQ(json.size(), 100u);
     EXPECT_EQ(json[99]["modelName"], "Llama");
     EXPECT_EQ(json[99]["latencyMs"], 100);
@@ -54,7 +54,7 @@ TEST(PerformanceMetricsStoreTest, LoadsTheLastHundredWithoutRewriting) {
     PerformanceMetricsStore store(defaults);
     ASSERT_EQ(store.entries()->size(), 100u);
     EXPECT_EQ(store.entries()->front().latencyMs, 50);
-    EXPECT_EQ(stored(defaults).size(), 150u);
+    EXPECT_EQ(storedEntries(defaults).size(), 150u);
 }
 
 TEST(PerformanceMetricsStoreTest, UnreadableStoredDataLoadsEmpty) {
@@ -85,7 +85,7 @@ TEST(PerformanceMetricsStoreTest, AnEntryThatCannotBeEncodedIsKeptInMemoryAndLog
     store.record("ok", 1, at(0));
     store.record("bad\xff", 2, at(1));
     EXPECT_EQ(store.entries()->size(), 2u);
-    EXPECT_EQ(stored(defaults).size(), 1u);
+    EXPECT_EQ(storedEntries(defaults).size(), 1u);
     ASSERT_EQ(log->records().size(), 1u);
     EXPECT_TRUE(log->records()[0].message.starts_with("Failed to persist performance metrics: "));
 }

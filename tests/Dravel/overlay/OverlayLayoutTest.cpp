@@ -17,6 +17,7 @@
 #include "Platform/fonts/TextLine.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
+#include "tests/Dravel/overlay/OverlayTestFonts.h"
 
 namespace dravel {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 using platform::Font;
 using Q = CaretGeometryQuality;
 
-Font font(double size = 14) { return *platform::FontCatalog::shared().font("DejaVu Sans", {}, size); }
+using overlay_testing::font;
 
 GhostTextLayout::Input input(std::string text, double x = 100, double top = 500) {
     return GhostTextLayout::Input{.fullText = std::move(text), .consumedUTF16 = 0, .font = font(),

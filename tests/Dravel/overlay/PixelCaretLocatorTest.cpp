@@ -5,6 +5,7 @@
 #include "Platform/fonts/TextLine.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
+#include "tests/Dravel/overlay/OverlayTestFonts.h"
 
 namespace dravel {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using Line = InkCaretAnalyzer::Line;
 using Kind = PixelCaretLocator::LookupKind;
 
-platform::Font font() { return *platform::FontCatalog::shared().font("DejaVu Sans", {}, 14); }
+using overlay_testing::font;
 
 PixelCaretLocator::Request request(std::string text = "Hello", Rect run = Rect(100, 100, 200, 20)) {
     PixelCaretLocator::Request r;

@@ -24,7 +24,7 @@ using Step = ScriptedInferenceEngine::Step;
 using testing_support::capturedLogs;
 using testing_support::metadataOf;
 
-constexpr std::int32_t kBegin = 9;
+constexpr std::int32_t kScriptedBegin = 9;
 
 // The scripted vocabulary: no piece is a strict prefix of a longer one at the
 // prompts' ends, so healing takes back only what a test asks for.
@@ -46,7 +46,7 @@ protected:
         auto scripted = std::make_unique<ScriptedInferenceEngine>();
         engine = scripted.get();
         engine->setVocabulary(kPieces);
-        engine->setBeginToken(kBegin);
+        engine->setBeginToken(kScriptedBegin);
         core = std::make_unique<LlamaRuntimeCore>(clock, std::move(scripted));
         capturedLogs()->clear();
     }

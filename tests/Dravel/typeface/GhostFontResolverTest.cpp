@@ -5,6 +5,7 @@
 #include "Dravel/typeface/GhostFontResolver.h"
 #include "Platform/fonts/FontCatalog.h"
 #include "Platform/fonts/TextLine.h"
+#include "tests/Dravel/typeface/TypefaceTestSupport.h"
 
 namespace dravel {
 namespace {
@@ -15,9 +16,8 @@ using R = GhostBaselinePolicy::HostRenderer;
 
 constexpr const char* kSample = "Thanks for the quick reply";
 
-double widthIn(std::string_view text, const Font& font) { return platform::TextLine::width(text, font); }
-
-Font named(std::string_view name, double size) { return *GhostFontResolver::fontNamed(name, size); }
+using typeface_testing::named;
+using typeface_testing::widthIn;
 
 TEST(GhostFontResolverTest, ProvenanceRawValuesRoundTripAndClassify) {
     struct Case {

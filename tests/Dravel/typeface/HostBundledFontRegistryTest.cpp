@@ -9,13 +9,14 @@
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
+#include "tests/Dravel/typeface/TypefaceTestSupport.h"
 
 namespace dravel {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFonts = "/usr/share/fonts/truetype/liberation2";
+using typeface_testing::kLiberationFonts;
 constexpr const char* kTrustedId = "com.anthropic.claudefordesktop";
 constexpr const char* kTeam = "Q6L2SF6YDW";
 
@@ -30,10 +31,10 @@ protected:
         resources = bundle / "Contents/Resources";
         fs::create_directories(resources / "fonts/inner");
         write(bundle / "Contents/MacOS/Claude", "binary");
-        fs::copy_file(kFonts / "LiberationSans-Regular.ttf", resources / "fonts/LiberationSans-Regular.ttf");
-        fs::copy_file(kFonts / "LiberationSans-Bold.ttf", resources / "fonts/LiberationSans-Bold.ttf");
-        fs::copy_file(kFonts / "LiberationSans-Italic.ttf", resources / "fonts/LiberationSans-Italic.ttf");
-        fs::copy_file(kFonts / "LiberationSans-Regular.ttf", resources / "fonts/inner/Copy.TTF");
+        fs::copy_file(kLiberationFonts / "LiberationSans-Regular.ttf", resources / "fonts/LiberationSans-Regular.ttf");
+        fs::copy_file(kLiberationFonts / "LiberationSans-Bold.ttf", resources / "fonts/LiberationSans-Bold.ttf");
+        fs::copy_file(kLiberationFonts / "LiberationSans-Italic.ttf", resources / "fonts/LiberationSans-Italic.ttf");
+        fs::copy_file(kLiberationFonts / "LiberationSans-Regular.ttf", resources / "fonts/inner/Copy.TTF");
     }
     void TearDown() override { fs::remove_all(root); }
 
@@ -143,7 +144,7 @@ TEST_F(HostBundledFontRegistryTest, ScansATrustedRunningHostOnce) {
 
 TEST_F(HostBundledFontRegistryTest, AModifiedBundleIsUntrustedAndListsNothing) {
     ASSERT_TRUE(SealedBundleSignature::seal(bundle, kTrustedId, kTeam));
-    fs::copy_file(kFonts / "LiberationSerif-Regular.ttf", resources / "fonts/LiberationSans-Bold.ttf",
+    fs::copy_file(kLiberationFonts / "LiberationSerif-Regular.ttf", resources / "fonts/LiberationSans-Bold.ttf",
                   fs::copy_options::overwrite_existing);
     registry->candidateFontNames(kTrustedId);
     ASSERT_TRUE(runLoop.runUntil([&] { return settled(); }));

@@ -8,13 +8,14 @@
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
+#include "tests/Dravel/typeface/TypefaceTestSupport.h"
 
 namespace dravel {
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kFonts = "/usr/share/fonts/truetype/liberation2";
+using typeface_testing::kLiberationFonts;
 constexpr const char* kWord = "com.microsoft.Word";
 
 class CountingSignatures final : public CodeSignatureChecking {
@@ -39,9 +40,9 @@ protected:
         fs::create_directories(bundle / "Contents/Resources/Fonts");
         for (const char* name : {"LiberationSerif-Bold.ttf", "LiberationSerif-Italic.ttf", "LiberationSerif-Regular.ttf",
                                  "LiberationSans-Regular.ttf"}) {
-            fs::copy_file(kFonts / name, bundle / "Contents/Resources/Fonts" / name);
+            fs::copy_file(kLiberationFonts / name, bundle / "Contents/Resources/Fonts" / name);
         }
-        fs::copy_file(kFonts / "LiberationSans-Regular.ttf", bundle / "Contents/Resources/DFonts/Early.TTF");
+        fs::copy_file(kLiberationFonts / "LiberationSans-Regular.ttf", bundle / "Contents/Resources/DFonts/Early.TTF");
     }
     void TearDown() override { fs::remove_all(root); }
 

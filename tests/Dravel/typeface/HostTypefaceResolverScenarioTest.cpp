@@ -26,7 +26,7 @@ using platform::Rect;
 using P = GhostFontResolver::Provenance;
 
 constexpr double kScreenHeight = 900;
-constexpr const char* kLine = "Please send the signed contract back to me before Friday";
+constexpr const char* kContractLine = "Please send the signed contract back to me before Friday";
 
 struct DrawnField {
     std::string family;
@@ -44,7 +44,7 @@ TEST_P(HostTypefaceResolverScenarioTest, FieldWithoutStyleResolvesToTheDrawnFace
     desktop.setScreens({{Rect(0, 0, 1440, kScreenHeight), 2, 1}});
     auto& app = desktop.launch({"com.example.editor", "Editor", {}});
     auto& window = app.addWindow("Doc", Rect(100, 100, 700, 200));
-    const std::string text = kLine;
+    const std::string text = kContractLine;
     const auto n = static_cast<long>(sim::toUTF16(text).size());
     auto& field = window.addText("AXTextArea", Rect(120, 140, 640, 60), text, platform::TextRange{n, 0});
     field.text->font.name = drawn.family;

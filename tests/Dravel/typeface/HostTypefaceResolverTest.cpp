@@ -11,6 +11,7 @@
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
+#include "tests/Dravel/typeface/TypefaceTestSupport.h"
 
 namespace dravel {
 namespace {
@@ -28,8 +29,8 @@ public:
     std::shared_ptr<std::vector<platform::LogRecord>> records = std::make_shared<std::vector<platform::LogRecord>>();
 };
 
-Font named(std::string_view name, double size) { return *GhostFontResolver::fontNamed(name, size); }
-double widthIn(std::string_view text, const Font& font) { return platform::TextLine::width(text, font); }
+using typeface_testing::named;
+using typeface_testing::widthIn;
 
 struct Resolver {
     platform::ManualClock clock;
