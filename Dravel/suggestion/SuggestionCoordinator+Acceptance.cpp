@@ -23,7 +23,6 @@ namespace dravel {
 namespace {
 
 namespace text = platform::text;
-using Window = PostExhaustionAcceptanceState::Window;
 
 constexpr std::string_view kNoSuggestionReason = "Key passed through because no valid suggestion was ready.";
 constexpr std::string_view kNoChunkReason = "Key passed through because no remaining suggestion chunk was available.";
@@ -31,7 +30,6 @@ constexpr std::string_view kSingleLineTabReason = "Tab left to the host in a sin
 constexpr std::string_view kCorrectionChangedReason = "Key passed through because the word to correct changed.";
 
 constexpr auto kChunkRefreshDelay = std::chrono::milliseconds(30);
-constexpr auto kPostExhaustionWindow = std::chrono::milliseconds(800);
 constexpr auto kFirstHostPublishTick = std::chrono::milliseconds(6);
 constexpr std::int64_t kFirstHostPublishTickMilliseconds = 6;
 constexpr auto kReplacementCheckInterval = std::chrono::milliseconds(25);
@@ -185,16 +183,9 @@ bool SuggestionCoordinator::handleAcceptKey(const AcceptanceRequest& request) {
 }
 
 bool SuggestionCoordinator::handleAcceptWithoutSession(const std::string& keyLabel) {
-    if (postExhaustionAcceptanceState_.window == Window::closed) {
+    if (!acceptKeyHold_.hold(keyLabel, acceptEventInFlight_)) {
         passAcceptKeyThrough(std::string(kNoSuggestionReason));
         return false;
-    }
-    postExhaustionAcceptanceState_.window = Window::armedWithQueuedAccept;
-    // Kept so that the key reaches the host should no suggestion take it.
-    if (acceptEventInFlight_) {
-        heldAcceptPresses_.push_back(HeldAcceptPress{keyLabel, acceptEventInFlight_->keyCode,
-                                                     acceptEventInFlight_->characters,
-                                                     static_cast<std::uint64_t>(acceptEventInFlight_->flags)});
     }
     logStage(keyLabel + "-held-for-regen", scheduler_.latestWorkID(), latestGenerationNumber_,
              "Held a rapid " + keyLabel +
@@ -328,52 +319,31 @@ void SuggestionCoordinator::scheduleChunkRefresh() {
 // ---- Post-exhaustion window --------------------------------------------------------
 
 void SuggestionCoordinator::armPostExhaustionWindow() {
-    postExhaustionAcceptanceState_.window = Window::armed;
-    const std::uint64_t generation = ++postExhaustionAcceptanceState_.backstopGeneration;
-    inputMonitor_.setSuggestionAcceptKeyNeeded(true);
-    postExhaustionExpiryTimer_ = runLoop_.postAfter(kPostExhaustionWindow, guarded([this, generation] { expirePostExhaustionWindow(generation); }));
-}
-
-void SuggestionCoordinator::expirePostExhaustionWindow(std::uint64_t generation) {
-    if (postExhaustionAcceptanceState_.backstopGeneration != generation) return;
-    closePostExhaustionWindow();
+    acceptKeyHold_.arm(guarded([this] { closePostExhaustionWindow(); }));
 }
 
 void SuggestionCoordinator::closePostExhaustionWindow() {
-    if (postExhaustionAcceptanceState_.window == Window::closed) return;
-    if (!overlay_.isVisible()) inputMonitor_.setSuggestionAcceptKeyNeeded(false);
-    postExhaustionAcceptanceState_.window = Window::closed;
-    postExhaustionAcceptanceState_.backstopGeneration += 1;
-    releaseHeldAcceptPresses();
+    releaseHeldAcceptPresses(acceptKeyHold_.close(overlay_.isVisible()));
 }
 
 void SuggestionCoordinator::flushQueuedPostExhaustionAccept() {
-    const Window was = postExhaustionAcceptanceState_.window;
-    postExhaustionAcceptanceState_.backstopGeneration += 1;
-    postExhaustionAcceptanceState_.window = Window::closed;
-    std::vector<HeldAcceptPress> presses = std::move(heldAcceptPresses_);
-    heldAcceptPresses_.clear();
-    if (was != Window::armedWithQueuedAccept) {
-        for (const HeldAcceptPress& press : presses)
-            if (acceptKeyReposter_) acceptKeyReposter_->repostAcceptKey(press);
+    AcceptKeyHold::Taken taken = acceptKeyHold_.takeForFollowUp();
+    if (!taken.acceptWasQueued) {
+        acceptKeyHold_.repost(taken.presses);
         return;
     }
     if (handleAcceptKey(AcceptanceRequest{AcceptanceExtent::nextChunk, "Tab"})) return;
     logStage("flush-queued-accept-failed", scheduler_.latestWorkID(), latestGenerationNumber_,
              "Flushed a queued post-exhaustion Tab, but the follow-up acceptance returned false.");
     // The follow-up took nothing: the key the user pressed goes to the host.
-    if (acceptKeyReposter_)
-        for (const HeldAcceptPress& press : presses) acceptKeyReposter_->repostAcceptKey(press);
+    acceptKeyHold_.repost(taken.presses);
 }
 
-void SuggestionCoordinator::releaseHeldAcceptPresses() {
-    if (heldAcceptPresses_.empty()) return;
-    std::vector<HeldAcceptPress> presses = std::move(heldAcceptPresses_);
-    heldAcceptPresses_.clear();
+void SuggestionCoordinator::releaseHeldAcceptPresses(const std::vector<HeldAcceptPress>& presses) {
+    if (presses.empty()) return;
     logStage("held-accept-released", scheduler_.latestWorkID(), latestGenerationNumber_,
              "Passed a held accept key on to the host because no follow-up suggestion consumed it.");
-    if (!acceptKeyReposter_) return;
-    for (const HeldAcceptPress& press : presses) acceptKeyReposter_->repostAcceptKey(press);
+    acceptKeyHold_.repost(presses);
 }
 
 // ---- Host-publish poll -------------------------------------------------------------

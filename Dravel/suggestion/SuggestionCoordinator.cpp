@@ -61,6 +61,7 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
       symSpellCorrector_(d.symSpellCorrector),
       spellingLanguageResolver_(d.spellingLanguageResolver),
       outputGuard_(d.spellChecker, d.symSpellCorrector, d.spellingLanguageResolver),
+      acceptKeyHold_(d.runLoop, d.inputMonitor),
       log_(DravelLog::suggestion()),
       visualContextStatus_(VisualContextStatus::idle()),
       latestVisualContextText_(std::nullopt),
@@ -196,20 +197,12 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
 }
 
 bool SuggestionCoordinator::shouldConsumeAcceptKey() const {
-    return overlay_.isVisible() ||
-           postExhaustionAcceptanceState_.window != PostExhaustionAcceptanceState::Window::closed;
+    return overlay_.isVisible() || acceptKeyHold_.isOpen();
 }
 
 void SuggestionCoordinator::handleOverlayStateChange(const OverlayState& state) {
     overlay_.noteState(state);
-    if (state.isVisible()) {
-        inputMonitor_.setSuggestionAcceptKeyNeeded(true);
-    } else {
-        inputMonitor_.setSuggestionAcceptKeyNeeded(false);
-        postExhaustionAcceptanceState_.window = PostExhaustionAcceptanceState::Window::closed;
-        postExhaustionAcceptanceState_.backstopGeneration += 1;
-        releaseHeldAcceptPresses();
-    }
+    releaseHeldAcceptPresses(acceptKeyHold_.overlayVisibilityChanged(state.isVisible()));
 }
 
 void SuggestionCoordinator::handleVisualContextUpdate(const VisualContextStatus& status,

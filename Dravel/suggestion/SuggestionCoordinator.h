@@ -51,6 +51,7 @@
 //                                          dismissal memory, the final text
 //   SuggestionScheduler                    debounce window, work tickets, engine-cache reset wait,
 //                                          engine latency, typing cadence and the typing-pause wait
+//   AcceptKeyHold                          the post-exhaustion window and the accept presses it holds
 
 #include "Dravel/base/BoundedCache.h"
 #include "Dravel/context/ContextInterfaces.h"
@@ -83,6 +84,7 @@
 #include "Dravel/session/SuggestionInteractionState.h"
 #include "Dravel/session/SuggestionSessionReconciler.h"
 #include "Dravel/session/SuggestionStreamingState.h"
+#include "Dravel/suggestion/AcceptKeyHold.h"
 #include "Dravel/suggestion/FieldIdentityKey.h"
 #include "Dravel/suggestion/SuggestionOutputGuard.h"
 #include "Dravel/suggestion/SuggestionOverlayBridge.h"
@@ -178,7 +180,7 @@ public:
     const std::optional<std::string>& latestRequestID() const { return latestRequestID_; }
     SuggestionWorkController& workController() { return scheduler_.work(); }
     SuggestionWorkController& continuationWorkController() { return continuationWorkController_; }
-    const PostExhaustionAcceptanceState& postExhaustionAcceptanceState() const { return postExhaustionAcceptanceState_; }
+    const PostExhaustionAcceptanceState& postExhaustionAcceptanceState() const { return acceptKeyHold_.state(); }
     const EngineLatencyTracker& engineLatency() const { return scheduler_.engineLatency(); }
     const SpeculativeBet& speculativeBet() const { return speculativeBet_; }
     const std::optional<PreparedContinuation>& preparedContinuation() const { return preparedContinuation_; }
@@ -329,7 +331,6 @@ public:
     void addAcceptedWords(std::string_view text);
     void scheduleChunkRefresh();
     void armPostExhaustionWindow();
-    void expirePostExhaustionWindow(std::uint64_t generation);
     void closePostExhaustionWindow();
     void flushQueuedPostExhaustionAccept();
     void startHostPublishPoll(bool awaitingContinuation);
@@ -418,6 +419,7 @@ private:
     SymSpellCorrecting& symSpellCorrector_;
     SpellingLanguageResolving& spellingLanguageResolver_;
     SuggestionOutputGuard outputGuard_;
+    AcceptKeyHold acceptKeyHold_;
     platform::Logger log_;
 
     // ---- Published ----------------------------------------------------------
@@ -448,7 +450,6 @@ private:
     SuggestionAnchorCache suggestionAnchorCache_;
     std::optional<AcceptedSuggestionTail> lastAcceptedTail_;
     std::optional<double> lastAcceptanceAt_;
-    PostExhaustionAcceptanceState postExhaustionAcceptanceState_;
     DoubleTapAcceptanceState doubleTapAcceptanceState_;
     std::optional<TypingPredictionCandidate> typingPrediction_;
     SpeculativeBet speculativeBet_;
@@ -497,8 +498,8 @@ private:
 public:
     // Posts a held accept key to the host when its window closes without a
     // suggestion taking it. Installed by the composition root.
-    void setAcceptKeyReposter(AcceptKeyReposting* reposter) { acceptKeyReposter_ = reposter; }
-    const std::vector<HeldAcceptPress>& heldAcceptPresses() const { return heldAcceptPresses_; }
+    void setAcceptKeyReposter(AcceptKeyReposting* reposter) { acceptKeyHold_.setReposter(reposter); }
+    const std::vector<HeldAcceptPress>& heldAcceptPresses() const { return acceptKeyHold_.heldPresses(); }
 
 private:
     // The field as a replacement (a typo correction) should leave it, checked
@@ -509,15 +510,12 @@ private:
         std::string expectedPrecedingText;
         std::uint64_t generation = 0;
     };
-    void releaseHeldAcceptPresses();
+    void releaseHeldAcceptPresses(const std::vector<HeldAcceptPress>& presses);
     void beginReplacementCheck(const FocusedInputSnapshot& before, const FocusedInputSnapshot& expected);
     void replacementCheckTick(std::uint64_t generation, std::int64_t elapsedMilliseconds);
-    AcceptKeyReposting* acceptKeyReposter_ = nullptr;
-    std::vector<HeldAcceptPress> heldAcceptPresses_;
     std::optional<ReplacementCheck> replacementCheck_;
     std::uint64_t replacementCheckGeneration_ = 0;
     platform::TimerHandle chunkRefreshTimer_;
-    platform::TimerHandle postExhaustionExpiryTimer_;
     platform::TimerHandle firstHostPublishTickTimer_;
     platform::TimerHandle replacementCheckTimer_;
     // [Speculation]
