@@ -23,8 +23,10 @@ class ScreenCapture;
 class SpellChecker;
 class LanguageRecognizing;
 class GPURegistry;
+class ProcessLaunching;
 namespace ui {
 class UIRuntime;
+class OpenPanel;
 }
 
 struct PlatformServices {
@@ -49,6 +51,10 @@ struct PlatformServices {
     std::int32_t processIdentifier = 0;
     // The GPU registry the performance figures read; none: no GPU readings.
     GPURegistry* gpuRegistry = nullptr;
+    // Child processes; without them downloads use the HTTP client alone.
+    ProcessLaunching* processes = nullptr;
+    // The open panel; without one the composition root keeps its own.
+    ui::OpenPanel* openPanel = nullptr;
 };
 
 }  // namespace dravel::platform
