@@ -8,7 +8,31 @@ if(DRAVEL_SANITIZE)
     target_compile_options(dravel_options INTERFACE
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(dravel_options INTERFACE -fsanitize=address,undefined)
+    # The optimised sanitizer build (the tests') compiles at -O1 with line
+    # tables only: much quicker to build, and the sanitizers' stack traces still
+    # name every function, file and line.
+    target_compile_options(dravel_options INTERFACE
+        $<$<CONFIG:RelWithDebInfo,Release>:-O1> $<$<CONFIG:RelWithDebInfo,Release>:-g1>)
 endif()
+
+# Build time: a unity build compiles a target's sources in batches, so that
+# the headers they share are parsed once per batch rather than once per file.
+# (Precompiled headers saved nothing measurable on top of it: with the
+# sanitizers on, the compiler spends its time generating code, not parsing.)
+option(DRAVEL_UNITY_BUILD "Compile each library and test program in batches of its sources" OFF)
+set(DRAVEL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+
+# Unity batches for TARGET, a library or test program.
+function(dravel_unity_build target)
+    if(NOT DRAVEL_UNITY_BUILD)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${DRAVEL_UNITY_BATCH_SIZE})
+    # A batch includes its .cpp files, so GCC would take the classes they
+    # define for classes of a header and warn about their members of types
+    # from an anonymous namespace.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
 
 # Adds every folder below ROOT that has a CMakeLists.txt and no ancestor below
 # ROOT with one (a folder with its own CMakeLists.txt adds its children itself),
@@ -49,6 +73,7 @@ function(dravel_library name)
     endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC dravel_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    dravel_unity_build(${name})
     foreach(source IN LISTS compiled)
         get_filename_component(source ${source} ABSOLUTE)
         set_property(DIRECTORY APPEND PROPERTY DRAVEL_LIBRARY_SOURCES ${source})
@@ -59,7 +84,11 @@ endfunction()
 function(dravel_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE dravel_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+    # Every test program tells the leak checker which libraries' process-wide
+    # caches are not leaks (tests/support/leaks).
+    target_link_libraries(${name} PRIVATE dravel_options ${ARG_DEPS} dravel_test_leak_suppressions
+        GTest::gmock GTest::gtest_main)
+    dravel_unity_build(${name})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "DRAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -5,6 +5,7 @@
 #include "Platform/linux/CurlHTTPClient.h"
 #include "Platform/linux/DrmFdinfoGPURegistry.h"
 #include "Platform/linux/HunspellSpellChecker.h"
+#include "Platform/linux/PosixProcessLauncher.h"
 #include "Platform/linux/SecretServiceKeychain.h"
 #include "Platform/ui/UIRuntime.h"
 
@@ -48,6 +49,7 @@ SimWorld::SimWorld(Options options) {
         keychain_ = std::make_unique<platform::InMemoryKeychain>();
     http_ = std::make_unique<platform::CurlHTTPClient>(runLoop_->background(), *clock_);
     gpuRegistry_ = std::make_unique<platform::DrmFdinfoGPURegistry>();
+    processes_ = std::make_unique<platform::PosixProcessLauncher>(*clock_);
     spellChecker_ = std::make_unique<platform::HunspellSpellChecker>();
     languageRecognizer_ = std::make_unique<platform::Cld2LanguageRecognizer>();
 }
@@ -58,6 +60,7 @@ SimWorld::~SimWorld() {
     // change it.
     languageRecognizer_.reset();
     spellChecker_.reset();
+    processes_.reset();
     http_.reset();
     keychain_.reset();
     ui_.reset();
@@ -99,6 +102,7 @@ platform::PlatformServices SimWorld::services(std::int32_t processIdentifier) {
         .ui = *ui_,
         .processIdentifier = processIdentifier,
         .gpuRegistry = gpuRegistry_.get(),
+        .processes = processes_.get(),
     };
 }
 

@@ -19,6 +19,7 @@ class CurlHTTPClient;
 class HunspellSpellChecker;
 class Cld2LanguageRecognizer;
 class DrmFdinfoGPURegistry;
+class PosixProcessLauncher;
 namespace ui {
 class UIRuntime;
 }
@@ -105,6 +106,8 @@ private:
     std::unique_ptr<platform::Cld2LanguageRecognizer> languageRecognizer_;
     // This process's real GPU clients, where the kernel reports them.
     std::unique_ptr<platform::DrmFdinfoGPURegistry> gpuRegistry_;
+    // Child processes (the model downloads' aria2c).
+    std::unique_ptr<platform::PosixProcessLauncher> processes_;
 };
 
 }  // namespace dravel::sim
