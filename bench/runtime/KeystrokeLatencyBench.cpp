@@ -11,6 +11,7 @@
 // The model: $DRAVEL_BENCH_MODEL, else the cached bench fixture (see
 // InferenceThroughputBench.cpp). $DRAVEL_BENCH_THREADS sets the thread count
 // of both sides (default 4).
+#include "tests/support/fixtures/BenchModel.h"
 #include "Dravel/runtime/LlamaRuntimeCore.h"
 #include "Dravel/runtime/inference/DravelInferenceEngine.h"
 
@@ -39,16 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string benchModelPath() {
-    if (const char* path = std::getenv("DRAVEL_BENCH_MODEL"); path && *path) return path;
-    std::filesystem::path cache;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
-        cache = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        cache = std::filesystem::path(home) / ".cache";
-    }
-    return (cache / "dravel-fixtures" / "bench-llama-100m-Q4_K_M.gguf").string();
-}
 
 int benchThreads() {
     const char* threads = std::getenv("DRAVEL_BENCH_THREADS");
@@ -72,7 +63,7 @@ struct Ours {
         dravel::LlamaRuntimeConfiguration configuration;
         configuration.contextWindowTokens = kContext;
         configuration.batchSize = kBatch;
-        if (!core->prepare({benchModelPath(), "bench"}, configuration)) return false;
+        if (!core->prepare({dravel::fixtures::benchModelPath().string(), "bench"}, configuration)) return false;
         const std::string sentence =
             "The committee met on Tuesday to review the budget for the coming year, and several members asked "
             "for more detail on travel costs. ";
@@ -162,7 +153,7 @@ std::string jsonEscape(const std::string& s) {
 
 struct Server {
     dravel::testing::LlamaServerPeer peer{dravel::testing::LlamaServerOptions{
-        .modelPath = benchModelPath(),
+        .modelPath = dravel::fixtures::benchModelPath().string(),
         .threads = benchThreads(),
         .contextTokens = kContext,
         .batchSize = kBatch,
@@ -263,7 +254,7 @@ void BM_PeakMemoryWithModelLoaded(benchmark::State& state) {
     llama_model_params params = llama_model_default_params();
     params.vocab_only = true;  // the shape only
     double cacheBytes = 0;
-    if (llama_model* model = llama_model_load_from_file(benchModelPath().c_str(), params)) {
+    if (llama_model* model = llama_model_load_from_file(dravel::fixtures::benchModelPath().string().c_str(), params)) {
         auto meta = [model](const std::string& key) {
             char buffer[128] = {};
             if (llama_model_meta_val_str(model, key.c_str(), buffer, sizeof buffer) < 0) return 0.0;
@@ -280,7 +271,7 @@ void BM_PeakMemoryWithModelLoaded(benchmark::State& state) {
         if (heads > 0) cacheBytes = 2.0 * layers * kContext * (embd / heads * kvHeads) * 2.0;
         llama_model_free(model);
     }
-    const double fileBytes = static_cast<double>(std::filesystem::file_size(benchModelPath()));
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(dravel::fixtures::benchModelPath().string()));
     state.counters["peak_rss_MiB"] = peakKilobytes / 1024.0;
     state.counters["file_MiB"] = fileBytes / (1024.0 * 1024.0);
     state.counters["kv_cache_MiB"] = cacheBytes / (1024.0 * 1024.0);

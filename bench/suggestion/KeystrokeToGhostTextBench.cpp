@@ -24,6 +24,7 @@
 // until the ghost text shows or the output is judged and dropped (a model
 // with random weights often writes text the guard refuses); `shown` is the
 // share of keystrokes whose answer was shown.
+#include "tests/support/fixtures/BenchModel.h"
 #include "Dravel/app/AppDelegate.h"
 #include "Dravel/base/LoggingConfiguration.h"
 
@@ -101,16 +102,6 @@ std::string prose(std::size_t units) {
     return out;
 }
 
-std::string benchModelPath() {
-    if (const char* path = std::getenv("DRAVEL_BENCH_MODEL"); path && *path) return path;
-    fs::path cache;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
-        cache = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        cache = fs::path(home) / ".cache";
-    }
-    return (cache / "dravel-fixtures" / "bench-llama-100m-Q4_K_M.gguf").string();
-}
 
 // A private home for one run: the application's folders (preferences, logs,
 // the model folder) all fall under it, and it goes when the run ends.
@@ -304,7 +295,7 @@ BENCHMARK(BM_KeystrokeToGhostText_ForcedEngine)
     ->MinTime(3.0);
 
 void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
-    const fs::path model = benchModelPath();
+    const fs::path model = dravel::fixtures::benchModelPath().string();
     std::error_code error;
     if (!fs::is_regular_file(model, error)) {
         return state.SkipWithError(("no bench model at " + model.string() +

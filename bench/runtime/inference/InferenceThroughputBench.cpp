@@ -8,6 +8,7 @@
 // The model: $DRAVEL_BENCH_MODEL, else the cached file that
 // `dravel-fixture-model bench` makes ($XDG_CACHE_HOME or ~/.cache,
 // dravel-fixtures/bench-llama-100m-Q4_K_M.gguf).
+#include "tests/support/fixtures/BenchModel.h"
 #include "Dravel/runtime/inference/DravelInferenceEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -19,16 +20,6 @@
 
 namespace {
 
-std::string benchModelPath() {
-    if (const char* path = std::getenv("DRAVEL_BENCH_MODEL"); path && *path) return path;
-    std::filesystem::path cache;
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
-        cache = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        cache = std::filesystem::path(home) / ".cache";
-    }
-    return (cache / "dravel-fixtures" / "bench-llama-100m-Q4_K_M.gguf").string();
-}
 
 dravel::DravelInferenceEngine* sharedEngine() {
     static std::unique_ptr<dravel::DravelInferenceEngine> engine = [] {
@@ -36,7 +27,7 @@ dravel::DravelInferenceEngine* sharedEngine() {
         auto e = threads && std::atoi(threads) > 0
                      ? std::make_unique<dravel::DravelInferenceEngine>(std::atoi(threads))
                      : std::make_unique<dravel::DravelInferenceEngine>();
-        if (e->loadModel(benchModelPath().c_str(), 0, 4096, 512) != 0) e.reset();
+        if (e->loadModel(dravel::fixtures::benchModelPath().string().c_str(), 0, 4096, 512) != 0) e.reset();
         return e;
     }();
     return engine.get();

@@ -1,5 +1,7 @@
 #include "AppScenarioFixture.h"
 
+#include "tests/support/fixtures/BenchModel.h"
+
 #include "Platform/foundation/Folders.h"
 #include "tests/support/llama-server/LlamaServerPeer.h"
 
@@ -78,9 +80,7 @@ protected:
 };
 
 TEST_F(RealEngineScenario, LocalModelAnswersTypedTextEndToEnd) {
-    const std::filesystem::path cached =
-        std::filesystem::path(std::getenv("HOME") ? std::getenv("HOME") : "") / ".cache/dravel-fixtures" /
-        "bench-llama-100m-Q4_K_M.gguf";
+    const std::filesystem::path cached = fixtures::benchModelPath();
     if (!std::filesystem::exists(cached)) GTEST_SKIP() << "fixture model missing: " << cached;
     const auto runtimeFolder = home / "data" / "Dravel" / "LlamaRuntime";
     ASSERT_TRUE(platform::createOwnerOnlyDirectory(runtimeFolder));
