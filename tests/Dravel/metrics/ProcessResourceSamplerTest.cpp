@@ -17,8 +17,9 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kChildMemory = 96u << 20;
 
-// A child that, on each byte from the parent, burns 400 ms of processor
-// time, then touches 96 MiB, then exits; it answers each step with a byte.
+// A child that, once set up, on each byte from the parent burns 400 ms of
+// processor time, then touches 96 MiB, then exits; it answers each step with
+// a byte.
 class BusyChild {
 public:
     BusyChild() {
@@ -27,6 +28,10 @@ public:
         if (pid_ == 0) run();
         ::close(toChild_[0]);
         ::close(toParent_[1]);
+        // The child says when it is set up, so that its start-up time falls
+        // before the sampler's first reading, not into the measured burn.
+        char ready = 0;
+        if (::read(toParent_[0], &ready, 1) != 1) pid_ = -1;
     }
     ~BusyChild() {
         if (pid_ <= 0) return;
@@ -46,12 +51,17 @@ private:
     [[noreturn]] void run() {
         ::close(toChild_[1]);
         ::close(toParent_[0]);
+        if (::write(toParent_[1], "r", 1) != 1) ::_exit(1);
         char c;
         if (::read(toChild_[0], &c, 1) != 1) ::_exit(1);
-        timespec t{};
-        do {
+        auto cpuNanoseconds = [] {
+            timespec t{};
             ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        } while (t.tv_sec * 1'000'000'000L + t.tv_nsec < 400'000'000L);
+            return t.tv_sec * 1'000'000'000L + t.tv_nsec;
+        };
+        const long start = cpuNanoseconds();
+        while (cpuNanoseconds() - start < 400'000'000L) {
+        }
         if (::write(toParent_[1], "b", 1) != 1) ::_exit(1);
         if (::read(toChild_[0], &c, 1) != 1) ::_exit(1);
         void* memory = ::mmap(nullptr, kChildMemory, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
