@@ -53,11 +53,11 @@ void Aria2DownloadService::start(const std::filesystem::path& executable, const 
                                  const std::string& filename, const std::filesystem::path& directory,
                                  Completion completion) {
     auto state = state_;
-    platform::ProcessSpec spec;
-    spec.executable = executable;
-    spec.arguments = makeArguments(sourceURL, filename, directory);
-    spec.standardOutput = platform::ProcessStream::pipe;
-    spec.standardError = platform::ProcessStream::pipe;
+    platform::ProcessRequest request;
+    request.executable = executable;
+    request.arguments = makeArguments(sourceURL, filename, directory);
+    request.standardOutput = platform::ProcessStream::pipe;
+    request.standardError = platform::ProcessStream::pipe;
     std::filesystem::path target = directory / filename;
 
     platform::ProcessHandlers handlers;
@@ -112,7 +112,7 @@ void Aria2DownloadService::start(const std::filesystem::path& executable, const 
                                                                         : DownloadOutcome::cancelled();
         return completion(std::unexpected(outcome));
     }
-    auto launched = launcher_.launch(std::move(spec), std::move(handlers));
+    auto launched = launcher_.launch(std::move(request), std::move(handlers));
     if (!launched) {
         return completion(std::unexpected(DownloadOutcome::failed(launched.error().description())));
     }

@@ -52,14 +52,14 @@ void Aria2Provisioner::ensureExecutable(Completion completion) {
 }
 
 void Aria2Provisioner::install(const std::filesystem::path& packageManager) {
-    platform::ProcessSpec spec;
-    spec.executable = packageManager;
-    spec.arguments = deps_.installArguments;
-    spec.environmentOverrides = {{"HOMEBREW_NO_AUTO_UPDATE", "1"},
+    platform::ProcessRequest request;
+    request.executable = packageManager;
+    request.arguments = deps_.installArguments;
+    request.environmentOverrides = {{"HOMEBREW_NO_AUTO_UPDATE", "1"},
                                  {"HOMEBREW_NO_INSTALL_CLEANUP", "1"},
                                  {"HOMEBREW_NO_ENV_HINTS", "1"},
                                  {"NONINTERACTIVE", "1"}};
-    spec.timeLimit = deps_.timeLimit;
+    request.timeLimit = deps_.timeLimit;
     std::weak_ptr<bool> alive = alive_;
     platform::ProcessHandlers handlers;
     handlers.onExit = [this, alive, &loop = deps_.runLoop](platform::ProcessExitStatus status) {
@@ -77,7 +77,7 @@ void Aria2Provisioner::install(const std::filesystem::path& packageManager) {
             finishAll(*found);
         });
     };
-    auto launched = deps_.launcher->launch(std::move(spec), std::move(handlers));
+    auto launched = deps_.launcher->launch(std::move(request), std::move(handlers));
     if (!launched) finishAll(std::unexpected(Aria2ProvisioningError{Aria2ProvisioningError::Kind::installFailed}));
 }
 

@@ -75,7 +75,7 @@ private:
     ProcessExitStatus status_;
 };
 
-std::vector<std::string> buildEnvironment(const ProcessSpec& spec) {
+std::vector<std::string> buildEnvironment(const ProcessRequest& request) {
     std::map<std::string, std::string> values;
     std::vector<std::string> order;
     for (char** entry = environ; entry && *entry; ++entry) {
@@ -86,8 +86,8 @@ std::vector<std::string> buildEnvironment(const ProcessSpec& spec) {
         if (!values.contains(key)) order.push_back(key);
         values[key] = std::string(text.substr(eq + 1));
     }
-    for (const auto& key : spec.environmentRemovals) values.erase(key);
-    for (const auto& [key, value] : spec.environmentOverrides) {
+    for (const auto& key : request.environmentRemovals) values.erase(key);
+    for (const auto& [key, value] : request.environmentOverrides) {
         if (!values.contains(key)) order.push_back(key);
         values[key] = value;
     }
@@ -174,12 +174,12 @@ void watch(std::shared_ptr<PosixRunningProcess> process, int outFd, int errFd, P
 
 }  // namespace
 
-std::expected<std::shared_ptr<RunningProcess>, ProcessError> PosixProcessLauncher::launch(ProcessSpec spec,
+std::expected<std::shared_ptr<RunningProcess>, ProcessError> PosixProcessLauncher::launch(ProcessRequest request,
                                                                                           ProcessHandlers handlers) {
-    const auto& exe = spec.executable;
+    const auto& exe = request.executable;
     if (exe.empty() || !exe.is_absolute()) return std::unexpected(ProcessError(ProcessError::Code::executableNotFound));
     if (hasNul(exe.native())) return std::unexpected(ProcessError(ProcessError::Code::invalidArgument));
-    for (const auto& argument : spec.arguments)
+    for (const auto& argument : request.arguments)
         if (hasNul(argument)) return std::unexpected(ProcessError(ProcessError::Code::invalidArgument));
     if (::access(exe.c_str(), F_OK) != 0) return std::unexpected(ProcessError(ProcessError::Code::executableNotFound));
     if (!isExecutableFile(exe)) return std::unexpected(ProcessError(ProcessError::Code::notExecutable));
@@ -189,11 +189,11 @@ std::expected<std::shared_ptr<RunningProcess>, ProcessError> PosixProcessLaunche
     auto cleanup = [&] {
         for (int* fd : {&outPipe[0], &outPipe[1], &errPipe[0], &errPipe[1]}) closeIfOpen(*fd);
     };
-    if (spec.standardOutput == ProcessStream::pipe && ::pipe2(outPipe, O_CLOEXEC) != 0) {
+    if (request.standardOutput == ProcessStream::pipe && ::pipe2(outPipe, O_CLOEXEC) != 0) {
         cleanup();
         return std::unexpected(ProcessError(ProcessError::Code::launchFailed, std::strerror(errno)));
     }
-    if (spec.standardError == ProcessStream::pipe && ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    if (request.standardError == ProcessStream::pipe && ::pipe2(errPipe, O_CLOEXEC) != 0) {
         cleanup();
         return std::unexpected(ProcessError(ProcessError::Code::launchFailed, std::strerror(errno)));
     }
@@ -205,7 +205,7 @@ std::expected<std::shared_ptr<RunningProcess>, ProcessError> PosixProcessLaunche
     else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     if (errPipe[1] >= 0) posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (spec.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, spec.workingDirectory->c_str());
+    if (request.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, request.workingDirectory->c_str());
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
@@ -221,11 +221,11 @@ std::expected<std::shared_ptr<RunningProcess>, ProcessError> PosixProcessLaunche
 
     std::vector<std::string> argvStorage;
     argvStorage.push_back(exe.filename().string());
-    for (const auto& argument : spec.arguments) argvStorage.push_back(argument);
+    for (const auto& argument : request.arguments) argvStorage.push_back(argument);
     std::vector<char*> argv;
     for (auto& argument : argvStorage) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    auto envStorage = buildEnvironment(spec);
+    auto envStorage = buildEnvironment(request);
     std::vector<char*> envp;
     for (auto& entry : envStorage) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -242,8 +242,8 @@ std::expected<std::shared_ptr<RunningProcess>, ProcessError> PosixProcessLaunche
     }
 
     auto process = std::make_shared<PosixRunningProcess>(pid);
-    std::thread(watch, process, outPipe[0], errPipe[0], std::move(handlers), std::ref(clock_), spec.timeLimit,
-                spec.gracePeriod)
+    std::thread(watch, process, outPipe[0], errPipe[0], std::move(handlers), std::ref(clock_), request.timeLimit,
+                request.gracePeriod)
         .detach();
     return process;
 }

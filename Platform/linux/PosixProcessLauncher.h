@@ -14,7 +14,7 @@ class PosixProcessLauncher final : public ProcessLaunching {
 public:
     explicit PosixProcessLauncher(Clock& clock) : clock_(clock) {}
 
-    std::expected<std::shared_ptr<RunningProcess>, ProcessError> launch(ProcessSpec spec,
+    std::expected<std::shared_ptr<RunningProcess>, ProcessError> launch(ProcessRequest request,
                                                                         ProcessHandlers handlers) override;
 
 private:

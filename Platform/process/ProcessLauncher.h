@@ -38,7 +38,7 @@ struct ProcessExitStatus {
     friend bool operator==(const ProcessExitStatus&, const ProcessExitStatus&) = default;
 };
 
-struct ProcessSpec {
+struct ProcessRequest {
     // An absolute path to the program; never looked up through PATH here.
     std::filesystem::path executable;
     // Arguments after the program's name.
@@ -101,7 +101,7 @@ public:
 class ProcessLaunching {
 public:
     virtual ~ProcessLaunching() = default;
-    virtual std::expected<std::shared_ptr<RunningProcess>, ProcessError> launch(ProcessSpec spec,
+    virtual std::expected<std::shared_ptr<RunningProcess>, ProcessError> launch(ProcessRequest request,
                                                                                 ProcessHandlers handlers) = 0;
 };
 

@@ -40,9 +40,9 @@ protected:
 
 TEST_F(PosixProcessLauncherTest, PassesArgumentsLiterallyWithoutAShell) {
     Captured captured;
-    ProcessSpec spec{.executable = "/bin/echo", .arguments = {"$(id)", "a;b", "*"},
+    ProcessRequest request{.executable = "/bin/echo", .arguments = {"$(id)", "a;b", "*"},
                      .standardOutput = ProcessStream::pipe};
-    auto process = launcher.launch(spec, capture(captured));
+    auto process = launcher.launch(request, capture(captured));
     ASSERT_TRUE(process);
     auto status = (*process)->waitUntilExit();
     EXPECT_TRUE(status.succeeded());
@@ -51,12 +51,12 @@ TEST_F(PosixProcessLauncherTest, PassesArgumentsLiterallyWithoutAShell) {
 
 TEST_F(PosixProcessLauncherTest, ReportsExitStatusStandardErrorAndEnvironment) {
     Captured captured;
-    ProcessSpec spec{.executable = "/bin/sh",
+    ProcessRequest request{.executable = "/bin/sh",
                      .arguments = {"-c", "echo \"$DRAVEL_PROBE\" >&2; exit 3"},
                      .environmentOverrides = {{"DRAVEL_PROBE", "set-by-test"}},
                      .standardOutput = ProcessStream::pipe,
                      .standardError = ProcessStream::pipe};
-    auto process = launcher.launch(spec, capture(captured));
+    auto process = launcher.launch(request, capture(captured));
     ASSERT_TRUE(process);
     auto status = (*process)->waitUntilExit();
     EXPECT_EQ(status.kind, ProcessExitStatus::Kind::exited);
@@ -75,7 +75,7 @@ TEST_F(PosixProcessLauncherTest, RefusesRelativeMissingAndNonExecutablePrograms)
                  {folder / "missing", ProcessError::Code::executableNotFound},
                  {folder / "plain", ProcessError::Code::notExecutable}};
     for (const auto& c : cases) {
-        auto process = launcher.launch(ProcessSpec{.executable = c.executable}, {});
+        auto process = launcher.launch(ProcessRequest{.executable = c.executable}, {});
         ASSERT_FALSE(process) << c.executable;
         EXPECT_EQ(process.error().code(), c.code) << c.executable;
     }
@@ -85,12 +85,12 @@ TEST_F(PosixProcessLauncherTest, RefusesRelativeMissingAndNonExecutablePrograms)
 TEST_F(PosixProcessLauncherTest, TimeLimitTerminatesTheGroupAndKillsWhatIgnoresIt) {
     // The shell and its child both ignore SIGTERM, so only SIGKILL ends them.
     Captured captured;
-    ProcessSpec spec{.executable = "/bin/sh",
+    ProcessRequest request{.executable = "/bin/sh",
                      .arguments = {"-c", "trap '' TERM; echo started; sleep 300 & wait"},
                      .standardOutput = ProcessStream::pipe,
                      .timeLimit = 10s,
                      .gracePeriod = 5s};
-    auto process = launcher.launch(spec, capture(captured));
+    auto process = launcher.launch(request, capture(captured));
     ASSERT_TRUE(process);
     for (int i = 0; i < 500; ++i) {
         {
@@ -108,8 +108,8 @@ TEST_F(PosixProcessLauncherTest, TimeLimitTerminatesTheGroupAndKillsWhatIgnoresI
 }
 
 TEST_F(PosixProcessLauncherTest, InterruptReachesTheChild) {
-    ProcessSpec spec{.executable = "/bin/sleep", .arguments = {"300"}};
-    auto process = launcher.launch(spec, {});
+    ProcessRequest request{.executable = "/bin/sleep", .arguments = {"300"}};
+    auto process = launcher.launch(request, {});
     ASSERT_TRUE(process);
     (*process)->interrupt();
     auto status = (*process)->waitUntilExit();
