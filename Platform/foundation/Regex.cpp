@@ -166,6 +166,21 @@ std::vector<RegexMatch> Regex::allMatches(std::string_view subject) const {
     return out;
 }
 
+std::expected<std::vector<RegexMatch>, RegexError> Regex::allMatchesOrError(std::string_view subject) const {
+    Utf8Text text(subject);
+    auto matcher = makeMatcher(*impl_->compiled, text);
+    if (!matcher) return std::unexpected(RegexError{RegexError::Kind::matchFailed, "no matcher", -1});
+    std::vector<RegexMatch> out;
+    for (;;) {
+        UErrorCode status = U_ZERO_ERROR;
+        const bool found = matcher->find(status);
+        if (U_FAILURE(status))
+            return std::unexpected(RegexError{RegexError::Kind::matchFailed, u_errorName(status), -1});
+        if (!found) return out;
+        out.push_back(currentMatch(*matcher));
+    }
+}
+
 std::size_t Regex::numberOfMatches(std::string_view subject) const {
     Utf8Text text(subject);
     auto matcher = makeMatcher(*impl_->compiled, text);

@@ -66,6 +66,9 @@ public:
     // The first match that starts at or after byte `from`.
     std::optional<RegexMatch> firstMatch(std::string_view subject, std::size_t from = 0) const;
     std::vector<RegexMatch> allMatches(std::string_view subject) const;
+    // Every match, or the error that stopped the search part-way, for
+    // callers that must not act on an incomplete list.
+    std::expected<std::vector<RegexMatch>, RegexError> allMatchesOrError(std::string_view subject) const;
     std::size_t numberOfMatches(std::string_view subject) const;
 
     // Replaces every match with the template ("$1", "${name}", "\\$" for a
