@@ -1,0 +1,85 @@
+#pragma once
+
+// Replaces secrets and card numbers with "[redacted]" before a text is
+// stored or shown to a model: private-key blocks, service tokens, card
+// numbers and long opaque strings that mix letters and digits.
+//
+// It fails closed. Every pattern is compiled when the redactor is built;
+// when one does not compile, or matching fails while a text is redacted,
+// the answer is none and the caller must neither store nor send the text.
+// Immutable after construction; any thread.
+
+#include "Platform/foundation/Regex.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravel {
+
+struct RedactedText {
+    std::string text;
+    std::int64_t caretOffset = 0;  // UTF-16 code units
+    friend bool operator==(const RedactedText&, const RedactedText&) = default;
+};
+
+struct SanitizedHistoryText {
+    std::string text;
+    std::int64_t typedLength = 0;  // characters of `text` before the caret
+    friend bool operator==(const SanitizedHistoryText&, const SanitizedHistoryText&) = default;
+};
+
+class SensitiveTextRedactor {
+public:
+    static constexpr std::string_view kReplacement = "[redacted]";
+    static constexpr std::size_t kMaximumHistoryCharacters = 12000;
+    static constexpr std::size_t kMaximumHistoryCharactersAfterCaret = 2000;
+
+    enum class Replacement {
+        always,
+        // Only a match that holds an ASCII letter and a digit is replaced.
+        whenLettersAndDigits,
+    };
+    struct Pattern {
+        std::string name;
+        std::string source;  // ICU syntax, compiled without options
+        Replacement replacement = Replacement::always;
+    };
+
+    // privateKeyBlockPattern, serviceTokenPattern, cardNumberPattern and
+    // opaqueStringPattern, in the order they are applied.
+    static const std::vector<Pattern>& standardPatterns();
+
+    SensitiveTextRedactor();
+    explicit SensitiveTextRedactor(const std::vector<Pattern>& patterns);
+
+    // False when a pattern did not compile; every redaction is then none.
+    bool isUsable() const { return compileErrors_.empty(); }
+    // "<name>: <description>" of each pattern that did not compile.
+    const std::vector<std::string>& compileErrors() const { return compileErrors_; }
+
+    // The text with every match replaced and the caret (UTF-16 offset)
+    // moved to the same place; a caret inside a replaced match moves to just
+    // after its "[redacted]". None when the text cannot be redacted.
+    std::optional<RedactedText> redactSensitiveText(std::string_view text, std::int64_t caretOffset = 0) const;
+
+    // One typing-history entry from the text before and after the caret:
+    // redacted as one text, capped at 12,000 characters of which at most
+    // 2,000 follow the caret, leading and trailing white space removed.
+    // None when the text cannot be redacted.
+    std::optional<SanitizedHistoryText> sanitizedHistoryText(std::string_view before, std::string_view after) const;
+
+private:
+    struct Compiled {
+        platform::Regex regex;
+        Replacement replacement;
+    };
+    std::optional<RedactedText> pass(const Compiled& pattern, const RedactedText& input) const;
+
+    std::vector<Compiled> patterns_;
+    std::vector<std::string> compileErrors_;
+};
+
+}  // namespace dravel
