@@ -48,6 +48,11 @@ struct VisualContextConfiguration {
     int maxRecognizedCharacters = 12000;
     int maxSummaryCharacters = 4000;
     bool capturesEntireWindow = true;
+
+    // The region around the field (the endpoint engine's limits).
+    static VisualContextConfiguration focusedArea() { return {700, 1200, 12, 5000, 1500, false}; }
+    // The whole window (the on-device engines' limits).
+    static VisualContextConfiguration wholeWindow() { return {700, 2400, 12, 12000, 4000, true}; }
     friend bool operator==(const VisualContextConfiguration&, const VisualContextConfiguration&) = default;
 };
 
