@@ -193,8 +193,12 @@ std::optional<std::string> ClipboardContextProvider::imageFileDescription() cons
         std::optional<std::string> kind;
         if (extension.size() > 1) kind = text::uppercased(std::string_view(extension).substr(1));
         std::string description = "Image file";
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
+        // Only a regular file is read: opening a pipe or a device named like
+        // an image would block the main thread or read without end.
+        std::error_code error;
+        std::ifstream in;
+        if (std::filesystem::is_regular_file(path, error)) in.open(path, std::ios::binary);
+        if (in.is_open()) {
             std::string header(64 * 1024, '\0');
             in.read(header.data(), static_cast<std::streamsize>(header.size()));
             header.resize(static_cast<std::size_t>(in.gcount()));

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dravel {
@@ -94,6 +95,10 @@ TEST(ClipboardContextProviderTest, ImageFiles) {
     EXPECT_EQ(provider.currentClipboardText(), "Image file: broken.heic");
     copyURLs({url("doc.pdf")});
     EXPECT_EQ(provider.currentClipboardText(), std::nullopt);
+    // A pipe named like an image is not opened (reading it would block).
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    copyURLs({url("pipe.png")});
+    EXPECT_EQ(provider.currentClipboardText(), "Image file: pipe.png");
     copyURLs({url("IMG 0001.png"), "https://example.com/a.png"});
     EXPECT_EQ(provider.currentClipboardText(), std::nullopt);
     std::filesystem::remove_all(folder);
