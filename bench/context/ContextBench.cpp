@@ -1,0 +1,107 @@
+// The redactor on long fields and the excerpt stability test on full-size
+// excerpts. The redactor runs at 25,000, 50,000 and 100,000 characters so
+// that its growth can be read off the report (it should be linear).
+
+#include "Dravel/context/SensitiveTextRedactor.h"
+#include "Dravel/context/VisualContextExcerptStability.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+using namespace dravel;
+
+std::string repeatedTo(std::string_view unit, std::size_t characters) {
+    std::string s;
+    while (s.size() < characters) s += unit;
+    s.resize(characters);  // ASCII units: one byte a character
+    return s;
+}
+
+// Prose with something to redact in every unit: a token, a card number, a
+// path with a digit, and long runs that stay.
+constexpr std::string_view kProse =
+    "Dear team, the deploy key sk-abcdefghijklmnop1234 expired on 2024-05-01. Charge it to card "
+    "4111 1111 1111 1111 and keep /srv/releases/build42/artifacts/output for the well-known-hyphenated-"
+    "word-chain review. Thanks! ";
+
+// Near misses for every pattern: almost-long runs, digit runs without a
+// word boundary, a begin marker without its end, and short token prefixes.
+constexpr std::string_view kNearMisses =
+    "abcdefghij0123456789abc 12345678901234567890123 sk-short ghp_short xoxb-x AKIA123 "
+    "-----BEGIN PUBLIC KEY----- 4111-1111-1111 ";
+
+void redact(benchmark::State& state, std::string_view unit) {
+    const SensitiveTextRedactor redactor;
+    const auto characters = static_cast<std::size_t>(state.range(0));
+    const std::string field = repeatedTo(unit, characters);
+    for (auto _ : state) benchmark::DoNotOptimize(redactor.redactSensitiveText(field, 0));
+    state.SetComplexityN(static_cast<int64_t>(characters));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * characters));
+}
+
+void BM_RedactProse(benchmark::State& state) { redact(state, kProse); }
+BENCHMARK(BM_RedactProse)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RedactNearMisses(benchmark::State& state) { redact(state, kNearMisses); }
+BENCHMARK(BM_RedactNearMisses)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// A private-key block that never ends: the lazy scan runs to the end.
+void BM_RedactUnendedKeyBlock(benchmark::State& state) {
+    const SensitiveTextRedactor redactor;
+    const auto characters = static_cast<std::size_t>(state.range(0));
+    const std::string field = "-----BEGIN RSA PRIVATE KEY-----\n" + repeatedTo("MIIEowIBAAKCAQEA\n", characters);
+    for (auto _ : state) benchmark::DoNotOptimize(redactor.redactSensitiveText(field, 0));
+    state.SetComplexityN(static_cast<int64_t>(characters));
+}
+BENCHMARK(BM_RedactUnendedKeyBlock)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// Two 4,000-character excerpts of about 75 lines; in the second, every third
+// line is misread (jitter) or replaced (a change), which leaves as many
+// added and removed lines as the test pairs up (at most 40).
+std::string excerptLines(bool second, bool jitterOnly) {
+    std::string text;
+    for (int i = 0; text.size() < 4000; ++i) {
+        std::string line = "Message " + std::to_string(i) + " from the project channel about the item";
+        if (second && i % 3 == 0) {
+            line = jitterOnly ? "Message " + std::to_string(i + 7) + " from the project channe1 about the item"
+                              : "Reply " + std::to_string(i) + " on the design review of the new page layout";
+        }
+        text += line + "\n";
+    }
+    text.resize(4000);
+    return text;
+}
+
+// state.range(0): 1 = recognition jitter (kept), 0 = replaced lines (a change).
+void BM_ExcerptStability(benchmark::State& state) {
+    const bool jitterOnly = state.range(0) == 1;
+    const std::string from = excerptLines(false, jitterOnly);
+    const std::string to = excerptLines(true, jitterOnly);
+    bool meaningful = false;
+    for (auto _ : state) {
+        meaningful = VisualContextExcerptStability::isMeaningfulChange(from, to, 200000);
+        benchmark::DoNotOptimize(meaningful);
+    }
+    state.counters["meaningful"] = meaningful ? 1 : 0;
+}
+BENCHMARK(BM_ExcerptStability)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
