@@ -1,14 +1,12 @@
 #include "Dravel/context/SensitiveTextRedactor.h"
-#include "Platform/foundation/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 namespace dravel {
 namespace {
-
-namespace text = platform::text;
 
 const SensitiveTextRedactor::Pattern& standardPattern(std::string_view name) {
     for (const auto& pattern : SensitiveTextRedactor::standardPatterns())
