@@ -44,6 +44,21 @@ TEST(RegexTest, FindsMatchesAsByteRangesWithGroups) {
     EXPECT_FALSE(r.firstMatch("123"));
 }
 
+TEST(RegexTest, AllMatchesOrErrorTellsAnIncompleteSearch) {
+    const Regex r = compiled("(a|b)*c");
+    const auto found = r.allMatchesOrError("abc xbc c");
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->size(), 3u);
+    EXPECT_EQ((*found)[0].range, (text::ByteRange{0, 3}));
+    // Each repetition of the group keeps a backtracking frame; a long enough
+    // run outgrows the matcher's stack and the search stops with an error.
+    std::string deep;
+    for (int i = 0; i < 1000000; ++i) deep += "ab";
+    const auto failed = r.allMatchesOrError(deep + "c");
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().kind, RegexError::Kind::matchFailed);
+}
+
 TEST(RegexTest, OptionsChangeWhatMatches) {
     EXPECT_FALSE(compiled("^b$").containsMatch("a\nb\nc"));
     EXPECT_TRUE(compiled("^b$", {.multiline = true}).containsMatch("a\nb\nc"));
