@@ -76,6 +76,18 @@ TEST(OCRTextHygieneTest, EachRuleKeepsAndDropsItsLines) {
     }
 }
 
+TEST(OCRTextHygieneTest, AllowedSymbolsAreAsciiPunctuationButTheCircumflex) {
+    std::size_t punctuation = 0;
+    for (char32_t c = 0x21; c < 0x7F; ++c) {
+        const bool isPunctuation = !((c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'));
+        if (!isPunctuation) continue;
+        ++punctuation;
+        EXPECT_EQ(OCRTextHygiene::allowedSymbols().contains(c), c != U'^') << static_cast<char>(c);
+    }
+    EXPECT_EQ(punctuation, 32u);
+    EXPECT_EQ(OCRTextHygiene::allowedSymbols().size(), 31u);
+}
+
 TEST(OCRTextHygieneTest, CleaningKeepsOrderAndCapsLinesAndCharacters) {
     Lines lines;
     for (int i = 0; i < 45; ++i) lines.push_back(line("  Line number " + std::to_string(i) + " "));
