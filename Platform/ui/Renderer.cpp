@@ -121,7 +121,9 @@ const char* glyphFor(std::string_view name) {
         {"sparkles", "\u2728"}, {"bolt.fill", "\u26A1"}, {"cpu", "\u25A3"}, {"trash", "\U0001F5D1"},
         {"doc.on.clipboard", "\U0001F4CB"}, {"eye", "\U0001F441"}, {"command", "\u2318"}, {"option", "\u2325"},
         {"shift", "\u21E7"}, {"return", "\u21A9"}, {"delete.left", "\u232B"}, {"globe", "\U0001F310"},
-        {"questionmark.circle", "?"}, {"ellipsis", "\u2026"}, {"ellipsis.circle", "\u2026"}};
+        {"questionmark.circle", "?"}, {"ellipsis", "\u2026"}, {"ellipsis.circle", "\u2026"},
+        {"pause.circle.fill", "\u275A\u275A"}, {"play.circle.fill", "\u25B6"},
+        {"arrow.counterclockwise", "\u21BA"}, {"arrow.down.circle", "\u21E9"}, {"heart", "\u2661"}};
     auto it = glyphs.find(name);
     return it == glyphs.end() ? nullptr : it->second;
 }
