@@ -11,6 +11,7 @@
 #include "Dravel/models/ModelDownloadManager.h"
 #include "Dravel/models/ModelFileValidator.h"
 
+#include "Platform/crypto/Crypto.h"
 #include "Platform/linux/CurlHTTPClient.h"
 #include "Platform/linux/PosixProcessLauncher.h"
 #include "Platform/runloop/Executor.h"
@@ -312,6 +313,21 @@ void BM_VerifyModelFile_1GiB(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * size);
 }
 BENCHMARK(BM_VerifyModelFile_1GiB)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The hash alone over bytes in memory, in the validator's block size: the
+// floor under the check above.
+void BM_SHA256InMemory(benchmark::State& state) {
+    std::vector<std::uint8_t> block(ModelFileValidator::chunkSize, 0);
+    constexpr std::size_t kBlocks = 256;
+    for (auto _ : state) {
+        platform::SHA256 hasher;
+        for (std::size_t i = 0; i < kBlocks; ++i) hasher.update(platform::ByteView(block.data(), block.size()));
+        auto digest = hasher.finalize();
+        benchmark::DoNotOptimize(digest);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kBlocks * block.size()));
+}
+BENCHMARK(BM_SHA256InMemory)->Unit(benchmark::kMillisecond);
 
 // A transfer of about three seconds at the given rate (MiB/s), its body in
 // 4 KiB writes; counts the transfer table's progress updates, which are what
