@@ -208,6 +208,9 @@ private:
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::progressCallback);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        // Larger reads mean fewer, larger writes to a download's file: on
+        // loopback the file writes, not the network, bound a large download.
+        curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 512L * 1024);
         if (request_.connectionFilter) {
             curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::prereqCallback);
             curl_easy_setopt(e, CURLOPT_PREREQDATA, this);

@@ -127,7 +127,7 @@ void AppScenario::launch(std::vector<std::string> arguments,
     for (auto& [key, value] : extraEnvironment) environmentVariables[key] = value;
     delegate = std::make_unique<AppDelegate>(AppContext{ProcessInfo(std::move(arguments), std::move(environmentVariables)),
                                                         BundleInfo::main(), clock, runLoop, defaults, loginItem,
-                                                        world.services(4242), useScriptedEngine ? &engine : nullptr});
+                                                        platformServices(), useScriptedEngine ? &engine : nullptr});
     delegate->applicationDidFinishLaunching();
     ASSERT_TRUE(delegate->didStartServices());
     advance(200);

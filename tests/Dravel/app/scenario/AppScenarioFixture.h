@@ -62,6 +62,10 @@ protected:
                 std::map<std::string, std::string, std::less<>> extraEnvironment = {},
                 bool useScriptedEngine = true);
 
+    // The platform the application is launched on: the simulated desktop's
+    // services, unless a scenario stands some of them in for its own.
+    virtual platform::PlatformServices platformServices() { return world.services(4242); }
+
     // The writing application and its field; focused by `launchWriter`.
     sim::SimElement& launchWriter(const std::string& bundleIdentifier = "com.example.writer",
                                   const std::string& name = "Writer");
