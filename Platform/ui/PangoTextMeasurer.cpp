@@ -205,7 +205,13 @@ std::vector<std::size_t> PangoTextMeasurer::characterBoundaries(std::string_view
 
 std::string PangoTextMeasurer::truncate(std::string_view text, const Font& font, double width, TruncationMode mode) {
     static constexpr std::string_view ellipsis = "\u2026";
-    if (measure(text, font, std::nullopt, 0).size.width <= width) return std::string(text);
+    std::string key(text);
+    keyBuffer_.clear();
+    appendKeyTail(font, width, static_cast<int>(mode));
+    key += keyBuffer_;
+    if (auto it = truncations_.find(key); it != truncations_.end()) return it->second;
+    if (truncations_.size() > 20000) truncations_.clear();
+    if (measure(text, font, std::nullopt, 0).size.width <= width) return truncations_[key] = std::string(text);
     auto bounds = characterBoundaries(text);
     const std::size_t count = bounds.size() - 1;  // characters
     auto candidate = [&](std::size_t keep) {
@@ -236,7 +242,7 @@ std::string PangoTextMeasurer::truncate(std::string_view text, const Font& font,
         if (measure(candidate(mid), font, std::nullopt, 0).size.width <= width) lo = mid;
         else hi = mid - 1;
     }
-    return candidate(lo);
+    return truncations_[key] = candidate(lo);
 }
 
 }  // namespace dravel::platform::ui

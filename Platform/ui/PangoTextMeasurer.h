@@ -51,6 +51,9 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::unordered_map<std::string, TextMetrics> cache_;
+    // Shortened texts by text, font, width and mode: a layout pass asks
+    // again for every truncated text it places.
+    std::unordered_map<std::string, std::string> truncations_;
     std::string keyBuffer_;
 };
 
