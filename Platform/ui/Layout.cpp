@@ -381,19 +381,29 @@ Size LayoutEngine::measureText(Node& n, Proposal p, bool finalPass) {
     const std::string& s = n.kind == NodeKind::text || n.kind == NodeKind::link || n.kind == NodeKind::label
                                ? n.text
                                : n.detail;
-    TextMetrics natural = text_.measure(s, font, std::nullopt, lines);
+    const std::vector<TextRun>* runs = n.kind == NodeKind::text && n.behavior && !n.behavior->runs.empty()
+                                           ? &n.behavior->runs
+                                           : nullptr;
+    auto measure = [&](std::optional<double> width) {
+        return runs ? text_.measureRuns(*runs, font, width, lines) : text_.measure(s, font, width, lines);
+    };
+    TextMetrics natural = measure(std::nullopt);
     Size out = natural.size;
     std::string shown;
     bool truncated = false;
     int lineCount = natural.lineCount;
     if (isFinite(p.width) && natural.size.width > *p.width) {
-        if (lines == 1 || (lines == 0 && !s.empty() && n.findModifier<mod::FixedSize>() != nullptr)) {
+        // A text held to its ideal width is cut to one line where it gets
+        // less; one held only to its ideal height wraps. Styled pieces
+        // always wrap (within the line limit).
+        const auto* fixed = n.findModifier<mod::FixedSize>();
+        if (!runs && (lines == 1 || (lines == 0 && !s.empty() && fixed && fixed->horizontal))) {
             shown = text_.truncate(s, font, *p.width, n.resolved.truncation);
             out = text_.measure(shown, font, std::nullopt, 1).size;
             truncated = true;
             lineCount = 1;
         } else {
-            TextMetrics wrapped = text_.measure(s, font, *p.width, lines);
+            TextMetrics wrapped = measure(*p.width);
             out = wrapped.size;
             out.width = std::min(out.width, *p.width);
             truncated = wrapped.truncated;

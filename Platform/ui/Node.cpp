@@ -203,6 +203,12 @@ Node Text(std::string text) {
     return n;
 }
 
+Node Text(std::vector<TextRun> runs) {
+    Node n = Text(joinedText(runs));
+    n.behave().runs = std::move(runs);
+    return n;
+}
+
 Node Symbol(std::string systemName) {
     Node n;
     n.kind = NodeKind::symbol;

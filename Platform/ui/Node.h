@@ -2,6 +2,7 @@
 
 #include "Platform/ui/AnyValue.h"
 #include "Platform/ui/Style.h"
+#include "Platform/ui/TextRun.h"
 #include "Platform/ui/UITask.h"
 
 #include <cmath>
@@ -81,6 +82,7 @@ struct NodeBehavior {
     Binding<bool> isOn;                      // toggle
     Binding<double> number;                  // slider
     Binding<std::string> text;               // text fields
+    std::vector<TextRun> runs;               // text of styled pieces
     Binding<AnyValue> selection;             // picker, list
     std::function<void()> onSubmit;
     std::function<void(bool)> onEditingChanged;

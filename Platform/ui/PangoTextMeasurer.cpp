@@ -3,6 +3,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +32,19 @@ PangoWeight pangoWeight(FontWeight w) {
     }
     return PANGO_WEIGHT_NORMAL;
 }
+
+TextMetrics layoutMetrics(PangoLayout* layout) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    TextMetrics m;
+    m.size = {std::ceil(pango_units_to_double(logical.width)), std::ceil(pango_units_to_double(logical.height))};
+    m.lineCount = pango_layout_get_line_count(layout);
+    m.truncated = pango_layout_is_ellipsized(layout);
+    m.firstBaseline = pango_units_to_double(pango_layout_get_baseline(layout));
+    return m;
+}
+
+guint16 channel(double v) { return static_cast<guint16>(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); }
 }  // namespace
 
 PangoFontDescription* makeFontDescription(const Font& font) {
@@ -73,6 +87,37 @@ PangoLayout* makeLayout(cairo_t* cr, std::string_view text, const Font& font, st
     return layout;
 }
 
+PangoLayout* makeRunsLayout(cairo_t* cr, const std::vector<TextRun>& runs, const Font& font,
+                            std::optional<double> width, int lineLimit, HorizontalAlignment alignment,
+                            const std::vector<std::optional<RGBA>>& colors) {
+    const std::string text = joinedText(runs);
+    PangoLayout* layout = makeLayout(cr, text, font, width, lineLimit, alignment);
+    PangoAttrList* attrs = pango_attr_list_new();
+    guint start = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const guint end = start + static_cast<guint>(runs[i].text.size());
+        auto add = [&](PangoAttribute* a) {
+            a->start_index = start;
+            a->end_index = end;
+            pango_attr_list_insert(attrs, a);
+        };
+        const Font f = runFont(runs[i], font);
+        add(pango_attr_weight_new(pangoWeight(f.resolvedWeight())));
+        add(pango_attr_style_new(f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL));
+        if (i < colors.size() && colors[i]) {
+            const RGBA& c = *colors[i];
+            add(pango_attr_foreground_new(channel(c.r), channel(c.g), channel(c.b)));
+            // Pango reads an alpha of 0 as "not set" and would draw opaque:
+            // the faintest alpha it has stands for none.
+            add(pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(c.a))));
+        }
+        start = end;
+    }
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    return layout;
+}
+
 struct PangoTextMeasurer::Impl {
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
@@ -88,18 +133,47 @@ PangoTextMeasurer::~PangoTextMeasurer() {
     cairo_surface_destroy(impl_->surface);
 }
 
-TextMetrics PangoTextMeasurer::measure(std::string_view text, const Font& font, std::optional<double> width,
-                                       int lineLimit) {
-    // Key: text, then the font and constraints in a fixed binary form.
-    keyBuffer_.assign(text);
+void PangoTextMeasurer::appendKeyTail(const Font& font, std::optional<double> width, int lineLimit) {
+    // The font and constraints in a fixed binary form.
     struct KeyTail {
         double size, width;
         int weight, design, italic, lineLimit;
     } tail{font.pointSize(), width ? *width : -1.0, static_cast<int>(font.resolvedWeight()),
            static_cast<int>(font.design), font.italic ? 1 : 0, lineLimit};
     keyBuffer_.append(reinterpret_cast<const char*>(&tail), sizeof tail);
+}
+
+TextMetrics PangoTextMeasurer::measure(std::string_view text, const Font& font, std::optional<double> width,
+                                       int lineLimit) {
+    // Key: text, then the font and constraints.
+    keyBuffer_.assign(text);
+    appendKeyTail(font, width, lineLimit);
     if (auto it = cache_.find(keyBuffer_); it != cache_.end()) return it->second;
     TextMetrics m = measureUncached(text, font, width, lineLimit);
+    if (cache_.size() > 20000) cache_.clear();
+    cache_.emplace(keyBuffer_, m);
+    return m;
+}
+
+TextMetrics PangoTextMeasurer::measureRuns(const std::vector<TextRun>& runs, const Font& font,
+                                           std::optional<double> width, int lineLimit) {
+    // Key: a marker no plain text starts with, each piece's length, style and
+    // text, then the font and constraints.
+    keyBuffer_.assign(1, '\0');
+    for (const auto& r : runs) {
+        const struct {
+            std::size_t length;
+            int weight, italic;
+        } head{r.text.size(), r.weight ? static_cast<int>(*r.weight) : -1, r.italic ? 1 : 0};
+        keyBuffer_.append(reinterpret_cast<const char*>(&head), sizeof head);
+        keyBuffer_.append(r.text);
+    }
+    appendKeyTail(font, width, lineLimit);
+    if (auto it = cache_.find(keyBuffer_); it != cache_.end()) return it->second;
+    PangoLayout* layout = makeRunsLayout(impl_->cr, runs, font, width, lineLimit, HorizontalAlignment::leading);
+    TextMetrics m = layoutMetrics(layout);
+    g_object_unref(layout);
+    if (joinedText(runs).empty()) m.size.width = 0;
     if (cache_.size() > 20000) cache_.clear();
     cache_.emplace(keyBuffer_, m);
     return m;
@@ -108,13 +182,7 @@ TextMetrics PangoTextMeasurer::measure(std::string_view text, const Font& font, 
 TextMetrics PangoTextMeasurer::measureUncached(std::string_view text, const Font& font,
                                                std::optional<double> width, int lineLimit) {
     PangoLayout* layout = makeLayout(impl_->cr, text, font, width, lineLimit);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    TextMetrics m;
-    m.size = {std::ceil(pango_units_to_double(logical.width)), std::ceil(pango_units_to_double(logical.height))};
-    m.lineCount = pango_layout_get_line_count(layout);
-    m.truncated = pango_layout_is_ellipsized(layout);
-    m.firstBaseline = pango_units_to_double(pango_layout_get_baseline(layout));
+    TextMetrics m = layoutMetrics(layout);
     if (text.empty()) m.size.width = 0;
     g_object_unref(layout);
     return m;
@@ -137,7 +205,13 @@ std::vector<std::size_t> PangoTextMeasurer::characterBoundaries(std::string_view
 
 std::string PangoTextMeasurer::truncate(std::string_view text, const Font& font, double width, TruncationMode mode) {
     static constexpr std::string_view ellipsis = "\u2026";
-    if (measure(text, font, std::nullopt, 0).size.width <= width) return std::string(text);
+    std::string key(text);
+    keyBuffer_.clear();
+    appendKeyTail(font, width, static_cast<int>(mode));
+    key += keyBuffer_;
+    if (auto it = truncations_.find(key); it != truncations_.end()) return it->second;
+    if (truncations_.size() > 20000) truncations_.clear();
+    if (measure(text, font, std::nullopt, 0).size.width <= width) return truncations_[key] = std::string(text);
     auto bounds = characterBoundaries(text);
     const std::size_t count = bounds.size() - 1;  // characters
     auto candidate = [&](std::size_t keep) {
@@ -168,7 +242,7 @@ std::string PangoTextMeasurer::truncate(std::string_view text, const Font& font,
         if (measure(candidate(mid), font, std::nullopt, 0).size.width <= width) lo = mid;
         else hi = mid - 1;
     }
-    return candidate(lo);
+    return truncations_[key] = candidate(lo);
 }
 
 }  // namespace dravel::platform::ui

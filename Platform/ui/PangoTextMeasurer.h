@@ -19,6 +19,12 @@ PangoFontDescription* makeFontDescription(const Font& font);
 // `lineLimit` lines (0: no limit), ellipsized at the end when cut.
 PangoLayout* makeLayout(cairo_t* cr, std::string_view text, const Font& font, std::optional<double> width,
                         int lineLimit, HorizontalAlignment alignment = HorizontalAlignment::leading);
+// The same for a text of styled pieces: each piece in its own weight and
+// slant and, where `colors` gives one for it, its own colour (else the
+// cairo source's).
+PangoLayout* makeRunsLayout(cairo_t* cr, const std::vector<TextRun>& runs, const Font& font,
+                            std::optional<double> width, int lineLimit, HorizontalAlignment alignment,
+                            const std::vector<std::optional<RGBA>>& colors = {});
 
 // Text measurement with pango on cairo. Results are cached by text, font,
 // width and line limit.
@@ -31,6 +37,8 @@ public:
 
     TextMetrics measure(std::string_view text, const Font& font, std::optional<double> width,
                         int lineLimit) override;
+    TextMetrics measureRuns(const std::vector<TextRun>& runs, const Font& font, std::optional<double> width,
+                            int lineLimit) override;
     std::string truncate(std::string_view text, const Font& font, double width, TruncationMode mode) override;
     std::vector<std::size_t> characterBoundaries(std::string_view text) override;
 
@@ -39,9 +47,13 @@ public:
 private:
     TextMetrics measureUncached(std::string_view text, const Font& font, std::optional<double> width,
                                 int lineLimit);
+    void appendKeyTail(const Font& font, std::optional<double> width, int lineLimit);
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::unordered_map<std::string, TextMetrics> cache_;
+    // Shortened texts by text, font, width and mode: a layout pass asks
+    // again for every truncated text it places.
+    std::unordered_map<std::string, std::string> truncations_;
     std::string keyBuffer_;
 };
 

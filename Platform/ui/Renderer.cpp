@@ -185,6 +185,26 @@ private:
         g_object_unref(layout);
         return {double(logical.width), double(logical.height)};
     }
+    // A text of styled pieces: the pieces without a colour of their own in
+    // `paint`, the others in theirs (dimmed by `dim` and the opacity).
+    void runs(const std::vector<TextRun>& pieces, Rect r, const Font& font, const Paint& paint,
+              std::optional<double> width, int lines, HorizontalAlignment align, double dim) {
+        std::vector<std::optional<RGBA>> colors;
+        for (const auto& piece : pieces) {
+            if (!piece.foreground) {
+                colors.emplace_back();
+                continue;
+            }
+            RGBA c = resolve(*piece.foreground, scheme_, tint_);
+            c.a *= dim * alpha_;
+            colors.push_back(c);
+        }
+        PangoLayout* layout = makeRunsLayout(cr_, pieces, font, width, lines, align, colors);
+        setPaint(cr_, paint, r, scheme_, tint_, alpha_);
+        cairo_move_to(cr_, r.minX(), r.minY());
+        pango_cairo_show_layout(cr_, layout);
+        g_object_unref(layout);
+    }
     void centeredText(std::string_view text, Rect r, const Font& font, const Paint& paint) {
         Size s = measureText(text, font);
         text_(text, Rect(r.midX() - s.width / 2, r.midY() - s.height / 2, 0, 0), font, paint, std::nullopt, 1,
@@ -283,6 +303,11 @@ void Painter::content(const Node& n) {
     switch (n.kind) {
     case NodeKind::text: {
         const int lines = n.resolved.lineLimit.value_or(0);
+        if (n.behavior && !n.behavior->runs.empty()) {
+            runs(n.behavior->runs, r, font, fg.withOpacity(dim), n.lineCount > 1 ? std::optional(r.width() + 1) : std::nullopt,
+                 lines, n.resolved.multilineAlignment, dim);
+            break;
+        }
         // Text laid out on one line is drawn unwrapped; wrapped text gets a
         // little slack against rounding.
         std::optional<double> width;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ui/Style.h"
+#include "Platform/ui/TextRun.h"
 
 #include <optional>
 #include <string>
@@ -24,6 +25,12 @@ public:
     // `lineLimit`: at most this many lines (0: no limit).
     virtual TextMetrics measure(std::string_view text, const Font& font, std::optional<double> width,
                                 int lineLimit) = 0;
+    // The same for a text of styled pieces set in `font`; by default
+    // measured as the joined text in `font` alone.
+    virtual TextMetrics measureRuns(const std::vector<TextRun>& runs, const Font& font, std::optional<double> width,
+                                    int lineLimit) {
+        return measure(joinedText(runs), font, width, lineLimit);
+    }
     // The text as shown on one line of `width`, shortened with "…" where
     // `mode` says when it does not fit.
     virtual std::string truncate(std::string_view text, const Font& font, double width, TruncationMode mode) = 0;

@@ -96,6 +96,8 @@ Node If(bool condition, Node then, Node otherwise = Node{});
 
 // Leaves.
 Node Text(std::string text);
+// One paragraph of styled pieces that wrap together; reads as the joined text.
+Node Text(std::vector<TextRun> runs);
 Node Symbol(std::string systemName);
 Node Image(std::string name);
 Node Label(std::string title, std::string systemImage);

@@ -13,6 +13,7 @@
 #include "Dravel/ui/settings/SettingsNavigationModel.h"
 #include "Dravel/ui/settings/SettingsPaneScaffold.h"
 #include "Dravel/ui/settings/SettingsSidebarView.h"
+#include "Dravel/ui/settings/ShortcutsPaneView.h"
 
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/ui/KeyEquivalents.h"
@@ -94,6 +95,7 @@ Node SettingsContainerView::body() const {
 
         Node pane;
         switch (selection) {
+        case SettingsCategory::shortcuts: pane = ShortcutsPaneView{s}.body(); break;
         case SettingsCategory::home:
             pane = HomePaneView{s, navigation, attention}.body();
             break;

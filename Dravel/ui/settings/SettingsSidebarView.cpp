@@ -18,7 +18,7 @@ using namespace platform::ui;
 
 namespace {
 
-Node categoryRow(SettingsCategory c, bool needsAttention) {
+Node categoryRow(SettingsCategory c, bool needsAttention, bool selected) {
     std::vector<Node> parts;
     parts.push_back(SettingsIconTile{std::string(systemImage(c)), tint(c), 20}.body());
     parts.push_back(Text(std::string(title(c))));
@@ -29,7 +29,17 @@ Node categoryRow(SettingsCategory c, bool needsAttention) {
                             .frame(7, 7)
                             .accessibilityLabel("Needs attention")
                             .accessibilityIdentifier("settings.attention." + std::string(rawValue(c))));
-    return HStack(HStackProps{.spacing = 8}, std::move(parts))
+    Node row = HStack(HStackProps{.spacing = 8}, std::move(parts));
+    // The selected category stands out on an accent-tinted rounded band
+    // a little larger than the row.
+    if (selected)
+        row = std::move(row).background(RoundedRectangle(6)
+                                            .fill(Paint::tint().withOpacity(0.22))
+                                            .accessibilityIdentifier(SettingsSidebarView::selectionIdentifier)
+                                            .accessibilityHidden()
+                                            .padding(Edges::horizontal(), -6)
+                                            .padding(Edges::vertical(), -4));
+    return std::move(row)
         .tag(AnyValue(c))
         .accessibilityIdentifier("settings.category." + std::string(rawValue(c)));
 }
@@ -80,7 +90,7 @@ Node SettingsSidebarView::body() const {
             std::vector<Node> sections;
             for (const auto& group : settingsSidebarGroups()) {
                 std::vector<Node> rows;
-                for (auto c : group) rows.push_back(categoryRow(c, v.attentionCategories.contains(c)));
+                for (auto c : group) rows.push_back(categoryRow(c, v.attentionCategories.contains(c), c == selected));
                 sections.push_back(Section("", std::move(rows)));
             }
             Binding<SettingsCategory> selection{[selected] { return selected; },

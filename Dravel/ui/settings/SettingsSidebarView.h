@@ -19,6 +19,8 @@ class SettingsNavigationModel;
 // search text.
 struct SettingsSidebarView {
     static constexpr const char* searchFieldIdentifier = "settings.sidebar.search";
+    // The band behind the selected category's row.
+    static constexpr const char* selectionIdentifier = "settings.sidebar.selection";
 
     SettingsNavigationModel& navigation;
     std::set<SettingsCategory> attentionCategories;
