@@ -387,7 +387,7 @@ Size LayoutEngine::measureText(Node& n, Proposal p, bool finalPass) {
     bool truncated = false;
     int lineCount = natural.lineCount;
     if (isFinite(p.width) && natural.size.width > *p.width) {
-        if (lines == 1 || (lines == 0 && !s.empty() && n.findModifier<mod::FixedSize>() != nullptr)) {
+        if (lines == 1) {
             shown = text_.truncate(s, font, *p.width, n.resolved.truncation);
             out = text_.measure(shown, font, std::nullopt, 1).size;
             truncated = true;

@@ -76,6 +76,33 @@ TEST_F(LayoutEngineTest, TextIsMeasuredTruncatedAndWrapped) {
     EXPECT_EQ(wrapped.text(), sentence);
 }
 
+// A settings row: a label whose description wraps and keeps its height
+// (fixed vertically), a spacer and a switch, with another row under it.
+TEST_F(LayoutEngineTest, AWrappingDescriptionFixedVerticallyTakesTheRoomOfItsLines) {
+    const std::string description = "Show new suggestions before you finish a word. Turn off to wait for a space.";
+    auto row = [&](std::string id) {
+        return HStack(HStackProps{VerticalAlignment::center, 10.0},
+                      VStack(VStackProps{HorizontalAlignment::leading, 2.0}, Text("Title"),
+                             Text(description)
+                                 .font(Font::caption())
+                                 .lineLimit(std::nullopt)
+                                 .fixedSize(false, true)
+                                 .accessibilityIdentifier(id)),
+                      Spacer(), Toggle("On", Binding<bool>::constant(true)).labelsHidden());
+    };
+    auto w = show(VStack(VStackProps{HorizontalAlignment::leading, 0.0}, row("first"), row("second"))
+                      .frame(220, std::nullopt, Alignment::topLeading()),
+                  Rect(0, 0, 220, 400), WindowConfig{.style = WindowStyle::borderless});
+    auto first = must(Query::id("first"));
+    EXPECT_FALSE(first.isTruncated());
+    EXPECT_GE(first.node()->lineCount, 2);
+    EXPECT_LE(first.frame().maxX(), 220);
+    // The next row starts below every line of the description.
+    const double oneLine = ui.measurer().measure("X", Font::caption(), std::nullopt, 1).size.height;
+    EXPECT_GT(first.frame().height(), (first.node()->lineCount - 0.5) * oneLine);
+    EXPECT_GE(must(Query::id("second")).frame().minY(), first.frame().maxY());
+}
+
 TEST_F(LayoutEngineTest, FlowWrapsItemsIntoRows) {
     std::vector<Node> chips;
     for (int i = 0; i < 5; ++i) chips.push_back(Rectangle().frame(50, 20).accessibilityIdentifier("c" + std::to_string(i)));
