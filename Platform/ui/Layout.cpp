@@ -701,7 +701,8 @@ Size LayoutEngine::measureFlow(Node& n, Proposal p, bool doPlace, Rect r) {
         unionGroupFrames(n);
         return r.size;
     }
-    if (sizedByProposal) return {maxW, height};
+    // An open or infinite proposal gets the widest row, never 0 or infinity.
+    if (sizedByProposal) return {isFinite(p.width) ? maxW : widest, height};
     return {isFinite(p.width) ? std::min(*p.width, std::max(widest, 0.0)) : widest, height};
 }
 

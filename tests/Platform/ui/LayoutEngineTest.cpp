@@ -140,9 +140,10 @@ TEST_F(LayoutEngineTest, FlowOptionsSetRowAlignmentOverflowAndReportedWidth) {
         {"the proposed width is reported as it is", byProposal, 400, {400, 26}, 400,
          {{0, 0, 50, 20}, {60, 0, 50, 26}, {120, 0, 200, 20}}},
         {"an open width keeps one row", byRows, std::nullopt, {320, 26}, std::nullopt, {}},
-        {"an open width stacks one item per row at zero width", byProposal, std::nullopt, {0, 86}, 0,
-         {{0, 0, 50, 20}, {0, 30, 50, 26}, {0, 66, 200, 20}}},
-        {"an infinite width keeps one row and is reported", byProposal, infinity, {infinity, 26}, std::nullopt, {}},
+        // An open width stacks one item per row; the widest row is reported.
+        {"an open width stacks one item per row", byProposal, std::nullopt, {200, 86}, std::nullopt, {}},
+        {"an infinite width keeps one row and reports it", byProposal, infinity, {320, 26}, 320,
+         {{0, 0, 50, 20}, {60, 0, 50, 26}, {120, 0, 200, 20}}},
     };
     LayoutEngine engine(ui);
     for (const auto& c : cases) {
