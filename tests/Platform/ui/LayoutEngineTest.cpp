@@ -103,6 +103,40 @@ TEST_F(LayoutEngineTest, AWrappingDescriptionFixedVerticallyTakesTheRoomOfItsLin
     EXPECT_GE(must(Query::id("second")).frame().minY(), first.frame().maxY());
 }
 
+// A symbol beside a title and a description, aligned on the first baseline:
+// the symbol's baseline (its bottom) sits lower than the title's, so the
+// text moves down, and the row grows to hold it.
+TEST_F(LayoutEngineTest, ABaselineAlignedRowHoldsItsShiftedMembers) {
+    auto w = show(VStack(VStackProps{HorizontalAlignment::leading, 0.0},
+                         HStack(HStackProps{VerticalAlignment::firstTextBaseline, 10.0},
+                                Symbol("power").font(Font::system(20)).accessibilityIdentifier("symbol"),
+                                VStack(VStackProps{HorizontalAlignment::leading, 2.0}, Text("Title"),
+                                       Text("Description").font(Font::caption()).accessibilityIdentifier("text")))
+                             .accessibilityIdentifier("row"),
+                         Rectangle().frame(50, 10).accessibilityIdentifier("below"))
+                      .frame(300, std::nullopt, Alignment::topLeading()),
+                  Rect(0, 0, 300, 200), WindowConfig{.style = WindowStyle::borderless});
+    const Rect row = must(Query::id("row")).frame();
+    EXPECT_GT(must(Query::id("text")).frame().maxY(), must(Query::id("symbol")).frame().maxY() - 12);
+    EXPECT_LE(must(Query::id("text")).frame().maxY(), row.maxY() + 0.01);
+    EXPECT_LE(must(Query::id("symbol")).frame().maxY(), row.maxY() + 0.01);
+    EXPECT_GE(must(Query::id("below")).frame().minY(), must(Query::id("text")).frame().maxY() - 0.01);
+
+    // A control's baseline is that of the line of text it centres, so a
+    // label beside a picker shares the picker's text line and the row keeps
+    // the picker's height.
+    auto controls = show(HStack(HStackProps{VerticalAlignment::firstTextBaseline, 10.0},
+                                Text("Engine").accessibilityIdentifier("label"),
+                                Picker<int>("Engine", Binding<int>::constant(1), {Text("One").tag(AnyValue(1))})
+                                    .labelsHidden()
+                                    .accessibilityIdentifier("picker"))
+                             .accessibilityIdentifier("controls"),
+                         Rect(0, 0, 300, 100), WindowConfig{.style = WindowStyle::borderless});
+    const Rect label = must(Query::id("label")).frame(), picker = must(Query::id("picker")).frame();
+    EXPECT_DOUBLE_EQ(label.midY(), picker.midY());
+    EXPECT_DOUBLE_EQ(must(Query::id("controls")).frame().height(), picker.height());
+}
+
 TEST_F(LayoutEngineTest, FlowWrapsItemsIntoRows) {
     std::vector<Node> chips;
     for (int i = 0; i < 5; ++i) chips.push_back(Rectangle().frame(50, 20).accessibilityIdentifier("c" + std::to_string(i)));

@@ -255,9 +255,18 @@ TEST_F(WritingPaneViewTest, RowsOfTheGeneralAndWritingPanesDoNotOverlap) {
     for (auto pane : {SettingsCategory::general, SettingsCategory::writing}) {
         open(pane);
         std::vector<std::pair<SettingsItem, Rect>> rows;
-        for (SettingsItem item : allSettingsItems())
-            if (category(item) == pane)
-                if (auto row = find(Query::id(settingsItemRowIdentifier(item)))) rows.push_back({item, row->frame()});
+        for (SettingsItem item : allSettingsItems()) {
+            if (category(item) != pane) continue;
+            auto row = find(Query::id(settingsItemRowIdentifier(item)));
+            if (!row) continue;
+            rows.push_back({item, row->frame()});
+            // Every line of the row's texts is laid out inside the row.
+            for (const auto& text : row->findAll(Query::ofKind(NodeKind::text))) {
+                if (text.frame().isNull()) continue;  // a picker's options, not laid out
+                EXPECT_FALSE(text.isTruncated()) << title(item) << ": " << text.text();
+                EXPECT_LE(text.frame().maxY(), row->frame().maxY() + 0.5) << title(item) << ": " << text.text();
+            }
+        }
         ASSERT_GE(rows.size(), 5u);
         for (std::size_t i = 0; i < rows.size(); ++i)
             for (std::size_t j = i + 1; j < rows.size(); ++j) {
