@@ -264,19 +264,28 @@ Size LayoutEngine::measureStack(Node& n, Proposal p, bool h) {
     std::optional<double> a = h ? p.width : p.height;
     std::optional<double> c = h ? p.height : p.width;
     double sumAlong = spacing * double(members.size() - 1), maxCross = 0;
+    std::vector<Size> sizes;
     if (!isFinite(a)) {
-        for (auto* m : members) {
-            Size s = sizeThatFits(*m, makeProposal(a, c, h));
-            sumAlong += along(s, h);
-            maxCross = std::max(maxCross, across(s, h));
-        }
+        for (auto* m : members) sizes.push_back(sizeThatFits(*m, makeProposal(a, c, h)));
     } else {
-        std::vector<Size> sizes;
         allocate(members, *a, c, h, spacing, sizes);
-        for (auto& s : sizes) {
-            sumAlong += along(s, h);
-            maxCross = std::max(maxCross, across(s, h));
+    }
+    for (auto& s : sizes) {
+        sumAlong += along(s, h);
+        maxCross = std::max(maxCross, across(s, h));
+    }
+    // Members aligned by their baselines are shifted against each other; the
+    // row is as tall as the highest part above the common baseline and the
+    // deepest part below it.
+    if (h && (n.alignment.vertical == VerticalAlignment::firstTextBaseline ||
+              n.alignment.vertical == VerticalAlignment::lastTextBaseline)) {
+        double above = 0, below = 0;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            const double baseline = baselineOf(*members[i], sizes[i]);
+            above = std::max(above, baseline);
+            below = std::max(below, sizes[i].height - baseline);
         }
+        maxCross = std::max(maxCross, above + below);
     }
     return h ? Size{sumAlong, maxCross} : Size{maxCross, sumAlong};
 }
@@ -298,6 +307,21 @@ double LayoutEngine::baselineOf(Node& n, Size size) {
     case NodeKind::component:
         if (!n.children.empty()) return baselineOf(n.children[0], size);
         return size.height;
+    case NodeKind::button: {
+        const ButtonStyle style = n.resolved.buttonStyle;
+        const bool bare = style == ButtonStyle::borderless || style == ButtonStyle::plain || style == ButtonStyle::link;
+        if (bare) return n.children.empty() ? size.height : baselineOf(n.children[0], size);
+        [[fallthrough]];
+    }
+    case NodeKind::picker:
+    case NodeKind::menu:
+    case NodeKind::toggle:
+    case NodeKind::textField:
+    case NodeKind::secureField: {
+        // A control draws its one line of text centred in its height.
+        auto m = text_.measure("X", n.resolved.font, std::nullopt, 1);
+        return (size.height - m.size.height) / 2 + m.firstBaseline;
+    }
     default: return size.height;
     }
 }
@@ -711,7 +735,8 @@ Size LayoutEngine::measureFlow(Node& n, Proposal p, bool doPlace, Rect r) {
         unionGroupFrames(n);
         return r.size;
     }
-    if (sizedByProposal) return {maxW, height};
+    // An open or infinite proposal gets the widest row, never 0 or infinity.
+    if (sizedByProposal) return {isFinite(p.width) ? maxW : widest, height};
     return {isFinite(p.width) ? std::min(*p.width, std::max(widest, 0.0)) : widest, height};
 }
 

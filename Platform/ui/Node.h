@@ -43,7 +43,8 @@ enum class ScrollAxis { vertical, horizontal, both };
 enum class FlowOverflow { clampToRow, overflow };
 // What size a flow container reports: the rows it needs (at most the
 // proposed width; one row when the width is open), or the proposed width
-// itself (zero when the width is open, so items stack one per row).
+// itself (when the width is open, items stack one per row; when it is
+// infinite, they share one row; either way the widest row's width).
 enum class FlowSizing { fitRows, proposedWidth };
 
 // A chart mark: one point of a line, area, bar or point series.

@@ -518,7 +518,15 @@ void Painter::content(const Node& n) {
         cairo_save(cr_);
         cairo_rectangle(cr_, r.minX() + pad, r.minY(), std::max(0.0, r.width() - 2 * pad), r.height());
         cairo_clip(cr_);
-        text_(shown, Rect(r.minX() + pad, r.midY() - t.height / 2, 0, 0), font,
+        // The text sits at the field's leading edge unless its multiline
+        // alignment says otherwise (a numeric field aligns it trailing).
+        const double room = std::max(0.0, r.width() - 2 * pad);
+        double x = r.minX() + pad;
+        if (!shown.empty() && t.width < room) {
+            if (n.resolved.multilineAlignment == HorizontalAlignment::trailing) x += room - t.width;
+            else if (n.resolved.multilineAlignment == HorizontalAlignment::center) x += (room - t.width) / 2;
+        }
+        text_(shown, Rect(x, r.midY() - t.height / 2, 0, 0), font,
               placeholder ? Paint::tertiary() : fg.withOpacity(dim), std::nullopt, 1, HorizontalAlignment::leading);
         cairo_restore(cr_);
         break;

@@ -116,6 +116,9 @@ Node Button(Node label, std::function<void()> action);
 Node Link(std::string title, std::string url);
 Node Toggle(std::string title, Binding<bool> isOn);
 Node Slider(Binding<double> value, double lower, double upper, double step = 0, std::vector<double> ticks = {});
+// Up and down arrows that move the value by `step` within the range; the
+// title is its accessibility label (it shows none).
+Node Stepper(std::string title, Binding<double> value, double lower, double upper, double step = 1);
 Node PickerErased(std::string title, Binding<AnyValue> selection, std::vector<Node> options);
 template <typename T>
 Node Picker(std::string title, Binding<T> selection, std::vector<Node> options) {

@@ -3,6 +3,7 @@
 #include "Platform/ui/Views.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace dravel::ui {
 
@@ -29,7 +30,12 @@ TagFlowLayout::Arrangement TagFlowLayout::arrange(std::span<const Size> idealSiz
 
 Size TagFlowLayout::sizeThatFits(std::optional<double> proposedWidth, std::span<const Size> idealSizes) const {
     const double maxWidth = proposedWidth.value_or(0);
-    return Size{maxWidth, arrange(idealSizes, maxWidth).height};
+    const Arrangement a = arrange(idealSizes, maxWidth);
+    if (std::isfinite(maxWidth) && proposedWidth) return Size{maxWidth, a.height};
+    // An ideal-size query or an infinite offer: the widest row's width.
+    double widest = 0;
+    for (const Rect& r : a.frames) widest = std::max(widest, r.maxX());
+    return Size{widest, a.height};
 }
 
 std::vector<Rect> TagFlowLayout::placeSubviews(Rect bounds, std::span<const Size> idealSizes) const {

@@ -23,8 +23,9 @@ struct TagFlowLayout {
     // The arrangement of children of the given ideal sizes in rows at most
     // `maxWidth` wide.
     Arrangement arrange(std::span<const platform::Size> idealSizes, double maxWidth) const;
-    // Measuring: the proposed width itself (0 when unspecified) and the
-    // arrangement's total height.
+    // Measuring: the proposed width itself and the arrangement's total
+    // height; for an unspecified proposal (rows of no width, so one chip per
+    // row) or an infinite one (a single row), the widest row's width.
     platform::Size sizeThatFits(std::optional<double> proposedWidth,
                                 std::span<const platform::Size> idealSizes) const;
     // Placing: the arrangement for the granted bounds' width, offset by the

@@ -13,12 +13,17 @@ namespace dravel::ui {
 
 using namespace platform::ui;
 
-std::string TagListEditor::cleanedEntry(std::string_view input) {
-    std::string withoutCommas;
-    withoutCommas.reserve(input.size());
-    for (char c : input)
-        if (c != ',') withoutCommas.push_back(c);
-    return identity_text::trimmedWhitespaceAndNewlines(withoutCommas);
+std::vector<std::string> TagListEditor::cleanedEntries(std::string_view input) {
+    std::vector<std::string> entries;
+    std::size_t start = 0;
+    while (start <= input.size()) {
+        std::size_t comma = input.find(',', start);
+        if (comma == std::string_view::npos) comma = input.size();
+        std::string entry = identity_text::trimmedWhitespaceAndNewlines(std::string(input.substr(start, comma - start)));
+        if (!entry.empty()) entries.push_back(std::move(entry));
+        start = comma + 1;
+    }
+    return entries;
 }
 
 Node TagListEditor::body() const {
@@ -27,11 +32,14 @@ Node TagListEditor::body() const {
         const TagListEditor& e = *editor;
         auto inputText = ctx.state<std::string>("inputText", "");
 
-        // Steps of a commit: clean, empty the field in every case, then add.
+        // Steps of a commit: split and clean, empty the field in every case,
+        // then add each entry (a pasted list adds one entry per item, and the
+        // parent treats each as if it had been typed alone).
         auto commit = [inputText, onAdd = e.onAdd](const std::string& text) {
-            std::string cleaned = cleanedEntry(text);
+            const auto entries = cleanedEntries(text);
             inputText.set("");
-            if (!cleaned.empty() && onAdd) onAdd(cleaned);
+            if (onAdd)
+                for (const auto& entry : entries) onAdd(entry);
         };
         Binding<std::string> fieldText{[inputText] { return inputText.get(); },
                                        [inputText, commit](const std::string& value) {

@@ -41,9 +41,10 @@ struct TagListEditor {
 
     platform::ui::Node body() const;
 
-    // What a commit from the field adds: the text with every comma removed,
-    // then trimmed of white space and line breaks; empty means nothing.
-    static std::string cleanedEntry(std::string_view input);
+    // What a commit from the field adds: the text split at its commas, each
+    // piece trimmed of white space and line breaks, empty pieces dropped, in
+    // the order given (a pasted list becomes one entry per item).
+    static std::vector<std::string> cleanedEntries(std::string_view input);
 };
 
 }  // namespace dravel::ui

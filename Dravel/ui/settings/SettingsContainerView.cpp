@@ -14,6 +14,7 @@
 #include "Dravel/ui/settings/SettingsPaneScaffold.h"
 #include "Dravel/ui/settings/SettingsSidebarView.h"
 #include "Dravel/ui/settings/ShortcutsPaneView.h"
+#include "Dravel/ui/settings/WritingPaneView.h"
 
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/ui/KeyEquivalents.h"
@@ -100,6 +101,7 @@ Node SettingsContainerView::body() const {
             pane = HomePaneView{s, navigation, attention}.body();
             break;
         case SettingsCategory::general: pane = GeneralPaneView{s}.body(); break;
+        case SettingsCategory::writing: pane = WritingPaneView{s}.body(); break;
         default:
             if (auto it = s.panes.find(selection); it != s.panes.end() && it->second) pane = it->second();
             else pane = paneNotInBuild(selection);

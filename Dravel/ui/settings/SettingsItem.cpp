@@ -123,8 +123,6 @@ const std::vector<Entry>& catalogue() {
         {"languages", C::writing, "Languages", "globe", "Languages suggestions should be written in.",
          {"language", "locale", "translate", "multilingual", "english", "spanish", "french", "german", "japanese",
           "chinese", "lang", "bilingual"}},
-        {"customRules", C::writing, "Custom Rules", "list.bullet.rectangle", "Your own style rules passed to the model.",
-         {"rules", "style", "instructions", "prompt", "tone", "guidelines", "system prompt"}},
         {"hideSuggestionsOnTypo", C::writing, "Hide Suggestions on Typo", "eye.slash",
          "Pause completions while a word looks misspelled.",
          {"typo", "misspelled", "spelling", "hide", "suppress", "mistake"}},

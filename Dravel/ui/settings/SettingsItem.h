@@ -10,7 +10,7 @@
 namespace dravel {
 
 // Everything in the settings window that a search finds and a deep link
-// highlights: setting rows, action buttons and status lines, 82 in a fixed
+// highlights: setting rows, action buttons and status lines, 81 in a fixed
 // order that runs category by category.
 enum class SettingsItem {
     enableGlobally, useScreenContext, openAtLogin, includeClipboardContext, includeAppContext, allowMultiLine,
@@ -18,7 +18,7 @@ enum class SettingsItem {
     suggestionDisplay, streamWhileGenerating, fadeInSuggestions, showFieldIndicator, showWordCount, showMenuBarIcon,
     showKeyHint, ghostTextColor, ghostTextStyle, ghostTextOpacity, matchHostTextSize, ghostTextSize,
     ghostTextSizeFloor, ghostTextSizeCeiling, emojiPicker, emojiSkinTone, emojiPeopleStyle, emojiHistory, length,
-    acceptPunctuation, addSpaceAfterAccept, name, languages, customRules, hideSuggestionsOnTypo, offerTypoCorrections,
+    acceptPunctuation, addSpaceAfterAccept, name, languages, hideSuggestionsOnTypo, offerTypoCorrections,
     spellingDictionaries, automaticallyFixTypos, extendedContext, typingHistory, contextLivePreview, engine,
     appleIntelligenceAvailability, appleLanguageFallback, keepFallbackModelLoaded, appleLanguageFallbackModel,
     modelStatus, selectedModel, lowPowerModeAutoDisable, powerBasedModelSwitching, batteryModel, pluggedInModel,
@@ -29,7 +29,7 @@ enum class SettingsItem {
     acknowledgements, uninstall
 };
 
-inline constexpr std::size_t kSettingsItemCount = 82;
+inline constexpr std::size_t kSettingsItemCount = 81;
 
 // Every item, in declaration order.
 std::span<const SettingsItem> allSettingsItems();

@@ -76,6 +76,67 @@ TEST_F(LayoutEngineTest, TextIsMeasuredTruncatedAndWrapped) {
     EXPECT_EQ(wrapped.text(), sentence);
 }
 
+// A settings row: a label whose description wraps and keeps its height
+// (fixed vertically), a spacer and a switch, with another row under it.
+TEST_F(LayoutEngineTest, AWrappingDescriptionFixedVerticallyTakesTheRoomOfItsLines) {
+    const std::string description = "Show new suggestions before you finish a word. Turn off to wait for a space.";
+    auto row = [&](std::string id) {
+        return HStack(HStackProps{VerticalAlignment::center, 10.0},
+                      VStack(VStackProps{HorizontalAlignment::leading, 2.0}, Text("Title"),
+                             Text(description)
+                                 .font(Font::caption())
+                                 .lineLimit(std::nullopt)
+                                 .fixedSize(false, true)
+                                 .accessibilityIdentifier(id)),
+                      Spacer(), Toggle("On", Binding<bool>::constant(true)).labelsHidden());
+    };
+    auto w = show(VStack(VStackProps{HorizontalAlignment::leading, 0.0}, row("first"), row("second"))
+                      .frame(220, std::nullopt, Alignment::topLeading()),
+                  Rect(0, 0, 220, 400), WindowConfig{.style = WindowStyle::borderless});
+    auto first = must(Query::id("first"));
+    EXPECT_FALSE(first.isTruncated());
+    EXPECT_GE(first.node()->lineCount, 2);
+    EXPECT_LE(first.frame().maxX(), 220);
+    // The next row starts below every line of the description.
+    const double oneLine = ui.measurer().measure("X", Font::caption(), std::nullopt, 1).size.height;
+    EXPECT_GT(first.frame().height(), (first.node()->lineCount - 0.5) * oneLine);
+    EXPECT_GE(must(Query::id("second")).frame().minY(), first.frame().maxY());
+}
+
+// A symbol beside a title and a description, aligned on the first baseline:
+// the symbol's baseline (its bottom) sits lower than the title's, so the
+// text moves down, and the row grows to hold it.
+TEST_F(LayoutEngineTest, ABaselineAlignedRowHoldsItsShiftedMembers) {
+    auto w = show(VStack(VStackProps{HorizontalAlignment::leading, 0.0},
+                         HStack(HStackProps{VerticalAlignment::firstTextBaseline, 10.0},
+                                Symbol("power").font(Font::system(20)).accessibilityIdentifier("symbol"),
+                                VStack(VStackProps{HorizontalAlignment::leading, 2.0}, Text("Title"),
+                                       Text("Description").font(Font::caption()).accessibilityIdentifier("text")))
+                             .accessibilityIdentifier("row"),
+                         Rectangle().frame(50, 10).accessibilityIdentifier("below"))
+                      .frame(300, std::nullopt, Alignment::topLeading()),
+                  Rect(0, 0, 300, 200), WindowConfig{.style = WindowStyle::borderless});
+    const Rect row = must(Query::id("row")).frame();
+    EXPECT_GT(must(Query::id("text")).frame().maxY(), must(Query::id("symbol")).frame().maxY() - 12);
+    EXPECT_LE(must(Query::id("text")).frame().maxY(), row.maxY() + 0.01);
+    EXPECT_LE(must(Query::id("symbol")).frame().maxY(), row.maxY() + 0.01);
+    EXPECT_GE(must(Query::id("below")).frame().minY(), must(Query::id("text")).frame().maxY() - 0.01);
+
+    // A control's baseline is that of the line of text it centres, so a
+    // label beside a picker shares the picker's text line and the row keeps
+    // the picker's height.
+    auto controls = show(HStack(HStackProps{VerticalAlignment::firstTextBaseline, 10.0},
+                                Text("Engine").accessibilityIdentifier("label"),
+                                Picker<int>("Engine", Binding<int>::constant(1), {Text("One").tag(AnyValue(1))})
+                                    .labelsHidden()
+                                    .accessibilityIdentifier("picker"))
+                             .accessibilityIdentifier("controls"),
+                         Rect(0, 0, 300, 100), WindowConfig{.style = WindowStyle::borderless});
+    const Rect label = must(Query::id("label")).frame(), picker = must(Query::id("picker")).frame();
+    EXPECT_DOUBLE_EQ(label.midY(), picker.midY());
+    EXPECT_DOUBLE_EQ(must(Query::id("controls")).frame().height(), picker.height());
+}
+
 TEST_F(LayoutEngineTest, FlowWrapsItemsIntoRows) {
     std::vector<Node> chips;
     for (int i = 0; i < 5; ++i) chips.push_back(Rectangle().frame(50, 20).accessibilityIdentifier("c" + std::to_string(i)));
@@ -113,9 +174,10 @@ TEST_F(LayoutEngineTest, FlowOptionsSetRowAlignmentOverflowAndReportedWidth) {
         {"the proposed width is reported as it is", byProposal, 400, {400, 26}, 400,
          {{0, 0, 50, 20}, {60, 0, 50, 26}, {120, 0, 200, 20}}},
         {"an open width keeps one row", byRows, std::nullopt, {320, 26}, std::nullopt, {}},
-        {"an open width stacks one item per row at zero width", byProposal, std::nullopt, {0, 86}, 0,
-         {{0, 0, 50, 20}, {0, 30, 50, 26}, {0, 66, 200, 20}}},
-        {"an infinite width keeps one row and is reported", byProposal, infinity, {infinity, 26}, std::nullopt, {}},
+        // An open width stacks one item per row; the widest row is reported.
+        {"an open width stacks one item per row", byProposal, std::nullopt, {200, 86}, std::nullopt, {}},
+        {"an infinite width keeps one row and reports it", byProposal, infinity, {320, 26}, 320,
+         {{0, 0, 50, 20}, {60, 0, 50, 26}, {120, 0, 200, 20}}},
     };
     LayoutEngine engine(ui);
     for (const auto& c : cases) {

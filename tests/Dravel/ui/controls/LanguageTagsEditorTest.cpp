@@ -88,6 +88,18 @@ TEST_F(LanguageTagsEditorTest, AddRemoveAndResetGoThroughTheSettingsModel) {
     EXPECT_FALSE(inspect.find(Query::withText("Reset")));
 }
 
+TEST_F(LanguageTagsEditorTest, APastedListAddsEachLanguageAsTypedOnesAre) {
+    auto w = showEditor();
+    auto field = must(Query::withRole(Role::textField));
+    // One write of the whole text, as a paste makes; a typed duplicate of a
+    // chosen language is dropped, and the list stops at its limit.
+    field.node()->behavior->text.set("german, French,, english ,Italian, Dutch, Korean, Polish,");
+    ui.flush();
+    EXPECT_EQ(*settings.responseLanguages(),
+              (std::vector<std::string>{"English", "german", "French", "Italian", "Dutch", "Korean"}));
+    EXPECT_EQ(must(Query::withRole(Role::textField)).text(), "");
+}
+
 TEST_F(LanguageTagsEditorTest, RendersToPNG) {
     settings.setResponseLanguages({"English", "German", "Japanese"});
     auto w = showEditor();

@@ -57,17 +57,25 @@ TEST(TagFlowLayoutTest, ArrangesRowsByTheWrappingRule) {
     }
 }
 
-TEST(TagFlowLayoutTest, MeasuringReportsTheProposedWidthNotTheWidestRow) {
+TEST(TagFlowLayoutTest, MeasuringReportsTheProposedWidthOrForAnOpenOfferTheWidestRow) {
     const TagFlowLayout layout{10};
-    const std::vector<Size> chips{{40, 20}, {40, 20}};
-    EXPECT_EQ(layout.sizeThatFits(300, chips), (Size{300, 20}));
-    // No children: the proposed width and no height.
-    EXPECT_EQ(layout.sizeThatFits(300, {}), (Size{300, 0}));
-    // An ideal-size query: zero width, one chip per row.
-    EXPECT_EQ(layout.sizeThatFits(std::nullopt, chips), (Size{0, 50}));
-    Size wide = layout.sizeThatFits(inf, chips);
-    EXPECT_EQ(wide.width, inf);
-    EXPECT_EQ(wide.height, 20);
+    const std::vector<Size> chips{{40, 20}, {70, 20}};
+    struct Case {
+        const char* name;
+        std::optional<double> proposal;
+        std::vector<Size> sizes;
+        Size expected;
+    };
+    const std::vector<Case> cases{
+        {"a finite offer is reported as given", 300, chips, {300, 20}},
+        {"no children: the offer and no height", 300, {}, {300, 0}},
+        // An ideal-size query stacks the chips; the widest one is the width.
+        {"an unspecified offer", std::nullopt, chips, {70, 50}},
+        // An infinite offer keeps one row; that row is the width.
+        {"an infinite offer", inf, chips, {120, 20}},
+        {"no children, unspecified", std::nullopt, {}, {0, 0}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(layout.sizeThatFits(c.proposal, c.sizes), c.expected) << c.name;
 }
 
 TEST(TagFlowLayoutTest, PlacingOffsetsTheArrangementByTheBoundsOrigin) {

@@ -72,7 +72,9 @@ TEST_F(TagListEditorTest, CommitsCleanTextOrNothing) {
     };
     const std::vector<Case> cases{
         {"  German  ", true, {"German"}},
-        {"French, Italian,", false, {"French Italian"}},  // commas removed, not split
+        // A pasted list is split into its entries.
+        {"French, Italian,", false, {"French", "Italian"}},
+        {" French ,\n, Italian , French", true, {"French", "Italian", "French"}},
         {"", true, {}},
         {"   ", true, {}},
         {",, ,", true, {}},

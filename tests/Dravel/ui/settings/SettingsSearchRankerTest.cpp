@@ -27,7 +27,7 @@ TEST(SettingsCategoryTest, StoredValuesReadBackWithEarlierNames) {
 
 TEST(SettingsItemTest, CatalogueRunsCategoryByCategoryWithUniqueTitles) {
     auto items = allSettingsItems();
-    ASSERT_EQ(items.size(), 82u);
+    ASSERT_EQ(items.size(), 81u);
     EXPECT_EQ(items.front(), SettingsItem::enableGlobally);
     EXPECT_EQ(items.back(), SettingsItem::uninstall);
     std::set<std::string_view> titles;
