@@ -362,8 +362,13 @@ Node MenuBarView::body() const {
                                   if (open) open();
                               })
                            .buttonStyle(ButtonStyle::borderless),
+                       // Without a running updater a check could only be ignored: the
+                       // button says so instead of doing nothing.
                        Button("Check for Updates", [updates] { updates->requestUpdateCheck(); })
-                           .buttonStyle(ButtonStyle::borderless),
+                           .buttonStyle(ButtonStyle::borderless)
+                           .disabled(!updates->isStarted())
+                           .help(updates->isStarted() ? std::string()
+                                                      : std::string(MenuBarView::updatesUnavailableHelp)),
                        Spacer(),
                        Button("Quit", v.onQuit ? v.onQuit : [] {})
                            .buttonStyle(ButtonStyle::borderless)

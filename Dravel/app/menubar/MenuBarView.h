@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dravel::platform {
 class UserDefaults;
@@ -26,6 +27,9 @@ class InlinePredictionNudgeModel;
 // dismisser and reminder; every change goes straight to a service.
 struct MenuBarView {
     static constexpr double width = 340;
+    // The explanation "Check for Updates" carries while it is disabled.
+    static constexpr std::string_view updatesUnavailableHelp =
+        "Updates are unavailable: this build has no update feed configured.";
 
     PermissionStatusModel& permissionManager;
     RuntimeStatusModel& runtimeModel;

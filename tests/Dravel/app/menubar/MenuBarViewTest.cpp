@@ -172,11 +172,21 @@ TEST_F(MenuBarViewTest, LengthPickerOffersPresetsAndTheCustomRange) {
     EXPECT_EQ(settings.lengthChoice(), SuggestionLengthChoice::presetChoice(SuggestionWordCountPreset::sevenToTwelve));
 }
 
-TEST_F(MenuBarViewTest, SettingsClosesTheWindowFirstAndUpdateCheckLeavesItOpen) {
+TEST_F(MenuBarViewTest, UpdateCheckIsDisabledWithAReasonWhileTheUpdaterIsNotRunning) {
     auto w = showWindow();
-    ASSERT_TRUE(must(Query::withText("Check for Updates")).click());
-    EXPECT_TRUE(capture->contains("Ignoring manual update check because the updater has not started."));
+    std::optional<NodeRef> check;
+    for (auto b : inspect.findAll(Query::withRole(Role::button)))
+        if (b.title() == "Check for Updates") check = b;
+    ASSERT_TRUE(check);
+    EXPECT_FALSE(updates.isStarted());
+    EXPECT_EQ(check->helpText(), MenuBarView::updatesUnavailableHelp);
+    EXPECT_EQ(check->click().error(), InteractionError::disabled);
+    EXPECT_FALSE(capture->contains("Ignoring manual update check because the updater has not started."));
     EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(MenuBarViewTest, SettingsClosesTheWindowFirstAndQuitHasItsShortcut) {
+    auto w = showWindow();
     EXPECT_TRUE(events.empty());
 
     watched = w.get();
