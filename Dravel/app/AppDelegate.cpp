@@ -151,7 +151,7 @@ void AppDelegate::applicationWillTerminate() {
     auto& runtime = environment_->runtimeManager();
     runtime.cancelModelLoad();
     runtime.state().set(RuntimeBootstrapState::idle());
-    runtime.core().shutdown(1.5);
+    runtime.core().shutdown(std::chrono::milliseconds(1500));
 }
 
 void AppDelegate::startRuntime(bool keepLocalModelLoaded) {

@@ -183,7 +183,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         desktop.accessibility, *screenCoordinates_, *systemFontMetrics_, context_.clock, &context_.standardDefaults);
     focusSnapshotResolver_->setTreeDumpDirectory(platform::Folders(context_.process).desktop());
     FocusTracker::Configuration tracking;
-    tracking.pollInterval = 0.08;
+    tracking.pollInterval = std::chrono::milliseconds(80);
     tracking.permissionProvider = [permissions = permissionManager_.get()] {
         return permissions->accessibilityGranted();
     };
@@ -242,9 +242,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
             [registry = desktop.gpuRegistry, pid = desktop.processIdentifier] {
                 return registry ? GPUStatisticsReading::read(*registry, pid) : GPUStatisticsReading{};
             },
-            [&clock = context_.clock] {
-                return std::chrono::duration<double>(clock.now().time_since_epoch()).count();
-            }});
+            [&clock = context_.clock] { return clock.now(); }});
 
     inserter_ = std::make_unique<SuggestionInserter>(desktop.events, desktop.pasteboard, desktop.accessibility,
                                                      desktop.workspace, context_.standardDefaults,
@@ -479,13 +477,13 @@ void DravelAppEnvironment::wireSubscriptions() {
             focusDebugOverlayController_->isEnabled = false;
         });
 
-    // The focus-poll interval (milliseconds) into the tracker, in seconds.
+    // The focus-poll interval (stored in milliseconds) into the tracker.
     auto lastPollInterval = std::make_shared<std::optional<std::int64_t>>();
     cancellables_ += suggestionSettings_->focusPollIntervalMilliseconds().subscribe(
         [focus = focusModel_.get(), lastPollInterval](const std::int64_t& milliseconds) {
             if (*lastPollInterval == milliseconds) return;
             *lastPollInterval = milliseconds;
-            focus->tracker().updatePollInterval(static_cast<double>(milliseconds) / 1000.0);
+            focus->tracker().updatePollInterval(std::chrono::milliseconds(milliseconds));
         });
 
     // The toggle binding's key code decides whether the toggle tap exists;

@@ -37,13 +37,11 @@ FoundationModelAvailabilityService::FoundationModelAvailabilityService(
     : provider_(provider ? std::move(provider) : std::make_unique<UnsupportedAvailabilityProvider>()),
       logger_(std::move(logger)),
       state_(provider_->availability()) {
-    provider_->observe([this, alive = std::weak_ptr<bool>(alive_)](const FoundationModelAvailabilityState& state) {
-        if (alive.expired()) return;
-        state_.set(state);
-    });
+    provider_->observe(
+        lifetime_.bind([this](const FoundationModelAvailabilityState& state) { state_.set(state); }));
 }
 
-FoundationModelAvailabilityService::~FoundationModelAvailabilityService() { alive_.reset(); }
+FoundationModelAvailabilityService::~FoundationModelAvailabilityService() { lifetime_.invalidate(); }
 
 void FoundationModelAvailabilityService::refresh() {
     FoundationModelAvailabilityState previous = state_.get();

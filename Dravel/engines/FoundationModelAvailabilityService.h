@@ -4,6 +4,7 @@
 // used: available, or unavailable with a sentence the user can read.
 
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
 #include "Platform/systemmodel/SystemLanguageModel.h"
 
@@ -88,7 +89,7 @@ private:
     std::unique_ptr<FoundationModelAvailabilityProviding> provider_;
     platform::Logger logger_;
     platform::Published<FoundationModelAvailabilityState> state_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

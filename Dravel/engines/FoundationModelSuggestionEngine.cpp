@@ -25,7 +25,7 @@ FoundationModelSuggestionEngine::FoundationModelSuggestionEngine(FoundationModel
       suggestionLogger_(std::move(suggestionLogger)),
       llmIOLogger_(std::move(llmIOLogger)) {}
 
-FoundationModelSuggestionEngine::~FoundationModelSuggestionEngine() { *alive_ = false; }
+FoundationModelSuggestionEngine::~FoundationModelSuggestionEngine() { lifetime_.invalidate(); }
 
 platform::SystemModelGenerationOptions FoundationModelSuggestionEngine::generationOptions(
     const SuggestionRequest& request) {
@@ -154,8 +154,8 @@ void FoundationModelSuggestionEngine::generateSuggestion(const SuggestionRequest
         finish(std::unexpected(SuggestionClientError::cancelled()));
     };
 
-    auto onSnapshot = [this, alive = alive_, generation, cancelled](const std::string& content) {
-        if (!*alive || generation->finished) return;
+    auto onSnapshot = [this, owner = lifetime_.handle(), generation, cancelled](const std::string& content) {
+        if (!owner.isAlive() || generation->finished) return;
         if (generation->cancellation.isCancelled()) return cancelled();
         if (generation->onPartial) {
             auto filtered = SuggestionTextNormalizer::normalize(content, generation->request, {generation->prompt});
@@ -169,9 +169,9 @@ void FoundationModelSuggestionEngine::generateSuggestion(const SuggestionRequest
         generation->latestRaw = content;
         generation->received = true;
     };
-    auto onComplete = [this, alive = alive_, generation, finish, cancelled,
+    auto onComplete = [this, owner = lifetime_.handle(), generation, finish, cancelled,
                        meta](std::expected<void, platform::SystemModelError> outcome) {
-        if (!*alive || generation->finished) return;
+        if (!owner.isAlive() || generation->finished) return;
         if (!outcome) {
             const auto& error = outcome.error();
             if (error.kind == platform::SystemModelError::Case::cancelled) return cancelled();

@@ -9,6 +9,7 @@
 #include "Dravel/engines/SuggestionGenerating.h"
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Clock.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/systemmodel/SystemLanguageModel.h"
 
 #include <memory>
@@ -52,7 +53,7 @@ private:
     platform::Logger suggestionLogger_;
     platform::Logger llmIOLogger_;
     std::optional<CachedSession> cachedSession_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

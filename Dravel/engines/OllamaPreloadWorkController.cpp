@@ -14,8 +14,8 @@ void OllamaPreloadWorkController::preload(const std::string& model, Operation op
     auto waiters = flight.waiters;
     flightsByModel_.emplace(model, std::move(flight));
     // The flight is stored before its operation starts.
-    operation([this, alive = alive_, model, id, waiters] {
-        if (*alive) {
+    operation([this, owner = lifetime_.handle(), model, id, waiters] {
+        if (owner.isAlive()) {
             auto entry = flightsByModel_.find(model);
             if (entry != flightsByModel_.end() && entry->second.id == id) flightsByModel_.erase(entry);
         }

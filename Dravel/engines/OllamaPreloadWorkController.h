@@ -5,6 +5,7 @@
 // another. Main thread only.
 
 #include "Platform/foundation/Uuid.h"
+#include "Platform/runloop/Lifetime.h"
 
 #include <functional>
 #include <map>
@@ -25,7 +26,7 @@ public:
     };
 
     OllamaPreloadWorkController() = default;
-    ~OllamaPreloadWorkController() { *alive_ = false; }
+    ~OllamaPreloadWorkController() { lifetime_.invalidate(); }
     OllamaPreloadWorkController(const OllamaPreloadWorkController&) = delete;
     OllamaPreloadWorkController& operator=(const OllamaPreloadWorkController&) = delete;
 
@@ -39,7 +40,7 @@ public:
 
 private:
     std::map<std::string, Flight, std::less<>> flightsByModel_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

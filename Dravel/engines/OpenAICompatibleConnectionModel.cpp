@@ -19,25 +19,19 @@ std::string OpenAICompatibleConnectionModel::Phase::statusText() const {
     return "Not connected";
 }
 
-void OpenAICompatibleConnectionModel::advanceGeneration() {
-    // Wrapping increment without signed overflow.
-    refreshGeneration_ = static_cast<std::int64_t>(static_cast<std::uint64_t>(refreshGeneration_) + 1);
-}
-
 void OpenAICompatibleConnectionModel::refresh(const OpenAICompatibleEndpointConfiguration& configuration,
                                               const std::optional<std::string>& apiKey,
                                               platform::CancellationToken cancellation,
                                               std::function<void()> finished) {
-    advanceGeneration();
-    std::int64_t generation = refreshGeneration_;
+    const auto ticket = refreshes_.issue();
     Phase previous = phase_.get();
     phaseBeforeRefresh_ = previous;
     phase_.set(Phase::connecting(previous.offeredModels()));
     client_.fetchModels(
         configuration, apiKey, std::move(cancellation),
-        [this, alive = alive_, generation, finished = std::move(finished)](
+        [this, owner = lifetime_.handle(), ticket, finished = std::move(finished)](
             std::expected<std::vector<OpenAICompatibleModelOption>, OpenAICompatibleAPIFailure> outcome) {
-            if (*alive && refreshGeneration_ == generation) {
+            if (owner.isAlive() && refreshes_.isCurrent(ticket)) {
                 if (outcome) {
                     phase_.set(Phase::ready(std::move(*outcome)));
                 } else if (outcome.error().kind == OpenAICompatibleAPIFailure::Kind::cancelled ||
@@ -55,13 +49,13 @@ void OpenAICompatibleConnectionModel::refresh(const OpenAICompatibleEndpointConf
 }
 
 void OpenAICompatibleConnectionModel::resetToIdle() {
-    advanceGeneration();
+    refreshes_.invalidate();
     phaseBeforeRefresh_.reset();
     phase_.set(Phase::idle());
 }
 
 void OpenAICompatibleConnectionModel::markFailed(const std::string& message) {
-    advanceGeneration();
+    refreshes_.invalidate();
     phaseBeforeRefresh_.reset();
     phase_.set(Phase::failed(message));
 }

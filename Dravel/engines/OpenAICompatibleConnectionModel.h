@@ -2,10 +2,12 @@
 
 // What the system knows of its connection to the OpenAI-compatible
 // endpoint: not tried, being tried, reachable with its models, or failed
-// with a message. A generation counter lets only the newest refresh publish.
+// with a message. A work ticket lets only the newest refresh publish.
 
 #include "Dravel/engines/OpenAICompatibleAPIClient.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
+#include "Platform/runloop/WorkTicket.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,12 +40,11 @@ public:
     };
 
     explicit OpenAICompatibleConnectionModel(OpenAICompatibleAPIClient& client) : client_(client) {}
-    ~OpenAICompatibleConnectionModel() { *alive_ = false; }
+    ~OpenAICompatibleConnectionModel() { lifetime_.invalidate(); }
     OpenAICompatibleConnectionModel(const OpenAICompatibleConnectionModel&) = delete;
     OpenAICompatibleConnectionModel& operator=(const OpenAICompatibleConnectionModel&) = delete;
 
     const platform::Published<Phase>& phase() const { return phase_; }
-    std::int64_t refreshGeneration() const { return refreshGeneration_; }
 
     // `finished` (may be empty) runs when the refresh has finished, whether
     // or not its outcome was published.
@@ -54,14 +55,12 @@ public:
     void markFailed(const std::string& message);
 
 private:
-    void advanceGeneration();
-
     OpenAICompatibleAPIClient& client_;
     platform::Published<Phase> phase_{Phase::idle()};
-    std::int64_t refreshGeneration_ = 0;
+    platform::WorkTicket refreshes_;
     // The phase the newest refresh replaced, restored when it is cancelled.
     std::optional<Phase> phaseBeforeRefresh_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -20,7 +20,7 @@ OpenAICompatibleSuggestionEngine::OpenAICompatibleSuggestionEngine(OpenAICompati
       clock_(clock),
       loggers_(std::move(loggers)) {}
 
-OpenAICompatibleSuggestionEngine::~OpenAICompatibleSuggestionEngine() { *alive_ = false; }
+OpenAICompatibleSuggestionEngine::~OpenAICompatibleSuggestionEngine() { lifetime_.invalidate(); }
 
 SuggestionClientError OpenAICompatibleSuggestionEngine::failureFor(const OpenAICompatibleAPIFailure& failure,
                                                                    const platform::LogMetadata& meta) {
@@ -53,9 +53,9 @@ void OpenAICompatibleSuggestionEngine::generateSuggestion(const SuggestionReques
 
     std::function<void(const std::string&)> partialHandler;
     if (onPartial) {
-        partialHandler = [this, alive = alive_, request, start, onPartial = std::move(onPartial),
+        partialHandler = [this, owner = lifetime_.handle(), request, start, onPartial = std::move(onPartial),
                           cancellation](const std::string& accumulated) {
-            if (!*alive || cancellation.isCancelled()) return;
+            if (!owner.isAlive() || cancellation.isCancelled()) return;
             auto filtered = SuggestionTextNormalizer::normalize(accumulated, request, {});
             if (filtered.text.empty()) return;
             onPartial(SuggestionResult{request.generation, accumulated, std::move(filtered.text),
@@ -76,9 +76,8 @@ void OpenAICompatibleSuggestionEngine::generateSuggestion(const SuggestionReques
     client_.streamCompletion(
         *configuration, *apiKey, request.prompt, request.maxPredictionTokens, request.temperature, request.topP,
         std::move(partialHandler), cancellation,
-        [this, alive = alive_, request, start, meta, model, cancellation,
-         completion = std::move(completion)](std::expected<std::string, OpenAICompatibleAPIFailure> raw) {
-            if (!*alive) return;
+        lifetime_.bind([this, request, start, meta, model, cancellation, completion = std::move(completion)](
+                           std::expected<std::string, OpenAICompatibleAPIFailure> raw) {
             if (!raw) return completion(std::unexpected(failureFor(raw.error(), meta)));
             if (cancellation.isCancelled())
                 return completion(std::unexpected(failureFor(OpenAICompatibleAPIFailure::cancelled(), meta)));
@@ -111,7 +110,7 @@ void OpenAICompatibleSuggestionEngine::generateSuggestion(const SuggestionReques
             }
             completion(SuggestionResult{request.generation, std::move(*raw), std::move(filtered.text), latency,
                                         std::move(reason), false});
-        });
+        }));
 }
 
 void OpenAICompatibleSuggestionEngine::prewarm(const SuggestionRequest&) { prewarm(std::function<void()>()); }
@@ -131,14 +130,14 @@ void OpenAICompatibleSuggestionEngine::prewarm(std::function<void()> finished) {
         loggers_.runtime.warning("Default Ollama preload configuration failed: " + apiKey.error().description());
         return done();
     }
-    auto operation = [this, alive = alive_, configuration = *configuration,
+    auto operation = [this, owner = lifetime_.handle(), configuration = *configuration,
                       apiKey = *apiKey](std::function<void()> operationDone) {
         // Nothing cancels a flight: its own token is never cancelled.
         client_.preloadOllamaModel(
             configuration, apiKey, platform::CancellationToken(),
-            [this, alive, model = configuration.modelName(),
+            [this, owner, model = configuration.modelName(),
              operationDone = std::move(operationDone)](std::expected<bool, OpenAICompatibleAPIFailure> outcome) {
-                if (*alive) {
+                if (owner.isAlive()) {
                     if (outcome) {
                         loggers_.runtime.info("Preloaded default Ollama model", {{"model", model}});
                     } else if (outcome.error().kind != OpenAICompatibleAPIFailure::Kind::cancelled) {

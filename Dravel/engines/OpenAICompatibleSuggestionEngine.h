@@ -10,6 +10,7 @@
 #include "Dravel/engines/SuggestionGenerating.h"
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Clock.h"
+#include "Platform/runloop/Lifetime.h"
 
 #include <expected>
 #include <functional>
@@ -60,7 +61,7 @@ private:
     const platform::Clock& clock_;
     Loggers loggers_;
     OllamaPreloadWorkController preloadWorkController_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -23,8 +23,8 @@ constexpr std::array<std::string_view, 4> chromiumBrowserPrefixes = {
 
 std::string lower(const std::optional<std::string>& s) { return s ? platform::text::lowercased(*s) : std::string(); }
 
-platform::Duration seconds(double s) {
-    return std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(s));
+long milliseconds(platform::Duration d) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
 FocusSnapshot outcome(std::string applicationName, std::optional<std::string> bundleIdentifier,
@@ -34,7 +34,7 @@ FocusSnapshot outcome(std::string applicationName, std::optional<std::string> bu
 
 }  // namespace
 
-double FocusPollBackoff::multiplier() const {
+int FocusPollBackoff::multiplier() const {
     if (idleCaptureCount < 5) return 1;
     if (idleCaptureCount < 12) return 3;
     if (idleCaptureCount < 30) return 6;
@@ -58,17 +58,14 @@ FocusTracker::FocusTracker(Configuration configuration, FocusSnapshotResolver& s
       pollInterval_(config_.pollInterval),
       codexRoute_(accessibility, clock) {}
 
-FocusTracker::~FocusTracker() { *alive_ = false; }
+FocusTracker::~FocusTracker() { lifetime_.invalidate(); }
 
 void FocusTracker::schedulePollTimer() {
-    const double interval = pollInterval_ * backoff_.multiplier();
+    const platform::Duration interval = pollInterval_ * backoff_.multiplier();
     polling_.reset();
-    std::weak_ptr<bool> alive = alive_;
-    auto timer = runLoop_.scheduleRepeating(seconds(interval), [this, alive] {
+    auto timer = runLoop_.scheduleRepeating(interval, lifetime_, [this] {
         // Each firing runs the tick as its own task on the main thread.
-        runLoop_.post([this, alive] {
-            if (auto a = alive.lock(); a && *a) tick();
-        });
+        runLoop_.post(lifetime_, [this] { tick(); });
     });
     polling_.emplace(std::move(timer), interval);
 }
@@ -92,7 +89,7 @@ void FocusTracker::start() {
         reschedulePollTimerIfNeeded();
         return;
     }
-    DravelLog::focus().info("Focus polling started at " + std::to_string(static_cast<long>(pollInterval_ * 1000)) +
+    DravelLog::focus().info("Focus polling started at " + std::to_string(milliseconds(pollInterval_)) +
                             "ms interval");
     backoff_.idleCaptureCount = 0;
     poll();
@@ -105,10 +102,9 @@ void FocusTracker::stop() {
     polling_.reset();
 }
 
-void FocusTracker::updatePollInterval(double interval) {
+void FocusTracker::updatePollInterval(platform::Duration interval) {
     if (interval == pollInterval_) return;
-    DravelLog::focus().info("Focus poll interval changed to " + std::to_string(static_cast<long>(interval * 1000)) +
-                            "ms");
+    DravelLog::focus().info("Focus poll interval changed to " + std::to_string(milliseconds(interval)) + "ms");
     pollInterval_ = interval;
     if (polling_) {
         stop();

@@ -5,6 +5,7 @@
 #include "Dravel/focus/FocusRecords.h"
 #include "Dravel/focus/FocusSnapshotResolver.h"
 #include "Dravel/focus/FocusedInputPollingSignature.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/workspace/Workspace.h"
 
@@ -23,7 +24,7 @@ struct FocusPollBackoff {
     static constexpr long maximumIdleCount = 60;
     long idleCaptureCount = 0;
     // 1 (0–4), 3 (5–11), 6 (12–29), 10 (30–60).
-    double multiplier() const;
+    int multiplier() const;
     friend bool operator==(const FocusPollBackoff&, const FocusPollBackoff&) = default;
 };
 
@@ -33,7 +34,7 @@ struct FocusPollBackoff {
 class FocusTracker {
 public:
     struct Configuration {
-        double pollInterval = 0.08;
+        platform::Duration pollInterval = std::chrono::milliseconds(80);
         std::function<bool()> permissionProvider;
         std::optional<std::string> ignoredBundleIdentifier;
         // The program's own process; its windows are recognised by it.
@@ -59,7 +60,7 @@ public:
 
     void start();
     void stop();
-    void updatePollInterval(double seconds);
+    void updatePollInterval(platform::Duration interval);
     bool poll();
     void reschedulePollTimerIfNeeded();
 
@@ -67,9 +68,9 @@ public:
     std::function<void(const FocusPollingEvent&)> onPoll;
 
     const FocusSnapshot& snapshot() const { return snapshot_; }
-    double pollInterval() const { return pollInterval_; }
-    std::optional<double> timerInterval() const {
-        return polling_ ? std::optional<double>(polling_->second) : std::nullopt;
+    platform::Duration pollInterval() const { return pollInterval_; }
+    std::optional<platform::Duration> timerInterval() const {
+        return polling_ ? std::optional<platform::Duration>(polling_->second) : std::nullopt;
     }
     long pollSequence() const { return pollSequence_; }
     std::uint64_t focusChangeSequence() const { return focusChangeSequence_; }
@@ -115,8 +116,8 @@ private:
     const platform::Clock& clock_;
 
     FocusSnapshot snapshot_ = initialSnapshot();
-    double pollInterval_;
-    std::optional<std::pair<platform::TimerHandle, double>> polling_;
+    platform::Duration pollInterval_;
+    std::optional<std::pair<platform::TimerHandle, platform::Duration>> polling_;
     long pollSequence_ = 0;
     std::uint64_t focusChangeSequence_ = 0;
     std::optional<FocusedInputPollingSignature> lastFocusedInputSignature_;
@@ -126,7 +127,7 @@ private:
     std::optional<std::string> lastChromeProbeSignature_;
     std::optional<std::optional<std::string>> lastSuppressedBundleIdentifier_;
     std::optional<std::uint64_t> lastCaptureUptimeNanoseconds_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -13,18 +13,15 @@ void SuggestionFocusProviding::refreshIfStale() {
 
 FocusTrackingModel::FocusTrackingModel(std::unique_ptr<FocusTracker> tracker, const platform::Clock& clock)
     : tracker_(std::move(tracker)), clock_(clock), snapshot_(tracker_->snapshot()) {
-    std::weak_ptr<bool> alive = alive_;
     // Published stores each value before it notifies, and a value published
     // from inside a delivery is queued until that delivery ends, so the
     // model never ends up holding an older snapshot than the tracker.
-    tracker_->onSnapshotChange = [this, alive](const FocusSnapshot& snapshot) {
-        if (alive.lock()) snapshot_.set(snapshot);
-    };
+    tracker_->onSnapshotChange = lifetime_.bind([this](const FocusSnapshot& snapshot) { snapshot_.set(snapshot); });
     setPollEventPublishing(false);
 }
 
 FocusTrackingModel::~FocusTrackingModel() {
-    *alive_ = false;
+    lifetime_.invalidate();
     tracker_->onSnapshotChange = nullptr;
     tracker_->onPoll = nullptr;
 }
@@ -39,10 +36,7 @@ void FocusTrackingModel::invalidateStaticTextRunWalk() { tracker_->snapshotResol
 
 void FocusTrackingModel::setPollEventPublishing(bool enabled) {
     if (enabled) {
-        std::weak_ptr<bool> alive = alive_;
-        tracker_->onPoll = [this, alive](const FocusPollingEvent& event) {
-            if (alive.lock()) latestPollEvent_.set(event);
-        };
+        tracker_->onPoll = lifetime_.bind([this](const FocusPollingEvent& event) { latestPollEvent_.set(event); });
     } else {
         tracker_->onPoll = nullptr;
         latestPollEvent_.set(std::nullopt);

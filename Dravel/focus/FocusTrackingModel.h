@@ -2,6 +2,7 @@
 
 #include "Dravel/focus/FocusRecords.h"
 #include "Dravel/focus/FocusTracker.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
 
 #include <cstdint>
@@ -64,7 +65,7 @@ private:
     const platform::Clock& clock_;
     platform::Published<FocusSnapshot> snapshot_;
     platform::Published<std::optional<FocusPollingEvent>> latestPollEvent_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -1,6 +1,5 @@
 #include "Dravel/input/AcceptTapLifecycle.h"
 
-#include <cmath>
 
 namespace dravel {
 
@@ -31,24 +30,25 @@ AcceptTapLifecycle::Effect AcceptTapLifecycle::setReason(Reasons reason, bool ac
             phase = Phase::lingering(g, false);
             break;
     }
-    return Effect::lingerCheck(g, lingerSeconds);
+    return Effect::lingerCheck(g, lingerDuration);
 }
 
 AcceptTapLifecycle::Effect AcceptTapLifecycle::lingerExpired(std::uint64_t g, bool permissionGranted,
-                                                            std::optional<double> lastKeyDownUptime, double now) {
+                                                            std::optional<platform::MonotonicTime> lastKeyDown,
+                                                            platform::MonotonicTime now) {
     if (phase.kind != PhaseKind::lingering || phase.generation != g) return Effect::nothing();
     if (permissionGranted && !reasons.isEmpty()) return Effect::nothing();
     const bool t = phase.tapEnabled;
-    if (!lastKeyDownUptime) {
+    if (!lastKeyDown) {
         phase = Phase::parked(g);
-        return Effect::park(t, g, parkSeconds);
+        return Effect::park(t, g, parkDuration);
     }
-    const double elapsed = now - *lastKeyDownUptime;
-    if (std::isnan(elapsed) || elapsed < 0) return Effect::lingerCheck(g, lingerSeconds);
-    const double remaining = lingerSeconds - elapsed;
-    if (remaining > 0) return Effect::lingerCheck(g, remaining);
+    const platform::Duration elapsed = now - *lastKeyDown;
+    if (elapsed < platform::Duration::zero()) return Effect::lingerCheck(g, lingerDuration);
+    const platform::Duration remaining = lingerDuration - elapsed;
+    if (remaining > platform::Duration::zero()) return Effect::lingerCheck(g, remaining);
     phase = Phase::parked(g);
-    return Effect::park(t, g, parkSeconds);
+    return Effect::park(t, g, parkDuration);
 }
 
 AcceptTapLifecycle::Effect AcceptTapLifecycle::parkExpired(std::uint64_t g, bool permissionGranted) {

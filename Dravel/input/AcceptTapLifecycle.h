@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/runloop/Clock.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -10,8 +12,8 @@ namespace dravel {
 // parked (disabled) for 10.0 s, then removed. Pure: transitions take their
 // facts as arguments and return what the input monitor must do.
 struct AcceptTapLifecycle {
-    static constexpr double lingerSeconds = 2.0;
-    static constexpr double parkSeconds = 10.0;
+    static constexpr platform::Duration lingerDuration = std::chrono::seconds(2);
+    static constexpr platform::Duration parkDuration = std::chrono::seconds(10);
 
     struct Reasons {
         std::int64_t rawValue = 0;
@@ -42,15 +44,17 @@ struct AcceptTapLifecycle {
         Kind kind = Kind::nothing;
         bool flag = false;             // intercept: reenableParkedTap; park: disableTap
         std::uint64_t generation = 0;  // lingerCheck, park
-        double seconds = 0;            // lingerCheck: after; park: removeAfter
+        platform::Duration delay{};    // lingerCheck: after; park: removeAfter
 
-        static constexpr Effect intercept(bool reenableParkedTap) { return {Kind::intercept, reenableParkedTap, 0, 0}; }
-        static constexpr Effect lingerCheck(std::uint64_t g, double after) { return {Kind::lingerCheck, false, g, after}; }
-        static constexpr Effect park(bool disableTap, std::uint64_t g, double removeAfter) {
+        static constexpr Effect intercept(bool reenableParkedTap) { return {Kind::intercept, reenableParkedTap, 0, {}}; }
+        static constexpr Effect lingerCheck(std::uint64_t g, platform::Duration after) {
+            return {Kind::lingerCheck, false, g, after};
+        }
+        static constexpr Effect park(bool disableTap, std::uint64_t g, platform::Duration removeAfter) {
             return {Kind::park, disableTap, g, removeAfter};
         }
         static constexpr Effect nothing() { return {}; }
-        static constexpr Effect invalidate() { return {Kind::invalidate, false, 0, 0}; }
+        static constexpr Effect invalidate() { return {Kind::invalidate, false, 0, {}}; }
         friend constexpr bool operator==(Effect, Effect) = default;
     };
 
@@ -59,9 +63,9 @@ struct AcceptTapLifecycle {
     std::uint64_t generation = 0;
 
     Effect setReason(Reasons reason, bool active, bool permissionGranted);
-    // `lastKeyDownUptime` and `now` are seconds of the monotonic clock.
-    Effect lingerExpired(std::uint64_t generation, bool permissionGranted, std::optional<double> lastKeyDownUptime,
-                         double now);
+    // `lastKeyDown` and `now` are readings of the monotonic clock.
+    Effect lingerExpired(std::uint64_t generation, bool permissionGranted,
+                         std::optional<platform::MonotonicTime> lastKeyDown, platform::MonotonicTime now);
     Effect parkExpired(std::uint64_t generation, bool permissionGranted);
 
     friend constexpr bool operator==(const AcceptTapLifecycle&, const AcceptTapLifecycle&) = default;

@@ -64,13 +64,10 @@ InputMonitor::InputMonitor(platform::EventSystem& events, platform::RunLoop& run
 
 InputMonitor::~InputMonitor() {
     *self_ = nullptr;
+    lifetime_.invalidate();
     removeTap(acceptTap_);
     removeTap(toggleTap_);
     removeTap(observerTap_);
-}
-
-double InputMonitor::uptime() const {
-    return std::chrono::duration<double>(runLoop_.clock().now().time_since_epoch()).count();
 }
 
 // ---- Lifecycle
@@ -205,14 +202,14 @@ void InputMonitor::apply(AcceptTapLifecycle::Effect effect) {
             ensureAcceptTapIntercepting(effect.flag);
             break;
         case EK::lingerCheck:
-            schedule(effect.seconds, true, effect.generation);
+            schedule(effect.delay, true, effect.generation);
             break;
         case EK::park:
             if (effect.flag && acceptTap_) {
                 events_.tapEnable(acceptTap_->port, false);
                 logger_.debug("CGEvent accept tap disabled");
             }
-            schedule(effect.seconds, false, effect.generation);
+            schedule(effect.delay, false, effect.generation);
             break;
         case EK::nothing:
             break;
@@ -223,22 +220,18 @@ void InputMonitor::apply(AcceptTapLifecycle::Effect effect) {
 }
 
 // Delayed checks are never cancelled: a stale one finds another generation
-// or phase. They hold the monitor only through its lifetime cell.
-void InputMonitor::schedule(double seconds, bool linger, std::uint64_t generation) {
-    std::weak_ptr<InputMonitor*> weak = self_;
-    auto delay = std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(seconds));
-    runLoop_.postAfter(delay, [weak, linger, generation] {
-        auto cell = weak.lock();
-        if (!cell || !*cell) return;
+// or phase. The monitor's lifetime drops those that outlive it.
+void InputMonitor::schedule(platform::Duration delay, bool linger, std::uint64_t generation) {
+    runLoop_.postAfter(delay, lifetime_, [this, linger, generation] {
         if (linger)
-            (*cell)->handleLingerTimeout(generation);
+            handleLingerTimeout(generation);
         else
-            (*cell)->handleParkTimeout(generation);
+            handleParkTimeout(generation);
     }).detach();
 }
 
 void InputMonitor::handleLingerTimeout(std::uint64_t generation) {
-    apply(lifecycle_.lingerExpired(generation, permissionProvider_(), lastKeyDownUptime_, uptime()));
+    apply(lifecycle_.lingerExpired(generation, permissionProvider_(), lastKeyDownUptime_, runLoop_.clock().now()));
 }
 
 void InputMonitor::handleParkTimeout(std::uint64_t generation) {
@@ -278,7 +271,7 @@ void InputMonitor::handleObserverTap(EventType type, const Event& event) {
         return;
     }
     if (type != EventType::keyDown) return;
-    lastKeyDownUptime_ = uptime();
+    lastKeyDownUptime_ = runLoop_.clock().now();
     const bool marked = suppression_.isSynthetic(event);
     const bool expected = suppression_.consumeExpectedSyntheticKeyDown();
     if (marked || expected) {

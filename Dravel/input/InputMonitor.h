@@ -5,6 +5,7 @@
 #include "Dravel/input/InputSuppressionController.h"
 #include "Platform/events/Events.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/RunLoop.h"
 
 #include <functional>
@@ -85,7 +86,7 @@ public:
     const std::optional<EventTap>& observerTap() const { return observerTap_; }
     const std::optional<EventTap>& acceptTap() const { return acceptTap_; }
     const std::optional<EventTap>& toggleTap() const { return toggleTap_; }
-    std::optional<double> lastObservedKeyDownUptime() const { return lastKeyDownUptime_; }
+    std::optional<platform::MonotonicTime> lastObservedKeyDownUptime() const { return lastKeyDownUptime_; }
 
 private:
     enum class Which { observer, accept, toggle };
@@ -98,10 +99,9 @@ private:
     std::optional<EventTap> createTap(Which which);
     void removeTap(std::optional<EventTap>& tap);
     void apply(AcceptTapLifecycle::Effect effect);
-    void schedule(double seconds, bool linger, std::uint64_t generation);
+    void schedule(platform::Duration delay, bool linger, std::uint64_t generation);
     void handleLingerTimeout(std::uint64_t generation);
     void handleParkTimeout(std::uint64_t generation);
-    double uptime() const;
 
     platform::EventSystem& events_;
     platform::RunLoop& runLoop_;
@@ -112,8 +112,10 @@ private:
     std::optional<EventTap> acceptTap_;
     AcceptTapLifecycle lifecycle_;
     std::optional<EventTap> toggleTap_;
-    std::optional<double> lastKeyDownUptime_;
+    std::optional<platform::MonotonicTime> lastKeyDownUptime_;
+    // The event taps' user pointer: cleared first thing on destruction.
     std::shared_ptr<InputMonitor*> self_;
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

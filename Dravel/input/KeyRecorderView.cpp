@@ -13,11 +13,10 @@ KeyRecorderController::KeyRecorderController(LocalKeyEventMonitors& monitors, pl
                                              KeyRecorderViewConfiguration configuration)
     : monitors_(monitors),
       runLoop_(runLoop),
-      configuration_(std::move(configuration)),
-      self_(std::make_shared<KeyRecorderController*>(this)) {}
+      configuration_(std::move(configuration)) {}
 
 KeyRecorderController::~KeyRecorderController() {
-    *self_ = nullptr;
+    lifetime_.invalidate();
     stopMonitoring();
 }
 
@@ -25,12 +24,11 @@ void KeyRecorderController::startMonitoring() {
     stopMonitoring();
     recorder_.liveModifiers = {};
     revision.set(revision.get() + 1);
-    std::weak_ptr<KeyRecorderController*> weak = self_;
-    monitor_ = monitors_.addLocalMonitor([weak](const LocalKeyEvent& e) -> std::optional<LocalKeyEvent> {
-        auto cell = weak.lock();
-        if (!cell || !*cell) return e;
-        return (*cell)->handleMonitoredEvent(e);
-    });
+    monitor_ = monitors_.addLocalMonitor(
+        [this, owner = lifetime_.handle()](const LocalKeyEvent& e) -> std::optional<LocalKeyEvent> {
+            if (!owner.isAlive()) return e;
+            return handleMonitoredEvent(e);
+        });
 }
 
 void KeyRecorderController::stopMonitoring() {
@@ -91,11 +89,9 @@ void KeyRecorderController::apply(const std::optional<KeyRecorderState::Outcome>
             if (configuration_.onDoubleTapRecorded) configuration_.onDoubleTapRecorded();
             break;
         case K::awaitingSecondTap: {
-            std::weak_ptr<KeyRecorderController*> weak = self_;
             const double t = outcome->firstTapTimestamp;
-            runLoop_.postAfter(std::chrono::milliseconds(300), [weak, t] {
-                if (auto cell = weak.lock(); cell && *cell) (*cell)->handleDoubleTapTimeout(t);
-            }).detach();
+            runLoop_.postAfter(std::chrono::milliseconds(300), lifetime_, [this, t] { handleDoubleTapTimeout(t); })
+                .detach();
             break;
         }
     }

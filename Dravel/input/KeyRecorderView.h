@@ -5,6 +5,7 @@
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/ui/Views.h"
+#include "Platform/runloop/Lifetime.h"
 
 #include <functional>
 #include <memory>
@@ -52,7 +53,7 @@ private:
     KeyRecorderViewConfiguration configuration_;
     std::optional<LocalKeyEventMonitors::Token> monitor_;
     KeyRecorderState recorder_;
-    std::shared_ptr<KeyRecorderController*> self_;
+    platform::Lifetime lifetime_;
 };
 
 // The recorder as a view: one line of prompt text, red while refused.

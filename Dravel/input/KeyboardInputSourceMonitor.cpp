@@ -5,16 +5,13 @@
 namespace dravel {
 
 KeyboardInputSourceMonitor::KeyboardInputSourceMonitor(platform::InputSources& inputSources, platform::Logger logger)
-    : inputSources_(inputSources), logger_(std::move(logger)), self_(std::make_shared<KeyboardInputSourceMonitor*>(this)) {
+    : inputSources_(inputSources), logger_(std::move(logger)) {
     refreshComposingState();
-    std::weak_ptr<KeyboardInputSourceMonitor*> weak = self_;
-    observer_ = inputSources_.observeSelectedKeyboardInputSourceChanged([weak] {
-        if (auto cell = weak.lock(); cell && *cell) (*cell)->handleInputSourceChanged();
-    });
+    observer_ = inputSources_.observeSelectedKeyboardInputSourceChanged(lifetime_.bind([this] { handleInputSourceChanged(); }));
 }
 
 KeyboardInputSourceMonitor::~KeyboardInputSourceMonitor() {
-    *self_ = nullptr;
+    lifetime_.invalidate();
     observer_.cancel();
 }
 
@@ -39,11 +36,7 @@ void KeyboardInputSourceMonitor::handleInputSourceChanged() {
 }
 
 std::function<bool()> KeyboardInputSourceMonitor::composingProvider() const {
-    std::weak_ptr<KeyboardInputSourceMonitor*> weak = self_;
-    return [weak] {
-        auto cell = weak.lock();
-        return cell && *cell && (*cell)->isComposingIMEActive();
-    };
+    return [this, owner = lifetime_.handle()] { return owner.isAlive() && isComposingIMEActive(); };
 }
 
 }  // namespace dravel

@@ -2,6 +2,7 @@
 
 #include "Platform/inputsource/InputSources.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
 
 #include <array>
 #include <memory>
@@ -32,7 +33,7 @@ private:
     platform::Logger logger_;
     bool composing_ = false;
     platform::Subscription observer_;
-    std::shared_ptr<KeyboardInputSourceMonitor*> self_;
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -18,18 +18,15 @@ std::string systemSettingsURL(DravelPermissionKind kind) {
 
 PermissionManager::PermissionManager(const platform::PrivacyPermissions& system, platform::RunLoop& runLoop,
                                      const ObserveApplicationActivation& observeActivation, platform::Logger logger)
-    : system_(system), runLoop_(runLoop), logger_(std::move(logger)), self_(std::make_shared<PermissionManager*>(this)) {
+    : system_(system), runLoop_(runLoop), logger_(std::move(logger)) {
     if (observeActivation) {
-        std::weak_ptr<PermissionManager*> weak = self_;
-        activationObserver_ = observeActivation([weak] {
-            if (auto cell = weak.lock(); cell && *cell) (*cell)->refresh();
-        });
+        activationObserver_ = observeActivation(lifetime_.bind([this] { refresh(); }));
     }
     refresh();
 }
 
 PermissionManager::~PermissionManager() {
-    *self_ = nullptr;
+    lifetime_.invalidate();
     pollTimer_.cancel();
     activationObserver_.cancel();
 }
@@ -69,30 +66,23 @@ void PermissionManager::updatePollTimer() {
 
 void PermissionManager::startPollTimer() {
     if (pollTimer_.isActive()) return;
-    std::weak_ptr<PermissionManager*> weak = self_;
-    platform::RunLoop* loop = &runLoop_;
-    pollTimer_ = runLoop_.scheduleRepeating(pollInterval, [weak, loop] {
-        loop->post([weak] {
-            if (auto cell = weak.lock(); cell && *cell) (*cell)->refresh();
-        });
-    });
+    pollTimer_ = runLoop_.scheduleRepeating(pollInterval, lifetime_,
+                                            [this] { runLoop_.post(lifetime_, [this] { refresh(); }); });
 }
 
 platform::Subscription PermissionManager::accessibilityGrantedPublisher(std::function<void(bool)> handler) {
     // Deliveries hop through the main loop; a cancelled subscription drops
     // the ones still queued.
+    auto subscriber = std::make_shared<platform::Lifetime>();
     auto live = std::make_shared<std::function<void(bool)>>(std::move(handler));
-    std::weak_ptr<std::function<void(bool)>> weak = live;
     platform::RunLoop* loop = &runLoop_;
-    auto inner = accessibility_.subscribe([weak, loop](const bool& value) {
-        loop->post([weak, value] {
-            if (auto h = weak.lock()) (*h)(value);
-        });
+    auto inner = accessibility_.subscribe([live, owner = subscriber->handle(), loop](const bool& value) {
+        loop->post(owner, [live, value] { (*live)(value); });
     });
     auto keep = std::make_shared<platform::Subscription>(std::move(inner));
-    return platform::Subscription([live, keep]() mutable {
+    return platform::Subscription([subscriber, keep]() mutable {
         keep->cancel();
-        live.reset();
+        subscriber->invalidate();
     });
 }
 

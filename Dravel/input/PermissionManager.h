@@ -5,6 +5,7 @@
 #include "Platform/permissions/PrivacyPermissions.h"
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/runloop/Lifetime.h"
 
 #include <array>
 #include <memory>
@@ -73,7 +74,7 @@ private:
     platform::PassthroughSubject<bool> screenRecordingWillSet_;
     platform::TimerHandle pollTimer_;
     platform::Subscription activationObserver_;
-    std::shared_ptr<PermissionManager*> self_;
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

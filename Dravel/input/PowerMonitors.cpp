@@ -3,15 +3,12 @@
 namespace dravel {
 
 LowPowerModeMonitor::LowPowerModeMonitor(platform::PowerSources& power)
-    : power_(power), enabled_(power.isLowPowerModeEnabled()), self_(std::make_shared<LowPowerModeMonitor*>(this)) {
-    std::weak_ptr<LowPowerModeMonitor*> weak = self_;
-    powerStateObserver_ = power_.observePowerStateDidChange([weak] {
-        if (auto cell = weak.lock(); cell && *cell) (*cell)->refresh();
-    });
+    : power_(power), enabled_(power.isLowPowerModeEnabled()) {
+    powerStateObserver_ = power_.observePowerStateDidChange(lifetime_.bind([this] { refresh(); }));
 }
 
 LowPowerModeMonitor::~LowPowerModeMonitor() {
-    *self_ = nullptr;
+    lifetime_.invalidate();
     powerStateObserver_.cancel();
 }
 
@@ -29,17 +26,14 @@ platform::Subscription LowPowerModeMonitor::lowPowerModePublisher(std::function<
 }
 
 PowerSourceMonitor::PowerSourceMonitor(platform::PowerSources& power, platform::Workspace& workspace)
-    : power_(power), self_(std::make_shared<PowerSourceMonitor*>(this)) {
+    : power_(power) {
     refresh();
     installPowerSourceRunLoopSource();
-    std::weak_ptr<PowerSourceMonitor*> weak = self_;
-    wakeObserver_ = workspace.onDidWake([weak] {
-        if (auto cell = weak.lock(); cell && *cell) (*cell)->refresh();
-    });
+    wakeObserver_ = workspace.onDidWake(lifetime_.bind([this] { refresh(); }));
 }
 
 PowerSourceMonitor::~PowerSourceMonitor() {
-    *self_ = nullptr;
+    lifetime_.invalidate();
     wakeObserver_.cancel();
     runLoopSource_.reset();
 }
@@ -51,10 +45,7 @@ void PowerSourceMonitor::refresh() {
 }
 
 void PowerSourceMonitor::installPowerSourceRunLoopSource() {
-    std::weak_ptr<PowerSourceMonitor*> weak = self_;
-    runLoopSource_ = power_.createNotificationRunLoopSource([weak] {
-        if (auto cell = weak.lock(); cell && *cell) (*cell)->refresh();
-    });
+    runLoopSource_ = power_.createNotificationRunLoopSource(lifetime_.bind([this] { refresh(); }));
 }
 
 }  // namespace dravel

@@ -3,6 +3,7 @@
 #include "Platform/power/Power.h"
 #include "Platform/runloop/Published.h"
 #include "Platform/workspace/Workspace.h"
+#include "Platform/runloop/Lifetime.h"
 
 #include <memory>
 #include <optional>
@@ -34,7 +35,7 @@ private:
     platform::PowerSources& power_;
     platform::Published<bool> enabled_{false};
     platform::Subscription powerStateObserver_;
-    std::shared_ptr<LowPowerModeMonitor*> self_;
+    platform::Lifetime lifetime_;
 };
 
 // Follows whether the machine runs on mains power. Observers of
@@ -55,7 +56,7 @@ private:
     platform::Published<bool> pluggedIn_{true};
     platform::Subscription wakeObserver_;
     std::optional<platform::Subscription> runLoopSource_;
-    std::shared_ptr<PowerSourceMonitor*> self_;
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -12,13 +12,9 @@ KeyboardSettingsLookup& installedLookup() {
 SystemInlinePredictionMonitor::SystemInlinePredictionMonitor(std::function<bool()> readIsEnabled,
                                                              const ObserveApplicationActivation& observeActivation)
     : readIsEnabled_(std::move(readIsEnabled)),
-      enabled_(readIsEnabled_()),
-      self_(std::make_shared<SystemInlinePredictionMonitor*>(this)) {
+      enabled_(readIsEnabled_()) {
     if (observeActivation) {
-        std::weak_ptr<SystemInlinePredictionMonitor*> weak = self_;
-        activationObserver_ = observeActivation([weak] {
-            if (auto cell = weak.lock(); cell && *cell) (*cell)->refresh();
-        });
+        activationObserver_ = observeActivation(lifetime_.bind([this] { refresh(); }));
     }
 }
 
@@ -28,7 +24,7 @@ SystemInlinePredictionMonitor::SystemInlinePredictionMonitor(const platform::Inl
                                     observeActivation) {}
 
 SystemInlinePredictionMonitor::~SystemInlinePredictionMonitor() {
-    *self_ = nullptr;
+    lifetime_.invalidate();
     activationObserver_.cancel();
 }
 

@@ -3,6 +3,7 @@
 #include "Dravel/input/ApplicationActivation.h"
 #include "Platform/power/Power.h"
 #include "Platform/runloop/Published.h"
+#include "Platform/runloop/Lifetime.h"
 
 #include <functional>
 #include <memory>
@@ -55,7 +56,7 @@ private:
     std::function<bool()> readIsEnabled_;
     platform::Published<bool> enabled_;
     platform::Subscription activationObserver_;
-    std::shared_ptr<SystemInlinePredictionMonitor*> self_;
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -32,12 +32,12 @@ void SystemMetricsStore::stop() {
 void SystemMetricsStore::takeSample() {
     const SystemResourceSample resources = sources_.sampler ? sources_.sampler() : SystemResourceSample{};
     const GPUStatisticsReading gpu = sources_.gpuSampler ? sources_.gpuSampler() : GPUStatisticsReading{};
-    const double now = sources_.uptime ? sources_.uptime() : 0;
+    const platform::MonotonicTime now = sources_.uptime ? sources_.uptime() : platform::MonotonicTime{};
 
     std::optional<double> gpuPercent;
     if (previousGPUReading_ && previousGPUReading_->nanoseconds && gpu.processGPUTimeNanoseconds &&
         *gpu.processGPUTimeNanoseconds >= *previousGPUReading_->nanoseconds) {
-        const double elapsed = now - previousGPUReading_->uptime;
+        const double elapsed = platform::secondsOf(now - previousGPUReading_->uptime);
         if (elapsed > 0) {
             const double busy =
                 static_cast<double>(*gpu.processGPUTimeNanoseconds - *previousGPUReading_->nanoseconds) / 1e9;

@@ -42,8 +42,8 @@ public:
     struct Sources {
         std::function<SystemResourceSample()> sampler;
         std::function<GPUStatisticsReading()> gpuSampler;
-        // Seconds of system uptime.
-        std::function<double()> uptime;
+        // The system's uptime, as a reading of the monotonic clock.
+        std::function<platform::MonotonicTime()> uptime;
     };
 
     SystemMetricsStore(platform::RunLoop& runLoop, const platform::Clock& clock, std::uint64_t physicalMemoryBytes,
@@ -72,7 +72,7 @@ private:
     };
     struct GPUReference {
         std::optional<std::uint64_t> nanoseconds;
-        double uptime = 0;
+        platform::MonotonicTime uptime{};
     };
 
     platform::RunLoop& runLoop_;

@@ -73,18 +73,15 @@ OverlayController::OverlayController(Dependencies d, platform::Logger logger)
       logger_(std::move(logger)) {
     locator_ = std::make_unique<PixelCaretLocator>(runtime_.runLoop(), std::move(d.capturer),
                                                    std::move(d.screenCapturePermission), logger_);
-    std::weak_ptr<bool> alive = alive_;
-    locator_->onFreshCapture = [this, alive](const PixelCaretLocator::Request& request,
-                                             const PixelCaretLocator::Measurement& measurement) {
-        if (!alive.expired()) typefaces_.recordAdvanceCapture(measurement, request);
-    };
-    typefaces_.setOnHostFontRegistered([this, alive](const std::string& name) {
-        if (!alive.expired()) hostFontRegistered(name);
-    });
+    locator_->onFreshCapture = lifetime_.bind(
+        [this](const PixelCaretLocator::Request& request, const PixelCaretLocator::Measurement& measurement) {
+            typefaces_.recordAdvanceCapture(measurement, request);
+        });
+    typefaces_.setOnHostFontRegistered(lifetime_.bind([this](const std::string& name) { hostFontRegistered(name); }));
 }
 
 OverlayController::~OverlayController() {
-    *alive_ = false;
+    lifetime_.invalidate();
     typefaces_.setOnHostFontRegistered(nullptr);
     if (panel_) ui::removeWindowPainter(*panel_);
 }
@@ -112,7 +109,7 @@ void OverlayController::showSuggestion(const std::string& textValue, const Sugge
         hide("Overlay not shown because the suggestion was empty.");
         return;
     }
-    ++generation_;
+    presentations_.issue();
     hold_.reset();
     if (caretLagsTypedText(geometry)) {
         if (logger_.enabled(platform::LogLevel::debug)) {
@@ -159,21 +156,19 @@ void OverlayController::showSuggestion(const std::string& textValue, const Sugge
     }
     presentation_ = std::move(next);
     notifyStateChange();
-    if (fades) fadeIn(generation_);
+    if (fades) fadeIn(presentations_.latest());
 }
 
-void OverlayController::fadeIn(std::uint64_t generation) {
+void OverlayController::fadeIn(platform::WorkTicket::Ticket presentation) {
     const double duration = std::max(0.0, settings_.fadeInDurationSeconds().get());
     if (!(duration > 0) || !panel_) {
         if (panel_) panel_->setAlpha(1);
         return;
     }
     const auto start = runtime_.clock().now();
-    std::weak_ptr<bool> alive = alive_;
-    fadeTimer_ = runtime_.runLoop().scheduleRepeating(std::chrono::milliseconds(16), [this, alive, start, duration,
-                                                                                      generation] {
-        if (alive.expired()) return;
-        if (generation != generation_ || !panel_) {
+    fadeTimer_ = runtime_.runLoop().scheduleRepeating(std::chrono::milliseconds(16), lifetime_,
+                                                      [this, start, duration, presentation] {
+        if (!presentations_.isCurrent(presentation) || !panel_) {
             fadeTimer_.cancel();
             return;
         }
@@ -231,11 +226,10 @@ std::optional<SuggestionOverlayGeometry> OverlayController::pixelPlacedGeometry(
             if (state_.isVisible()) publish(OverlayState::hidden(std::string(kTakenDownReason)));
         }
         hold_ = Hold{Hold::Kind::pixelCapture, textValue, panelCoversLine};
-        const std::uint64_t generation = generation_;
-        std::weak_ptr<bool> alive = alive_;
-        locator_->requestMeasurement(*request, [this, alive, textValue, g, generation](const auto&) {
-            if (!alive.expired()) presentAfterPixelCapture(textValue, g, generation);
-        });
+        locator_->requestMeasurement(
+            *request, lifetime_.bind([this, textValue, g, presentation = presentations_.latest()](const auto&) {
+                presentAfterPixelCapture(textValue, g, presentation);
+            }));
         return std::nullopt;
     }
     SuggestionOverlayGeometry placed = g;
@@ -261,8 +255,8 @@ std::optional<SuggestionOverlayGeometry> OverlayController::pixelPlacedGeometry(
 }
 
 void OverlayController::presentAfterPixelCapture(const std::string& textValue, const SuggestionOverlayGeometry& g,
-                                                 std::uint64_t generation) {
-    if (generation != generation_) return;
+                                                 platform::WorkTicket::Ticket presentation) {
+    if (!presentations_.isCurrent(presentation)) return;
     showSuggestion(textValue, g);
 }
 
@@ -326,7 +320,7 @@ void OverlayController::hide(const std::string& reason) {
         logger_.debug("Overlay hidden", {{"stage", "overlay-hide"}, {"reason", reason}});
     fadeTimer_.cancel();
     if (panel_) panel_->orderOut();
-    ++generation_;
+    presentations_.invalidate();
     hold_.reset();
     presentation_ = Presentation{};
     presentation_.reason = reason;
@@ -426,10 +420,9 @@ OverlayController::InlineOutcome OverlayController::attemptInline(const std::str
     renderInline(session);
     if (source == BaselineSource::policy || (calibration && calibration->matchTypeface)) {
         if (auto again = calibrationRequest(g, resolution, policy); again && calibrator_ != nullptr) {
-            std::weak_ptr<bool> alive = alive_;
-            calibrator_->calibrate(*again, [this, alive, g](const HostBaselineCalibrator::Calibration& c) {
-                if (!alive.expired()) applyCalibration(c, g);
-            });
+            calibrator_->calibrate(*again, lifetime_.bind([this, g](const HostBaselineCalibrator::Calibration& c) {
+                applyCalibration(c, g);
+            }));
         }
     }
     return {std::move(session), MirrorReason::caretMidLine};

@@ -23,7 +23,9 @@
 #include "Dravel/overlay/OverlayTypefaces.h"
 #include "Dravel/overlay/PixelCaretLocator.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/runloop/WorkTicket.h"
 #include "Platform/ui/UIRuntime.h"
 
 namespace dravel {
@@ -95,7 +97,6 @@ public:
     // Inspection.
     const Presentation& presentation() const { return presentation_; }
     const std::optional<Hold>& hold() const { return hold_; }
-    std::uint64_t generation() const { return generation_; }
     NonActivatingPanel* panel() const { return panel_.get(); }
     const GhostTextPanelView& ghostView() const { return ghostView_; }
     const std::optional<MirrorOverlayLayout>& mirrorLayout() const { return mirrorLayout_; }
@@ -116,7 +117,7 @@ private:
     std::optional<SuggestionOverlayGeometry> pixelPlacedGeometry(const SuggestionOverlayGeometry& geometry,
                                                                  const std::string& text);
     void presentAfterPixelCapture(const std::string& text, const SuggestionOverlayGeometry& geometry,
-                                  std::uint64_t generation);
+                                  platform::WorkTicket::Ticket presentation);
     InlineOutcome attemptInline(const std::string& text, const SuggestionOverlayGeometry& geometry);
     std::optional<GhostTextLayout> relayout(const InlineSession& session);
     void renderInline(const InlineSession& session);
@@ -131,7 +132,7 @@ private:
     Rect visibleFrameFor(const Rect& rect) const;
     void notifyStateChange();
     void publish(OverlayState state);
-    void fadeIn(std::uint64_t generation);
+    void fadeIn(platform::WorkTicket::Ticket presentation);
     void logInlineDeclined(const SuggestionOverlayGeometry& geometry, const OverlayFontResolution& resolution,
                            CompletionRenderMode::MirrorReason reason);
     void logInlinePresentation(const InlineSession& session, const Rect& panelFrame);
@@ -149,11 +150,12 @@ private:
     std::optional<MirrorOverlayLayout> mirrorLayout_;
     Presentation presentation_;
     std::optional<Hold> hold_;
-    std::uint64_t generation_ = 0;
+    // Each show and hide supersedes the presentation before it.
+    platform::WorkTicket presentations_;
     OverlayState state_;
     std::function<void(const OverlayState&)> onStateChange_;
     platform::TimerHandle fadeTimer_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 std::string_view rawValue(OverlayController::BaselineSource source);

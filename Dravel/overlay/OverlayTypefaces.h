@@ -43,7 +43,7 @@ public:
     virtual ~OverlayBaselineCalibrating() = default;
     virtual std::optional<double> cachedBaselineOffset(const HostBaselineCalibrator::Key& key) const = 0;
     virtual void calibrate(const HostBaselineCalibrator::Request& request,
-                           std::function<void(const HostBaselineCalibrator::Calibration&)> completion) = 0;
+                           HostBaselineCalibrator::Completion completion) = 0;
 };
 
 // The real calibrator behind the interface.
@@ -55,7 +55,7 @@ public:
         return std::nullopt;
     }
     void calibrate(const HostBaselineCalibrator::Request& request,
-                   std::function<void(const HostBaselineCalibrator::Calibration&)> completion) override {
+                   HostBaselineCalibrator::Completion completion) override {
         calibrator_.calibrate(request, std::move(completion));
     }
 

@@ -139,7 +139,7 @@ PixelCaretLocator::PixelCaretLocator(platform::RunLoop& runLoop, Capturer captur
       permissionCheck_(std::move(permissionCheck)),
       logger_(std::move(logger)) {}
 
-PixelCaretLocator::~PixelCaretLocator() { *alive_ = false; }
+PixelCaretLocator::~PixelCaretLocator() { lifetime_.invalidate(); }
 
 std::optional<std::string> PixelCaretLocator::lineKey(const Request& r) {
     const Rect& f = r.runFrame;
@@ -191,7 +191,7 @@ void PixelCaretLocator::setUnresolved(const std::string& key, Unresolved value) 
     unresolvedOrder_.erase(victim);
     // A dropped capture's waiters still hear back, with nothing.
     for (auto& waiter : node.mapped().waiters)
-        runLoop_.post([waiter = std::move(waiter)] { waiter(std::nullopt); });
+        runLoop_.post([waiter = std::move(waiter)]() mutable { waiter(std::nullopt); });
 }
 
 void PixelCaretLocator::eraseUnresolved(const std::string& key) {
@@ -202,12 +202,12 @@ void PixelCaretLocator::eraseUnresolved(const std::string& key) {
 void PixelCaretLocator::requestMeasurement(const Request& request) { start(request, nullptr); }
 
 void PixelCaretLocator::requestMeasurement(const Request& request,
-                                           std::function<void(const std::optional<Measurement>&)> onResolved) {
+                                           Completion onResolved) {
     start(request, std::move(onResolved));
 }
 
 void PixelCaretLocator::start(const Request& request,
-                              std::function<void(const std::optional<Measurement>&)> onResolved) {
+                              Completion onResolved) {
     const auto key = cacheKey(request);
     if (!key) {
         if (onResolved) onResolved(std::nullopt);
@@ -238,11 +238,7 @@ void PixelCaretLocator::start(const Request& request,
     if (onResolved) capturing.waiters.push_back(std::move(onResolved));
     setUnresolved(*key, std::move(capturing));
     ++capturesStarted_;
-    std::weak_ptr<bool> alive = alive_;
-    runLoop_.post([this, alive, request, key = *key] {
-        if (alive.expired()) return;
-        runCapture(request, key);
-    });
+    runLoop_.post(lifetime_, [this, request, key = *key] { runCapture(request, key); });
 }
 
 void PixelCaretLocator::runCapture(const Request& request, const std::string& key) {
@@ -261,7 +257,7 @@ void PixelCaretLocator::runCapture(const Request& request, const std::string& ke
     } else {
         failure = "capture: " + captured.error();
     }
-    std::vector<std::function<void(const std::optional<Measurement>&)>> waiters;
+    std::vector<Completion> waiters;
     if (auto it = unresolved_.find(key); it != unresolved_.end() && !it->second.failed)
         waiters = std::move(it->second.waiters);
     if (result) {

@@ -23,6 +23,8 @@
 #include "Platform/fonts/Font.h"
 #include "Platform/foundation/Geometry.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
+#include "Platform/runloop/OnceCallback.h"
 #include "Platform/runloop/RunLoop.h"
 
 namespace dravel {
@@ -65,6 +67,9 @@ public:
         std::optional<Measurement> measurement;
     };
 
+    // Hears once how a measurement request ended (nothing when it failed).
+    using Completion = platform::OnceCallback<void(const std::optional<Measurement>&)>;
+
     // Captures a region of the screen; the default wraps HostPixelCapture.
     using Capturer = std::function<std::expected<HostPixelCapture::Capture, std::string>(const Rect&)>;
 
@@ -75,7 +80,7 @@ public:
     Lookup cachedMeasurement(const Request& request) const;
     std::optional<Measurement> carriedForwardMeasurement(const Request& request);
     void requestMeasurement(const Request& request);
-    void requestMeasurement(const Request& request, std::function<void(const std::optional<Measurement>&)> onResolved);
+    void requestMeasurement(const Request& request, Completion onResolved);
     // Whether a capture could start for the request now: screen recording
     // allowed and a run frame that is finite and large enough.
     bool canCapture(const Request& request) const;
@@ -100,13 +105,13 @@ public:
 private:
     struct Unresolved {
         bool failed = false;
-        std::vector<std::function<void(const std::optional<Measurement>&)>> waiters;
+        std::vector<Completion> waiters;
     };
     struct Latest {
         Request request;
         Measurement measurement;
     };
-    void start(const Request& request, std::function<void(const std::optional<Measurement>&)> onResolved);
+    void start(const Request& request, Completion onResolved);
     void runCapture(const Request& request, const std::string& key);
     void setUnresolved(const std::string& key, Unresolved value);
     void eraseUnresolved(const std::string& key);
@@ -121,7 +126,7 @@ private:
     std::unordered_map<std::string, Unresolved> unresolved_;
     std::deque<std::string> unresolvedOrder_;
     BoundedCache<std::string, Latest> latestCaptures_{cacheLimit};
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
     int capturesStarted_ = 0;
 };
 

@@ -131,22 +131,22 @@ std::expected<PreparedLlamaRuntime, LlamaRuntimeError> LlamaRuntimeCore::prepare
     return prepared;
 }
 
-void LlamaRuntimeCore::shutdown(std::optional<double> timeoutSeconds) {
+void LlamaRuntimeCore::shutdown(std::optional<platform::Duration> timeout) {
     std::lock_guard lifecycle(modelLifecycleLock_);
-    shutdownHoldingLifecycle(timeoutSeconds);
+    shutdownHoldingLifecycle(timeout);
 }
 
-void LlamaRuntimeCore::shutdownHoldingLifecycle(std::optional<double> timeoutSeconds) {
+void LlamaRuntimeCore::shutdownHoldingLifecycle(std::optional<platform::Duration> timeout) {
     log().info("Runtime shutdown requested",
-               {{"timeout_seconds", timeoutSeconds ? formatFixed(*timeoutSeconds, "%.1f") : std::string("unbounded")}});
+               {{"timeout_seconds",
+                 timeout ? formatFixed(platform::secondsOf(*timeout), "%.1f") : std::string("unbounded")}});
     {
         std::unique_lock lock(lifecycleMutex_);
         isShuttingDown_ = true;
-        if (timeoutSeconds) {
+        if (timeout) {
             // The deadline is on the core's clock; the wait wakes at every
             // operation's end and in short slices to read the clock again.
-            const auto budget = std::chrono::duration<double>(std::max(0.0, *timeoutSeconds));
-            const auto deadline = clock_.now() + std::chrono::duration_cast<platform::Duration>(budget);
+            const auto deadline = clock_.now() + std::max(*timeout, platform::Duration::zero());
             while (activeOperationCount_ > 0 && clock_.now() < deadline) {
                 lifecycleCondition_.wait_for(lock, std::chrono::milliseconds(10));
             }

@@ -91,10 +91,10 @@ public:
     std::expected<PreparedLlamaRuntime, LlamaRuntimeError> prepare(const ResolvedLlamaRuntime& resolvedRuntime,
                                                                   const LlamaRuntimeConfiguration& configuration);
 
-    // Blocking. Waits for running operations (at most `timeoutSeconds` on the
-    // core's clock, absent = without limit), then for the operation lock,
-    // discards the cached sequence and unloads the model.
-    void shutdown(std::optional<double> timeoutSeconds);
+    // Blocking. Waits for running operations (at most `timeout` on the core's
+    // clock, absent = without limit), then for the operation lock, discards
+    // the cached sequence and unloads the model.
+    void shutdown(std::optional<platform::Duration> timeout);
 
     // Admission of one engine operation. `task` is the calling operation's
     // cancellation.
@@ -154,7 +154,7 @@ private:
 
     std::expected<void, LlamaRuntimeError> admit();
     void endOperation();
-    void shutdownHoldingLifecycle(std::optional<double> timeoutSeconds);
+    void shutdownHoldingLifecycle(std::optional<platform::Duration> timeout);
 
     std::expected<PreparedPrompt, LlamaRuntimeError> preparedPrompt(std::string_view prompt,
                                                                     const LlamaGenerationOptions& options,

@@ -29,7 +29,7 @@ LlamaRuntimeManager::LlamaRuntimeManager(platform::RunLoop& runLoop, LlamaRuntim
 }
 
 LlamaRuntimeManager::~LlamaRuntimeManager() {
-    alive_.reset();
+    lifetime_.invalidate();
     // Finish the work in hand while the core still exists.
     modelWork_.reset();
     operations_.reset();
@@ -91,16 +91,15 @@ void LlamaRuntimeManager::startLoad(const ResolvedLlamaRuntime& resolved,
     auto operation = std::make_shared<LoadOperation>();
     operation->waiters.push_back(std::move(completion));
 
-    std::weak_ptr<int> alive = alive_;
     platform::RunLoop* loop = &runLoop_;
-    modelWork_->execute([this, alive, loop, id, operation, resolved, configuration = configuration_,
+    modelWork_->execute([this, owner = lifetime_.handle(), loop, id, operation, resolved, configuration = configuration_,
                          loadModel = loadModel_] {
         // A model-file load under way always runs to its end.
         auto result = loadModel(resolved, configuration);
-        loop->post([this, alive, id, operation, result = std::move(result)] {
+        loop->post([this, owner, id, operation, result = std::move(result)] {
             std::expected<PreparedLlamaRuntime, LlamaRuntimeError> outcome =
                 std::unexpected(LlamaRuntimeError::cancelled());
-            if (alive.lock()) outcome = finishLoad(id, result);
+            if (owner.isAlive()) outcome = finishLoad(id, result);
             auto waiters = std::move(operation->waiters);
             for (auto& waiter : waiters) waiter(outcome);
         });
@@ -184,14 +183,13 @@ void LlamaRuntimeManager::runOperation(
     CancellationToken task,
     std::function<std::expected<T, LlamaRuntimeError>(LlamaRuntimeCore&, const Uuid&, const CancellationToken&)> work,
     RuntimeCompletion<T> deliver) {
-    std::weak_ptr<int> alive = alive_;
-    preparedRuntime([this, alive, task, work = std::move(work), deliver = std::move(deliver)](
+    preparedRuntime([this, owner = lifetime_.handle(), task, work = std::move(work), deliver = std::move(deliver)](
                         std::expected<PreparedLlamaRuntime, LlamaRuntimeError> prepared) mutable {
         if (!prepared) {
             deliver(std::unexpected(prepared.error()));
             return;
         }
-        if (!alive.lock()) {
+        if (!owner.isAlive()) {
             deliver(std::unexpected(LlamaRuntimeError::cancelled()));
             return;
         }

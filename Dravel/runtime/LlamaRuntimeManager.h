@@ -7,6 +7,7 @@
 
 #include "Platform/foundation/Uuid.h"
 #include "Platform/runloop/Executor.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 
@@ -102,7 +103,7 @@ private:
     LoadModel loadModel_;
     LoadPhase loadPhase_;
     std::optional<std::string> selectedModelFilename_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    platform::Lifetime lifetime_;
 
     // Declared last so that they finish their work and join before the core
     // goes. Model-file work (loads and stops) runs one item at a time, in the

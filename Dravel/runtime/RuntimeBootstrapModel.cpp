@@ -42,17 +42,13 @@ RuntimeBootstrapModel::RuntimeBootstrapModel(platform::RunLoop& runLoop, LlamaRu
     storeChoice(choice);
     runtimeManager_.configureSelectedModel(choice);
 
-    std::weak_ptr<int> alive = alive_;
-    cancellables_ += runtimeManager_.state().subscribe([this, alive](const RuntimeBootstrapState& state) {
-        if (alive.lock()) state_.set(state);
-    });
+    cancellables_ += runtimeManager_.state().subscribe(
+        lifetime_.bind([this](const RuntimeBootstrapState& state) { state_.set(state); }));
     cancellables_ += runtimeManager_.availableModels().subscribe(
-        [this, alive](const std::vector<RuntimeModelOption>& models) {
-            if (alive.lock()) syncAvailableModels(models);
-        });
+        lifetime_.bind([this](const std::vector<RuntimeModelOption>& models) { syncAvailableModels(models); }));
 }
 
-RuntimeBootstrapModel::~RuntimeBootstrapModel() { alive_.reset(); }
+RuntimeBootstrapModel::~RuntimeBootstrapModel() { lifetime_.invalidate(); }
 
 void RuntimeBootstrapModel::storeChoice(const std::optional<std::string>& filename) {
     if (filename) {
@@ -133,17 +129,16 @@ void RuntimeBootstrapModel::updateSelectedModel(const std::string& filename) {
 CancellationToken RuntimeBootstrapModel::makeTask(const Uuid& id, std::string failureLabel, Operation operation,
                                                   std::function<void()> ended) {
     CancellationToken task;
-    std::weak_ptr<int> alive = alive_;
-    runLoop_.post([this, alive, id, task, failureLabel = std::move(failureLabel), operation = std::move(operation),
+    runLoop_.post([this, owner = lifetime_.handle(), id, task, failureLabel = std::move(failureLabel), operation = std::move(operation),
                    ended = std::move(ended)]() mutable {
-        if (!alive.lock()) {
+        if (!owner.isAlive()) {
             if (ended) ended();
             return;
         }
         operation(runtimeManager_, task,
-                  [this, alive, id, failureLabel, ended = std::move(ended)](
+                  [this, owner, id, failureLabel, ended = std::move(ended)](
                       std::expected<void, LlamaRuntimeError> result) {
-                      if (alive.lock()) {
+                      if (owner.isAlive()) {
                           if (!result) {
                               DravelLog::runtime().error(failureLabel + ": " + result.error().description());
                           }

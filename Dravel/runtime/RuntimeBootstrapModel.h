@@ -6,6 +6,7 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/foundation/Uuid.h"
 #include "Platform/runloop/Cancellation.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 
@@ -82,7 +83,7 @@ private:
     platform::Published<std::optional<std::string>> selectedModelFilename_;
     platform::SubscriptionSet cancellables_;
     Activity activity_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -18,10 +18,9 @@ platform::Subscription SettingsSnapshotPublisher::subscribe(Handler handler, boo
         keep->handler(*keep->last);
     }
     entries_.push_back(entry);
-    std::weak_ptr<bool> lifetime = lifetime_;
     std::weak_ptr<Entry> weakEntry = entry;
-    return platform::Subscription([this, lifetime, weakEntry] {
-        if (lifetime.expired()) return;
+    return platform::Subscription([this, owner = lifetime_.handle(), weakEntry] {
+        if (!owner.isAlive()) return;
         auto target = weakEntry.lock();
         if (!target) return;
         target->alive = false;

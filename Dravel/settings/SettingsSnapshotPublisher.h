@@ -2,6 +2,7 @@
 
 #include "Dravel/settings/SuggestionSettingsSnapshot.h"
 
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
 
 #include <cstddef>
@@ -51,7 +52,7 @@ private:
 
     Builder build_;
     std::vector<std::shared_ptr<Entry>> entries_;
-    std::shared_ptr<bool> lifetime_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
     bool dirty_ = false;
     bool flushing_ = false;
     std::size_t buildCount_ = 0;

@@ -107,7 +107,7 @@ SuggestionSettingsModel::SuggestionSettingsModel(SuggestionConfiguration configu
 }
 
 SuggestionSettingsModel::~SuggestionSettingsModel() {
-    *lifetime_ = false;
+    lifetime_.invalidate();
     pauseExpirationTimer_.cancel();
 }
 
@@ -585,14 +585,8 @@ void SuggestionSettingsModel::reschedulePauseExpiration() {
     // Rounded up, so the timer never fires before the end.
     const auto remaining = std::chrono::duration<double>(endSeconds - secondsSinceReferenceDate(current));
     const auto delay = std::chrono::ceil<platform::Duration>(remaining);
-    std::weak_ptr<bool> alive = lifetime_;
-    platform::RunLoop* loop = &runLoop_;
-    pauseExpirationTimer_ = runLoop_.postAfter(delay, [this, alive, loop] {
-        loop->post([this, alive] {
-            auto token = alive.lock();
-            if (token && *token) clearPauseState();
-        });
-    });
+    pauseExpirationTimer_ =
+        runLoop_.postAfter(delay, lifetime_, [this] { runLoop_.post(lifetime_, [this] { clearPauseState(); }); });
 }
 
 bool SuggestionSettingsModel::isTemporarilyPaused() const { return isPauseInForce(pauseState_.get(), now()); }

@@ -14,6 +14,7 @@
 #include "Dravel/settings/SuggestionSettingsStore.h"
 
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 
@@ -377,7 +378,7 @@ private:
     int batchDepth_ = 0;
 
     platform::TimerHandle pauseExpirationTimer_;
-    std::shared_ptr<bool> lifetime_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -42,7 +42,7 @@ HostBaselineCalibrator::HostBaselineCalibrator(platform::RunLoop& runLoop, std::
       dumpFolder_(std::move(dumpFolder)),
       stripDumpsEnabled_(stripDumpsEnabled) {}
 
-HostBaselineCalibrator::~HostBaselineCalibrator() { *alive_ = false; }
+HostBaselineCalibrator::~HostBaselineCalibrator() { lifetime_.invalidate(); }
 
 std::optional<HostBaselineCalibrator::TypefaceMatchRecord> HostBaselineCalibrator::typefaceMatch(std::uint64_t key) const {
     auto it = typefaceProgress_.find(key);
@@ -96,11 +96,7 @@ void HostBaselineCalibrator::calibrate(const Request& request, Completion comple
     waiters_[request.key].push_back(std::move(completion));
     // The guard belongs to this search from the moment it is accepted.
     if (searchTypeface) typefaceSearchInFlight_ = true;
-    runLoop_.post([this, alive = std::weak_ptr<bool>(alive_), r = *rect, request, searchTypeface] {
-        auto token = alive.lock();
-        if (!token || !*token) return;
-        measureStrip(r, request, searchTypeface);
-    });
+    runLoop_.post(lifetime_, [this, r = *rect, request, searchTypeface] { measureStrip(r, request, searchTypeface); });
 }
 
 void HostBaselineCalibrator::measureStrip(const Rect& rect, const Request& request, bool attemptTypeface) {
@@ -129,12 +125,10 @@ void HostBaselineCalibrator::measureStrip(const Rect& rect, const Request& reque
         HostPixelCapture::dumpStrip(captured->bitmap, "strip", meta, *dumpFolder_, ms);
     }
     const platform::MonotonicTime startedAt = runLoop_.clock().now();
-    runLoop_.background().execute([this, alive = std::weak_ptr<bool>(alive_), capture = std::move(*captured), request,
+    runLoop_.background().execute([this, owner = lifetime_.handle(), capture = std::move(*captured), request,
                                    attemptTypeface, startedAt]() mutable {
         auto analysis = analyze(capture, request, attemptTypeface);
-        runLoop_.post([this, alive, analysis = std::move(analysis), request, attemptTypeface, startedAt] {
-            auto token = alive.lock();
-            if (!token || !*token) return;
+        runLoop_.post(owner, [this, analysis = std::move(analysis), request, attemptTypeface, startedAt] {
             apply(analysis, request, startedAt);
             if (attemptTypeface) typefaceSearchInFlight_ = false;
         });

@@ -26,6 +26,8 @@
 #include "Dravel/typeface/TypefaceMatcher.h"
 #include "Platform/foundation/Geometry.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
+#include "Platform/runloop/OnceCallback.h"
 #include "Platform/runloop/RunLoop.h"
 
 namespace dravel {
@@ -93,7 +95,7 @@ public:
         bool typefaceAttempted = false;
     };
 
-    using Completion = std::function<void(const Calibration&)>;
+    using Completion = platform::OnceCallback<void(const Calibration&)>;
 
     // `permissionCheck` is the screen-recording preflight; `dumpFolder` is
     // where strip dumps go when the dump switch is on (none: no dumps).
@@ -134,7 +136,7 @@ private:
     const platform::Logger& logger_;
     std::optional<std::filesystem::path> dumpFolder_;
     bool stripDumpsEnabled_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -42,7 +42,7 @@ HostBundledFontRegistry::HostBundledFontRegistry(platform::RunLoop& runLoop, con
       bundleLocator_(std::move(bundleLocator)),
       signatures_(std::move(signatures)) {}
 
-HostBundledFontRegistry::~HostBundledFontRegistry() { *alive_ = false; }
+HostBundledFontRegistry::~HostBundledFontRegistry() { lifetime_.invalidate(); }
 
 const std::map<std::string, std::string, std::less<>>& HostBundledFontRegistry::trustedTeamIdentifiers() {
     static const std::map<std::string, std::string, std::less<>> table{{"com.anthropic.claudefordesktop", "Q6L2SF6YDW"}};
@@ -67,17 +67,14 @@ std::vector<std::string> HostBundledFontRegistry::candidateFontNames(const std::
     scans_[*bundleIdentifier] = Scanning{};
     const std::string identifier = *bundleIdentifier;
     const fs::path bundlePath = *bundle;
-    std::weak_ptr<bool> alive = alive_;
     std::shared_ptr<const CodeSignatureChecking> signatures = signatures_;
     platform::RunLoop& runLoop = runLoop_;
-    runLoop_.background().execute([this, alive, identifier, bundlePath, signatures, &runLoop] {
+    runLoop_.background().execute([this, owner = lifetime_.handle(), identifier, bundlePath, signatures, &runLoop] {
         std::optional<std::vector<std::string>> names;
         if (signatures && isTrusted(bundlePath, identifier, *signatures)) {
             names = scanFontNames(bundlePath / "Contents/Resources");
         }
-        runLoop.post([this, alive, identifier, bundlePath, names = std::move(names)] {
-            auto held = alive.lock();
-            if (!held || !*held) return;
+        runLoop.post(owner, [this, identifier, bundlePath, names = std::move(names)] {
             if (names) {
                 std::string joined;
                 for (const auto& name : *names) joined += (joined.empty() ? "" : ",") + name;

@@ -24,6 +24,7 @@
 #include "Dravel/typeface/BundleCodeSignature.h"
 #include "Platform/fonts/FontDescriptor.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/RunLoop.h"
 
 namespace dravel {
@@ -74,7 +75,7 @@ private:
     BundleLocator bundleLocator_;
     std::shared_ptr<const CodeSignatureChecking> signatures_;
     std::unordered_map<std::string, Scan> scans_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -59,20 +59,18 @@ HostFontRegistry::HostFontRegistry(platform::RunLoop& mainRunLoop, const platfor
     : mainRunLoop_(mainRunLoop), logger_(logger), signatures_(std::move(signatures)) {}
 
 HostFontRegistry::~HostFontRegistry() {
-    *alive_ = false;
+    lifetime_.invalidate();
     executor_.waitUntilIdle();
 }
 
 void HostFontRegistry::ensureFontAvailable(std::string name, std::string bundleIdentifier, fs::path bundle,
-                                           std::function<void(bool)> completion) {
-    std::weak_ptr<bool> alive = alive_;
-    executor_.execute([this, alive, name = std::move(name), bundleIdentifier = std::move(bundleIdentifier),
-                       bundle = std::move(bundle), completion = std::move(completion)]() mutable {
+                                           platform::OnceCallback<void(bool)> completion) {
+    // The executor takes copyable work: the completion travels in a shared box.
+    auto box = std::make_shared<platform::OnceCallback<void(bool)>>(std::move(completion));
+    executor_.execute([this, owner = lifetime_.handle(), name = std::move(name), bundleIdentifier = std::move(bundleIdentifier),
+                       bundle = std::move(bundle), box]() mutable {
         const bool available = ensureFontAvailableNow(name, bundleIdentifier, bundle);
-        mainRunLoop_.post([alive, available, completion = std::move(completion)] {
-            auto held = alive.lock();
-            if (held && *held && completion) completion(available);
-        });
+        mainRunLoop_.post(owner, [available, box] { box->runIfPending(available); });
     });
 }
 

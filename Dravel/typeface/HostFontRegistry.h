@@ -24,6 +24,8 @@
 #include "Platform/fonts/FontDescriptor.h"
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Executor.h"
+#include "Platform/runloop/Lifetime.h"
+#include "Platform/runloop/OnceCallback.h"
 #include "Platform/runloop/RunLoop.h"
 
 namespace dravel {
@@ -71,7 +73,7 @@ public:
     // Answers on the main run loop whether a font of this name opens after
     // the call.
     void ensureFontAvailable(std::string name, std::string bundleIdentifier, std::filesystem::path bundle,
-                             std::function<void(bool)> completion);
+                             platform::OnceCallback<void(bool)> completion);
     // The same, synchronously, on the calling thread (the executor's body).
     bool ensureFontAvailableNow(const std::string& name, const std::string& bundleIdentifier,
                                 const std::filesystem::path& bundle);
@@ -89,7 +91,7 @@ private:
     std::shared_ptr<const CodeSignatureChecking> signatures_;
     std::map<std::filesystem::path, BundleState> bundles_;       // executor only
     std::set<std::filesystem::path> registeredFiles_;            // executor only
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
     platform::ThreadPoolExecutor executor_{1};                   // last: joins first
 };
 

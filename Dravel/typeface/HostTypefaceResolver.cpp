@@ -68,7 +68,7 @@ HostTypefaceResolver::HostTypefaceResolver(Dependencies d, platform::Logger logg
     }
 }
 
-HostTypefaceResolver::~HostTypefaceResolver() { *alive_ = false; }
+HostTypefaceResolver::~HostTypefaceResolver() { lifetime_.invalidate(); }
 
 double HostTypefaceResolver::rawMultiplier() const { return settings_.ghostTextSizeMultiplier().get(); }
 
@@ -232,11 +232,9 @@ void HostTypefaceResolver::requestHostFontRegistration(const FieldGeometry& g) {
     if (!url) return;
     requestedHostFonts_.insert(std::move(request));
     hostFontRegistry_->ensureFontAvailable(
-        name, bundleIdentifier, *url, [this, alive = std::weak_ptr<bool>(alive_), name](bool available) {
-            auto token = alive.lock();
-            if (!available || !token || !*token) return;
-            if (onHostFontRegistered) onHostFontRegistered(name);
-        });
+        name, bundleIdentifier, *url, lifetime_.bind([this, name](bool available) {
+            if (available && onHostFontRegistered) onHostFontRegistered(name);
+        }));
 }
 
 HostTypefaceResolver::Resolution HostTypefaceResolver::applyingSizeLimits(const Resolution& r) const {

@@ -37,6 +37,7 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/fonts/Font.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/RunLoop.h"
 
 namespace dravel {
@@ -162,7 +163,7 @@ private:
     std::unique_ptr<HostBundledFontRegistry> hostBundledFonts_;
     platform::UserDefaults* faceMemoryDefaults_;
     std::set<std::string, std::less<>> requestedHostFonts_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -13,6 +13,13 @@ using MonotonicTime = MonotonicClock::time_point;
 using WallTime = std::chrono::system_clock::time_point;
 using Duration = std::chrono::nanoseconds;
 
+// Seconds kept as a number (stored settings, user-facing values, formats of
+// other systems) enter and leave the program's time type here, at the edge.
+inline Duration durationFromSeconds(double seconds) {
+    return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+}
+inline double secondsOf(Duration duration) { return std::chrono::duration<double>(duration).count(); }
+
 // The one source of time. Durations and windows (debounces, throttles,
 // freshness, time-outs) are measured on `now()`; `wallNow()` is only for what
 // is shown or stored as a date.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/runloop/Lifetime.h"
+
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -64,14 +66,14 @@ public:
 
     std::size_t add(Handler handler) {
         std::size_t id = nextId_++;
-        entries_.push_back({id, std::make_shared<bool>(true), std::make_shared<Handler>(std::move(handler))});
+        entries_.push_back({id, std::make_shared<Lifetime>(), std::make_shared<Handler>(std::move(handler))});
         return id;
     }
 
     void remove(std::size_t id) {
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
             if (it->id == id) {
-                *it->alive = false;
+                it->subscription->invalidate();
                 entries_.erase(it);
                 return;
             }
@@ -89,7 +91,7 @@ public:
             // ends its own subscription; a removed one is skipped.
             auto snapshot = entries_;
             for (auto& entry : snapshot) {
-                if (*entry.alive) (*entry.handler)(current);
+                if (entry.subscription->isAlive()) (*entry.handler)(current);
             }
         }
         delivering_ = false;
@@ -100,7 +102,7 @@ public:
 private:
     struct Entry {
         std::size_t id;
-        std::shared_ptr<bool> alive;
+        std::shared_ptr<Lifetime> subscription;  // ends when removed
         std::shared_ptr<Handler> handler;
     };
     std::vector<Entry> entries_;

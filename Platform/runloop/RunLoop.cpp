@@ -6,7 +6,7 @@
 namespace dravel::platform {
 
 struct TimerState {
-    std::function<void()> work;
+    RunLoop::Task work;
     std::optional<Duration> repeat;
     std::atomic<bool> cancelled{false};
 };
@@ -33,7 +33,7 @@ RunLoop::~RunLoop() {
     if (auto* manual = dynamic_cast<ManualClock*>(&clock_)) manual->detach(this);
 }
 
-void RunLoop::post(std::function<void()> work) {
+void RunLoop::post(Task work) {
     {
         std::lock_guard lock(mutex_);
         posted_.push_back(std::move(work));
@@ -41,15 +41,31 @@ void RunLoop::post(std::function<void()> work) {
     wake_.notify_all();
 }
 
-TimerHandle RunLoop::postAfter(Duration delay, std::function<void()> work) {
+TimerHandle RunLoop::postAfter(Duration delay, Task work) {
     return schedule(delay, std::nullopt, std::move(work));
 }
 
-TimerHandle RunLoop::scheduleRepeating(Duration interval, std::function<void()> work) {
+TimerHandle RunLoop::scheduleRepeating(Duration interval, Task work) {
     return schedule(interval, std::max(interval, Duration(1)), std::move(work));
 }
 
-TimerHandle RunLoop::schedule(Duration delay, std::optional<Duration> repeat, std::function<void()> work) {
+RunLoop::Task RunLoop::guarded(LifetimeHandle owner, Task work) {
+    return [owner = std::move(owner), work = std::move(work)]() mutable {
+        if (owner.isAlive()) work();
+    };
+}
+
+void RunLoop::post(LifetimeHandle owner, Task work) { post(guarded(std::move(owner), std::move(work))); }
+
+TimerHandle RunLoop::postAfter(Duration delay, LifetimeHandle owner, Task work) {
+    return postAfter(delay, guarded(std::move(owner), std::move(work)));
+}
+
+TimerHandle RunLoop::scheduleRepeating(Duration interval, LifetimeHandle owner, Task work) {
+    return scheduleRepeating(interval, guarded(std::move(owner), std::move(work)));
+}
+
+TimerHandle RunLoop::schedule(Duration delay, std::optional<Duration> repeat, Task work) {
     auto state = std::make_shared<TimerState>();
     state->work = std::move(work);
     state->repeat = repeat;
@@ -96,14 +112,14 @@ void RunLoop::fireTimersDueAt(MonotonicTime time) {
         }
         if (state->cancelled.load()) continue;
         if (!state->repeat) state->cancelled.store(true);
-        // Keep the closure alive while it runs, even if it cancels itself.
-        auto work = state->work;
-        work();
+        // `state` keeps the closure alive while it runs, even if it cancels
+        // itself.
+        state->work();
         drain();
     }
 }
 
-bool RunLoop::takePosted(std::deque<std::function<void()>>& out) {
+bool RunLoop::takePosted(std::deque<Task>& out) {
     std::lock_guard lock(mutex_);
     if (posted_.empty()) return false;
     out.swap(posted_);
@@ -112,7 +128,7 @@ bool RunLoop::takePosted(std::deque<std::function<void()>>& out) {
 
 std::size_t RunLoop::drain() {
     std::size_t count = 0;
-    std::deque<std::function<void()>> batch;
+    std::deque<Task> batch;
     while (takePosted(batch)) {
         while (!batch.empty()) {
             auto work = std::move(batch.front());

@@ -2,6 +2,7 @@
 
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/Executor.h"
+#include "Platform/runloop/Lifetime.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -46,9 +47,13 @@ private:
 
 // The main thread's loop: posted work, one-shot and repeating timers, and the
 // executor for background work. `post` may be called from any thread;
-// everything else belongs to the thread that created the loop.
+// everything else belongs to the thread that created the loop. Time is the
+// clock's `Duration`.
 class RunLoop {
 public:
+    // A block of work; move-only, so it may own a `OnceCallback`.
+    using Task = std::move_only_function<void()>;
+
     explicit RunLoop(Clock& clock, unsigned backgroundThreads = 2);
     ~RunLoop();
     RunLoop(const RunLoop&) = delete;
@@ -57,10 +62,18 @@ public:
     Clock& clock() const { return clock_; }
     bool isMainThread() const { return std::this_thread::get_id() == mainThread_; }
 
-    void post(std::function<void()> work);
-    TimerHandle postAfter(Duration delay, std::function<void()> work);
+    void post(Task work);
+    TimerHandle postAfter(Duration delay, Task work);
     // Fires every `interval`, the first time one interval from now.
-    TimerHandle scheduleRepeating(Duration interval, std::function<void()> work);
+    TimerHandle scheduleRepeating(Duration interval, Task work);
+
+    // The same, for work that belongs to an owner: once the owner's lifetime
+    // has ended the work is dropped without running. `post` checks on the
+    // loop's thread, so a worker may post on behalf of an owner that dies
+    // meanwhile.
+    void post(LifetimeHandle owner, Task work);
+    TimerHandle postAfter(Duration delay, LifetimeHandle owner, Task work);
+    TimerHandle scheduleRepeating(Duration interval, LifetimeHandle owner, Task work);
 
     // Background work; results come back through `post`.
     Executor& background() { return *background_; }
@@ -95,15 +108,16 @@ private:
         }
     };
 
-    TimerHandle schedule(Duration delay, std::optional<Duration> repeat, std::function<void()> work);
+    TimerHandle schedule(Duration delay, std::optional<Duration> repeat, Task work);
+    static Task guarded(LifetimeHandle owner, Task work);
     void pruneCancelled();
-    bool takePosted(std::deque<std::function<void()>>& out);
+    bool takePosted(std::deque<Task>& out);
 
     Clock& clock_;
     std::thread::id mainThread_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> posted_;
+    std::deque<Task> posted_;
     std::vector<Entry> timers_;  // a min-heap on (due, sequence)
     std::uint64_t nextSequence_ = 0;
     bool stopRequested_ = false;

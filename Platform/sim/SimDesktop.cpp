@@ -386,7 +386,7 @@ AXError SimDesktop::admitCall(const platform::AXElement& element, std::string_vi
         float timeout = element.handle() ? element.handle()->messagingTimeout : 0;
         if (timeout <= 0) timeout = processMessagingTimeout;
         if (timeout <= 0) timeout = 6.0f;
-        const auto limit = std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(timeout));
+        const auto limit = platform::durationFromSeconds(timeout);
         if (latency >= limit) {
             spend(limit);
             return AXError::timedOut;

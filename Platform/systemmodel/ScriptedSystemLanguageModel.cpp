@@ -5,12 +5,12 @@ namespace dravel::platform {
 class ScriptedSystemLanguageModel::Session final : public SystemLanguageModelSession {
 public:
     Session(ScriptedSystemLanguageModel& model, std::string instructions)
-        : model_(model), alive_(model.alive_), instructions_(std::move(instructions)) {}
+        : model_(model), modelLifetime_(model.lifetime_), instructions_(std::move(instructions)) {}
 
     bool isResponding() const override { return responding_; }
     std::size_t transcriptEntryCount() const override { return entries_; }
     void prewarm() override {
-        if (*alive_) ++model_.prewarms_;
+        if (modelLifetime_.isAlive()) ++model_.prewarms_;
     }
 
     void streamResponse(std::string prompt, SystemModelGenerationOptions options,
@@ -43,8 +43,7 @@ private:
 
     // Each snapshot and the outcome arrive in their own turn of the loop.
     void step(std::shared_ptr<Stream> stream) {
-        model_.runLoop_.post([this, alive = alive_, stream] {
-            if (!*alive) return;
+        model_.runLoop_.post(modelLifetime_, [this, stream] {
             if (stream->cancellation.isCancelled()) {
                 return finish(stream, SystemModelError{SystemModelError::Case::cancelled, "The operation was cancelled."});
             }
@@ -67,7 +66,7 @@ private:
     }
 
     ScriptedSystemLanguageModel& model_;
-    std::shared_ptr<bool> alive_;
+    LifetimeHandle modelLifetime_;
     std::string instructions_;
     bool responding_ = false;
     std::size_t entries_ = 1;  // the instructions
@@ -87,9 +86,7 @@ std::shared_ptr<SystemLanguageModelSession> ScriptedSystemLanguageModel::makeSes
 
 void ScriptedSystemLanguageModel::setAvailability(SystemModelAvailability availability) {
     availability_ = availability;
-    runLoop_.post([this, alive = alive_] {
-        if (*alive) changes_.send(0);
-    });
+    runLoop_.post(lifetime_, [this] { changes_.send(0); });
 }
 
 }  // namespace dravel::platform

@@ -4,6 +4,7 @@
 // device is not eligible) unless scripted. Tests and the simulated desktop
 // set its availability and queue the responses its sessions give.
 
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/systemmodel/SystemLanguageModel.h"
 
@@ -30,7 +31,7 @@ public:
     explicit ScriptedSystemLanguageModel(RunLoop& runLoop,
                                          SystemModelAvailability initial = SystemModelAvailability::unavailable(
                                              SystemModelUnavailableReason::deviceNotEligible));
-    ~ScriptedSystemLanguageModel() override { *alive_ = false; }
+    ~ScriptedSystemLanguageModel() override { lifetime_.invalidate(); }
     ScriptedSystemLanguageModel(const ScriptedSystemLanguageModel&) = delete;
     ScriptedSystemLanguageModel& operator=(const ScriptedSystemLanguageModel&) = delete;
 
@@ -58,7 +59,7 @@ private:
     std::vector<PromptRecord> prompts_;
     std::size_t sessionsCreated_ = 0;
     std::size_t prewarms_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime lifetime_;
 };
 
 }  // namespace dravel::platform

@@ -22,7 +22,7 @@ void BM_SystemMetricsSample(benchmark::State& state) {
     ProcessResourceSampler sampler(clock);
     SystemMetricsStore store(loop, clock, 16ull << 30,
                              {[&] { return sampler.sample(); }, [] { return GPUStatisticsReading{}; },
-                              [&] { return std::chrono::duration<double>(clock.now().time_since_epoch()).count(); }});
+                              [&] { return clock.now(); }});
     for (int i = 0; i < 60; ++i) store.takeSample();  // a full window slides
     for (auto _ : state) store.takeSample();
 }
@@ -54,7 +54,7 @@ struct FullStores {
     SystemMetricsStore system{loop, clock, 16ull << 30,
                               {[this] { return SystemResourceSample{10.0 + n++ % 50, 300ull << 20}; },
                                [this] { return GPUStatisticsReading{30, 1 << 30, std::uint64_t(n) * 100'000'000}; },
-                               [this] { return std::chrono::duration<double>(clock.now().time_since_epoch()).count(); }}};
+                               [this] { return clock.now(); }}};
     FullStores() {
         for (int i = 0; i < 60; ++i) system.takeSample();
         for (int i = 0; i < 100; ++i) performance.record("qwen2.5-coder-1.5b.gguf", 40 + i, clock.wallNow());

@@ -21,7 +21,7 @@ struct FeedUpdater::Flight {
 FeedUpdater::FeedUpdater(Dependencies dependencies) : deps_(dependencies) {}
 
 FeedUpdater::~FeedUpdater() {
-    *alive_ = false;
+    lifetime_.invalidate();
     if (inFlight_) inFlight_->token.cancel();
 }
 
@@ -62,10 +62,7 @@ void FeedUpdater::scheduleAutomaticCheck() {
     auto last = lastUpdateCheckDate().value_or(now);
     auto due = last + interval_;
     auto delay = due > now ? std::chrono::duration_cast<platform::Duration>(due - now) : platform::Duration::zero();
-    auto alive = alive_;
-    automaticTimer_ = deps_.runLoop.postAfter(delay, [this, alive] {
-        if (*alive) checkForUpdatesInBackground();
-    });
+    automaticTimer_ = deps_.runLoop.postAfter(delay, lifetime_, [this] { checkForUpdatesInBackground(); });
 }
 
 void FeedUpdater::check(bool userInitiated) {
@@ -80,12 +77,11 @@ void FeedUpdater::check(bool userInitiated) {
     request.url = feedURL_;
     request.redirectPolicy = platform::RedirectPolicy::sameOrigin;
     request.headers.set("Accept", "application/json");
-    auto alive = alive_;
     deps_.http.send(std::move(request), inFlight_->token,
                     platform::onRunLoop<std::expected<platform::HTTPResponse, platform::HTTPError>>(
-                        deps_.runLoop, [this, alive, userInitiated](auto response) {
-                            if (*alive) finish(userInitiated, std::move(response));
-                        }));
+                        deps_.runLoop, lifetime_.bind([this, userInitiated](auto response) {
+                            finish(userInitiated, std::move(response));
+                        })));
 }
 
 void FeedUpdater::finish(bool userInitiated, std::expected<platform::HTTPResponse, platform::HTTPError> response) {
@@ -146,7 +142,6 @@ void FeedUpdater::downloadVerifiedArchive(
     request.request.redirectPolicy = platform::RedirectPolicy::sameOrigin;
     request.destination = destination;
     request.resume = false;
-    auto alive = alive_;
     auto key = publicKey_;
     deps_.http.download(
         std::move(request), platform::CancellationToken(), nullptr,

@@ -4,6 +4,7 @@
 #include "Platform/foundation/BundleInfo.h"
 #include "Platform/http/HTTPClient.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 
@@ -96,9 +97,9 @@ private:
     std::string feedURL_;
     std::vector<std::uint8_t> publicKey_;
     std::shared_ptr<Flight> inFlight_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     platform::TimerHandle automaticTimer_;
     platform::Published<std::optional<UpdateCheckResult>> lastResult_;
+    platform::Lifetime lifetime_;
 };
 
 // The standard controller: owns the updater, created without starting it.

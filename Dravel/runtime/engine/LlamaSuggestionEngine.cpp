@@ -44,7 +44,7 @@ LlamaSuggestionEngine::LlamaSuggestionEngine(platform::RunLoop& runLoop, LlamaRu
     : runLoop_(runLoop), runtimeManager_(runtimeManager), userDefaults_(userDefaults) {}
 
 LlamaSuggestionEngine::~LlamaSuggestionEngine() {
-    alive_.reset();
+    lifetime_.invalidate();
     cancelInflightPrewarm();
 }
 
@@ -94,6 +94,7 @@ LlamaGenerationOptions LlamaSuggestionEngine::generationOptions(const Suggestion
 void LlamaSuggestionEngine::cancelInflightPrewarm() {
     if (inflightPrewarm_) inflightPrewarm_->task.cancel();
     inflightPrewarm_.reset();
+    prewarms_.invalidate();
 }
 
 void LlamaSuggestionEngine::generateSuggestion(const SuggestionRequest& request, SuggestionPartialHandler onPartial,
@@ -111,18 +112,18 @@ void LlamaSuggestionEngine::generateSuggestion(const SuggestionRequest& request,
     }
     const LlamaGenerationOptions options = generationOptions(request);
 
-    // Set on the main thread just before the final result goes out; a partial
-    // that reaches the main thread later is dropped.
-    auto finished = std::make_shared<bool>(false);
+    // Ended on the main thread just before the final result goes out; a
+    // partial that reaches the main thread later is dropped.
+    auto partials = std::make_shared<platform::Lifetime>();
     PartialRawTextHandler partialWrapper;
     if (onPartial) {
         auto shared = std::make_shared<const SuggestionRequest>(request);
         auto callback = std::make_shared<SuggestionPartialHandler>(std::move(onPartial));
         platform::RunLoop* loop = &runLoop_;
-        partialWrapper = [loop, shared, callback, finished, cancellation, start,
+        partialWrapper = [loop, shared, callback, owner = partials->handle(), cancellation, start,
                           clockPtr = &clock](const std::string& rawText) {
-            loop->post([shared, callback, finished, cancellation, start, clockPtr, rawText] {
-                if (*finished || cancellation.isCancelled()) return;
+            loop->post(owner, [shared, callback, cancellation, start, clockPtr, rawText] {
+                if (cancellation.isCancelled()) return;
                 auto normalized = SuggestionTextNormalizer::normalize(rawText, *shared, {});
                 if (normalized.text.empty()) return;
                 (*callback)(SuggestionResult{shared->generation, rawText, std::move(normalized.text),
@@ -131,12 +132,11 @@ void LlamaSuggestionEngine::generateSuggestion(const SuggestionRequest& request,
         };
     }
 
-    std::weak_ptr<int> alive = alive_;
     runtimeManager_.generate(
         request.prompt, options, std::move(partialWrapper), cancellation,
-        [this, alive, request, cancellation, start, finished, completion = std::move(completion)](
+        [this, owner = lifetime_.handle(), request, cancellation, start, partials, completion = std::move(completion)](
             std::expected<LlamaGenerationOutput, LlamaRuntimeError> output) {
-            *finished = true;
+            partials->invalidate();
             const auto& log = DravelLog::suggestion();
             if (cancellation.isCancelled()) {
                 log.debug("Llama generation cancelled", baseMetadata(request));
@@ -151,7 +151,7 @@ void LlamaSuggestionEngine::generateSuggestion(const SuggestionRequest& request,
                     return;
                 }
                 log.error("Llama runtime error, resetting cache: " + error.description(), baseMetadata(request));
-                if (alive.lock()) discardCachedState();
+                if (owner.isAlive()) discardCachedState();
                 completion(std::unexpected(SuggestionClientError::unavailable(error.description())));
                 return;
             }
@@ -203,20 +203,19 @@ void LlamaSuggestionEngine::generateSuggestion(const SuggestionRequest& request,
 void LlamaSuggestionEngine::prewarm(const SuggestionRequest& request) {
     cancelInflightPrewarm();
     const LlamaGenerationOptions options = generationOptions(request);
-    const std::uint64_t id = nextPrewarmID_++;
+    const auto ticket = prewarms_.issue();
     CancellationToken task;
-    inflightPrewarm_ = Prewarm{id, task};
-    std::weak_ptr<int> alive = alive_;
+    inflightPrewarm_ = Prewarm{ticket, task};
     runtimeManager_.prewarm(request.prompt, options, task,
-                            [this, alive, id, requestID = request.requestID](
+                            [this, owner = lifetime_.handle(), ticket, requestID = request.requestID](
                                 std::expected<void, LlamaRuntimeError> result) {
                                 if (!result) {
                                     DravelLog::suggestion().debug(
                                         "Llama prewarm skipped: " + result.error().description(),
                                         {{"request_id", requestID}, {"engine", "llama"}});
                                 }
-                                if (!alive.lock()) return;
-                                if (inflightPrewarm_ && inflightPrewarm_->id == id) inflightPrewarm_.reset();
+                                if (!owner.isAlive()) return;
+                                if (prewarms_.isCurrent(ticket)) inflightPrewarm_.reset();
                             });
 }
 

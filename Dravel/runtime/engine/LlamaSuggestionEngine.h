@@ -6,7 +6,9 @@
 
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/runloop/Cancellation.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/runloop/WorkTicket.h"
 
 #include <cstdint>
 #include <memory>
@@ -49,7 +51,7 @@ public:
 
 private:
     struct Prewarm {
-        std::uint64_t id = 0;
+        platform::WorkTicket::Ticket ticket;
         platform::CancellationToken task;
     };
     void cancelInflightPrewarm();
@@ -58,8 +60,8 @@ private:
     LlamaRuntimeGenerating& runtimeManager_;
     platform::UserDefaults& userDefaults_;
     std::optional<Prewarm> inflightPrewarm_;
-    std::uint64_t nextPrewarmID_ = 1;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    platform::WorkTicket prewarms_;
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

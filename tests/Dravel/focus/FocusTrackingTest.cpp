@@ -379,20 +379,20 @@ TEST_F(FocusScenarioTest, BackoffOverSixtyIdlePolls) {
     desktop.focus(field);
     auto& tracker = makeTracker();
     tracker.start();
-    std::vector<double> intervals;
+    using std::chrono::milliseconds;
+    std::vector<platform::Duration> intervals;
     for (int i = 0; i < 62; ++i) {
-        const double interval = *tracker.timerInterval();
+        const platform::Duration interval = *tracker.timerInterval();
         intervals.push_back(interval);
-        clock.advance(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(interval)));
+        clock.advance(interval);
     }
-    auto near = [](double a, double b) { return std::abs(a - b) < 1e-9; };
     for (int i = 0; i < 62; ++i) {
-        const double expected = i < 5 ? 0.08 : i < 12 ? 0.24 : i < 30 ? 0.48 : 0.8;
-        EXPECT_TRUE(near(intervals[i], expected)) << "tick " << i << " interval " << intervals[i];
+        const milliseconds expected(i < 5 ? 80 : i < 12 ? 240 : i < 30 ? 480 : 800);
+        EXPECT_EQ(intervals[i], expected) << "tick " << i;
     }
     EXPECT_EQ(tracker.backoff().idleCaptureCount, 60);
     model->refreshNow();
-    EXPECT_TRUE(near(*tracker.timerInterval(), 0.08));
+    EXPECT_EQ(*tracker.timerInterval(), milliseconds(80));
     tracker.stop();
     EXPECT_FALSE(tracker.timerInterval());
 }

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <chrono>
 
 namespace dravel {
 namespace {
 
+using namespace std::chrono_literals;
 using L = AcceptTapLifecycle;
 using Phase = L::Phase;
 using Effect = L::Effect;
@@ -20,8 +21,9 @@ struct Step {
     L::Reasons reason = S;
     bool permission = true;
     std::uint64_t generation = 0;            // linger, park
-    std::optional<double> lastKeyDown = {};  // linger
-    double now = 0;                          // linger
+    // Monotonic readings, as time since the clock's start.
+    std::optional<platform::Duration> lastKeyDown = {};  // linger
+    platform::Duration now{};                            // linger
     Phase phase;
     Effect effect;
 };
@@ -35,7 +37,10 @@ void run(const std::vector<Step>& steps) {
             case Step::Event::set: e = lifecycle.setReason(s.reason, true, s.permission); break;
             case Step::Event::clear: e = lifecycle.setReason(s.reason, false, s.permission); break;
             case Step::Event::linger:
-                e = lifecycle.lingerExpired(s.generation, s.permission, s.lastKeyDown, s.now);
+                e = lifecycle.lingerExpired(
+                    s.generation, s.permission,
+                    s.lastKeyDown ? std::optional(platform::MonotonicTime(*s.lastKeyDown)) : std::nullopt,
+                    platform::MonotonicTime(s.now));
                 break;
             case Step::Event::park: e = lifecycle.parkExpired(s.generation, s.permission); break;
         }
@@ -49,61 +54,60 @@ using E = Step::Event;
 
 TEST(AcceptTapLifecycleTest, InterceptLingerTypingParkRemove) {
     run({
-        {E::set, S, true, 0, {}, 0, Phase::intercepting(), Effect::intercept(false)},
-        {E::clear, S, true, 0, {}, 0, Phase::lingering(2, true), Effect::lingerCheck(2, 2.0)},
+        {E::set, S, true, 0, {}, 0s, Phase::intercepting(), Effect::intercept(false)},
+        {E::clear, S, true, 0, {}, 0s, Phase::lingering(2, true), Effect::lingerCheck(2, 2s)},
         // The user typed 0.5 s before the check: check again in 1.5 s.
-        {E::linger, S, true, 2, 101.5, 102.0, Phase::lingering(2, true), Effect::lingerCheck(2, 1.5)},
-        {E::linger, S, true, 2, 101.5, 103.5, Phase::parked(2), Effect::park(true, 2, 10.0)},
-        {E::park, S, true, 2, {}, 0, Phase::absent(), Effect::invalidate()},
+        {E::linger, S, true, 2, 101500ms, 102s, Phase::lingering(2, true), Effect::lingerCheck(2, 1500ms)},
+        {E::linger, S, true, 2, 101500ms, 103500ms, Phase::parked(2), Effect::park(true, 2, 10s)},
+        {E::park, S, true, 2, {}, 0s, Phase::absent(), Effect::invalidate()},
     });
 }
 
 TEST(AcceptTapLifecycleTest, ParkedTapIsReusedAndStaleChecksDoNothing) {
     run({
-        {E::set, S, true, 0, {}, 0, Phase::intercepting(), Effect::intercept(false)},
-        {E::clear, S, true, 0, {}, 0, Phase::lingering(2, true), Effect::lingerCheck(2, 2.0)},
-        {E::linger, S, true, 2, {}, 5, Phase::parked(2), Effect::park(true, 2, 10.0)},
-        {E::set, S, true, 0, {}, 0, Phase::intercepting(), Effect::intercept(true)},
-        {E::park, S, true, 2, {}, 0, Phase::intercepting(), Effect::nothing()},
-        {E::linger, S, true, 2, {}, 0, Phase::intercepting(), Effect::nothing()},
+        {E::set, S, true, 0, {}, 0s, Phase::intercepting(), Effect::intercept(false)},
+        {E::clear, S, true, 0, {}, 0s, Phase::lingering(2, true), Effect::lingerCheck(2, 2s)},
+        {E::linger, S, true, 2, {}, 5s, Phase::parked(2), Effect::park(true, 2, 10s)},
+        {E::set, S, true, 0, {}, 0s, Phase::intercepting(), Effect::intercept(true)},
+        {E::park, S, true, 2, {}, 0s, Phase::intercepting(), Effect::nothing()},
+        {E::linger, S, true, 2, {}, 0s, Phase::intercepting(), Effect::nothing()},
     });
 }
 
 TEST(AcceptTapLifecycleTest, ClearingWhileParkedLingersWithTheTapDisabled) {
     run({
-        {E::set, S, true, 0, {}, 0, Phase::intercepting(), Effect::intercept(false)},
-        {E::clear, S, true, 0, {}, 0, Phase::lingering(2, true), Effect::lingerCheck(2, 2.0)},
-        {E::linger, S, true, 2, {}, 0, Phase::parked(2), Effect::park(true, 2, 10.0)},
-        {E::clear, I, true, 0, {}, 0, Phase::lingering(3, false), Effect::lingerCheck(3, 2.0)},
-        {E::linger, S, true, 3, {}, 0, Phase::parked(3), Effect::park(false, 3, 10.0)},
+        {E::set, S, true, 0, {}, 0s, Phase::intercepting(), Effect::intercept(false)},
+        {E::clear, S, true, 0, {}, 0s, Phase::lingering(2, true), Effect::lingerCheck(2, 2s)},
+        {E::linger, S, true, 2, {}, 0s, Phase::parked(2), Effect::park(true, 2, 10s)},
+        {E::clear, I, true, 0, {}, 0s, Phase::lingering(3, false), Effect::lingerCheck(3, 2s)},
+        {E::linger, S, true, 3, {}, 0s, Phase::parked(3), Effect::park(false, 3, 10s)},
         // A reason set while lingering disabled re-enables the tap.
-        {E::clear, S, true, 0, {}, 0, Phase::lingering(4, false), Effect::lingerCheck(4, 2.0)},
-        {E::set, S, true, 0, {}, 0, Phase::intercepting(), Effect::intercept(true)},
+        {E::clear, S, true, 0, {}, 0s, Phase::lingering(4, false), Effect::lingerCheck(4, 2s)},
+        {E::set, S, true, 0, {}, 0s, Phase::intercepting(), Effect::intercept(true)},
     });
 }
 
 TEST(AcceptTapLifecycleTest, ReasonsAddUpAndPermissionGatesInterception) {
     run({
-        {E::set, S, true, 0, {}, 0, Phase::intercepting(), Effect::intercept(false)},
-        {E::set, I, true, 0, {}, 0, Phase::intercepting(), Effect::intercept(false)},
-        {E::clear, S, true, 0, {}, 0, Phase::intercepting(), Effect::intercept(false)},
-        {E::set, S, false, 0, {}, 0, Phase::lingering(4, true), Effect::lingerCheck(4, 2.0)},
+        {E::set, S, true, 0, {}, 0s, Phase::intercepting(), Effect::intercept(false)},
+        {E::set, I, true, 0, {}, 0s, Phase::intercepting(), Effect::intercept(false)},
+        {E::clear, S, true, 0, {}, 0s, Phase::intercepting(), Effect::intercept(false)},
+        {E::set, S, false, 0, {}, 0s, Phase::lingering(4, true), Effect::lingerCheck(4, 2s)},
         // Reasons remain but no permission: the check parks.
-        {E::linger, S, false, 4, 0.0, 10.0, Phase::parked(4), Effect::park(true, 4, 10.0)},
-        {E::park, S, false, 4, {}, 0, Phase::absent(), Effect::invalidate()},
+        {E::linger, S, false, 4, 0s, 10s, Phase::parked(4), Effect::park(true, 4, 10s)},
+        {E::park, S, false, 4, {}, 0s, Phase::absent(), Effect::invalidate()},
     });
 }
 
 TEST(AcceptTapLifecycleTest, EdgesOfTheLingerCheck) {
     run({
-        {E::clear, S, true, 0, {}, 0, Phase::absent(), Effect::nothing()},  // bumps to 1
-        {E::set, S, true, 0, {}, 0, Phase::intercepting(), Effect::intercept(false)},
-        {E::clear, S, true, 0, {}, 0, Phase::lingering(3, true), Effect::lingerCheck(3, 2.0)},
+        {E::clear, S, true, 0, {}, 0s, Phase::absent(), Effect::nothing()},  // bumps to 1
+        {E::set, S, true, 0, {}, 0s, Phase::intercepting(), Effect::intercept(false)},
+        {E::clear, S, true, 0, {}, 0s, Phase::lingering(3, true), Effect::lingerCheck(3, 2s)},
         // A key-down stamped after now: the full 2.0 s again.
-        {E::linger, S, true, 3, 50.0, 49.0, Phase::lingering(3, true), Effect::lingerCheck(3, 2.0)},
-        {E::linger, S, true, 3, 50.0, std::nan(""), Phase::lingering(3, true), Effect::lingerCheck(3, 2.0)},
+        {E::linger, S, true, 3, 50s, 49s, Phase::lingering(3, true), Effect::lingerCheck(3, 2s)},
         // Exactly 2.0 s parks.
-        {E::linger, S, true, 3, 50.0, 52.0, Phase::parked(3), Effect::park(true, 3, 10.0)},
+        {E::linger, S, true, 3, 50s, 52s, Phase::parked(3), Effect::park(true, 3, 10s)},
     });
     L l;
     l.setReason(S, false, true);

@@ -97,7 +97,7 @@ protected:
                                           r.processGPUTimeNanoseconds = std::uint64_t(sampleCount) * 300'000'000;
                                       return r;
                                   },
-                                  [this] { return std::chrono::duration<double>(clock.now().time_since_epoch()).count(); }}};
+                                  [this] { return clock.now(); }}};
 
     std::unique_ptr<Window> showPane() {
         return show(PerformancePaneView(settings, performance, quality, system).body(), Rect(0, 0, 560, 1300));

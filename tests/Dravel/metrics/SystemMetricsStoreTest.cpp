@@ -29,7 +29,7 @@ struct Harness {
                     ++gpuIndex;
                     return r;
                 },
-                [this] { return std::chrono::duration<double>(clock.now().time_since_epoch()).count(); }});
+                [this] { return clock.now(); }});
     }
     ~Harness() {
         store.reset();

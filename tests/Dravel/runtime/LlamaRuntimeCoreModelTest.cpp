@@ -130,7 +130,7 @@ TEST_F(LlamaRuntimeCoreModelTest, BoundedShutdownStopsARunningGeneration) {
     }
     std::atomic<bool> done = false;
     std::thread stopper([&] {
-        core->shutdown(1.5);
+        core->shutdown(std::chrono::milliseconds(1500));
         done = true;
     });
     while (!core->isShuttingDown() && !done) std::this_thread::yield();

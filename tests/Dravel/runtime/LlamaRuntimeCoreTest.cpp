@@ -106,7 +106,7 @@ TEST_F(LlamaRuntimeCoreTest, LifecycleStateTable) {
     EXPECT_EQ(engine->loadedPath(), "/models/b.gguf");
 
     // shutdown: unloaded again, and operations are admitted but fail.
-    core->shutdown(1.5);
+    core->shutdown(std::chrono::milliseconds(1500));
     EXPECT_FALSE(core->preparedRuntime());
     EXPECT_FALSE(core->isShuttingDown());
     EXPECT_EQ(metadataOf("Runtime shutdown requested", "timeout_seconds"), "1.5");
@@ -147,7 +147,7 @@ TEST_F(LlamaRuntimeCoreTest, ShutdownRefusesNewWorkAndWaitsForTheRunningOperatio
     }
     std::atomic<bool> shutDown = false;
     std::thread stopper([&] {
-        core->shutdown(1.5);
+        core->shutdown(std::chrono::milliseconds(1500));
         shutDown = true;
     });
     while (!core->isShuttingDown()) std::this_thread::yield();
