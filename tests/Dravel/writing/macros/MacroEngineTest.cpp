@@ -1,5 +1,4 @@
 #include "Dravel/writing/macros/MacroEngine.h"
-#include "Dravel/writing/macros/MacroReferenceSheet.h"
 #include "Dravel/writing/macros/StandardMacroEngine.h"
 
 #include "Platform/foundation/Dates.h"
@@ -7,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dravel {
@@ -71,28 +71,6 @@ TEST(MacroEngineTest, TheStandardOrderSettlesOverlaps) {
     }
     EXPECT_FALSE(engine.evaluate("abc").has_value());
     EXPECT_FALSE(engine.evaluate("   ").has_value());
-}
-
-TEST(MacroReferenceSheetTest, DefaultGroupsCarryLiveInsertionTexts) {
-    const auto groups = MacroReferenceSheet::defaultGroups(fixedEnvironment());
-    ASSERT_EQ(groups.size(), 5u);
-    std::vector<std::string> ids;
-    for (const auto& group : groups) ids.push_back(group.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"math", "units", "currency", "date", "random"}));
-    EXPECT_EQ(groups[0].title, "Arithmetic");
-    EXPECT_EQ(groups[4].summary, "Random numbers, dice (`/d20`), coin flips, and UUIDs.");
-
-    const std::vector<MacroReferenceSheet::MacroExample> math = {
-        {"5+5=", "10"}, {"2^10=", "1024"}, {"(3+4)*5=", "35"}, {"100*15%=", "15"}, {"12/4=", "3"}};
-    EXPECT_EQ(groups[0].examples, math);
-    const std::vector<MacroReferenceSheet::MacroExample> currency = {
-        {"100usd->eur", "\u20AC92.00"}, {"50gbp->jpy", "\u00A59,557"}, {"100 dollars to yen", "\u00A515,100"},
-        {"$25 to cad", "CA$34.00"}};
-    EXPECT_EQ(groups[2].examples, currency);
-    ASSERT_EQ(groups[3].examples.size(), 8u);
-    EXPECT_EQ(groups[3].examples[0], (MacroReferenceSheet::MacroExample{"today", "Mar 6, 2026"}));
-    EXPECT_EQ(groups[3].examples[3], (MacroReferenceSheet::MacroExample{"next-fri", "Mar 13, 2026"}));
-    EXPECT_EQ(groups[4].examples[3], (MacroReferenceSheet::MacroExample{"d20", "1"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dravel/writing/macros/StandardMacroEngine.h"
+#include "Platform/ui/Node.h"
 
 #include <functional>
 #include <string>
@@ -8,8 +9,9 @@
 
 namespace dravel {
 
-// The reference of every kind of inline macro, each with live examples:
-// the input as typed after "/" and the text accepting it would insert.
+// The sheet that lists every kind of inline macro, each with live examples:
+// the input as typed after "/" and the text accepting it would insert. It
+// holds no state; its presenter rebuilds it, with fresh results, each time.
 struct MacroReferenceSheet {
     struct MacroExample {
         std::string input;
@@ -30,8 +32,12 @@ struct MacroReferenceSheet {
     static constexpr std::string_view footnote = "Type `/` in any text field, then the macro. Press Tab to accept.";
     static constexpr std::string_view doneButtonTitle = "Done";
 
-    std::function<void()> onDismiss;
+    std::function<void()> onDismiss;  // the "Done" button (also Return)
     std::vector<MacroGroup> groups;
+
+    // 560 x 540 points: the header with "Done", a divider, and the groups
+    // with their example boxes in a scroll view.
+    platform::ui::Node body() const;
 
     // The five groups with the results of their examples, computed now by
     // the standard evaluators of `environment`; an example no evaluator
