@@ -103,9 +103,7 @@ std::optional<std::string> DateMacroEvaluator::relativeOffset(std::string_view k
         if (!text::isNumericScalar(text::decodeNext(keyword, next))) break;
         digitsEnd = next;
     }
-    const std::string_view digits = keyword.substr(0, digitsEnd);
-    if (digits.starts_with('+') || digits.starts_with('-')) return std::nullopt;
-    const auto number = macro_syntax::parseInteger(digits);
+    const auto number = macro_syntax::parseInteger(keyword.substr(0, digitsEnd));
     // Beyond the calendar's 32-bit fields no date can come out.
     if (!number || *number > std::numeric_limits<int>::max()) return std::nullopt;
 
