@@ -10,6 +10,10 @@ namespace {
 
 // Query states kept to recognise a snapshot that lags behind the typing.
 constexpr std::size_t kRecentQueryLimit = 64;
+// Characters before the "/" that place it in the field; also how far a
+// snapshot that does not show the "/" yet may run ahead of the one the
+// capture opened with.
+constexpr std::size_t kContextCharacters = 16;
 
 bool isTriggerable(const FocusSnapshot& snapshot) {
     return snapshot.capability.kind == FocusCapability::Kind::supported && snapshot.context &&
@@ -86,10 +90,9 @@ void MacroController::beginCapture() {
     }
     const FocusedInputSnapshot& input = *snapshot.context;
     capture_ = MacroCaptureSession{input.focusChangeSequence, input.caretRect, {}, std::nullopt};
-    openingPrecedingText_ = input.precedingText;
-    openingCaretLocation_ = input.selection.location;
+    openingTail_ = std::string(text::suffixGraphemes(input.precedingText, kContextCharacters));
     recentQueries_ = {std::string()};
-    slashLocation_.reset();
+    textBeforeSlash_.reset();
     if (d_.mouseMonitors && !mouseMonitor_) {
         std::weak_ptr<bool> alive = alive_;
         mouseMonitor_ = d_.mouseMonitors->addGlobalMonitor([this, alive](const platform::ui::MouseDownEvent&) {
@@ -159,20 +162,34 @@ void MacroController::handleFocusSnapshot(const FocusSnapshot& snapshot) {
     showOrHidePreview();
 }
 
-// The snapshot still shows the caret right after the typed "/" and one of
-// the query's states (it may lag behind the keys), or still shows the field
-// as it was when the capture opened. The first snapshot that shows the "/"
-// fixes its offset; later ones must agree with it.
+// Whether a snapshot of the capture's field still has the caret right after
+// the typed "/" and query. Snapshots may lag behind the keys, so any recent
+// state of the query counts, and before the host shows the "/" at all the
+// text before the caret may only have grown by a few characters. Once the
+// "/" has been seen, the characters before it must stay the same: the same
+// query elsewhere in the field is another place. Offsets cannot tell this
+// apart, as a snapshot holds a window of the field's text.
 bool MacroController::caretStaysAfterQuery(const FocusedInputSnapshot& input) {
-    if (input.precedingText == openingPrecedingText_ && input.selection.location == openingCaretLocation_)
-        return true;
     if (input.selection.length != 0) return false;
+    const std::string_view preceding = input.precedingText;
     for (auto it = recentQueries_.rbegin(); it != recentQueries_.rend(); ++it) {
         const std::string typed = "/" + *it;
-        if (!input.precedingText.ends_with(typed)) continue;
-        const long slash = input.selection.location - static_cast<long>(text::utf16Length(typed));
-        if (!slashLocation_) slashLocation_ = slash;
-        if (*slashLocation_ == slash) return true;
+        if (!preceding.ends_with(typed)) continue;
+        const std::string_view context =
+            text::suffixGraphemes(preceding.substr(0, preceding.size() - typed.size()), kContextCharacters);
+        if (!textBeforeSlash_) {
+            textBeforeSlash_ = std::string(context);
+            return true;
+        }
+        // Either side may be cut short by the start of the field's text.
+        const std::string_view seen = *textBeforeSlash_;
+        if (seen.size() >= context.size() ? seen.ends_with(context) : context.ends_with(seen)) return true;
+    }
+    if (textBeforeSlash_) return false;
+    for (std::size_t dropped = 0; dropped <= kContextCharacters; ++dropped) {
+        const std::string_view kept = text::dropLastGraphemes(preceding, dropped);
+        if (kept.ends_with(openingTail_)) return true;
+        if (kept.empty()) break;
     }
     return false;
 }

@@ -88,10 +88,9 @@ private:
 
     // Where the capture's text sits in the host field, to tell a caret that
     // moved from a snapshot that lags behind the typing.
-    std::string openingPrecedingText_;
-    long openingCaretLocation_ = 0;
-    std::deque<std::string> recentQueries_;  // the query's states, newest last
-    std::optional<long> slashLocation_;      // UTF-16 offset of the "/", once a snapshot shows it
+    std::string openingTail_;                   // the end of the text before the caret at the open
+    std::deque<std::string> recentQueries_;     // the query's states, newest last
+    std::optional<std::string> textBeforeSlash_;  // once a snapshot shows the "/"
     std::optional<platform::ui::MouseEventMonitors::Token> mouseMonitor_;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

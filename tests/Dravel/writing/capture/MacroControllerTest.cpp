@@ -75,7 +75,8 @@ public:
 
 // One text field of the host: the text before the caret, on the field with
 // focus sequence `sequence`.
-FocusSnapshot field(std::string preceding, std::uint64_t sequence = 7, bool secure = false) {
+FocusSnapshot field(std::string preceding, std::uint64_t sequence = 7, bool secure = false,
+                    std::string trailing = {}) {
     FocusSnapshot s;
     s.bundleIdentifier = "com.example.editor";
     s.capability = FocusCapability::supported();
@@ -85,6 +86,7 @@ FocusSnapshot field(std::string preceding, std::uint64_t sequence = 7, bool secu
     input.selection = {static_cast<long>(platform::text::utf16Length(preceding)), 0};
     input.caretRect = {{100.0 + 7.0 * static_cast<double>(preceding.size()), 300}, {1, 16}};
     input.precedingText = std::move(preceding);
+    input.trailingText = std::move(trailing);
     s.context = std::move(input);
     return s;
 }
@@ -269,26 +271,65 @@ TEST(MacroControllerTest, FocusFollowing) {
 TEST(MacroControllerTest, ACaretMovedWithinTheFieldCancelsInsteadOfCommittingThere) {
     struct Case {
         const char* name;
+        const char* before;       // the field's text before the capture
+        bool slashShown;          // a snapshot showed the "/" before the move
         FocusSnapshot moved;
     };
     FocusSnapshot selecting = field("Total: /2+2");
     selecting.context->selection = {5, 6};
-    FocusSnapshot sameTextElsewhere = field("Total: /2+2");
-    sameTextElsewhere.context->selection.location += 40;
     const Case cases[] = {
-        {"caret earlier in the text", field("Total")},
-        {"a selection", selecting},
-        {"caret after another copy of the query", sameTextElsewhere},
+        {"caret earlier in the text", "Total: ", true, field("Total", 7, false, ": /2+2")},
+        {"a selection", "Total: ", true, selecting},
+        {"caret after an earlier copy of the query", "Total: /2+2 and ", true,
+         field("Total: /2+2", 7, false, " and /2+2")},
+        {"caret earlier before the host showed the slash", "Total: ", false, field("Tot", 7, false, "al: ")},
+        {"caret far later before the host showed the slash", "Total: ", false,
+         field("Total: and so on, much further along", 7, false, "")},
     };
     for (const auto& c : cases) {
         Harness h;
-        h.type("/2+2");
+        h.focus.publish(field(c.before));
+        if (c.slashShown) {
+            h.type("/2+2");
+        } else {
+            for (const char* key : {"/", "2", "+", "2"}) h.controller->handle(keyDown(0, key));
+        }
+        ASSERT_TRUE(h.controller->isCapturing()) << c.name;
         h.focus.publish(c.moved);
         EXPECT_FALSE(h.controller->isCapturing()) << c.name;
         EXPECT_FALSE(h.press(kTab)) << c.name;
         h.loop.drain();
         EXPECT_TRUE(h.inserter.calls.empty()) << c.name;
     }
+}
+
+TEST(MacroControllerTest, SnapshotsThatLagOrSlideKeepTheCapture) {
+    // The capture opened on a snapshot taken before " " reached the host.
+    Harness fast;
+    fast.focus.publish(field("sum a"));
+    for (const char* key : {"a", " ", "/", "2", "+", "2"}) fast.controller->handle(keyDown(0, key));
+    fast.focus.publish(field("sum a "));
+    fast.focus.publish(field("sum a /2"));
+    fast.focus.publish(field("sum a /2+2"));
+    EXPECT_TRUE(fast.controller->isCapturing());
+    EXPECT_TRUE(fast.press(kTab));
+    fast.loop.drain();
+    EXPECT_EQ(fast.inserter.calls.size(), 1u);
+
+    // A long field: each snapshot holds only a window of the text before the
+    // caret, so its start moves as the query grows.
+    Harness sliding;
+    const std::string text = "the quick brown fox jumps over the lazy dog ";
+    sliding.focus.publish(field(text.substr(10)));
+    sliding.controller->handle(keyDown(44, "/"));
+    std::string typed = "/";
+    sliding.focus.publish(field(text.substr(11) + typed));
+    for (const char* key : {"2", "+", "2"}) {
+        sliding.controller->handle(keyDown(0, key));
+        typed += key;
+        sliding.focus.publish(field(text.substr(10 + typed.size()) + typed));
+    }
+    EXPECT_TRUE(sliding.controller->isCapturing());
 }
 
 TEST(MacroControllerTest, AMouseDownInTheHostCancels) {
