@@ -27,7 +27,7 @@ struct PromptBuildServices {
     // Replaces secrets in outside text (clipboard, screen text) with
     // "[redacted]". Without a redactor no outside text reaches a prompt.
     std::function<std::string(std::string_view)> redactSensitiveText;
-    // Names a request in logs; the default is `makeSuggestionRequestID()`.
+    // Names a request in logs; the default is `RandomMacroEvaluator::makeRequestID()`.
     std::function<std::string()> makeRequestID;
     // Shortens the cleaned clipboard text to what is relevant to the text
     // before the caret; the default is `relevantClipboardExcerpt`.
@@ -128,10 +128,6 @@ struct SuggestionKind {
         return a.kind == b.kind && (a.kind == Kind::continuation || a.typoWord == b.typoWord);
     }
 };
-
-// "req_" and eight symbols of the alphabet of digits and lower-case letters
-// without i, l, o and u, encoding five random bytes.
-std::string makeSuggestionRequestID();
 
 // The clipboard lines that matter for the text being written: a text of
 // fewer than four lines unchanged; otherwise the lines that share a word of

@@ -8,13 +8,11 @@
 #include "Dravel/prompt/SignOffDetector.h"
 #include "Dravel/prompt/SuggestionRequest.h"
 #include "Dravel/settings/LanguageOption.h"
-#include "Platform/foundation/SecureRandom.h"
+#include "Dravel/writing/macros/RandomMacroEvaluator.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <random>
 
 namespace dravel {
 
@@ -138,20 +136,6 @@ bool SuggestionRequest::isPrefixEligible(std::string_view precedingText, bool su
     if (text::trimmingWhitespace(precedingText).empty()) return false;
     if (suggestWithinWords) return true;
     return !trailingWordFragment(precedingText).has_value();
-}
-
-std::string makeSuggestionRequestID() {
-    static constexpr std::string_view kAlphabet = "0123456789abcdefghjkmnpqrstvwxyz";
-    std::array<std::uint8_t, 5> bytes{};
-    if (!platform::fillSecureRandom(bytes)) {
-        std::random_device device;
-        for (auto& b : bytes) b = static_cast<std::uint8_t>(device());
-    }
-    std::uint64_t bits = 0;
-    for (std::uint8_t b : bytes) bits = (bits << 8) | b;
-    std::string id = "req_";
-    for (int i = 7; i >= 0; --i) id.push_back(kAlphabet[(bits >> (5 * i)) & 0x1F]);
-    return id;
 }
 
 std::string relevantClipboardExcerpt(std::string_view cleaned, std::string_view precedingText) {
@@ -395,7 +379,7 @@ SuggestionRequestBuildResult SuggestionRequest::build(const SuggestionCaretConte
     request.historyExamples = std::move(history);
     request.isMultiLineEnabled = settings.isMultiLineEnabled;
     request.wordRange = range;
-    request.requestID = services.makeRequestID ? services.makeRequestID() : makeSuggestionRequestID();
+    request.requestID = services.makeRequestID ? services.makeRequestID() : RandomMacroEvaluator::makeRequestID();
 
     // 16. The preview.
     SuggestionRequestBuildResult result;

@@ -264,10 +264,6 @@ TEST(SuggestionRequestEligibilityTest, PrefixEligibility) {
     EXPECT_TRUE(SuggestionRequest::isPrefixEligible("hel", true));
     EXPECT_FALSE(SuggestionRequest::isPrefixEligible("hel", false));
     EXPECT_TRUE(SuggestionRequest::isPrefixEligible("hello ", false));
-    const std::string id = makeSuggestionRequestID();
-    ASSERT_EQ(id.size(), 12u);
-    EXPECT_TRUE(id.starts_with("req_"));
-    EXPECT_EQ(id.find_first_not_of("0123456789abcdefghjkmnpqrstvwxyz", 4), std::string::npos);
 }
 
 }  // namespace

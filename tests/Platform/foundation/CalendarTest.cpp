@@ -1,0 +1,73 @@
+#include "Platform/foundation/Calendar.h"
+#include "Platform/foundation/NumberFormatting.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace dravel::platform {
+namespace {
+
+WallTime at(std::string_view iso) { return *parseISO8601(iso); }
+
+TEST(CalendarTest, AddsComponentsWithoutWrapping) {
+    const Calendar newYork("gregorian", "America/New_York", "en_US");
+    struct Case {
+        const char* from;
+        Calendar::Component component;
+        int value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"2026-01-31T12:00:00-05:00", Calendar::Component::month, 1, "2026-02-28T17:00:00Z"},
+        {"2026-12-31T12:00:00-05:00", Calendar::Component::day, 1, "2027-01-01T17:00:00Z"},
+        {"2024-02-29T12:00:00-05:00", Calendar::Component::year, 1, "2025-02-28T17:00:00Z"},
+        {"2026-03-06T12:00:00-05:00", Calendar::Component::weekOfYear, -2, "2026-02-20T17:00:00Z"},
+        // Across the start of daylight saving time the wall-clock time stays.
+        {"2026-03-07T12:00:00-05:00", Calendar::Component::day, 1, "2026-03-08T16:00:00Z"},
+    };
+    for (const auto& c : cases) {
+        const auto result = newYork.adding(c.component, c.value, at(c.from));
+        ASSERT_TRUE(result.has_value()) << c.from;
+        EXPECT_EQ(formatISO8601(*result), c.expected) << c.from;
+    }
+}
+
+TEST(CalendarTest, SettingTimeStaysOnTheDayInItsTimeZone) {
+    const Calendar newYork("gregorian", "America/New_York", "en_US");
+    const WallTime lateFriday = at("2026-03-07T03:30:00Z");  // 22:30 on Friday in New York
+    EXPECT_EQ(formatISO8601(*newYork.settingTime(12, 0, 0, lateFriday)), "2026-03-06T17:00:00Z");
+    EXPECT_EQ(formatISO8601(*newYork.settingTime(0, 0, 0, lateFriday)), "2026-03-06T05:00:00Z");
+    // 02:30 does not exist on 8 March 2026 there: the next valid moment.
+    EXPECT_EQ(formatISO8601(*newYork.settingTime(2, 30, 0, at("2026-03-08T15:00:00Z"))), "2026-03-08T07:00:00Z");
+    EXPECT_FALSE(newYork.settingTime(24, 0, 0, lateFriday).has_value());
+    EXPECT_EQ(newYork.weekday(lateFriday), 6);
+    EXPECT_EQ(Calendar("gregorian", "Asia/Tokyo", "ja_JP").weekday(lateFriday), 7);
+}
+
+TEST(CalendarTest, FormatsInItsLocaleAndCalendarSystem) {
+    const WallTime time = at("2026-03-06T20:30:00Z");
+    EXPECT_EQ(Calendar("gregorian", "America/New_York", "en_US")
+                  .format(time, DateFormatStyle::mediumStyle, DateFormatStyle::none),
+              "Mar 6, 2026");
+    EXPECT_EQ(Calendar("gregorian", "Europe/Berlin", "de_DE")
+                  .format(time, DateFormatStyle::none, DateFormatStyle::shortStyle),
+              "21:30");
+    EXPECT_EQ(Calendar("buddhist", "Asia/Bangkok", "en_US")
+                  .format(time, DateFormatStyle::longStyle, DateFormatStyle::none),
+              "March 7, 2569 BE");
+    EXPECT_EQ(Calendar().format(time, DateFormatStyle::none, DateFormatStyle::none), "");
+}
+
+TEST(NumberFormattingTest, FormatsCurrencyForTheLocale) {
+    EXPECT_EQ(formatCurrency(1234.5, "EUR", "en_US"), "\u20AC1,234.50");
+    EXPECT_EQ(formatCurrency(1234.5, "EUR", "de_DE"), "1.234,50\u00A0\u20AC");
+    EXPECT_EQ(formatCurrency(15100, "JPY", "en_US"), "\u00A515,100");
+    EXPECT_FALSE(formatCurrency(1, "EURO", "en_US").has_value());
+    EXPECT_FALSE(formatCurrency(1, "E$R", "en_US").has_value());
+    EXPECT_FALSE(formatCurrency(std::numeric_limits<double>::infinity(), "EUR", "en_US").has_value());
+}
+
+}  // namespace
+}  // namespace dravel::platform
