@@ -13,9 +13,11 @@
 // advances the clock until the overlay shows the ghost text of a new
 // generation. Counters: `median_ms`, `p99_ms` and `max_ms` of the iterations'
 // wall times; `allocs_per_key` counts the heap allocations a keystroke
-// makes until its ghost text shows (the simulated host's included), and
-// `field_copies_per_key` those of them at least as large as the field's text
-// (copies of it, whole or nearly). The arguments pick the typing pattern (kTypingPatterns) and
+// makes until its ghost text shows (the simulated host's included),
+// `large_allocs_per_key` those of them at least as large as the field's
+// text, and `field_copies_per_key` the copies of the text the application
+// keeps before the caret (kKeptUnitsBeforeCaret): strings of that length up
+// to twice it. The arguments pick the typing pattern (kTypingPatterns) and
 // whether screen recording is granted: with it, the overlay also measures the
 // host's baseline from a capture of the caret's line, and the simulated
 // screen draws the field for every capture.
@@ -50,17 +52,24 @@
 #include <vector>
 
 constexpr std::size_t kUnitsBeforeCaret = 8192;
+// Focus tracking keeps a window of the field's text around the caret.
+constexpr std::size_t kKeptUnitsBeforeCaret = 4096;
 
 // Every allocation of the program is counted while `gCounting` is set; those
-// of the field's size or more are counted apart.
+// of the field's size or more, and those that hold a copy of the kept text,
+// are counted apart. A string asks for its capacity plus the terminator, an
+// odd size for this ASCII text, where the tables of wider elements built over
+// the text ask for even ones.
 namespace {
 std::atomic<bool> gCounting{false};
-std::atomic<std::size_t> gAllocations{0}, gLargeAllocations{0};
+std::atomic<std::size_t> gAllocations{0}, gLargeAllocations{0}, gFieldCopies{0};
 
 void note(std::size_t size) {
     if (!gCounting.load(std::memory_order_relaxed)) return;
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (size >= kUnitsBeforeCaret) gLargeAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (size > kKeptUnitsBeforeCaret && size < 2 * kKeptUnitsBeforeCaret && size % 2 == 1)
+        gFieldCopies.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace
 
@@ -113,7 +122,8 @@ void reportAllocations(benchmark::State& state, std::size_t keystrokes) {
         return static_cast<double>(count.load()) / static_cast<double>(keystrokes);
     };
     state.counters["allocs_per_key"] = perKey(gAllocations);
-    state.counters["field_copies_per_key"] = perKey(gLargeAllocations);
+    state.counters["large_allocs_per_key"] = perKey(gLargeAllocations);
+    state.counters["field_copies_per_key"] = perKey(gFieldCopies);
 }
 constexpr std::uint16_t kKeyCodeDelete = 51;
 
@@ -329,6 +339,7 @@ void BM_KeystrokeToGhostText_ForcedEngine(benchmark::State& state) {
     samples.milliseconds.reserve(4096);
     gAllocations = 0;
     gLargeAllocations = 0;
+    gFieldCopies = 0;
     std::int64_t iteration = 0;
     for (auto _ : state) {
         const auto before = pipeline.coordinator().latestGenerationNumber();
