@@ -51,14 +51,16 @@ void OpenAICompatibleSuggestionEngine::generateSuggestion(const SuggestionReques
     auto apiKey = apiKeyProvider_();
     if (!apiKey) return completion(std::unexpected(failureFor(apiKey.error(), meta)));
 
+    // One copy of the request serves the partials and the final answer.
+    auto shared = std::make_shared<const SuggestionRequest>(request);
     std::function<void(const std::string&)> partialHandler;
     if (onPartial) {
-        partialHandler = [this, owner = lifetime_.handle(), request, start, onPartial = std::move(onPartial),
+        partialHandler = [this, owner = lifetime_.handle(), shared, start, onPartial = std::move(onPartial),
                           cancellation](const std::string& accumulated) {
             if (!owner.isAlive() || cancellation.isCancelled()) return;
-            auto filtered = SuggestionTextNormalizer::normalize(accumulated, request, {});
+            auto filtered = SuggestionTextNormalizer::normalize(accumulated, *shared, {});
             if (filtered.text.empty()) return;
-            onPartial(SuggestionResult{request.generation, accumulated, std::move(filtered.text),
+            onPartial(SuggestionResult{shared->generation, accumulated, std::move(filtered.text),
                                        engines::secondsSince(clock_, start), std::nullopt, false});
         };
     }
@@ -76,13 +78,13 @@ void OpenAICompatibleSuggestionEngine::generateSuggestion(const SuggestionReques
     client_.streamCompletion(
         *configuration, *apiKey, request.prompt, request.maxPredictionTokens, request.temperature, request.topP,
         std::move(partialHandler), cancellation,
-        lifetime_.bind([this, request, start, meta, model, cancellation, completion = std::move(completion)](
+        lifetime_.bind([this, shared, start, meta, model, cancellation, completion = std::move(completion)](
                            std::expected<std::string, OpenAICompatibleAPIFailure> raw) {
             if (!raw) return completion(std::unexpected(failureFor(raw.error(), meta)));
             if (cancellation.isCancelled())
                 return completion(std::unexpected(failureFor(OpenAICompatibleAPIFailure::cancelled(), meta)));
 
-            auto filtered = SuggestionTextNormalizer::normalize(*raw, request, {});
+            auto filtered = SuggestionTextNormalizer::normalize(*raw, *shared, {});
             double latency = engines::secondsSince(clock_, start);
             std::int64_t latencyMs = engines::roundedMilliseconds(latency);
             std::optional<std::string> reason;
@@ -99,7 +101,7 @@ void OpenAICompatibleSuggestionEngine::generateSuggestion(const SuggestionReques
             if (loggers_.llmIO.enabled(platform::LogLevel::debug)) {
                 auto m = meta;
                 m.emplace_back("model", model);
-                m.emplace_back("prompt", request.prompt);
+                m.emplace_back("prompt", shared->prompt);
                 m.emplace_back("completion_raw", *raw);
                 m.emplace_back("completion_normalized", filtered.text);
                 m.emplace_back("suppression_reason", reason.value_or("none"));
@@ -108,7 +110,7 @@ void OpenAICompatibleSuggestionEngine::generateSuggestion(const SuggestionReques
                 loggers_.llmIO.debug(platform::LogMessage::userText("OpenAI-compatible endpoint generation"),
                                      std::move(m));
             }
-            completion(SuggestionResult{request.generation, std::move(*raw), std::move(filtered.text), latency,
+            completion(SuggestionResult{shared->generation, std::move(*raw), std::move(filtered.text), latency,
                                         std::move(reason), false});
         }));
 }

@@ -66,13 +66,16 @@ CandidateTextReading readCandidateText(const AXUIElement& element, const std::ve
                         : after > 0     ? element.string("AXStringForRange", {e, after})
                                         : std::optional<std::string>("");
                     out.trailingTextUnavailable = !trailing;
-                    std::string joined;
-                    joined.reserve(preceding->size() + selected->size() + (trailing ? trailing->size() : 0));
-                    joined.append(*preceding).append(*selected);
-                    if (trailing) joined.append(*trailing);
-                    out.textValue = std::move(joined);
                     out.selection = TextRange{static_cast<long>(text::utf16Length(*preceding)),
                                               static_cast<long>(text::utf16Length(*selected))};
+                    // The text before the caret becomes the window's text.
+                    std::string joined = std::move(*preceding);
+                    if (const std::size_t more = selected->size() + (trailing ? trailing->size() : 0); more > 0) {
+                        joined.reserve(joined.size() + more);
+                        joined.append(*selected);
+                        if (trailing) joined.append(*trailing);
+                    }
+                    out.textValue = std::move(joined);
                     windowRead = true;
                 }
             }
@@ -81,7 +84,7 @@ CandidateTextReading readCandidateText(const AXUIElement& element, const std::ve
             out.trailingTextUnavailable = false;
             if (lists(attributeNames, "AXValue")) {
                 if (auto v = element.string("AXValue")) {
-                    out.textValue = *v;
+                    out.textValue = std::move(*v);
                     out.selection = TextRange{l, n};
                 }
             }
@@ -99,11 +102,14 @@ CandidateTextReading readCandidateText(const AXUIElement& element, const std::ve
         out.selection->location < 4096 &&
         static_cast<long>(text::utf16Length(*out.textValue)) >= out.selection->end()) {
         const long length = static_cast<long>(text::utf16Length(*out.textValue));
-        std::optional<std::string> full;
+        // The whole text: the window itself when it is all of it.
+        const std::string* full = nullptr;
+        std::optional<std::string> value;
         if (auto c = element.integer("AXNumberOfCharacters"); c && *c == length) {
-            full = *out.textValue;
+            full = &*out.textValue;
         } else if (lists(attributeNames, "AXValue")) {
-            if (auto v = element.string("AXValue"); v && text::utf16Length(*v) <= 16384) full = *v;
+            value = element.string("AXValue");
+            if (value && text::utf16Length(*value) <= 16384) full = &*value;
         }
         if (full) {
             const std::string_view preceding = text::prefixUTF16(*out.textValue, static_cast<std::size_t>(out.selection->location));

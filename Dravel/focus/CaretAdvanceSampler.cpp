@@ -13,8 +13,12 @@ namespace text = platform::text;
 
 namespace {
 
-std::string normalized(const std::string& s) {
-    std::string out;
+// The text with each no-break space read as a space: the text itself when it
+// has none, else a copy in `storage`.
+std::string_view normalized(const std::string& s, std::string& storage) {
+    if (s.find("\xC2\xA0") == std::string::npos) return s;
+    std::string& out = storage;
+    out.clear();
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (static_cast<unsigned char>(s[i]) == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xA0) {
@@ -48,8 +52,9 @@ std::optional<CaretAdvanceSampler::Sample> CaretAdvanceSampler::observe(const Ob
     }
     const long diff = obs.documentCaret - last->documentCaret;
     double dx = obs.caretX - last->caretX;
-    const std::string fresh = normalized(obs.precedingText);
-    const std::string old = normalized(last->precedingText);
+    std::string freshStorage, oldStorage;
+    const std::string_view fresh = normalized(obs.precedingText, freshStorage);
+    const std::string_view old = normalized(last->precedingText, oldStorage);
     if (diff == 0) {
         if (fresh != old) {
             reset();

@@ -91,26 +91,6 @@ std::size_t FocusedInputSessionIdentity::hash() const {
     return h;
 }
 
-std::string focusedInputSignature(const TextRange& selection, std::string_view precedingText,
-                                  std::string_view trailingText, bool isSecure) {
-    std::string out;
-    out.reserve(precedingText.size() + trailingText.size() + 40);
-    out += std::to_string(selection.location);
-    out += "::";
-    out += std::to_string(selection.length);
-    out += "::";
-    out += precedingText;
-    out += "::";
-    out += trailingText;
-    out += "::";
-    out += isSecure ? "secure" : "plain";
-    return out;
-}
-
-std::string FocusedInputSnapshot::signature() const {
-    return focusedInputSignature(selection, precedingText, trailingText, isSecure);
-}
-
 FocusedInputSessionIdentity FocusedInputSnapshot::sessionIdentity() const {
     return {processIdentifier, bundleIdentifier, focusChangeSequence, focusedURLString,
             sessionWindowTitle(windowTitle, focusedURLString, bundleIdentifier)};

@@ -56,6 +56,17 @@ struct FocusedInputIdentity {
     friend bool operator==(const FocusedInputIdentity&, const FocusedInputIdentity&) = default;
 };
 
+// The field's text around the caret, its selection and whether it is secure:
+// equal states mean the same caret, text and secrecy. A view over the
+// strings of the record it was taken from, which must outlive it.
+struct FieldTextState {
+    TextRange selection;
+    std::string_view precedingText;
+    std::string_view trailingText;
+    bool isSecure = false;
+    friend bool operator==(const FieldTextState&, const FieldTextState&) = default;
+};
+
 // The focused text field. Fields in declaration order; equality compares
 // them in that order and stops at the first difference.
 struct FocusedInputSnapshot {
@@ -87,8 +98,7 @@ struct FocusedInputSnapshot {
     std::optional<std::string> fieldPlaceholder;
     std::optional<HostTextMetrics> hostTextMetrics;
 
-    // location::length::preceding::trailing::secure|plain
-    std::string signature() const;
+    FieldTextState textState() const { return {selection, precedingText, trailingText, isSecure}; }
     FocusedInputSessionIdentity sessionIdentity() const;
     friend bool operator==(const FocusedInputSnapshot& a, const FocusedInputSnapshot& b);
 };
@@ -116,11 +126,6 @@ bool isBrowserBundleIdentifier(std::string_view bundleIdentifier);
 
 // The window title that identifies a session: none with a page address or in
 // a browser.
-// The text-and-selection signature of a focused field: equal signatures mean
-// the same caret, text and secrecy.
-std::string focusedInputSignature(const TextRange& selection, std::string_view precedingText,
-                                  std::string_view trailingText, bool isSecure);
-
 std::optional<std::string> sessionWindowTitle(const std::optional<std::string>& title,
                                               const std::optional<std::string>& focusedURLString,
                                               std::string_view bundleIdentifier);

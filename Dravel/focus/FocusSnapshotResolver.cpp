@@ -37,7 +37,7 @@ std::optional<std::string>& FocusSnapshotResolver::lastDumpedElementKey() {
 
 TextWindow textWindow(std::string_view value, long location, long length) {
     const long total = utf16Length(value);
-    if (total <= 0) return {std::string(value), 0, 0};
+    if (total <= 0) return {value, 0, 0};
     const long start = std::clamp(location, 0L, total);
     long end = location > std::numeric_limits<long>::max() - length ? total : location + length;
     end = std::clamp(end, start, total);
@@ -45,7 +45,7 @@ TextWindow textWindow(std::string_view value, long location, long length) {
     const long to = std::min(total, end + FocusSnapshotResolver::textWindowSide);
     const TextRange widened = text::rangeOfComposedCharacterSequences(value, TextRange{from, to - from});
     TextWindow out;
-    out.text = std::string(text::substringUTF16(value, widened));
+    out.text = text::substringUTF16(value, widened);
     out.location = std::max(0L, start - widened.location);
     out.length = std::min(std::max(0L, widened.length - out.location), end - start);
     return out;

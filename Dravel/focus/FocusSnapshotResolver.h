@@ -29,9 +29,10 @@ struct FieldLabelReading {
 };
 
 // The text window around a selection: at most 4096 UTF-16 units on each
-// side, widened to whole composed characters.
+// side, widened to whole composed characters. A view of the text it was cut
+// from.
 struct TextWindow {
-    std::string text;
+    std::string_view text;
     long location = 0;
     long length = 0;
     friend bool operator==(const TextWindow&, const TextWindow&) = default;

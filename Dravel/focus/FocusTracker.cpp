@@ -120,15 +120,18 @@ bool FocusTracker::poll() {
     lastCaptureUptimeNanoseconds_ = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(clock_.now().time_since_epoch()).count());
     bool changed = false;
+    const std::string_view capabilitySummary = capture.snapshot.capability.summary();
     if (!(capture.snapshot == snapshot_)) {
-        snapshot_ = capture.snapshot;
+        // Moved in; the poll event below still names the application.
+        std::string applicationName = capture.snapshot.applicationName;
+        snapshot_ = std::move(capture.snapshot);
+        capture.snapshot.applicationName = std::move(applicationName);
         changed = true;
         if (onSnapshotChange) onSnapshotChange(snapshot_);
     }
     if (onPoll) {
         onPoll(FocusPollingEvent{pollSequence_, focusChangeSequence_, capture.didChangeFocusedInput,
-                                 capture.snapshot.applicationName,
-                                 std::string(capture.snapshot.capability.summary())});
+                                 capture.snapshot.applicationName, std::string(capabilitySummary)});
     }
     return changed || capture.didChangeFocusedInput;
 }

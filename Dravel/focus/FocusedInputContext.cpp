@@ -47,42 +47,14 @@ std::uint64_t perRunSeed() {
 
 }  // namespace
 
-FocusedInputContext::FocusedInputContext(const FocusedInputSnapshot& s, std::uint64_t generation)
-    : applicationName(s.applicationName),
-      bundleIdentifier(s.bundleIdentifier),
-      processIdentifier(s.processIdentifier),
-      elementIdentifier(s.elementIdentifier),
-      role(s.role),
-      subrole(s.subrole),
-      caretRect(s.caretRect),
-      inputFrameRect(s.inputFrameRect),
-      caretQuality(s.caretQuality),
-      caretSource(s.caretSource),
-      observedCharWidth(s.observedCharWidth),
-      observedContentEdges(s.observedContentEdges),
-      precedingText(s.precedingText),
-      trailingText(s.trailingText),
-      selection(s.selection),
-      isSecure(s.isSecure),
-      isWebContentField(s.isWebContentField),
-      resolvedFieldStyle(s.resolvedFieldStyle),
-      hostTextMetrics(s.hostTextMetrics),
-      elementFrameRect(s.elementFrameRect),
-      hostMarkedTextRange(s.hostMarkedTextRange),
-      windowTitle(s.windowTitle),
-      fieldPlaceholder(s.fieldPlaceholder),
-      focusedURLString(s.focusedURLString),
-      isIntegratedTerminal(s.isIntegratedTerminal),
-      focusChangeSequence(s.focusChangeSequence),
-      generation(generation) {}
-
-std::string FocusedInputContext::signature() const {
-    return focusedInputSignature(selection, precedingText, trailingText, isSecure);
+FocusedInputContext::FocusedInputContext(const FocusedInputSnapshot& snapshot, std::uint64_t generation)
+    : FocusedInputSnapshot(snapshot), generation(generation) {
+    trailingTextUnavailable = false;
 }
 
-FocusedInputSessionIdentity FocusedInputContext::sessionIdentity() const {
-    return {processIdentifier, bundleIdentifier, focusChangeSequence, focusedURLString,
-            sessionWindowTitle(windowTitle, focusedURLString, bundleIdentifier)};
+FocusedInputContext::FocusedInputContext(FocusedInputSnapshot&& snapshot, std::uint64_t generation)
+    : FocusedInputSnapshot(std::move(snapshot)), generation(generation) {
+    trailingTextUnavailable = false;
 }
 
 bool FocusedInputContext::hasTrailingContent() const {
@@ -116,18 +88,7 @@ std::uint64_t FocusedInputContext::focusedInputIdentityKey() const {
 }
 
 bool operator==(const FocusedInputContext& a, const FocusedInputContext& b) {
-    return a.applicationName == b.applicationName && a.bundleIdentifier == b.bundleIdentifier &&
-           a.processIdentifier == b.processIdentifier && a.elementIdentifier == b.elementIdentifier &&
-           a.role == b.role && a.subrole == b.subrole && rectsEqual(a.caretRect, b.caretRect) &&
-           rectsEqual(a.inputFrameRect, b.inputFrameRect) && a.caretQuality == b.caretQuality &&
-           a.caretSource == b.caretSource && a.observedCharWidth == b.observedCharWidth &&
-           a.observedContentEdges == b.observedContentEdges && a.precedingText == b.precedingText &&
-           a.trailingText == b.trailingText && a.selection == b.selection && a.isSecure == b.isSecure &&
-           a.isWebContentField == b.isWebContentField && a.resolvedFieldStyle == b.resolvedFieldStyle &&
-           a.hostTextMetrics == b.hostTextMetrics && rectsEqual(a.elementFrameRect, b.elementFrameRect) &&
-           a.hostMarkedTextRange == b.hostMarkedTextRange && a.windowTitle == b.windowTitle &&
-           a.fieldPlaceholder == b.fieldPlaceholder && a.focusedURLString == b.focusedURLString &&
-           a.isIntegratedTerminal == b.isIntegratedTerminal && a.focusChangeSequence == b.focusChangeSequence &&
+    return static_cast<const FocusedInputSnapshot&>(a) == static_cast<const FocusedInputSnapshot&>(b) &&
            a.generation == b.generation;
 }
 

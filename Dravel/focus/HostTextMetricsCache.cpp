@@ -129,10 +129,13 @@ std::optional<HostTextMetrics> HostTextMetricsSource::hostTextMetrics(const AXFo
     const bool runAligned = caret.sourceDetail == CaretSourceDetail::runsAligned ||
                             caret.sourceDetail == CaretSourceDetail::runsPartiallyAligned ||
                             caret.sourceDetail == CaretSourceDetail::runsLegacyCumulative;
-    CaretAdvanceSampler::Observation observation{
-        caret.rect.minX(), caret.rect.maxY(), candidate.documentCaretLocation.value_or(p),
-        std::string(text::prefixUTF16(workingText, static_cast<std::size_t>(p))),
-        caret.quality == CaretGeometryQuality::exact || (caret.quality == CaretGeometryQuality::derived && !runAligned)};
+    CaretAdvanceSampler::Observation& observation = observation_;
+    observation.caretX = caret.rect.minX();
+    observation.lineY = caret.rect.maxY();
+    observation.documentCaret = candidate.documentCaretLocation.value_or(p);
+    observation.precedingText.assign(text::prefixUTF16(workingText, static_cast<std::size_t>(p)));
+    observation.isPositioned =
+        caret.quality == CaretGeometryQuality::exact || (caret.quality == CaretGeometryQuality::derived && !runAligned);
     const auto sample =
         caretAdvanceSamples_.record(observation, std::to_string(processIdentifier) + ":" + candidate.elementIdentifier);
 

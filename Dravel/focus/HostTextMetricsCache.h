@@ -93,6 +93,8 @@ private:
     const platform::Clock& clock_;
     HostTextMetricsCache cache_;
     CaretAdvanceSampleStore caretAdvanceSamples_;
+    // Refilled on every capture, so that its text keeps its buffer.
+    CaretAdvanceSampler::Observation observation_;
 };
 
 }  // namespace dravel

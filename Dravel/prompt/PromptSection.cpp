@@ -58,9 +58,9 @@ std::vector<PromptSection> PromptSection::budgeted(const std::vector<PromptSecti
     std::vector<PromptSection> result;
     for (std::size_t i = 0; i < sections.size(); ++i) {
         if (!kept[i]) continue;
-        PromptSection section = sections[i];
-        section.content = std::move(*kept[i]);
-        result.push_back(std::move(section));
+        const PromptSection& section = sections[i];
+        result.push_back(PromptSection{section.name, std::move(*kept[i]), section.priority, section.minChars,
+                                       section.maxChars, section.truncation, section.preservesWhitespace});
     }
     return result;
 }

@@ -67,7 +67,9 @@ struct SuggestionRequest {
 
     // ---- Building -------------------------------------------------------
 
-    static SuggestionRequestBuildResult build(const SuggestionCaretContext& context,
+    // The request keeps `context`; pass it as a temporary where the caller
+    // does not need it afterwards.
+    static SuggestionRequestBuildResult build(SuggestionCaretContext context,
                                               const SuggestionSettingsSnapshot& settings,
                                               const SuggestionConfiguration& configuration,
                                               const std::optional<std::string>& clipboardText,

@@ -246,7 +246,7 @@ std::optional<std::string> SuggestionRequest::screenExcerpt(const std::optional<
 
 // ---- The builder -----------------------------------------------------------
 
-SuggestionRequestBuildResult SuggestionRequest::build(const SuggestionCaretContext& context,
+SuggestionRequestBuildResult SuggestionRequest::build(SuggestionCaretContext context,
                                                       const SuggestionSettingsSnapshot& settings,
                                                       const SuggestionConfiguration& configuration,
                                                       const std::optional<std::string>& clipboardText,
@@ -335,16 +335,16 @@ SuggestionRequestBuildResult SuggestionRequest::build(const SuggestionCaretConte
     }
 
     // 13. Budgeting.
-    const std::vector<PromptSection> kept = PromptSection::budgeted(sections, budget, estimatedTokenCount);
+    std::vector<PromptSection> kept = PromptSection::budgeted(sections, budget, estimatedTokenCount);
 
     // 14. Assembly.
     std::string prefixContent;
     std::string others;
     bool havePrefix = false;
     bool haveOthers = false;
-    for (const PromptSection& s : kept) {
+    for (PromptSection& s : kept) {
         if (s.name == "prefix") {
-            if (!havePrefix) prefixContent = s.content;
+            if (!havePrefix) prefixContent = std::move(s.content);
             havePrefix = true;
             continue;
         }
@@ -352,14 +352,14 @@ SuggestionRequestBuildResult SuggestionRequest::build(const SuggestionCaretConte
         others += s.content;
         haveOthers = true;
     }
-    std::string prompt = haveOthers ? others + "\n\n" + prefixContent : prefixContent;
+    std::string prompt = haveOthers ? others + "\n\n" + prefixContent : std::move(prefixContent);
 
     // 15. The request.
     SuggestionRequest request;
-    request.context = context;
+    request.generation = context.generation;
+    request.context = std::move(context);
     request.prefixText = std::move(prefixText);
     request.prompt = std::move(prompt);
-    request.generation = context.generation;
     request.maxPredictionTokens = cap;
     request.temperature = configuration.temperature;
     request.topK = configuration.topK;

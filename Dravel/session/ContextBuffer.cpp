@@ -16,20 +16,28 @@ bool identitiesMatch(const FocusedInputSessionIdentity& a, const FocusedInputSes
            equalWhereBothPresent(a.windowTitle, b.windowTitle);
 }
 
-FocusedInputContext ContextBuffer::update(const FocusedInputSnapshot& snapshot) {
-    std::string signature = snapshot.signature();
+void ContextBuffer::advanceGeneration(const FocusedInputSnapshot& snapshot) {
     FocusedInputSessionIdentity identity = snapshot.sessionIdentity();
     const bool sessionChanged = !lastSessionIdentity_ || !identitiesMatch(*lastSessionIdentity_, identity);
-    const bool textChanged = !lastSignature_ || *lastSignature_ != signature;
+    const bool textChanged = !currentContext_ || currentContext_->textState() != snapshot.textState();
     if (sessionChanged || textChanged) ++nextGeneration_;
     lastSessionIdentity_ = std::move(identity);
-    lastSignature_ = std::move(signature);
-    currentContext_.emplace(snapshot, nextGeneration_);
+}
+
+FocusedInputContext ContextBuffer::update(const FocusedInputSnapshot& snapshot) {
+    advanceGeneration(snapshot);
+    // Built before it replaces the current context, which `snapshot` may be.
+    currentContext_ = FocusedInputContext(snapshot, nextGeneration_);
+    return *currentContext_;
+}
+
+FocusedInputContext ContextBuffer::update(FocusedInputSnapshot&& snapshot) {
+    advanceGeneration(snapshot);
+    currentContext_ = FocusedInputContext(std::move(snapshot), nextGeneration_);
     return *currentContext_;
 }
 
 void ContextBuffer::reset() {
-    lastSignature_.reset();
     lastSessionIdentity_.reset();
     currentContext_.reset();
     ++nextGeneration_;

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace dravel {
 
@@ -23,17 +22,21 @@ public:
     ContextBuffer& operator=(const ContextBuffer&) = delete;
 
     FocusedInputContext update(const FocusedInputSnapshot& snapshot);
+    // The same for a snapshot the caller no longer needs.
+    FocusedInputContext update(FocusedInputSnapshot&& snapshot);
     // Forgets the last field state and makes every earlier generation stale.
     void reset();
 
     const std::optional<FocusedInputContext>& currentContext() const { return currentContext_; }
-    const std::optional<std::string>& lastSignature() const { return lastSignature_; }
     const std::optional<FocusedInputSessionIdentity>& lastSessionIdentity() const { return lastSessionIdentity_; }
     std::uint64_t nextGeneration() const { return nextGeneration_; }
 
 private:
+    // Moves the generation on when the session or the text state differs
+    // from the current context's.
+    void advanceGeneration(const FocusedInputSnapshot& snapshot);
+
     std::optional<FocusedInputContext> currentContext_;
-    std::optional<std::string> lastSignature_;
     std::optional<FocusedInputSessionIdentity> lastSessionIdentity_;
     std::uint64_t nextGeneration_ = 0;
 };

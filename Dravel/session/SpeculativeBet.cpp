@@ -10,10 +10,10 @@ const FocusedInputContext* SpeculativeBet::expected() const {
     return nullptr;
 }
 
-bool SpeculativeBet::matches(const FocusedInputSessionIdentity& identity, std::string_view signature) const {
+bool SpeculativeBet::matches(const FocusedInputSessionIdentity& identity, const FieldTextState& textState) const {
     const FocusedInputContext* e = expected();
     if (!e) return false;
-    return identitiesMatch(identity, e->sessionIdentity()) && e->signature() == signature;
+    return identitiesMatch(identity, e->sessionIdentity()) && e->textState() == textState;
 }
 
 bool SpeculativeBet::park(const SuggestionResult& result, std::uint64_t workID, const FocusedInputContext& liveContext) {
@@ -21,8 +21,13 @@ bool SpeculativeBet::park(const SuggestionResult& result, std::uint64_t workID, 
     if (!e) return false;
     if (result.generation != e->generation) return false;
     if (!identitiesMatch(liveContext.sessionIdentity(), e->sessionIdentity())) return false;
-    FocusedInputContext keep = *e;
-    value = Parked{std::move(keep), result, workID};
+    // A running bet hands its expected context over; a parked one keeps it.
+    if (auto* awaiting = std::get_if<AwaitingPublish>(&value)) {
+        FocusedInputContext keep = std::move(awaiting->expected);
+        value = Parked{std::move(keep), result, workID};
+    } else {
+        value = Parked{*e, result, workID};
+    }
     return true;
 }
 

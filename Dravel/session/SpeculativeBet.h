@@ -8,7 +8,6 @@
 #include "Dravel/focus/FocusedInputContext.h"
 
 #include <cstdint>
-#include <string_view>
 #include <variant>
 
 namespace dravel {
@@ -38,7 +37,7 @@ struct SpeculativeBet {
 
     // True when the field shows exactly the expected text in the expected
     // session.
-    bool matches(const FocusedInputSessionIdentity& identity, std::string_view signature) const;
+    bool matches(const FocusedInputSessionIdentity& identity, const FieldTextState& textState) const;
     // Holds a finished result of the expected generation while the live
     // field is still in the same session; true when it did.
     bool park(const SuggestionResult& result, std::uint64_t workID, const FocusedInputContext& liveContext);

@@ -22,7 +22,7 @@ bool sameRoundedRect(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-bool sessionsMatch(const FocusedInputSnapshot& snapshot, const FocusedInputContext& context) {
+bool sessionsMatch(const FocusedInputSnapshot& snapshot, const FocusedInputSnapshot& context) {
     if (!identitiesMatch(snapshot.sessionIdentity(), context.sessionIdentity())) return false;
     if (snapshot.role != context.role || snapshot.subrole != context.subrole) return false;
     if (snapshot.elementIdentifier == context.elementIdentifier) return true;
@@ -51,7 +51,7 @@ bool SuggestionContinuationPlan::isContinuation(const FocusedInputSnapshot& live
         text::utf16Length(sourceSnapshot.precedingText) < kLongDocumentUTF16Units) {
         return false;
     }
-    if (!sessionsMatch(live, FocusedInputContext(reference, 0))) return false;
+    if (!sessionsMatch(live, reference)) return false;
     if (live.selection.length != reference.selection.length || live.isSecure != reference.isSecure) return false;
     if (live.trailingText != reference.trailingText) return false;
     const std::string_view a = live.precedingText;
@@ -61,14 +61,14 @@ bool SuggestionContinuationPlan::isContinuation(const FocusedInputSnapshot& live
 
 bool SuggestionContinuationPlan::applies(const FocusedInputSnapshot& live) const {
     if (joiningSeparator.empty()) return false;
-    if (sessionsMatch(live, FocusedInputContext(requestSnapshot, 0)) && live.signature() == requestSnapshot.signature()) {
+    if (sessionsMatch(live, requestSnapshot) && live.textState() == requestSnapshot.textState()) {
         return true;
     }
     return isContinuation(live, requestSnapshot);
 }
 
 bool SuggestionContinuationPlan::showsTarget(const FocusedInputSnapshot& live) const {
-    if (sessionsMatch(live, FocusedInputContext(targetSnapshot, 0)) && live.signature() == targetSnapshot.signature()) {
+    if (sessionsMatch(live, targetSnapshot) && live.textState() == targetSnapshot.textState()) {
         return true;
     }
     return isContinuation(live, targetSnapshot);

@@ -14,10 +14,10 @@
 
 namespace dravel {
 
-// True when the snapshot and the context describe the same field in the same
-// session (a web field whose element identifier changed still matches by its
-// frame rounded to whole points).
-bool sessionsMatch(const FocusedInputSnapshot& snapshot, const FocusedInputContext& context);
+// True when the snapshot and the context (or another snapshot) describe the
+// same field in the same session (a web field whose element identifier
+// changed still matches by its frame rounded to whole points).
+bool sessionsMatch(const FocusedInputSnapshot& snapshot, const FocusedInputSnapshot& context);
 
 struct SuggestionContinuationPlan {
     static constexpr std::size_t kLongDocumentUTF16Units = 4096;

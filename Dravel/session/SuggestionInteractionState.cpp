@@ -46,9 +46,9 @@ SuggestionAcceptanceValidation SuggestionInteractionState::validateAcceptance(
         const HostPublicationLag lag = tracked->lag;
         SuggestionReconciliationOutcome outcome = SuggestionSessionReconciler::reconcile(q, live, lag);
         if (const auto* hide = outcome.hide()) return invalid(hide->reason);
-        const auto& keep = *outcome.keep();
-        x = keep.session;
+        auto& keep = std::get<SuggestionReconciliationOutcome::Keep>(outcome.value);
         tracked = TrackedSession{keep.session, keep.lag};
+        x = std::move(keep.session);
     } else if (!identitiesMatch(live.sessionIdentity(), q.baseContext.sessionIdentity())) {
         return invalid(kFocusChangedReason);
     }
@@ -145,10 +145,10 @@ std::optional<SuggestionStoredSessionReconciliation> SuggestionInteractionState:
     if (const auto* hide = outcome.hide()) {
         return SuggestionStoredSessionReconciliation{SuggestionAcceptanceValidation::Invalid{hide->reason}};
     }
-    const auto& keep = *outcome.keep();
+    auto& keep = std::get<SuggestionReconciliationOutcome::Keep>(outcome.value);
     tracked = TrackedSession{keep.session, keep.lag};
-    return SuggestionStoredSessionReconciliation{
-        SuggestionStoredSessionReconciliation::Valid{std::move(live), keep.session, keep.advancement}};
+    return SuggestionStoredSessionReconciliation{SuggestionStoredSessionReconciliation::Valid{
+        std::move(live), std::move(keep.session), std::move(keep.advancement)}};
 }
 
 }  // namespace dravel

@@ -388,7 +388,7 @@ void SuggestionCoordinator::autoCorrectTypo(const std::string& typoWord, const s
     // snapshot of the same field with the same text and caret.
     const FocusSnapshot& live = focusModel_.snapshot();
     const bool fieldUnchanged = live.context && sessionsMatch(*live.context, context) &&
-                                live.context->signature() == rawContext.signature();
+                                live.context->textState() == rawContext.textState();
     std::optional<FocusedInputSnapshot> expected;
     std::string replaced;
     std::string replacement;
@@ -443,7 +443,7 @@ bool SuggestionCoordinator::acceptTypoCorrection(const ActiveSuggestionSession& 
     std::optional<FocusedInputSnapshot> expected;
     std::string replaced;
     std::string inserted;
-    if (sessionsMatch(rawContext, base) && rawContext.signature() == base.signature() &&
+    if (sessionsMatch(rawContext, base) && rawContext.textState() == base.textState() &&
         rawContext.selection.length == 0 && !rawContext.isSecure &&
         session.kind.kind == SuggestionKind::Kind::correction && !trimmed.empty() &&
         !text::canonicallyEquivalent(trimmed, typoWord)) {

@@ -345,7 +345,7 @@ void SuggestionCoordinator::reconcileCorrectionSession(const ActiveSuggestionSes
         const auto completed = trailingCompletedWord(input.precedingText, reader);
         const bool unchanged = completed && completed->word == session.kind.typoWord &&
                                sessionsMatch(input, session.baseContext) &&
-                               input.signature() == session.baseContext.signature() && input.selection.length == 0 &&
+                               input.textState() == session.baseContext.textState() && input.selection.length == 0 &&
                                !input.isSecure;
         if (!unchanged)
             invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::correctionFieldChanged), true);

@@ -323,7 +323,7 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
     const auto raw = debug ? std::optional<std::string>(result.rawText) : std::nullopt;
     const auto normalized = debug ? std::optional<std::string>(result.text) : std::nullopt;
 
-    if (speculativeBet_.matches(context.sessionIdentity(), context.signature())) {
+    if (speculativeBet_.matches(context.sessionIdentity(), context.textState())) {
         speculativeBet_ = SpeculativeBet::idle();
     } else if (speculativeBet_.park(result, workID, context)) {
         logStage("speculation-parked", workID, result.generation,
@@ -579,7 +579,7 @@ std::optional<SuggestionResult> SuggestionCoordinator::rebasedPartial(const Sugg
     if (partial.generation == context.generation) return partial;
     const FocusedInputContext* expected = speculativeBet_.expected();
     if (!expected || partial.generation != expected->generation) return std::nullopt;
-    if (!(expected->sessionIdentity() == context.sessionIdentity()) || expected->signature() != context.signature())
+    if (!(expected->sessionIdentity() == context.sessionIdentity()) || expected->textState() != context.textState())
         return std::nullopt;
     SuggestionResult rebased = partial;
     rebased.generation = context.generation;

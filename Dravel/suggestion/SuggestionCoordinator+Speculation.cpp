@@ -179,7 +179,7 @@ void SuggestionCoordinator::hostPublishPollTick(const HostPublishBaseline& preEd
 
 void SuggestionCoordinator::validateSpeculation(const std::optional<FocusedInputSnapshot>& against,
                                                 std::uint64_t startedAtUptimeNanoseconds) {
-    if (against && speculativeBet_.matches(against->sessionIdentity(), against->signature())) {
+    if (against && speculativeBet_.matches(against->sessionIdentity(), against->textState())) {
         logStage("speculation-validated", scheduler_.latestWorkID(), latestGenerationNumber_,
                  "Host published exactly the speculated text; keeping the in-flight generation.");
         if (const SpeculativeBet::Parked* parked = speculativeBet_.parked()) {

@@ -12,7 +12,12 @@
 // backspace that takes it back, in turn, so every keystroke asks anew) and
 // advances the clock until the overlay shows the ghost text of a new
 // generation. Counters: `median_ms`, `p99_ms` and `max_ms` of the iterations'
-// wall times. The arguments pick the typing pattern (kTypingPatterns) and
+// wall times; `allocs_per_key` counts the heap allocations a keystroke
+// makes until its ghost text shows (the simulated host's included),
+// `large_allocs_per_key` those of them at least as large as the field's
+// text, and `field_copies_per_key` the copies of the text the application
+// keeps before the caret (kKeptUnitsBeforeCaret): strings of that length up
+// to twice it. The arguments pick the typing pattern (kTypingPatterns) and
 // whether screen recording is granted: with it, the overlay also measures the
 // host's baseline from a capture of the caret's line, and the simulated
 // screen draws the field for every capture.
@@ -36,13 +41,82 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
+
+constexpr std::size_t kUnitsBeforeCaret = 8192;
+// Focus tracking keeps a window of the field's text around the caret.
+constexpr std::size_t kKeptUnitsBeforeCaret = 4096;
+
+// Every allocation of the program is counted while `gCounting` is set; those
+// of the field's size or more, and those that hold a copy of the kept text,
+// are counted apart. A string asks for its capacity plus the terminator, an
+// odd size for this ASCII text, where the tables of wider elements built over
+// the text ask for even ones.
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<std::size_t> gAllocations{0}, gLargeAllocations{0}, gFieldCopies{0};
+
+void note(std::size_t size) {
+    if (!gCounting.load(std::memory_order_relaxed)) return;
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (size >= kUnitsBeforeCaret) gLargeAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (size > kKeptUnitsBeforeCaret && size < 2 * kKeptUnitsBeforeCaret && size % 2 == 1)
+        gFieldCopies.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace
+
+// Counting replacements of the global allocation functions (GCC mistakes
+// the free() of a replaced operator new for a mismatch).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    note(size);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, std::align_val_t align) {
+    note(size);
+    const std::size_t a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
+// The non-throwing forms too (a stable sort's buffer comes from them).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    note(size);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
+    note(size);
+    const std::size_t a = static_cast<std::size_t>(align);
+    return std::aligned_alloc(a, (size + a - 1) / a * a);
+}
+void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t& tag) noexcept {
+    return operator new(size, align, tag);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -51,7 +125,24 @@ using namespace dravel::platform;
 namespace fs = std::filesystem;
 using WallClock = std::chrono::steady_clock;
 
-constexpr std::size_t kUnitsBeforeCaret = 8192;
+// Counts the allocations made while it lives.
+class CountedSpan {
+public:
+    CountedSpan() { gCounting.store(true, std::memory_order_relaxed); }
+    ~CountedSpan() { gCounting.store(false, std::memory_order_relaxed); }
+    CountedSpan(const CountedSpan&) = delete;
+    CountedSpan& operator=(const CountedSpan&) = delete;
+};
+
+void reportAllocations(benchmark::State& state, std::size_t keystrokes) {
+    if (keystrokes == 0) return;
+    const auto perKey = [&](const std::atomic<std::size_t>& count) {
+        return static_cast<double>(count.load()) / static_cast<double>(keystrokes);
+    };
+    state.counters["allocs_per_key"] = perKey(gAllocations);
+    state.counters["large_allocs_per_key"] = perKey(gLargeAllocations);
+    state.counters["field_copies_per_key"] = perKey(gFieldCopies);
+}
 constexpr std::uint16_t kKeyCodeDelete = 51;
 
 // How the keystrokes meet the suggestion. Each round is one letter, then the
@@ -264,13 +355,19 @@ void BM_KeystrokeToGhostText_ForcedEngine(benchmark::State& state) {
     constexpr int kMaxSteps = 400;  // two virtual seconds at 5 ms
     Samples samples;
     samples.milliseconds.reserve(4096);
+    gAllocations = 0;
+    gLargeAllocations = 0;
+    gFieldCopies = 0;
     std::int64_t iteration = 0;
     for (auto _ : state) {
         const auto before = pipeline.coordinator().latestGenerationNumber();
         const auto started = WallClock::now();
-        pressNextKey(pipeline, pattern, iteration++);
         int steps = 0;
-        while (!answered(pipeline, before, false) && steps++ < kMaxSteps) pipeline.clock.advance(step);
+        {
+            CountedSpan counted;
+            pressNextKey(pipeline, pattern, iteration++);
+            while (!answered(pipeline, before, false) && steps++ < kMaxSteps) pipeline.clock.advance(step);
+        }
         const auto elapsed = std::chrono::duration<double>(WallClock::now() - started);
         state.SetIterationTime(elapsed.count());
         if (steps > kMaxSteps) {
@@ -282,6 +379,7 @@ void BM_KeystrokeToGhostText_ForcedEngine(benchmark::State& state) {
         samples.milliseconds.push_back(elapsed.count() * 1000.0);
     }
     samples.report(state);
+    reportAllocations(state, samples.milliseconds.size());
     state.counters["units_before_caret"] = static_cast<double>(kUnitsBeforeCaret);
     state.SetLabel(std::string(pattern.name) + (screenRecording ? "" : ", no screen recording"));
 }

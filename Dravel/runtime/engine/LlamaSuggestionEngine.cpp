@@ -115,9 +115,10 @@ void LlamaSuggestionEngine::generateSuggestion(const SuggestionRequest& request,
     // Ended on the main thread just before the final result goes out; a
     // partial that reaches the main thread later is dropped.
     auto partials = std::make_shared<platform::Lifetime>();
+    // One copy of the request serves the partials and the final answer.
+    auto shared = std::make_shared<const SuggestionRequest>(request);
     PartialRawTextHandler partialWrapper;
     if (onPartial) {
-        auto shared = std::make_shared<const SuggestionRequest>(request);
         auto callback = std::make_shared<SuggestionPartialHandler>(std::move(onPartial));
         platform::RunLoop* loop = &runLoop_;
         partialWrapper = [loop, shared, callback, owner = partials->handle(), cancellation, start,
@@ -134,23 +135,23 @@ void LlamaSuggestionEngine::generateSuggestion(const SuggestionRequest& request,
 
     runtimeManager_.generate(
         request.prompt, options, std::move(partialWrapper), cancellation,
-        [this, owner = lifetime_.handle(), request, cancellation, start, partials, completion = std::move(completion)](
+        [this, owner = lifetime_.handle(), shared, cancellation, start, partials, completion = std::move(completion)](
             std::expected<LlamaGenerationOutput, LlamaRuntimeError> output) {
             partials->invalidate();
             const auto& log = DravelLog::suggestion();
             if (cancellation.isCancelled()) {
-                log.debug("Llama generation cancelled", baseMetadata(request));
+                log.debug("Llama generation cancelled", baseMetadata(*shared));
                 completion(std::unexpected(SuggestionClientError::cancelled()));
                 return;
             }
             if (!output) {
                 const LlamaRuntimeError& error = output.error();
                 if (error.kind == LlamaRuntimeError::Kind::cancelled) {
-                    log.debug("Llama generation cancelled (runtime task)", baseMetadata(request));
+                    log.debug("Llama generation cancelled (runtime task)", baseMetadata(*shared));
                     completion(std::unexpected(SuggestionClientError::cancelled()));
                     return;
                 }
-                log.error("Llama runtime error, resetting cache: " + error.description(), baseMetadata(request));
+                log.error("Llama runtime error, resetting cache: " + error.description(), baseMetadata(*shared));
                 if (owner.isAlive()) discardCachedState();
                 completion(std::unexpected(SuggestionClientError::unavailable(error.description())));
                 return;
@@ -161,7 +162,7 @@ void LlamaSuggestionEngine::generateSuggestion(const SuggestionRequest& request,
             if (output->suppressedByLowConfidence) {
                 reason = SuggestionSuppressionReason::lowConfidence;
             } else {
-                auto normalized = SuggestionTextNormalizer::normalize(output->text, request, {});
+                auto normalized = SuggestionTextNormalizer::normalize(output->text, *shared, {});
                 filtered = std::move(normalized.text);
                 reason = normalized.suppressionReason;
             }
@@ -169,7 +170,7 @@ void LlamaSuggestionEngine::generateSuggestion(const SuggestionRequest& request,
             const std::string reasonText = reason ? std::string(toString(*reason)) : std::string("none");
             const auto latencyMs = static_cast<std::int64_t>(latency * 1000.0);
             if (log.enabled(platform::LogLevel::debug)) {
-                auto metadata = baseMetadata(request);
+                auto metadata = baseMetadata(*shared);
                 metadata.emplace_back("raw_chars", text::graphemeCount(output->text));
                 metadata.emplace_back("normalized_chars", text::graphemeCount(filtered));
                 metadata.emplace_back("suppression_reason", reasonText);
@@ -179,23 +180,23 @@ void LlamaSuggestionEngine::generateSuggestion(const SuggestionRequest& request,
             }
             const auto& io = DravelLog::llmIO();
             if (io.enabled(platform::LogLevel::debug)) {
-                auto metadata = baseMetadata(request);
-                metadata.emplace_back("prompt", request.prompt);
+                auto metadata = baseMetadata(*shared);
+                metadata.emplace_back("prompt", shared->prompt);
                 metadata.emplace_back("completion_raw", output->text);
                 metadata.emplace_back("completion_normalized", filtered);
-                metadata.emplace_back("prompt_bytes", request.promptByteCount());
+                metadata.emplace_back("prompt_bytes", shared->promptByteCount());
                 metadata.emplace_back("raw_chars", text::graphemeCount(output->text));
                 metadata.emplace_back("normalized_chars", text::graphemeCount(filtered));
                 metadata.emplace_back("suppression_reason", reasonText);
                 metadata.emplace_back("avg_logprob", formatLogprob(output->averageLogprob));
                 metadata.emplace_back("latency_ms", latencyMs);
-                metadata.emplace_back("max_tokens", request.maxPredictionTokens);
+                metadata.emplace_back("max_tokens", shared->maxPredictionTokens);
                 // The record carries the user's text: owner-only files only.
                 io.debug(platform::LogMessage::userText("llama generation"), std::move(metadata));
             }
             std::optional<std::string> reasonRaw;
             if (reason) reasonRaw = std::string(toString(*reason));
-            completion(SuggestionResult{request.generation, output->text, std::move(filtered), latency,
+            completion(SuggestionResult{shared->generation, output->text, std::move(filtered), latency,
                                         std::move(reasonRaw), true});
         });
 }

@@ -105,7 +105,7 @@ TEST(FocusedInputContextTest, CarriesGenerationAndKeysTheFieldNotTheText) {
     s.trailingTextUnavailable = true;
     const FocusedInputContext a(s, 4), b(s, 5);
     EXPECT_NE(a, b);
-    EXPECT_EQ(a.signature(), b.signature());
+    EXPECT_EQ(a.textState(), b.textState());
     EXPECT_EQ(a.focusedInputIdentityKey(), b.focusedInputIdentityKey());
     s.trailingTextUnavailable = false;
     EXPECT_EQ(FocusedInputContext(s, 4), a);
@@ -113,7 +113,7 @@ TEST(FocusedInputContextTest, CarriesGenerationAndKeysTheFieldNotTheText) {
     auto typed = s;
     typed.precedingText = "Hello!";
     typed.selection = {6, 0};
-    EXPECT_NE(FocusedInputContext(typed, 4).signature(), a.signature());
+    EXPECT_NE(FocusedInputContext(typed, 4).textState(), a.textState());
     EXPECT_EQ(FocusedInputContext(typed, 4).focusedInputIdentityKey(), a.focusedInputIdentityKey());
 
     auto retitled = s;
@@ -241,7 +241,6 @@ TEST_F(FocusScenarioTest, SecureFieldNeverCarriesItsText) {
     EXPECT_TRUE(s.context->isSecure);
     EXPECT_EQ(s.context->precedingText, "");
     EXPECT_EQ(s.context->trailingText, "");
-    EXPECT_EQ(s.context->signature().find("hunter"), std::string::npos);
     EXPECT_FALSE(s.context->windowTitle);
     EXPECT_FALSE(s.context->resolvedFieldStyle);
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace dravel {
 namespace {
 
@@ -323,18 +325,37 @@ FocusedInputSnapshot snapshot() {
     return s;
 }
 
-TEST(FocusRecordsTest, SignatureSessionIdentityAndEquality) {
-    FocusedInputSnapshot s = snapshot();
-    EXPECT_EQ(s.signature(), "0::0::::::plain");
-    s.selection = {5, 3};
-    s.isSecure = true;
-    EXPECT_TRUE(s.signature().starts_with("5::3::"));
-    EXPECT_TRUE(s.signature().ends_with("::secure"));
+TEST(FocusRecordsTest, TextStateIsCaretTextAndSecrecyOnly) {
+    FocusedInputSnapshot base = snapshot();
+    base.precedingText = "Hello::";
+    base.trailingText = "world";
+    base.selection = {7, 0};
+    const struct {
+        const char* change;
+        std::function<void(FocusedInputSnapshot&)> apply;
+        bool sameState;
+    } cases[] = {
+        {"caret", [](auto& s) { s.selection.location = 6; }, false},
+        {"selection length", [](auto& s) { s.selection.length = 1; }, false},
+        {"text before", [](auto& s) { s.precedingText = "Hello:"; }, false},
+        {"text after", [](auto& s) { s.trailingText = "world!"; }, false},
+        {"secrecy", [](auto& s) { s.isSecure = true; }, false},
+        // The same characters split differently around the caret.
+        {"split", [](auto& s) { s.precedingText = "Hello"; s.trailingText = "::world"; }, false},
+        {"caret rectangle", [](auto& s) { s.caretRect = Rect(0, 0, 2, 17.0001); }, true},
+        {"unreadable trailing text", [](auto& s) { s.trailingTextUnavailable = true; }, true},
+        {"window title", [](auto& s) { s.windowTitle = "Other"; }, true},
+        {"focus episode", [](auto& s) { s.focusChangeSequence += 1; }, true},
+    };
+    for (const auto& c : cases) {
+        FocusedInputSnapshot changed = base;
+        c.apply(changed);
+        EXPECT_EQ(changed.textState() == base.textState(), c.sameState) << c.change;
+    }
 
     FocusedInputSnapshot a = snapshot(), b = snapshot();
     b.caretRect = Rect(0, 0, 2, 17.0001);
     EXPECT_NE(a, b);
-    EXPECT_EQ(a.signature(), b.signature());
     EXPECT_EQ(a.sessionIdentity(), b.sessionIdentity());
     b = snapshot();
     b.windowTitle = "Other";

@@ -16,7 +16,7 @@ TEST(ContextBufferTest, FirstUpdateIsGenerationOneAndRepeatsKeepIt) {
     EXPECT_EQ(buffer.currentContext()->precedingText, "Hi");
 }
 
-TEST(ContextBufferTest, GenerationAdvancesOnSignatureOrSessionChange) {
+TEST(ContextBufferTest, GenerationAdvancesOnTextStateOrSessionChange) {
     const std::vector<std::function<void(FocusedInputSnapshot&)>> changes{
         [](auto& s) { s.selection.location -= 1; },
         [](auto& s) { s.selection.length = 1; },
@@ -32,6 +32,28 @@ TEST(ContextBufferTest, GenerationAdvancesOnSignatureOrSessionChange) {
         buffer.update(s);
         changes[i](s);
         EXPECT_EQ(buffer.update(s).generation, 2u) << "change " << i;
+    }
+}
+
+TEST(ContextBufferTest, GenerationKeepsThroughEverythingElse) {
+    const std::vector<std::function<void(FocusedInputSnapshot&)>> changes{
+        [](auto& s) { s.caretRect = Rect(1, 2, 2, 17); },
+        [](auto& s) { s.trailingTextUnavailable = true; },
+        [](auto& s) { s.elementIdentifier = "other"; },
+        [](auto& s) { s.fieldPlaceholder = "Message"; },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        ContextBuffer buffer;
+        FocusedInputSnapshot s = field("Hello", " there");
+        buffer.update(s);
+        changes[i](s);
+        const FocusedInputContext copied = buffer.update(s);
+        EXPECT_EQ(copied.generation, 1u) << "change " << i;
+        // A snapshot moved in gives the same context, and the current context
+        // fed back in changes nothing.
+        EXPECT_EQ(buffer.update(FocusedInputSnapshot(s)), copied) << "change " << i;
+        EXPECT_EQ(buffer.update(*buffer.currentContext()), copied) << "change " << i;
+        EXPECT_EQ(buffer.currentContext(), copied) << "change " << i;
     }
 }
 
@@ -79,7 +101,7 @@ TEST(FocusedInputContextTest, DerivedValues) {
     EXPECT_EQ(FocusedInputContext(s, 4), FocusedInputContext(t, 4));
     const FocusedInputContext four(s, 4), five(s, 5);
     EXPECT_NE(four, five);
-    EXPECT_EQ(four.signature(), five.signature());
+    EXPECT_EQ(four.textState(), five.textState());
     EXPECT_EQ(four.focusedInputIdentityKey(), five.focusedInputIdentityKey());
     EXPECT_FALSE(four.hasTrailingContent());
     EXPECT_TRUE(FocusedInputContext(field("Hi", "  x"), 1).hasTrailingContent());
@@ -87,7 +109,7 @@ TEST(FocusedInputContextTest, DerivedValues) {
     FocusedInputSnapshot typed = s;
     typed.precedingText = "Hi!";
     typed.selection.location = 3;
-    EXPECT_NE(FocusedInputContext(typed, 4).signature(), four.signature());
+    EXPECT_NE(FocusedInputContext(typed, 4).textState(), four.textState());
     EXPECT_EQ(FocusedInputContext(typed, 4).focusedInputIdentityKey(), four.focusedInputIdentityKey());
 
     FocusedInputSnapshot retitled = s;

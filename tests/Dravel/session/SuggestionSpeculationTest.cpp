@@ -46,14 +46,14 @@ TEST(SpeculativeBetTest, MatchAndPark) {
     result.generation = expected.generation;
 
     SpeculativeBet idle;
-    EXPECT_FALSE(idle.matches(expected.sessionIdentity(), expected.signature()));
+    EXPECT_FALSE(idle.matches(expected.sessionIdentity(), expected.textState()));
     EXPECT_FALSE(idle.park(result, 1, expected));
 
     SpeculativeBet bet = SpeculativeBet::awaitingPublish(expected);
-    EXPECT_TRUE(bet.matches(expected.sessionIdentity(), expected.signature()));
+    EXPECT_TRUE(bet.matches(expected.sessionIdentity(), expected.textState()));
     FocusedInputSnapshot offByOne = field("Hello world");
     offByOne.selection.location -= 1;
-    EXPECT_FALSE(bet.matches(offByOne.sessionIdentity(), offByOne.signature()));
+    EXPECT_FALSE(bet.matches(offByOne.sessionIdentity(), offByOne.textState()));
 
     SuggestionResult other = result;
     other.generation += 1;
