@@ -360,8 +360,13 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     spellingLoadExecutor_ = std::make_unique<platform::ThreadPoolExecutor>(1);
     spellChecker_ = std::make_unique<CurrentWordSpellChecker>(
         context_.platform.spellChecker, context_.platform.spellChecker.uniqueSpellDocumentTag(), std::nullopt);
+    // The bundled frequency dictionaries first; the spell checker's word
+    // list only for a language whose dictionary is missing.
     symSpellCorrector_ = std::make_unique<SymSpellCorrector>(
-        2, 7, 2, std::nullopt, spellCheckerWordListLoader(context_.platform.spellChecker), *spellingLoadExecutor_);
+        2, 7, 2, std::nullopt,
+        firstAvailableLoader({resourceDictionaryLoader(context_.bundle.resourceFolder),
+                              spellCheckerWordListLoader(context_.platform.spellChecker)}),
+        *spellingLoadExecutor_, context_.clock);
     spellingLanguageResolver_ = std::make_unique<SpellingLanguageResolver>(context_.platform.languageRecognizer);
 
     settingsProvider_ = std::make_unique<SettingsModelProvider>(*suggestionSettings_);
