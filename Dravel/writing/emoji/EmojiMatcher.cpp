@@ -80,6 +80,13 @@ bool fuzzyMatchesCharacters(const Characters& word, const Characters& query) {
     return difference <= 4 && isSubsequence(query, word);
 }
 
+// Whether a word of `wordLength` characters can pass the fuzzy test at all.
+bool fuzzyLengthFits(std::int64_t wordLength, std::int64_t queryLength) {
+    std::int64_t allowance = queryLength < 5 ? 1 : 2;
+    auto difference = wordLength - queryLength;
+    return difference >= -allowance && difference <= 4;
+}
+
 bool isSpaceOrTab(char32_t scalar) { return text::contains(text::CharacterSet::whitespaces, scalar); }
 
 constexpr std::int64_t unranked = std::numeric_limits<std::int64_t>::max();
@@ -87,7 +94,16 @@ constexpr std::int64_t unranked = std::numeric_limits<std::int64_t>::max();
 }  // namespace
 
 EmojiMatcher::EmojiMatcher(std::shared_ptr<const EmojiCatalog> catalog)
-    : catalog_(catalog ? std::move(catalog) : std::make_shared<const EmojiCatalog>()) {}
+    : catalog_(catalog ? std::move(catalog) : std::make_shared<const EmojiCatalog>()) {
+    lengths_.reserve(catalog_->indexed().size());
+    for (const auto& indexed : catalog_->indexed()) {
+        WordLengths lengths;
+        for (const auto& alias : indexed.lowerAliases) lengths.aliases.push_back(characterLength(alias));
+        for (const auto& keyword : indexed.lowerKeywords) lengths.keywords.push_back(characterLength(keyword));
+        lengths.name = characterLength(indexed.lowerName);
+        lengths_.push_back(std::move(lengths));
+    }
+}
 
 std::string EmojiMatcher::normalizedQuery(std::string_view query) {
     std::string lowered = text::lowercased(query);
@@ -123,13 +139,18 @@ std::vector<EmojiMatcher::ScoredMatch> EmojiMatcher::scoredMatches(std::string_v
     bool anySynonyms = !synonyms.exact.empty() || !synonyms.prefix.empty();
     const auto& ranks = popularityRanks();
     const auto& entries = catalog_->indexed();
+    // The snapshot's favourites, for a hash lookup per entry (keys are
+    // lower-case already, as isFavorite() compares them).
+    std::unordered_set<std::string_view> favorites(usage.recentAliases.begin(), usage.recentAliases.end());
+    for (const auto& [alias, count] : usage.frequency)
+        if (count > 1) favorites.insert(alias);
 
     auto score = [&](std::size_t index, std::int64_t tier, std::int64_t length) {
         const auto& indexed = entries[index];
         std::string_view key = indexed.lowerAliases.empty() ? std::string_view(indexed.lowerName)
                                                             : std::string_view(indexed.lowerAliases.front());
         auto rank = ranks.find(key);
-        scored.push_back(ScoredMatch{tier, usage.isFavoriteLowercased(key) ? 0 : 1, length,
+        scored.push_back(ScoredMatch{tier, favorites.contains(key) ? 0 : 1, length,
                                      rank == ranks.end() ? unranked : rank->second,
                                      static_cast<std::int64_t>(index)});
     };
@@ -137,39 +158,42 @@ std::vector<EmojiMatcher::ScoredMatch> EmojiMatcher::scoredMatches(std::string_v
     std::vector<bool> matched(entries.size(), false);
     for (std::size_t index = 0; index < entries.size(); ++index) {
         const auto& indexed = entries[index];
+        const auto& lengths = lengths_[index];
         std::optional<std::pair<std::int64_t, std::int64_t>> best;
-        auto consider = [&](std::int64_t tier, auto lengthOf) {
-            if (best && best->first < tier) return;  // a worse tier cannot win
-            std::pair<std::int64_t, std::int64_t> candidate{tier, lengthOf()};
+        auto consider = [&](std::int64_t tier, std::int64_t length) {
+            std::pair<std::int64_t, std::int64_t> candidate{tier, length};
             if (!best || candidate < *best) best = candidate;
         };
-        for (const auto& alias : indexed.lowerAliases) {
-            auto length = [&] { return characterLength(alias); };
+        // Whether a word could still give a tier this good or better.
+        auto worthTesting = [&](std::int64_t tier) { return !best || best->first >= tier; };
+        for (std::size_t a = 0; a < indexed.lowerAliases.size(); ++a) {
+            const auto& alias = indexed.lowerAliases[a];
             if (alias == q)
-                consider(0, length);
+                consider(0, lengths.aliases[a]);
             else if (beginsWith(alias, q))
-                consider(1, length);
-            else if (containsCharacters(alias, q))
-                consider(3, length);
+                consider(1, lengths.aliases[a]);
+            else if (worthTesting(3) && containsCharacters(alias, q))
+                consider(3, lengths.aliases[a]);
             if (anySynonyms) {
                 if (synonyms.exact.contains(alias))
-                    consider(1, [] { return std::int64_t{0}; });
+                    consider(1, 0);
                 else if (synonyms.prefix.contains(alias))
-                    consider(2, [] { return std::int64_t{0}; });
+                    consider(2, 0);
             }
         }
-        for (const auto& keyword : indexed.lowerKeywords) {
-            auto length = [&] { return characterLength(keyword); };
-            if (beginsWith(keyword, q))
-                consider(2, length);
-            else if (containsCharacters(keyword, q))
-                consider(4, length);
+        if (worthTesting(2)) {
+            for (std::size_t k = 0; k < indexed.lowerKeywords.size(); ++k) {
+                const auto& keyword = indexed.lowerKeywords[k];
+                if (beginsWith(keyword, q))
+                    consider(2, lengths.keywords[k]);
+                else if (worthTesting(4) && containsCharacters(keyword, q))
+                    consider(4, lengths.keywords[k]);
+            }
+            if (beginsWith(indexed.lowerName, q))
+                consider(2, lengths.name);
+            else if (worthTesting(4) && containsCharacters(indexed.lowerName, q))
+                consider(4, lengths.name);
         }
-        auto nameLength = [&] { return characterLength(indexed.lowerName); };
-        if (beginsWith(indexed.lowerName, q))
-            consider(2, nameLength);
-        else if (containsCharacters(indexed.lowerName, q))
-            consider(4, nameLength);
         if (best) {
             matched[index] = true;
             score(index, best->first, best->second);
@@ -178,23 +202,27 @@ std::vector<EmojiMatcher::ScoredMatch> EmojiMatcher::scoredMatches(std::string_v
 
     if (static_cast<std::int64_t>(scored.size()) < limit && characterLength(q) >= 3) {
         Characters queryCharacters = characters(q);
+        auto queryLength = static_cast<std::int64_t>(queryCharacters.size());
         for (std::size_t index = 0; index < entries.size(); ++index) {
             if (matched[index]) continue;
             const auto& indexed = entries[index];
+            const auto& lengths = lengths_[index];
             std::optional<std::int64_t> shortest;
-            auto test = [&](std::string_view word) {
-                Characters wordCharacters = characters(word);
-                if (fuzzyMatchesCharacters(wordCharacters, queryCharacters)) {
-                    auto length = static_cast<std::int64_t>(wordCharacters.size());
+            auto test = [&](std::string_view word, std::int64_t length) {
+                // A word far longer or shorter than the query cannot match.
+                if (!fuzzyLengthFits(length, queryLength)) return;
+                if (fuzzyMatchesCharacters(characters(word), queryCharacters))
                     if (!shortest || length < *shortest) shortest = length;
-                }
             };
-            for (const auto& alias : indexed.lowerAliases) test(alias);
-            test(indexed.lowerName);
+            for (std::size_t a = 0; a < indexed.lowerAliases.size(); ++a) test(indexed.lowerAliases[a], lengths.aliases[a]);
+            test(indexed.lowerName, lengths.name);
             if (shortest) score(index, 5, *shortest);
         }
     }
-    std::ranges::sort(scored);
+    // Only the first `limit` are kept: ordering the rest is wasted work.
+    auto kept = std::min(scored.size(), static_cast<std::size_t>(limit));
+    std::ranges::partial_sort(scored, scored.begin() + static_cast<std::ptrdiff_t>(kept));
+    scored.resize(kept);
     return scored;
 }
 

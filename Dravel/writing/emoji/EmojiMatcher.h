@@ -50,7 +50,8 @@ public:
     // limit below 1.
     std::vector<EmojiMatch> matches(std::string_view query, const EmojiUsageSnapshot& usage,
                                     std::int64_t limit) const;
-    // Every scored entry of the query, sorted (the ranking behind matches()).
+    // The best `limit` scored entries of the query, sorted (the ranking
+    // behind matches()).
     std::vector<ScoredMatch> scoredMatches(std::string_view query, const EmojiUsageSnapshot& usage,
                                            std::int64_t limit) const;
     // The list for the empty query: the recent aliases, then the first
@@ -69,7 +70,15 @@ public:
     static bool fuzzyMatches(std::string_view word, std::string_view query);
 
 private:
+    // The length in characters of every word of an entry, counted once.
+    struct WordLengths {
+        std::vector<std::int64_t> aliases;
+        std::vector<std::int64_t> keywords;
+        std::int64_t name = 0;
+    };
+
     std::shared_ptr<const EmojiCatalog> catalog_;
+    std::vector<WordLengths> lengths_;  // by catalogue index
 };
 
 }  // namespace dravel
