@@ -326,8 +326,10 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         engineChainHead_ = debugForcedEngine_.get();
     }
 
-    // Emoji usage joins here. Then the settings window coordinator, with the
-    // services that exist; the panes of later subsystems join its pane table.
+    // The emoji usage history, in the standard user defaults. Then the
+    // settings window coordinator, with the services that exist; the panes of
+    // later subsystems join its pane table.
+    emojiUsageStore_ = std::make_unique<EmojiUsageStore>(context_.standardDefaults);
     applicationActivation_ = std::make_unique<platform::ui::ApplicationActivation>();
     settingsCoordinator_ = std::make_unique<SettingsCoordinator>(
         desktop.ui, *applicationActivation_, [this](LocalKeyEventMonitors& keyMonitors) {
@@ -347,7 +349,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
                 .onShowWelcome = [this] {
                     if (onShowWelcome) onShowWelcome();
                 },
-                .clearEmojiHistory = {},
+                .clearEmojiHistory = [this] { emojiUsageStore_->clearHistory(); },
                 .onQuit = [this] {
                     if (onQuit) onQuit();
                 },
