@@ -324,8 +324,10 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         engineChainHead_ = debugForcedEngine_.get();
     }
 
-    // Emoji usage joins here. Then the settings window coordinator, with the
-    // services that exist; the panes of later subsystems join its pane table.
+    // The emoji usage history, in the standard user defaults. Then the
+    // settings window coordinator, with the services that exist; the panes of
+    // later subsystems join its pane table.
+    emojiUsageStore_ = std::make_unique<EmojiUsageStore>(context_.standardDefaults);
     applicationActivation_ = std::make_unique<platform::ui::ApplicationActivation>();
     settingsCoordinator_ = std::make_unique<SettingsCoordinator>(
         desktop.ui, *applicationActivation_, [this](LocalKeyEventMonitors& keyMonitors) {
@@ -345,7 +347,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
                 .onShowWelcome = [this] {
                     if (onShowWelcome) onShowWelcome();
                 },
-                .clearEmojiHistory = {},
+                .clearEmojiHistory = [this] { emojiUsageStore_->clearHistory(); },
                 .onQuit = [this] {
                     if (onQuit) onQuit();
                 },
@@ -358,8 +360,13 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     spellingLoadExecutor_ = std::make_unique<platform::ThreadPoolExecutor>(1);
     spellChecker_ = std::make_unique<CurrentWordSpellChecker>(
         context_.platform.spellChecker, context_.platform.spellChecker.uniqueSpellDocumentTag(), std::nullopt);
+    // The bundled frequency dictionaries first; the spell checker's word
+    // list only for a language whose dictionary is missing.
     symSpellCorrector_ = std::make_unique<SymSpellCorrector>(
-        2, 7, 2, std::nullopt, spellCheckerWordListLoader(context_.platform.spellChecker), *spellingLoadExecutor_);
+        2, 7, 2, std::nullopt,
+        firstAvailableLoader({resourceDictionaryLoader(context_.bundle.resourceFolder),
+                              spellCheckerWordListLoader(context_.platform.spellChecker)}),
+        *spellingLoadExecutor_, context_.clock);
     spellingLanguageResolver_ = std::make_unique<SpellingLanguageResolver>(context_.platform.languageRecognizer);
 
     settingsProvider_ = std::make_unique<SettingsModelProvider>(*suggestionSettings_);

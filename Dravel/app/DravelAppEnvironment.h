@@ -48,6 +48,7 @@
 #include "Dravel/writing/CurrentWordSpellChecker.h"
 #include "Dravel/writing/SpellingLanguageResolver.h"
 #include "Dravel/writing/SymSpellCorrector.h"
+#include "Dravel/writing/emoji/EmojiUsageStore.h"
 #include "Platform/language/LanguageRecognizer.h"
 #include "Platform/spell/SpellChecker.h"
 #include "Platform/ui/ApplicationActivation.h"
@@ -128,6 +129,7 @@ public:
     SuggestionQualityMetricsStore& qualityMetricsStore() { return *qualityMetricsStore_; }
     // The process's sampled resource use, stopped until the performance pane shows.
     SystemMetricsStore& systemMetricsStore() { return *systemMetricsStore_; }
+    EmojiUsageStore& emojiUsageStore() { return *emojiUsageStore_; }
     // Caret, field frame and status panels for development; none is created,
     // so this is null.
     FocusDebugOverlayController* focusDebugOverlayController() { return focusDebugOverlayController_.get(); }
@@ -207,6 +209,7 @@ private:
     std::unique_ptr<SuggestionEngineRouter> router_;
     std::unique_ptr<SuggestionGenerating> debugForcedEngine_;
     SuggestionGenerating* engineChainHead_ = nullptr;
+    std::unique_ptr<EmojiUsageStore> emojiUsageStore_;
     std::unique_ptr<platform::ui::ApplicationActivation> applicationActivation_;
     std::unique_ptr<SettingsCoordinator> settingsCoordinator_;
     std::unique_ptr<SuggestionInteractionState> interactionState_;

@@ -23,6 +23,7 @@ SymSpellCorrector::ResourceLoader resourceDictionaryLoader(std::filesystem::path
         if (!path) return std::nullopt;
         auto contents = platform::readFile(*path);
         if (!contents) return std::nullopt;
+        if (contents->starts_with("\xEF\xBB\xBF")) contents->erase(0, 3);  // a byte-order mark
         return std::move(*contents);
     };
 }

@@ -114,9 +114,12 @@ std::int64_t SymSpell::deleteHash(std::string_view s) {
     return static_cast<std::int64_t>(hash);
 }
 
-std::int64_t SymSpell::editDistance(std::string_view sourceText, std::string_view targetText, std::int64_t limit) {
-    auto source = characters(sourceText);
-    auto target = characters(targetText);
+namespace {
+
+// The bounded optimal string alignment distance over two sequences of
+// characters, compared with `same`.
+template <class Source, class Target, class Same>
+std::int64_t boundedAlignmentDistance(const Source& source, const Target& target, std::int64_t limit, Same same) {
     auto n = static_cast<std::int64_t>(source.size());
     auto m = static_cast<std::int64_t>(target.size());
     if (n == 0) return m > limit ? -1 : m;
@@ -134,10 +137,9 @@ std::int64_t SymSpell::editDistance(std::string_view sourceText, std::string_vie
         for (std::int64_t j = 1; j <= m; ++j) {
             auto uj = static_cast<std::size_t>(j);
             const auto& t = target[uj - 1];
-            std::int64_t cost = sameCharacter(s, t) ? 0 : 1;
+            std::int64_t cost = same(s, t) ? 0 : 1;
             std::int64_t value = std::min({previous[uj - 1] + cost, previous[uj] + 1, current[uj - 1] + 1});
-            if (i > 1 && j > 1 && sameCharacter(s, target[uj - 2]) &&
-                sameCharacter(source[static_cast<std::size_t>(i - 2)], t))
+            if (i > 1 && j > 1 && same(s, target[uj - 2]) && same(source[static_cast<std::size_t>(i - 2)], t))
                 value = std::min(value, twoBack[uj - 2] + cost);
             current[uj] = value;
             rowMinimum = std::min(rowMinimum, value);
@@ -150,6 +152,15 @@ std::int64_t SymSpell::editDistance(std::string_view sourceText, std::string_vie
     return result > limit ? -1 : result;
 }
 
+}  // namespace
+
+std::int64_t SymSpell::editDistance(std::string_view sourceText, std::string_view targetText, std::int64_t limit) {
+    // ASCII text: one byte is one character, compared as it is.
+    if (text::isASCII(sourceText) && text::isASCII(targetText))
+        return boundedAlignmentDistance(sourceText, targetText, limit, [](char a, char b) { return a == b; });
+    return boundedAlignmentDistance(characters(sourceText), characters(targetText), limit, sameCharacter);
+}
+
 std::vector<SymSpellSuggestion> SymSpell::lookup(std::string_view input, std::optional<std::int64_t> maxEditDistance) const {
     std::int64_t maximum = std::min(maxEditDistance.value_or(maxDictionaryEditDistance_), maxDictionaryEditDistance_);
     auto inputParts = characters(input);
@@ -159,7 +170,8 @@ std::vector<SymSpellSuggestion> SymSpell::lookup(std::string_view input, std::op
     if (auto it = words_.find(inputText); it != words_.end()) return {{inputText, 0, it->second}};
     if (maximum <= 0) return {};
 
-    std::unordered_set<std::string> consideredWords{inputText};
+    // Word indices: the words are distinct, and the input is skipped apart.
+    std::unordered_set<std::int32_t> consideredWords;
     std::unordered_set<std::string> consideredDeletes;
     std::vector<SymSpellSuggestion> suggestions;
     std::size_t prefixCount =
@@ -174,7 +186,7 @@ std::vector<SymSpellSuggestion> SymSpell::lookup(std::string_view input, std::op
                 const std::string& word = wordsList_[static_cast<std::size_t>(index)];
                 if (word == inputText) continue;
                 if (std::abs(wordLengths_[static_cast<std::size_t>(index)] - inputLength) > maximum) continue;
-                if (!consideredWords.insert(word).second) continue;
+                if (!consideredWords.insert(index).second) continue;
                 std::int64_t distance = editDistance(inputText, word, maximum);
                 if (distance == -1) continue;
                 suggestions.push_back({word, distance, words_.at(word)});

@@ -31,27 +31,38 @@ struct LanguageHash {
 }  // namespace
 
 struct SymSpellCorrector::State {
-    std::mutex lock;  // guards `indexes` only
+    // A language whose dictionary could not be had: when to try again, and
+    // the wait after the next failure.
+    struct Failure {
+        platform::MonotonicTime retryAt;
+        platform::Duration nextDelay;
+    };
+
+    std::mutex lock;  // guards `indexes` and `failures` only
     std::int64_t maxEditDistance;
     std::int64_t prefixLength;
     ResourceLoader resourceLoader;
     BoundedLoadCache<SpellingDictionaryLanguage, Indexes, LanguageHash> indexes;
+    std::unordered_map<SpellingDictionaryLanguage, Failure, LanguageHash> failures;
+    const platform::Clock& clock;
     platform::Logger logger;
 
     State(std::int64_t distance, std::int64_t prefix, std::int64_t limit, ResourceLoader loader,
-          platform::Logger log)
+          const platform::Clock& time, platform::Logger log)
         : maxEditDistance(distance),
           prefixLength(prefix),
           resourceLoader(std::move(loader)),
           indexes(limit),
+          clock(time),
           logger(std::move(log)) {}
 };
 
 SymSpellCorrector::SymSpellCorrector(std::int64_t maxEditDistance, std::int64_t prefixLength, std::int64_t cacheLimit,
                                      std::optional<SpellingDictionaryLanguage> preload, ResourceLoader resourceLoader,
-                                     platform::Executor& loadExecutor, platform::Logger logger)
+                                     platform::Executor& loadExecutor, const platform::Clock& clock,
+                                     platform::Logger logger)
     : state_(std::make_shared<State>(maxEditDistance, prefixLength, std::max<std::int64_t>(cacheLimit, 1),
-                                     std::move(resourceLoader), std::move(logger))),
+                                     std::move(resourceLoader), clock, std::move(logger))),
       loadExecutor_(loadExecutor) {
     if (preload) (void)loadedIndexes(*preload);
 }
@@ -62,6 +73,9 @@ std::optional<SymSpellCorrector::Indexes> SymSpellCorrector::loadedIndexes(Spell
     bool startLoad = false;
     {
         std::lock_guard guard(state_->lock);
+        if (auto failure = state_->failures.find(language);
+            failure != state_->failures.end() && state_->clock.now() < failure->second.retryAt)
+            return std::nullopt;
         auto lookup = state_->indexes.lookup(language);
         if (lookup.kind == Kind::ready)
             ready = std::move(lookup.value);
@@ -96,6 +110,9 @@ void SymSpellCorrector::loadInBackground(const std::shared_ptr<State>& state, Sp
         {
             std::lock_guard guard(state->lock);
             state->indexes.abandonLoad(language);
+            auto failure = state->failures.try_emplace(language, State::Failure{{}, firstRetryDelay}).first;
+            failure->second.retryAt = state->clock.now() + failure->second.nextDelay;
+            failure->second.nextDelay = std::min(failure->second.nextDelay * 2, maxRetryDelay);
         }
         state->logger.error("SymSpell dictionary resource " + std::string(dictionaryResourceName(language)) +
                             ".txt not found in bundle");
@@ -111,6 +128,7 @@ void SymSpellCorrector::loadInBackground(const std::shared_ptr<State>& state, Sp
     {
         std::lock_guard guard(state->lock);
         state->indexes.completeLoad(Indexes{std::move(symSpell), std::move(prefixes)}, language);
+        state->failures.erase(language);
     }
     state->logger.info("SymSpell loaded " + std::to_string(wordCount) + " " + std::string(englishName(language)) +
                        " words for correction");

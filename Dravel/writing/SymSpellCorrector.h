@@ -4,6 +4,9 @@
 // index per dictionary language, built from the language's frequency
 // dictionary in the background the first time the language is asked for,
 // at most `cacheLimit` languages kept. Never blocks a caller on a load.
+// A language whose dictionary could not be had is not asked for again until
+// its back-off has passed (30 seconds, doubling up to 30 minutes), so that a
+// missing resource is neither reloaded nor logged at every keystroke.
 // Callable from any thread.
 
 #include "Dravel/base/BoundedLoadCache.h"
@@ -11,6 +14,7 @@
 #include "Dravel/writing/SymSpell.h"
 #include "Dravel/writing/WritingAidsInterfaces.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Clock.h"
 #include "Platform/runloop/Executor.h"
 
 #include <functional>
@@ -30,12 +34,15 @@ public:
         std::shared_ptr<const DictionaryWordPrefixIndex> prefixes;
     };
 
+    static constexpr platform::Duration firstRetryDelay = std::chrono::seconds(30);
+    static constexpr platform::Duration maxRetryDelay = std::chrono::minutes(30);
+
     // `loadExecutor` runs the loads (a pool in the application, inline in
-    // tests); it must outlive the corrector's pending loads, which keep the
-    // corrector's state alive on their own.
+    // tests); it and `clock` must outlive the corrector's pending loads,
+    // which keep the corrector's state alive on their own.
     SymSpellCorrector(std::int64_t maxEditDistance, std::int64_t prefixLength, std::int64_t cacheLimit,
                       std::optional<SpellingDictionaryLanguage> preload, ResourceLoader resourceLoader,
-                      platform::Executor& loadExecutor,
+                      platform::Executor& loadExecutor, const platform::Clock& clock,
                       platform::Logger logger = platform::Logger("com.dravel.app"));
 
     std::optional<std::string> correction(std::string_view word, SpellingDictionaryLanguage language) override;

@@ -13,6 +13,9 @@ BundleInfo BundleInfo::main() {
     BundleInfo info;
     info.shortVersion = DRAVEL_VERSION;
     info.buildNumber = DRAVEL_BUILD_NUMBER;
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) info.resourceFolder = executable.parent_path().parent_path() / "Resources";
     return info;
 }
 

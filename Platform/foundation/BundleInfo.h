@@ -3,6 +3,7 @@
 // The program's information record (the stand-in for the main bundle's
 // information dictionary).
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,9 +25,13 @@ struct BundleInfo {
     // Further information-file values (an update feed address, a public
     // signing key, ...). Empty unless set.
     std::map<std::string, std::string, std::less<>> infoValues;
+    // The bundle's resource folder (emoji catalogue, spelling dictionaries).
+    // Empty when the program has none.
+    std::filesystem::path resourceFolder;
 
     // The program's own record: identifier, name, version and build number
-    // of this build, no further values.
+    // of this build, no further values; its resource folder is "Resources"
+    // beside the folder of the running program (bin/../Resources).
     static BundleInfo main();
 
     // The information value for a key: the four fields above under their

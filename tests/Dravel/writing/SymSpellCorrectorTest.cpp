@@ -2,6 +2,7 @@
 
 #include "Dravel/writing/SpellingDictionaryResources.h"
 #include "Platform/linux/HunspellSpellChecker.h"
+#include "Platform/foundation/BundleInfo.h"
 #include "Platform/foundation/Folders.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ struct Fixture {
     std::map<Language, std::string> texts;
     int loads = 0;
     QueuedExecutor executor;
+    platform::ManualClock clock;
     std::shared_ptr<platform::CapturingLogHandler> log = std::make_shared<platform::CapturingLogHandler>();
 
     std::unique_ptr<SymSpellCorrector> make(std::int64_t cacheLimit = 2) {
@@ -46,7 +48,7 @@ struct Fixture {
                 if (it == texts.end()) return std::nullopt;
                 return it->second;
             },
-            executor, platform::Logger("com.dravel.app", log));
+            executor, clock, platform::Logger("com.dravel.app", log));
     }
 };
 
@@ -73,16 +75,47 @@ TEST(SymSpellCorrectorTest, AnswersNothingUntilTheOneLoadHasFinished) {
     EXPECT_EQ(indexes->wordPrefixIndex->candidates("hou"), (std::vector<WordPrefixIndex::Candidate>{{"house", 80}}));
 }
 
-TEST(SymSpellCorrectorTest, MissingDictionaryIsRetriedAndLogged) {
+TEST(SymSpellCorrectorTest, MissingDictionaryIsRetriedWithBackOff) {
+    using std::chrono::seconds;
     Fixture f;
     auto corrector = f.make();
-    EXPECT_FALSE(corrector->indexes(Language::spanish));
-    f.executor.runAll();
+    auto errors = [&] { return f.log->records().size(); };
+    // Asks as every keystroke would, for `duration`, a request a second.
+    auto keepAsking = [&](seconds duration) {
+        for (seconds elapsed{0}; elapsed < duration; elapsed += seconds(1)) {
+            corrector->correction("holla", Language::spanish);
+            f.executor.runAll();
+            f.clock.advance(seconds(1));
+        }
+    };
+    keepAsking(seconds(30));  // one attempt, then 30 seconds of quiet
+    EXPECT_EQ(f.loads, 1);
+    EXPECT_EQ(errors(), 1u);
     EXPECT_TRUE(f.log->contains("SymSpell dictionary resource es-100l.txt not found in bundle"));
     EXPECT_FALSE(corrector->isLoading(Language::spanish));
-    EXPECT_FALSE(corrector->indexes(Language::spanish));
-    f.executor.runAll();
+    keepAsking(seconds(60));  // the second attempt, then 60 seconds
     EXPECT_EQ(f.loads, 2);
+    keepAsking(seconds(1));
+    EXPECT_EQ(f.loads, 3);
+    EXPECT_EQ(errors(), 3u);
+    // The resource appears: the next attempt after the back-off loads it.
+    f.texts[Language::spanish] = "hola 10\n";
+    keepAsking(seconds(119));
+    EXPECT_EQ(f.loads, 3);
+    keepAsking(seconds(2));
+    EXPECT_EQ(f.loads, 4);
+    EXPECT_EQ(corrector->correction("holla", Language::spanish), "hola");
+}
+
+TEST(SymSpellCorrectorTest, BackOffStopsAtItsLongestDelay) {
+    Fixture f;
+    auto corrector = f.make();
+    for (int attempt = 0; attempt < 12; ++attempt) {
+        corrector->indexes(Language::hebrew);
+        f.executor.runAll();
+        f.clock.advance(SymSpellCorrector::maxRetryDelay);
+    }
+    EXPECT_EQ(f.loads, 12);
 }
 
 TEST(SymSpellCorrectorTest, KeepsAtMostTheLimitAndEvictsTheLeastRecentlyUsed) {
@@ -149,6 +182,10 @@ TEST(SymSpellCorrectorTest, ResourceSearchOrder) {
         std::ofstream(root / "de-100k.txt") << "maus 3\n";
     }
     EXPECT_EQ(loader(Language::german), "maus 3\n");
+    {
+        std::ofstream(root / "de-100k.txt") << "\xEF\xBB\xBFmaus 3\n";  // a byte-order mark is no part of a word
+    }
+    EXPECT_EQ(loader(Language::german), "maus 3\n");
     auto chained = firstAvailableLoader({loader, [](Language) -> std::optional<std::string> { return "x 1\n"; }});
     EXPECT_EQ(chained(Language::english), "x 1\n");
     std::filesystem::remove_all(root);
@@ -158,13 +195,35 @@ TEST(SymSpellCorrectorTest, SpellCheckerWordListLoaderFeedsTheCorrector) {
     platform::HunspellSpellChecker checker;
     Fixture f;
     auto corrector = std::make_unique<SymSpellCorrector>(2, 7, 2, std::nullopt, spellCheckerWordListLoader(checker),
-                                                         f.executor, platform::Logger("com.dravel.app", f.log));
+                                                         f.executor, f.clock, platform::Logger("com.dravel.app", f.log));
     corrector->indexes(Language::english);
     f.executor.runAll();
     auto fixed = corrector->correction("helo", Language::english);
     ASSERT_TRUE(fixed.has_value());
     EXPECT_EQ(SymSpell::editDistance("helo", *fixed, 2) > 0, true);
     EXPECT_EQ(corrector->correction("hello", Language::english), std::nullopt);
+}
+
+// The dictionaries generated into the build's resource folder.
+TEST(SymSpellCorrectorTest, BundledDictionariesCoverEveryLanguage) {
+    auto loader = resourceDictionaryLoader(platform::BundleInfo::main().resourceFolder);
+    for (auto language : kAllSpellingDictionaryLanguages) {
+        auto text = loader(language);
+        ASSERT_TRUE(text.has_value()) << code(language);
+        EXPECT_GE(std::ranges::count(*text, '\n'), 9000) << code(language);
+        auto firstLine = text->substr(0, text->find('\n'));
+        EXPECT_NE(firstLine.find(' '), std::string::npos) << code(language) << ": " << firstLine;
+    }
+    Fixture f;
+    auto corrector = std::make_unique<SymSpellCorrector>(2, 7, 2, std::nullopt, loader, f.executor, f.clock,
+                                                         platform::Logger("com.dravel.app", f.log));
+    corrector->indexes(Language::english);
+    corrector->indexes(Language::german);
+    f.executor.runAll();
+    EXPECT_TRUE(f.log->contains("SymSpell loaded 82765 English words for correction"));
+    EXPECT_EQ(corrector->correction("Teh", Language::english), "The");
+    EXPECT_EQ(corrector->correction("acommodate", Language::english), "accommodate");
+    EXPECT_EQ(corrector->correction("vieleicht", Language::german), "vielleicht");
 }
 
 }  // namespace

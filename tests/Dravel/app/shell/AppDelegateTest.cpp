@@ -180,6 +180,16 @@ TEST_F(AppDelegateTest, ReopenWithHiddenIconOpensSettings) {
     EXPECT_TRUE(logged("Opening Settings because Dravel was reopened with its menu bar icon hidden"));
 }
 
+TEST_F(AppDelegateTest, EmojiUsageIsKeptInTheStandardDefaults) {
+    {
+        auto delegate = makeDelegate();
+        delegate->environment().emojiUsageStore().recordUse("joy");
+    }
+    EXPECT_TRUE(defaults.contains("dravelEmojiUsage"));
+    auto delegate = makeDelegate();
+    EXPECT_EQ(delegate->environment().emojiUsageStore().snapshot().recentAliases, std::vector<std::string>{"joy"});
+}
+
 TEST(DravelAppEnvironmentTest, ConfigurationAndCredentialServiceName) {
     const auto configuration = DravelAppEnvironment::makeSuggestionConfiguration();
     EXPECT_EQ(configuration.maxPredictionTokens, 5);
