@@ -21,9 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -130,6 +132,31 @@ protected:
     fs::path desktopFolder;
 };
 
+platform::Bitmap readPNG(const fs::path& path) {
+    cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+    platform::Bitmap out;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        const int width = cairo_image_surface_get_width(surface);
+        const int height = cairo_image_surface_get_height(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        out = platform::Bitmap::make(width, height, 2);
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                std::uint32_t word = 0;
+                std::memcpy(&word, data + row * stride + column * 4, 4);
+                std::uint8_t* p = out.pixel(column, row);
+                p[0] = static_cast<std::uint8_t>(word >> 16);
+                p[1] = static_cast<std::uint8_t>(word >> 8);
+                p[2] = static_cast<std::uint8_t>(word);
+                p[3] = static_cast<std::uint8_t>(word >> 24);
+            }
+        }
+    }
+    cairo_surface_destroy(surface);
+    return out;
+}
+
 const std::vector<std::string> kMail{
     "Hi Sam, thanks for sending the budget review.",
     "The marketing line grew by twelve percent this quarter.",
@@ -192,8 +219,18 @@ TEST_F(ScreenshotContextGeneratorTest, SecretsOnScreenComeOutOnlyRedactedAlsoInT
         for (const auto& secret : secrets) EXPECT_EQ(dumped->find(secret), std::string::npos) << *dumped;
         EXPECT_NE(dumped->find("[redacted]"), std::string::npos) << *dumped;
     }
+    // The dumped image, read again: the secrets' lines are painted over.
     const auto png = std::find_if(files.begin(), files.end(), [](const fs::path& p) { return p.extension() == ".png"; });
     ASSERT_NE(png, files.end());
+    const auto image = readPNG(*png);
+    ASSERT_FALSE(image.isEmpty());
+    const auto reread = tesseract().recognizeText(image, {}, platform::CancellationToken());
+    ASSERT_TRUE(reread);
+    std::string seen;
+    for (const auto& o : *reread)
+        if (!o.topCandidates.empty()) seen += o.topCandidates[0].string + "\n";
+    for (const auto& secret : {"4111", "live4f9a", "MIIEvQ"}) EXPECT_EQ(seen.find(secret), std::string::npos) << seen;
+    EXPECT_NE(seen.find("keep these details safe"), std::string::npos) << seen;
 }
 
 TEST_F(ScreenshotContextGeneratorTest, TypingBlinkingAndATickingClockDoNotChurnTheExcerpt) {
@@ -241,6 +278,33 @@ TEST_F(ScreenshotContextGeneratorTest, ASecureFieldIsNeverCaptured) {
     EXPECT_EQ(capture.contentFetches, 0);
     EXPECT_EQ(capture.imageCaptures, 0);
     EXPECT_TRUE(scripted.passes().empty());
+}
+
+TEST_F(ScreenshotContextGeneratorTest, ACancelledRequestEndsCancelledAndOutsideDebugModeNothingIsDumped) {
+    draw(kMail);
+    platform::ScriptedTextRecognizer scripted;
+    scripted.setDefaultAnswer(std::vector{
+        platform::ScriptedTextRecognizer::line("Quarterly numbers for the board meeting", Rect(0.1, 0.8, 0.6, 0.03))});
+    desktopFolder = fs::temp_directory_path() / ("dravel-ocr-nodebug-" + std::to_string(::getpid()));
+    fs::create_directories(desktopFolder);
+    const ScreenshotDebugDump dump(desktopFolder, clock);
+    auto generator = makeGenerator(scripted, &dump);
+    const auto s = snapshot();
+
+    std::optional<Result> cancelled;
+    platform::CancellationToken token;
+    generator.generateContext(s, VisualContextConfiguration::wholeWindow(), nullptr, token,
+                              [&](Result r) { cancelled = std::move(r); });
+    token.cancel();  // while the fingerprint is taken
+    ASSERT_TRUE(loop.runUntil([&] { return cancelled.has_value(); }));
+    ASSERT_FALSE(*cancelled);
+    EXPECT_EQ(cancelled->error().kind, ErrorKind::cancelled);
+    EXPECT_TRUE(scripted.passes().empty());
+
+    const Result result = generate(generator, s, VisualContextConfiguration::wholeWindow());
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->text, "Quarterly numbers for the board meeting");
+    EXPECT_FALSE(fs::exists(desktopFolder / "dravel-debug-screenshots"));
 }
 
 TEST_F(ScreenshotContextGeneratorTest, CachesFourRecognitionsPerConfigurationAndFallsBackToTheTitle) {
