@@ -48,6 +48,10 @@ struct CaptureWindow {
     std::string title;
     std::int32_t owningProcessID = 0;
     bool onScreen = true;
+    // The window server's layer (0: ordinary application windows).
+    int layer = 0;
+    // The window is the active (key) window of the frontmost application.
+    bool isActive = false;
     friend bool operator==(const CaptureWindow&, const CaptureWindow&) = default;
 };
 
@@ -59,11 +63,26 @@ struct ShareableContent {
 };
 
 // What one capture shows: one display, without the excluded applications'
-// windows (except the listed windows).
+// windows (except the listed windows); or, when `window` is set, that window
+// alone, as if nothing covered it (independent of the display), with the
+// configuration's source rectangle relative to the window's top-left corner.
 struct ContentFilter {
     CaptureDisplay display;
     std::vector<CaptureApplication> excludedApplications;
     std::vector<CaptureWindow> exceptingWindows;
+    std::optional<CaptureWindow> window;
+};
+
+// One entry of the window server's window list. Entries come as loosely
+// typed records, so any field may be missing.
+struct WindowListEntry {
+    std::optional<std::uint32_t> windowNumber;
+    std::optional<std::int32_t> ownerProcessID;
+    std::optional<int> layer;
+    std::optional<std::string> ownerName;
+    std::optional<std::string> title;
+    std::optional<Rect> bounds;  // display space, points
+    friend bool operator==(const WindowListEntry&, const WindowListEntry&) = default;
 };
 
 enum class CaptureResolution { automatic, best, nominal };
@@ -89,6 +108,9 @@ public:
     // answered neither image nor error.
     virtual std::expected<std::optional<Bitmap>, CaptureError> captureImage(const ContentFilter& filter,
                                                                             const StreamConfiguration& configuration) = 0;
+    // The window list, front to back: on-screen windows only when asked,
+    // without the desktop's own elements when asked.
+    virtual std::vector<WindowListEntry> windowList(bool onScreenOnly, bool excludingDesktopElements) const = 0;
     // The screen-recording permission, without prompting.
     virtual bool preflightAccess() const = 0;
     // Bounds of the main display in the display space.

@@ -1,5 +1,7 @@
 #include "Platform/fonts/Bitmap.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -44,6 +46,41 @@ Bitmap Bitmap::packed() const {
         std::memcpy(out.pixel(0, row), pixel(0, row), static_cast<std::size_t>(out.stride));
     }
     return out;
+}
+
+std::optional<std::string> Bitmap::encodedPNG() const {
+    if (isEmpty() || stride < width * 4 ||
+        bytes.size() < static_cast<std::size_t>(stride) * static_cast<std::size_t>(height)) {
+        return std::nullopt;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return std::nullopt;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int cairoStride = cairo_image_surface_get_stride(surface);
+    for (int row = 0; row < height; ++row) {
+        const std::uint8_t* p = pixel(0, row);
+        for (int column = 0; column < width; ++column, p += 4) {
+            const std::uint32_t word = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) |
+                                       (std::uint32_t{p[1]} << 8) | std::uint32_t{p[2]};
+            std::memcpy(data + static_cast<std::size_t>(row) * static_cast<std::size_t>(cairoStride) +
+                            static_cast<std::size_t>(column) * 4,
+                        &word, 4);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    std::string png;
+    const auto append = [](void* closure, const unsigned char* chunk, unsigned int length) {
+        static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(chunk), length);
+        return CAIRO_STATUS_SUCCESS;
+    };
+    const bool ok = cairo_surface_write_to_png_stream(surface, append, &png) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (!ok) return std::nullopt;
+    return png;
 }
 
 }  // namespace dravel::platform

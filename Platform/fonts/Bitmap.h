@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/fonts/FontTypes.h"
@@ -36,6 +38,9 @@ struct Bitmap {
 
     // The same pixels with stride == width x 4 (a copy when padded).
     Bitmap packed() const;
+    // The image as a PNG file's bytes; none for an empty bitmap or when
+    // encoding fails.
+    std::optional<std::string> encodedPNG() const;
 
     friend bool operator==(const Bitmap&, const Bitmap&) = default;
 };

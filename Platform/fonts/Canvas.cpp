@@ -68,6 +68,26 @@ Canvas::Canvas(Bitmap& bitmap) : bitmap_(bitmap) {
 
 Canvas::~Canvas() { finish(); }
 
+void Canvas::drawBitmap(const Bitmap& image, const Rect& destination) {
+    if (!cairo_ || image.isEmpty() || destination.isEmpty() || !destination.isFinite()) return;
+    Bitmap source = image.packed();
+    toCairo(source);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(source.bytes.data(), CAIRO_FORMAT_ARGB32,
+                                                                   source.width, source.height, source.stride);
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        cairo_save(cairo_);
+        cairo_translate(cairo_, destination.minX(), destination.minY());
+        cairo_scale(cairo_, destination.width() / source.width, destination.height() / source.height);
+        cairo_set_source_surface(cairo_, surface, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cairo_), CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(cairo_get_source(cairo_), CAIRO_EXTEND_PAD);
+        cairo_rectangle(cairo_, 0, 0, source.width, source.height);
+        cairo_fill(cairo_);
+        cairo_restore(cairo_);
+    }
+    cairo_surface_destroy(surface);
+}
+
 void Canvas::finish() {
     if (!surface_) return;
     cairo_destroy(cairo_);

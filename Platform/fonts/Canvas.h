@@ -39,6 +39,9 @@ public:
     // `baselineOrigin`.
     void drawLine(const TextLine& line, Point baselineOrigin, Color color);
     void drawText(std::string_view utf8, const Font& font, Point baselineOrigin, Color color);
+    // Draws the whole of `image` scaled into `destination` (points), with
+    // medium-quality (bilinear) filtering, over what is there.
+    void drawBitmap(const Bitmap& image, const Rect& destination);
 
     // Closes the canvas: the bitmap is RGBA again and later drawing does
     // nothing.

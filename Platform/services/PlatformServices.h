@@ -22,6 +22,7 @@ class HTTPClient;
 class ScreenCapture;
 class SpellChecker;
 class LanguageRecognizing;
+class TextRecognizer;
 class GPURegistry;
 class ProcessLaunching;
 namespace ui {
@@ -45,6 +46,8 @@ struct PlatformServices {
     ScreenCapture& capture;
     SpellChecker& spellChecker;
     LanguageRecognizing& languageRecognizer;
+    // Text recognition in images (screen context).
+    TextRecognizer& textRecognizer;
     // The windows and panels of this program.
     ui::UIRuntime& ui;
     // This process, so its own windows are never taken for a host's.

@@ -137,6 +137,8 @@ public:
     // nearest ancestor with a text model (for text markers).
     std::optional<TextRange> runRange;
     bool focused = false;
+    // For a window: its layer in the window server (0: an ordinary window).
+    int windowLayer = 0;
 
     // Text helpers (UTF-8 in and out).
     void setValue(std::string_view utf8);

@@ -163,4 +163,15 @@ Bitmap SimRenderer::render(const Rect& source, int width, int height,
     return bitmap;
 }
 
+Bitmap SimRenderer::renderWindow(const SimElement& window, const Rect& source, int width, int height) const {
+    const double scale = source.height() > 0 ? static_cast<double>(height) / source.height() : 1;
+    Bitmap bitmap = Bitmap::make(width, height, scale, kWindow);
+    Canvas canvas(bitmap);
+    if (!canvas.isValid() || !window.frame) return bitmap;
+    const Point shift{-source.minX(), -source.minY()};
+    drawElement(canvas, window, shift);
+    canvas.finish();
+    return bitmap;
+}
+
 }  // namespace dravel::sim

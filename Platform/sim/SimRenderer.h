@@ -41,6 +41,11 @@ public:
     platform::Bitmap render(const platform::Rect& source, int width, int height,
                             const std::set<std::int32_t>& excludedProcesses = {}) const;
 
+    // One window alone (nothing above or below it): the display-space
+    // rectangle `source` drawn into a width x height bitmap.
+    platform::Bitmap renderWindow(const SimElement& window, const platform::Rect& source, int width,
+                                  int height) const;
+
     // The font a text element is drawn in: its face by PostScript name, else
     // its family's regular face, else the system font.
     static std::optional<platform::Font> font(const SimText& text);

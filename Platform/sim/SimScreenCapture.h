@@ -16,6 +16,8 @@
 namespace dravel::sim {
 
 class SimDesktop;
+class SimApplication;
+class SimElement;
 
 class SimScreenCapture final : public platform::ScreenCapture {
 public:
@@ -25,6 +27,7 @@ public:
         bool excludingDesktopWindows, bool onScreenWindowsOnly) override;
     std::expected<std::optional<platform::Bitmap>, platform::CaptureError> captureImage(
         const platform::ContentFilter& filter, const platform::StreamConfiguration& configuration) override;
+    std::vector<platform::WindowListEntry> windowList(bool onScreenOnly, bool excludingDesktopElements) const override;
     bool preflightAccess() const override { return accessGranted; }
     platform::Rect mainDisplayBounds() const override;
     std::int32_t currentProcessIdentifier() const override { return ownProcessIdentifier; }
@@ -35,6 +38,8 @@ public:
     bool accessGranted = true;
     // The simulated application that stands for this program (0: none).
     std::int32_t ownProcessIdentifier = 0;
+    // Entries put in front of the window list (malformed ones included).
+    std::vector<platform::WindowListEntry> extraWindowListEntries;
     // Answers for the next calls, used up in order.
     struct ContentAnswer {
         std::optional<platform::CaptureError> error;  // neither: "no content"
@@ -52,7 +57,17 @@ public:
     std::optional<platform::ContentFilter> lastFilter;
     std::optional<platform::StreamConfiguration> lastConfiguration;
 
+    // A window's number: stable for the life of the window.
+    static std::uint32_t windowNumber(const SimElement& window);
+
 private:
+    struct PlacedWindow {
+        SimApplication* application;
+        SimElement* window;
+    };
+    // Every window of the running applications, front to back.
+    std::vector<PlacedWindow> windowsFrontToBack() const;
+
     SimDesktop& desktop_;
     SimRenderer renderer_;
 };

@@ -6,6 +6,7 @@
 #include "Platform/linux/DrmFdinfoGPURegistry.h"
 #include "Platform/linux/HunspellSpellChecker.h"
 #include "Platform/linux/PosixProcessLauncher.h"
+#include "Platform/linux/TesseractTextRecognizer.h"
 #include "Platform/linux/SecretServiceKeychain.h"
 #include "Platform/ui/UIRuntime.h"
 
@@ -52,12 +53,14 @@ SimWorld::SimWorld(Options options) {
     processes_ = std::make_unique<platform::PosixProcessLauncher>(*clock_);
     spellChecker_ = std::make_unique<platform::HunspellSpellChecker>();
     languageRecognizer_ = std::make_unique<platform::Cld2LanguageRecognizer>();
+    textRecognizer_ = std::make_unique<platform::TesseractTextRecognizer>();
 }
 
 SimWorld::~SimWorld() {
     // What holds the run loop or the desktop goes first, in reverse order of
     // building; spelled out so that a reordering of the members cannot
     // change it.
+    textRecognizer_.reset();
     languageRecognizer_.reset();
     spellChecker_.reset();
     processes_.reset();
@@ -99,6 +102,7 @@ platform::PlatformServices SimWorld::services(std::int32_t processIdentifier) {
         .capture = *capture_,
         .spellChecker = *spellChecker_,
         .languageRecognizer = *languageRecognizer_,
+        .textRecognizer = *textRecognizer_,
         .ui = *ui_,
         .processIdentifier = processIdentifier,
         .gpuRegistry = gpuRegistry_.get(),

@@ -18,6 +18,7 @@ class Keychain;
 class CurlHTTPClient;
 class HunspellSpellChecker;
 class Cld2LanguageRecognizer;
+class TesseractTextRecognizer;
 class DrmFdinfoGPURegistry;
 class PosixProcessLauncher;
 namespace ui {
@@ -30,9 +31,10 @@ namespace dravel::sim {
 // The simulated desktop with everything the application is given at launch:
 // the clock and the main run loop, the desktop with its keyboard, pasteboard,
 // input sources, power, permissions and screen capture, this program's UI
-// runtime, a keychain, and the Linux HTTP client, spell checker and language
-// recogniser. The launcher runs it on the system clock with the Secret
-// Service; tests and benches on a manual clock with an in-memory keychain.
+// runtime, a keychain, and the Linux HTTP client, spell checker, language
+// recogniser and text recogniser (tesseract). The launcher runs it on the
+// system clock with the Secret Service; tests and benches on a manual clock
+// with an in-memory keychain.
 //
 // The parts are built in dependency order and destroyed in reverse: whatever
 // holds the run loop (the UI runtime, HTTP) goes before it, the run loop
@@ -83,6 +85,7 @@ public:
     platform::CurlHTTPClient& http() { return *http_; }
     platform::HunspellSpellChecker& spellChecker() { return *spellChecker_; }
     platform::Cld2LanguageRecognizer& languageRecognizer() { return *languageRecognizer_; }
+    platform::TesseractTextRecognizer& textRecognizer() { return *textRecognizer_; }
 
     // Every facility, as the composition root takes them, for the process
     // with this identifier.
@@ -104,6 +107,7 @@ private:
     std::unique_ptr<platform::CurlHTTPClient> http_;
     std::unique_ptr<platform::HunspellSpellChecker> spellChecker_;
     std::unique_ptr<platform::Cld2LanguageRecognizer> languageRecognizer_;
+    std::unique_ptr<platform::TesseractTextRecognizer> textRecognizer_;
     // This process's real GPU clients, where the kernel reports them.
     std::unique_ptr<platform::DrmFdinfoGPURegistry> gpuRegistry_;
     // Child processes (the model downloads' aria2c).

@@ -133,5 +133,27 @@ TEST(CanvasTest, UnusableBitmapsDrawNothing) {
     EXPECT_EQ(Bitmap::make(2, 2, -1).scale, 1);
 }
 
+TEST(CanvasTest, DrawsABitmapScaledIntoARectangleAndEncodesPNG) {
+    // Left half black, right half white, scaled to half size on grey.
+    Bitmap source = Bitmap::make(40, 20, 1, Color{1, 1, 1, 1});
+    {
+        Canvas canvas(source);
+        canvas.fillRect(Rect(0, 0, 20, 20), Color::black());
+    }
+    Bitmap target = Bitmap::make(30, 10, 1, Color{0.5, 0.5, 0.5, 1});
+    {
+        Canvas canvas(target);
+        canvas.drawBitmap(source, Rect(0, 0, 20, 10));
+    }
+    EXPECT_LT(target.pixel(2, 5)[0], 30);    // black, left
+    EXPECT_GT(target.pixel(17, 5)[0], 225);  // white, right
+    EXPECT_NEAR(target.pixel(25, 5)[0], 128, 2);  // untouched grey
+
+    const auto png = target.encodedPNG();
+    ASSERT_TRUE(png);
+    EXPECT_TRUE(png->starts_with("\x89PNG\r\n\x1a\n"));
+    EXPECT_FALSE(Bitmap().encodedPNG());
+}
+
 }  // namespace
 }  // namespace dravel::platform

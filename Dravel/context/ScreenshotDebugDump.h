@@ -1,0 +1,44 @@
+#pragma once
+
+// Debug-mode dumps of what screen context saw: for each capture a PNG of
+// the image and a text file of the recognised text (already redacted by the
+// caller), in Desktop/"dravel-debug-screenshots"/<application>/, the 20
+// newest pairs kept. Folders are created 0700 and files 0600 before the
+// first byte is written. Every file-system failure is ignored.
+
+#include "Platform/fonts/Bitmap.h"
+#include "Platform/runloop/Clock.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dravel {
+
+class ScreenshotDebugDump {
+public:
+    static constexpr std::string_view kFolderName = "dravel-debug-screenshots";
+    static constexpr std::size_t kKeptDumps = 20;
+
+    // `desktop`: the user's Desktop folder; none: nothing is ever written.
+    ScreenshotDebugDump(std::optional<std::filesystem::path> desktop, const platform::Clock& clock);
+
+    // The application name with every scalar other than letters, digits,
+    // "-" and "_" made "_", outer "_" trimmed; "unknown-app" when empty.
+    static std::string debugFolderName(std::string_view applicationName);
+
+    // Writes "<time>.png" and, only when the image was written, "<time>.txt",
+    // then prunes the folder.
+    void write(const platform::Bitmap& image, std::string_view text, std::string_view folderName) const;
+
+    // Deletes the oldest PNG files (by creation time; a missing time counts
+    // as the distant past) and their text files beyond the 20 newest.
+    static void prune(const std::filesystem::path& folder);
+
+private:
+    std::optional<std::filesystem::path> desktop_;
+    const platform::Clock& clock_;
+};
+
+}  // namespace dravel
