@@ -55,10 +55,23 @@ std::expected<void, TypingHistoryVault::VaultError> TypingHistoryVault::save(
     if (!sealed) return std::unexpected(VaultError::corruptArchive());
     if (auto folder = platform::createOwnerOnlyDirectory(fileURL_.parent_path()); !folder)
         return std::unexpected(VaultError::fileSystem(folder.error()));
+    removeAbandonedTemporaryFiles();
     auto written = platform::writeFileAtomicallyOwnerOnly(
         fileURL_, std::string_view(reinterpret_cast<const char*>(sealed->data()), sealed->size()));
     if (!written) return std::unexpected(VaultError::fileSystem(written.error()));
     return {};
+}
+
+void TypingHistoryVault::removeAbandonedTemporaryFiles() const {
+    // A save cut short (the process killed mid-write) leaves its temporary
+    // file, ".<name>.<random>.tmp", beside the vault; saves are serialised by
+    // the writer, so any such file now is abandoned.
+    const std::string prefix = "." + fileURL_.filename().string() + ".";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(fileURL_.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name.ends_with(".tmp")) std::filesystem::remove(entry.path(), error);
+    }
 }
 
 std::expected<void, TypingHistoryVault::VaultError> TypingHistoryVault::deleteAll() const {

@@ -46,6 +46,8 @@ public:
     std::expected<void, VaultError> deleteAll() const;
 
 private:
+    void removeAbandonedTemporaryFiles() const;
+
     std::filesystem::path fileURL_;
     std::shared_ptr<const TypingHistoryKeyStore> keyStore_;
 };
