@@ -69,8 +69,9 @@ TEST(TypingHistoryPhrasePredictorTest, ASingleWordNeedsFiveSightingsAndADominant
 TEST(TypingHistoryPhrasePredictorTest, AKnownContextWithoutADominantWordStopsEvenWhenTheShortOneWouldAnswer) {
     std::vector<std::string> texts;
     for (int i = 0; i < 5; ++i) texts.push_back("x meet at " + std::string(1, static_cast<char>('a' + i)) + "word");
-    for (int i = 0; i < 10; ++i) texts.push_back("y meet at noon");
+    for (int i = 0; i < 20; ++i) texts.push_back("y meet at noon");
     const auto predictor = predictorOf(texts);
+    EXPECT_EQ(predictor.continuation("unknown meet at ", 1, false), "noon") << "the short context alone answers";
     EXPECT_FALSE(predictor.continuation("x meet at ", 1, false));
     EXPECT_EQ(predictor.continuation("y meet at ", 1, false), "noon");
 }
