@@ -126,16 +126,22 @@ std::vector<TypingHistoryIndex::Candidate> TypingHistoryIndex::search(const Typi
     for (std::string& term : tokens(query.text)) terms.insert(std::move(term));
     if (terms.empty()) return result;
 
-    std::unordered_map<std::int32_t, double> scores;
+    // Dense scores over the documents, with the list of those touched.
+    std::vector<double> scores(documents_.size(), 0.0);
+    std::vector<std::int32_t> touched;
     for (const std::string& term : terms) {
         auto weight = inverseDocumentFrequency_.find(term);
         auto list = postings_.find(term);
         if (weight == inverseDocumentFrequency_.end() || list == postings_.end()) continue;
-        for (std::int32_t number : list->second) scores[number] += weight->second;
+        for (std::int32_t number : list->second) {
+            double& score = scores[static_cast<std::size_t>(number)];
+            if (score == 0.0) touched.push_back(number);
+            score += weight->second;
+        }
     }
     std::vector<std::pair<double, std::int32_t>> ranked;
-    ranked.reserve(scores.size());
-    for (auto [number, score] : scores) {
+    for (std::int32_t number : touched) {
+        double score = scores[static_cast<std::size_t>(number)];
         const Document& document = documents_[static_cast<std::size_t>(number)];
         if (document.bundleIdentifier == query.bundleIdentifier) score *= kSameApplicationBoost;
         if (query.domain && document.domain && *query.domain == *document.domain) score *= kSameDomainBoost;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace dravel {
 
@@ -57,7 +58,16 @@ std::vector<std::string> TypingHistoryPhrasePredictor::phraseTokens(std::string_
     if (platform::text::isASCII(text)) {
         // Every ASCII byte is a character of its own, except CR LF, which is
         // one line break either way.
-        for (std::size_t i = 0; i < text.size(); ++i) handle(text.substr(i, 1));
+        std::size_t wordStart = 0;
+        for (std::size_t i = 0; i <= text.size(); ++i) {
+            const char c = i < text.size() ? text[i] : ' ';
+            const bool lineBreak = c >= 0x0A && c <= 0x0D;
+            if (!lineBreak && c != ' ' && c != '\t') continue;
+            if (i > wordStart) tokens.emplace_back(text.substr(wordStart, i - wordStart));
+            wordStart = i + 1;
+            if (lineBreak && (tokens.empty() || tokens.back() != kLineBreakToken)) tokens.emplace_back(kLineBreakToken);
+        }
+        return tokens;
     } else {
         platform::text::GraphemeWalker walker(text);
         for (std::size_t at = 0; at < text.size();) {
@@ -89,33 +99,48 @@ TypingHistoryPhrasePredictor::TypingHistoryPhrasePredictor(std::span<const Typin
         sequences.push_back(std::move(sequence));
     }
 
-    std::unordered_map<Context, std::int32_t, ContextHash> contextTotals;
-    std::unordered_map<ShortContext, std::int32_t, ContextHash> shortTotals;
-    for (const auto& s : sequences) {
-        for (std::size_t i = 3; i < s.size(); ++i) ++contextTotals[Context{s[i - 3], s[i - 2], s[i - 1]}];
-        for (std::size_t i = 2; i < s.size(); ++i) ++shortTotals[ShortContext{s[i - 2], s[i - 1]}];
-    }
-    std::unordered_map<Context, std::unordered_map<std::int32_t, std::int32_t>, ContextHash> building;
-    std::unordered_map<ShortContext, std::unordered_map<std::int32_t, std::int32_t>, ContextHash> shortBuilding;
-    for (const auto& s : sequences) {
-        for (std::size_t i = 3; i < s.size(); ++i) {
-            const Context context{s[i - 3], s[i - 2], s[i - 1]};
-            if (contextTotals[context] >= kContextMinimum) ++building[context][s[i]];
-        }
-        for (std::size_t i = 2; i < s.size(); ++i) {
-            const ShortContext context{s[i - 2], s[i - 1]};
-            if (shortTotals[context] >= kShortContextMinimum) ++shortBuilding[context][s[i]];
-        }
-    }
-    auto sorted = [](const std::unordered_map<std::int32_t, std::int32_t>& map) {
-        Counts counts(map.begin(), map.end());
-        std::sort(counts.begin(), counts.end());
-        return counts;
+    // Every (context, next word) occurrence, sorted: a context's run gives its
+    // total, and the runs of equal words within it give the counts.
+    struct Occurrence {
+        std::int32_t first, second, third, word;
+        auto key() const { return std::tie(first, second, third, word); }
     };
-    continuations_.reserve(building.size());
-    for (const auto& [context, map] : building) continuations_.emplace(context, sorted(map));
-    shortContinuations_.reserve(shortBuilding.size());
-    for (const auto& [context, map] : shortBuilding) shortContinuations_.emplace(context, sorted(map));
+    auto build = [&](std::size_t contextSize, std::int32_t minimum, auto&& store) {
+        std::vector<Occurrence> occurrences;
+        std::size_t total = 0;
+        for (const auto& sequence : sequences) total += sequence.size() > contextSize ? sequence.size() - contextSize : 0;
+        occurrences.reserve(total);
+        for (const auto& s : sequences) {
+            for (std::size_t i = contextSize; i < s.size(); ++i)
+                occurrences.push_back({contextSize == 3 ? s[i - 3] : -1, s[i - 2], s[i - 1], s[i]});
+        }
+        std::sort(occurrences.begin(), occurrences.end(),
+                  [](const Occurrence& a, const Occurrence& b) { return a.key() < b.key(); });
+        for (std::size_t begin = 0; begin < occurrences.size();) {
+            std::size_t end = begin;
+            const Occurrence& head = occurrences[begin];
+            while (end < occurrences.size() && occurrences[end].first == head.first &&
+                   occurrences[end].second == head.second && occurrences[end].third == head.third)
+                ++end;
+            if (static_cast<std::int64_t>(end - begin) >= minimum) {
+                Counts counts;
+                for (std::size_t at = begin; at < end;) {
+                    std::size_t next = at;
+                    while (next < end && occurrences[next].word == occurrences[at].word) ++next;
+                    counts.emplace_back(occurrences[at].word, static_cast<std::int32_t>(next - at));
+                    at = next;
+                }
+                store(head, std::move(counts));
+            }
+            begin = end;
+        }
+    };
+    build(3, kContextMinimum, [&](const Occurrence& o, Counts counts) {
+        continuations_.emplace(Context{o.first, o.second, o.third}, std::move(counts));
+    });
+    build(2, kShortContextMinimum, [&](const Occurrence& o, Counts counts) {
+        shortContinuations_.emplace(ShortContext{o.second, o.third}, std::move(counts));
+    });
 }
 
 std::optional<std::int32_t> TypingHistoryPhrasePredictor::wordNumber(std::string_view token) const {

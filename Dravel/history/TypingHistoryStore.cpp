@@ -93,8 +93,8 @@ void TypingHistoryStore::scheduleSave() {
                              writer = writer_, &runLoop = runLoop_] {
             auto written = writer->write(records, generation, sequence);
             runLoop.post([this, alive, target, written = std::move(written)] {
-                auto strong = alive.lock();
-                if (!strong || !*strong) return;
+                auto current = alive.lock();
+                if (!current || !*current) return;
                 if (written) {
                     savedChangeCount_ = std::max(savedChangeCount_, target);
                 } else {
