@@ -215,7 +215,8 @@ std::vector<TypingHistoryRecord> CotypistExportImporter::collapsingNearDuplicate
     std::vector<std::vector<std::int32_t>> holders;  // term number -> survivors
     std::vector<TypingHistoryRecord> kept;
     std::vector<std::int32_t> terms;
-    std::vector<std::int32_t> seenAt;  // survivor -> last record that counted it
+    std::vector<std::size_t> hits;  // survivor -> probe terms it holds (zero between records)
+    std::vector<std::int32_t> touched;
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
         TypingHistoryRecord& record = group[order[rank]];
         terms.clear();
@@ -228,37 +229,48 @@ std::vector<TypingHistoryRecord> CotypistExportImporter::collapsingNearDuplicate
         terms.erase(std::unique(terms.begin(), terms.end()), terms.end());
         if (rank > 0) {
             if (terms.empty()) continue;
-            // A survivor holding at least 80 % of the terms holds at least one
-            // of any (|R| - needed + 1) of them: only the rarest are probed.
+            // A survivor holding at least 80 % of the terms misses at most
+            // `allowedMissing` of them, so it holds at least `probe.size() -
+            // allowedMissing` of any `probe` terms: the rarest few are
+            // counted, and only survivors with enough of them are compared.
             const std::size_t needed = static_cast<std::size_t>(
                 std::ceil(kNearDuplicateShare * static_cast<double>(terms.size()) - 1e-9));
+            const std::size_t allowedMissing = terms.size() - needed;
             std::vector<std::int32_t> probe = terms;
             std::sort(probe.begin(), probe.end(), [&](std::int32_t a, std::int32_t b) {
                 return holders[static_cast<std::size_t>(a)].size() < holders[static_cast<std::size_t>(b)].size();
             });
-            probe.resize(std::min(probe.size(), terms.size() - needed + 1));
-            bool duplicate = false;
+            probe.resize(std::min(probe.size(), allowedMissing + std::min<std::size_t>(3, needed)));
+            const std::size_t requiredHits = probe.size() - allowedMissing;
+            touched.clear();
             for (std::int32_t term : probe) {
-                for (std::int32_t survivor : holders[static_cast<std::size_t>(term)]) {
-                    if (seenAt[static_cast<std::size_t>(survivor)] == static_cast<std::int32_t>(rank)) continue;
-                    seenAt[static_cast<std::size_t>(survivor)] = static_cast<std::int32_t>(rank);
-                    const auto& theirs = survivorTerms[static_cast<std::size_t>(survivor)];
-                    std::size_t shared = 0;
-                    for (std::int32_t t : terms)
-                        if (std::binary_search(theirs.begin(), theirs.end(), t)) ++shared;
-                    if (static_cast<double>(shared) / static_cast<double>(terms.size()) >= kNearDuplicateShare) {
-                        duplicate = true;
-                        break;
+                for (std::int32_t survivor : holders[static_cast<std::size_t>(term)])
+                    if (hits[static_cast<std::size_t>(survivor)]++ == 0) touched.push_back(survivor);
+            }
+            bool duplicate = false;
+            for (std::int32_t survivor : touched) {
+                const bool candidate = hits[static_cast<std::size_t>(survivor)] >= requiredHits;
+                hits[static_cast<std::size_t>(survivor)] = 0;
+                if (duplicate || !candidate) continue;
+                const auto& theirs = survivorTerms[static_cast<std::size_t>(survivor)];
+                std::size_t shared = 0, missing = 0;
+                for (std::int32_t t : terms) {
+                    if (std::binary_search(theirs.begin(), theirs.end(), t)) {
+                        ++shared;
+                    } else if (++missing > allowedMissing) {
+                        break;  // too many terms missing already
                     }
                 }
-                if (duplicate) break;
+                if (missing <= allowedMissing &&
+                    static_cast<double>(shared) / static_cast<double>(terms.size()) >= kNearDuplicateShare)
+                    duplicate = true;
             }
             if (duplicate) continue;
         }
         const auto number = static_cast<std::int32_t>(kept.size());
         for (std::int32_t term : terms) holders[static_cast<std::size_t>(term)].push_back(number);
         survivorTerms.push_back(terms);
-        seenAt.push_back(-1);
+        hits.push_back(0);
         kept.push_back(std::move(record));
     }
     return kept;

@@ -5,6 +5,7 @@
 // and a long recording to bring up to date first). "allocs" counts heap
 // allocations per iteration.
 
+#include "Dravel/history/CotypistExportImporter.h"
 #include "Dravel/history/KeychainTypingHistoryKeyStore.h"
 #include "Dravel/history/TypingHistoryArchive.h"
 #include "Dravel/history/TypingHistoryExampleSelector.h"
@@ -188,6 +189,23 @@ void BM_RebuildIndexOnly(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(TypingHistoryIndex(fullHistory()));
 }
 BENCHMARK(BM_RebuildIndexOnly)->Unit(benchmark::kMillisecond);
+
+// An export of 20,000 rows that all share their first 40 characters: one
+// de-duplication group, the case that once grew with the square of its size.
+void BM_ImportOneGroupOf20000Rows(benchmark::State& state) {
+    std::mt19937 random(13);
+    std::string json = "[";
+    for (int i = 0; i < 20000; ++i) {
+        if (i) json += ',';
+        json += "{\"appBundleIdentifier\":\"org.sample.notes\",\"createdAt\":\"2024-03-05 14:07:09\","
+                "\"textUpToCursor\":\"Shared opening words of every single row " +
+                prose(random, 120) + "\"}";
+    }
+    json += "]";
+    const SensitiveTextRedactor redactor;
+    for (auto _ : state) benchmark::DoNotOptimize(CotypistExportImporter::records(json, redactor));
+}
+BENCHMARK(BM_ImportOneGroupOf20000Rows)->Unit(benchmark::kMillisecond);
 
 struct VaultPlace {
     std::filesystem::path folder;
