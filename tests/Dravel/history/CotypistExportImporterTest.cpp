@@ -1,4 +1,6 @@
 #include "Dravel/history/CotypistExportImporter.h"
+#include "Dravel/history/TypingHistoryIndex.h"
+#include "Platform/foundation/Text.h"
 
 #include "HistoryTestSupport.h"
 #include "Platform/foundation/Dates.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 namespace dravel {
 namespace {
@@ -162,6 +165,43 @@ TEST(CotypistExportImporterTest, ManySimilarRowsOfOneGroupImportInReasonableWork
     auto result = importRows(rows);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->size(), 20000u);
+}
+
+// The filtered comparison keeps exactly what comparing every record with
+// every survivor keeps.
+TEST(CotypistExportImporterTest, NearDuplicateFilteringMatchesTheFullComparison) {
+    auto reference = [](std::vector<TypingHistoryRecord> group) {
+        std::stable_sort(group.begin(), group.end(), [](const auto& a, const auto& b) {
+            return platform::text::graphemeCount(a.text) > platform::text::graphemeCount(b.text);
+        });
+        std::vector<std::pair<std::string, std::set<std::string>>> kept;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            const auto tokens = TypingHistoryIndex::tokens(group[i].text);
+            const std::set<std::string> terms(tokens.begin(), tokens.end());
+            bool drop = i > 0 && terms.empty();
+            for (const auto& [text, theirs] : kept) {
+                if (drop) break;
+                std::size_t shared = 0;
+                for (const auto& t : terms) shared += theirs.count(t);
+                drop = i > 0 && static_cast<double>(shared) / static_cast<double>(terms.size()) >= 0.8;
+            }
+            if (!drop) kept.emplace_back(group[i].text, terms);
+        }
+        std::vector<std::string> out;
+        for (const auto& [text, terms] : kept) out.push_back(text);
+        return out;
+    };
+    std::mt19937 random(99);
+    const char* const vocabulary[] = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot", "golf", "hotel"};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<TypingHistoryRecord> group;
+        for (unsigned n = 2 + random() % 12; n > 0; --n) {
+            std::string text;
+            for (unsigned w = 1 + random() % 9; w > 0; --w) text += std::string(vocabulary[random() % 8]) + " ";
+            group.push_back(testing::makeRecord(text));
+        }
+        EXPECT_EQ(texts(Importer::collapsingNearDuplicates(group)), reference(group)) << "round " << round;
+    }
 }
 
 // Random JSON values and byte mutations of valid exports: the importer
