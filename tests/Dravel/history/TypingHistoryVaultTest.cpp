@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <atomic>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace dravel {
 namespace {
@@ -68,6 +73,42 @@ TEST(TypingHistoryVaultTest, FirstSaveMakesAnOwnerOnlySealedFileAndALabelledDevi
     auto loaded = f.vault().load();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(*loaded, sampleRecords());
+}
+
+// Every file the vault creates, the temporary one included, is owner-only
+// from the moment it appears, whatever the umask: a watcher stats each file
+// as soon as the folder reports it.
+TEST(TypingHistoryVaultTest, NoFileOfTheVaultIsReadableByOthersEvenForAnInstant) {
+    HistoryFixture f;
+    ASSERT_TRUE(f.vault().save(sampleRecords()));
+    const auto folder = f.vaultPath().parent_path();
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    std::atomic<bool> done{false};
+    std::vector<unsigned> modes;
+    std::thread watcher([&] {
+        alignas(inotify_event) char buffer[4096];
+        while (!done) {
+            pollfd descriptor{watch, POLLIN, 0};
+            if (::poll(&descriptor, 1, 20) <= 0) continue;
+            const ssize_t length = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                struct stat st {};
+                if (event->len > 0 && ::stat((folder / event->name).c_str(), &st) == 0) modes.push_back(st.st_mode & 07777);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    });
+    const mode_t previous = ::umask(0);
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(f.vault().save(sampleRecords()));
+    ::umask(previous);
+    done = true;
+    watcher.join();
+    ::close(watch);
+    EXPECT_FALSE(modes.empty());
+    for (unsigned mode : modes) EXPECT_EQ(mode & 077, 0u) << std::oct << mode;
 }
 
 TEST(TypingHistoryVaultTest, AReplacedReadableFileBecomesOwnerOnlyAndEachSaveHasANewNonce) {
