@@ -66,7 +66,9 @@ void TypingHistoryVault::removeAbandonedTemporaryFiles() const {
     // A save cut short (the process killed mid-write) leaves its temporary
     // file, ".<name>.<random>.tmp", beside the vault; saves are serialised by
     // the writer, so any such file now is abandoned.
-    const std::string prefix = "." + fileURL_.filename().string() + ".";
+    std::string prefix(1, '.');
+    prefix += fileURL_.filename().string();
+    prefix += '.';
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(fileURL_.parent_path(), error)) {
         const std::string name = entry.path().filename().string();

@@ -97,7 +97,9 @@ TEST(TypingHistoryExamplesTest, APhraseContinuesOnlyAtTheEndOfTheCaretsLine) {
     for (const auto& [after, answers] : trailing) {
         auto answer = f.store->phraseContinuation(f.request("see you ", after), SuggestionEngineKind::llamaOpenSource);
         EXPECT_EQ(answer.has_value(), answers) << "[" << after << "]";
-        if (answer) EXPECT_EQ(*answer, "tomorrow at the office then, best regards");
+        if (answer) {
+            EXPECT_EQ(*answer, "tomorrow at the office then, best regards");
+        }
     }
     auto limited = f.request("see you ");
     limited.wordRange = SuggestionWordRange{1, 2};
