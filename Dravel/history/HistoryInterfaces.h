@@ -15,6 +15,8 @@
 
 namespace dravel {
 
+struct SuggestionRequest;
+
 class SuggestionHistoryProviding {
 public:
     virtual ~SuggestionHistoryProviding() = default;
@@ -22,6 +24,15 @@ public:
     // engine, when history is kept out of prompts or no index exists.
     virtual std::vector<std::string> historyExamples(const FocusedInputContext& context,
                                                      SuggestionEngineKind allowHistory) = 0;
+    // The user's habitual continuation of the phrase before the caret; none
+    // for the endpoint engine, when history is not used, before the search
+    // structures exist, or when text follows the caret on its line.
+    virtual std::optional<std::string> phraseContinuation(const SuggestionRequest& request,
+                                                          SuggestionEngineKind allowHistory) {
+        (void)request;
+        (void)allowHistory;
+        return std::nullopt;
+    }
 };
 
 class WordPrefixIndex {

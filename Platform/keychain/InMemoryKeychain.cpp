@@ -21,6 +21,25 @@ std::expected<void, KeychainError> InMemoryKeychain::add(std::string_view servic
     return {};
 }
 
+std::expected<void, KeychainError> InMemoryKeychain::addWithAttributes(std::string_view service,
+                                                                       std::string_view account, std::string_view data,
+                                                                       const KeychainItemAttributes& attributes) {
+    auto added = add(service, account, data);
+    if (!added) return added;
+    std::lock_guard lock(mutex_);
+    attributes_[{std::string(service), std::string(account)}] = attributes;
+    return {};
+}
+
+std::optional<KeychainItemAttributes> InMemoryKeychain::attributes(std::string_view service,
+                                                                   std::string_view account) const {
+    std::lock_guard lock(mutex_);
+    const std::pair<std::string, std::string> key{std::string(service), std::string(account)};
+    if (!items_.contains(key)) return std::nullopt;
+    auto it = attributes_.find(key);
+    return it == attributes_.end() ? KeychainItemAttributes{} : it->second;
+}
+
 std::expected<std::string, KeychainError> InMemoryKeychain::copy(std::string_view service, std::string_view account) {
     std::lock_guard lock(mutex_);
     if (auto ok = check(service, account); !ok) return std::unexpected(ok.error());
@@ -46,6 +65,7 @@ std::expected<void, KeychainError> InMemoryKeychain::deleteItem(std::string_view
     auto it = items_.find({std::string(service), std::string(account)});
     if (it == items_.end()) return std::unexpected(KeychainStatus::itemNotFound);
     wipe(it->second);
+    attributes_.erase(it->first);
     items_.erase(it);
     return {};
 }

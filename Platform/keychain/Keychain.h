@@ -41,6 +41,21 @@ private:
     KeychainStatus status_;
 };
 
+// When an item may be read, and whether it may leave this machine.
+enum class KeychainAccessibility {
+    whenUnlocked,
+    // Usable once the user has unlocked the session after start-up; never
+    // carried to another machine by backups or synchronisation.
+    afterFirstUnlockThisDeviceOnly,
+};
+
+// Attributes given to a new item besides its service, account and data.
+struct KeychainItemAttributes {
+    std::string label;
+    KeychainAccessibility accessibility = KeychainAccessibility::whenUnlocked;
+    friend bool operator==(const KeychainItemAttributes&, const KeychainItemAttributes&) = default;
+};
+
 class Keychain {
 public:
     virtual ~Keychain() = default;
@@ -48,6 +63,11 @@ public:
     // Adds a new item; duplicateItem when one exists for service and account.
     virtual std::expected<void, KeychainError> add(std::string_view service, std::string_view account,
                                                    std::string_view data) = 0;
+    // Adds a new item with a label and an accessibility class; as `add`
+    // otherwise.
+    virtual std::expected<void, KeychainError> addWithAttributes(std::string_view service, std::string_view account,
+                                                                 std::string_view data,
+                                                                 const KeychainItemAttributes& attributes) = 0;
     // The item's data, byte for byte; itemNotFound when there is none.
     virtual std::expected<std::string, KeychainError> copy(std::string_view service, std::string_view account) = 0;
     // Replaces an existing item's data; itemNotFound when there is none.

@@ -72,6 +72,10 @@ struct ErrorHolder {
 
 bool validIdentity(std::string_view service, std::string_view account) { return !service.empty() && !account.empty(); }
 
+std::string defaultLabel(const std::string& service, const std::string& account) {
+    return "Dravel: " + service + " (" + account + ")";
+}
+
 }  // namespace
 
 SecretServiceKeychain::SecretServiceKeychain() : SecretServiceKeychain(processEnvironment()) {}
@@ -91,11 +95,10 @@ std::expected<bool, KeychainError> SecretServiceKeychain::exists(const std::stri
 }
 
 std::expected<void, KeychainError> SecretServiceKeychain::store(const std::string& service, const std::string& account,
-                                                                std::string_view data) {
+                                                                std::string_view data, const std::string& label) {
     // The value copies the bytes into non-pageable memory and wipes them when
     // released.
     SecretValue* value = secret_value_new(data.data(), static_cast<gssize>(data.size()), "text/plain");
-    std::string label = "Dravel: " + service + " (" + account + ")";
     ErrorHolder holder;
     gboolean stored = secret_password_store_binary_sync(itemSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
                                                         nullptr, &holder.error, "service", service.c_str(), "account",
@@ -114,7 +117,23 @@ std::expected<void, KeychainError> SecretServiceKeychain::add(std::string_view s
     auto found = exists(s, a);
     if (!found) return std::unexpected(found.error());
     if (*found) return std::unexpected(KeychainStatus::duplicateItem);
-    return store(s, a, data);
+    return store(s, a, data, defaultLabel(s, a));
+}
+
+// Items of the Secret Service stay in this user's keyring on this machine and
+// open once the login keyring is unlocked, which is what
+// afterFirstUnlockThisDeviceOnly asks; whenUnlocked is the same here.
+std::expected<void, KeychainError> SecretServiceKeychain::addWithAttributes(std::string_view service,
+                                                                            std::string_view account,
+                                                                            std::string_view data,
+                                                                            const KeychainItemAttributes& attributes) {
+    if (!validIdentity(service, account)) return std::unexpected(KeychainStatus::parameter);
+    if (!hasSessionBus_) return std::unexpected(KeychainStatus::notAvailable);
+    std::string s(service), a(account);
+    auto found = exists(s, a);
+    if (!found) return std::unexpected(found.error());
+    if (*found) return std::unexpected(KeychainStatus::duplicateItem);
+    return store(s, a, data, attributes.label.empty() ? defaultLabel(s, a) : attributes.label);
 }
 
 std::expected<std::string, KeychainError> SecretServiceKeychain::copy(std::string_view service,
@@ -143,7 +162,7 @@ std::expected<void, KeychainError> SecretServiceKeychain::update(std::string_vie
     if (!found) return std::unexpected(found.error());
     if (!*found) return std::unexpected(KeychainStatus::itemNotFound);
     // Storing under the same attributes replaces the item's secret.
-    return store(s, a, data);
+    return store(s, a, data, defaultLabel(s, a));
 }
 
 std::expected<void, KeychainError> SecretServiceKeychain::deleteItem(std::string_view service,

@@ -24,6 +24,9 @@ public:
 
     std::expected<void, KeychainError> add(std::string_view service, std::string_view account,
                                            std::string_view data) override;
+    std::expected<void, KeychainError> addWithAttributes(std::string_view service, std::string_view account,
+                                                         std::string_view data,
+                                                         const KeychainItemAttributes& attributes) override;
     std::expected<std::string, KeychainError> copy(std::string_view service, std::string_view account) override;
     std::expected<void, KeychainError> update(std::string_view service, std::string_view account,
                                               std::string_view data) override;
@@ -36,7 +39,7 @@ public:
 private:
     std::expected<bool, KeychainError> exists(const std::string& service, const std::string& account);
     std::expected<void, KeychainError> store(const std::string& service, const std::string& account,
-                                             std::string_view data);
+                                             std::string_view data, const std::string& label);
 
     bool hasSessionBus_;
 };

@@ -92,6 +92,21 @@ TEST_P(KeychainContractTest, DataIsKeptByteForByteAndTextIsChecked) {
     EXPECT_EQ(keychain->copyText(service, "api-key").error().status(), KeychainStatus::decode);
 }
 
+TEST_P(KeychainContractTest, AnItemWithALabelAndAccessibilityIsStoredLikeAnyOther) {
+    const KeychainItemAttributes attributes{"Dravel typing history key",
+                                            KeychainAccessibility::afterFirstUnlockThisDeviceOnly};
+    const std::string key(32, '\x07');
+    ASSERT_TRUE(keychain->addWithAttributes(service, "api-key", key, attributes));
+    EXPECT_EQ(keychain->copy(service, "api-key").value(), key);
+    EXPECT_EQ(keychain->addWithAttributes(service, "api-key", "again", attributes).error().status(),
+              KeychainStatus::duplicateItem);
+    EXPECT_EQ(keychain->addWithAttributes("", "api-key", "x", attributes).error().status(), KeychainStatus::parameter);
+    if (auto* memory = dynamic_cast<InMemoryKeychain*>(keychain.get())) {
+        EXPECT_EQ(memory->attributes(service, "api-key"), attributes);
+    }
+    ASSERT_TRUE(keychain->deleteItem(service, "api-key"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Stores, KeychainContractTest,
     ::testing::Values(KeychainFactory{"InMemoryKeychain", [] { return std::make_unique<InMemoryKeychain>(); }},

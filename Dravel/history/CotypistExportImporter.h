@@ -1,0 +1,66 @@
+#pragma once
+
+// Turns Cotypist's "user_inputs.json" export (a JSON array of typing rows)
+// into imported typing-history records: each row redacted and trimmed as live
+// recording does, dated, its application and domain cleaned, near-duplicates
+// and texts that a longer text of the same application begins with removed,
+// oldest first. Stateless; any thread. The input is bounded in size, and the
+// de-duplication looks only at texts that can match.
+
+#include "Dravel/context/SensitiveTextRedactor.h"
+#include "Dravel/history/TypingHistoryRecord.h"
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravel {
+
+class CotypistExportImporter {
+public:
+    struct Row {
+        std::optional<std::string> createdAt;
+        std::optional<std::string> updatedAt;
+        std::optional<std::string> appBundleIdentifier;
+        std::optional<std::string> textUpToCursor;
+        std::optional<std::string> textAfterCursor;
+        std::optional<std::string> domain;
+        friend bool operator==(const Row&, const Row&) = default;
+    };
+
+    enum class ImportError {
+        unrecognizedFormat,  // not a JSON list of typing rows
+        tooLarge,            // more than kMaximumFileBytes
+    };
+    static std::string description(ImportError error);
+
+    static constexpr std::size_t kMaximumFileBytes = 64 * 1024 * 1024;
+    static constexpr std::size_t kShortestText = 20;
+    static constexpr std::size_t kGroupKeyCharacters = 40;
+    static constexpr double kNearDuplicateShare = 0.8;
+
+    // The imported records, or why the bytes are no such export. A row whose
+    // text cannot be redacted is skipped.
+    static std::expected<std::vector<TypingHistoryRecord>, ImportError> records(std::string_view bytes,
+                                                                               const SensitiveTextRedactor& redactor);
+
+    // The rows of the file; unrecognizedFormat unless it is a JSON array of
+    // objects whose six keys hold strings or null.
+    static std::expected<std::vector<Row>, ImportError> rows(std::string_view bytes);
+    // The first of the four formats that reads the text, in UTC unless the
+    // text carries an offset.
+    static std::optional<platform::WallTime> parseDate(std::string_view text);
+    static std::string normalizedBundleIdentifier(const std::optional<std::string>& identifier);
+    static std::optional<std::string> normalizedDomain(const std::optional<std::string>& domain);
+
+    // Within one group: longest first; drops a record whose terms are empty
+    // or lie at least 80 % in the terms of a text already kept.
+    static std::vector<TypingHistoryRecord> collapsingNearDuplicates(std::vector<TypingHistoryRecord> group);
+    // Per application: drops a record whose whole text begins a longer (or
+    // equal) text already kept.
+    static std::vector<TypingHistoryRecord> removingPrefixDuplicates(std::vector<TypingHistoryRecord> records);
+};
+
+}  // namespace dravel

@@ -1,0 +1,378 @@
+#include "Dravel/history/TypingHistoryStore.h"
+
+#include "Dravel/base/AppSurfaceClass.h"
+#include "Dravel/base/TerminalApplications.h"
+#include "Dravel/history/CotypistExportImporter.h"
+#include "Dravel/prompt/SuggestionRequest.h"
+#include "Platform/foundation/Text.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace dravel {
+
+namespace {
+
+TypingHistoryPreferences readPreferences(const platform::UserDefaults& defaults) {
+    TypingHistoryPreferences preferences = TypingHistoryPreferences::defaults();
+    if (auto value = defaults.object(TypingHistoryStore::kUsingHistoryKey); value && value->is_boolean())
+        preferences.isUsingHistory = value->get<bool>();
+    if (auto value = defaults.object(TypingHistoryStore::kRecordingKey); value && value->is_boolean())
+        preferences.isRecording = value->get<bool>();
+    if (auto list = defaults.stringArray(TypingHistoryStore::kExcludedAppsKey))
+        preferences.excludedBundleIdentifiers = std::move(*list);
+    return preferences;
+}
+
+bool isHistoryLineBreak(char32_t scalar) {
+    return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
+}
+
+bool isHistoryBlank(char32_t scalar) { return platform::text::isWhiteSpaceScalar(scalar) && !isHistoryLineBreak(scalar); }
+
+}  // namespace
+
+TypingHistoryStore::TypingHistoryStore(TypingHistoryVault vault, platform::UserDefaults& userDefaults,
+                                       platform::RunLoop& runLoop, platform::Executor& background, bool loadsArchive,
+                                       platform::Duration saveDelay, platform::Logger logger)
+    : vault_(vault),
+      writer_(std::make_shared<TypingHistoryWriter>(std::move(vault))),
+      userDefaults_(userDefaults),
+      runLoop_(runLoop),
+      background_(background),
+      saveDelay_(saveDelay),
+      logger_(std::move(logger)) {
+    preferences_.set(readPreferences(userDefaults_));
+    if (loadsArchive) {
+        loadArchive();
+    } else {
+        status_.set(Status::ready());
+    }
+}
+
+TypingHistoryStore::~TypingHistoryStore() { *alive_ = false; }
+
+void TypingHistoryStore::loadArchive() {
+    const std::int64_t generation = persistenceGeneration_;
+    std::weak_ptr<bool> alive = alive_;
+    background_.execute([this, alive, generation, vault = vault_, &runLoop = runLoop_] {
+        auto loaded = vault.load();
+        runLoop.post([this, alive, generation, loaded = std::move(loaded)]() mutable {
+            auto strong = alive.lock();
+            if (!strong || !*strong) return;
+            // Whatever the outcome, a load that began before a deletion is
+            // out of date: the deletion decided the state since.
+            if (persistenceGeneration_ != generation) return;
+            if (!loaded) {
+                const TypingHistoryVaultError& error = loaded.error();
+                status_.set(Status::unavailable(
+                    std::string(error.isKeychainUnavailable() ? kNoKeyringMessage : kUnavailableMessage)));
+                logger_.error("Typing history archive could not be loaded: " + error.description());
+                return;
+            }
+            records_ = std::move(*loaded);
+            recordCount_.set(static_cast<std::int64_t>(records_.size()));
+            savedChangeCount_ = changeCount_;
+            status_.set(Status::ready());
+            rebuildSearchStructures();
+        });
+    });
+}
+
+void TypingHistoryStore::scheduleSave() {
+    if (status_->kind != Status::Kind::ready) return;
+    std::weak_ptr<bool> alive = alive_;
+    saveTask_ = runLoop_.postAfter(saveDelay_, [this, alive] {
+        auto strong = alive.lock();
+        if (!strong || !*strong) return;
+        syncActiveRecord();
+        const std::int64_t target = changeCount_;
+        if (savedChangeCount_ >= target) return;
+        const std::int64_t sequence = ++saveSequence_;
+        background_.execute([this, alive, target, sequence, generation = persistenceGeneration_, records = records_,
+                             writer = writer_, &runLoop = runLoop_] {
+            auto written = writer->write(records, generation, sequence);
+            runLoop.post([this, alive, target, written = std::move(written)] {
+                auto current = alive.lock();
+                if (!current || !*current) return;
+                if (written) {
+                    savedChangeCount_ = std::max(savedChangeCount_, target);
+                } else {
+                    logger_.error("Typing history could not be saved: " + written.error().description());
+                }
+            });
+        });
+    });
+}
+
+void TypingHistoryStore::flush() {
+    if (status_->kind != Status::Kind::ready) return;
+    saveTask_.cancel();
+    syncActiveRecord();
+    const std::int64_t target = changeCount_;
+    if (savedChangeCount_ >= target) return;
+    const std::int64_t sequence = ++saveSequence_;
+    auto written = writer_->write(records_, persistenceGeneration_, sequence);
+    if (written) {
+        savedChangeCount_ = std::max(savedChangeCount_, target);
+    } else {
+        logger_.error("Typing history could not be saved: " + written.error().description());
+    }
+}
+
+void TypingHistoryStore::clearHistoryState() {
+    recorder_.clear();
+    records_.clear();
+    recordCount_.set(0);
+    savedChangeCount_ = changeCount_;
+    search_.reset();
+    examples_.clear();
+    ++rebuildGeneration_;
+    if (importState_->kind == ImportState::Kind::finished) importState_.set(ImportState::idle());
+}
+
+void TypingHistoryStore::deleteAll() {
+    saveTask_.cancel();
+    ++persistenceGeneration_;
+    auto deleted = writer_->deleteAll(persistenceGeneration_);
+    if (!deleted) {
+        const TypingHistoryVaultError& error = deleted.error();
+        deletionError_.set("Typing history couldn't be deleted: " + error.description());
+        logger_.error("Typing history could not be deleted: " + error.description());
+        if (error.kind == TypingHistoryVaultError::Kind::keychain) {
+            // The file is already gone and only the key remains: the records
+            // the user deleted are not kept, so no save can bring them back.
+            clearHistoryState();
+            return;
+        }
+        // The file is still there: the next save writes the whole archive.
+        ++changeCount_;
+        return;
+    }
+    clearHistoryState();
+    deletionError_.set(std::nullopt);
+    status_.set(Status::ready());
+}
+
+void TypingHistoryStore::rebuildSearchStructures() {
+    const std::int64_t generation = ++rebuildGeneration_;
+    std::vector<TypingHistoryRecord> source;
+    source.reserve(records_.size());
+    const auto activeID = recorder_.active() ? std::optional(recorder_.active()->recordID) : std::nullopt;
+    for (const TypingHistoryRecord& record : records_)
+        if (!activeID || record.id != *activeID) source.push_back(record);
+    std::weak_ptr<bool> alive = alive_;
+    background_.execute([this, alive, generation, source = std::move(source), &runLoop = runLoop_] {
+        auto built = std::make_shared<const SearchStructures>(
+            SearchStructures{TypingHistoryIndex(source), TypingHistoryPhrasePredictor(source)});
+        runLoop.post([this, alive, generation, built = std::move(built)] {
+            auto strong = alive.lock();
+            if (!strong || !*strong || rebuildGeneration_ != generation) return;
+            search_ = built;
+            examples_.clear();
+        });
+    });
+}
+
+void TypingHistoryStore::enforceRecordLimit() {
+    if (records_.size() <= kMostRecords) return;
+    std::stable_sort(records_.begin(), records_.end(), [](const TypingHistoryRecord& a, const TypingHistoryRecord& b) {
+        return a.updatedAt < b.updatedAt;
+    });
+    records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(records_.size() - kMostRecords));
+}
+
+void TypingHistoryStore::noteRecordsChanged() {
+    recordCount_.set(static_cast<std::int64_t>(records_.size()));
+    ++changeCount_;
+}
+
+bool TypingHistoryStore::syncActiveRecord() {
+    const auto result = recorder_.sync(records_, *redactor_, runLoop_.clock().wallNow());
+    if (result == TypingHistoryRecorder::SyncResult::unchanged) return false;
+    if (result == TypingHistoryRecorder::SyncResult::appended) enforceRecordLimit();
+    noteRecordsChanged();
+    return true;
+}
+
+void TypingHistoryStore::finishActiveRecording() {
+    if (!recorder_.active()) return;
+    const bool changed = syncActiveRecord();
+    recorder_.retireActive();
+    if (changed) {
+        scheduleSave();
+        rebuildSearchStructures();
+    }
+}
+
+bool TypingHistoryStore::isRecordableApplication(const std::string& bundleIdentifier) const {
+    if (classify(bundleIdentifier, false) == AppSurfaceClass::terminal) return false;
+    if (isLineOrientedTerminal(std::string_view(bundleIdentifier))) return false;
+    const auto& excluded = preferences_->excludedBundleIdentifiers;
+    return std::find(excluded.begin(), excluded.end(), bundleIdentifier) == excluded.end();
+}
+
+void TypingHistoryStore::handleFocusSnapshot(const FocusSnapshot& snapshot) {
+    if (status_->kind != Status::Kind::ready || !preferences_->isRecording ||
+        snapshot.capability.kind != FocusCapability::Kind::supported || !snapshot.context) {
+        finishActiveRecording();
+        return;
+    }
+    const FocusedInputSnapshot& field = *snapshot.context;
+    if (field.isSecure || field.isIntegratedTerminal || !isRecordableApplication(field.bundleIdentifier)) {
+        finishActiveRecording();
+        return;
+    }
+    if (recorder_.repeatsActiveText(field)) return;
+    if (shouldRecordTyping_ && !shouldRecordTyping_(snapshot)) {
+        finishActiveRecording();
+        return;
+    }
+    if (recorder_.continueActive(field)) {
+        scheduleSave();
+        return;
+    }
+    finishActiveRecording();
+    recorder_.start(field, runLoop_.clock().wallNow());
+}
+
+void TypingHistoryStore::setUsingHistory(bool value) {
+    if (preferences_->isUsingHistory == value) return;
+    auto preferences = preferences_.get();
+    preferences.isUsingHistory = value;
+    userDefaults_.setBool(kUsingHistoryKey, value);
+    preferences_.set(std::move(preferences));
+    examples_.clear();
+}
+
+void TypingHistoryStore::setRecording(bool value) {
+    if (preferences_->isRecording == value) return;
+    auto preferences = preferences_.get();
+    preferences.isRecording = value;
+    userDefaults_.setBool(kRecordingKey, value);
+    preferences_.set(std::move(preferences));
+    if (!value) finishActiveRecording();
+}
+
+void TypingHistoryStore::setExcluded(const std::string& bundleIdentifier, bool excluded) {
+    std::vector<std::string> list;
+    for (const std::string& entry : preferences_->excludedBundleIdentifiers)
+        if (entry != bundleIdentifier) list.push_back(entry);
+    if (excluded) list.push_back(bundleIdentifier);
+    std::sort(list.begin(), list.end());
+    if (list == preferences_->excludedBundleIdentifiers) return;
+    auto preferences = preferences_.get();
+    preferences.excludedBundleIdentifiers = list;
+    platform::DefaultsValue stored = platform::DefaultsValue::array();
+    for (const std::string& entry : list) stored.push_back(entry);
+    userDefaults_.set(kExcludedAppsKey, std::move(stored));
+    preferences_.set(std::move(preferences));
+    if (!excluded) return;
+    const auto dropped = recorder_.forgetApplication(bundleIdentifier);
+    if (!dropped) return;
+    auto it = std::find_if(records_.begin(), records_.end(), [&](const TypingHistoryRecord& r) { return r.id == *dropped; });
+    if (it == records_.end()) return;
+    records_.erase(it);
+    noteRecordsChanged();
+    scheduleSave();
+    rebuildSearchStructures();
+}
+
+bool TypingHistoryStore::canImport() const {
+    return status_->kind == Status::Kind::ready && importState_->kind != ImportState::Kind::importing;
+}
+
+bool TypingHistoryStore::canDeleteAll() const {
+    if (importState_->kind == ImportState::Kind::importing) return false;
+    return status_->kind == Status::Kind::unavailable || *recordCount_ >= 1 || deletionError_->has_value();
+}
+
+std::optional<TypingHistoryStore::StatusMessage> TypingHistoryStore::statusMessage() const {
+    if (*deletionError_) return StatusMessage{**deletionError_, true};
+    if (status_->kind == Status::Kind::unavailable) return StatusMessage{status_->message, true};
+    if (importState_->kind == ImportState::Kind::importing) return StatusMessage{"Importing…", false};
+    if (importState_->kind == ImportState::Kind::finished) return StatusMessage{importState_->message, false};
+    return std::nullopt;
+}
+
+void TypingHistoryStore::importCotypistExport(const std::filesystem::path& file) {
+    if (!canImport()) return;
+    importState_.set(ImportState::importing());
+    const std::int64_t generation = persistenceGeneration_;
+    std::weak_ptr<bool> alive = alive_;
+    background_.execute([this, alive, generation, file, redactor = redactor_, &runLoop = runLoop_] {
+        std::expected<std::vector<TypingHistoryRecord>, std::string> result;
+        std::error_code error;
+        const auto size = std::filesystem::file_size(file, error);
+        if (!error && size > CotypistExportImporter::kMaximumFileBytes) {
+            result = std::unexpected(CotypistExportImporter::description(CotypistExportImporter::ImportError::tooLarge));
+        } else if (auto bytes = platform::readFile(file); !bytes) {
+            result = std::unexpected("Import failed: " + bytes.error().description());
+        } else if (auto records = CotypistExportImporter::records(*bytes, *redactor); !records) {
+            result = std::unexpected(CotypistExportImporter::description(records.error()));
+        } else {
+            result = std::move(*records);
+        }
+        runLoop.post([this, alive, generation, result = std::move(result)]() mutable {
+            auto strong = alive.lock();
+            if (!strong || !*strong) return;
+            finishImport(std::move(result), generation);
+        });
+    });
+}
+
+void TypingHistoryStore::finishImport(std::expected<std::vector<TypingHistoryRecord>, std::string> result,
+                                      std::int64_t generation) {
+    if (!result) {
+        importState_.set(ImportState::finished(std::move(result.error())));
+        return;
+    }
+    if (persistenceGeneration_ != generation) {
+        importState_.set(ImportState::finished("Import cancelled because typing history was deleted."));
+        return;
+    }
+    // Applications that are never recorded are not imported either.
+    std::erase_if(*result, [&](const TypingHistoryRecord& r) { return !isRecordableApplication(r.bundleIdentifier); });
+    std::unordered_set<std::string_view> present;
+    present.reserve(records_.size());
+    for (const TypingHistoryRecord& record : records_) present.insert(record.text);
+    std::vector<TypingHistoryRecord> added;
+    for (TypingHistoryRecord& record : *result)
+        if (!present.contains(record.text)) added.push_back(std::move(record));
+    const std::size_t skipped = result->size() - added.size();
+    std::string message = "Imported " + std::to_string(added.size()) + " entries";
+    message += skipped > 0 ? " (" + std::to_string(skipped) + " were already in your history)." : std::string(".");
+    importState_.set(ImportState::finished(std::move(message)));
+    if (added.empty()) return;
+    for (TypingHistoryRecord& record : added) records_.push_back(std::move(record));
+    enforceRecordLimit();
+    noteRecordsChanged();
+    scheduleSave();
+    rebuildSearchStructures();
+}
+
+std::vector<std::string> TypingHistoryStore::historyExamples(const FocusedInputContext& context,
+                                                             SuggestionEngineKind allowHistory) {
+    if (allowHistory == SuggestionEngineKind::openAICompatible || !preferences_->isUsingHistory || !search_) return {};
+    return examples_.examples(search_->index, context);
+}
+
+std::optional<std::string> TypingHistoryStore::phraseContinuation(const SuggestionRequest& request,
+                                                                  SuggestionEngineKind allowHistory) {
+    if (allowHistory == SuggestionEngineKind::openAICompatible || !preferences_->isUsingHistory || !search_)
+        return std::nullopt;
+    std::string_view line = request.context.trailingText;
+    for (std::size_t at = 0; at < line.size();) {
+        std::size_t next = at;
+        if (isHistoryLineBreak(platform::text::decodeNext(line, next))) {
+            line = line.substr(0, at);
+            break;
+        }
+        at = next;
+    }
+    if (!platform::text::trimming(line, &isHistoryBlank).empty()) return std::nullopt;
+    const int maxWords = request.wordRange ? static_cast<int>(request.wordRange->highWords) : 8;
+    return search_->phrases.continuation(request.context.precedingText, maxWords, request.isMultiLineEnabled);
+}
+
+}  // namespace dravel
