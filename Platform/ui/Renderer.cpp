@@ -495,7 +495,8 @@ void Painter::content(const Node& n) {
             stroke(Shape::roundedRectangle(5), r, Paint(Color::gray()).withOpacity(0.5), 1);
         }
         if (!n.children.empty()) draw(n.children[0], alpha_);
-        centeredText("\u25BE", Rect(r.maxX() - 16, r.minY(), 12, r.height()), font, fg.withOpacity(dim));
+        if (n.resolved.menuIndicatorVisible)
+            centeredText("\u25BE", Rect(r.maxX() - 16, r.minY(), 12, r.height()), font, fg.withOpacity(dim));
         break;
     }
     case NodeKind::textField:
