@@ -460,7 +460,10 @@ void Painter::content(const Node& n) {
                 double w = measureText(o.text, font).width + 20;
                 Rect seg(x, c.minY(), w, c.height());
                 if (auto t = o.tagValue(); t && *t == sel)
-                    fill(Shape::roundedRectangle(4), seg.insetBy(1, 1), Paint(Color::white()));
+                    // The selected segment stands out from the track; in
+                    // dark appearance a lighter grey, so light text stays readable.
+                    fill(Shape::roundedRectangle(4), seg.insetBy(1, 1),
+                         Paint(n.resolved.scheme == ColorScheme::dark ? Color::rgb(0.39, 0.39, 0.41) : Color::white()));
                 centeredText(o.text, seg, font, fg.withOpacity(dim));
                 x += w;
             }

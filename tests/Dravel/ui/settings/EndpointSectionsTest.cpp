@@ -147,9 +147,12 @@ TEST_F(EndpointSectionsTest, StoppedServerAndRefusedAddressesShowTheirFailure) {
 // A key typed for a plain-HTTP server on the local network is refused by
 // the client, and the pane says so before anything is sent.
 TEST_F(EndpointSectionsTest, KeyForAPlainHTTPServerOnTheNetworkIsNeverSent) {
-    settings().setOpenAICompatibleBaseURL("http://192.168.1.20:11434");
     settings().setOpenAICompatibleModelName("tiny");
+    // The first connection goes to the default address on this machine; the
+    // network address is only typed, so nothing leaves the machine.
     openPane();
+    ASSERT_TRUE(pumpUntil([&] { return settled(); })) << status();
+    typeAddress("http://192.168.1.20:11434");
     const std::string warning = OpenAICompatibleClientError::keyNeedsSecureTransport().description();
     EXPECT_FALSE(shows(warning));
     ASSERT_TRUE(id("settings.engine.endpoint.key").type("sk-secret"));
