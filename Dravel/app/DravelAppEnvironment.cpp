@@ -351,7 +351,13 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
                 .onQuit = [this] {
                     if (onQuit) onQuit();
                 },
-                .panes = {}};
+                .panes = {},
+                .modelDownloadManager = modelDownloadManager_.get(),
+                .huggingFaceSearchService = modelSearchService_.get(),
+                .endpointCredentialStore = credentialStore_.get(),
+                .runtimeManager = runtimeManager_.get(),
+                .lmStudioModelsDirectory = [this] { return runtimeLocator().lmStudioModelsDirectory(); },
+                .modelSearchDirectories = [this] { return runtimeLocator().modelSearchDirectories(); }};
         });
 
     interactionState_ = std::make_unique<SuggestionInteractionState>();
@@ -413,6 +419,10 @@ DravelAppEnvironment::~DravelAppEnvironment() {
     cancellables_.clear();
     suggestionCoordinator_.reset();
     symSpellCorrector_.reset();
+}
+
+BundledRuntimeLocator DravelAppEnvironment::runtimeLocator() const {
+    return BundledRuntimeLocator(context_.bundle, platform::Folders(context_.process), context_.standardDefaults);
 }
 
 bool DravelAppEnvironment::isCaptureSuppressed(const std::optional<std::string>& bundleIdentifier) {

@@ -104,6 +104,8 @@ public:
     // The endpoint connection: a fresh check when the endpoint engine is
     // chosen, and back to idle when its address or key changes.
     void refreshEndpointConnection();
+    // The model locator of this process (its folders and defaults).
+    BundledRuntimeLocator runtimeLocator() const;
     void resetEndpointConnection();
 
     PermissionManager& permissionManager() { return *permissionManager_; }

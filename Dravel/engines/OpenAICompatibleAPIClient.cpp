@@ -24,6 +24,9 @@ std::string OpenAICompatibleClientError::description() const {
         case Case::malformedResponse: return "The endpoint returned an invalid OpenAI-compatible response.";
         case Case::invalidAPIKey:
             return "The endpoint API key contains a line break or control character. Enter the key again.";
+        case Case::keyNeedsSecureTransport:
+            return "An API key is only sent over HTTPS or to a server on this Mac. Use an https address for this "
+                   "server, or clear the key.";
     }
     return {};
 }
@@ -235,13 +238,21 @@ std::expected<HTTPRequest, OpenAICompatibleAPIFailure> OpenAICompatibleAPIClient
     // Redirects to another scheme, host or port are never followed; the 3xx
     // answer is then the response.
     request.redirectPolicy = platform::RedirectPolicy::sameOrigin;
-    if (*authorization) request.headers.set("Authorization", **authorization);
-    if (configuration.baseURL().scheme == "http") {
+    const bool plainHTTP = configuration.baseURL().scheme == "http";
+    const bool sendsKey = authorization->has_value();
+    // A key travels in the clear over plain HTTP, so only to this machine.
+    if (plainHTTP && sendsKey && configuration.hostScope() != OpenAICompatibleHostScope::loopback)
+        return std::unexpected(
+            OpenAICompatibleAPIFailure::fromClient(OpenAICompatibleClientError::keyNeedsSecureTransport()));
+    if (sendsKey) request.headers.set("Authorization", **authorization);
+    if (plainHTTP) {
         // Plain HTTP only to addresses that really are on this machine or the
-        // local network, whatever the host name resolved to.
-        request.connectionFilter = [refusedConnection](std::string_view address) {
-            bool allowed = OpenAICompatibleEndpointConfiguration::classifyAddress(address) !=
-                           OpenAICompatibleHostScope::publicInternet;
+        // local network (with a key: on this machine), whatever the host name
+        // resolved to.
+        request.connectionFilter = [refusedConnection, sendsKey](std::string_view address) {
+            const auto scope = OpenAICompatibleEndpointConfiguration::classifyAddress(address);
+            bool allowed = sendsKey ? scope == OpenAICompatibleHostScope::loopback
+                                    : scope != OpenAICompatibleHostScope::publicInternet;
             if (!allowed) refusedConnection->store(true);
             return allowed;
         };

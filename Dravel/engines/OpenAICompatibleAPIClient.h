@@ -23,7 +23,7 @@ namespace dravel {
 
 // The client's own failures.
 struct OpenAICompatibleClientError {
-    enum class Case { server, streamError, invalidResponse, malformedResponse, invalidAPIKey };
+    enum class Case { server, streamError, invalidResponse, malformedResponse, invalidAPIKey, keyNeedsSecureTransport };
     Case kind = Case::invalidResponse;
     std::int64_t statusCode = 0;  // `server`
     std::string message;          // `streamError`
@@ -35,6 +35,9 @@ struct OpenAICompatibleClientError {
     // A key holding a line break or another control character: never put
     // into a header.
     static OpenAICompatibleClientError invalidAPIKey() { return {Case::invalidAPIKey, 0, {}}; }
+    // A key for a plain-HTTP server that is not on this machine: the key
+    // would cross the network unencrypted, so no request is sent.
+    static OpenAICompatibleClientError keyNeedsSecureTransport() { return {Case::keyNeedsSecureTransport, 0, {}}; }
 
     std::string description() const;
     friend bool operator==(const OpenAICompatibleClientError&, const OpenAICompatibleClientError&) = default;

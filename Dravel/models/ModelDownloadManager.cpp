@@ -67,13 +67,7 @@ struct ModelDownloadManager::Live {
 
 ModelDownloadManager::ModelDownloadManager(Dependencies dependencies)
     : deps_(std::move(dependencies)), staging_(deps_.runtimeDirectory) {
-    searchDirectories_.push_back(deps_.runtimeDirectory);
-    for (const auto& folder : deps_.otherSearchDirectories) {
-        bool seen = false;
-        for (const auto& existing : searchDirectories_)
-            seen |= existing.lexically_normal() == folder.lexically_normal();
-        if (!seen) searchDirectories_.push_back(folder);
-    }
+    searchDirectories_ = searchDirectories(deps_.runtimeDirectory, deps_.otherSearchDirectories);
     refreshInstalledModels();
     auto table = transferTable.get();
     for (auto& found : staging_.sweep()) {
@@ -82,6 +76,17 @@ ModelDownloadManager::ModelDownloadManager(Dependencies dependencies)
     }
     table.reconcile(DownloadableRuntimeModel::catalog(), installedModelFilenames_);
     transferTable.set(std::move(table));
+}
+
+std::vector<std::filesystem::path> ModelDownloadManager::searchDirectories(
+    const std::filesystem::path& primary, const std::vector<std::filesystem::path>& others) {
+    std::vector<std::filesystem::path> folders{primary};
+    for (const auto& folder : others) {
+        bool seen = false;
+        for (const auto& existing : folders) seen |= existing.lexically_normal() == folder.lexically_normal();
+        if (!seen) folders.push_back(folder);
+    }
+    return folders;
 }
 
 ModelDownloadManager::~ModelDownloadManager() {

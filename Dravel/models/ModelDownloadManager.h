@@ -78,6 +78,13 @@ public:
     const std::set<std::string>& installedModelFilenames() const { return installedModelFilenames_; }
     const std::filesystem::path& runtimeDirectoryURL() const { return deps_.runtimeDirectory; }
     const std::vector<std::filesystem::path>& runtimeSearchDirectories() const { return searchDirectories_; }
+    // The folders that later rescans read (the next `refreshInstalledModels()`).
+    void setRuntimeSearchDirectories(std::vector<std::filesystem::path> folders) {
+        searchDirectories_ = std::move(folders);
+    }
+    // `primary` first, then `others`, each folder once.
+    static std::vector<std::filesystem::path> searchDirectories(const std::filesystem::path& primary,
+                                                                const std::vector<std::filesystem::path>& others);
     bool hasLiveTransfer(const DownloadableRuntimeModel& model) const { return live_.contains(model.id()); }
 
 private:

@@ -550,6 +550,7 @@ Size LayoutEngine::measureContent(Node& n, Proposal p) {
     case NodeKind::menu: {
         Size l = n.children.empty() ? Size{} : sizeThatFits(n.children[0], {std::nullopt, std::nullopt});
         double extra = n.resolved.menuStyle == MenuStyle::borderlessButton ? 14 : 30;
+        if (!n.resolved.menuIndicatorVisible) extra -= 14;
         return {l.width + extra, std::max(l.height, controlHeight(n.resolved.controlSize))};
     }
     case NodeKind::textField:

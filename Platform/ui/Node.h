@@ -142,6 +142,7 @@ struct ToggleStyleMod { ToggleStyle style; };
 struct PickerStyleMod { PickerStyle style; };
 struct TextFieldStyleMod { TextFieldStyle style; };
 struct MenuStyleMod { MenuStyle style; };
+struct MenuIndicatorMod { bool visible = true; };
 struct ProgressStyleMod { ProgressStyle style; };
 struct LabelStyleMod { LabelStyle style; };
 struct LabelsHidden {};
@@ -159,7 +160,7 @@ using Modifier = std::variant<
     mod::AccessibilityLabel, mod::AccessibilityHidden, mod::Hidden, mod::Identifier, mod::Id, mod::Tag,
     mod::TransitionMod, mod::AnimationMod, mod::OnAppear, mod::OnDisappear, mod::Task, mod::OnChange, mod::OnHover,
     mod::OnTap, mod::OnFrameChange, mod::Sheet, mod::ControlSizeMod, mod::ButtonStyleMod, mod::ToggleStyleMod,
-    mod::PickerStyleMod, mod::TextFieldStyleMod, mod::MenuStyleMod, mod::ProgressStyleMod, mod::LabelStyleMod,
+    mod::PickerStyleMod, mod::TextFieldStyleMod, mod::MenuStyleMod, mod::MenuIndicatorMod, mod::ProgressStyleMod, mod::LabelStyleMod,
     mod::LabelsHidden, mod::Environment, mod::ColorSchemeMod, mod::Pinned, mod::ContentShape, mod::KeyboardShortcut>;
 
 // What the evaluation pass works out for a node from its ancestors and its
@@ -178,6 +179,7 @@ struct Resolved {
     PickerStyle pickerStyle = PickerStyle::automatic;
     TextFieldStyle textFieldStyle = TextFieldStyle::automatic;
     MenuStyle menuStyle = MenuStyle::automatic;
+    bool menuIndicatorVisible = true;
     LabelStyle labelStyle = LabelStyle::automatic;
     bool labelsHidden = false;
     bool enabled = true;
@@ -268,6 +270,8 @@ struct Node {
     Node pickerStyle(PickerStyle s) &&;
     Node textFieldStyle(TextFieldStyle s) &&;
     Node menuStyle(MenuStyle s) &&;
+    // Whether a menu shows its pop-up arrow (default: shown).
+    Node menuIndicator(bool visible) &&;
     Node progressViewStyle(ProgressStyle s) &&;
     Node labelStyle(LabelStyle s) &&;
     Node labelsHidden() &&;

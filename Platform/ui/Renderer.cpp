@@ -460,7 +460,10 @@ void Painter::content(const Node& n) {
                 double w = measureText(o.text, font).width + 20;
                 Rect seg(x, c.minY(), w, c.height());
                 if (auto t = o.tagValue(); t && *t == sel)
-                    fill(Shape::roundedRectangle(4), seg.insetBy(1, 1), Paint(Color::white()));
+                    // The selected segment stands out from the track; in
+                    // dark appearance a lighter grey, so light text stays readable.
+                    fill(Shape::roundedRectangle(4), seg.insetBy(1, 1),
+                         Paint(n.resolved.scheme == ColorScheme::dark ? Color::rgb(0.39, 0.39, 0.41) : Color::white()));
                 centeredText(o.text, seg, font, fg.withOpacity(dim));
                 x += w;
             }
@@ -495,7 +498,8 @@ void Painter::content(const Node& n) {
             stroke(Shape::roundedRectangle(5), r, Paint(Color::gray()).withOpacity(0.5), 1);
         }
         if (!n.children.empty()) draw(n.children[0], alpha_);
-        centeredText("\u25BE", Rect(r.maxX() - 16, r.minY(), 12, r.height()), font, fg.withOpacity(dim));
+        if (n.resolved.menuIndicatorVisible)
+            centeredText("\u25BE", Rect(r.maxX() - 16, r.minY(), 12, r.height()), font, fg.withOpacity(dim));
         break;
     }
     case NodeKind::textField:

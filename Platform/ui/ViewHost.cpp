@@ -257,6 +257,7 @@ void ViewHost::expand(Node& n, std::uint64_t parent, std::size_t position, const
                        [&](mod::PickerStyleMod& m) { r.pickerStyle = m.style; },
                        [&](mod::TextFieldStyleMod& m) { r.textFieldStyle = m.style; },
                        [&](mod::MenuStyleMod& m) { r.menuStyle = m.style; },
+                       [&](mod::MenuIndicatorMod& m) { r.menuIndicatorVisible = m.visible; },
                        [&](mod::LabelStyleMod& m) { r.labelStyle = m.style; },
                        [&](mod::LabelsHidden&) { r.labelsHidden = true; },
                        [&](mod::Environment& m) {

@@ -7,6 +7,7 @@
 #include "Dravel/runtime/RuntimeBootstrapModel.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
 #include "Dravel/ui/controls/ViewObservation.h"
+#include "Dravel/ui/settings/EngineAndModelPaneView.h"
 #include "Dravel/ui/settings/GeneralPaneView.h"
 #include "Dravel/ui/settings/HomePaneView.h"
 #include "Dravel/ui/settings/SettingsItemAnchor.h"
@@ -102,6 +103,10 @@ Node SettingsContainerView::body() const {
             break;
         case SettingsCategory::general: pane = GeneralPaneView{s}.body(); break;
         case SettingsCategory::writing: pane = WritingPaneView{s}.body(); break;
+        case SettingsCategory::engineAndModel:
+            if (EngineAndModelPaneView::isAvailable(s)) pane = EngineAndModelPaneView{s}.body();
+            else pane = paneNotInBuild(selection);
+            break;
         default:
             if (auto it = s.panes.find(selection); it != s.panes.end() && it->second) pane = it->second();
             else pane = paneNotInBuild(selection);

@@ -38,10 +38,14 @@ Node SettingsPaneScaffold::body() const {
         Window* window = ctx.window();
         platform::RunLoop& loop = ctx.runtime().runLoop();
 
+        // The callout keeps its place when absent, so that the rows below
+        // keep their identity (and a field its typing) as it comes and goes.
         std::vector<Node> page;
         if (scaffold->callout)
             page.push_back(SettingsCalloutView{*scaffold->callout}.body().padding(Edges::horizontal(), 20).padding(
                 Edges::top(), 16));
+        else
+            page.push_back(Node{});
         page.push_back(Form(scaffold->content).padding(Edges::top(), 12));
         return ScrollView(VStack(VStackProps{.spacing = 0}, std::move(page)))
             .onAppear([highlighted, &scrolls, window, &loop] {

@@ -4,10 +4,12 @@
 
 #include "Platform/ui/Node.h"
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dravel::platform {
 class LoginItemRegistering;
@@ -18,6 +20,10 @@ class UserDefaults;
 namespace dravel {
 
 class FoundationModelAvailabilityService;
+class HuggingFaceSearchService;
+class LlamaRuntimeManager;
+class ModelDownloadManager;
+class OpenAICompatibleCredentialStoring;
 class LocalKeyEventMonitors;
 class OpenAICompatibleConnectionModel;
 class PermissionManager;
@@ -51,6 +57,17 @@ struct SettingsWindowServices {
     std::function<void()> clearEmojiHistory;
     std::function<void()> onQuit;
     std::map<SettingsCategory, PaneFactory> panes;
+
+    // What the engine and model pane needs besides the above; without all
+    // four services that pane is not part of the build.
+    ModelDownloadManager* modelDownloadManager = nullptr;
+    HuggingFaceSearchService* huggingFaceSearchService = nullptr;
+    OpenAICompatibleCredentialStoring* endpointCredentialStore = nullptr;
+    LlamaRuntimeManager* runtimeManager = nullptr;
+    // LM Studio's model folder when it exists, and the model locator's
+    // folders (the models folder first; LM Studio's while it is switched on).
+    std::function<std::optional<std::filesystem::path>()> lmStudioModelsDirectory;
+    std::function<std::vector<std::filesystem::path>()> modelSearchDirectories;
 };
 
 }  // namespace dravel

@@ -150,6 +150,53 @@ TEST_F(EndpointLocalServerTest, KeyWithALineBreakIsRefusedBeforeAnyTraffic) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// Over plain HTTP a key goes only to this machine: a server that the
+// address places on the local network gets no request at all while a key is
+// set, and the same request without a key, or to a loopback address, goes out.
+TEST_F(EndpointLocalServerTest, KeyOverPlainHTTPGoesOnlyToThisMachine) {
+    TestHTTPServer server([](const ReceivedRequest&, ServerConnection& c) { c.respond(200, kSSE, "data: [DONE]\n\n"); });
+    const EndpointURL url{"http", "127.0.0.1", std::to_string(server.port()), "/v1"};
+    struct Case {
+        OpenAICompatibleHostScope scope;
+        std::optional<std::string> key;
+        bool sent;
+    };
+    const std::vector<Case> cases{
+        {OpenAICompatibleHostScope::localNetwork, "sk-secret", false},
+        {OpenAICompatibleHostScope::localNetwork, std::nullopt, true},
+        {OpenAICompatibleHostScope::localNetwork, "   ", true},
+        {OpenAICompatibleHostScope::loopback, "sk-secret", true},
+    };
+    std::size_t expectedRequests = 0;
+    for (const auto& c : cases) {
+        OpenAICompatibleEndpointConfiguration configuration(url, "tiny", OpenAICompatibleAPIMode::completions, c.scope);
+        auto outcome = stream(configuration, c.key);
+        ASSERT_TRUE(outcome.result);
+        if (c.sent) ++expectedRequests;
+        ASSERT_EQ(server.requests().size(), expectedRequests) << toString(c.scope);
+        if (!c.sent) {
+            ASSERT_FALSE(outcome.result->has_value());
+            EXPECT_EQ(outcome.result->error().client, OpenAICompatibleClientError::keyNeedsSecureTransport());
+        } else {
+            EXPECT_TRUE(outcome.result->has_value()) << toString(c.scope);
+        }
+    }
+    // The model list obeys the same rule.
+    std::optional<std::expected<std::vector<OpenAICompatibleModelOption>, OpenAICompatibleAPIFailure>> models;
+    client.fetchModels(OpenAICompatibleEndpointConfiguration(url, "", OpenAICompatibleAPIMode::completions,
+                                                             OpenAICompatibleHostScope::localNetwork),
+                       std::string("sk-secret"), platform::CancellationToken(), [&](auto r) { models = std::move(r); });
+    ASSERT_TRUE(net.runLoop.runUntil([&] { return models.has_value(); }, std::chrono::seconds(20)));
+    ASSERT_FALSE(models->has_value());
+    EXPECT_EQ(models->error().client, OpenAICompatibleClientError::keyNeedsSecureTransport());
+    EXPECT_EQ(server.requests().size(), expectedRequests);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_FALSE(requests[0].hasHeader("Authorization"));
+    EXPECT_FALSE(requests[1].hasHeader("Authorization"));
+    EXPECT_EQ(requests[2].header("Authorization"), "Bearer sk-secret");
+}
+
 TEST_F(EndpointLocalServerTest, CancellingAStalledStreamEndsItAsCancelled) {
     std::atomic<bool> release{false};
     TestHTTPServer server([&](const ReceivedRequest&, ServerConnection& c) {

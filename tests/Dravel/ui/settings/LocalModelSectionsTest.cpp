@@ -1,0 +1,336 @@
+// The local-model sections of the Engine & Model pane: model files in the
+// models folder and LM Studio's folder, the local runtime loading the
+// fixture model, deletion after confirmation, and the recommended models
+// downloading from a model hub on loopback.
+
+#include "tests/Dravel/ui/settings/EnginePaneFixture.h"
+
+#include "Dravel/models/catalog/DownloadableRuntimeModel.h"
+#include "Dravel/ui/settings/DownloadableModelCatalogView.h"
+#include "Dravel/ui/settings/SettingsItemAnchor.h"
+
+#include "Platform/crypto/Crypto.h"
+#include "Platform/http/HTTPClient.h"
+#include "Platform/ui/ConfirmationDialog.h"
+#include "tests/support/http/TestHTTPServer.h"
+
+#include <algorithm>
+
+namespace dravel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::ui;
+
+const std::string& fixtureModel() {
+    static const std::string bytes = [] {
+        std::ifstream in(DRAVEL_ENGINES_TINY_MODEL_PATH, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    return bytes;
+}
+
+std::vector<std::string> texts(const std::vector<NodeRef>& nodes) {
+    std::vector<std::string> out;
+    for (const auto& n : nodes) out.push_back(n.text());
+    return out;
+}
+
+class LocalModelSectionsTest : public EnginePaneFixture {
+protected:
+    fs::path modelsFolder() { return env().modelDownloadManager().runtimeDirectoryURL(); }
+    fs::path lmStudioFolder() { return home / ".lmstudio" / "models"; }
+    NodeRef selectedModelPicker() { return control("Selected Model", NodeKind::picker); }
+    std::vector<std::string> installedRows() {
+        std::vector<std::string> out;
+        for (const auto& model : env().runtimeModel().availableModels().get())
+            if (find(Query::id("settings.engine.installed." + model.filename))) out.push_back(model.filename);
+        return out;
+    }
+    bool hasTrash(const std::string& filename) {
+        return find(Query::id("settings.engine.installed." + filename + ".delete")).has_value();
+    }
+    std::string modelStatus() { return id("settings.engine.modelStatus").text(); }
+};
+
+TEST_F(LocalModelSectionsTest, ModelFilesFromBothFoldersLoadAndDelete) {
+    ASSERT_FALSE(fixtureModel().empty()) << "fixture model missing: " << DRAVEL_ENGINES_TINY_MODEL_PATH;
+    launch();
+    writeFile(modelsFolder() / "alpha.gguf", fixtureModel());
+    writeFile(modelsFolder() / "beta.gguf", fixtureModel());
+    writeFile(lmStudioFolder() / "vendor" / "studio.gguf", fixtureModel());
+    env().runtimeManager().refreshAvailableModels();
+    openPane();
+
+    auto picker = selectedModelPicker();
+    EXPECT_EQ(picker.options(), (std::vector<std::string>{"alpha.gguf", "beta.gguf"}));
+    EXPECT_EQ(picker.text(), "alpha.gguf");
+    EXPECT_EQ(installedRows(), (std::vector<std::string>{"alpha.gguf", "beta.gguf"}));
+    EXPECT_FALSE(hasTrash("alpha.gguf"));  // the selected model
+    EXPECT_TRUE(hasTrash("beta.gguf"));
+    EXPECT_EQ(modelStatus(), "Idle");
+
+    // Choosing a model loads it in the local runtime.
+    ASSERT_TRUE(picker.pick("beta.gguf"));
+    ASSERT_TRUE(pumpUntil([&] { return env().runtimeModel().state().get().kind == RuntimeBootstrapState::Kind::ready; },
+                          std::chrono::seconds(120)))
+        << env().runtimeModel().state().get().message;
+    EXPECT_EQ(modelStatus(), env().runtimeModel().state().get().message);
+    EXPECT_EQ(selectedModelPicker().text(), "beta.gguf");
+    EXPECT_TRUE(hasTrash("alpha.gguf"));
+    EXPECT_FALSE(hasTrash("beta.gguf"));
+
+    // LM Studio's models join the picker and the list, without deletion.
+    ASSERT_TRUE(must(Query{.text = std::string("Also Use LM Studio Models"), .role = Role::switchControl}).toggle());
+    EXPECT_TRUE(defaults.boolValue("lmStudioModelsEnabled"));
+    EXPECT_EQ(selectedModelPicker().options(), (std::vector<std::string>{"alpha.gguf", "beta.gguf", "studio.gguf"}));
+    EXPECT_FALSE(hasTrash("studio.gguf"));
+    EXPECT_TRUE(env().modelDownloadManager().installedModelFilenames().contains("studio.gguf"));
+
+    // Deleting asks first and names the file; the row goes after the rescan.
+    ASSERT_TRUE(id("settings.engine.installed.alpha.gguf.delete").click());
+    auto message = inspect.find(Query::id(dialogMessageIdentifier));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(), "Remove alpha.gguf from Dravel's local models folder?");
+    ASSERT_TRUE(inspect.find(Query::withText("Delete"))->click());
+    ui.flush();
+    EXPECT_FALSE(fs::exists(modelsFolder() / "alpha.gguf"));
+    EXPECT_EQ(installedRows(), (std::vector<std::string>{"beta.gguf", "studio.gguf"}));
+
+    // A file copied in by hand shows after Refresh.
+    writeFile(modelsFolder() / "gamma.gguf", fixtureModel());
+    ASSERT_TRUE(id("settings.engine.modelsFolder.refresh").click());
+    EXPECT_EQ(selectedModelPicker().options(), (std::vector<std::string>{"beta.gguf", "gamma.gguf", "studio.gguf"}));
+
+    // Without LM Studio's folder the switch turns itself off on the next visit.
+    fs::remove_all(home / ".lmstudio");
+    closeWindow();
+    openPane();
+    EXPECT_FALSE(defaults.boolValue("lmStudioModelsEnabled"));
+    auto lmStudio = must(Query{.text = std::string("Also Use LM Studio Models"), .role = Role::switchControl});
+    EXPECT_FALSE(lmStudio.isOn());
+    EXPECT_FALSE(lmStudio.isEnabled());
+    EXPECT_EQ(selectedModelPicker().options(), (std::vector<std::string>{"beta.gguf", "gamma.gguf"}));
+}
+
+TEST_F(LocalModelSectionsTest, NoModelFilesShowTheCatalogueAndNoInstalledSection) {
+    openPane();
+    EXPECT_TRUE(find(Query::id("settings.engine.noModels")));
+    EXPECT_FALSE(find(Query{.text = std::string("Selected Model"), .kind = NodeKind::picker}));
+    EXPECT_FALSE(find(Query::withText("Installed")));
+    EXPECT_TRUE(find(Query::id(settingsItemRowIdentifier(SettingsItem::downloadModels))));
+    EXPECT_TRUE(find(Query::id(settingsItemRowIdentifier(SettingsItem::huggingFaceBrowser))));
+}
+
+// The model hub on 127.0.0.1 for three of the catalogue's files: one that
+// downloads whole, one that stops after a quarter until the client goes
+// away, and one that is missing.
+class LoopbackCatalogueHub {
+public:
+    static constexpr std::size_t stallingSize = 4u << 20;
+
+    LoopbackCatalogueHub()
+        : server_([this](const testing::ReceivedRequest& r, testing::ServerConnection& c) { handle(r, c); }) {}
+    std::string origin() const { return server_.url(""); }
+
+    static std::string model(std::size_t size, char seed) {
+        std::string out("GGUF\x03\0\0\0", 8);
+        out.append(std::string(16, '\0'));
+        while (out.size() < size) out.push_back(static_cast<char>(seed + (out.size() * 7) % 26));
+        return out;
+    }
+
+private:
+    static const DownloadableRuntimeModel& catalogue(std::size_t i) { return DownloadableRuntimeModel::catalog()[i]; }
+    static std::string pathOf(const DownloadableRuntimeModel& m) {
+        auto path = m.downloadURL.substr(std::string(DownloadableRuntimeModel::modelHubBaseURL).size() - 1);
+        return path.substr(0, path.find('?'));
+    }
+    static std::string repoOf(const DownloadableRuntimeModel& m) {
+        auto path = pathOf(m).substr(1);
+        return path.substr(0, path.find("/resolve/"));
+    }
+    static std::string listing(const DownloadableRuntimeModel& m, std::size_t size, const std::string& sha) {
+        std::string json = R"([{"type":"file","oid":"0a","size":)" + std::to_string(size) + R"(,"path":")" + m.filename + "\"";
+        if (!sha.empty())
+            json += R"(,"lfs":{"oid":")" + sha + R"(","size":)" + std::to_string(size) + R"(,"pointerSize":134})";
+        return json + "}]";
+    }
+
+    void handle(const testing::ReceivedRequest& request, testing::ServerConnection& connection) {
+        const std::string target = request.target.substr(0, request.target.find('?'));
+        const bool head = request.method == "HEAD";
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto& m = catalogue(i);
+            const std::string& body = i == 0 ? whole_ : stalling_;
+            if (target == "/api/models/" + repoOf(m) + "/tree/main") {
+                connection.respond(200, {{"Content-Type", "application/json"}},
+                                   listing(m, body.size(), i == 0 ? platform::hexString(platform::SHA256::hash(whole_)) : ""));
+                return;
+            }
+            if (target != pathOf(m)) continue;
+            if (i == 2) break;  // missing
+            const std::string headers = "HTTP/1.1 200 OK\r\nETag: \"e" + std::to_string(i) +
+                                        "\"\r\nContent-Length: " + std::to_string(body.size()) +
+                                        "\r\nConnection: close\r\n\r\n";
+            if (head) {
+                connection.write(headers);
+            } else if (i == 0) {
+                connection.write(headers + body);
+            } else {
+                connection.write(headers + body.substr(0, body.size() / 4));
+                connection.waitForPeerClose(std::chrono::seconds(20));
+            }
+            return;
+        }
+        connection.respond(404, {}, "");
+    }
+
+    const std::string whole_ = model(1u << 20, 'a');
+    const std::string stalling_ = model(stallingSize, 'k');
+    testing::TestHTTPServer server_;
+};
+
+// The application's HTTP stack with the hub's address leading to the
+// loopback hub, as a hosts-file entry would.
+class HubRoutedHTTPClient final : public platform::HTTPClient {
+public:
+    HubRoutedHTTPClient(platform::HTTPClient& inner, std::string to) : inner_(inner), to_(std::move(to)) {}
+    void send(platform::HTTPRequest request, platform::CancellationToken token,
+              std::function<void(std::expected<platform::HTTPResponse, platform::HTTPError>)> completion) override {
+        route(request);
+        inner_.send(std::move(request), std::move(token), std::move(completion));
+    }
+    void streamLines(platform::HTTPRequest request, platform::CancellationToken token,
+                     platform::HTTPLineHandlers handlers) override {
+        route(request);
+        inner_.streamLines(std::move(request), std::move(token), std::move(handlers));
+    }
+    void download(platform::HTTPDownloadRequest request, platform::CancellationToken token,
+                  std::function<void(const platform::HTTPDownloadProgress&)> onProgress,
+                  std::function<void(std::expected<platform::HTTPDownloadResult, platform::HTTPError>)> completion)
+        override {
+        route(request.request);
+        inner_.download(std::move(request), std::move(token), std::move(onProgress), std::move(completion));
+    }
+
+private:
+    void route(platform::HTTPRequest& request) const {
+        const std::string hub = "https://huggingface.co";
+        if (request.url.starts_with(hub)) request.url = to_ + request.url.substr(hub.size());
+    }
+    platform::HTTPClient& inner_;
+    std::string to_;
+};
+
+class CatalogueDownloadTest : public LocalModelSectionsTest {
+protected:
+    platform::PlatformServices platformServices() override {
+        // Without child processes downloads use the HTTP client alone.
+        auto s = world.services(4242);
+        return platform::PlatformServices{
+            .accessibility = s.accessibility,
+            .workspace = s.workspace,
+            .screens = s.screens,
+            .events = s.events,
+            .pasteboard = s.pasteboard,
+            .inputSources = s.inputSources,
+            .power = s.power,
+            .inlinePrediction = s.inlinePrediction,
+            .permissions = s.permissions,
+            .keychain = s.keychain,
+            .http = routed,
+            .capture = s.capture,
+            .spellChecker = s.spellChecker,
+            .languageRecognizer = s.languageRecognizer,
+            .ui = s.ui,
+            .processIdentifier = s.processIdentifier,
+            .gpuRegistry = s.gpuRegistry,
+            .processes = nullptr,
+            .openPanel = nullptr,
+        };
+    }
+    std::string status(std::size_t i) {
+        return id(DownloadableModelCatalogView::rowIdentifier(DownloadableRuntimeModel::catalog()[i].filename) + ".status")
+            .text();
+    }
+    NodeRef rowButton(std::size_t i, const std::string& text) {
+        auto row = id(DownloadableModelCatalogView::rowIdentifier(DownloadableRuntimeModel::catalog()[i].filename));
+        auto found = row.find(Query::withText(text));
+        if (!found) throw std::runtime_error("no " + text + " in row " + std::to_string(i));
+        return *found;
+    }
+    NodeRef rowSymbol(std::size_t i, const std::string& symbol) {
+        auto row = id(DownloadableModelCatalogView::rowIdentifier(DownloadableRuntimeModel::catalog()[i].filename));
+        auto found = row.find(Query::withSymbol(symbol));
+        if (!found) throw std::runtime_error("no " + symbol + " in row " + std::to_string(i));
+        return *found;
+    }
+
+    LoopbackCatalogueHub hub;
+    HubRoutedHTTPClient routed{world.services(4242).http, hub.origin()};
+};
+
+TEST_F(CatalogueDownloadTest, RowsFollowTheDownloadManager) {
+    launch();
+    const auto& catalogue = DownloadableRuntimeModel::catalog();
+    // A catalogue file already in the folder.
+    writeFile(modelsFolder() / catalogue[3].filename, LoopbackCatalogueHub::model(4096, 'z'));
+    openPane();
+    ASSERT_TRUE(id("settings.engine.modelsFolder.refresh").click());
+    EXPECT_EQ(status(3), "Installed  \u2022  ~5.0 GB");
+    EXPECT_TRUE(rowSymbol(3, "checkmark.circle.fill").exists());
+    EXPECT_EQ(status(0), "Not installed  \u2022  ~0.8 GB");
+
+    // It is removed by hand: Refresh shows it not installed, with Get.
+    fs::remove(modelsFolder() / catalogue[3].filename);
+    ASSERT_TRUE(id("settings.engine.modelsFolder.refresh").click());
+    EXPECT_EQ(status(3), "Not installed  \u2022  ~5.0 GB");
+    EXPECT_TRUE(rowButton(3, "Get").exists());
+
+    // A whole download installs the file and the runtime offers it.
+    ASSERT_TRUE(rowButton(0, "Get").click());
+    ASSERT_TRUE(pumpUntil([&] { return status(0).starts_with("Installed"); })) << status(0);
+    EXPECT_TRUE(fs::exists(modelsFolder() / catalogue[0].filename));
+    ASSERT_TRUE(pumpUntil([&] { return find(Query::id("settings.engine.installed." + catalogue[0].filename)).has_value(); }));
+    EXPECT_TRUE(shows(catalogue[0].displayName));
+
+    // A missing file fails, with the message on a red line of its own.
+    ASSERT_TRUE(rowButton(2, "Get").click());
+    ASSERT_TRUE(pumpUntil([&] { return status(2).starts_with("Download failed"); })) << status(2);
+    EXPECT_EQ(status(2), "Download failed  \u2022  ~4.5 GB");
+    auto failure = id(DownloadableModelCatalogView::rowIdentifier(catalogue[2].filename) + ".failure");
+    EXPECT_FALSE(failure.text().empty());
+    EXPECT_EQ(failure.foreground(), resolve(Color::red_(), ColorScheme::light));
+    EXPECT_TRUE(rowButton(2, "Retry").exists());
+
+    // A stalled download pauses with its progress, in orange, and cancels.
+    ASSERT_TRUE(rowButton(1, "Get").click());
+    ASSERT_TRUE(pumpUntil([&] { return status(1).starts_with("Downloading "); })) << status(1);
+    ASSERT_TRUE(rowSymbol(1, "pause.circle.fill").click());
+    ASSERT_TRUE(pumpUntil([&] { return status(1).starts_with("Paused"); })) << status(1);
+    EXPECT_EQ(id(DownloadableModelCatalogView::rowIdentifier(catalogue[1].filename) + ".status").foreground(),
+              resolve(Color::orange(), ColorScheme::light));
+    ASSERT_TRUE(rowSymbol(1, "xmark.circle.fill").click());
+    ASSERT_TRUE(pumpUntil([&] { return status(1).starts_with("Not installed"); })) << status(1);
+}
+
+TEST_F(CatalogueDownloadTest, AddYourOwnImportsThroughTheOpenPanel) {
+    launch();
+    const fs::path outside = home / "Downloads" / "mine.gguf";
+    writeFile(outside, LoopbackCatalogueHub::model(8192, 'm'));
+    bool asked = false;
+    env().openPanel().setResponder([&](const platform::ui::OpenPanelConfiguration& configuration) {
+        asked = true;
+        EXPECT_EQ(configuration.allowedExtensions, std::vector<std::string>{"gguf"});
+        return platform::ui::OpenPanelResult{true, {outside}};
+    });
+    openPane();
+    ASSERT_TRUE(must(Query::withText("Add Your Own")).click());
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(pumpUntil([&] { return find(Query::id("settings.engine.installed.mine.gguf")).has_value(); }));
+    EXPECT_TRUE(fs::exists(modelsFolder() / "mine.gguf"));
+}
+
+}  // namespace
+}  // namespace dravel
