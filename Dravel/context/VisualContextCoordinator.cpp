@@ -270,8 +270,9 @@ void VisualContextCoordinator::scheduleRefresh(const VisualContextSession& sessi
     if (!refreshContextProvider) return;
     const platform::Uuid sessionID = session.id;
     tasks_.refresh = runLoop_.postAfter(refreshInterval_, lifetime_, [this, sessionID] {
-        if (!phaseHasSession(sessionID) || !refreshContextProvider) return;
-        const std::optional<FocusedInputSnapshot> fresh = refreshContextProvider();
+        if (!phaseHasSession(sessionID)) return;
+        const std::optional<FocusedInputSnapshot> fresh =
+            refreshContextProvider ? refreshContextProvider() : std::nullopt;
         const std::optional<VisualContextSession> current = phase_.session();
         if (!current || current->id != sessionID) return;
         const auto context = revalidatedSnapshot(fresh, current->field, current->surface);

@@ -69,13 +69,19 @@ bool hasLetterOrNumberCharacter(std::string_view s) {
     return false;
 }
 
-std::optional<SurfaceContext> makeSurfaceContext(const SuggestionCaretContext& context) {
+std::optional<SurfaceContext> makeSurfaceContext(const SuggestionCaretContext& context,
+                                                 const PromptBuildServices& services) {
     const AppSurfaceClass surfaceClass =
         classify(std::optional<std::string>(context.bundleIdentifier), context.isIntegratedTerminal);
     if (surfaceClass == AppSurfaceClass::codeEditor || surfaceClass == AppSurfaceClass::terminal) return std::nullopt;
     std::string applicationName = joinedWords(context.applicationName);
     if (applicationName.empty()) return std::nullopt;
-    std::optional<std::string> title = SurfaceContext::cleanedWindowTitle(context.windowTitle, applicationName);
+    // The window title is outside text too: it names what another
+    // application shows, so it passes the redactor (or is left out).
+    std::optional<std::string> windowTitle;
+    if (context.windowTitle && services.redactSensitiveText)
+        windowTitle = services.redactSensitiveText(bounded(*context.windowTitle));
+    std::optional<std::string> title = SurfaceContext::cleanedWindowTitle(windowTitle, applicationName);
     std::optional<std::string> placeholder;
     if (context.fieldPlaceholder) {
         const std::string cleaned =
@@ -245,7 +251,7 @@ SuggestionRequestBuildResult SuggestionRequest::build(SuggestionCaretContext con
 
     // 7. Surface context.
     std::optional<SurfaceContext> surface;
-    if (settings.isSurfaceContextEnabled) surface = makeSurfaceContext(context);
+    if (settings.isSurfaceContextEnabled) surface = makeSurfaceContext(context, services);
 
     // 8. History.
     std::vector<std::string> history = endpoint ? std::vector<std::string>{} : historyExamples;

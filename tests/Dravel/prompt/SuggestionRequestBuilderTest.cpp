@@ -165,10 +165,20 @@ TEST_F(SuggestionRequestBuilderTest, ClipboardIsShortenedByTheInstalledExcerptAf
 
 TEST_F(SuggestionRequestBuilderTest, OutsideTextThatCannotBeCheckedForSecretsIsDropped) {
     settings.isClipboardContextEnabled = true;
+    context.windowTitle = "unreadable title";
     const auto built = build(std::string("unreadable clipboard text"), std::string("unreadable screen text"));
     EXPECT_FALSE(built.request.clipboardContext.has_value());
     EXPECT_FALSE(built.request.visualContextSummary.has_value());
+    ASSERT_TRUE(built.request.surfaceContext.has_value());
+    EXPECT_FALSE(built.request.surfaceContext->windowTitle.has_value());
     EXPECT_EQ(built.request.prompt.find("unreadable"), std::string::npos);
+}
+
+TEST_F(SuggestionRequestBuilderTest, TheWindowTitleIsRedacted) {
+    context.windowTitle = "Deploy key sk-abcdef1234567890 \u2014 Mail";
+    const auto prompt = build().request.prompt;
+    EXPECT_EQ(prompt.find("sk-"), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find("Title: Deploy key [redacted]"), std::string::npos) << prompt;
 }
 
 TEST_F(SuggestionRequestBuilderTest, ScreenTextIsRedactedCleanedAndCapped) {
