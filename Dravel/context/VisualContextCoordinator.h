@@ -67,7 +67,6 @@ public:
     void stop() override;
     std::optional<std::string> excerptText(const FocusedInputContext& context) override;
 
-    const VisualContextSessionPhase& phase() const { return phase_; }
     const VisualContextConfiguration& configuration() const { return configuration_; }
     // True from the start of a capture until the generator has answered.
     bool isCapturing() const { return runningCaptures_ > 0; }
