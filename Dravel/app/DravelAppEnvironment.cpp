@@ -289,7 +289,32 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     // Clipboard and screen context.
     clipboardContextProvider_ = std::make_unique<ClipboardContextProvider>(desktop.pasteboard);
     clipboardRelevanceFilter_ = std::make_unique<ClipboardRelevanceFilter>(context_.clock);
-    visualContextCoordinator_ = std::make_unique<VisualContextCoordinator>();
+    // Screen context: the window around the field, read by the platform's
+    // text recogniser one pass at a time; secrets redacted before any
+    // recognised text is kept, dumped or handed on.
+    sensitiveTextRedactor_ = std::make_unique<SensitiveTextRedactor>();
+    windowScreenshotService_ = std::make_unique<WindowScreenshotService>(desktop.capture, desktop.screens);
+    ocrWorkGate_ = std::make_unique<OCRWorkGate>(context_.runLoop);
+    screenshotDebugDump_ =
+        std::make_unique<ScreenshotDebugDump>(platform::Folders(context_.process).desktop(), context_.clock);
+    screenshotContextGenerator_ = std::make_unique<ScreenshotContextGenerator>(ScreenshotContextGenerator::Services{
+        .screenshotService = *windowScreenshotService_,
+        .recognizer = desktop.textRecognizer,
+        .gate = *ocrWorkGate_,
+        .loop = context_.runLoop,
+        .redactor = *sensitiveTextRedactor_,
+        .debugDump = screenshotDebugDump_.get()});
+    visualContextCoordinator_ = std::make_unique<VisualContextCoordinator>(VisualContextCoordinator::Dependencies{
+        .generator = *screenshotContextGenerator_,
+        .screenRecordingPermissionProvider = [permissions = permissionManager_.get()] {
+            return permissions->screenRecordingGranted();
+        },
+        .runLoop = context_.runLoop,
+        .clock = context_.clock,
+        .refreshInterval = std::chrono::seconds(3),
+        .excerptLifetime = std::chrono::seconds(6),
+        .configuration = VisualContextConfiguration::focusedArea(),
+        .logger = DravelLog::app()});
 
     // The engines and their router. This desktop has no on-device system
     // model, so its slot answers every request with the availability
@@ -407,6 +432,19 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     // host after all.
     acceptKeyReposter_ = std::make_unique<AcceptKeyReposter>(desktop.events, *inputSuppression_);
     suggestionCoordinator_->setAcceptKeyReposter(acceptKeyReposter_.get());
+
+    // Outside text (clipboard, screen excerpt, the window-title fallback)
+    // enters a prompt only once the redactor has checked it.
+    suggestionCoordinator_->promptBuildServices.redactSensitiveText =
+        [redactor = sensitiveTextRedactor_.get()](std::string_view text) -> std::optional<std::string> {
+        auto redacted = redactor->redactSensitiveText(text);
+        if (!redacted) return std::nullopt;
+        return std::move(redacted->text);
+    };
+    suggestionCoordinator_->promptBuildServices.clipboardExcerpt = [](std::string_view cleaned,
+                                                                      std::string_view precedingText) {
+        return ClipboardContextProvider::excerpt(cleaned, precedingText);
+    };
 
     // The emoji picker, macros and the inline command coordinator join here.
 

@@ -25,7 +25,12 @@
 #include "Dravel/input/SuggestionInserter.h"
 #include "Dravel/context/ClipboardContextProvider.h"
 #include "Dravel/context/ClipboardRelevanceFilter.h"
+#include "Dravel/context/OCRWorkGate.h"
+#include "Dravel/context/ScreenshotContextGenerator.h"
+#include "Dravel/context/ScreenshotDebugDump.h"
+#include "Dravel/context/SensitiveTextRedactor.h"
 #include "Dravel/context/VisualContextCoordinator.h"
+#include "Dravel/context/WindowScreenshotService.h"
 #include "Dravel/engines/FoundationModelAvailabilityService.h"
 #include "Dravel/engines/SuggestionEngineRouter.h"
 #include "Dravel/metrics/PerformanceMetricsStore.h"
@@ -138,6 +143,7 @@ public:
     OverlayController& overlayController() { return *overlayController_; }
     ActivationIndicatorController& activationIndicatorController() { return *activationIndicatorController_; }
     ClipboardContextProvider& clipboardContextProvider() { return *clipboardContextProvider_; }
+    VisualContextCoordinator& visualContextCoordinator() { return *visualContextCoordinator_; }
     SuggestionCoordinator& suggestionCoordinator() { return *suggestionCoordinator_; }
     SettingsCoordinator& settingsCoordinator() { return *settingsCoordinator_; }
     platform::ui::ApplicationActivation& applicationActivation() { return *applicationActivation_; }
@@ -204,6 +210,11 @@ private:
     std::unique_ptr<ActivationIndicatorController> activationIndicatorController_;
     std::unique_ptr<ClipboardContextProvider> clipboardContextProvider_;
     std::unique_ptr<ClipboardRelevanceFilter> clipboardRelevanceFilter_;
+    std::unique_ptr<SensitiveTextRedactor> sensitiveTextRedactor_;
+    std::unique_ptr<WindowScreenshotService> windowScreenshotService_;
+    std::unique_ptr<OCRWorkGate> ocrWorkGate_;
+    std::unique_ptr<ScreenshotDebugDump> screenshotDebugDump_;
+    std::unique_ptr<ScreenshotContextGenerator> screenshotContextGenerator_;
     std::unique_ptr<VisualContextCoordinator> visualContextCoordinator_;
     std::unique_ptr<SuggestionGenerating> systemModelEngine_;
     std::unique_ptr<SuggestionGenerating> llamaEngine_;

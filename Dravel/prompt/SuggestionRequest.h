@@ -25,12 +25,14 @@ struct SuggestionRequestBuildResult;
 // The services the builder takes from other parts of the application.
 struct PromptBuildServices {
     // Replaces secrets in outside text (clipboard, screen text) with
-    // "[redacted]". Without a redactor no outside text reaches a prompt.
-    std::function<std::string(std::string_view)> redactSensitiveText;
+    // "[redacted]"; none when the text cannot be checked, which drops it.
+    // Without a redactor no outside text reaches a prompt.
+    std::function<std::optional<std::string>(std::string_view)> redactSensitiveText;
     // Names a request in logs; the default is `RandomMacroEvaluator::makeRequestID()`.
     std::function<std::string()> makeRequestID;
     // Shortens the cleaned clipboard text to what is relevant to the text
-    // before the caret; the default is `relevantClipboardExcerpt`.
+    // before the caret (the composition root installs
+    // `ClipboardContextProvider::excerpt`); without it the text stays whole.
     std::function<std::string(std::string_view cleaned, std::string_view precedingText)> clipboardExcerpt;
 };
 
@@ -130,12 +132,6 @@ struct SuggestionKind {
         return a.kind == b.kind && (a.kind == Kind::continuation || a.typoWord == b.typoWord);
     }
 };
-
-// The clipboard lines that matter for the text being written: a text of
-// fewer than four lines unchanged; otherwise the lines that share a word of
-// at least three characters with the text, or its first 300 characters when
-// no line does.
-std::string relevantClipboardExcerpt(std::string_view cleanedText, std::string_view precedingText);
 
 // The earlier-writing block of the prompt, absent when no sample fits.
 std::optional<PromptSection> earlierWritingSection(const std::vector<std::string>& samples);

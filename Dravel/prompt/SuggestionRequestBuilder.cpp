@@ -69,13 +69,19 @@ bool hasLetterOrNumberCharacter(std::string_view s) {
     return false;
 }
 
-std::optional<SurfaceContext> makeSurfaceContext(const SuggestionCaretContext& context) {
+std::optional<SurfaceContext> makeSurfaceContext(const SuggestionCaretContext& context,
+                                                 const PromptBuildServices& services) {
     const AppSurfaceClass surfaceClass =
         classify(std::optional<std::string>(context.bundleIdentifier), context.isIntegratedTerminal);
     if (surfaceClass == AppSurfaceClass::codeEditor || surfaceClass == AppSurfaceClass::terminal) return std::nullopt;
     std::string applicationName = joinedWords(context.applicationName);
     if (applicationName.empty()) return std::nullopt;
-    std::optional<std::string> title = SurfaceContext::cleanedWindowTitle(context.windowTitle, applicationName);
+    // The window title is outside text too: it names what another
+    // application shows, so it passes the redactor (or is left out).
+    std::optional<std::string> windowTitle;
+    if (context.windowTitle && services.redactSensitiveText)
+        windowTitle = services.redactSensitiveText(bounded(*context.windowTitle));
+    std::optional<std::string> title = SurfaceContext::cleanedWindowTitle(windowTitle, applicationName);
     std::optional<std::string> placeholder;
     if (context.fieldPlaceholder) {
         const std::string cleaned =
@@ -138,34 +144,6 @@ bool SuggestionRequest::isPrefixEligible(std::string_view precedingText, bool su
     return !trailingWordFragment(precedingText).has_value();
 }
 
-std::string relevantClipboardExcerpt(std::string_view cleaned, std::string_view precedingText) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t at = cleaned.find('\n'); at != std::string_view::npos; at = cleaned.find('\n', start)) {
-        lines.push_back(cleaned.substr(start, at - start));
-        start = at + 1;
-    }
-    lines.push_back(cleaned.substr(start));
-    if (lines.size() < 4) return std::string(cleaned);
-    const auto typedWords = PromptContextSanitizer::words(precedingText, 3);
-    std::string out;
-    bool any = false;
-    for (std::string_view line : lines) {
-        bool shares = false;
-        for (const std::string& word : PromptContextSanitizer::words(line, 3))
-            if (typedWords.contains(word)) {
-                shares = true;
-                break;
-            }
-        if (!shares) continue;
-        if (any) out.push_back('\n');
-        out += line;
-        any = true;
-    }
-    if (!any) return std::string(text::prefixGraphemes(cleaned, 300));
-    return out;
-}
-
 std::optional<PromptSection> earlierWritingSection(const std::vector<std::string>& samples) {
     std::string block = "Earlier writing by the same author:";
     std::size_t blockCharacters = text::graphemeCount(block);
@@ -212,12 +190,12 @@ std::optional<std::string> SuggestionRequest::clipboardExcerpt(const std::option
                                                                const PromptBuildServices& services) {
     if (!clipboardText || !settings.isClipboardContextEnabled) return std::nullopt;
     if (!services.redactSensitiveText) return std::nullopt;
-    const std::string redacted = services.redactSensitiveText(bounded(*clipboardText));
-    if (!hasLetterOrNumberCharacter(replacingAll(redacted, "[redacted]", " "))) return std::nullopt;
-    const std::string cleaned = PromptContextSanitizer::sanitize(redacted);
+    const std::optional<std::string> redacted = services.redactSensitiveText(bounded(*clipboardText));
+    if (!redacted) return std::nullopt;
+    if (!hasLetterOrNumberCharacter(replacingAll(*redacted, "[redacted]", " "))) return std::nullopt;
+    const std::string cleaned = PromptContextSanitizer::sanitize(*redacted);
     if (cleaned.empty() || !containsAlphanumeric(cleaned)) return std::nullopt;
-    const std::string excerpt = services.clipboardExcerpt ? services.clipboardExcerpt(cleaned, prefixText)
-                                                          : relevantClipboardExcerpt(cleaned, prefixText);
+    const std::string excerpt = services.clipboardExcerpt ? services.clipboardExcerpt(cleaned, prefixText) : cleaned;
     if (static_cast<std::int64_t>(text::graphemeCount(excerpt)) <= kClipboardExcerptCharacters) return excerpt;
     const std::string_view head = text::prefixGraphemes(
         excerpt, static_cast<std::size_t>(kClipboardExcerptCharacters - static_cast<std::int64_t>(kEllipsis.size())));
@@ -230,8 +208,9 @@ std::optional<std::string> SuggestionRequest::screenExcerpt(const std::optional<
     if (!screenText) return std::nullopt;
     if (!services.redactSensitiveText) return std::nullopt;
     const bool endpoint = engine == SuggestionEngineKind::openAICompatible;
-    const std::string redacted = services.redactSensitiveText(bounded(*screenText));
-    std::string cleaned = PromptContextSanitizer::sanitize(redacted, endpoint ? 1500 : 4000);
+    const std::optional<std::string> redacted = services.redactSensitiveText(bounded(*screenText));
+    if (!redacted) return std::nullopt;
+    std::string cleaned = PromptContextSanitizer::sanitize(*redacted, endpoint ? 1500 : 4000);
     if (!endpoint) {
         while (estimatedTokenCount(cleaned) +
                    2 * static_cast<std::int64_t>(text::scalarCount(nonASCIIScalars(cleaned))) >
@@ -272,7 +251,7 @@ SuggestionRequestBuildResult SuggestionRequest::build(SuggestionCaretContext con
 
     // 7. Surface context.
     std::optional<SurfaceContext> surface;
-    if (settings.isSurfaceContextEnabled) surface = makeSurfaceContext(context);
+    if (settings.isSurfaceContextEnabled) surface = makeSurfaceContext(context, services);
 
     // 8. History.
     std::vector<std::string> history = endpoint ? std::vector<std::string>{} : historyExamples;

@@ -1,6 +1,5 @@
 #include "Dravel/context/ClipboardContextProvider.h"
 #include "Dravel/context/ClipboardRelevanceFilter.h"
-#include "Dravel/context/VisualContextCoordinator.h"
 #include "Platform/sim/SimPasteboard.h"
 
 #include <gtest/gtest.h>
@@ -136,21 +135,6 @@ TEST(ClipboardRelevanceFilterTest, OnlyARecentRelatedCopyAfterTheBaseline) {
     EXPECT_EQ(filter.relevantText(text, 3, "march"), text);
     clock.advance(100s);
     EXPECT_EQ(filter.relevantText(text, 3, "march"), std::nullopt);
-}
-
-TEST(VisualContextCoordinatorTest, StaysIdleWithoutExcerpt) {
-    VisualContextCoordinator coordinator;
-    std::vector<VisualContextStatus> reported;
-    coordinator.onStateChange = [&](const VisualContextStatus& status, const std::optional<std::string>& excerpt) {
-        reported.push_back(status);
-        EXPECT_FALSE(excerpt);
-    };
-    coordinator.update(FocusedInputSnapshot{}, VisualContextConfiguration{});
-    EXPECT_EQ(coordinator.status(), VisualContextStatus::idle());
-    EXPECT_EQ(coordinator.excerptText(FocusedInputContext{}), std::nullopt);
-    EXPECT_EQ(coordinator.readyExcerptText(), std::nullopt);
-    coordinator.stop();
-    EXPECT_EQ(reported, std::vector<VisualContextStatus>{VisualContextStatus::idle()});
 }
 
 }  // namespace

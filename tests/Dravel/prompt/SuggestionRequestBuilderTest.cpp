@@ -11,8 +11,10 @@ namespace {
 
 namespace text = platform::text;
 
-// Stands in for the history module's redactor: API keys become "[redacted]".
-std::string redactKeys(std::string_view s) {
+// Stands in for the context module's redactor: API keys become "[redacted]";
+// a text holding "unreadable" cannot be checked.
+std::optional<std::string> redactKeys(std::string_view s) {
+    if (s.find("unreadable") != std::string_view::npos) return std::nullopt;
     std::string out(s);
     for (std::size_t at = out.find("sk-"); at != std::string::npos; at = out.find("sk-", at)) {
         std::size_t end = at;
@@ -145,11 +147,38 @@ TEST_F(SuggestionRequestBuilderTest, ClipboardIsRedactedBoundedAndShortened) {
     EXPECT_FALSE(SuggestionRequest::clipboardExcerpt(std::string("text"), settings, "", {}).has_value());
 }
 
-TEST_F(SuggestionRequestBuilderTest, ClipboardKeepsRelevantLines) {
-    EXPECT_EQ(relevantClipboardExcerpt("a\nb\nc", "x"), "a\nb\nc");
-    EXPECT_EQ(relevantClipboardExcerpt("release notes\nlunch menu\nrelease date\nparking", "The release is"),
-              "release notes\nrelease date");
-    EXPECT_EQ(relevantClipboardExcerpt("aaa\nbbb\nccc\nddd", "zzz"), "aaa\nbbb\nccc\nddd");
+TEST_F(SuggestionRequestBuilderTest, ClipboardIsShortenedByTheInstalledExcerptAfterCleaningThenCapped) {
+    settings.isClipboardContextEnabled = true;
+    PromptBuildServices withExcerpt = services();
+    std::vector<std::pair<std::string, std::string>> asked;
+    withExcerpt.clipboardExcerpt = [&](std::string_view cleaned, std::string_view preceding) {
+        asked.emplace_back(cleaned, preceding);
+        return std::string(1300, 'e');
+    };
+    const auto excerpt = SuggestionRequest::clipboardExcerpt(std::string("  key sk-abc123\n\n here  "), settings,
+                                                             "The release is", withExcerpt);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, "key redacted\nhere");
+    EXPECT_EQ(asked[0].second, "The release is");
+    EXPECT_EQ(excerpt, std::string(1197, 'e') + "...");
+}
+
+TEST_F(SuggestionRequestBuilderTest, OutsideTextThatCannotBeCheckedForSecretsIsDropped) {
+    settings.isClipboardContextEnabled = true;
+    context.windowTitle = "unreadable title";
+    const auto built = build(std::string("unreadable clipboard text"), std::string("unreadable screen text"));
+    EXPECT_FALSE(built.request.clipboardContext.has_value());
+    EXPECT_FALSE(built.request.visualContextSummary.has_value());
+    ASSERT_TRUE(built.request.surfaceContext.has_value());
+    EXPECT_FALSE(built.request.surfaceContext->windowTitle.has_value());
+    EXPECT_EQ(built.request.prompt.find("unreadable"), std::string::npos);
+}
+
+TEST_F(SuggestionRequestBuilderTest, TheWindowTitleIsRedacted) {
+    context.windowTitle = "Deploy key sk-abcdef1234567890 \u2014 Mail";
+    const auto prompt = build().request.prompt;
+    EXPECT_EQ(prompt.find("sk-"), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find("Title: Deploy key [redacted]"), std::string::npos) << prompt;
 }
 
 TEST_F(SuggestionRequestBuilderTest, ScreenTextIsRedactedCleanedAndCapped) {

@@ -1,0 +1,208 @@
+#include "AppScenarioFixture.h"
+
+#include "Platform/sim/SimHosts.h"
+
+#include <algorithm>
+
+using namespace dravel;
+using namespace dravel::scenario;
+
+namespace {
+
+// The simulated desktop's capture facility, noting which windows the
+// program captured (strips of the screen for font calibration are not
+// window captures).
+class WindowCaptureLog final : public platform::ScreenCapture {
+public:
+    explicit WindowCaptureLog(platform::ScreenCapture& inner) : inner_(inner) {}
+    std::expected<std::optional<platform::ShareableContent>, platform::CaptureError> shareableContent(
+        bool excludingDesktopWindows, bool onScreenWindowsOnly) override {
+        return inner_.shareableContent(excludingDesktopWindows, onScreenWindowsOnly);
+    }
+    std::expected<std::optional<platform::Bitmap>, platform::CaptureError> captureImage(
+        const platform::ContentFilter& filter, const platform::StreamConfiguration& configuration) override {
+        if (filter.window) capturedWindows.push_back(filter.window->windowID);
+        return inner_.captureImage(filter, configuration);
+    }
+    std::vector<platform::WindowListEntry> windowList(bool onScreenOnly, bool excludingDesktopElements) const override {
+        return inner_.windowList(onScreenOnly, excludingDesktopElements);
+    }
+    bool preflightAccess() const override { return inner_.preflightAccess(); }
+    platform::Rect mainDisplayBounds() const override { return inner_.mainDisplayBounds(); }
+    std::int32_t currentProcessIdentifier() const override { return inner_.currentProcessIdentifier(); }
+
+    std::vector<std::uint32_t> capturedWindows;
+
+private:
+    platform::ScreenCapture& inner_;
+};
+
+// A mail window drawn on the simulated desktop, with lines of text above the
+// reply field, Screen Recording granted, real tesseract reading the
+// captures, and the scripted engine recording every prompt.
+class ScreenContextScenario : public AppScenario {
+protected:
+    platform::PlatformServices platformServices() override {
+        auto services = world.services(4242);
+        return platform::PlatformServices{
+            services.accessibility, services.workspace, services.screens, services.events, services.pasteboard,
+            services.inputSources, services.power, services.inlinePrediction, services.permissions,
+            services.keychain, services.http, captures, services.spellChecker, services.languageRecognizer,
+            services.textRecognizer, services.ui, services.processIdentifier, services.gpuRegistry,
+            services.processes, services.openPanel};
+    }
+
+    void SetUp() override {
+        AppScenario::SetUp();
+        world.permissions().screenRecording = true;
+    }
+
+    sim::SimElement& drawMail(const std::vector<std::string>& lines, const std::string& bundle = "com.example.mail",
+                              const std::string& typed = "Thanks Maria, I will check the") {
+        auto& app = desktop.launch({bundle, "Mail", sim::HostProfile::standard()});
+        auto& window = app.addWindow("Re: Budget review", Rect(100, 40, 760, 640));
+        double y = 60;
+        for (const auto& line : lines) {
+            auto& paragraph = window.addText("AXStaticText", Rect(130, y, 700, 20), line, std::nullopt);
+            paragraph.text->editable = false;
+            y += 24;
+        }
+        auto& reply = window.addText("AXTextArea", Rect(130, 600, 700, 60), typed,
+                                     TextRange{static_cast<long>(typed.size()), 0});
+        mail = &app;
+        focus(app, reply);
+        return reply;
+    }
+
+    VisualContextCoordinator& screenContext() { return environment().visualContextCoordinator(); }
+
+    // Virtual time passes, but never while a capture is being read: the
+    // recogniser works in real time on its own thread, and the excerpt's
+    // lifetime must not run out meanwhile.
+    void advanceScreenContext(int milliseconds) {
+        for (int left = milliseconds; left > 0; left -= 10) {
+            advance(std::min(left, 10));
+            if (screenContext().isCapturing())
+                ASSERT_TRUE(runLoop.runUntil([&] { return !screenContext().isCapturing(); }, std::chrono::minutes(2)));
+        }
+    }
+    void waitForScreenContext() {
+        for (int waited = 0; waited < 2000 && screenContext().status().kind != VisualContextStatus::Kind::ready;
+             waited += 10)
+            advanceScreenContext(10);
+        ASSERT_EQ(screenContext().status(), VisualContextStatus::ready()) << screenContext().status().message;
+    }
+    // Types, then waits for the request that carries the field's whole text.
+    std::shared_ptr<dravel::testing::ScriptedEngine::Pending> typeAndAwaitPrompt(std::string_view text) {
+        for (char c : text) {
+            keyboard.typeText(std::string(1, c));
+            advanceScreenContext(60);
+        }
+        const std::string wanted = mail->focusedElement->valueUTF8();
+        for (int waited = 0; waited < 3000; waited += 20) {
+            auto last = engine.last();
+            if (last && !last->cancellation.isCancelled() && last->request.context.precedingText == wanted) return last;
+            advanceScreenContext(20);
+        }
+        return nullptr;
+    }
+    WindowCaptureLog captures{world.capture()};
+    sim::SimApplication* mail = nullptr;
+};
+
+const std::vector<std::string> kMail{
+    "Hi Sam, thanks for sending the budget review.",
+    "The marketing line grew by twelve percent this quarter.",
+    "Could you check the travel costs before Friday?",
+    "Best regards, Maria",
+};
+
+TEST_F(ScreenContextScenario, TheWindowAroundTheFieldIsReadAndReachesTheNextPromptWithSecretsRedacted) {
+    std::vector<std::string> lines = kMail;
+    lines.insert(lines.end(), {"Your new card 4111 1111 1111 1111 is active.", "API token sk-live4f9a8b7c6d5e4f3a2b1c0d9e",
+                               "-----BEGIN PRIVATE KEY-----", "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7",
+                               "-----END PRIVATE KEY-----"});
+    drawMail(lines);
+    launch();
+    waitForScreenContext();
+    EXPECT_FALSE(captures.capturedWindows.empty());
+
+    const auto request = typeAndAwaitPrompt(" costs");
+    ASSERT_TRUE(request);
+    const std::string& prompt = request->request.prompt;
+    ASSERT_TRUE(request->request.visualContextSummary.has_value()) << prompt;
+    EXPECT_NE(prompt.find("Nearby on screen: "), std::string::npos) << prompt;
+    for (const char* expected : {"marketing line grew by twelve percent", "travel costs before Friday"})
+        EXPECT_NE(prompt.find(expected), std::string::npos) << expected << " in\n" << prompt;
+    EXPECT_NE(prompt.find("redacted"), std::string::npos) << prompt;
+    for (const char* secret : {"4111", "1111 1111", "live4f9a", "sk-", "MIIEvQ", "BAQC7", "PRIVATE KEY"})
+        EXPECT_EQ(prompt.find(secret), std::string::npos) << secret << " in\n" << prompt;
+}
+
+TEST_F(ScreenContextScenario, TheExcerptIsRefreshedWhileTheFieldKeepsFocusAndWithdrawnWhenRecordingIsRevoked) {
+    drawMail(kMail);
+    launch();
+    waitForScreenContext();
+    const std::size_t first = captures.capturedWindows.size();
+    advanceScreenContext(3500);
+    EXPECT_GT(captures.capturedWindows.size(), first);
+    EXPECT_EQ(screenContext().status(), VisualContextStatus::ready());
+
+    // Revoked: the next refresh finds no permission and ends the session.
+    world.permissions().screenRecording = false;
+    world.capture().accessGranted = false;
+    environment().permissionManager().refresh();
+    const std::size_t atRevoke = captures.capturedWindows.size();
+    advanceScreenContext(3100);
+    EXPECT_EQ(screenContext().status(), VisualContextStatus::idle());
+    EXPECT_EQ(coordinator().latestVisualContextText().get(), std::nullopt);
+    advanceScreenContext(7000);
+    EXPECT_EQ(captures.capturedWindows.size(), atRevoke);
+}
+
+TEST_F(ScreenContextScenario, ASecureFieldOrADisabledApplicationNeverTriggersACapture) {
+    launch();
+    settings().addDisabledApplication("com.example.private", "Private Mail");
+    advance(100);
+
+    auto& bank = desktop.launch({"com.example.bank", "Bank", sim::HostProfile::standard()});
+    auto& window = bank.addWindow("Sign in", Rect(300, 200, 500, 300));
+    window.addText("AXStaticText", Rect(320, 240, 400, 20), "Welcome back to your account overview", std::nullopt)
+        .text->editable = false;
+    auto& password = window.addText("AXTextField", Rect(320, 300, 300, 24), "", TextRange{0, 0});
+    password.subrole = "AXSecureTextField";
+    password.text->secure = true;
+    focus(bank, password);
+    keyboard.typeText("hunter2");
+    advanceScreenContext(4000);
+
+    drawMail(kMail, "com.example.private");
+    advanceScreenContext(4000);
+    EXPECT_TRUE(captures.capturedWindows.empty());
+    EXPECT_EQ(screenContext().status(), VisualContextStatus::idle());
+
+    // The same window in an application that is not disabled is captured.
+    drawMail(kMail);
+    waitForScreenContext();
+    EXPECT_FALSE(captures.capturedWindows.empty());
+}
+
+TEST_F(ScreenContextScenario, ClipboardTextReachesThePromptRedacted) {
+    world.pasteboard().copy("whatever was copied before the program started");
+    drawMail({"Subject: travel plans"}, "com.example.mail", "Please book the");
+    launch();
+    settings().setClipboardContextEnabled(true);
+    advance(100);
+    // The first look at the clipboard is its baseline; a later copy counts.
+    ASSERT_TRUE(typeAndAwaitPrompt(" train"));
+    world.pasteboard().copy("Booking reference for the hotel: card 4111-1111-1111-1111, key AKIAIOSFODNN7EXAMPLE");
+    const auto request = typeAndAwaitPrompt(" and hotel");
+    ASSERT_TRUE(request);
+    const std::string& prompt = request->request.prompt;
+    EXPECT_NE(prompt.find("On the clipboard: Booking reference for the hotel"), std::string::npos) << prompt;
+    EXPECT_NE(prompt.find("redacted"), std::string::npos) << prompt;
+    for (const char* secret : {"4111", "AKIA", "EXAMPLE"})
+        EXPECT_EQ(prompt.find(secret), std::string::npos) << secret << " in\n" << prompt;
+}
+
+}  // namespace
