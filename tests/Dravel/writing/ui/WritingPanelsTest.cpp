@@ -114,6 +114,29 @@ TEST_F(WritingPanelsTest, TheRibbonShowsMatchesReportsClicksAndInstallsOneClickA
     savePNG(*panel.panel(), "emoji-picker-no-match.png");
 }
 
+TEST_F(WritingPanelsTest, TheSelectedCellScrollsIntoViewWhenTheSelectionMoves) {
+    EmojiPickerPanelController panel(ui, mouse, screenList);
+    std::vector<std::string> glyphs;
+    for (int i = 0; i < 12; ++i) glyphs.push_back(i % 2 ? "\U0001F604" : "\U0001F44D");
+    panel.show("s", matchesOf(glyphs), 0, Rect(300, 500, 1, 16));
+    ui.flush();
+    EXPECT_EQ(panel.panel()->frame().width(), 270) << "twelve matches scroll in a ribbon of eight cells";
+    auto visible = [&](int index) {
+        const Rect cell = must(Query::id("emojiPicker.cell." + std::to_string(index))).screenFrame();
+        const Rect frame = panel.panel()->frame();
+        return cell.minX() >= frame.minX() && cell.maxX() <= frame.maxX();
+    };
+    EXPECT_TRUE(visible(0));
+    EXPECT_FALSE(visible(11));
+    panel.updateSelection(11);
+    ui.flush();
+    EXPECT_TRUE(visible(11));
+    EXPECT_FALSE(visible(0));
+    panel.updateSelection(0);
+    ui.flush();
+    EXPECT_TRUE(visible(0)) << "wrapping to the first cell scrolls back";
+}
+
 TEST_F(WritingPanelsTest, ThePreviewPillIsAsWideAsItsTextAndKeycap) {
     InlinePreviewPanelController preview(ui, mouse, screenList);
     int clicks = 0, outside = 0;
