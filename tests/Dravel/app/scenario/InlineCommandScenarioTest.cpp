@@ -95,7 +95,8 @@ TEST_F(InlineCommandScenario, EscapeAClickElsewhereOrAMovedCaretCancelAMacroAndL
 }
 
 TEST_F(InlineCommandScenario, TypingAColonAndANameRanksEmojiAndTheKeyboardPicksOne) {
-    setField("Hi ");
+    const std::string before = "Hi e\u0301 \U0001F600 ";
+    setField(before);
     type(":smi");
     advance(200);
     ASSERT_TRUE(ribbon().isShown());
@@ -109,7 +110,7 @@ TEST_F(InlineCommandScenario, TypingAColonAndANameRanksEmojiAndTheKeyboardPicksO
     const EmojiMatch chosen = ribbon().model().matches.get()[1];
     EXPECT_FALSE(press(kTabKey));
     advance(200);
-    EXPECT_EQ(fieldValue(), "Hi " + chosen.displayGlyph);
+    EXPECT_EQ(fieldValue(), before + chosen.displayGlyph);
     EXPECT_FALSE(ribbon().isShown());
 
     // What was used comes first next time.
@@ -119,7 +120,7 @@ TEST_F(InlineCommandScenario, TypingAColonAndANameRanksEmojiAndTheKeyboardPicksO
     ASSERT_TRUE(ribbon().isShown());
     EXPECT_EQ(ribbonAliases().front(), chosen.entry.aliases.front());
     EXPECT_FALSE(press(kEscapeKey));
-    EXPECT_EQ(fieldValue(), "Hi " + chosen.displayGlyph + " :smi");
+    EXPECT_EQ(fieldValue(), before + chosen.displayGlyph + " :smi");
 }
 
 TEST_F(InlineCommandScenario, AClickOnARibbonCellInsertsItAndAClickElsewhereCancels) {
