@@ -2,6 +2,7 @@
 
 #include "Dravel/base/DravelLog.h"
 #include "Dravel/base/LoggingConfiguration.h"
+#include "Dravel/writing/InlinePredictionNudge.h"
 
 #include <memory>
 
@@ -113,8 +114,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     environment_->inputMonitor().start();
     environment_->appUpdateManager().start();
     environment_->suggestionCoordinator().start();
-    // Then the inline command coordinator; then onboarding or the permission
-    // reminder.
+    environment_->inlineCommandCoordinator().start();
+    // Onboarding or the permission reminder comes here.
+
+    // The week before the reminder about the system's inline predictions
+    // counts from the first launch.
+    InlinePredictionNudge::recordStartDateIfNeeded(context_.standardDefaults, context_.clock.wallNow());
 
     didStartServices_ = true;
     log.info("All services started");
@@ -144,7 +149,8 @@ void AppDelegate::applicationWillTerminate() {
     DravelLog::app().info("Dravel terminating, releasing services");
     hideActivationIndicator();
     environment_->suggestionCoordinator().stop();
-    // Typing history flushes and the inline command coordinator stops here.
+    // Typing history flushes here.
+    environment_->inlineCommandCoordinator().stop();
     environment_->inputMonitor().stop();
     environment_->focusModel().tracker().stop();
     environment_->runtimeModel().cancelActivity();

@@ -12,10 +12,15 @@
 #include "Dravel/models/catalog/DownloadableRuntimeModel.h"
 #include "Dravel/settings/PerAppRules.h"
 #include "Dravel/writing/SpellingDictionaryResources.h"
+#include "Dravel/writing/macros/StandardMacroEngine.h"
+#include "Dravel/base/DravelDebugOptions.h"
 #include "Platform/capture/ScreenCapture.h"
 
 #include "Platform/foundation/Dates.h"
 #include "Platform/foundation/Folders.h"
+#include "Platform/foundation/Uuid.h"
+
+#include <random>
 
 namespace dravel {
 
@@ -165,8 +170,12 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         DravelLog::app());
 
     calendarGuard_ = std::make_unique<CalendarAccessibilityCaptureGuard>(desktop.accessibility, desktop.workspace);
-    inputMonitor_->onPointerDown = [guard = calendarGuard_.get()](platform::Point point) {
+    // Mouse-downs also reach the writing aids' click-away monitors, in
+    // screen coordinates (y up).
+    mouseEventMonitors_ = std::make_unique<platform::ui::MouseEventMonitors>(desktop.ui.windows());
+    inputMonitor_->onPointerDown = [this, guard = calendarGuard_.get()](platform::Point point) {
         guard->noteMouseDown(point);
+        if (screenCoordinates_) mouseEventMonitors_->mouseDown(screenCoordinates_->appKitRect(Rect(point, {0, 0})).origin);
     };
     auto* settings = suggestionSettings_.get();
     inputMonitor_->globalToggleKeyCodeProvider = [settings] { return settings->globalToggleBinding().get().keyCode; };
@@ -446,7 +455,64 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         return ClipboardContextProvider::excerpt(cleaned, precedingText);
     };
 
-    // The emoji picker, macros and the inline command coordinator join here.
+    // The emoji picker, the macro engine and preview, the macro controller
+    // and the inline command coordinator over both.
+    auto panelScreens = [&screens = desktop.screens] { return displayScreens(screens); };
+    auto mayLogTypedText = [] { return DravelDebugOptions::isEnabled(); };
+    emojiPickerPanel_ =
+        std::make_unique<EmojiPickerPanelController>(desktop.ui, *mouseEventMonitors_, panelScreens);
+    emojiPickerController_ = std::make_unique<EmojiPickerController>(EmojiPickerController::Dependencies{
+        .matcherProvider = [resources = context_.bundle.resourceFolder] {
+            return std::make_shared<const EmojiMatcher>(
+                std::make_shared<const EmojiCatalog>(EmojiCatalog::bundled(resources, DravelLog::app())));
+        },
+        .panel = *emojiPickerPanel_,
+        .focusModel = *focusModel_,
+        .inputMonitor = *inputMonitor_,
+        .inserter = *inserter_,
+        .runLoop = context_.runLoop,
+        .isEnabled = [settings] { return settings->isEmojiPickerEnabled().get(); },
+        .emojiPreferences = [settings] {
+            return EmojiVariantPreferences{settings->preferredEmojiSkinTone().get(),
+                                           settings->preferredEmojiGender().get()};
+        },
+        .emojiUsage = [store = emojiUsageStore_.get()] { return store->snapshot(); },
+        .recordEmojiUsage = [store = emojiUsageStore_.get()](const std::string& alias) { store->recordUse(alias); },
+        .logger = DravelLog::suggestion(),
+        .mayLogTypedText = mayLogTypedText});
+    const SuggestionCalendar calendar = hostCalendar(context_.process);
+    auto random = std::make_shared<std::mt19937_64>(std::random_device{}());
+    MacroEngine macroEngine = makeStandardMacroEngine(MacroEnvironment{
+        .now = [&clock = context_.clock] { return clock.wallNow(); },
+        .calendar = platform::Calendar("gregorian", calendar.timeZone, calendar.locale),
+        .locale = calendar.locale,
+        .randomSource = [random](std::int64_t lowest, std::int64_t highest) {
+            return std::uniform_int_distribution<std::int64_t>(lowest, highest)(*random);
+        },
+        .uuidSource = [] { return platform::Uuid::random().uuidString(); }});
+    inlinePreviewPanel_ =
+        std::make_unique<InlinePreviewPanelController>(desktop.ui, *mouseEventMonitors_, panelScreens);
+    macroController_ = std::make_unique<MacroController>(MacroController::Dependencies{
+        .engine = std::move(macroEngine),
+        .panel = *inlinePreviewPanel_,
+        .focusModel = *focusModel_,
+        .inputMonitor = *inputMonitor_,
+        .inserter = *inserter_,
+        .runLoop = context_.runLoop,
+        .mouseMonitors = mouseEventMonitors_.get(),
+        .isEnabled = [settings] { return settings->isMacroExpansionEnabled().get(); },
+        .acceptKeyLabel = [settings, focus = focusModel_.get()]() -> std::optional<std::string> {
+            const auto binding = settings->acceptanceBinding(focus->snapshot().bundleIdentifier);
+            if (binding.keyCode == kUnassignedKeyCode) return std::nullopt;
+            return binding.label;
+        },
+        .logger = DravelLog::suggestion(),
+        .mayLogTypedText = mayLogTypedText});
+    inlineCommandCoordinator_ =
+        std::make_unique<InlineCommandCoordinator>(*emojiPickerController_, *macroController_, *inputMonitor_);
+    suggestionCoordinator_->inlineCommandObserver =
+        [coordinator = inlineCommandCoordinator_.get(), alive = std::weak_ptr<bool>(inlineCommandsAlive_)](
+            const CapturedInputEvent& event) { return alive.lock() ? coordinator->handle(event) : false; };
 
     wireSubscriptions();
 }
@@ -455,6 +521,10 @@ DravelAppEnvironment::~DravelAppEnvironment() {
     // Subscriptions end before the services they reach; the coordinator
     // before what it holds, the corrector before its word lists and loads.
     cancellables_.clear();
+    *inlineCommandsAlive_ = false;
+    inlineCommandCoordinator_.reset();
+    macroController_.reset();
+    emojiPickerController_.reset();
     suggestionCoordinator_.reset();
     symSpellCorrector_.reset();
 }

@@ -53,10 +53,16 @@
 #include "Dravel/writing/CurrentWordSpellChecker.h"
 #include "Dravel/writing/SpellingLanguageResolver.h"
 #include "Dravel/writing/SymSpellCorrector.h"
+#include "Dravel/writing/capture/EmojiPickerController.h"
+#include "Dravel/writing/capture/InlineCommandCoordinator.h"
+#include "Dravel/writing/capture/MacroController.h"
 #include "Dravel/writing/emoji/EmojiUsageStore.h"
+#include "Dravel/writing/ui/EmojiPickerPanelController.h"
+#include "Dravel/writing/ui/InlinePreviewPanelController.h"
 #include "Platform/language/LanguageRecognizer.h"
 #include "Platform/spell/SpellChecker.h"
 #include "Platform/ui/ApplicationActivation.h"
+#include "Platform/ui/MouseEventMonitor.h"
 #include "Platform/ui/OpenPanel.h"
 
 #include "Platform/runloop/Published.h"
@@ -145,6 +151,15 @@ public:
     ClipboardContextProvider& clipboardContextProvider() { return *clipboardContextProvider_; }
     VisualContextCoordinator& visualContextCoordinator() { return *visualContextCoordinator_; }
     SuggestionCoordinator& suggestionCoordinator() { return *suggestionCoordinator_; }
+    // The inline captures (emoji after ":", macros after "/"), their panels
+    // and the coordinator that routes keys to both.
+    EmojiPickerController& emojiPickerController() { return *emojiPickerController_; }
+    MacroController& macroController() { return *macroController_; }
+    InlineCommandCoordinator& inlineCommandCoordinator() { return *inlineCommandCoordinator_; }
+    EmojiPickerPanelController& emojiPickerPanel() { return *emojiPickerPanel_; }
+    InlinePreviewPanelController& inlinePreviewPanel() { return *inlinePreviewPanel_; }
+    // Mouse-downs anywhere on the desktop, as the observer tap sees them.
+    platform::ui::MouseEventMonitors& mouseEventMonitors() { return *mouseEventMonitors_; }
     SettingsCoordinator& settingsCoordinator() { return *settingsCoordinator_; }
     platform::ui::ApplicationActivation& applicationActivation() { return *applicationActivation_; }
     // Opens the welcome guide; bound when onboarding is part of the build.
@@ -234,6 +249,14 @@ private:
     std::unique_ptr<DebugLogSink> debugLogSink_;
     std::unique_ptr<AcceptKeyReposter> acceptKeyReposter_;
     std::unique_ptr<SuggestionCoordinator> suggestionCoordinator_;
+    std::unique_ptr<platform::ui::MouseEventMonitors> mouseEventMonitors_;
+    std::unique_ptr<EmojiPickerPanelController> emojiPickerPanel_;
+    std::unique_ptr<EmojiPickerController> emojiPickerController_;
+    std::unique_ptr<InlinePreviewPanelController> inlinePreviewPanel_;
+    std::unique_ptr<MacroController> macroController_;
+    std::unique_ptr<InlineCommandCoordinator> inlineCommandCoordinator_;
+    // Cleared before the inline command coordinator goes.
+    std::shared_ptr<bool> inlineCommandsAlive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace dravel

@@ -210,6 +210,16 @@ void composeFrame(const TerminalView& view, std::string& out) {
     appendClipped(out, view.suggestionStatus, columns);
 
     const int caretRow = bodyTop + static_cast<int>(caretLine - first);
+    const int panelRows = static_cast<int>(view.panel.size());
+    const int lastBodyRow = std::min(rows - statusRows, bodyTop + bodyRows - 1);
+    const int panelTop = caretRow + panelRows <= lastBodyRow ? caretRow + 1 : std::max(bodyTop, caretRow - panelRows);
+    for (int k = 0; k < panelRows && panelTop + k <= lastBodyRow; ++k) {
+        if (panelTop + k == caretRow) break;
+        moveTo(out, panelTop + k, 1);
+        out += "\x1b[2K\x1b[0;7m ";
+        appendClipped(out, view.panel[static_cast<std::size_t>(k)], columns - 2);
+        out += " \x1b[0m";
+    }
     moveTo(out, std::min(caretRow, rows), builder.caretColumn() + 1);
     out += "\x1b[?25h";
 }

@@ -15,6 +15,9 @@ struct TerminalView {
     std::size_t selectionStart = 0;   // byte offsets into fieldText
     std::size_t selectionLength = 0;
     std::string ghostText;            // shown dim right after the caret; empty when none
+    // A writing aid's panel (the macro preview, the emoji list), drawn on
+    // the rows below the caret's line; empty when none is shown.
+    std::vector<std::string> panel;
     std::string engineStatus;
     std::string suggestionStatus;
     int rows = 24;
@@ -26,8 +29,9 @@ struct TerminalView {
 // The escape sequences that draw the view on a whole screen: the header and
 // notice at the top, the field's text wrapped to the width with the
 // selection in reverse video and the ghost text faint after the caret, and
-// the two status lines at the bottom; the terminal's cursor ends at the
-// caret. When the text is taller than its space, the rows around the caret
+// the two status lines at the bottom, and a panel over the rows below the
+// caret's line (above it when the caret is on the last row); the terminal's
+// cursor ends at the caret. When the text is taller than its space, the rows around the caret
 // are shown. Control characters of the text (a model's output included) are
 // shown as "?" and never reach the terminal.
 void composeFrame(const TerminalView& view, std::string& out);

@@ -265,6 +265,36 @@ void TerminalHost::fillStatus() {
     }
 }
 
+// The macro preview or the emoji picker's list, as the panels show them.
+void TerminalHost::fillInlinePanel() {
+    view_.panel.clear();
+    auto& environment = launch_.delegate().environment();
+    auto& preview = environment.inlinePreviewPanel();
+    if (preview.isShown()) {
+        std::string line = preview.model().previewText.get();
+        if (const auto& label = preview.model().acceptKeyLabel.get()) line += "  [" + *label + "]";
+        view_.panel.push_back(std::move(line));
+    }
+    auto& ribbon = environment.emojiPickerPanel();
+    if (ribbon.isShown()) {
+        const auto& matches = ribbon.model().matches.get();
+        const int selected = ribbon.model().selectedIndex.get();
+        std::string line = ":" + ribbon.model().query.get() + "  ";
+        if (matches.empty() && !ribbon.model().query.get().empty()) line += "No emoji";
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            const bool isSelected = static_cast<int>(i) == selected;
+            line += isSelected ? "[" : " ";
+            line += matches[i].displayGlyph;
+            line += isSelected ? "]" : " ";
+        }
+        view_.panel.push_back(std::move(line));
+        if (static_cast<std::size_t>(selected) < matches.size() && !matches[selected].entry.aliases.empty())
+            view_.panel.push_back(":" + matches[selected].entry.aliases.front() + ":  arrows choose, " +
+                                  environment.suggestionSettings().acceptanceBinding().get().label +
+                                  " inserts, Esc closes");
+    }
+}
+
 void TerminalHost::refresh() {
     if (launch_.isTerminating()) return;
     if (field_ && field_->text) {
@@ -285,6 +315,7 @@ void TerminalHost::refresh() {
         }
     }
     fillStatus();
+    fillInlinePanel();
     winsize size{};
     if (::ioctl(outputFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         view_.rows = size.ws_row;

@@ -72,6 +72,7 @@ private:
     void refresh();
     void updateNotice();
     void fillStatus();
+    void fillInlinePanel();
     void write(const std::string& bytes);
 
     SimulatedDesktopLaunch& launch_;

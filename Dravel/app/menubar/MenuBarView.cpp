@@ -2,7 +2,7 @@
 
 #include "Dravel/base/ApplicationBundleMetadata.h"
 #include "Dravel/base/DeviceInfo.h"
-#include "Dravel/app/menubar/InlinePredictionNudgeModel.h"
+#include "Dravel/writing/InlinePredictionNudge.h"
 #include "Dravel/app/menubar/MenuBarPopoverDismisser.h"
 #include "Dravel/app/updates/AppUpdateManager.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
@@ -109,14 +109,14 @@ Node MenuBarView::body() const {
         // The two state objects, made once for the view's lifetime.
         auto& dismisser = ctx.model<MenuBarPopoverDismisser>("popoverDismisser",
                                                              [&] { return new MenuBarPopoverDismisser(runtime); });
-        auto& nudge = ctx.model<InlinePredictionNudgeModel>("inlinePredictionNudge", [&] {
-            return new InlinePredictionNudgeModel(v.inlinePredictionMonitor, v.userDefaults, v.clock);
+        auto& nudge = ctx.model<InlinePredictionNudge>("inlinePredictionNudge", [&] {
+            return new InlinePredictionNudge(v.inlinePredictionMonitor.isEnabled, v.userDefaults, v.clock);
         });
         auto refreshOnPresent = [view, nudgePtr = &nudge] {
             view->permissionManager.refresh();
             view->runtimeModel.refreshAvailableModels();
-            nudgePtr->monitor().refresh();
-            nudgePtr->refresh(nudgePtr->monitor().isEnabled.get());
+            view->inlinePredictionMonitor.refresh();
+            nudgePtr->refresh(view->inlinePredictionMonitor.isEnabled.get());
         };
         auto& tracker = ctx.model<MenuBarPresentationTracker>(
             "presentationObserver", [&] { return new MenuBarPresentationTracker(runtime, refreshOnPresent); });
@@ -344,7 +344,7 @@ Node MenuBarView::body() const {
                     rt->openURL(monitor->keyboardSettingsURL());
                 },
                 [n] {
-                    n->userDefaults().setBool(InlinePredictionNudgeModel::dismissedKey, true);
+                    n->userDefaults().setBool(InlinePredictionNudge::dismissedKey, true);
                     n->isVisible.set(false);
                 }));
         }

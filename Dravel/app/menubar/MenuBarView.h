@@ -18,7 +18,6 @@ namespace dravel {
 
 class SuggestionSettingsModel;
 class AppUpdateManager;
-class InlinePredictionNudgeModel;
 
 // The quick control surface under the status item: name and version, the
 // on/off and pause group, the context switches, the engine, model and length

@@ -42,6 +42,29 @@ TEST(TerminalFrameTest, DrawsTheGhostTextFaintAtTheCaretAndLeavesTheCursorThere)
     EXPECT_NE(frame.find("Suggestions: on"), std::string::npos);
 }
 
+TEST(TerminalFrameTest, AWritingAidsPanelFloatsBelowTheCaretsLineOrAboveItOnTheLastRow) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    TerminalView view = baseView();
+    view.fieldText = "Total /2+2";
+    view.selectionStart = view.fieldText.size();
+    view.panel = {"= 4  [Tab]", "\x1b[31mred"};
+    std::string frame;
+    composeFrame(view, frame);
+    // The caret's line is row 3 (after the header and the rule).
+    EXPECT_NE(frame.find("\x1b[4;1H\x1b[2K\x1b[0;7m = 4  [Tab] \x1b[0m"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("\x1b[5;1H\x1b[2K\x1b[0;7m ?[31mred \x1b[0m"), std::string::npos) << frame;
+    EXPECT_EQ(finalCursor(frame), std::make_pair(3, 11));
+
+    // With the caret on the last row of the body, the panel goes above it.
+    view.fieldText = "1\n2\n3\n4\n5\n6\n7\n8";
+    view.selectionStart = view.fieldText.size();
+    view.panel = {"= 4  [Tab]"};
+    composeFrame(view, frame);
+    const auto [caretRow, caretColumn] = finalCursor(frame);
+    EXPECT_EQ(caretRow, 9);
+    EXPECT_NE(frame.find("\x1b[8;1H\x1b[2K\x1b[0;7m = 4  [Tab] \x1b[0m"), std::string::npos) << frame;
+}
+
 TEST(TerminalFrameTest, ControlCharactersOfTheTextNeverReachTheTerminal) {
     TerminalView view = baseView();
     view.fieldText = "a\x1b]0;title\x07" "b";

@@ -285,5 +285,26 @@ TEST_F(TerminalHostTmuxTest, ForcedSuggestionShowsFaintAndIsAcceptedByWordThenWh
     ASSERT_TRUE(waitForText("Dravel's log of this run:")) << last_;
 }
 
+TEST_F(TerminalHostTmuxTest, MacroPreviewAndEmojiListShowBelowTheLineAndTheAcceptKeyTypesThem) {
+    startHost();
+    ASSERT_TRUE(waitForText("Suggestions: on")) << last_;
+
+    tmux({"send-keys", "-t", "host", "-l", "Total /2+2"});
+    ASSERT_TRUE(waitForText("= 4  [Tab]")) << last_;
+    tmux({"send-keys", "-t", "host", "Tab"});
+    ASSERT_TRUE(waitFor([](const std::string& s) {
+        return s.find("Total 4") != std::string::npos && s.find("= 4  [Tab]") == std::string::npos;
+    })) << last_;
+
+    tmux({"send-keys", "-t", "host", "-l", " :smile"});
+    ASSERT_TRUE(waitForText(":smile:  arrows choose, Tab inserts, Esc closes")) << last_;
+    tmux({"send-keys", "-t", "host", "Escape"});
+    ASSERT_TRUE(waitFor([](const std::string& s) { return s.find("arrows choose") == std::string::npos; })) << last_;
+    EXPECT_NE(last_.find("Total 4 :smile"), std::string::npos) << "Escape leaves the typed text" << last_;
+
+    tmux({"send-keys", "-t", "host", "C-c"});
+    ASSERT_TRUE(waitForText("Dravel's log of this run:")) << last_;
+}
+
 }  // namespace
 

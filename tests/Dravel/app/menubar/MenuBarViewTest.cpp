@@ -1,6 +1,6 @@
 #include "Dravel/app/menubar/MenuBarView.h"
 
-#include "Dravel/app/menubar/InlinePredictionNudgeModel.h"
+#include "Dravel/writing/InlinePredictionNudge.h"
 #include "MenuBarTestSupport.h"
 
 namespace dravel {
@@ -221,7 +221,7 @@ TEST_F(MenuBarViewTest, EveryPresentationRefreshesWhatTheWindowShows) {
 }
 
 TEST_F(MenuBarViewTest, ReminderCardAppearsAfterAWeekAndNoThanksHidesItForGood) {
-    InlinePredictionNudgeModel::recordStartDateIfNeeded(defaults, clock.wallNow() - 8 * 24h);
+    InlinePredictionNudge::recordStartDateIfNeeded(defaults, clock.wallNow() - 8 * 24h);
     predictions.isEnabled.set(true);
     auto w = showWindow();
     EXPECT_TRUE(must(Query::withText("You've been using Dravel for a week")).exists());
@@ -233,7 +233,7 @@ TEST_F(MenuBarViewTest, ReminderCardAppearsAfterAWeekAndNoThanksHidesItForGood) 
     w->makeKeyAndOrderFront();
     ui.flush();
     ASSERT_TRUE(must(Query::withText("No Thanks")).click());
-    EXPECT_TRUE(defaults.boolValue(InlinePredictionNudgeModel::dismissedKey));
+    EXPECT_TRUE(defaults.boolValue(InlinePredictionNudge::dismissedKey));
     EXPECT_FALSE(inspect.find(Query::withText("You've been using Dravel for a week")));
 }
 
@@ -241,7 +241,7 @@ TEST_F(MenuBarViewTest, RendersToPNG) {
     permissions.screenRecordingGranted.set(false);
     settings.setSelectedEngine(SuggestionEngineKind::llamaOpenSource);
     runtimeModel.availableModels.set({"qwen.gguf"});
-    InlinePredictionNudgeModel::recordStartDateIfNeeded(defaults, clock.wallNow() - 8 * 24h);
+    InlinePredictionNudge::recordStartDateIfNeeded(defaults, clock.wallNow() - 8 * 24h);
     predictions.isEnabled.set(true);
     auto w = showWindow();
     const auto picture = drawChecked(*w, "menu-bar-window.png");

@@ -105,6 +105,25 @@ TEST_F(AppDelegateTest, UnitTestHostStartsNothingAndTerminatesSilently) {
     EXPECT_FALSE(settingsOpened);
 }
 
+TEST_F(AppDelegateTest, LaunchStartsTheInlineCommandsAndRecordsTheReminderStartOnce) {
+    auto delegate = makeDelegate();
+    auto& monitor = delegate->environment().inputMonitor();
+    EXPECT_FALSE(static_cast<bool>(monitor.inlineCommandKeyDecider)) << "nothing is installed before launch";
+    EXPECT_FALSE(defaults.object("dravelInlinePredictionNudgeStartDate").has_value());
+    delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(static_cast<bool>(monitor.inlineCommandKeyDecider));
+    const auto started = defaults.object("dravelInlinePredictionNudgeStartDate");
+    ASSERT_TRUE(started.has_value());
+    delegate->applicationWillTerminate();
+    EXPECT_FALSE(static_cast<bool>(monitor.inlineCommandKeyDecider)) << "termination stops the inline commands";
+
+    clock.advance(std::chrono::hours(24));
+    auto relaunched = makeDelegate();
+    relaunched->applicationDidFinishLaunching();
+    EXPECT_EQ(defaults.object("dravelInlinePredictionNudgeStartDate"), started) << "the first launch's date stays";
+    relaunched->applicationWillTerminate();
+}
+
 TEST_F(AppDelegateTest, OpenAtLoginIsAppliedOnceAndNeverOverridesTheUser) {
     makeDelegate()->applicationDidFinishLaunching();
     EXPECT_TRUE(loginItem.registered);

@@ -1,4 +1,4 @@
-#include "Dravel/app/menubar/InlinePredictionNudgeModel.h"
+#include "Dravel/writing/InlinePredictionNudge.h"
 
 #include "Platform/defaults/UserDefaults.h"
 
@@ -13,14 +13,13 @@ double secondsSinceEpoch(platform::WallTime t) {
 }
 }  // namespace
 
-InlinePredictionNudgeModel::InlinePredictionNudgeModel(SystemInlinePredictionStatus& monitor,
-                                                       platform::UserDefaults& userDefaults,
-                                                       const platform::Clock& clock)
-    : monitor_(monitor), defaults_(userDefaults), clock_(clock) {
-    subscription_ = monitor_.isEnabled.subscribe([this](const bool& enabled) { refresh(enabled); });
+InlinePredictionNudge::InlinePredictionNudge(platform::Published<bool>& systemPredictionEnabled,
+                                             platform::UserDefaults& userDefaults, const platform::Clock& clock)
+    : defaults_(userDefaults), clock_(clock) {
+    subscription_ = systemPredictionEnabled.subscribe([this](const bool& enabled) { refresh(enabled); });
 }
 
-void InlinePredictionNudgeModel::refresh(bool isSystemPredictionEnabled) {
+void InlinePredictionNudge::refresh(bool isSystemPredictionEnabled) {
     bool visible = false;
     if (isSystemPredictionEnabled && !defaults_.boolValue(dismissedKey)) {
         auto start = defaults_.object(startDateKey);
@@ -32,7 +31,7 @@ void InlinePredictionNudgeModel::refresh(bool isSystemPredictionEnabled) {
     if (isVisible.get() != visible) isVisible.set(visible);
 }
 
-void InlinePredictionNudgeModel::recordStartDateIfNeeded(platform::UserDefaults& defaults, platform::WallTime now) {
+void InlinePredictionNudge::recordStartDateIfNeeded(platform::UserDefaults& defaults, platform::WallTime now) {
     if (!defaults.object(startDateKey)) defaults.set(startDateKey, secondsSinceEpoch(now));
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Dravel/app/menubar/MenuBarServices.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/Published.h"
 
@@ -12,20 +11,22 @@ class UserDefaults;
 
 namespace dravel {
 
-// The menu-bar window's reminder to turn off the system's own inline
-// predictions: visible once the system's predictions are on, the reminder
-// was never dismissed, and Dravel has been in use for a week.
-class InlinePredictionNudgeModel {
+// The reminder to turn off the system's own inline predictions: visible
+// while the system's predictions are on, the reminder was never dismissed,
+// and Dravel has been in use for a week (since the start date its first
+// launch records).
+class InlinePredictionNudge {
 public:
     static constexpr std::string_view dismissedKey = "dravelInlinePredictionNudgeDismissed";
     static constexpr std::string_view startDateKey = "dravelInlinePredictionNudgeStartDate";
     static constexpr double minimumAgeSeconds = 604'800;  // 7 days
 
-    InlinePredictionNudgeModel(SystemInlinePredictionStatus& monitor, platform::UserDefaults& userDefaults,
-                               const platform::Clock& clock);
+    // `systemPredictionEnabled` is the system monitor's published state; the
+    // nudge refreshes on each value, the current one at once.
+    InlinePredictionNudge(platform::Published<bool>& systemPredictionEnabled, platform::UserDefaults& userDefaults,
+                          const platform::Clock& clock);
 
     platform::Published<bool> isVisible{false};
-    SystemInlinePredictionStatus& monitor() { return monitor_; }
     platform::UserDefaults& userDefaults() { return defaults_; }
 
     void refresh(bool isSystemPredictionEnabled);
@@ -33,7 +34,6 @@ public:
     static void recordStartDateIfNeeded(platform::UserDefaults& defaults, platform::WallTime now);
 
 private:
-    SystemInlinePredictionStatus& monitor_;
     platform::UserDefaults& defaults_;
     const platform::Clock& clock_;
     platform::Subscription subscription_;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Dravel/overlay/NonActivatingPanel.h"
+#include "Dravel/writing/capture/EmojiPickerPanelPresenting.h"
+#include "Dravel/writing/ui/EmojiPickerView.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace dravel {
+
+// The emoji ribbon's panel: non-activating, created on first show, placed
+// just below the caret (else above it) on the caret's screen. Shown exactly
+// while its click-away monitor exists. Clicks only call the callbacks; the
+// picker controller decides what they do. Main thread.
+class EmojiPickerPanelController final : public EmojiPickerPanelPresenting {
+public:
+    EmojiPickerPanelController(platform::ui::UIRuntime& runtime, platform::ui::MouseEventMonitors& mouseMonitors,
+                               std::function<std::vector<DisplayScreen>()> screens);
+    ~EmojiPickerPanelController() override;
+    EmojiPickerPanelController(const EmojiPickerPanelController&) = delete;
+    EmojiPickerPanelController& operator=(const EmojiPickerPanelController&) = delete;
+
+    void show(const std::string& query, const std::vector<EmojiMatch>& matches, int selectedIndex,
+              const platform::Rect& caretRect) override;
+    void updateSelection(int index) override;
+    void hide() override;
+
+    bool isShown() const { return clickAwayMonitor_ != nullptr; }
+    EmojiPickerViewModel& model() { return model_; }
+    // The panel, once created.
+    NonActivatingPanel* panel() const { return panel_.get(); }
+
+private:
+    NonActivatingPanel& ensurePanel();
+
+    platform::ui::UIRuntime& runtime_;
+    platform::ui::MouseEventMonitors& mouseMonitors_;
+    std::function<std::vector<DisplayScreen>()> screens_;
+    EmojiPickerViewModel model_;
+    std::shared_ptr<NonActivatingPanel> panel_;
+    std::unique_ptr<ClickAwayMonitor> clickAwayMonitor_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace dravel
