@@ -27,7 +27,8 @@ struct AppContext {
     platform::LoginItemRegistering& loginItem;
     PlatformServices platform;
     // Tests and developer tools may answer suggestion requests in place of
-    // the engine chain; it must outlive the application.
+    // the engine router (the typing history still answers first when it
+    // can); it must outlive the application.
     SuggestionGenerating* suggestionEngineOverride = nullptr;
 };
 

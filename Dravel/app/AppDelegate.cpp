@@ -149,7 +149,7 @@ void AppDelegate::applicationWillTerminate() {
     DravelLog::app().info("Dravel terminating, releasing services");
     hideActivationIndicator();
     environment_->suggestionCoordinator().stop();
-    // Typing history flushes here.
+    environment_->typingHistoryStore().flush();
     environment_->inlineCommandCoordinator().stop();
     environment_->inputMonitor().stop();
     environment_->focusModel().tracker().stop();

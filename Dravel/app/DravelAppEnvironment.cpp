@@ -301,7 +301,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     // Screen context: the window around the field, read by the platform's
     // text recogniser one pass at a time; secrets redacted before any
     // recognised text is kept, dumped or handed on.
-    sensitiveTextRedactor_ = std::make_unique<SensitiveTextRedactor>();
+    sensitiveTextRedactor_ = std::make_shared<SensitiveTextRedactor>();
     windowScreenshotService_ = std::make_unique<WindowScreenshotService>(desktop.capture, desktop.screens);
     ocrWorkGate_ = std::make_unique<OCRWorkGate>(context_.runLoop);
     screenshotDebugDump_ =
@@ -347,14 +347,33 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
 
     isUnitTestHost_ = context_.process.environment(unitTestHostVariable).has_value();
 
-    // Typing history and its phrase engine join here; until then the
-    // router heads the chain, unless the debug engine stands in front.
-    engineChainHead_ = router_.get();
-    if (context_.suggestionEngineOverride) {
-        engineChainHead_ = context_.suggestionEngineOverride;
-    } else if (DebugForcedSuggestionEngine::isActive(context_.standardDefaults, context_.process)) {
-        debugForcedEngine_ = std::make_unique<DebugForcedSuggestionEngine>(*router_, context_.standardDefaults,
-                                                                           context_.process);
+    // The typing history: sealed under the application-support folder (the
+    // temporary folder when the system names none) with its key in the
+    // keychain, texts redacted before they are kept, files read and written
+    // on a serial worker. Loaded now, except under a unit-test host.
+    {
+        const platform::Folders folders(context_.process);
+        const auto supportFolder = folders.applicationSupport().value_or(folders.temporary());
+        typingHistoryExecutor_ = std::make_unique<platform::ThreadPoolExecutor>(1);
+        typingHistoryStore_ = std::make_unique<TypingHistoryStore>(
+            TypingHistoryVault::forBundle(context_.bundle, supportFolder, desktop.keychain),
+            context_.standardDefaults, context_.runLoop, *typingHistoryExecutor_, !isUnitTestHost_,
+            std::chrono::seconds(5), DravelLog::app(), sensitiveTextRedactor_);
+    }
+
+    // The chain: the phrase engine answers from the history, else asks the
+    // router (or the engine tests and tools put in its place); the debug
+    // engine stands in front when it is on.
+    typingHistoryPhraseEngine_ = std::make_unique<TypingHistoryPhraseEngine>(
+        context_.suggestionEngineOverride ? *context_.suggestionEngineOverride
+                                          : static_cast<SuggestionGenerating&>(*router_),
+        *typingHistoryStore_, [settings] { return settings->selectedEngine().get(); }, context_.clock,
+        DravelLog::suggestion());
+    engineChainHead_ = typingHistoryPhraseEngine_.get();
+    if (!context_.suggestionEngineOverride &&
+        DebugForcedSuggestionEngine::isActive(context_.standardDefaults, context_.process)) {
+        debugForcedEngine_ = std::make_unique<DebugForcedSuggestionEngine>(
+            *typingHistoryPhraseEngine_, context_.standardDefaults, context_.process);
         engineChainHead_ = debugForcedEngine_.get();
     }
 
@@ -434,7 +453,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         .symSpellCorrector = *symSpellCorrector_,
         .spellingLanguageResolver = *spellingLanguageResolver_,
         .debugLogSink = *debugLogSink_,
-        .historyProvider = nullptr,
+        .historyProvider = typingHistoryStore_.get(),
     });
 
     // An accept key held back for a suggestion that never came reaches the
@@ -589,8 +608,15 @@ bool DravelAppEnvironment::shouldRecordTyping(const FocusSnapshot& snapshot, Sug
 }
 
 void DravelAppEnvironment::wireSubscriptions() {
-    // Focus snapshots into typing history come first, once typing history
-    // joins.
+    // Focus snapshots into typing history come first; the store records a
+    // field only where the application's rules allow it.
+    typingHistoryStore_->setRecordingPredicate(
+        [settings = suggestionSettings_.get(), lowPower = lowPowerModeMonitor_.get(),
+         permissions = permissionManager_.get(), &defaults = context_.standardDefaults](const FocusSnapshot& snapshot) {
+            return shouldRecordTyping(snapshot, *settings, *lowPower, *permissions, defaults);
+        });
+    cancellables_ += focusModel_->subscribeSnapshot(
+        [store = typingHistoryStore_.get()](const FocusSnapshot& snapshot) { store->handleFocusSnapshot(snapshot); });
 
     // The focus debug overlay is part of the program, but nothing creates
     // one; the handler of its development setting only switches an existing

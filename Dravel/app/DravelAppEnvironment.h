@@ -33,6 +33,8 @@
 #include "Dravel/context/WindowScreenshotService.h"
 #include "Dravel/engines/FoundationModelAvailabilityService.h"
 #include "Dravel/engines/SuggestionEngineRouter.h"
+#include "Dravel/history/TypingHistoryPhraseEngine.h"
+#include "Dravel/history/TypingHistoryStore.h"
 #include "Dravel/metrics/PerformanceMetricsStore.h"
 #include "Dravel/models/Aria2Provisioner.h"
 #include "Dravel/models/HuggingFaceAPIClient.h"
@@ -143,6 +145,8 @@ public:
     // The process's sampled resource use, stopped until the performance pane shows.
     SystemMetricsStore& systemMetricsStore() { return *systemMetricsStore_; }
     EmojiUsageStore& emojiUsageStore() { return *emojiUsageStore_; }
+    // What the user typed, sealed in the application-support folder.
+    TypingHistoryStore& typingHistoryStore() { return *typingHistoryStore_; }
     // Caret, field frame and status panels for development; none is created,
     // so this is null.
     FocusDebugOverlayController* focusDebugOverlayController() { return focusDebugOverlayController_.get(); }
@@ -225,7 +229,7 @@ private:
     std::unique_ptr<ActivationIndicatorController> activationIndicatorController_;
     std::unique_ptr<ClipboardContextProvider> clipboardContextProvider_;
     std::unique_ptr<ClipboardRelevanceFilter> clipboardRelevanceFilter_;
-    std::unique_ptr<SensitiveTextRedactor> sensitiveTextRedactor_;
+    std::shared_ptr<SensitiveTextRedactor> sensitiveTextRedactor_;
     std::unique_ptr<WindowScreenshotService> windowScreenshotService_;
     std::unique_ptr<OCRWorkGate> ocrWorkGate_;
     std::unique_ptr<ScreenshotDebugDump> screenshotDebugDump_;
@@ -235,6 +239,9 @@ private:
     std::unique_ptr<SuggestionGenerating> llamaEngine_;
     std::unique_ptr<SuggestionGenerating> endpointEngine_;
     std::unique_ptr<SuggestionEngineRouter> router_;
+    std::unique_ptr<platform::ThreadPoolExecutor> typingHistoryExecutor_;
+    std::unique_ptr<TypingHistoryStore> typingHistoryStore_;
+    std::unique_ptr<TypingHistoryPhraseEngine> typingHistoryPhraseEngine_;
     std::unique_ptr<SuggestionGenerating> debugForcedEngine_;
     SuggestionGenerating* engineChainHead_ = nullptr;
     std::unique_ptr<EmojiUsageStore> emojiUsageStore_;

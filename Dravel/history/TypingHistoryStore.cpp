@@ -34,7 +34,8 @@ bool isHistoryBlank(char32_t scalar) { return platform::text::isWhiteSpaceScalar
 
 TypingHistoryStore::TypingHistoryStore(TypingHistoryVault vault, platform::UserDefaults& userDefaults,
                                        platform::RunLoop& runLoop, platform::Executor& background, bool loadsArchive,
-                                       platform::Duration saveDelay, platform::Logger logger)
+                                       platform::Duration saveDelay, platform::Logger logger,
+                                       std::shared_ptr<const SensitiveTextRedactor> redactor)
     : vault_(vault),
       writer_(std::make_shared<TypingHistoryWriter>(std::move(vault))),
       userDefaults_(userDefaults),
@@ -42,6 +43,7 @@ TypingHistoryStore::TypingHistoryStore(TypingHistoryVault vault, platform::UserD
       background_(background),
       saveDelay_(saveDelay),
       logger_(std::move(logger)) {
+    if (redactor) redactor_ = std::move(redactor);
     preferences_.set(readPreferences(userDefaults_));
     if (loadsArchive) {
         loadArchive();
@@ -50,16 +52,14 @@ TypingHistoryStore::TypingHistoryStore(TypingHistoryVault vault, platform::UserD
     }
 }
 
-TypingHistoryStore::~TypingHistoryStore() { *alive_ = false; }
+TypingHistoryStore::~TypingHistoryStore() { lifetime_.invalidate(); }
 
 void TypingHistoryStore::loadArchive() {
     const std::int64_t generation = persistenceGeneration_;
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_;
     background_.execute([this, alive, generation, vault = vault_, &runLoop = runLoop_] {
         auto loaded = vault.load();
-        runLoop.post([this, alive, generation, loaded = std::move(loaded)]() mutable {
-            auto strong = alive.lock();
-            if (!strong || !*strong) return;
+        runLoop.post(alive, [this, generation, loaded = std::move(loaded)]() mutable {
             // Whatever the outcome, a load that began before a deletion is
             // out of date: the deletion decided the state since.
             if (persistenceGeneration_ != generation) return;
@@ -81,10 +81,8 @@ void TypingHistoryStore::loadArchive() {
 
 void TypingHistoryStore::scheduleSave() {
     if (status_->kind != Status::Kind::ready) return;
-    std::weak_ptr<bool> alive = alive_;
-    saveTask_ = runLoop_.postAfter(saveDelay_, [this, alive] {
-        auto strong = alive.lock();
-        if (!strong || !*strong) return;
+    const platform::LifetimeHandle alive = lifetime_;
+    saveTask_ = runLoop_.postAfter(saveDelay_, alive, [this, alive] {
         syncActiveRecord();
         const std::int64_t target = changeCount_;
         if (savedChangeCount_ >= target) return;
@@ -92,9 +90,7 @@ void TypingHistoryStore::scheduleSave() {
         background_.execute([this, alive, target, sequence, generation = persistenceGeneration_, records = records_,
                              writer = writer_, &runLoop = runLoop_] {
             auto written = writer->write(records, generation, sequence);
-            runLoop.post([this, alive, target, written = std::move(written)] {
-                auto current = alive.lock();
-                if (!current || !*current) return;
+            runLoop.post(alive, [this, target, written = std::move(written)] {
                 if (written) {
                     savedChangeCount_ = std::max(savedChangeCount_, target);
                 } else {
@@ -161,13 +157,12 @@ void TypingHistoryStore::rebuildSearchStructures() {
     const auto activeID = recorder_.active() ? std::optional(recorder_.active()->recordID) : std::nullopt;
     for (const TypingHistoryRecord& record : records_)
         if (!activeID || record.id != *activeID) source.push_back(record);
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_;
     background_.execute([this, alive, generation, source = std::move(source), &runLoop = runLoop_] {
         auto built = std::make_shared<const SearchStructures>(
             SearchStructures{TypingHistoryIndex(source), TypingHistoryPhrasePredictor(source)});
-        runLoop.post([this, alive, generation, built = std::move(built)] {
-            auto strong = alive.lock();
-            if (!strong || !*strong || rebuildGeneration_ != generation) return;
+        runLoop.post(alive, [this, generation, built = std::move(built)] {
+            if (rebuildGeneration_ != generation) return;
             search_ = built;
             examples_.clear();
         });
@@ -299,7 +294,7 @@ void TypingHistoryStore::importCotypistExport(const std::filesystem::path& file)
     if (!canImport()) return;
     importState_.set(ImportState::importing());
     const std::int64_t generation = persistenceGeneration_;
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_;
     background_.execute([this, alive, generation, file, redactor = redactor_, &runLoop = runLoop_] {
         std::expected<std::vector<TypingHistoryRecord>, std::string> result;
         std::error_code error;
@@ -313,9 +308,7 @@ void TypingHistoryStore::importCotypistExport(const std::filesystem::path& file)
         } else {
             result = std::move(*records);
         }
-        runLoop.post([this, alive, generation, result = std::move(result)]() mutable {
-            auto strong = alive.lock();
-            if (!strong || !*strong) return;
+        runLoop.post(alive, [this, generation, result = std::move(result)]() mutable {
             finishImport(std::move(result), generation);
         });
     });

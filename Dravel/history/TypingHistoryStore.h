@@ -21,6 +21,7 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Executor.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 
@@ -69,10 +70,12 @@ public:
         "Typing history is off: no keyring is available to keep its encryption key.";
 
     // `background` runs loads, saves, rebuilds and import reading; results
-    // return through `runLoop`. Both outlive the store.
+    // return through `runLoop`. Both outlive the store. `redactor` cleans
+    // every text before it is kept (one of the store's own when none).
     TypingHistoryStore(TypingHistoryVault vault, platform::UserDefaults& userDefaults, platform::RunLoop& runLoop,
                        platform::Executor& background, bool loadsArchive, platform::Duration saveDelay,
-                       platform::Logger logger = platform::Logger("com.dravel.app"));
+                       platform::Logger logger = platform::Logger("com.dravel.app"),
+                       std::shared_ptr<const SensitiveTextRedactor> redactor = nullptr);
     ~TypingHistoryStore() override;
     TypingHistoryStore(const TypingHistoryStore&) = delete;
     TypingHistoryStore& operator=(const TypingHistoryStore&) = delete;
@@ -159,7 +162,8 @@ private:
     TypingHistoryExampleSelector examples_;
     std::shared_ptr<const SensitiveTextRedactor> redactor_ = std::make_shared<SensitiveTextRedactor>();
     RecordingPredicate shouldRecordTyping_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last: ends before the members that posted work and timers touch.
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel
