@@ -92,6 +92,14 @@ TEST_F(EndpointLocalServerTest, StreamErrorsCarryTheirUserFacingText) {
              c.write("400\r\ndata: {\"cho");  // a chunk announced longer than what comes, then the cut
          },
          "The network connection was lost."},
+        {"not http", [](ServerConnection& c) { c.write("garbage, no status line\r\n\r\n"); },
+         "The server sent a response that could not be understood."},
+        {"endless refused body",
+         [](ServerConnection& c) {
+             bool alive = c.startChunked(500, kSSE);
+             while (alive) alive = c.chunk(std::string(4096, 'e'));
+         },
+         "The endpoint returned HTTP 500."},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -118,6 +126,21 @@ TEST_F(EndpointLocalServerTest, PartialsGrowAndATextWithoutDoneIsReturned) {
     EXPECT_EQ(request.header("Authorization"), "Bearer sk-test");
     EXPECT_EQ(request.header("Accept"), "text/event-stream");
     EXPECT_EQ(request.header("Content-Type"), "application/json");
+}
+
+TEST_F(EndpointLocalServerTest, AnEndlessStreamStopsAtTheTokenLimitAndClosesTheConnection) {
+    std::promise<void> peerClosedPromise;
+    auto peerClosed = peerClosedPromise.get_future();
+    TestHTTPServer server([&](const ReceivedRequest&, ServerConnection& c) {
+        bool alive = c.startChunked(200, kSSE);
+        while (alive) alive = c.chunk(": ping\n\ndata: {\"choices\":[{\"text\":\"w \"}]}\n\n");
+        peerClosedPromise.set_value();
+    });
+    auto outcome = stream(configurationFor(server));  // asks for 8 tokens
+    ASSERT_TRUE(outcome.result && outcome.result->has_value());
+    EXPECT_EQ(**outcome.result, "w w w w w w w w ");
+    EXPECT_EQ(outcome.partials.size(), 8u);
+    EXPECT_EQ(peerClosed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
 TEST_F(EndpointLocalServerTest, DoneBeforeAnyTextGivesAnEmptyText) {
