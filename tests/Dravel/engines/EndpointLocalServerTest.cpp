@@ -1,9 +1,12 @@
 // The endpoint client, connection model, engine and preload against small
 // local servers that misbehave on purpose.
 
+#include "Dravel/engines/EndpointServiceProviders.h"
 #include "Dravel/engines/OpenAICompatibleAPIClient.h"
+#include "Dravel/engines/OpenAICompatibleCredentialStore.h"
 #include "Dravel/engines/OpenAICompatibleConnectionModel.h"
 #include "Dravel/engines/OpenAICompatibleSuggestionEngine.h"
+#include "Platform/linux/SecretServiceKeychain.h"
 #include "tests/support/http/TestHTTPServer.h"
 #include "tests/Dravel/engines/EngineTestSupport.h"
 
@@ -292,6 +295,47 @@ TEST_F(EndpointLocalServerTest, EngineMapsFailuresAndLogsNoKey) {
             EXPECT_EQ(record.message.find("sk-hidden"), std::string::npos);
             for (const auto& [key, value] : record.metadata) EXPECT_EQ(value.description().find("sk-hidden"), std::string::npos);
         }
+}
+
+TEST_F(EndpointLocalServerTest, WithoutAKeychainTheEngineAsksWithoutAKeyAndARefusalSaysWhy) {
+    int status = 200;
+    TestHTTPServer server([&](const ReceivedRequest&, ServerConnection& c) {
+        if (status != 200) return (void)c.respond(status, {}, "");
+        c.respond(200, kSSE, "data: {\"choices\":[{\"text\":\" for the\"}]}\n\ndata: [DONE]\n\n");
+    });
+    platform::SecretServiceKeychain keychain(std::map<std::string, std::string, std::less<>>{});  // no session bus
+    KeychainOpenAICompatibleCredentialStore store(keychain, "svc");
+    OpenAICompatibleSuggestionEngine engine(
+        client,
+        [&]() -> std::expected<OpenAICompatibleEndpointConfiguration, OpenAICompatibleAPIFailure> {
+            return configurationFor(server);
+        },
+        makeEndpointAPIKeyProvider([&] { return &store; }), net.clock,
+        {testing::CapturedLogger("s").logger, testing::CapturedLogger("l").logger, testing::CapturedLogger("r").logger});
+    engine.setAPIKeyProblemProvider([&]() -> std::optional<std::string> {
+        if (auto problem = store.lastReadProblem()) return problem->description();
+        return std::nullopt;
+    });
+    auto run = [&] {
+        std::optional<SuggestionGenerationOutcome> outcome;
+        engine.generateSuggestion(testing::makeRequest(), [&](auto o) { outcome = std::move(o); });
+        EXPECT_TRUE(net.runLoop.runUntil([&] { return outcome.has_value(); }));
+        return *outcome;
+    };
+    auto answered = run();
+    ASSERT_TRUE(answered.has_value()) << answered.error().description();
+    EXPECT_EQ(answered->rawText, " for the");
+    EXPECT_FALSE(server.requests().at(0).hasHeader("Authorization"));
+
+    for (int refusal : {401, 403}) {
+        status = refusal;
+        auto refused = run();
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().description(),
+                  "The endpoint returned HTTP " + std::to_string(refusal) +
+                      ". The endpoint API key could not be read: No keychain is available. Make sure a Secret "
+                      "Service (such as GNOME Keyring) is running.");
+    }
 }
 
 TEST_F(EndpointLocalServerTest, OllamaPreloadRunsOneFlightPerModel) {
