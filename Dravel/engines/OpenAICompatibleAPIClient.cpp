@@ -50,6 +50,7 @@ constexpr auto kCompletionTimeout = std::chrono::seconds(120);
 constexpr std::size_t kCompletionMaxBytes = std::size_t{4} * 1024 * 1024;
 constexpr std::size_t kCompletionMaxLineBytes = std::size_t{256} * 1024;
 constexpr std::size_t kModelListMaxBytes = std::size_t{8} * 1024 * 1024;
+constexpr std::size_t kPreloadMaxBytes = std::size_t{1024} * 1024;
 
 const char* const kDataMissing = "The data couldn't be read because it is missing.";
 const char* const kDataIncorrect = "The data couldn't be read because it isn't in the correct format.";
@@ -315,6 +316,9 @@ void OpenAICompatibleAPIClient::preloadOllamaModel(const OpenAICompatibleEndpoin
     auto refused = std::make_shared<std::atomic<bool>>(false);
     auto request = makeRequest(configuration, apiKey, *url, "POST", kCompletionTimeout, refused);
     if (!request) return fail(request.error());
+    // Its body is never looked at.
+    request->totalTimeout = kCompletionTimeout;
+    request->maxResponseBytes = kPreloadMaxBytes;
     request->headers.set("Content-Type", "application/json");
     request->body = ollamaPreloadRequestBody(configuration.modelName());
     auto onMain = platform::onRunLoop<std::expected<HTTPResponse, HTTPError>>(
