@@ -307,10 +307,12 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         context_.clock);
     // Without a keychain the endpoint is asked without a key; a refusal
     // then says why none could be read.
-    endpointEngine->setAPIKeyProblemProvider([store = credentialStore_.get()]() -> std::optional<std::string> {
+    auto keyProblem = [store = credentialStore_.get()]() -> std::optional<std::string> {
         if (auto problem = store->lastReadProblem()) return problem->description();
         return std::nullopt;
-    });
+    };
+    endpointEngine->setAPIKeyProblemProvider(keyProblem);
+    connectionModel_->setAPIKeyProblemProvider(keyProblem);
     endpointEngine_ = std::move(endpointEngine);
     router_ = std::make_unique<SuggestionEngineRouter>(
         SuggestionRouterSettings::from(*suggestionSettings_), *systemModelEngine_, *llamaEngine_, *endpointEngine_,

@@ -35,10 +35,7 @@ SuggestionClientError OpenAICompatibleSuggestionEngine::failureFor(const OpenAIC
     }
     if (failure.kind == K::endpoint) return SuggestionClientError::unavailable(failure.endpoint.description());
     std::string description = failure.description();
-    const bool keyNeeded = failure.kind == K::client &&
-                           failure.client.kind == OpenAICompatibleClientError::Case::server &&
-                           (failure.client.statusCode == 401 || failure.client.statusCode == 403);
-    if (keyNeeded && apiKeyProblemProvider_) {
+    if (failure.isAuthorizationRefused() && apiKeyProblemProvider_) {
         if (auto problem = apiKeyProblemProvider_()) description += " " + *problem;
     }
     loggers_.suggestion.error("OpenAI-compatible endpoint failed: " + description, meta);

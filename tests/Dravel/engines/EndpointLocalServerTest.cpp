@@ -327,14 +327,25 @@ TEST_F(EndpointLocalServerTest, WithoutAKeychainTheEngineAsksWithoutAKeyAndARefu
     EXPECT_EQ(answered->rawText, " for the");
     EXPECT_FALSE(server.requests().at(0).hasHeader("Authorization"));
 
+    OpenAICompatibleConnectionModel connection(client);
+    connection.setAPIKeyProblemProvider([&]() -> std::optional<std::string> {
+        if (auto problem = store.lastReadProblem()) return problem->description();
+        return std::nullopt;
+    });
     for (int refusal : {401, 403}) {
+        SCOPED_TRACE(refusal);
         status = refusal;
+        const std::string expected = "The endpoint returned HTTP " + std::to_string(refusal) +
+                                     ". The endpoint API key could not be read: No keychain is available. Make sure "
+                                     "a Secret Service (such as GNOME Keyring) is running.";
         auto refused = run();
         ASSERT_FALSE(refused.has_value());
-        EXPECT_EQ(refused.error().description(),
-                  "The endpoint returned HTTP " + std::to_string(refusal) +
-                      ". The endpoint API key could not be read: No keychain is available. Make sure a Secret "
-                      "Service (such as GNOME Keyring) is running.");
+        EXPECT_EQ(refused.error().description(), expected);
+
+        bool finished = false;
+        connection.refresh(configurationFor(server), *store.loadAPIKey(), {}, [&] { finished = true; });
+        ASSERT_TRUE(net.runLoop.runUntil([&] { return finished; }));
+        EXPECT_EQ(connection.phase().get(), OpenAICompatibleConnectionModel::Phase::failed(expected));
     }
 }
 
