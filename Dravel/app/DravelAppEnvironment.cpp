@@ -333,12 +333,21 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     llamaEngine_ = std::make_unique<LlamaSuggestionEngine>(context_.runLoop, *runtimeManager_,
                                                            context_.standardDefaults);
     auto settingsLookup = [settings]() -> const SuggestionSettingsModel* { return settings; };
-    endpointEngine_ = std::make_unique<OpenAICompatibleSuggestionEngine>(
+    auto endpointEngine = std::make_unique<OpenAICompatibleSuggestionEngine>(
         *endpointClient_, makeEndpointConfigurationProvider(settingsLookup),
         makeEndpointAPIKeyProvider([store = credentialStore_.get()]() -> OpenAICompatibleCredentialStoring* {
             return store;
         }),
         context_.clock);
+    // Without a keychain the endpoint is asked without a key; a refusal
+    // then says why none could be read.
+    auto keyProblem = [store = credentialStore_.get()]() -> std::optional<std::string> {
+        if (auto problem = store->lastReadProblem()) return problem->description();
+        return std::nullopt;
+    };
+    endpointEngine->setAPIKeyProblemProvider(keyProblem);
+    connectionModel_->setAPIKeyProblemProvider(keyProblem);
+    endpointEngine_ = std::move(endpointEngine);
     router_ = std::make_unique<SuggestionEngineRouter>(
         SuggestionRouterSettings::from(*suggestionSettings_), *systemModelEngine_, *llamaEngine_, *endpointEngine_,
         *performanceMetricsStore_, *qualityMetricsStore_,

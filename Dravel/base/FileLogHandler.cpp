@@ -14,14 +14,30 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
+// The longest text (a message, a metadata string) a line carries.
+constexpr std::size_t kMaxTextBytes = 64 * 1024;
+
+void appendEscapedScalar(std::string& out, std::uint32_t scalar) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHex[(scalar >> shift) & 15]);
+}
+
 // Appends `text` as a JSON string: quotes, backslashes and control characters
-// escaped, "/" as it is, invalid UTF-8 replaced by U+FFFD.
-void appendJSONString(std::string& out, std::string_view text) {
+// escaped (DEL, the C1 controls and the line and paragraph separators too, so
+// that no line acts on a terminal that shows it), "/" as it is, invalid UTF-8
+// replaced by U+FFFD; text past `maxBytes` is cut at a character and "…"
+// follows.
+void appendJSONString(std::string& out, std::string_view text, std::size_t maxBytes = kMaxTextBytes) {
     out.push_back('"');
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
+    const std::size_t start = out.size();
     std::size_t i = 0;
     while (i < size) {
+        if (out.size() - start > maxBytes) {
+            out += "\u2026";
+            break;
+        }
         unsigned char c = bytes[i];
         if (c < 0x80) {
             switch (c) {
@@ -33,10 +49,8 @@ void appendJSONString(std::string& out, std::string_view text) {
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
             default:
-                if (c < 0x20) {
-                    out += "\\u00";
-                    out.push_back(kHex[c >> 4]);
-                    out.push_back(kHex[c & 15]);
+                if (c < 0x20 || c == 0x7F) {
+                    appendEscapedScalar(out, c);
                 } else {
                     out.push_back(static_cast<char>(c));
                 }
@@ -62,7 +76,10 @@ void appendJSONString(std::string& out, std::string_view text) {
             scalar = (scalar << 6) | (next & 0x3F);
         }
         if (valid && (scalar < minimum || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF))) valid = false;
-        if (valid) {
+        if (valid && ((scalar >= 0x80 && scalar <= 0x9F) || scalar == 0x2028 || scalar == 0x2029)) {
+            appendEscapedScalar(out, scalar);
+            i += length;
+        } else if (valid) {
             out.append(text.substr(i, length));
             i += length;
         } else {

@@ -46,7 +46,14 @@ std::string OpenAICompatibleAPIFailure::description() const {
 namespace {
 
 constexpr auto kModelsTimeout = std::chrono::seconds(10);
+// The completion's time-out bounds the silences and, as a budget, the whole
+// generation: a server that keeps sending cannot hold a request for longer.
 constexpr auto kCompletionTimeout = std::chrono::seconds(120);
+// No event stream of a short completion comes near these.
+constexpr std::size_t kCompletionMaxBytes = std::size_t{4} * 1024 * 1024;
+constexpr std::size_t kCompletionMaxLineBytes = std::size_t{256} * 1024;
+constexpr std::size_t kModelListMaxBytes = std::size_t{8} * 1024 * 1024;
+constexpr std::size_t kPreloadMaxBytes = std::size_t{1024} * 1024;
 
 const char* const kDataMissing = "The data couldn't be read because it is missing.";
 const char* const kDataIncorrect = "The data couldn't be read because it isn't in the correct format.";
@@ -281,6 +288,10 @@ void OpenAICompatibleAPIClient::fetchModels(const OpenAICompatibleEndpointConfig
     auto refused = std::make_shared<std::atomic<bool>>(false);
     auto request = makeRequest(configuration, apiKey, configuration.baseURL().appendingPath("models"), "GET",
                                kModelsTimeout, refused);
+    if (request) {
+        request->totalTimeout = kModelsTimeout;
+        request->maxResponseBytes = kModelListMaxBytes;
+    }
     if (!request) {
         runLoop_.post([completion = std::move(completion), failure = request.error()] { completion(std::unexpected(failure)); });
         return;
@@ -316,6 +327,9 @@ void OpenAICompatibleAPIClient::preloadOllamaModel(const OpenAICompatibleEndpoin
     auto refused = std::make_shared<std::atomic<bool>>(false);
     auto request = makeRequest(configuration, apiKey, *url, "POST", kCompletionTimeout, refused);
     if (!request) return fail(request.error());
+    // Its body is never looked at.
+    request->totalTimeout = kCompletionTimeout;
+    request->maxResponseBytes = kPreloadMaxBytes;
     request->headers.set("Content-Type", "application/json");
     request->body = ollamaPreloadRequestBody(configuration.modelName());
     auto onMain = platform::onRunLoop<std::expected<HTTPResponse, HTTPError>>(
@@ -332,41 +346,72 @@ namespace {
 
 // One streamed completion, touched only on the main loop.
 struct StreamState {
-    OpenAICompatibleAPIMode apiMode = OpenAICompatibleAPIMode::completions;
     std::string accumulated;
     bool received = false;
     bool finished = false;
     std::function<void(const std::string&)> onPartial;
     OpenAICompatibleAPIClient::TextCompletion completion;
     platform::CancellationToken cancellation;
+    // Ends the transfer once the outcome is settled, whatever the server does.
+    platform::CancellationToken transfer;
     std::shared_ptr<std::atomic<bool>> refused;
 
     void finish(std::expected<std::string, OpenAICompatibleAPIFailure> outcome) {
         if (finished) return;
         finished = true;
+        transfer.cancel();
         onPartial = nullptr;
         auto done = std::move(completion);
         completion = nullptr;
         if (done) done(std::move(outcome));
     }
 
-    void handleLine(std::string_view line) {
+    void handle(StreamLineEvent event) {
         if (finished) return;
         if (cancellation.isCancelled()) return finish(std::unexpected(OpenAICompatibleAPIFailure::cancelled()));
-        auto event = OpenAICompatibleAPIClient::parseStreamLine(line, apiMode);
-        if (!event) return finish(std::unexpected(OpenAICompatibleAPIFailure::fromClient(event.error())));
-        switch (event->kind) {
+        switch (event.kind) {
             case StreamLineEvent::Kind::text:
-                accumulated += event->value;
+                accumulated += event.value;
                 received = true;
                 if (onPartial) onPartial(accumulated);
                 return;
             case StreamLineEvent::Kind::error:
                 return finish(std::unexpected(
-                    OpenAICompatibleAPIFailure::fromClient(OpenAICompatibleClientError::streamError(event->value))));
+                    OpenAICompatibleAPIFailure::fromClient(OpenAICompatibleClientError::streamError(event.value))));
             case StreamLineEvent::Kind::ignored: return;
             case StreamLineEvent::Kind::done: return finish(std::move(accumulated));
         }
+    }
+};
+
+// The transfer thread's side of a stream: parses each line where it arrives,
+// so that only meaningful events reach the main loop, and stops the transfer
+// at the first final event or once the pieces reach the token limit.
+struct StreamReader {
+    OpenAICompatibleAPIMode apiMode = OpenAICompatibleAPIMode::completions;
+    std::int64_t maxPieces = 0;
+    std::int64_t pieces = 0;
+    bool stopped = false;
+    platform::CancellationToken transfer;
+    std::function<void(std::expected<StreamLineEvent, OpenAICompatibleClientError>)> deliver;
+
+    void read(std::string_view line) {
+        if (stopped) return;
+        auto event = OpenAICompatibleAPIClient::parseStreamLine(line, apiMode);
+        if (event && event->kind == StreamLineEvent::Kind::ignored) return;
+        bool final = !event || event->kind != StreamLineEvent::Kind::text;
+        if (!final && ++pieces >= maxPieces) {
+            // Each piece carries at least one token: the limit the request
+            // asked for is reached.
+            deliver(std::move(event));
+            event = StreamLineEvent{StreamLineEvent::Kind::done, {}};
+            final = true;
+        }
+        if (final) {
+            stopped = true;
+            transfer.cancel();
+        }
+        deliver(std::move(event));
     }
 };
 
@@ -392,24 +437,50 @@ void OpenAICompatibleAPIClient::streamCompletion(const OpenAICompatibleEndpointC
                                configuration.baseURL().appendingPath(chat ? "chat/completions" : "completions"),
                                "POST", kCompletionTimeout, state->refused);
     if (!request) return fail(request.error());
+    request->totalTimeout = kCompletionTimeout;
+    request->maxResponseBytes = kCompletionMaxBytes;
+    request->maxLineBytes = kCompletionMaxLineBytes;
     request->headers.set("Content-Type", "application/json");
     request->headers.set("Accept", "text/event-stream");
     request->body = chat ? chatCompletionRequestBody(configuration.modelName(), prompt, maxTokens, temperature, topP)
                          : completionRequestBody(configuration.modelName(), prompt, maxTokens, temperature, topP);
 
-    state->apiMode = configuration.apiMode();
     state->onPartial = std::move(onPartial);
     state->completion = std::move(completion);
     state->cancellation = cancellation;
+    // The caller's cancellation ends the transfer too; the subscription ends
+    // with the transfer's handlers.
+    auto linked = std::make_shared<platform::Subscription>(
+        cancellation.onCancel([transfer = state->transfer] { transfer.cancel(); }));
+
+    auto reader = std::make_shared<StreamReader>();
+    reader->apiMode = configuration.apiMode();
+    reader->maxPieces = std::max<std::int64_t>(maxTokens, 1);
+    reader->transfer = state->transfer;
+    reader->deliver = platform::onRunLoop<std::expected<StreamLineEvent, OpenAICompatibleClientError>>(
+        runLoop_, [state](std::expected<StreamLineEvent, OpenAICompatibleClientError> event) {
+            if (!event) return state->finish(std::unexpected(OpenAICompatibleAPIFailure::fromClient(event.error())));
+            state->handle(std::move(*event));
+        });
 
     platform::HTTPLineHandlers handlers;
-    handlers.onResponse = platform::onRunLoop<const HTTPResponseHead&>(runLoop_, [state](const HTTPResponseHead& head) {
-        if (auto problem = statusProblem(head))
-            state->finish(std::unexpected(OpenAICompatibleAPIFailure::fromClient(*problem)));
-    });
-    handlers.onLine = platform::onRunLoop<std::string>(runLoop_, [state](std::string line) { state->handleLine(line); });
+    handlers.onResponse = [reader, onMain = platform::onRunLoop<const HTTPResponseHead&>(
+                                       runLoop_, [state](const HTTPResponseHead& head) {
+                                           if (auto problem = statusProblem(head))
+                                               state->finish(std::unexpected(
+                                                   OpenAICompatibleAPIFailure::fromClient(*problem)));
+                                       })](const HTTPResponseHead& head) {
+        // A refused status ends the transfer at once; its body is not read.
+        if (statusProblem(head)) {
+            reader->stopped = true;
+            reader->transfer.cancel();
+        }
+        onMain(head);
+    };
+    handlers.onLine = [reader](std::string line) { reader->read(line); };
     handlers.onComplete = platform::onRunLoop<std::expected<HTTPResponseHead, HTTPError>>(
-        runLoop_, [state](std::expected<HTTPResponseHead, HTTPError> head) {
+        runLoop_, [state, linked](std::expected<HTTPResponseHead, HTTPError> head) {
+            linked->cancel();
             if (state->finished) return;
             if (!head) return state->finish(std::unexpected(transportFailure(head.error(), *state->refused)));
             if (auto problem = statusProblem(*head))
@@ -418,7 +489,7 @@ void OpenAICompatibleAPIClient::streamCompletion(const OpenAICompatibleEndpointC
             state->finish(std::unexpected(
                 OpenAICompatibleAPIFailure::fromClient(OpenAICompatibleClientError::malformedResponse())));
         });
-    http_.streamLines(std::move(*request), std::move(cancellation), std::move(handlers));
+    http_.streamLines(std::move(*request), state->transfer, std::move(handlers));
 }
 
 }  // namespace dravel

@@ -72,6 +72,11 @@ struct OpenAICompatibleAPIFailure {
     static OpenAICompatibleAPIFailure decoding(std::string text) { return {Kind::decoding, std::nullopt, {}, {}, std::move(text)}; }
     static OpenAICompatibleAPIFailure other(std::string text) { return {Kind::other, std::nullopt, {}, {}, std::move(text)}; }
 
+    // The endpoint refused the request for want of credentials (HTTP 401 or 403).
+    bool isAuthorizationRefused() const {
+        return kind == Kind::client && client.kind == OpenAICompatibleClientError::Case::server &&
+               (client.statusCode == 401 || client.statusCode == 403);
+    }
     bool isTransferCancelled() const {
         return kind == Kind::transport && transport && transport->code() == platform::HTTPError::Code::cancelled;
     }

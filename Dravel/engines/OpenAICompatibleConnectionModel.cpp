@@ -40,7 +40,11 @@ void OpenAICompatibleConnectionModel::refresh(const OpenAICompatibleEndpointConf
                     // cancelled refresh replaced instead of staying "Connecting…".
                     if (phaseBeforeRefresh_) phase_.set(*phaseBeforeRefresh_);
                 } else {
-                    phase_.set(Phase::failed(outcome.error().description()));
+                    std::string message = outcome.error().description();
+                    if (outcome.error().isAuthorizationRefused() && apiKeyProblemProvider_) {
+                        if (auto problem = apiKeyProblemProvider_()) message += " " + *problem;
+                    }
+                    phase_.set(Phase::failed(std::move(message)));
                 }
                 phaseBeforeRefresh_.reset();
             }

@@ -54,12 +54,19 @@ public:
     void resetToIdle();
     void markFailed(const std::string& message);
 
+    // Why no key could be read, when none was sent (no keychain); a refusal
+    // for want of credentials says so.
+    void setAPIKeyProblemProvider(std::function<std::optional<std::string>()> provider) {
+        apiKeyProblemProvider_ = std::move(provider);
+    }
+
 private:
     OpenAICompatibleAPIClient& client_;
     platform::Published<Phase> phase_{Phase::idle()};
     platform::WorkTicket refreshes_;
     // The phase the newest refresh replaced, restored when it is cancelled.
     std::optional<Phase> phaseBeforeRefresh_;
+    std::function<std::optional<std::string>()> apiKeyProblemProvider_;
     platform::Lifetime lifetime_;
 };
 

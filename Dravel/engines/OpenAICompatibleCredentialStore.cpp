@@ -47,8 +47,14 @@ KeychainOpenAICompatibleCredentialStore::KeychainOpenAICompatibleCredentialStore
 
 std::expected<std::optional<std::string>, KeychainCredentialError> KeychainOpenAICompatibleCredentialStore::loadAPIKey() {
     auto stored = keychain_.copyText(service_, account_);
+    lastReadProblem_.reset();
     if (stored) return std::optional<std::string>(std::move(*stored));
     if (stored.error().status() == KeychainStatus::itemNotFound) return std::optional<std::string>();
+    if (stored.error().status() == KeychainStatus::notAvailable) {
+        // Without a keychain nothing can have been stored: no key.
+        lastReadProblem_ = failure(KeychainCredentialError::Operation::read, stored.error());
+        return std::optional<std::string>();
+    }
     return std::unexpected(failure(KeychainCredentialError::Operation::read, stored.error()));
 }
 

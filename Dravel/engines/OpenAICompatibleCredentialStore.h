@@ -31,7 +31,12 @@ struct KeychainCredentialError {
 class OpenAICompatibleCredentialStoring {
 public:
     virtual ~OpenAICompatibleCredentialStoring() = default;
+    // No keychain at all means no key: absent, with the reason kept in
+    // `lastReadProblem()` for when a key turns out to be needed.
     virtual std::expected<std::optional<std::string>, KeychainCredentialError> loadAPIKey() = 0;
+    // Why the last load found no keychain to read from; cleared by a load
+    // that reached one.
+    virtual std::optional<KeychainCredentialError> lastReadProblem() const { return std::nullopt; }
     // An absent or blank key deletes the stored one.
     virtual std::expected<void, KeychainCredentialError> saveAPIKey(const std::optional<std::string>& key) = 0;
     virtual std::expected<void, KeychainCredentialError> deleteAPIKey() = 0;
@@ -47,6 +52,7 @@ public:
                                             std::string account = std::string(kAccount));
 
     std::expected<std::optional<std::string>, KeychainCredentialError> loadAPIKey() override;
+    std::optional<KeychainCredentialError> lastReadProblem() const override { return lastReadProblem_; }
     std::expected<void, KeychainCredentialError> saveAPIKey(const std::optional<std::string>& key) override;
     std::expected<void, KeychainCredentialError> deleteAPIKey() override;
 
@@ -57,6 +63,7 @@ private:
     platform::Keychain& keychain_;
     std::string service_;
     std::string account_;
+    std::optional<KeychainCredentialError> lastReadProblem_;
 };
 
 class InMemoryOpenAICompatibleCredentialStore final : public OpenAICompatibleCredentialStoring {

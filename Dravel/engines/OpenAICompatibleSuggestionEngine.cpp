@@ -35,6 +35,9 @@ SuggestionClientError OpenAICompatibleSuggestionEngine::failureFor(const OpenAIC
     }
     if (failure.kind == K::endpoint) return SuggestionClientError::unavailable(failure.endpoint.description());
     std::string description = failure.description();
+    if (failure.isAuthorizationRefused() && apiKeyProblemProvider_) {
+        if (auto problem = apiKeyProblemProvider_()) description += " " + *problem;
+    }
     loggers_.suggestion.error("OpenAI-compatible endpoint failed: " + description, meta);
     return SuggestionClientError::generationFailed(description);
 }

@@ -52,12 +52,19 @@ public:
 
     const OllamaPreloadWorkController& preloadWorkController() const { return preloadWorkController_; }
 
+    // Why no key could be read, when none was sent (no keychain); a failure
+    // that shows the endpoint needs one (HTTP 401 or 403) says so.
+    void setAPIKeyProblemProvider(std::function<std::optional<std::string>()> provider) {
+        apiKeyProblemProvider_ = std::move(provider);
+    }
+
 private:
     SuggestionClientError failureFor(const OpenAICompatibleAPIFailure& failure, const platform::LogMetadata& meta);
 
     OpenAICompatibleAPIClient& client_;
     ConfigurationProvider configurationProvider_;
     APIKeyProvider apiKeyProvider_;
+    std::function<std::optional<std::string>()> apiKeyProblemProvider_;
     const platform::Clock& clock_;
     Loggers loggers_;
     OllamaPreloadWorkController preloadWorkController_;

@@ -159,6 +159,9 @@ constexpr std::int64_t kMaxModifiers = 4294967295LL;
 
 SuggestionSettingsData SuggestionSettingsStore::load(const SuggestionConfiguration& configuration,
                                                      platform::WallTime now) const {
+    // Phase 3 writes every value back: the file is rewritten once, and only
+    // when a value changed.
+    UserDefaults::ChangeBatch batch(*userDefaults_);
     const UserDefaults& d = *userDefaults_;
     SuggestionSettingsData data;
     auto& general = data.general;

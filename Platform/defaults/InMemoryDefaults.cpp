@@ -30,10 +30,11 @@ void InMemoryDefaults::set(std::string_view key, DefaultsValue value) {
         auto it = values_.find(key);
         if (it == values_.end()) {
             values_.emplace(name, std::move(value));
-        } else {
+            changed();
+        } else if (!(it->second == value) || it->second.is_number_float() != value.is_number_float()) {
             it->second = std::move(value);
+            changed();
         }
-        valuesChanged(values_);
     }
     notify(name);
 }
@@ -45,7 +46,7 @@ void InMemoryDefaults::remove(std::string_view key) {
         auto it = values_.find(key);
         if (it == values_.end()) return;
         values_.erase(it);
-        valuesChanged(values_);
+        changed();
     }
     notify(name);
 }
@@ -64,6 +65,23 @@ InMemoryDefaults::Values InMemoryDefaults::snapshot() const {
 }
 
 void InMemoryDefaults::valuesChanged(const Values&) {}
+
+void InMemoryDefaults::changed() {
+    if (openBatches_ > 0) changedInBatch_ = true;
+    else valuesChanged(values_);
+}
+
+void InMemoryDefaults::beginChanges() {
+    std::lock_guard lock(mutex_);
+    ++openBatches_;
+}
+
+void InMemoryDefaults::endChanges() {
+    std::lock_guard lock(mutex_);
+    if (openBatches_ == 0 || --openBatches_ > 0 || !changedInBatch_) return;
+    changedInBatch_ = false;
+    valuesChanged(values_);
+}
 
 void InMemoryDefaults::replaceValues(Values values) {
     std::erase_if(values, [](const auto& entry) { return entry.second.is_null() || entry.second.is_discarded(); });

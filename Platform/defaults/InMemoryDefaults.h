@@ -29,18 +29,26 @@ protected:
     bool read(std::string_view key, const std::function<void(const DefaultsValue&)>& reader) const override;
 
     // Called after every change with all values, with the store's lock held,
-    // so that calls come in the order of the changes. Does nothing here.
+    // so that calls come in the order of the changes; a value set to what it
+    // already is is no change, and inside a batch the call comes once, when
+    // the batch closes. Does nothing here.
     virtual void valuesChanged(const Values& values);
+
+    void beginChanges() override;
+    void endChanges() override;
 
     // Replaces all values without notifying (for loading).
     void replaceValues(Values values);
 
 private:
     void notify(const std::string& key);
+    void changed();  // with mutex_ held
 
     mutable std::mutex mutex_;
     std::recursive_mutex notifyMutex_;
     Values values_;
+    int openBatches_ = 0;
+    bool changedInBatch_ = false;
 };
 
 }  // namespace dravel::platform

@@ -64,6 +64,20 @@ public:
     // stored.
     PassthroughSubject<std::string>& changes() { return changes_; }
 
+    // Groups changes: while a batch is open every change is stored and
+    // notified at once, but a store that persists writes them out once, when
+    // the outermost batch closes. Batches nest.
+    class ChangeBatch {
+    public:
+        explicit ChangeBatch(UserDefaults& defaults) : defaults_(defaults) { defaults_.beginChanges(); }
+        ~ChangeBatch() { defaults_.endChanges(); }
+        ChangeBatch(const ChangeBatch&) = delete;
+        ChangeBatch& operator=(const ChangeBatch&) = delete;
+
+    private:
+        UserDefaults& defaults_;
+    };
+
     // The coercions on their own, for a value already in hand.
     static bool coerceBool(const DefaultsValue& value);
     static std::int64_t coerceInteger(const DefaultsValue& value);
@@ -71,6 +85,9 @@ public:
     static std::optional<std::string> coerceString(const DefaultsValue& value);
 
 protected:
+    virtual void beginChanges() {}
+    virtual void endChanges() {}
+
     // Calls `reader` with the stored value of `key`, without copying it, and
     // returns whether there was one. The reader must not call back into the
     // store.

@@ -201,14 +201,22 @@ std::expected<void, FileError> writeFileAtomicallyOwnerOnly(const fs::path& path
 }
 
 std::expected<int, FileError> openOwnerOnlyForAppend(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // A link is never followed, and only a regular file of this user is
+    // written to or has its mode changed (O_NONBLOCK: a FIFO planted there
+    // does not block the open).
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) return std::unexpected(error(FileError::Kind::open, path, errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0)) {
-        const int saved = errno;
+    auto fail = [&](FileError::Kind kind, int number) {
         ::close(fd);
-        return std::unexpected(error(FileError::Kind::permissions, path, saved));
-    }
+        return std::unexpected(error(kind, path, number));
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return fail(FileError::Kind::open, errno);
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1)
+        return fail(FileError::Kind::permissions, EPERM);
+    if ((st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) return fail(FileError::Kind::permissions, errno);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(FileError::Kind::open, errno);
     return fd;
 }
 

@@ -79,8 +79,9 @@ std::expected<void, FileError> writeFileAtomicallyOwnerOnly(const std::filesyste
                                                             std::string_view contents);
 
 // Opens (creating with 0600 when missing) a file for appending and returns
-// its descriptor (O_CLOEXEC); an existing file is tightened to 0600. The
-// caller closes it.
+// its descriptor (O_CLOEXEC); an existing file is tightened to 0600. A
+// symbolic link is never followed, and anything but a regular file of this
+// user with one link is refused untouched. The caller closes it.
 std::expected<int, FileError> openOwnerOnlyForAppend(const std::filesystem::path& path);
 
 // Reads a whole file.

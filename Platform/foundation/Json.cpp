@@ -1,5 +1,7 @@
 #include "Platform/foundation/Json.h"
 
+#include <optional>
+
 namespace dravel::platform {
 
 namespace {
@@ -11,9 +13,40 @@ bool isBlank(std::string_view text) {
     return true;
 }
 
+// Where the nesting of arrays and objects first passes `maxDepth`, if it does.
+std::optional<std::size_t> tooDeepAt(std::string_view text, std::size_t maxDepth) {
+    std::size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
 template <typename J>
-std::expected<J, JsonError> parse(std::string_view text) {
+std::expected<J, JsonError> parse(std::string_view text, const JsonLimits& limits) {
+    if (text.size() > limits.maxBytes)
+        return std::unexpected(JsonError{JsonError::Kind::tooLarge, limits.maxBytes,
+                                         std::to_string(text.size()) + " bytes, at most " +
+                                             std::to_string(limits.maxBytes) + " allowed"});
     if (isBlank(text)) return std::unexpected(JsonError{JsonError::Kind::emptyInput, 0, "no JSON value"});
+    if (auto at = tooDeepAt(text, limits.maxDepth))
+        return std::unexpected(JsonError{JsonError::Kind::tooDeep, *at,
+                                         "nested deeper than " + std::to_string(limits.maxDepth) + " levels"});
     try {
         return J::parse(text.begin(), text.end());
     } catch (const typename J::parse_error& e) {
@@ -40,12 +73,20 @@ std::string JsonError::description() const {
         return "The JSON text is empty.";
     case Kind::syntax:
         return "The JSON text is not valid at byte " + std::to_string(byteOffset) + ": " + detail;
+    case Kind::tooDeep:
+        return "The JSON text is nested too deeply at byte " + std::to_string(byteOffset) + ": " + detail;
+    case Kind::tooLarge:
+        return "The JSON text is too large: " + detail;
     }
     return "JSON error.";
 }
 
-std::expected<Json, JsonError> parseJson(std::string_view text) { return parse<Json>(text); }
-std::expected<OrderedJson, JsonError> parseOrderedJson(std::string_view text) { return parse<OrderedJson>(text); }
+std::expected<Json, JsonError> parseJson(std::string_view text, const JsonLimits& limits) {
+    return parse<Json>(text, limits);
+}
+std::expected<OrderedJson, JsonError> parseOrderedJson(std::string_view text, const JsonLimits& limits) {
+    return parse<OrderedJson>(text, limits);
+}
 std::string dumpJson(const Json& value, int indent) { return dump(value, indent); }
 std::string dumpJson(const OrderedJson& value, int indent) { return dump(value, indent); }
 

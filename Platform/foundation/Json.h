@@ -15,16 +15,25 @@ using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;
 
 struct JsonError {
-    enum class Kind { syntax, emptyInput };
+    enum class Kind { syntax, emptyInput, tooDeep, tooLarge };
     Kind kind = Kind::syntax;
     std::size_t byteOffset = 0;  // where parsing stopped
     std::string detail;
     std::string description() const;
 };
 
+// What a document may hold before it is refused unread: arrays and objects
+// nested deeper than `maxDepth` (every later walk over a value recurses, so
+// the depth bounds the stack), and more than `maxBytes` of text.
+struct JsonLimits {
+    static constexpr std::size_t kDefaultMaxDepth = 256;
+    std::size_t maxDepth = kDefaultMaxDepth;
+    std::size_t maxBytes = static_cast<std::size_t>(-1);
+};
+
 // Parses one JSON document (surrounding white space allowed, nothing else).
-std::expected<Json, JsonError> parseJson(std::string_view text);
-std::expected<OrderedJson, JsonError> parseOrderedJson(std::string_view text);
+std::expected<Json, JsonError> parseJson(std::string_view text, const JsonLimits& limits = {});
+std::expected<OrderedJson, JsonError> parseOrderedJson(std::string_view text, const JsonLimits& limits = {});
 
 // Prints compactly (indent < 0) or indented. Invalid UTF-8 in strings is
 // replaced by U+FFFD instead of failing.

@@ -45,6 +45,7 @@ std::string HTTPError::description() const {
         case Code::badServerResponse: return "The server sent a response that could not be understood.";
         case Code::unacceptableStatus:
             return "The server answered with status " + std::to_string(statusCode_) + ".";
+        case Code::responseTooLarge: return "The server sent more data than the request allows.";
         case Code::cannotWriteToFile: return "The downloaded data could not be written to the file.";
         case Code::cancelled: return "The request was cancelled.";
         case Code::unknown: break;

@@ -58,6 +58,15 @@ struct HTTPRequest {
     // The longest wait for any progress (connecting, the first byte, the next
     // byte); zero or less waits for ever. Measured on the client's clock.
     Duration timeout = std::chrono::seconds(60);
+    // The longest the whole transfer may take, redirects included, however
+    // steadily the server sends; zero or less: no limit. On the client's clock.
+    Duration totalTimeout = Duration::zero();
+    // The most body bytes a whole-body or line-stream response may carry, and
+    // the longest line of a line stream (its terminator not counted); beyond
+    // either the transfer ends with responseTooLarge. Downloads go to a file
+    // and are not capped.
+    std::size_t maxResponseBytes = std::size_t{32} * 1024 * 1024;
+    std::size_t maxLineBytes = std::size_t{1024} * 1024;
     RedirectPolicy redirectPolicy = RedirectPolicy::sameOrigin;
     int maxRedirects = 10;
     // Called on the transfer's thread with the numeric address ("127.0.0.1",
@@ -94,6 +103,7 @@ public:
         networkConnectionLost,
         badServerResponse,
         unacceptableStatus,  // a download answered with a status other than 2xx
+        responseTooLarge,    // the body or one of its lines passed the request's cap
         cannotWriteToFile,
         cancelled,
         unknown,

@@ -5,6 +5,7 @@
 namespace dravel::platform {
 
 void LineSplitter::feed(std::string_view bytes, const LineHandler& onLine) {
+    if (lineTooLong_) return;
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         char c = bytes[i];
@@ -16,16 +17,25 @@ void LineSplitter::feed(std::string_view bytes, const LineHandler& onLine) {
             }
         }
         if (c == '\n' || c == '\r') {
+            if (pending_.size() + (i - start) > maxLineBytes_) return overflow();
             pending_.append(bytes.substr(start, i - start));
             emit(onLine);
             afterCarriageReturn_ = c == '\r';
             start = i + 1;
         }
     }
+    if (pending_.size() + (bytes.size() - start) > maxLineBytes_) return overflow();
     pending_.append(bytes.substr(start));
 }
 
+void LineSplitter::overflow() {
+    lineTooLong_ = true;
+    pending_.clear();
+    pending_.shrink_to_fit();
+}
+
 void LineSplitter::finish(const LineHandler& onLine) {
+    if (lineTooLong_) return;
     if (!pending_.empty()) emit(onLine);
     afterCarriageReturn_ = false;
 }

@@ -81,7 +81,9 @@ HTTPError errorFor(CURLcode code, const char* buffer) {
     using C = HTTPError::Code;
     switch (code) {
         case CURLE_URL_MALFORMAT: return {C::invalidURL, detail};
-        case CURLE_UNSUPPORTED_PROTOCOL: return {C::unsupportedURL, detail};
+        // The scheme is checked before any transfer, so libcurl's verdict
+        // here is about the answer (an HTTP/0.9 or non-HTTP reply).
+        case CURLE_UNSUPPORTED_PROTOCOL: return {C::badServerResponse, detail};
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_RESOLVE_PROXY: return {C::cannotFindHost, detail};
         case CURLE_COULDNT_CONNECT: return {C::cannotConnectToHost, detail};
@@ -142,6 +144,7 @@ public:
                                                                                     : HTTPError::Code::unsupportedURL));
         }
         original_ = *original;
+        started_ = clock_.now();
 
         std::string url = request_.url;
         std::string method = request_.method;
@@ -240,7 +243,9 @@ private:
                 cancelledByToken_ = true;
                 break;
             }
-            if (request_.timeout > Duration::zero() && clock_.now() - lastActivity_ >= request_.timeout) {
+            const MonotonicTime now = clock_.now();
+            if ((request_.timeout > Duration::zero() && now - lastActivity_ >= request_.timeout) ||
+                (request_.totalTimeout > Duration::zero() && now - started_ >= request_.totalTimeout)) {
                 timedOut = true;
                 break;
             }
@@ -363,6 +368,7 @@ private:
     bool following_ = false;
     std::string nextURL_;
     MonotonicTime lastActivity_{};
+    MonotonicTime started_{};
     curl_off_t lastUploaded_ = 0;
     bool cancelledByToken_ = false;
 };
@@ -416,6 +422,19 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+// A token that is cancelled when either of two is.
+struct LinkedToken {
+    CancellationToken token;
+    Subscription first;
+    Subscription second;
+    LinkedToken(const CancellationToken& a, const CancellationToken& b) {
+        first = a.onCancel([t = token] { t.cancel(); });
+        second = b.onCancel([t = token] { t.cancel(); });
+    }
+};
+
+HTTPError tooLarge(const char* what) { return HTTPError(HTTPError::Code::responseTooLarge, what); }
+
 void initializeCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -427,13 +446,21 @@ CurlHTTPClient::CurlHTTPClient(Executor& executor, Clock& clock) : executor_(exe
     initializeCurlOnce();
 }
 
+CurlHTTPClient::~CurlHTTPClient() { shutdown_.cancel(); }
+
 void CurlHTTPClient::send(HTTPRequest request, CancellationToken token,
                           std::function<void(std::expected<HTTPResponse, HTTPError>)> completion) {
     executor_.execute([&clock = clock_, request = std::move(request), token = std::move(token),
-                       completion = std::move(completion)]() mutable {
-        Transfer transfer(std::move(request), token, clock);
+                       shutdown = shutdown_, completion = std::move(completion)]() mutable {
+        LinkedToken linked(token, shutdown);
+        const std::size_t maxBytes = request.maxResponseBytes;
+        Transfer transfer(std::move(request), linked.token, clock);
         std::string body;
-        transfer.onBody = [&body](std::string_view bytes) {
+        transfer.onBody = [&](std::string_view bytes) {
+            if (bytes.size() > maxBytes - body.size()) {
+                transfer.abortError = tooLarge("the body passed the request's cap");
+                return false;
+            }
             body.append(bytes);
             return true;
         };
@@ -446,16 +473,28 @@ void CurlHTTPClient::send(HTTPRequest request, CancellationToken token,
 
 void CurlHTTPClient::streamLines(HTTPRequest request, CancellationToken token, HTTPLineHandlers handlers) {
     executor_.execute([&clock = clock_, request = std::move(request), token = std::move(token),
-                       handlers = std::move(handlers)]() mutable {
-        Transfer transfer(std::move(request), token, clock);
-        LineSplitter splitter;
+                       shutdown = shutdown_, handlers = std::move(handlers)]() mutable {
+        LinkedToken linked(token, shutdown);
+        const std::size_t maxBytes = request.maxResponseBytes;
+        std::size_t received = 0;
+        LineSplitter splitter(request.maxLineBytes);
+        Transfer transfer(std::move(request), linked.token, clock);
         transfer.onHead = [&handlers](const HTTPResponseHead& head) {
             if (handlers.onResponse) handlers.onResponse(head);
             return true;
         };
         transfer.onBody = [&](std::string_view bytes) {
+            if (bytes.size() > maxBytes - received) {
+                transfer.abortError = tooLarge("the body passed the request's cap");
+                return false;
+            }
+            received += bytes.size();
             splitter.feed(bytes, handlers.onLine);
-            return !token.isCancelled();
+            if (splitter.lineTooLong()) {
+                transfer.abortError = tooLarge("a line passed the request's cap");
+                return false;
+            }
+            return !linked.token.isCancelled();
         };
         auto head = transfer.run();
         if (head) splitter.finish(handlers.onLine);
@@ -467,7 +506,9 @@ void CurlHTTPClient::download(HTTPDownloadRequest request, CancellationToken tok
                               std::function<void(const HTTPDownloadProgress&)> onProgress,
                               std::function<void(std::expected<HTTPDownloadResult, HTTPError>)> completion) {
     executor_.execute([&clock = clock_, request = std::move(request), token = std::move(token),
-                       onProgress = std::move(onProgress), completion = std::move(completion)]() mutable {
+                       shutdown = shutdown_, onProgress = std::move(onProgress),
+                       completion = std::move(completion)]() mutable {
+        LinkedToken linked(token, shutdown);
         auto finish = [&](std::expected<HTTPDownloadResult, HTTPError> result) {
             if (completion) completion(std::move(result));
         };
@@ -494,7 +535,7 @@ void CurlHTTPClient::download(HTTPDownloadRequest request, CancellationToken tok
         bool resumed = false;
         bool alreadyComplete = false;
         std::optional<std::uint64_t> expected;
-        Transfer transfer(std::move(http), token, clock);
+        Transfer transfer(std::move(http), linked.token, clock);
 
         transfer.onHead = [&](const HTTPResponseHead& head) {
             int status = head.statusCode;
@@ -551,7 +592,7 @@ void CurlHTTPClient::download(HTTPDownloadRequest request, CancellationToken tok
 
         auto head = transfer.run();
         bool closedOK = fd < 0 || ::close(fd) == 0;
-        if (alreadyComplete && (!head || head->statusCode == 416) && !token.isCancelled()) {
+        if (alreadyComplete && (!head || head->statusCode == 416) && !linked.token.isCancelled()) {
             HTTPDownloadResult result;
             result.response = head ? *head : HTTPResponseHead{};
             result.fileSize = existing;

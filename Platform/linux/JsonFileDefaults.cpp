@@ -1,6 +1,7 @@
 #include "Platform/linux/JsonFileDefaults.h"
 
 #include "Platform/foundation/Folders.h"
+#include "Platform/foundation/Json.h"
 
 #include <array>
 #include <cerrno>
@@ -130,6 +131,12 @@ DefaultsValue JsonFileDefaults::decodeFromFile(const nlohmann::json& value) {
 }
 
 void JsonFileDefaults::load() {
+    std::error_code sizeError;
+    if (auto size = std::filesystem::file_size(path_, sizeError); !sizeError && size > kMaxFileBytes) {
+        moveAside({DefaultsFileError::Kind::corrupt, path_,
+                   "it is larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB"});
+        return;
+    }
     auto contents = readFile(path_);
     if (!contents) {
         int error = contents.error().errorNumber;
@@ -137,11 +144,15 @@ void JsonFileDefaults::load() {
         moveAside({DefaultsFileError::Kind::unreadable, path_, contents.error().description()});
         return;
     }
-    auto parsed = nlohmann::json::parse(*contents, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) {
-        moveAside({DefaultsFileError::Kind::corrupt, path_, "not valid JSON"});
+    auto decoded = parseJson(*contents, JsonLimits{.maxDepth = kMaxDepth, .maxBytes = kMaxFileBytes});
+    if (!decoded) {
+        const char* why = decoded.error().kind == JsonError::Kind::tooDeep    ? "its values are nested too deeply"
+                          : decoded.error().kind == JsonError::Kind::tooLarge ? "it is too large"
+                                                                              : "not valid JSON";
+        moveAside({DefaultsFileError::Kind::corrupt, path_, why});
         return;
     }
+    const nlohmann::json& parsed = *decoded;
     if (!parsed.is_object()) {
         moveAside({DefaultsFileError::Kind::corrupt, path_, "not a JSON object"});
         return;
@@ -198,6 +209,20 @@ void JsonFileDefaults::valuesChanged(const Values& values) {
     if (failure) logger_.error(failure->description());
     std::lock_guard lock(writeErrorMutex_);
     lastWriteError_ = std::move(failure);
+    ++fileWrites_;
+}
+
+std::size_t JsonFileDefaults::fileWrites() const {
+    std::lock_guard lock(writeErrorMutex_);
+    return fileWrites_;
+}
+
+std::optional<std::string> JsonFileDefaults::loadStatus() const {
+    if (!loadError_) return std::nullopt;
+    if (movedAside_)
+        return loadError_->description() + ". It was moved to " + movedAside_->string() +
+               "; Dravel started with default settings.";
+    return loadError_->description() + "; settings changes are kept only until Dravel quits.";
 }
 
 std::optional<DefaultsFileError> JsonFileDefaults::lastWriteError() const {

@@ -25,18 +25,24 @@ struct DefaultsFileError {
 // User defaults of one domain kept in one JSON file (for example
 // <application support>/Preferences/<domain>.json).
 //
-// The file is read once, at construction. A file that cannot be read or is
-// not a JSON object is logged and moved aside to "<name>.corrupt" (or
+// The file is read once, at construction. A file that cannot be read, is
+// larger than `kMaxFileBytes`, nests deeper than `kMaxDepth` or is not a JSON
+// object is logged and moved aside to "<name>.corrupt" (or
 // "<name>.corrupt.<n>" when that exists already), and the store starts empty;
 // when it cannot be moved aside, the store keeps its values in memory only and
-// never writes over it. Every change rewrites the whole file atomically (a
+// never writes over it; `loadStatus()` tells the user either way. A change
+// rewrites the whole file atomically (a
 // temporary 0600 file in the same folder, synced, renamed over the old one)
 // before the change is notified, so nothing is lost when the store is
-// destroyed. Data values are written as {"$data": "<base64>"}; a dictionary
+// destroyed; setting a value to what it is writes nothing, and a batch of
+// changes (`UserDefaults::ChangeBatch`) writes once. Data values are written as {"$data": "<base64>"}; a dictionary
 // key that starts with "$" is written with one more "$". Non-finite doubles
 // are kept in memory but cannot be written to JSON and read back as absent.
 class JsonFileDefaults final : public InMemoryDefaults {
 public:
+    static constexpr std::size_t kMaxFileBytes = std::size_t{4} * 1024 * 1024;
+    static constexpr std::size_t kMaxDepth = 64;
+
     explicit JsonFileDefaults(std::filesystem::path path);
 
     // <applicationSupport>/Preferences/<domain>.json
@@ -52,6 +58,11 @@ public:
     bool isPersisting() const { return persisting_; }
     // The error of the last write, cleared by a successful one.
     std::optional<DefaultsFileError> lastWriteError() const;
+    // For the user, when the file could not be used: what was wrong, and
+    // where the file went or that changes stay in memory.
+    std::optional<std::string> loadStatus() const;
+    // How many times the file has been written.
+    std::size_t fileWrites() const;
 
     // The file form of a value and back.
     static nlohmann::json encodeForFile(const DefaultsValue& value);
@@ -71,6 +82,7 @@ private:
     std::optional<std::filesystem::path> movedAside_;
     mutable std::mutex writeErrorMutex_;
     std::optional<DefaultsFileError> lastWriteError_;
+    std::size_t fileWrites_ = 0;
 };
 
 }  // namespace dravel::platform

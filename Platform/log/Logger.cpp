@@ -1,5 +1,7 @@
 #include "Platform/log/Logger.h"
 
+#include "Platform/log/LogText.h"
+
 #include "Platform/runloop/Clock.h"
 
 #include <unistd.h>
@@ -218,7 +220,7 @@ void StandardErrorLogHandler::log(const LogRecord& record) {
     std::string line;
     line.reserve(label_.size() + record.message.size() + 16);
     line.append(label_).push_back(' ');
-    line.append(toString(record.level)).append(": ").append(record.message).push_back('\n');
+    line.append(toString(record.level)).append(": ").append(escapedLogText(record.message)).push_back('\n');
     std::string_view bytes = line;
     while (!bytes.empty()) {
         ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());

@@ -214,8 +214,9 @@ public:
 };
 
 // Writes "<label> <level>: <message>" lines to standard error: the default
-// handler before a bootstrap. It writes no metadata, and drops records that
-// carry the user's text.
+// handler before a bootstrap. The message is escaped and capped
+// (`escapedLogText`); it writes no metadata, and drops records that carry the
+// user's text.
 class StandardErrorLogHandler final : public BasicLogHandler {
 public:
     explicit StandardErrorLogHandler(std::string label, LogLevel level = LogLevel::info);

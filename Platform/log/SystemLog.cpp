@@ -1,5 +1,7 @@
 #include "Platform/log/SystemLog.h"
 
+#include "Platform/log/LogText.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,10 +41,12 @@ void writeAll(int fd, std::string_view bytes) {
 void StandardErrorSystemLog::write(SystemLogType type, std::string_view subsystem, std::string_view category,
                                    std::string_view message) {
     if (!isEnabled(type)) return;
+    // One line whatever the message holds, and nothing that acts on a terminal.
+    const std::string escaped = escapedLogText(message);
     std::string line;
-    line.reserve(subsystem.size() + category.size() + message.size() + 16);
+    line.reserve(subsystem.size() + category.size() + escaped.size() + 16);
     line.append(subsystem).append(" [").append(category).append("] ").append(toString(type)).append(": ");
-    line.append(message).push_back('\n');
+    line.append(escaped).push_back('\n');
     std::lock_guard lock(mutex_);
     writeAll(STDERR_FILENO, line);
 }

@@ -29,7 +29,8 @@ public:
 };
 
 // Writes "<subsystem> [<category>] <type>: <message>" lines to standard error,
-// each line in one write. Types below `minimum` are disabled.
+// each line in one write, the message escaped and capped (`escapedLogText`).
+// Types below `minimum` are disabled.
 class StandardErrorSystemLog final : public SystemLog {
 public:
     explicit StandardErrorSystemLog(SystemLogType minimum = SystemLogType::debug) : minimum_(minimum) {}

@@ -23,7 +23,8 @@ public:
     virtual bool wasLaunchedAsLoginItem() const = 0;
 };
 
-// A scripted stand-in for tests.
+// The simulated desktop's login item, which changes nothing outside the
+// process; scriptable for tests.
 class InMemoryLoginItem final : public LoginItemRegistering {
 public:
     std::expected<void, LoginItemError> registerForLogin() override {

@@ -1,5 +1,7 @@
 #include "tools/terminal-host/TerminalHost.h"
 
+#include "Dravel/engines/DebugForcedSuggestionEngine.h"
+#include "Dravel/engines/OpenAICompatibleEndpointConfiguration.h"
 #include "Dravel/runtime/BundledRuntimeLocator.h"
 #include "Dravel/settings/SuggestionEnumerations.h"
 
@@ -201,17 +203,38 @@ void TerminalHost::poll() {
 
 void TerminalHost::updateNotice() {
     view_.notice.clear();
+    if (const auto& problem = launch_.settingsFileStatus()) {
+        // Wrapped at spaces to the width, so that the path shows whole.
+        const std::size_t width = static_cast<std::size_t>(std::max(view_.columns, 20));
+        std::string line;
+        std::size_t start = 0;
+        while (start < problem->size()) {
+            std::size_t end = problem->find(' ', start);
+            if (end == std::string::npos) end = problem->size();
+            const std::string_view word(problem->data() + start, end - start);
+            if (!line.empty() && line.size() + 1 + word.size() > width) {
+                view_.notice.push_back(std::move(line));
+                line.clear();
+            }
+            if (!line.empty()) line += ' ';
+            line += word;
+            start = end + 1;
+        }
+        if (!line.empty()) view_.notice.push_back(std::move(line));
+    }
     auto& settings = launch_.delegate().environment().suggestionSettings();
     if (settings.selectedEngine().get() != SuggestionEngineKind::llamaOpenSource) return;
+    // The debug engine answers without any model.
+    if (DebugForcedSuggestionEngine::isActive(launch_.defaults(), launch_.process())) return;
     BundledRuntimeLocator locator(launch_.bundle(), launch_.folders(), launch_.defaults());
     if (!locator.availableModels(LlamaRuntimeConfiguration::standard()).empty()) return;
-    view_.notice = {
+    view_.notice.insert(view_.notice.end(), {
         "No model found. The local engine reads GGUF files from:",
         "  " + locator.defaultRuntimeDirectory().string(),
         "Put one there and restart, or use an OpenAI-compatible server:",
         "  dravel-terminal-host --endpoint http://127.0.0.1:8080/v1 --model NAME",
         "Typing works meanwhile; suggestions come once an engine is ready.",
-    };
+    });
 }
 
 void TerminalHost::fillStatus() {
@@ -219,7 +242,9 @@ void TerminalHost::fillStatus() {
     auto& settings = environment.suggestionSettings();
     const SuggestionEngineKind engine = settings.selectedEngine().get();
     const RuntimeBootstrapState& runtime = environment.runtimeModel().state().get();
-    if (static_cast<int>(engine) != seenEngine_ || !(runtime == seenRuntimeState_)) {
+    const bool debugEngine = DebugForcedSuggestionEngine::isActive(launch_.defaults(), launch_.process());
+    if (static_cast<int>(engine) != seenEngine_ || !(runtime == seenRuntimeState_) || debugEngine != seenDebugEngine_) {
+        seenDebugEngine_ = debugEngine;
         seenEngine_ = static_cast<int>(engine);
         seenRuntimeState_ = runtime;
         updateNotice();
@@ -227,7 +252,9 @@ void TerminalHost::fillStatus() {
 
     std::string& status = view_.engineStatus;
     status.clear();
-    switch (engine) {
+    if (debugEngine) {
+        status += "Engine: debug engine, answering with its fixed text";
+    } else switch (engine) {
         case SuggestionEngineKind::llamaOpenSource:
             status += "Engine: local model | ";
             switch (runtime.kind) {
@@ -240,11 +267,18 @@ void TerminalHost::fillStatus() {
             break;
         case SuggestionEngineKind::openAICompatible:
             status += "Engine: OpenAI-compatible server ";
-            status += settings.openAICompatibleBaseURL().get();
-            status += " (";
-            status += settings.openAICompatibleModelName().get();
-            status += ") | ";
-            status += environment.connectionModel().phase().get().statusText();
+            // Only a valid address is shown, which holds no user name or
+            // password; an invalid one is described instead.
+            if (auto configuration = makeEndpointConfiguration(settings)) {
+                status += configuration->baseURL().absoluteString();
+                status += " (";
+                status += configuration->modelName();
+                status += ") | ";
+                status += environment.connectionModel().phase().get().statusText();
+            } else {
+                status += "| ";
+                status += configuration.error().description();
+            }
             break;
         case SuggestionEngineKind::appleIntelligence:
             status += "Engine: system model (simulated)";

@@ -94,6 +94,7 @@ private:
     long seenSelectionLength_ = -1;
     RuntimeBootstrapState seenRuntimeState_;
     int seenEngine_ = -1;
+    bool seenDebugEngine_ = false;
     std::string hiddenReason_;
     TerminalView view_;
     TerminalView shown_;

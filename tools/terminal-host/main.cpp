@@ -14,7 +14,6 @@
 #include <clocale>
 #include <cstdio>
 #include <fcntl.h>
-#include <filesystem>
 #include <iostream>
 #include <unistd.h>
 
@@ -49,17 +48,6 @@ std::string redirectDiagnostics() {
     return shown;
 }
 
-// Open at Login starts the application itself, which sits next to this
-// program; without it, this program.
-std::optional<std::filesystem::path> applicationProgram() {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
-    auto application = self.parent_path() / "Dravel";
-    if (!std::filesystem::is_regular_file(application, error)) return std::nullopt;
-    return application;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,8 +74,9 @@ int main(int argc, char** argv) {
     for (const auto& argument : options->applicationArguments) applicationArgv.push_back(argument.c_str());
     applicationArgv.push_back(nullptr);
     SimulatedDesktopLaunch launch(static_cast<int>(applicationArgv.size() - 1), applicationArgv.data(), environ,
-                                  SimulatedDesktopLaunch::Options{.hangupTerminates = true,
-                                                                  .loginItemExecutable = applicationProgram()});
+                                  // A trial registers nothing to open at login: the
+                                  // login item is the simulated one.
+                                  SimulatedDesktopLaunch::Options{.hangupTerminates = true});
 
     auto& settings = launch.delegate().environment().suggestionSettings();
     if (options->endpointURL) {

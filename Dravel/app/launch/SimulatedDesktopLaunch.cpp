@@ -53,16 +53,22 @@ SimulatedDesktopLaunch::SimulatedDesktopLaunch(int argc, const char* const* argv
       bundle_(platform::BundleInfo::main()) {
     // Without a home folder the settings live in memory for this run only.
     if (auto support = folders_.applicationSupport()) {
-        defaults_ = std::make_unique<platform::JsonFileDefaults>(
+        auto fileDefaults = std::make_unique<platform::JsonFileDefaults>(
             platform::JsonFileDefaults::pathForDomain(*support / bundle_.name, bundle_.bundleIdentifier));
+        settingsFileStatus_ = fileDefaults->loadStatus();
+        defaults_ = std::move(fileDefaults);
     } else {
         defaults_ = std::make_unique<platform::InMemoryDefaults>();
     }
 
-    loginItem_ = std::make_unique<platform::XdgAutostartLoginItem>(
-        autostartFolder(process_), options.loginItemExecutable.value_or(ownExecutable()), bundle_.name,
-        process_.environment(platform::XdgAutostartLoginItem::launchMarkerVariable) ==
-            std::optional<std::string>("1"));
+    if (options.loginItem == LoginItemKind::xdgAutostart) {
+        loginItem_ = std::make_unique<platform::XdgAutostartLoginItem>(
+            autostartFolder(process_), options.loginItemExecutable.value_or(ownExecutable()), bundle_.name,
+            process_.environment(platform::XdgAutostartLoginItem::launchMarkerVariable) ==
+                std::optional<std::string>("1"));
+    } else {
+        loginItem_ = std::make_unique<platform::InMemoryLoginItem>();
+    }
 
     delegate_ = std::make_unique<AppDelegate>(AppContext{process_, bundle_, world_.clock(), world_.runLoop(),
                                                          *defaults_, *loginItem_,

@@ -19,7 +19,6 @@
 #include <thread>
 
 namespace dravel::platform {
-class XdgAutostartLoginItem;
 namespace ui {
 class UIRuntime;
 }
@@ -28,7 +27,7 @@ class UIRuntime;
 namespace dravel {
 
 // The whole application on the simulated desktop: the platform's real
-// folders, defaults and login item, the simulated world (the system clock,
+// folders and defaults, the login item its options choose, the simulated world (the system clock,
 // the run loop, the desktop with its keyboard, pasteboard, input sources,
 // power and permissions, the Secret Service keychain, HTTP, spelling and
 // language recognition), and the application delegate on top. Both the
@@ -39,10 +38,20 @@ namespace dravel {
 // signal asks the delegate to terminate on the main thread.
 class SimulatedDesktopLaunch {
 public:
+    // Which facility Open at Login registers with.
+    enum class LoginItemKind {
+        // The simulated desktop's own record: nothing outside the process
+        // changes (the terminal host, tests).
+        simulated,
+        // An XDG autostart entry: the application proper only.
+        xdgAutostart,
+    };
+
     struct Options {
         // SIGHUP also terminates (for a host that lives in a terminal).
         bool hangupTerminates = false;
-        // What the login item starts; absent: this process's own program.
+        LoginItemKind loginItem = LoginItemKind::simulated;
+        // What the XDG login item starts; absent: this process's own program.
         std::optional<std::filesystem::path> loginItemExecutable;
     };
 
@@ -58,6 +67,9 @@ public:
     platform::Clock& clock() { return world_.clock(); }
     platform::RunLoop& runLoop() { return world_.runLoop(); }
     platform::UserDefaults& defaults() { return *defaults_; }
+    // For the user, when the settings file could not be used at start: what
+    // was wrong and where the file went.
+    const std::optional<std::string>& settingsFileStatus() const { return settingsFileStatus_; }
     sim::SimWorld& world() { return world_; }
     sim::SimDesktop& desktop() { return world_.desktop(); }
     sim::SimKeyboard& keyboard() { return world_.keyboard(); }
@@ -85,7 +97,8 @@ private:
     platform::Folders folders_;
     platform::BundleInfo bundle_;
     std::unique_ptr<platform::UserDefaults> defaults_;
-    std::unique_ptr<platform::XdgAutostartLoginItem> loginItem_;
+    std::optional<std::string> settingsFileStatus_;
+    std::unique_ptr<platform::LoginItemRegistering> loginItem_;
     std::unique_ptr<AppDelegate> delegate_;
 
     bool terminating_ = false;

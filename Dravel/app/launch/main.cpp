@@ -6,6 +6,9 @@
 extern char** environ;
 
 int main(int argc, char** argv) {
-    dravel::SimulatedDesktopLaunch launch(argc, argv, environ, {});
+    // The application proper registers itself to open at login for real.
+    dravel::SimulatedDesktopLaunch launch(
+        argc, argv, environ,
+        {.loginItem = dravel::SimulatedDesktopLaunch::LoginItemKind::xdgAutostart});
     return launch.run();
 }

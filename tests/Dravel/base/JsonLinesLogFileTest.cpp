@@ -75,12 +75,28 @@ TEST(JsonLinesLogFileTest, TextIsEscapedAndRepairedToValidUTF8) {
         {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
         {"surrogate \xED\xA0\x80", "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"esc \x1b[2J del \x7f", "esc \\u001b[2J del \\u007f"},
+        {"csi \xC2\x9B" "31m", "csi \\u009b31m"},
+        {"line\xE2\x80\xA8sep", "line\\u2028sep"},
+        {"forged\n{\"level\":\"critical\"}", "forged\\n{\\\"level\\\":\\\"critical\\\"}"},
     };
     for (const auto& [input, escaped] : cases) {
         auto text = line(LogLevel::info, input);
         EXPECT_NE(text.find("\"message\":\"" + escaped + "\""), std::string::npos) << text;
         EXPECT_TRUE(nlohmann::json::accept(text));
         EXPECT_EQ(text.find('\n'), text.size() - 1);
+    }
+}
+
+TEST(JsonLinesLogFileTest, LongTextIsCutAtACharacter) {
+    const std::string longText = std::string(70 * 1024, 'a') + "\xC3\xA9";
+    auto text = line(LogLevel::info, longText, {{"body", longText}});
+    EXPECT_LT(text.size(), 2 * 65 * 1024);
+    auto parsed = nlohmann::json::parse(text);
+    for (const char* key : {"message", "body"}) {
+        const std::string value = parsed[key].get<std::string>();
+        EXPECT_TRUE(value.ends_with("\u2026")) << key;
+        EXPECT_LT(value.size(), longText.size()) << key;
     }
 }
 

@@ -1,9 +1,12 @@
 // The endpoint client, connection model, engine and preload against small
 // local servers that misbehave on purpose.
 
+#include "Dravel/engines/EndpointServiceProviders.h"
 #include "Dravel/engines/OpenAICompatibleAPIClient.h"
+#include "Dravel/engines/OpenAICompatibleCredentialStore.h"
 #include "Dravel/engines/OpenAICompatibleConnectionModel.h"
 #include "Dravel/engines/OpenAICompatibleSuggestionEngine.h"
+#include "Platform/linux/SecretServiceKeychain.h"
 #include "tests/support/http/TestHTTPServer.h"
 #include "tests/Dravel/engines/EngineTestSupport.h"
 
@@ -92,6 +95,14 @@ TEST_F(EndpointLocalServerTest, StreamErrorsCarryTheirUserFacingText) {
              c.write("400\r\ndata: {\"cho");  // a chunk announced longer than what comes, then the cut
          },
          "The network connection was lost."},
+        {"not http", [](ServerConnection& c) { c.write("garbage, no status line\r\n\r\n"); },
+         "The server sent a response that could not be understood."},
+        {"endless refused body",
+         [](ServerConnection& c) {
+             bool alive = c.startChunked(500, kSSE);
+             while (alive) alive = c.chunk(std::string(4096, 'e'));
+         },
+         "The endpoint returned HTTP 500."},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -118,6 +129,21 @@ TEST_F(EndpointLocalServerTest, PartialsGrowAndATextWithoutDoneIsReturned) {
     EXPECT_EQ(request.header("Authorization"), "Bearer sk-test");
     EXPECT_EQ(request.header("Accept"), "text/event-stream");
     EXPECT_EQ(request.header("Content-Type"), "application/json");
+}
+
+TEST_F(EndpointLocalServerTest, AnEndlessStreamStopsAtTheTokenLimitAndClosesTheConnection) {
+    std::promise<void> peerClosedPromise;
+    auto peerClosed = peerClosedPromise.get_future();
+    TestHTTPServer server([&](const ReceivedRequest&, ServerConnection& c) {
+        bool alive = c.startChunked(200, kSSE);
+        while (alive) alive = c.chunk(": ping\n\ndata: {\"choices\":[{\"text\":\"w \"}]}\n\n");
+        peerClosedPromise.set_value();
+    });
+    auto outcome = stream(configurationFor(server));  // asks for 8 tokens
+    ASSERT_TRUE(outcome.result && outcome.result->has_value());
+    EXPECT_EQ(**outcome.result, "w w w w w w w w ");
+    EXPECT_EQ(outcome.partials.size(), 8u);
+    EXPECT_EQ(peerClosed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
 TEST_F(EndpointLocalServerTest, DoneBeforeAnyTextGivesAnEmptyText) {
@@ -316,6 +342,58 @@ TEST_F(EndpointLocalServerTest, EngineMapsFailuresAndLogsNoKey) {
             EXPECT_EQ(record.message.find("sk-hidden"), std::string::npos);
             for (const auto& [key, value] : record.metadata) EXPECT_EQ(value.description().find("sk-hidden"), std::string::npos);
         }
+}
+
+TEST_F(EndpointLocalServerTest, WithoutAKeychainTheEngineAsksWithoutAKeyAndARefusalSaysWhy) {
+    int status = 200;
+    TestHTTPServer server([&](const ReceivedRequest&, ServerConnection& c) {
+        if (status != 200) return (void)c.respond(status, {}, "");
+        c.respond(200, kSSE, "data: {\"choices\":[{\"text\":\" for the\"}]}\n\ndata: [DONE]\n\n");
+    });
+    platform::SecretServiceKeychain keychain(std::map<std::string, std::string, std::less<>>{});  // no session bus
+    KeychainOpenAICompatibleCredentialStore store(keychain, "svc");
+    OpenAICompatibleSuggestionEngine engine(
+        client,
+        [&]() -> std::expected<OpenAICompatibleEndpointConfiguration, OpenAICompatibleAPIFailure> {
+            return configurationFor(server);
+        },
+        makeEndpointAPIKeyProvider([&] { return &store; }), net.clock,
+        {testing::CapturedLogger("s").logger, testing::CapturedLogger("l").logger, testing::CapturedLogger("r").logger});
+    engine.setAPIKeyProblemProvider([&]() -> std::optional<std::string> {
+        if (auto problem = store.lastReadProblem()) return problem->description();
+        return std::nullopt;
+    });
+    auto run = [&] {
+        std::optional<SuggestionGenerationOutcome> outcome;
+        engine.generateSuggestion(testing::makeRequest(), [&](auto o) { outcome = std::move(o); });
+        EXPECT_TRUE(net.runLoop.runUntil([&] { return outcome.has_value(); }));
+        return *outcome;
+    };
+    auto answered = run();
+    ASSERT_TRUE(answered.has_value()) << answered.error().description();
+    EXPECT_EQ(answered->rawText, " for the");
+    EXPECT_FALSE(server.requests().at(0).hasHeader("Authorization"));
+
+    OpenAICompatibleConnectionModel connection(client);
+    connection.setAPIKeyProblemProvider([&]() -> std::optional<std::string> {
+        if (auto problem = store.lastReadProblem()) return problem->description();
+        return std::nullopt;
+    });
+    for (int refusal : {401, 403}) {
+        SCOPED_TRACE(refusal);
+        status = refusal;
+        const std::string expected = "The endpoint returned HTTP " + std::to_string(refusal) +
+                                     ". The endpoint API key could not be read: No keychain is available. Make sure "
+                                     "a Secret Service (such as GNOME Keyring) is running.";
+        auto refused = run();
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().description(), expected);
+
+        bool finished = false;
+        connection.refresh(configurationFor(server), *store.loadAPIKey(), {}, [&] { finished = true; });
+        ASSERT_TRUE(net.runLoop.runUntil([&] { return finished; }));
+        EXPECT_EQ(connection.phase().get(), OpenAICompatibleConnectionModel::Phase::failed(expected));
+    }
 }
 
 TEST_F(EndpointLocalServerTest, OllamaPreloadRunsOneFlightPerModel) {

@@ -48,6 +48,25 @@ TEST(OpenAICompatibleCredentialStoreTest, ErrorsSayWhatFailedAndWhy) {
     EXPECT_EQ(remove.error().status, -25291);
 }
 
+TEST(OpenAICompatibleCredentialStoreTest, NoKeychainMeansNoKeyWithTheReasonKept) {
+    platform::InMemoryKeychain keychain;
+    KeychainOpenAICompatibleCredentialStore store(keychain, "svc");
+    keychain.forceStatus(platform::KeychainStatus::notAvailable);
+    auto key = store.loadAPIKey();
+    ASSERT_TRUE(key);
+    EXPECT_EQ(*key, std::nullopt);
+    ASSERT_TRUE(store.lastReadProblem());
+    EXPECT_EQ(store.lastReadProblem()->description(),
+              "The endpoint API key could not be read: No keychain is available. Make sure a Secret Service (such "
+              "as GNOME Keyring) is running.");
+    // A locked keychain is still an error: a key may be in it.
+    keychain.forceStatus(platform::KeychainStatus::interactionNotAllowed);
+    EXPECT_FALSE(store.loadAPIKey());
+    keychain.forceStatus(platform::KeychainStatus::success);
+    EXPECT_EQ(*store.loadAPIKey(), std::nullopt);
+    EXPECT_FALSE(store.lastReadProblem());
+}
+
 TEST(OpenAICompatibleCredentialStoreTest, InMemoryStoreTrims) {
     InMemoryOpenAICompatibleCredentialStore store;
     ASSERT_TRUE(store.saveAPIKey(std::string(" k ")));

@@ -515,6 +515,29 @@ TEST(SuggestionSettingsStoreTest, SecondLoadGivesTheSameRecordAndValues) {
     EXPECT_TRUE(second.general.pauseState && second.general.pauseState->isIndefinite());
 }
 
+// Counts how often a persisting store would write its file.
+class WriteCountingDefaults final : public platform::InMemoryDefaults {
+public:
+    int writes = 0;
+
+protected:
+    void valuesChanged(const Values&) override { ++writes; }
+};
+
+TEST(SuggestionSettingsStoreTest, ALoadWritesBackAtMostOnceAndOnlyAChange) {
+    WriteCountingDefaults defaults;
+    SuggestionSettingsStore store(defaults);
+    (void)store.load(SuggestionConfiguration::standard(), kNow);
+    EXPECT_EQ(defaults.writes, 1);  // every missing key, at once
+    (void)store.load(SuggestionConfiguration::standard(), kNow);
+    EXPECT_EQ(defaults.writes, 1);  // nothing changed
+    defaults.set(keys::ghostFontSizeFloor, 30);
+    defaults.set(keys::ghostFontSizeCeiling, 10);
+    EXPECT_EQ(defaults.writes, 3);
+    (void)store.load(SuggestionConfiguration::standard(), kNow);
+    EXPECT_EQ(defaults.writes, 4);  // the swapped bounds, at once
+}
+
 TEST(SuggestionSettingsStoreTest, ConfigurationSuppliesDefaults) {
     platform::InMemoryDefaults defaults;
     SuggestionConfiguration configuration;

@@ -169,5 +169,26 @@ TEST(OwnerOnlyFilesTest, AppendOpensOwnerOnly) {
     EXPECT_EQ(modeOf(log), 0600u);
 }
 
+TEST(OwnerOnlyFilesTest, AppendNeverFollowsALinkNorTouchesAnotherFile) {
+    TemporaryFolder tmp;
+    const fs::path target = tmp.path() / "someone-elses.txt";
+    std::ofstream(target) << "keep";
+    ::chmod(target.c_str(), 0644);
+    const fs::path symlinked = tmp.path() / "symlinked.log";
+    fs::create_symlink(target, symlinked);
+    const fs::path hardLinked = tmp.path() / "hard-linked.log";
+    fs::create_hard_link(target, hardLinked);
+    const fs::path fifo = tmp.path() / "fifo.log";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& path : {symlinked, hardLinked, fifo}) {
+        SCOPED_TRACE(path.filename().string());
+        auto fd = openOwnerOnlyForAppend(path);
+        EXPECT_FALSE(fd.has_value());
+        if (fd) ::close(*fd);
+    }
+    EXPECT_EQ(modeOf(target), 0644u);
+    EXPECT_EQ(readFile(target).value(), "keep");
+}
+
 }  // namespace
 }  // namespace dravel::platform

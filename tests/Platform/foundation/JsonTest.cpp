@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace dravel::platform {
 namespace {
 
@@ -29,6 +31,32 @@ TEST(JsonTest, ReportsErrorsInsteadOfThrowing) {
         EXPECT_FALSE(v.error().description().empty());
     }
     EXPECT_EQ(parseJson("[1,}").error().byteOffset, 3u);
+}
+
+TEST(JsonTest, RefusesDocumentsPastTheirLimitsUnread) {
+    struct Case {
+        std::string text;
+        JsonLimits limits;
+        std::optional<JsonError::Kind> error;
+    };
+    const std::string nested = std::string(300, '[') + std::string(300, ']');
+    const Case cases[] = {
+        {nested, {}, JsonError::Kind::tooDeep},
+        {nested, {.maxDepth = 300}, std::nullopt},
+        {R"({"a": "[[[[[[", "b": {"c": [1]}})", {.maxDepth = 3}, std::nullopt},  // brackets in strings do not count
+        {R"({"a": "\"[[[["})", {.maxDepth = 1}, std::nullopt},
+        {R"({"b": {"c": [1]}})", {.maxDepth = 2}, JsonError::Kind::tooDeep},
+        {R"([1, 2, 3])", {.maxBytes = 8}, JsonError::Kind::tooLarge},
+        {R"([1, 2, 3])", {.maxBytes = 9}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        auto parsed = parseJson(c.text, c.limits);
+        EXPECT_EQ(parsed.has_value(), !c.error);
+        if (!parsed && c.error) {
+            EXPECT_EQ(parsed.error().kind, *c.error);
+        }
+    }
 }
 
 TEST(JsonTest, DumpsInvalidUTF8WithReplacement) {

@@ -24,6 +24,29 @@ TEST(LineSplitterTest, CutsLinesAcrossPiecesAndLineEndings) {
     EXPECT_EQ(split({"end\n"}), (std::vector<std::string>{"end"}));
 }
 
+TEST(LineSplitterTest, StopsAtALineLongerThanItsCapWithoutBufferingIt) {
+    struct Case {
+        std::vector<std::string> pieces;
+        std::vector<std::string> lines;
+        bool tooLong;
+    };
+    const Case cases[] = {
+        {{"abcd\n", "efgh\n"}, {"abcd", "efgh"}, false},           // at the cap
+        {{"ab", "cd", "e\nnext\n"}, {}, true},                       // over it across pieces
+        {{"ok\nabcdefgh"}, {"ok"}, true},                            // an unterminated tail over it
+        {{"ok\nabcdefgh\n", "after\n"}, {"ok"}, true},               // nothing after the long line
+    };
+    for (const auto& c : cases) {
+        LineSplitter splitter(4);
+        std::vector<std::string> lines;
+        auto collect = [&](std::string line) { lines.push_back(std::move(line)); };
+        for (const auto& piece : c.pieces) splitter.feed(piece, collect);
+        splitter.finish(collect);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(splitter.lineTooLong(), c.tooLong);
+    }
+}
+
 TEST(LineSplitterTest, RepairsInvalidUTF8) {
     EXPECT_EQ(repairedUTF8("ok"), "ok");
     EXPECT_EQ(repairedUTF8("a\xFF" "b"), "a\uFFFD" "b");

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace dravel::platform {
 namespace {
@@ -259,6 +260,104 @@ TEST_F(CurlHTTPClientTest, ASilentServerTimesOutOnTheClientsClock) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().code(), HTTPError::Code::timedOut);
     EXPECT_EQ(result.error().description(), "The request timed out.");
+}
+
+// A server that sends `piece` for ever, until the client goes away; it
+// reports whether the client closed the connection.
+TestHTTPServer::Handler endlessSender(std::string piece, std::promise<bool>& peerClosed) {
+    return [piece = std::move(piece), &peerClosed](const ReceivedRequest&, ServerConnection& connection) {
+        bool alive = connection.startChunked(200, {{"Content-Type", "text/event-stream"}});
+        while (alive) alive = connection.chunk(piece);
+        peerClosed.set_value(true);
+    };
+}
+
+TEST_F(CurlHTTPClientTest, AnEndlessResponseEndsAtItsCapsWithTheirError) {
+    struct Case {
+        const char* name;
+        std::string piece;
+        bool streamed;
+        HTTPRequest request;
+    };
+    const Case cases[] = {
+        {"a body without end", std::string(4096, 'x'), false, HTTPRequest{.maxResponseBytes = 256 * 1024}},
+        {"a line without end", std::string(4096, 'x'), true, HTTPRequest{.maxLineBytes = 64 * 1024}},
+        {"lines without end", "data: {}\n" + std::string(1000, ' ') + "\n", true,
+         HTTPRequest{.maxResponseBytes = 256 * 1024}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<bool> peerClosedPromise;
+        auto peerClosed = peerClosedPromise.get_future();
+        TestHTTPServer server(endlessSender(c.piece, peerClosedPromise));
+        HTTPRequest request = c.request;
+        request.url = server.url("/");
+        std::optional<HTTPError> error;
+        std::size_t deliveredBytes = 0;
+        if (c.streamed) {
+            auto result = stream(request, {}, [&](const std::string& line) { deliveredBytes += line.size() + 1; });
+            ASSERT_FALSE(result.completion);
+            error = result.completion.error();
+        } else {
+            auto result = send(request);
+            ASSERT_FALSE(result);
+            error = result.error();
+        }
+        EXPECT_EQ(error->code(), HTTPError::Code::responseTooLarge);
+        EXPECT_EQ(error->description(), "The server sent more data than the request allows.");
+        EXPECT_LE(deliveredBytes, request.maxResponseBytes);
+        ASSERT_EQ(peerClosed.wait_for(kWait), std::future_status::ready);
+    }
+}
+
+TEST_F(CurlHTTPClientTest, ASteadyStreamEndsAtTheTotalTimeOutOnTheClientsClock) {
+    std::promise<bool> peerClosedPromise;
+    auto peerClosed = peerClosedPromise.get_future();
+    TestHTTPServer server(endlessSender(": keep-alive\n", peerClosedPromise));
+    std::promise<StreamResult> resultPromise;
+    auto future = resultPromise.get_future();
+    std::thread streaming([&] {
+        resultPromise.set_value(
+            stream(HTTPRequest{.url = server.url("/"), .timeout = 0s, .totalTimeout = 60s, .maxResponseBytes = SIZE_MAX}));
+    });
+    ASSERT_TRUE(server.waitForRequests(1));
+    clock.advance(61s);
+    auto result = await(future);
+    streaming.join();
+    ASSERT_FALSE(result.completion);
+    EXPECT_EQ(result.completion.error().code(), HTTPError::Code::timedOut);
+    ASSERT_EQ(peerClosed.wait_for(kWait), std::future_status::ready);
+}
+
+TEST_F(CurlHTTPClientTest, DestroyingTheClientEndsItsTransfers) {
+    std::promise<bool> peerClosedPromise;
+    auto peerClosed = peerClosedPromise.get_future();
+    TestHTTPServer server(endlessSender("data: more\n", peerClosedPromise));
+    auto ownClient = std::make_unique<CurlHTTPClient>(executor, clock);
+    std::promise<std::expected<HTTPResponseHead, HTTPError>> completion;
+    auto future = completion.get_future();
+    std::promise<void> firstLine;
+    std::once_flag once;
+    HTTPLineHandlers handlers;
+    handlers.onLine = [&](std::string) { std::call_once(once, [&] { firstLine.set_value(); }); };
+    handlers.onComplete = [&](std::expected<HTTPResponseHead, HTTPError> result) { completion.set_value(result); };
+    ownClient->streamLines(HTTPRequest{.url = server.url("/"), .maxResponseBytes = SIZE_MAX}, {}, std::move(handlers));
+    auto started = firstLine.get_future();
+    ASSERT_EQ(started.wait_for(kWait), std::future_status::ready);
+    ownClient.reset();
+    auto result = await(future);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code(), HTTPError::Code::cancelled);
+    ASSERT_EQ(peerClosed.wait_for(kWait), std::future_status::ready);
+}
+
+TEST_F(CurlHTTPClientTest, AnAnswerThatIsNotHTTPIsABadServerResponse) {
+    TestHTTPServer server([](const ReceivedRequest&, ServerConnection& connection) {
+        connection.write("garbage that is no status line\r\n\r\n");
+    });
+    auto result = send(HTTPRequest{.url = server.url("/")});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code(), HTTPError::Code::badServerResponse);
 }
 
 TEST_F(CurlHTTPClientTest, TransportAndRequestErrorsHaveTheirOwnCodes) {

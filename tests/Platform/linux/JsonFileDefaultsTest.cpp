@@ -174,4 +174,61 @@ TEST_F(JsonFileDefaultsTest, TheFileHoldsTheValueWhenTheChangeIsNotified) {
     EXPECT_EQ(onDisk, 17);
 }
 
+TEST_F(JsonFileDefaultsTest, AFileTooDeepOrTooLargeIsMovedAsideAndTheUserToldWhy) {
+    std::string deep = "{\"dravelDeep\": ";
+    for (int i = 0; i < 3000; ++i) deep += "[";
+    for (int i = 0; i < 3000; ++i) deep += "]";
+    deep += "}";
+    std::string large = "{\"dravelLarge\": \"" + std::string(JsonFileDefaults::kMaxFileBytes, 'x') + "\"}";
+    struct Case {
+        const char* name;
+        std::string contents;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"deep", deep, "nested too deeply"},
+        {"large", large, "larger than 4 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(path_.parent_path());
+        writeAll(path_, c.contents);
+        JsonFileDefaults defaults(path_);
+        EXPECT_TRUE(defaults.keys().empty());
+        ASSERT_TRUE(defaults.movedAsidePath());
+        EXPECT_FALSE(fs::exists(path_));
+        EXPECT_EQ(fs::file_size(*defaults.movedAsidePath()), c.contents.size());
+        auto status = defaults.loadStatus();
+        ASSERT_TRUE(status);
+        EXPECT_NE(status->find(c.why), std::string::npos) << *status;
+        EXPECT_NE(status->find(defaults.movedAsidePath()->string()), std::string::npos) << *status;
+        EXPECT_TRUE(defaults.isPersisting());
+    }
+}
+
+TEST_F(JsonFileDefaultsTest, SettingWhatIsStoredWritesNothingAndABatchWritesOnce) {
+    writeAll(path_, R"({"dravelFlag": true, "dravelCount": 3, "dravelRatio": 2.0, "dravelName": "a"})");
+    JsonFileDefaults defaults(path_);
+    EXPECT_FALSE(defaults.loadStatus());
+    defaults.setBool("dravelFlag", true);
+    defaults.setInteger("dravelCount", 3);
+    defaults.setDouble("dravelRatio", 2.0);
+    defaults.setString("dravelName", "a");
+    defaults.remove("dravelAbsent");
+    EXPECT_EQ(defaults.fileWrites(), 0u);
+    {
+        UserDefaults::ChangeBatch batch(defaults);
+        UserDefaults::ChangeBatch nested(defaults);
+        defaults.setInteger("dravelCount", 4);
+        defaults.setString("dravelName", "b");
+        defaults.remove("dravelFlag");
+        EXPECT_EQ(defaults.string("dravelName"), "b");  // stored at once, written later
+    }
+    EXPECT_EQ(defaults.fileWrites(), 1u);
+    JsonFileDefaults reloaded(path_);
+    EXPECT_EQ(reloaded.integer("dravelCount"), 4);
+    EXPECT_EQ(reloaded.string("dravelName"), "b");
+    EXPECT_FALSE(reloaded.contains("dravelFlag"));
+}
+
 }  // namespace

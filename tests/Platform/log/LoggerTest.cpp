@@ -1,4 +1,5 @@
 #include "Platform/log/Logger.h"
+#include "Platform/log/LogText.h"
 #include "Platform/log/SystemLog.h"
 #include "Platform/runloop/Clock.h"
 
@@ -192,6 +193,37 @@ TEST(SystemLogTest, StandardErrorLogWritesOneLinePerEntry) {
     log.write(SystemLogType::debug, "com.dravel.app", "focus", "hidden");
     log.write(SystemLogType::error, "com.dravel.app", "focus", "Focus lost");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "com.dravel.app [focus] error: Focus lost\n");
+}
+
+TEST(LogTextTest, OutsideTextBecomesOneInertLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain Grüße 🙂", "plain Grüße 🙂"},
+        {"two\nlines\r\n", "two\\nlines\\r\\n"},
+        {"\x1b[2J\x1b]0;title\x07", "\\x1b[2J\\x1b]0;title\\x07"},
+        {"c1 \xC2\x9B" "31m", "c1 \\u{009b}31m"},
+        {"sep\xE2\x80\xA9", "sep\\u{2029}"},
+        {"back\\n", "back\\\\n"},
+        {"raw \x9b byte", "raw \\x9b byte"},
+        {"del\x7f", "del\\x7f"},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(escapedLogText(input), expected) << input;
+    EXPECT_EQ(escapedLogText("abc\xC3\xA9", 4), "abc\u2026");  // never half a character
+    EXPECT_EQ(escapedLogText(std::string(kMaxLogTextBytes * 2, 'x')).size(), kMaxLogTextBytes + 3);
+}
+
+TEST(SystemLogTest, StandardErrorLinesCarryOutsideTextEscaped) {
+    StandardErrorSystemLog log;
+    StandardErrorLogHandler handler("com.dravel.suggestion");
+    ::testing::internal::CaptureStderr();
+    const std::string hostile = "boom\ncom.dravel.app [app] fault: forged\x1b[2J";
+    log.write(SystemLogType::error, "com.dravel.app", "suggestion", "failed: " + hostile);
+    LogRecord record;
+    record.level = LogLevel::error;
+    record.message = "failed: " + hostile;
+    handler.log(record);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "com.dravel.app [suggestion] error: failed: boom\\ncom.dravel.app [app] fault: forged\\x1b[2J\n"
+              "com.dravel.suggestion error: failed: boom\\ncom.dravel.app [app] fault: forged\\x1b[2J\n");
 }
 
 }  // namespace

@@ -244,6 +244,9 @@ TEST_F(TerminalHostTmuxTest, ForcedSuggestionShowsFaintAndIsAcceptedByWordThenWh
     std::ofstream(preferences / "com.dravel.app.json") << R"({"dravelDebugForcedSuggestion": ")" << forced << R"("})";
     startHost("-dravel-debug");
     ASSERT_TRUE(waitForText("Suggestions: on")) << last_;
+    // The debug engine answers: no model is missing.
+    EXPECT_TRUE(contains(last_, "Engine: debug engine")) << last_;
+    EXPECT_FALSE(contains(last_, "No model found")) << last_;
 
     tmux({"send-keys", "-t", "host", "-l", "The weather "});
     // The suggestion sits faint right after the caret, not in the field.
@@ -281,6 +284,38 @@ TEST_F(TerminalHostTmuxTest, ForcedSuggestionShowsFaintAndIsAcceptedByWordThenWh
     })) << lastStyled_;
     EXPECT_TRUE(contains(styles_.normal, "The weather is sunny and warm today Tomorrow it ")) << lastStyled_;
 
+    tmux({"send-keys", "-t", "host", "C-c"});
+    ASSERT_TRUE(waitForText("Dravel's log of this run:")) << last_;
+    // A trial registers nothing to open at login.
+    EXPECT_FALSE(fs::exists(home_ / "config" / "autostart")) << last_;
+}
+
+TEST_F(TerminalHostTmuxTest, ADamagedSettingsFileIsMovedAsideAndTheScreenSaysSo) {
+    const fs::path preferences = dataHome() / "Dravel" / "Preferences";
+    fs::create_directories(preferences);
+    std::string deep = "{\"dravelDeep\": " + std::string(3000, '[') + std::string(3000, ']') + "}";
+    std::ofstream(preferences / "com.dravel.app.json") << deep;
+    startHost();
+    ASSERT_TRUE(waitForText("Suggestions: on")) << last_;
+    ASSERT_TRUE(waitForText("Dravel started with default settings.")) << last_;
+    EXPECT_TRUE(contains(last_, "nested too deeply")) << last_;
+    EXPECT_TRUE(contains(last_, (preferences / "com.dravel.app.json.corrupt").string())) << last_;
+    EXPECT_TRUE(fs::exists(preferences / "com.dravel.app.json.corrupt"));
+    tmux({"send-keys", "-t", "host", "C-c"});
+    ASSERT_TRUE(waitForText("Dravel's log of this run:")) << last_;
+}
+
+TEST_F(TerminalHostTmuxTest, TheStatusLineNeverShowsAnAddresssCredentials) {
+    const fs::path preferences = dataHome() / "Dravel" / "Preferences";
+    fs::create_directories(preferences);
+    std::ofstream(preferences / "com.dravel.app.json")
+        << R"({"dravelSelectedEngine": "openAICompatible", "dravelOpenAICompatibleModelName": "tiny",)"
+        << R"( "dravelOpenAICompatibleBaseURL": "http://someone:hunter2@127.0.0.1:9/v1"})";
+    startHost();
+    ASSERT_TRUE(waitForText("Engine: OpenAI-compatible server")) << last_;
+    EXPECT_TRUE(contains(last_, "without credentials")) << last_;
+    EXPECT_FALSE(contains(last_, "hunter2")) << last_;
+    EXPECT_FALSE(contains(last_, "someone")) << last_;
     tmux({"send-keys", "-t", "host", "C-c"});
     ASSERT_TRUE(waitForText("Dravel's log of this run:")) << last_;
 }
