@@ -47,8 +47,8 @@ Color AppearancePaneView::previewColor(const std::optional<std::string>& hex, Co
 namespace {
 
 Node row(Node label, Node control) {
-    return HStack(HStackProps{.alignment = VerticalAlignment::center, .spacing = 10}, std::move(label), Spacer(),
-                  std::move(control));
+    return HStack(HStackProps{.alignment = VerticalAlignment::center, .spacing = 10},
+                  std::move(label).layoutPriority(1), Spacer(), std::move(control).fixedSize());
 }
 
 Node secondaryWord(const char* word) {

@@ -111,7 +111,8 @@ Node AppsPaneView::body() const {
                                         "suggestions stay out of shell prompts; the editor and chat in the same window "
                                         "keep suggesting either way.",
                                         std::string("terminal")}
-                           .body(),
+                           .body()
+                           .layoutPriority(1),
                        Spacer(),
                        Toggle("Suggest in Integrated Terminals",
                               Binding<bool>{[terminals] { return terminals; },

@@ -25,7 +25,8 @@ Node SettingsPermissionRow::body() const {
         auto frame = ctx.state<platform::Rect>("actionButtonFrame", platform::Rect{});
         const Color tone = row.granted ? Color::green_() : Color::orange();
         std::vector<Node> parts;
-        parts.push_back(SettingsRowLabel{title(row.permission), row.description, systemImage(row.permission)}.body());
+        parts.push_back(
+            SettingsRowLabel{title(row.permission), row.description, systemImage(row.permission)}.body().layoutPriority(1));
         parts.push_back(Spacer());
         parts.push_back(HStack(HStackProps{.alignment = VerticalAlignment::center, .spacing = 4},
                                Symbol(row.granted ? "checkmark.circle.fill" : "exclamationmark.triangle.fill")

@@ -1,8 +1,10 @@
 #include "Dravel/app/DravelAppEnvironment.h"
 #include "Dravel/ui/settings/PermissionsPaneView.h"
+#include "Dravel/ui/settings/SettingsPermissionRow.h"
 #include "tests/Dravel/ui/settings/SettingsWindowFixture.h"
 
 #include "Platform/ui/Style.h"
+#include "tests/Platform/ui/UITestSupport.h"
 
 namespace dravel {
 namespace {
@@ -61,6 +63,22 @@ TEST_F(PermissionsPaneTest, GrantAccessOpensTheSettingsPaneAndReturningShowsTheG
     EXPECT_FALSE(grant("accessibility"));
     EXPECT_NE(status("accessibility").find(Query::withText("Granted")), std::nullopt);
     EXPECT_FALSE(callout());
+}
+
+class SettingsPermissionRowTest : public platform::ui::testing::UITestBase {};
+
+// The button hands over its permission and its own frame on screen.
+TEST_F(SettingsPermissionRowTest, GrantAccessPassesThePermissionAndTheButtonsScreenFrame) {
+    std::vector<std::pair<DravelPermissionKind, platform::Rect>> requests;
+    SettingsPermissionRow row{DravelPermissionKind::screenRecording, "Why.", false,
+                              [&](DravelPermissionKind k, platform::Rect r) { requests.emplace_back(k, r); }};
+    auto w = show(row.body(), Rect(100, 100, 500, 80));
+    auto button = must(Query::id("settings.permissions.screenRecording.grant"));
+    ASSERT_TRUE(button.click());
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].first, DravelPermissionKind::screenRecording);
+    EXPECT_EQ(requests[0].second, button.screenFrame());
+    EXPECT_FALSE(requests[0].second.isNull());
 }
 
 }  // namespace

@@ -13,12 +13,13 @@ using namespace platform::ui;
 
 // The appearance, apps, permissions and about panes (and the
 // acknowledgements sheet) drawn in light and dark in a window tall enough
-// to show each whole, with a few applications on the desktop and one
-// permission missing; every text has ink.
+// to show each whole, with a few applications on the desktop and the
+// permissions missing; every text has ink.
 class SettingsPanesRenderTest : public SettingsWindowFixture {
 protected:
     void SetUp() override {
         world.permissions().screenRecording = false;
+        world.permissions().setAccessibility(false);
         SettingsWindowFixture::SetUp();
         for (auto [id, name] : {std::pair{"com.apple.Safari", "Safari"}, std::pair{"com.apple.mail", "Mail"},
                                 std::pair{"com.microsoft.VSCode", "Visual Studio Code"},
