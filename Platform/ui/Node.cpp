@@ -223,7 +223,7 @@ Node Image(std::string name) {
     return n;
 }
 
-Node Image(std::shared_ptr<const Bitmap> pixels) {
+Node Image(std::shared_ptr<const platform::Bitmap> pixels) {
     Node n;
     n.kind = NodeKind::image;
     n.bitmap = std::move(pixels);

@@ -213,7 +213,7 @@ struct Node {
     std::vector<Modifier> modifiers;
     std::vector<Node> children;
     std::shared_ptr<NodeBehavior> behavior;
-    std::shared_ptr<const Bitmap> bitmap;  // an image given by its pixels
+    std::shared_ptr<const platform::Bitmap> bitmap;  // an image given by its pixels
     std::optional<AnyValue> key;  // explicit identity from for-each
     std::string typeName;         // a component's view type, for inspection
 
