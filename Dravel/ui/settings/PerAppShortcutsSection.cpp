@@ -5,12 +5,12 @@
 #include "Dravel/ui/controls/ViewObservation.h"
 #include "Dravel/ui/settings/SettingsWindowServices.h"
 
+#include "Platform/foundation/Text.h"
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/ui/OpenPanel.h"
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Views.h"
 
-#include <cctype>
 #include <memory>
 
 namespace dravel {
@@ -76,11 +76,6 @@ std::vector<ApplicationBundleMetadata> PerAppShortcutsSection::chooseApplication
 
 namespace {
 
-std::string lowercased(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The recorder of an inheriting row. The row keeps it while it exists, and
 // a removed row lets it go only on the next turn of the main loop, so the
 // recorder's view can stop it on its way out; a new recording starts with
@@ -128,7 +123,7 @@ Node PerAppShortcutsSection::body() const {
             auto conflicts = [m, id, action](std::uint16_t k, ShortcutModifierMask mods) {
                 return conflictTitle(*m, id, action, k, mods);
             };
-            const std::string clearHelp = "No key will perform " + lowercased(t) + " in " + name + ".";
+            const std::string clearHelp = "No key will perform " + platform::text::lowercased(t) + " in " + name + ".";
             const std::string g = word ? effective.label : m->fullAcceptanceLabel(id);
             const std::string h = word ? globalWord.label : m->fullAcceptanceLabel(id);
 
