@@ -1,5 +1,6 @@
 #include "Dravel/app/DravelAppEnvironment.h"
 
+#include "Dravel/app/menubar/MenuBarView.h"
 #include "Dravel/base/HostNormalization.h"
 #include "Dravel/base/TerminalApplications.h"
 #include "Dravel/base/DravelLog.h"
@@ -394,7 +395,10 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     settingsCoordinator_ = std::make_unique<SettingsCoordinator>(
         desktop.ui, *applicationActivation_, [this](LocalKeyEventMonitors& keyMonitors) {
             const std::string& version = context_.bundle.shortVersion;
-            return SettingsWindowServices{
+            auto nonEmpty = [](const std::string& text) {
+                return text.empty() ? std::nullopt : std::optional<std::string>(text);
+            };
+            SettingsWindowServices services{
                 .permissionManager = *permissionManager_,
                 .suggestionSettings = *suggestionSettings_,
                 .openAICompatibleConnectionModel = *connectionModel_,
@@ -420,6 +424,31 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
                 .runtimeManager = runtimeManager_.get(),
                 .lmStudioModelsDirectory = [this] { return runtimeLocator().lmStudioModelsDirectory(); },
                 .modelSearchDirectories = [this] { return runtimeLocator().modelSearchDirectories(); }};
+            // Permission guidance is not part of this build yet: a missing
+            // permission is read again and, still missing, its System
+            // Settings pane opens.
+            services.requestPermission = [this](DravelPermissionKind kind, platform::Rect) {
+                permissionManager_->refresh();
+                const bool granted = kind == DravelPermissionKind::accessibility
+                                         ? permissionManager_->accessibilityGranted()
+                                         : permissionManager_->screenRecordingGranted();
+                if (!granted) context_.platform.ui.openURL(systemSettingsURL(kind));
+            };
+            services.workspace = &context_.platform.workspace;
+            services.openPanel = openPanel_;
+            services.ownBundleIdentifier = nonEmpty(context_.bundle.bundleIdentifier);
+            services.bundleName = context_.bundle.infoValue(platform::BundleInfo::nameKey);
+            services.shortVersion = nonEmpty(context_.bundle.shortVersion);
+            services.buildNumber = nonEmpty(context_.bundle.buildNumber);
+            services.applicationSupportFolder =
+                BundledRuntimeLocator::defaultRuntimeDirectory(context_.bundle, platform::Folders(context_.process))
+                    .parent_path()
+                    .string();
+            services.isUpdaterStarted = [this] { return appUpdateManager_->isStarted(); };
+            // Logs and ignores a check while the updater has not started.
+            services.checkForUpdates = [this] { appUpdateManager_->requestUpdateCheck(); };
+            services.updatesUnavailableHelp = std::string(MenuBarView::updatesUnavailableHelp);
+            return services;
         });
 
     interactionState_ = std::make_unique<SuggestionInteractionState>();

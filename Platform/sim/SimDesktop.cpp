@@ -1,4 +1,5 @@
 #include "Platform/sim/SimDesktop.h"
+#include "Platform/sim/SimApplicationIcons.h"
 
 #include "Platform/sim/SimAccessibility.h"
 
@@ -138,6 +139,25 @@ public:
         if (!app || !app->isRunning()) return std::nullopt;
         return SimDesktop::describe(*app);
     }
+    // Installed applications first, then the running ones (whose location
+    // is "/Applications/<name>.app").
+    std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override {
+        for (const auto& a : desktop_.installedApplications())
+            if (a.bundleIdentifier == bundleIdentifier) return a.location;
+        for (SimApplication* app : desktop_.runningApplications())
+            if (!bundleIdentifier.empty() && app->bundleIdentifier() == bundleIdentifier)
+                return std::filesystem::path("/Applications") / (app->name() + ".app");
+        return std::nullopt;
+    }
+    platform::ApplicationIcon iconForFile(const std::filesystem::path& path) const override {
+        for (const auto& a : desktop_.installedApplications())
+            if (a.location == path) return a.icon;
+        for (SimApplication* app : desktop_.runningApplications())
+            if (std::filesystem::path("/Applications") / (app->name() + ".app") == path && app->icon())
+                return app->icon();
+        return genericApplicationIcon();
+    }
+    platform::ApplicationIcon genericApplicationIcon() const override { return SimApplicationIcons::generic(); }
     platform::Subscription onDidLaunchApplication(std::function<void(const platform::RunningApplication&)> h) override {
         return desktop_.didLaunch.subscribe(std::move(h));
     }
@@ -215,6 +235,8 @@ platform::RunningApplication SimDesktop::describe(const SimApplication& app) {
     r.processIdentifier = app.processIdentifier();
     if (!app.bundleIdentifier().empty()) r.bundleIdentifier = app.bundleIdentifier();
     if (!app.name().empty()) r.localizedName = app.name();
+    r.activationPolicy = app.activationPolicy();
+    r.icon = app.icon();
     return r;
 }
 
@@ -224,12 +246,22 @@ SimApplication& SimDesktop::launch(SimApplicationSpec definition) {
     app->bundleIdentifier_ = std::move(definition.bundleIdentifier);
     app->name_ = std::move(definition.name);
     app->profile_ = definition.profile;
+    app->activationPolicy_ = definition.activationPolicy;
+    app->icon_ = definition.icon ? std::move(definition.icon)
+                 : app->bundleIdentifier_.empty() ? nullptr
+                                                  : SimApplicationIcons::iconFor(app->bundleIdentifier_);
     app->root_ = std::make_unique<SimElement>(*this, nextIdentity(), app->pid_, "AXApplication", nullptr);
     app->root_->attributes["AXTitle"] = app->name_;
     SimApplication& ref = *app;
     applications_.push_back(std::move(app));
     didLaunch.send(describe(ref));
     return ref;
+}
+
+void SimDesktop::install(const std::string& bundleIdentifier, const std::string& name, platform::ApplicationIcon icon) {
+    std::erase_if(installed_, [&](const InstalledApplication& a) { return a.bundleIdentifier == bundleIdentifier; });
+    installed_.push_back({bundleIdentifier, std::filesystem::path("/Applications") / (name + ".app"),
+                          icon ? std::move(icon) : SimApplicationIcons::iconFor(bundleIdentifier)});
 }
 
 void SimDesktop::activate(std::int32_t pid) {

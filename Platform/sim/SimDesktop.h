@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include "Platform/accessibility/Accessibility.h"
 #include "Platform/foundation/Geometry.h"
 #include "Platform/runloop/Clock.h"
@@ -159,6 +161,9 @@ struct SimApplicationSpec {
     std::string bundleIdentifier;
     std::string name;
     HostProfile profile;
+    platform::ApplicationActivationPolicy activationPolicy = platform::ApplicationActivationPolicy::regular;
+    // Null: an icon drawn for the bundle identifier (none without one).
+    platform::ApplicationIcon icon;
 };
 
 class SimApplication {
@@ -169,6 +174,8 @@ public:
     HostProfile& profile() { return profile_; }
     SimElement& root() { return *root_; }
     bool isRunning() const { return running_; }
+    platform::ApplicationActivationPolicy activationPolicy() const { return activationPolicy_; }
+    const platform::ApplicationIcon& icon() const { return icon_; }
 
     SimElement& addWindow(std::string title, Rect frame);
     SimElement& menuBar();
@@ -191,6 +198,8 @@ private:
     std::string bundleIdentifier_;
     std::string name_;
     HostProfile profile_;
+    platform::ApplicationActivationPolicy activationPolicy_ = platform::ApplicationActivationPolicy::regular;
+    platform::ApplicationIcon icon_;
     std::unique_ptr<SimElement> root_;
     SimElement* menuBar_ = nullptr;
     bool running_ = true;
@@ -235,6 +244,16 @@ public:
 
     // Applications.
     SimApplication& launch(SimApplicationSpec definition);
+    // An application installed in "/Applications" (running or not): the
+    // workspace finds its location and icon by bundle identifier.
+    void install(const std::string& bundleIdentifier, const std::string& name,
+                 platform::ApplicationIcon icon = nullptr);
+    struct InstalledApplication {
+        std::string bundleIdentifier;
+        std::filesystem::path location;
+        platform::ApplicationIcon icon;
+    };
+    const std::vector<InstalledApplication>& installedApplications() const { return installed_; }
     void activate(std::int32_t pid);
     void terminate(std::int32_t pid);
     void wake();
@@ -331,6 +350,7 @@ private:
     std::unique_ptr<TextLayout> layout_;
     std::vector<SimScreen> screens_;
     std::vector<std::unique_ptr<SimApplication>> applications_;
+    std::vector<InstalledApplication> installed_;
     std::int32_t frontmostPid_ = 0;
     std::int32_t nextPid_ = 400;
     std::uint64_t nextId_ = 2;

@@ -1,4 +1,5 @@
 #include "Platform/ui/Layout.h"
+#include "Platform/fonts/Bitmap.h"
 
 #include "Platform/ui/TextMeasurer.h"
 #include "Platform/ui/UIRuntime.h"
@@ -471,6 +472,10 @@ Size LayoutEngine::measureContent(Node& n, Proposal p) {
     }
     case NodeKind::image: {
         Size natural = runtime_.imageSize(n.text).value_or(Size{});
+        if (n.bitmap && !n.bitmap->isEmpty()) {
+            const double scale = n.bitmap->scale > 0 ? n.bitmap->scale : 1;
+            natural = Size{n.bitmap->width / scale, n.bitmap->height / scale};
+        }
         if (n.flag) return {flex(p.width, natural.width), flex(p.height, natural.height)};
         return natural;
     }

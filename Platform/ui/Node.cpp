@@ -224,6 +224,13 @@ Node Image(std::string name) {
     return n;
 }
 
+Node Image(std::shared_ptr<const platform::Bitmap> pixels) {
+    Node n;
+    n.kind = NodeKind::image;
+    n.bitmap = std::move(pixels);
+    return n;
+}
+
 Node Label(std::string title, std::string systemImage) {
     Node n;
     n.kind = NodeKind::label;

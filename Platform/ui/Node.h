@@ -14,6 +14,10 @@
 #include <variant>
 #include <vector>
 
+namespace dravel::platform {
+struct Bitmap;
+}  // namespace dravel::platform
+
 namespace dravel::platform::ui {
 
 class ViewContext;
@@ -211,6 +215,7 @@ struct Node {
     std::vector<Modifier> modifiers;
     std::vector<Node> children;
     std::shared_ptr<NodeBehavior> behavior;
+    std::shared_ptr<const platform::Bitmap> bitmap;  // an image given by its pixels
     std::optional<AnyValue> key;  // explicit identity from for-each
     std::string typeName;         // a component's view type, for inspection
 

@@ -20,6 +20,7 @@ struct OpenPanelConfiguration {
     std::vector<std::string> allowedExtensions;
     std::string prompt;   // the confirming button's title
     std::string message;  // the text above the file list
+    std::filesystem::path directory;  // where the panel starts; empty: where it last was
 };
 
 struct OpenPanelResult {

@@ -1,4 +1,5 @@
 #include "Platform/ui/Renderer.h"
+#include "Platform/fonts/Bitmap.h"
 
 #include "Platform/ui/Canvas.h"
 #include "Platform/ui/Layout.h"
@@ -230,6 +231,7 @@ private:
         centeredText(initials, r, f, paint);
     }
     void content(const Node& n);
+    void image(const platform::Bitmap& pixels, Rect r);
     void drawForm(const Node& n);
     void drawChart(const Node& n);
 
@@ -291,6 +293,36 @@ void Painter::draw(const Node& n, double alpha) {
     tint_ = savedTint;
 }
 
+// The bitmap's RGBA bytes (premultiplied) as cairo's native-endian ARGB,
+// scaled into the rectangle.
+void Painter::image(const platform::Bitmap& pixels, Rect r) {
+    if (pixels.isEmpty() || r.width() <= 0 || r.height() <= 0) return;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.width, pixels.height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return;
+    }
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            const std::uint8_t* p = pixels.pixel(x, y);
+            const std::uint32_t argb = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) |
+                                       (std::uint32_t(p[1]) << 8) | std::uint32_t(p[2]);
+            std::memcpy(data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, &argb, 4);
+        }
+    cairo_surface_mark_dirty(s);
+    cairo_save(cr_);
+    cairo_translate(cr_, r.minX(), r.minY());
+    cairo_scale(cr_, r.width() / pixels.width, r.height() / pixels.height);
+    cairo_set_source_surface(cr_, s, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(cr_, alpha_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(s);
+}
+
 void Painter::content(const Node& n) {
     const Rect r = n.contentRect;
     const Font& font = n.resolved.font;
@@ -322,6 +354,10 @@ void Painter::content(const Node& n) {
         break;
     case NodeKind::symbol: symbol(n.text, r, font, fg.withOpacity(dim)); break;
     case NodeKind::image: {
+        if (n.bitmap) {
+            image(*n.bitmap, r);
+            break;
+        }
         // Named images have no pixels here: a framed placeholder with the name.
         fill(Shape::roundedRectangle(3), r, Paint(Color::gray()).withOpacity(0.25));
         stroke(Shape::roundedRectangle(3), r, Paint(Color::gray()), 1);

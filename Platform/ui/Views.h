@@ -100,6 +100,9 @@ Node Text(std::string text);
 Node Text(std::vector<TextRun> runs);
 Node Symbol(std::string systemName);
 Node Image(std::string name);
+// An image drawn from its pixels (such as an application icon); its natural
+// size is the bitmap's size in points. A null bitmap draws nothing.
+Node Image(std::shared_ptr<const platform::Bitmap> pixels);
 Node Label(std::string title, std::string systemImage);
 Node Spacer(std::optional<double> minLength = std::nullopt);
 Node Divider();

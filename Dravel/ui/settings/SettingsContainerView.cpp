@@ -7,11 +7,15 @@
 #include "Dravel/runtime/RuntimeBootstrapModel.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
 #include "Dravel/ui/controls/ViewObservation.h"
+#include "Dravel/ui/settings/AboutPaneView.h"
+#include "Dravel/ui/settings/AppearancePaneView.h"
+#include "Dravel/ui/settings/AppsPaneView.h"
 #include "Dravel/ui/settings/EngineAndModelPaneView.h"
 #include "Dravel/ui/settings/GeneralPaneView.h"
 #include "Dravel/ui/settings/HomePaneView.h"
 #include "Dravel/ui/settings/SettingsItemAnchor.h"
 #include "Dravel/ui/settings/SettingsNavigationModel.h"
+#include "Dravel/ui/settings/PermissionsPaneView.h"
 #include "Dravel/ui/settings/SettingsPaneScaffold.h"
 #include "Dravel/ui/settings/SettingsSidebarView.h"
 #include "Dravel/ui/settings/ShortcutsPaneView.h"
@@ -107,6 +111,10 @@ Node SettingsContainerView::body() const {
             if (EngineAndModelPaneView::isAvailable(s)) pane = EngineAndModelPaneView{s}.body();
             else pane = paneNotInBuild(selection);
             break;
+        case SettingsCategory::appearance: pane = AppearancePaneView{s}.body(); break;
+        case SettingsCategory::apps: pane = AppsPaneView{s}.body(); break;
+        case SettingsCategory::permissions: pane = PermissionsPaneView{s}.body(); break;
+        case SettingsCategory::about: pane = AboutPaneView{s}.body(); break;
         default:
             if (auto it = s.panes.find(selection); it != s.panes.end() && it->second) pane = it->second();
             else pane = paneNotInBuild(selection);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Dravel/input/PermissionManager.h"
 #include "Dravel/ui/settings/SettingsCategory.h"
+
+#include "Platform/foundation/Geometry.h"
 
 #include "Platform/ui/Node.h"
 
@@ -15,6 +18,10 @@ namespace dravel::platform {
 class LoginItemRegistering;
 class RunLoop;
 class UserDefaults;
+class Workspace;
+namespace ui {
+class OpenPanel;
+}  // namespace ui
 }  // namespace dravel::platform
 
 namespace dravel {
@@ -68,6 +75,29 @@ struct SettingsWindowServices {
     // folders (the models folder first; LM Studio's while it is switched on).
     std::function<std::optional<std::filesystem::path>()> lmStudioModelsDirectory;
     std::function<std::vector<std::filesystem::path>()> modelSearchDirectories;
+
+    // The Permissions pane's grant flow: the permission and the frame on
+    // screen of the control that asked (the zero rectangle when unknown).
+    std::function<void(DravelPermissionKind, platform::Rect)> requestPermission;
+
+    // The Apps pane's running applications and icons, and the open panel
+    // in which the user picks application bundles; the program's own
+    // bundle identifier, which is never offered.
+    platform::Workspace* workspace = nullptr;
+    platform::ui::OpenPanel* openPanel = nullptr;
+    std::optional<std::string> ownBundleIdentifier;
+
+    // The About pane: the bundle's name, short version and build number
+    // (each absent when the bundle has none), the folder that holds the
+    // program's data, and the updater: whether it started, the user's
+    // check, and why the check is unavailable.
+    std::optional<std::string> bundleName;
+    std::optional<std::string> shortVersion;
+    std::optional<std::string> buildNumber;
+    std::string applicationSupportFolder;
+    std::function<bool()> isUpdaterStarted;
+    std::function<void()> checkForUpdates;
+    std::string updatesUnavailableHelp;
 };
 
 }  // namespace dravel

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 namespace dravel::sim {
 namespace {
@@ -42,6 +43,33 @@ TEST_F(SimDesktopTest, WorkspaceReportsLaunchActivationTerminationAndWake) {
     EXPECT_FALSE(desktop.workspace().frontmostApplication());
     EXPECT_FALSE(desktop.workspace().runningApplication(notes.processIdentifier()));
     EXPECT_EQ(events, (std::vector<std::string>{"launch com.apple.Notes", "activate Notes", "wake", "quit 1"}));
+}
+
+// Running applications carry their activation policy and icon; installed
+// and running applications are found by identifier with their icon, and
+// anything else shows the generic application icon.
+TEST_F(SimDesktopTest, WorkspaceKnowsPoliciesLocationsAndIconsOfApplications) {
+    auto& notes = desktop.launch({"com.apple.Notes", "Notes", {}});
+    desktop.launch({.bundleIdentifier = "com.example.Agent", .name = "Agent",
+                    .activationPolicy = platform::ApplicationActivationPolicy::accessory});
+    desktop.install("com.apple.Mail", "Mail");
+    auto& ws = desktop.workspace();
+    const auto running = ws.runningApplications();
+    ASSERT_EQ(running.size(), 2u);
+    EXPECT_EQ(running[0].activationPolicy, platform::ApplicationActivationPolicy::regular);
+    EXPECT_EQ(running[1].activationPolicy, platform::ApplicationActivationPolicy::accessory);
+    ASSERT_TRUE(running[0].icon);
+    EXPECT_EQ(running[0].icon, notes.icon());
+    EXPECT_NE(*running[0].icon, *running[1].icon) << "each application has its own icon";
+    EXPECT_EQ(running[0].icon->width / running[0].icon->scale, 32);
+
+    EXPECT_EQ(ws.urlForApplication("com.apple.Notes"), std::filesystem::path("/Applications/Notes.app"));
+    EXPECT_EQ(ws.urlForApplication("com.apple.Mail"), std::filesystem::path("/Applications/Mail.app"));
+    EXPECT_FALSE(ws.urlForApplication("com.example.Gone"));
+    EXPECT_EQ(ws.iconForFile("/Applications/Notes.app"), notes.icon());
+    EXPECT_EQ(ws.iconForFile("/Applications/Mail.app"), desktop.installedApplications()[0].icon);
+    ASSERT_TRUE(ws.genericApplicationIcon());
+    EXPECT_EQ(ws.iconForFile("/Applications/Gone.app"), ws.genericApplicationIcon());
 }
 
 TEST_F(SimDesktopTest, ScreensReportQuartzBoundsFlippedAboutThePrimaryDisplay) {

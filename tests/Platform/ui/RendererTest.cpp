@@ -1,6 +1,7 @@
 #include "RenderedPixels.h"
 #include "UITestSupport.h"
 
+#include "Platform/fonts/Bitmap.h"
 #include "Platform/ui/Renderer.h"
 
 #include <filesystem>
@@ -99,6 +100,22 @@ TEST_F(RendererTest, WindowRendersToAPNGOfItsSizeWithVisiblePixels) {
     EXPECT_LT(colourDistance(pixelColour(*screen, 0, 0), desktopTopColour()), 0.02);
     EXPECT_LT(colourDistance(pixelColour(*screen, 1439, screen->height - 1), desktopBottomColour()), 0.02);
     ASSERT_TRUE(renderer.writePNG(*screen, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / "sample-screen.png"));
+}
+
+// An image given by its pixels takes the bitmap's size in points and draws
+// those pixels, scaled into its frame when resizable.
+TEST_F(RendererTest, ImagesFromPixelsDrawTheirPixels) {
+    auto red = std::make_shared<platform::Bitmap>(platform::Bitmap::make(8, 8, 2, platform::Color{1, 0, 0, 1}));
+    auto w = show(HStack(Image(red).accessibilityIdentifier("natural"),
+                         Image(red).resizable().frame(20, 20).accessibilityIdentifier("scaled")),
+                  Rect(0, 0, 100, 40));
+    EXPECT_EQ(must(Query::id("natural")).frame().size, Size(4, 4));
+    EXPECT_EQ(must(Query::id("scaled")).frame().size, Size(20, 20));
+    Renderer renderer(ui);
+    auto bitmap = renderer.drawWindow(*w, 1);
+    ASSERT_TRUE(bitmap);
+    const auto area = areaInWindowPicture(*w, must(Query::id("scaled")).frame().insetBy(2, 2), 1, *bitmap);
+    EXPECT_EQ(pixelsNear(*bitmap, area, RGBA{1, 0, 0, 1}, 0.05), area.width() * area.height());
 }
 
 TEST_F(RendererTest, SecureFieldPixelsDoNotDependOnTheSecret) {

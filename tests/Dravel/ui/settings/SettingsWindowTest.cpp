@@ -135,7 +135,9 @@ TEST_F(SettingsWindowTest, EveryCategoryOpensFromTheSidebarAndIsRemembered) {
 // its pane is part of this build) is highlighted, then the highlight ends.
 TEST_F(SettingsWindowTest, SidebarSearchOpensEveryItemsPaneAndHighlightsItsRow) {
     open();
-    const std::set<SettingsCategory> builtPanes{SettingsCategory::general};
+    const std::set<SettingsCategory> builtPanes{SettingsCategory::general, SettingsCategory::appearance,
+                                                SettingsCategory::apps, SettingsCategory::permissions,
+                                                SettingsCategory::about};
     for (SettingsItem item : allSettingsItems()) {
         auto field = must(Query::id("settings.sidebar.search"));
         ASSERT_TRUE(field.clear());
