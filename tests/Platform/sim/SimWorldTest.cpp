@@ -69,6 +69,47 @@ TEST(SimWorldTest, TheKeyboardPastesWhatTheServicesCopiedIntoTheFocusedField) {
     EXPECT_EQ(field.valueUTF8(), "copied");
 }
 
+TEST(SimWorldTest, TheEditingKeysMoveTheCaretByLinesAndTabIsTextInATextArea) {
+    // "|" marks the caret before and after the key.
+    struct Case {
+        const char* name;
+        const char* role;
+        std::uint16_t keyCode;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"home goes to the line's start", "AXTextArea", 115, "first\nsec|ond\nthird", "first\n|second\nthird"},
+        {"end goes to the line's end", "AXTextArea", 119, "first\nsec|ond\nthird", "first\nsecond|\nthird"},
+        {"up keeps the column", "AXTextArea", 126, "first\nsec|ond\nthird", "fir|st\nsecond\nthird"},
+        {"up on the first line goes to the start", "AXTextArea", 126, "fi|rst\nsecond", "|first\nsecond"},
+        {"down is cut to a shorter line", "AXTextArea", 125, "first\nseco|nd\nab", "first\nsecond\nab|"},
+        {"down on the last line goes to the end", "AXTextArea", 125, "first\nse|cond", "first\nsecond|"},
+        {"up never lands inside a composed character", "AXTextArea", 126, "a\xf0\x9f\x98\x80" "b\nab|c",
+         "a|\xf0\x9f\x98\x80" "b\nabc"},
+        {"tab is text in a text area", "AXTextArea", 48, "a|b", "a\t|b"},
+        {"tab is no text in a one-line field", "AXTextField", 48, "a|b", "a|b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorld world;
+        auto& app = world.desktop().launch({"com.example.writer", "Writer", {}});
+        std::string value = c.before;
+        const auto bar = value.find('|');
+        value.erase(bar, 1);
+        const auto caret = static_cast<long>(toUTF16(value.substr(0, bar)).size());
+        auto& field = app.addWindow("Draft", platform::Rect(100, 100, 400, 300))
+                          .addText(c.role, platform::Rect(110, 130, 300, 200), value, platform::TextRange{caret, 0});
+        world.desktop().activate(app.processIdentifier());
+        world.desktop().focus(field);
+        world.keyboard().press(c.keyCode, c.keyCode == 48 ? "\t" : "");
+        std::string shown = field.valueUTF8();
+        const auto selection = field.text->selection.value_or(platform::TextRange{0, 0});
+        shown.insert(toUTF8(field.text->value.substr(0, static_cast<std::size_t>(selection.location))).size(), "|");
+        EXPECT_EQ(shown, c.after);
+    }
+}
+
 TEST(SimWorldTest, ManualClockAdvancesRunTheRunLoopsTimersInOrder) {
     SimWorld world;
     std::vector<std::string> fired;
