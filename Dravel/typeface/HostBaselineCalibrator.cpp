@@ -125,10 +125,13 @@ void HostBaselineCalibrator::measureStrip(const Rect& rect, const Request& reque
         HostPixelCapture::dumpStrip(captured->bitmap, "strip", meta, *dumpFolder_, ms);
     }
     const platform::MonotonicTime startedAt = runLoop_.clock().now();
-    runLoop_.background().execute([this, owner = lifetime_.handle(), capture = std::move(*captured), request,
-                                   attemptTypeface, startedAt]() mutable {
+    // The job reads nothing of this calibrator, which may be gone by the
+    // time it ends: only its copied inputs and the run loop.
+    platform::RunLoop& loop = runLoop_;
+    loop.background().execute([this, &loop, owner = lifetime_.handle(), capture = std::move(*captured), request,
+                               attemptTypeface, startedAt]() mutable {
         auto analysis = analyze(capture, request, attemptTypeface);
-        runLoop_.post(owner, [this, analysis = std::move(analysis), request, attemptTypeface, startedAt] {
+        loop.post(owner, [this, analysis = std::move(analysis), request, attemptTypeface, startedAt] {
             apply(analysis, request, startedAt);
             if (attemptTypeface) typefaceSearchInFlight_ = false;
         });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <set>
 #include <sys/stat.h>
 
@@ -262,6 +263,30 @@ TEST(HostPixelCaptureTest, StripDumpIsOwnerOnly) {
     ASSERT_EQ(::stat(folder.c_str(), &dir), 0);
     EXPECT_EQ(dir.st_mode & 0777, 0700u);
     std::filesystem::remove_all(folder);
+}
+
+TEST(TypefaceMatchingCalibratorTest, AnalysisEndingAfterTheCalibratorIsGoneTouchesNothingOfIt) {
+    Desk desk(2, "Times New Roman", 14);
+    platform::RunLoop loop(desk.clock, 1);
+    auto logger = platform::Logger("com.dravel.suggestion", std::make_shared<platform::NoOpLogHandler>());
+    // The one background thread is held, so the strip analysis waits behind
+    // it until the calibrator has been destroyed.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    loop.background().execute([released] { released.wait(); });
+    bool called = false;
+    {
+        HostBaselineCalibrator calibrator(
+            loop, std::make_unique<HostPixelCapture>(desk.capture, desk.desktop.screenList()),
+            [] { return true; }, logger);
+        calibrator.calibrate(desk.request(14), [&](const auto&) { called = true; });
+        loop.drain();
+        EXPECT_EQ(desk.capture.imageCaptures, 1);
+    }
+    release.set_value();
+    loop.waitForBackgroundWork();
+    loop.drain();
+    EXPECT_FALSE(called);
 }
 
 }  // namespace
