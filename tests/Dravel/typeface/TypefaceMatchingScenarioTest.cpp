@@ -14,6 +14,7 @@
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/sim/FontTextLayout.h"
 #include "Platform/sim/SimDesktop.h"
 #include "Platform/sim/SimRenderer.h"
 #include "Platform/sim/SimScreenCapture.h"
@@ -33,6 +34,7 @@ struct Desk {
     double primaryHeight = 900;
 
     Desk(double scale, const std::string& family, double size, const std::string& text = kLine) {
+        desktop.setLayout(std::make_unique<sim::FontTextLayout>());
         desktop.setScreens({{Rect(0, 0, 1440, 900), scale, 1}});
         auto& app = desktop.launch({"com.example.editor", "Editor", {}});
         auto& window = app.addWindow("Doc", Rect(100, 100, 700, 200));

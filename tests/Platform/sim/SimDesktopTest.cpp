@@ -203,7 +203,9 @@ TEST(FixedAdvanceTextLayoutTest, WrapsAtWidthAndBreaksAtLineBreaks) {
         {u"abcdef", 10 * 0.6 * 2, {{0, 2}, {2, 2}, {4, 2}}},
     };
     for (const auto& c : cases) {
-        auto lines = layout.lines(c.text, c.width, 10);
+        SimFont font;
+        font.pointSize = 10;
+        auto lines = layout.lines(c.text, c.width, font);
         std::vector<std::pair<long, long>> got;
         for (auto& l : lines) got.emplace_back(l.start, l.length);
         EXPECT_EQ(got, c.lines);
