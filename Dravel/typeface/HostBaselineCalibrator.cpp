@@ -84,6 +84,7 @@ void HostBaselineCalibrator::calibrate(const Request& request, Completion comple
         if (!attempt || !permissionCheck_()) return;
         searchTypeface = !typefaceSearchInFlight_;
     } else {
+        if (refusals(request.key) >= refusalBudget) return;
         if (!permissionCheck_()) return;
         searchTypeface = attempt && !typefaceSearchInFlight_;
     }
@@ -103,6 +104,7 @@ void HostBaselineCalibrator::measureStrip(const Rect& rect, const Request& reque
     auto captured = pixelCapture_->capture(rect);
     if (!captured) {
         waiters_.erase(request.key);
+        refuse(request.key);
         if (logger_.enabled(platform::LogLevel::debug)) {
             logger_.debug(platform::LogMessage("Baseline calibration failed: " + captured.error().description()));
         }
@@ -137,6 +139,13 @@ void HostBaselineCalibrator::measureStrip(const Rect& rect, const Request& reque
         });
     });
 }
+
+int HostBaselineCalibrator::refusals(const Key& key) const {
+    const int* count = refusals_.value(key);
+    return count ? *count : 0;
+}
+
+void HostBaselineCalibrator::refuse(const Key& key) { refusals_.insert(refusals(key) + 1, key); }
 
 bool HostBaselineCalibrator::ascentIsPlausible(int baselineRow, int topRow, double pointSize, double scale) {
     if (pointSize <= 0 || scale <= 0) return true;
@@ -228,6 +237,7 @@ void HostBaselineCalibrator::apply(const std::optional<Analysis>& analysis, cons
         completions = std::move(it->second);
         waiters_.erase(it);
     }
+    if (!analysis || !analysis->baselineAccepted) refuse(request.key);
     if (!analysis) return;
     if (analysis->baselineAccepted) cache_.insert(analysis->baselineOffset, request.key);
     const std::uint64_t field = request.key.focusedInputIdentityKey;

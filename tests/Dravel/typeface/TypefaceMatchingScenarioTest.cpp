@@ -291,5 +291,48 @@ TEST(TypefaceMatchingCalibratorTest, AnalysisEndingAfterTheCalibratorIsGoneTouch
     EXPECT_FALSE(called);
 }
 
+TEST(TypefaceMatchingCalibratorTest, ALineThatKeepsBeingRefusedIsNoLongerCaptured) {
+    struct Case {
+        const char* name;
+        bool captureFails;
+        double policyShift;  // moves the policy baseline away from the drawn one
+    };
+    const Case cases[] = {
+        {"failed captures", true, 0},
+        {"rejected baselines", false, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk(2, "Times New Roman", 14);
+        for (int i = 0; i < 10; ++i) {
+            if (c.captureFails) desk.capture.imageAnswers.push_back({platform::CaptureError::captureFailed, std::nullopt});
+        }
+        platform::RunLoop loop(desk.clock, 1);
+        auto logger = platform::Logger("com.dravel.suggestion", std::make_shared<platform::NoOpLogHandler>());
+        HostBaselineCalibrator calibrator(
+            loop, std::make_unique<HostPixelCapture>(desk.capture, desk.desktop.screenList()), [] { return true; },
+            logger);
+        auto request = desk.request(14);
+        request.matchTypeface = false;
+        request.policyOffset += c.policyShift;
+        for (int keystroke = 0; keystroke < 8; ++keystroke) {
+            calibrator.calibrate(request, [](const auto&) {});
+            loop.drain();
+            loop.waitForBackgroundWork();
+            loop.drain();
+        }
+        EXPECT_EQ(desk.capture.imageCaptures, HostBaselineCalibrator::refusalBudget);
+        EXPECT_FALSE(calibrator.cache().value(request.key));
+        // Another line of the field has its own budget.
+        auto other = request;
+        other.key.lineTop += 20;
+        calibrator.calibrate(other, [](const auto&) {});
+        loop.drain();
+        EXPECT_EQ(desk.capture.imageCaptures, HostBaselineCalibrator::refusalBudget + 1);
+        loop.waitForBackgroundWork();
+        loop.drain();
+    }
+}
+
 }  // namespace
 }  // namespace dravel
