@@ -77,10 +77,28 @@ std::vector<TextLayout::Line> FontTextLayout::lines(const std::u16string& text, 
                                                     const SimFont& font) const {
     if (holds(text, font) && cached_->width == width) return cached_->lines;
     std::vector<Line> out;
+    std::vector<std::optional<TextLine>> shaped;
     const auto f = face(font);
     const long n = static_cast<long>(text.size());
     long start = 0;
-    for (long i = 0; i <= n; ++i) {
+    if (cached_ && cached_->pointSize == font.pointSize && cached_->name == font.name &&
+        cached_->family == font.family && cached_->width == width) {
+        // An edit changes the lines from the one before the first changed
+        // unit on (a line's break looks one word past its end); the lines
+        // before it stay as they are.
+        const auto mismatch = std::ranges::mismatch(cached_->text, text);
+        const long common = static_cast<long>(mismatch.in1 - cached_->text.begin());
+        std::size_t changed = 0;
+        while (changed + 1 < cached_->lines.size() &&
+               cached_->lines[changed].start + cached_->lines[changed].length <= common)
+            ++changed;
+        const std::size_t kept = changed >= 1 ? changed - 1 : 0;
+        out.assign(cached_->lines.begin(), cached_->lines.begin() + static_cast<std::ptrdiff_t>(kept));
+        shaped.assign(std::make_move_iterator(cached_->shaped.begin()),
+                      std::make_move_iterator(cached_->shaped.begin() + static_cast<std::ptrdiff_t>(kept)));
+        start = kept < cached_->lines.size() ? cached_->lines[kept].start : 0;
+    }
+    for (long i = start; i <= n; ++i) {
         const bool atEnd = i == n;
         if (!atEnd && !isLayoutLineBreak(text[static_cast<std::size_t>(i)])) continue;
         if (f) wrapParagraph(text, start, i, width, *f, out);
@@ -93,8 +111,8 @@ std::vector<TextLayout::Line> FontTextLayout::lines(const std::u16string& text, 
         start = next;
         i = next - 1;
     }
-    cached_ = Cached{text, font.name, font.family, font.pointSize, width, out, {}};
-    cached_->shaped.resize(out.size());
+    shaped.resize(out.size());
+    cached_ = Cached{text, font.name, font.family, font.pointSize, width, out, std::move(shaped)};
     return out;
 }
 
