@@ -584,6 +584,11 @@ DravelAppEnvironment::~DravelAppEnvironment() {
     emojiPickerController_.reset();
     suggestionCoordinator_.reset();
     symSpellCorrector_.reset();
+    // Background jobs in hand (strip analyses, font scans, OCR preparation,
+    // file checks) finish while the services they read still exist; what
+    // they post back is dropped by their owners' lifetimes.
+    spellingLoadExecutor_.reset();
+    context_.runLoop.waitForBackgroundWork();
 }
 
 BundledRuntimeLocator DravelAppEnvironment::runtimeLocator() const {

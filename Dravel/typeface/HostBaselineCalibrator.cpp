@@ -84,6 +84,7 @@ void HostBaselineCalibrator::calibrate(const Request& request, Completion comple
         if (!attempt || !permissionCheck_()) return;
         searchTypeface = !typefaceSearchInFlight_;
     } else {
+        if (refusals(request.key) >= refusalBudget) return;
         if (!permissionCheck_()) return;
         searchTypeface = attempt && !typefaceSearchInFlight_;
     }
@@ -103,6 +104,7 @@ void HostBaselineCalibrator::measureStrip(const Rect& rect, const Request& reque
     auto captured = pixelCapture_->capture(rect);
     if (!captured) {
         waiters_.erase(request.key);
+        refuse(request.key);
         if (logger_.enabled(platform::LogLevel::debug)) {
             logger_.debug(platform::LogMessage("Baseline calibration failed: " + captured.error().description()));
         }
@@ -125,15 +127,25 @@ void HostBaselineCalibrator::measureStrip(const Rect& rect, const Request& reque
         HostPixelCapture::dumpStrip(captured->bitmap, "strip", meta, *dumpFolder_, ms);
     }
     const platform::MonotonicTime startedAt = runLoop_.clock().now();
-    runLoop_.background().execute([this, owner = lifetime_.handle(), capture = std::move(*captured), request,
-                                   attemptTypeface, startedAt]() mutable {
+    // The job reads nothing of this calibrator, which may be gone by the
+    // time it ends: only its copied inputs and the run loop.
+    platform::RunLoop& loop = runLoop_;
+    loop.background().execute([this, &loop, owner = lifetime_.handle(), capture = std::move(*captured), request,
+                               attemptTypeface, startedAt]() mutable {
         auto analysis = analyze(capture, request, attemptTypeface);
-        runLoop_.post(owner, [this, analysis = std::move(analysis), request, attemptTypeface, startedAt] {
+        loop.post(owner, [this, analysis = std::move(analysis), request, attemptTypeface, startedAt] {
             apply(analysis, request, startedAt);
             if (attemptTypeface) typefaceSearchInFlight_ = false;
         });
     });
 }
+
+int HostBaselineCalibrator::refusals(const Key& key) const {
+    const int* count = refusals_.value(key);
+    return count ? *count : 0;
+}
+
+void HostBaselineCalibrator::refuse(const Key& key) { refusals_.insert(refusals(key) + 1, key); }
 
 bool HostBaselineCalibrator::ascentIsPlausible(int baselineRow, int topRow, double pointSize, double scale) {
     if (pointSize <= 0 || scale <= 0) return true;
@@ -225,6 +237,7 @@ void HostBaselineCalibrator::apply(const std::optional<Analysis>& analysis, cons
         completions = std::move(it->second);
         waiters_.erase(it);
     }
+    if (!analysis || !analysis->baselineAccepted) refuse(request.key);
     if (!analysis) return;
     if (analysis->baselineAccepted) cache_.insert(analysis->baselineOffset, request.key);
     const std::uint64_t field = request.key.focusedInputIdentityKey;

@@ -108,6 +108,11 @@ public:
     void calibrate(const Request& request, Completion completion);
     std::optional<TypefaceMatchRecord> typefaceMatch(std::uint64_t focusedInputIdentityKey) const;
     const BoundedCache<Key, double, KeyHash>& cache() const { return cache_; }
+    // Measurements of a line that gave no calibration (a failed capture, a
+    // strip without text, a rejected baseline). A line refused this often
+    // is not captured again: it would cost every keystroke a capture.
+    static constexpr int refusalBudget = 3;
+    int refusals(const Key& key) const;
     bool typefaceSearchInFlight() const { return typefaceSearchInFlight_; }
     std::optional<TypefaceProgress> progress(std::uint64_t focusedInputIdentityKey) const;
 
@@ -125,9 +130,11 @@ private:
     void measureStrip(const platform::Rect& rect, const Request& request, bool attemptTypeface);
     void apply(const std::optional<Analysis>& analysis, const Request& request, platform::MonotonicTime startedAt);
     void log(const Analysis& analysis, const Request& request, long elapsedMilliseconds) const;
+    void refuse(const Key& key);
 
     platform::RunLoop& runLoop_;
     BoundedCache<Key, double, KeyHash> cache_{64};
+    BoundedCache<Key, int, KeyHash> refusals_{64};
     std::unordered_map<std::uint64_t, TypefaceProgress> typefaceProgress_;
     bool typefaceSearchInFlight_ = false;
     std::unordered_map<Key, std::vector<Completion>, KeyHash> waiters_;

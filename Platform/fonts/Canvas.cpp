@@ -115,6 +115,18 @@ void Canvas::fillRect(const Rect& rect, Color color) {
     cairo_fill(cairo_);
 }
 
+void Canvas::clip(const Rect& rect) {
+    if (!cairo_ || !rect.isFinite()) return;
+    const Rect r = rect.standardized();
+    cairo_reset_clip(cairo_);
+    cairo_rectangle(cairo_, r.origin.x, r.origin.y, r.size.width, r.size.height);
+    cairo_clip(cairo_);
+}
+
+void Canvas::resetClip() {
+    if (cairo_) cairo_reset_clip(cairo_);
+}
+
 void Canvas::drawLine(const TextLine& line, Point baselineOrigin, Color color) {
     if (!cairo_ || !std::isfinite(baselineOrigin.x) || !std::isfinite(baselineOrigin.y)) return;
     const Font& font = line.font();

@@ -35,6 +35,9 @@ public:
 
     void fill(Color color);  // replaces every pixel
     void fillRect(const Rect& rect, Color color);
+    // Limits later drawing to `rect` (points) until `resetClip`.
+    void clip(const Rect& rect);
+    void resetClip();
     // Draws the line with its origin (the left end of its baseline) at
     // `baselineOrigin`.
     void drawLine(const TextLine& line, Point baselineOrigin, Color color);

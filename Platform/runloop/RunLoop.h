@@ -77,6 +77,10 @@ public:
 
     // Background work; results come back through `post`.
     Executor& background() { return *background_; }
+    // Blocks until the background work queued so far has finished, so that
+    // owners whose jobs read them can go afterwards. Main thread; the jobs'
+    // posted results stay queued for the owners' lifetimes to drop.
+    void waitForBackgroundWork() { background_->waitUntilIdle(); }
 
     // Runs until `stop()`, sleeping in real time between timers. Needs a clock
     // that moves by itself.

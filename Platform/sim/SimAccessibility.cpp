@@ -1,6 +1,7 @@
 #include "Platform/sim/SimAccessibility.h"
 
 #include "Platform/sim/SimDesktop.h"
+#include "Platform/sim/SimTextGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,63 +30,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::unexpected<AXError> fail(AXError e) { return std::unexpected(e); }
-
-// Geometry of one text model laid out in its element's frame.
-struct TextGeometry {
-    const SimText& text;
-    const TextLayout& layout;
-    Rect frame;
-    std::vector<TextLayout::Line> lines;
-    double lineHeight;
-
-    TextGeometry(const SimText& t, const TextLayout& l, Rect f)
-        : text(t), layout(l), frame(f.standardized()) {
-        const double width = t.wraps ? frame.width() - 2 * t.insetLeft : 0;
-        lines = layout.lines(t.value, width, t.font.pointSize);
-        lineHeight = layout.lineHeight(t.font.pointSize);
-    }
-
-    long length() const { return static_cast<long>(text.value.size()); }
-
-    std::size_t lineOf(long offset) const {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (offset < lines[i].start + lines[i].length) return i;
-        }
-        return lines.size() - 1;
-    }
-
-    Rect caretAt(long offset) const {
-        const std::size_t i = lineOf(offset);
-        const double x = frame.minX() + text.insetLeft +
-                         layout.advance(text.value, lines[i].start, offset, text.font.pointSize);
-        const double y = frame.minY() + text.insetTop + static_cast<double>(i) * lineHeight;
-        return Rect(x, y, 0, lineHeight);
-    }
-
-    Rect bounds(TextRange r) const {
-        if (r.length == 0) return caretAt(r.location);
-        Rect out = Rect::null();
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const long s = std::max(r.location, lines[i].start);
-            const long e = std::min(r.end(), lines[i].start + lines[i].length);
-            if (e <= s) continue;
-            const double x0 = frame.minX() + text.insetLeft +
-                              layout.advance(text.value, lines[i].start, s, text.font.pointSize);
-            const double w = layout.advance(text.value, s, e, text.font.pointSize);
-            const double y = frame.minY() + text.insetTop + static_cast<double>(i) * lineHeight;
-            out = out.united(Rect(x0, y, w, lineHeight));
-        }
-        return out.isNull() ? caretAt(r.location) : out;
-    }
-
-    // The line's range without its trailing break.
-    TextRange lineRangeWithoutBreak(std::size_t i) const {
-        long len = lines[i].length;
-        const long start = lines[i].start;
-        while (len > 0 && isLayoutLineBreak(text.value[static_cast<std::size_t>(start + len - 1)])) --len;
-        return {start, len};
-    }
-};
 
 bool isTextRole(const SimElement& e) { return e.text.has_value(); }
 
@@ -374,9 +318,22 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyAttributeValue(co
                                                                static_cast<std::size_t>(tx.selection->length))));
             }
             if (attr == "AXNumberOfCharacters") return AXAttributeValue::number(static_cast<double>(n));
-            if (attr == "AXVisibleCharacterRange") return AXAttributeValue(TextRange{0, n});
+            if (attr == "AXVisibleCharacterRange") {
+                if (!el.frame) return AXAttributeValue(TextRange{0, n});
+                // The lines scrolled into the frame.
+                SimTextGeometry g(tx, desktop_.layout(), *el.frame);
+                long first = -1;
+                long last = 0;
+                for (std::size_t i = 0; i < g.lines().size(); ++i) {
+                    if (!g.isLineVisible(i)) continue;
+                    if (first < 0) first = g.lines()[i].start;
+                    last = g.lines()[i].start + g.lines()[i].length;
+                }
+                if (first < 0) return AXAttributeValue(TextRange{0, 0});
+                return AXAttributeValue(TextRange{first, last - first});
+            }
             if (attr == "AXInsertionPointLineNumber" && tx.selection && el.frame) {
-                TextGeometry g(tx, desktop_.layout(), *el.frame);
+                SimTextGeometry g(tx, desktop_.layout(), *el.frame);
                 return AXAttributeValue::number(static_cast<double>(g.lineOf(tx.selection->location)));
             }
             if (attr == "AXTextInputMarkedRange") {
@@ -426,7 +383,7 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyParameterizedAttr
     const SimText& tx = *el.text;
     const long n = static_cast<long>(tx.value.size());
     const Rect frame = el.frame.value_or(Rect());
-    TextGeometry g(tx, desktop_.layout(), frame);
+    SimTextGeometry g(tx, desktop_.layout(), frame);
     const bool boundsOffered = tx.caretBounds != CaretBoundsQuirk::missing;
 
     auto quirkBounds = [&](TextRange r) -> std::expected<AXAttributeValue, AXError> {
@@ -468,8 +425,8 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyParameterizedAttr
                 return AXAttributeValue::number(static_cast<double>(g.lineOf(v)));
             }
             if (attr == "AXRangeForLine") {
-                if (v < 0 || v >= static_cast<long>(g.lines.size())) return fail(AXError::illegalArgument);
-                const auto& line = g.lines[static_cast<std::size_t>(v)];
+                if (v < 0 || v >= static_cast<long>(g.lines().size())) return fail(AXError::illegalArgument);
+                const auto& line = g.lines()[static_cast<std::size_t>(v)];
                 return AXAttributeValue(TextRange{line.start, line.length});
             }
             if (v < 0 || v > n) return fail(AXError::illegalArgument);

@@ -100,6 +100,9 @@ struct SimText {
     double insetLeft = 4;
     double insetTop = 3;
     bool wraps = true;
+    // How far the text is scrolled up inside the frame, in points; kept by
+    // the text geometry, which moves it to show the caret's line.
+    mutable double scrollOffset = 0;
 };
 
 class SimDesktop;
@@ -148,6 +151,8 @@ public:
     void setSelection(TextRange range);
     // Types at the selection, replacing it; the marked range is dropped.
     void type(std::string_view utf8);
+
+    SimDesktop& desktop() const { return desktop_; }
 
 private:
     SimDesktop& desktop_;

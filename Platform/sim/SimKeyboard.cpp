@@ -213,6 +213,48 @@ void SimKeyboard::deliver(const Event& event) {
     if (onDelivered) onDelivered(event);
 }
 
+namespace {
+
+long lineStart(const std::u16string& value, long at) {
+    const auto found = at > 0 ? value.rfind(u'\n', static_cast<std::size_t>(at - 1)) : std::u16string::npos;
+    return found == std::u16string::npos ? 0 : static_cast<long>(found) + 1;
+}
+
+long lineEnd(const std::u16string& value, long at) {
+    const auto found = value.find(u'\n', static_cast<std::size_t>(at));
+    return found == std::u16string::npos ? static_cast<long>(value.size()) : static_cast<long>(found);
+}
+
+}  // namespace
+
+long SimKeyboard::lineMove(const std::u16string& value, const std::string& utf8, long caret, std::uint16_t keyCode) {
+    const long n = static_cast<long>(value.size());
+    caret = std::clamp<long>(caret, 0, n);
+    const long start = lineStart(value, caret);
+    switch (keyCode) {
+        case 115: return start;
+        case 119: return lineEnd(value, caret);
+        default: break;
+    }
+    long target = 0;
+    if (keyCode == 126) {
+        if (start == 0) return 0;
+        target = lineStart(value, start - 1);
+    } else {
+        const long end = lineEnd(value, caret);
+        if (end >= n) return n;
+        target = end + 1;
+    }
+    // The same column in UTF-16 units, cut to the line, never inside a
+    // composed character.
+    long position = std::min(target + (caret - start), lineEnd(value, target));
+    if (position > 0 && position < n) {
+        const auto r = text::rangeOfComposedCharacterSequence(utf8, static_cast<std::size_t>(position));
+        if (r.location < position) position = r.location;
+    }
+    return position;
+}
+
 // The focused element of the frontmost application takes the key.
 void SimKeyboard::applyKeyDown(const Event& event) {
     SimApplication* app = desktop_.frontmost();
@@ -263,6 +305,19 @@ void SimKeyboard::applyKeyDown(const Event& event) {
                 auto r = text::rangeOfComposedCharacterSequence(utf8, static_cast<std::size_t>(sel.location));
                 t.selection = TextRange{r.location + r.length, 0};
             }
+            return;
+        case 115:  // Home: the start of the caret's line
+        case 119:  // End: its end
+        case 126:  // Up: the line above, at the same column (the start on the first line)
+        case 125: {  // Down: the line below (the end on the last line)
+            const bool forward = keyCode == 119 || keyCode == 125;
+            const long caret = forward ? sel.location + sel.length : sel.location;
+            t.selection = TextRange{lineMove(t.value, utf8, caret, keyCode), 0};
+            t.markedRange.reset();
+            return;
+        }
+        case 48:  // Tab: a text area takes it as text; a one-line field moves focus
+            if (el->role == "AXTextArea") el->type("\t");
             return;
         case 36:
         case 76:  // Return commits marked text

@@ -97,6 +97,9 @@ private:
     void route(platform::Event& event);
     void deliver(const platform::Event& event);
     void applyKeyDown(const platform::Event& event);
+    // Where Home, End, Up or Down (`keyCode`) moves a caret at `caret` in
+    // `value` (UTF-16 offsets; `utf8` is the same text).
+    static long lineMove(const std::u16string& value, const std::string& utf8, long caret, std::uint16_t keyCode);
 
     SimDesktop& desktop_;
     SimPasteboard* pasteboard_;

@@ -7,6 +7,8 @@
 #include "Platform/fonts/FontCatalog.h"
 #include "Platform/fonts/TextLine.h"
 #include "Platform/sim/SimDesktop.h"
+#include "Platform/sim/FontTextLayout.h"
+#include "Platform/sim/SimTextGeometry.h"
 #include "Platform/sim/TextLayout.h"
 
 namespace dravel::sim {
@@ -18,6 +20,7 @@ using platform::Font;
 using platform::FontCatalog;
 using platform::Point;
 using platform::TextLine;
+using platform::TextRange;
 
 namespace {
 
@@ -27,36 +30,40 @@ constexpr Color kField{1, 1, 1, 1};
 // Saturated enough that no ink analysis takes it for text.
 constexpr Color kSelection{0.62, 0.78, 1.0, 1};
 
-struct LineSpan {
-    long start = 0;  // UTF-16
-    long end = 0;    // excluding the break
-};
-
-std::vector<LineSpan> hardLines(const std::u16string& text) {
-    std::vector<LineSpan> out;
-    long start = 0;
-    const long n = static_cast<long>(text.size());
-    for (long i = 0; i < n; ++i) {
-        const char16_t u = text[static_cast<std::size_t>(i)];
-        if (!isLayoutLineBreak(u)) continue;
-        out.push_back({start, i});
-        if (u == 0x0D && i + 1 < n && text[static_cast<std::size_t>(i + 1)] == 0x0A) ++i;
-        start = i + 1;
-    }
-    out.push_back({start, n});
-    return out;
-}
-
-struct FieldMetrics {
-    double lineHeight = 0;
-    double baselineOffset = 0;
-};
-
-FieldMetrics metrics(const Font& font) { return {font.defaultLineHeight(), font.defaultBaselineOffset()}; }
-
 Color textColor(const SimText& text) {
     if (text.font.color) return {text.font.color->red, text.font.color->green, text.font.color->blue, text.font.color->alpha};
     return Color::black();
+}
+
+// Draws one laid-out line. Where the layout's advances are the face's own
+// (a layout on real fonts), the line is drawn in one piece; otherwise each
+// character is drawn where the layout puts it, so that the pixels stay where
+// Accessibility says the text is.
+void drawTextLine(Canvas& canvas, const SimTextGeometry& geometry, std::size_t index, const std::u16string& value,
+                  const Font& font, double baselineY, Color color) {
+    const TextRange range = geometry.lineRangeWithoutBreak(index);
+    const std::u16string piece =
+        value.substr(static_cast<std::size_t>(range.location), static_cast<std::size_t>(range.length));
+    const TextLine line(piece, font);
+    bool faithful = true;
+    for (std::size_t stop : line.caretStops()) {
+        const double laidOut = geometry.xAt(index, range.location + static_cast<long>(stop)) - geometry.textLeft();
+        if (std::abs(laidOut - line.offsetForStringIndex(static_cast<long>(stop))) > 0.25) {
+            faithful = false;
+            break;
+        }
+    }
+    if (faithful) {
+        canvas.drawLine(line, Point{geometry.textLeft(), baselineY}, color);
+        return;
+    }
+    const auto& stops = line.caretStops();
+    for (std::size_t k = 0; k + 1 < stops.size(); ++k) {
+        const long from = static_cast<long>(stops[k]);
+        const long to = static_cast<long>(stops[k + 1]);
+        const TextLine character(piece.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)), font);
+        canvas.drawLine(character, Point{geometry.xAt(index, range.location + from), baselineY}, color);
+    }
 }
 
 void drawElement(Canvas& canvas, const SimElement& element, Point shift) {
@@ -65,31 +72,33 @@ void drawElement(Canvas& canvas, const SimElement& element, Point shift) {
         const Rect frame = element.frame->standardized().offsetBy(shift.x, shift.y);
         canvas.fillRect(frame, kField);
         if (auto font = SimRenderer::font(text)) {
-            const FieldMetrics m = metrics(*font);
-            const auto lines = hardLines(text.value);
-            const double left = frame.minX() + text.insetLeft;
-            for (std::size_t i = 0; i < lines.size(); ++i) {
-                const double top = frame.minY() + text.insetTop + static_cast<double>(i) * m.lineHeight;
-                const std::u16string piece =
-                    text.value.substr(static_cast<std::size_t>(lines[i].start),
-                                      static_cast<std::size_t>(lines[i].end - lines[i].start));
-                const TextLine line(piece, *font);
+            const SimTextGeometry geometry(text, element.desktop().layout(), frame);
+            // The face's baseline, centred in the layout's line box.
+            const double baselineOffset =
+                font->defaultBaselineOffset() + (geometry.lineHeight() - font->defaultLineHeight()) / 2;
+            canvas.clip(frame);
+            for (std::size_t i = 0; i < geometry.lines().size(); ++i) {
+                if (!geometry.isLineVisible(i)) continue;
+                const double top = geometry.lineTop(i);
                 if (text.selection && text.selection->length > 0) {
-                    const long s0 = std::max(text.selection->location, lines[i].start);
-                    const long s1 = std::min(text.selection->location + text.selection->length, lines[i].end);
+                    const TextRange lineRange = geometry.lineRangeWithoutBreak(i);
+                    const long s0 = std::max(text.selection->location, lineRange.location);
+                    const long s1 = std::min(text.selection->end(), lineRange.end());
                     if (s1 > s0) {
-                        const double x0 = line.offsetForStringIndex(s0 - lines[i].start);
-                        const double x1 = line.offsetForStringIndex(s1 - lines[i].start);
-                        canvas.fillRect(Rect(left + std::min(x0, x1), top, std::abs(x1 - x0), m.lineHeight), kSelection);
+                        const double x0 = geometry.xAt(i, s0);
+                        const double x1 = geometry.xAt(i, s1);
+                        canvas.fillRect(Rect(std::min(x0, x1), top, std::abs(x1 - x0), geometry.lineHeight()),
+                                        kSelection);
                     }
                 }
-                if (!text.secure) canvas.drawLine(line, Point{left, top + m.baselineOffset}, textColor(text));
+                if (!text.secure) drawTextLine(canvas, geometry, i, text.value, *font, top + baselineOffset, textColor(text));
             }
             if (element.focused && text.selection && text.selection->length == 0) {
                 if (auto c = SimRenderer::caret(element)) {
                     canvas.fillRect(c->caretRect.offsetBy(shift.x, shift.y), textColor(text));
                 }
             }
+            canvas.resetClip();
         }
     }
     for (const auto& child : element.children()) drawElement(canvas, *child, shift);
@@ -97,45 +106,29 @@ void drawElement(Canvas& canvas, const SimElement& element, Point shift) {
 
 }  // namespace
 
-std::optional<Font> SimRenderer::font(const SimText& text) {
-    auto& catalog = FontCatalog::shared();
-    const double size = text.font.pointSize;
-    if (auto f = catalog.font(text.font.name, size)) return f;
-    if (auto f = catalog.font(text.font.family, platform::FaceRequest{}, size)) return f;
-    return catalog.systemFont(size);
-}
+std::optional<Font> SimRenderer::font(const SimText& text) { return FontTextLayout::face(text.font); }
 
 std::optional<SimRenderer::CaretGeometry> SimRenderer::caret(const SimElement& element) {
     if (!element.frame || !element.text || !element.text->selection) return std::nullopt;
     const SimText& text = *element.text;
     auto f = font(text);
     if (!f) return std::nullopt;
-    const FieldMetrics m = metrics(*f);
-    const Rect frame = element.frame->standardized();
+    const SimTextGeometry geometry(text, element.desktop().layout(), *element.frame);
     const long caretAt = std::clamp<long>(text.selection->location + text.selection->length, 0,
                                           static_cast<long>(text.value.size()));
-    const auto lines = hardLines(text.value);
-    std::size_t index = lines.size() - 1;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (caretAt <= lines[i].end) {
-            index = i;
-            break;
-        }
-    }
-    const LineSpan span = lines[index];
+    const std::size_t index = geometry.lineOf(caretAt);
+    const TextRange range = geometry.lineRangeWithoutBreak(index);
     const std::u16string piece =
-        text.value.substr(static_cast<std::size_t>(span.start), static_cast<std::size_t>(span.end - span.start));
-    const TextLine line(piece, *f);
+        text.value.substr(static_cast<std::size_t>(range.location), static_cast<std::size_t>(range.length));
     CaretGeometry g;
-    const double top = frame.minY() + text.insetTop + static_cast<double>(index) * m.lineHeight;
-    const double left = frame.minX() + text.insetLeft;
-    g.line.lineRect = Rect(left, top, line.width(), m.lineHeight);
-    g.line.baselineY = top + m.baselineOffset;
+    const double top = geometry.lineTop(index);
+    const double left = geometry.textLeft();
+    g.line.lineRect = Rect(left, top, geometry.xAt(index, range.end()) - left, geometry.lineHeight());
+    g.line.baselineY = top + f->defaultBaselineOffset() + (geometry.lineHeight() - f->defaultLineHeight()) / 2;
     g.line.textLeft = left;
     g.line.text = toUTF8(piece);
-    const long inLine = std::max<long>(0, caretAt - span.start);
-    const double x = left + line.offsetForStringIndex(inLine);
-    g.caretRect = Rect(x, top, caretWidth, m.lineHeight);
+    const long inLine = std::clamp<long>(caretAt - range.location, 0, range.length);
+    g.caretRect = Rect(geometry.xAt(index, range.location + inLine), top, caretWidth, geometry.lineHeight());
     g.textBeforeCaret = toUTF8(std::u16string_view(piece).substr(0, static_cast<std::size_t>(inLine)));
     return g;
 }

@@ -7,11 +7,10 @@
 // empty selection, the caret bar). Screen captures of the simulated desktop
 // read these pixels, so what is captured is what a host would show.
 //
-// Text is laid out one line per hard line break (no wrapping), from the
-// element's frame inset, with the font's default line height; the caret
-// and selection follow the drawn glyphs, not the fixed-advance layout the
-// Accessibility answers use, so tests that compare pixels with geometry
-// take the geometry from here.
+// Text is laid out by the desktop's text layout, scrolled as the text
+// geometry keeps it (`SimTextGeometry`), which is what Accessibility reports
+// too: the glyphs, the caret and the selection are drawn where the
+// Accessibility answers put them, and a field clips its text to its frame.
 //
 // Rectangles are in the display space (origin at the top left of the
 // primary display, y down), as the Accessibility frames are.

@@ -8,6 +8,7 @@
 #include "Platform/linux/PosixProcessLauncher.h"
 #include "Platform/linux/TesseractTextRecognizer.h"
 #include "Platform/linux/SecretServiceKeychain.h"
+#include "Platform/sim/FontTextLayout.h"
 #include "Platform/ui/UIRuntime.h"
 
 #include <cstdio>
@@ -30,6 +31,8 @@ SimWorld::SimWorld(Options options) {
     runLoop_ = std::make_unique<platform::RunLoop>(*clock_, options.backgroundThreads);
 
     desktop_ = std::make_unique<SimDesktop>(*clock_);
+    // Its fields lay out their text in the faces the screen draws them in.
+    desktop_->setLayout(std::make_unique<FontTextLayout>());
     if (options.defaultScreen) desktop_->useDefaultScreen();
     pasteboard_ = std::make_unique<SimPasteboard>();
     inputSources_ = std::make_unique<SimInputSources>();

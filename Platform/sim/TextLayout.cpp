@@ -1,5 +1,7 @@
 #include "Platform/sim/TextLayout.h"
 
+#include "Platform/sim/SimDesktop.h"
+
 #include <cmath>
 
 namespace dravel::sim {
@@ -9,9 +11,9 @@ bool isLayoutLineBreak(char16_t u) {
 }
 
 std::vector<TextLayout::Line> FixedAdvanceTextLayout::lines(const std::u16string& text, double width,
-                                                            double pointSize) const {
+                                                            const SimFont& font) const {
     std::vector<Line> out;
-    const double unit = unitAdvance(pointSize);
+    const double unit = unitAdvance(font.pointSize);
     const long perLine = (width > 0 && unit > 0) ? std::max<long>(1, static_cast<long>(width / unit)) : 0;
     const long n = static_cast<long>(text.size());
     long start = 0;
@@ -37,14 +39,14 @@ std::vector<TextLayout::Line> FixedAdvanceTextLayout::lines(const std::u16string
     return out;
 }
 
-double FixedAdvanceTextLayout::advance(const std::u16string& text, long from, long to, double pointSize) const {
+double FixedAdvanceTextLayout::advance(const std::u16string& text, long from, long to, const SimFont& font) const {
     double w = 0;
     for (long i = from; i < to && i < static_cast<long>(text.size()); ++i) {
-        if (!isLayoutLineBreak(text[static_cast<std::size_t>(i)])) w += unitAdvance(pointSize);
+        if (!isLayoutLineBreak(text[static_cast<std::size_t>(i)])) w += unitAdvance(font.pointSize);
     }
     return w;
 }
 
-double FixedAdvanceTextLayout::lineHeight(double pointSize) const { return std::ceil(pointSize * 1.25); }
+double FixedAdvanceTextLayout::lineHeight(const SimFont& font) const { return std::ceil(font.pointSize * 1.25); }
 
 }  // namespace dravel::sim

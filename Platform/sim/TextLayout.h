@@ -7,9 +7,13 @@
 
 namespace dravel::sim {
 
+struct SimFont;
+
 // Lays out a simulated field's text in lines. The fields of the simulated
-// desktop ask it for line breaks and advances; a layout on real fonts can
-// replace the fixed-advance one without touching the fields.
+// desktop ask it for line breaks and advances, for what Accessibility
+// reports and for what the screen draws alike; a layout on real fonts
+// (`FontTextLayout`) can replace the fixed-advance one without touching the
+// fields.
 class TextLayout {
 public:
     struct Line {
@@ -23,19 +27,19 @@ public:
     // Lines of `text` wrapped at `width` points (no wrapping when width <= 0).
     // Always at least one line; a text that ends with a line break gets an
     // empty last line.
-    virtual std::vector<Line> lines(const std::u16string& text, double width, double pointSize) const = 0;
+    virtual std::vector<Line> lines(const std::u16string& text, double width, const SimFont& font) const = 0;
     // Horizontal advance of the units [from, to) of one line.
-    virtual double advance(const std::u16string& text, long from, long to, double pointSize) const = 0;
-    virtual double lineHeight(double pointSize) const = 0;
+    virtual double advance(const std::u16string& text, long from, long to, const SimFont& font) const = 0;
+    virtual double lineHeight(const SimFont& font) const = 0;
 };
 
 // Every unit advances by the same width (0.6 of the point size); line breaks
 // take no width; lines are 1.25 of the point size high, rounded up.
 class FixedAdvanceTextLayout final : public TextLayout {
 public:
-    std::vector<Line> lines(const std::u16string& text, double width, double pointSize) const override;
-    double advance(const std::u16string& text, long from, long to, double pointSize) const override;
-    double lineHeight(double pointSize) const override;
+    std::vector<Line> lines(const std::u16string& text, double width, const SimFont& font) const override;
+    double advance(const std::u16string& text, long from, long to, const SimFont& font) const override;
+    double lineHeight(const SimFont& font) const override;
     static double unitAdvance(double pointSize) { return pointSize * 0.6; }
 };
 

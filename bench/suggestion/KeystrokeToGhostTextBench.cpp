@@ -359,6 +359,7 @@ void BM_KeystrokeToGhostText_ForcedEngine(benchmark::State& state) {
     gLargeAllocations = 0;
     gFieldCopies = 0;
     std::int64_t iteration = 0;
+    const int capturesBefore = pipeline.capture.imageCaptures;
     for (auto _ : state) {
         const auto before = pipeline.coordinator().latestGenerationNumber();
         const auto started = WallClock::now();
@@ -381,6 +382,10 @@ void BM_KeystrokeToGhostText_ForcedEngine(benchmark::State& state) {
     samples.report(state);
     reportAllocations(state, samples.milliseconds.size());
     state.counters["units_before_caret"] = static_cast<double>(kUnitsBeforeCaret);
+    // Screen captures of the caret's line per keystroke (the calibration's).
+    if (!samples.milliseconds.empty())
+        state.counters["captures_per_key"] = static_cast<double>(pipeline.capture.imageCaptures - capturesBefore) /
+                                             static_cast<double>(samples.milliseconds.size());
     state.SetLabel(std::string(pattern.name) + (screenRecording ? "" : ", no screen recording"));
 }
 // The arguments: the typing pattern, and whether screen recording is granted.

@@ -141,16 +141,23 @@ const char* styleCode(Style style) {
 }  // namespace
 
 void composeFrame(const TerminalView& view, std::string& out) {
-    out.clear();
+    TerminalScreen screen;
+    composeScreen(view, screen);
+    composeUpdate(nullptr, screen, out);
+}
+
+void composeScreen(const TerminalView& view, TerminalScreen& screen) {
     const int rows = std::max(view.rows, 1);
     const int columns = std::max(view.columns, 1);
-    out += "\x1b[?25l\x1b[0m\x1b[H\x1b[J";
+    screen.columns = columns;
+    screen.rows.assign(static_cast<std::size_t>(rows), std::string());
+    auto rowText = [&](int row) -> std::string& { return screen.rows[static_cast<std::size_t>(row - 1)]; };
 
     // Top: header, notice, a rule.
     int row = 1;
     auto topLine = [&](const std::string& text, const char* style) {
         if (row > rows) return;
-        moveTo(out, row++, 1);
+        std::string& out = rowText(row++);
         out += style;
         appendClipped(out, text, columns);
         out += "\x1b[0m";
@@ -184,7 +191,7 @@ void composeFrame(const TerminalView& view, std::string& out) {
     if (caretLine >= static_cast<std::size_t>(bodyRows)) first = caretLine - static_cast<std::size_t>(bodyRows) + 1;
     for (int r = 0; r < bodyRows && first + static_cast<std::size_t>(r) < lines.size(); ++r) {
         if (bodyTop + r > rows) break;
-        moveTo(out, bodyTop + r, 1);
+        std::string& out = rowText(bodyTop + r);
         Style current = Style::normal;
         for (const Cell& cell : lines[first + static_cast<std::size_t>(r)].cells) {
             if (cell.style != current) {
@@ -197,17 +204,19 @@ void composeFrame(const TerminalView& view, std::string& out) {
     }
 
     if (rows - 2 >= bodyTop) {
-        moveTo(out, rows - 2, 1);
-        out += "\x1b[2m";
+        std::string& out = rowText(rows - 2);
+        out = "\x1b[2m";
         out += rule;
         out += "\x1b[0m";
     }
     if (rows - 1 >= 1) {
-        moveTo(out, rows - 1, 1);
+        std::string& out = rowText(rows - 1);
+        out.clear();
         appendClipped(out, view.engineStatus, columns);
     }
-    moveTo(out, rows, 1);
-    appendClipped(out, view.suggestionStatus, columns);
+    std::string& last = rowText(rows);
+    last.clear();
+    appendClipped(last, view.suggestionStatus, columns);
 
     const int caretRow = bodyTop + static_cast<int>(caretLine - first);
     const int panelRows = static_cast<int>(view.panel.size());
@@ -215,12 +224,33 @@ void composeFrame(const TerminalView& view, std::string& out) {
     const int panelTop = caretRow + panelRows <= lastBodyRow ? caretRow + 1 : std::max(bodyTop, caretRow - panelRows);
     for (int k = 0; k < panelRows && panelTop + k <= lastBodyRow; ++k) {
         if (panelTop + k == caretRow) break;
-        moveTo(out, panelTop + k, 1);
-        out += "\x1b[2K\x1b[0;7m ";
+        std::string& out = rowText(panelTop + k);
+        out.assign("\x1b[0;7m ");
         appendClipped(out, view.panel[static_cast<std::size_t>(k)], columns - 2);
         out += " \x1b[0m";
     }
-    moveTo(out, std::min(caretRow, rows), builder.caretColumn() + 1);
+    screen.caretRow = std::min(caretRow, rows);
+    screen.caretColumn = builder.caretColumn() + 1;
+}
+
+void composeUpdate(const TerminalScreen* shown, const TerminalScreen& next, std::string& out) {
+    out.clear();
+    const bool whole = shown == nullptr || shown->columns != next.columns || shown->rows.size() != next.rows.size();
+    if (!whole && shown->rows == next.rows) {
+        if (shown->caretRow == next.caretRow && shown->caretColumn == next.caretColumn) return;
+        moveTo(out, next.caretRow, next.caretColumn);
+        return;
+    }
+    out += "\x1b[?25l\x1b[0m";
+    if (whole) out += "\x1b[H\x1b[J";
+    for (std::size_t r = 0; r < next.rows.size(); ++r) {
+        const std::string& row = next.rows[r];
+        if (whole ? row.empty() : row == shown->rows[r]) continue;
+        moveTo(out, static_cast<int>(r) + 1, 1);
+        out += row;
+        if (!whole) out += "\x1b[0m\x1b[K";
+    }
+    moveTo(out, next.caretRow, next.caretColumn);
     out += "\x1b[?25h";
 }
 

@@ -36,4 +36,24 @@ struct TerminalView {
 // shown as "?" and never reach the terminal.
 void composeFrame(const TerminalView& view, std::string& out);
 
+// A composed screen: each row's text with its styles, and where the cursor
+// ends. Rows past the text are empty.
+struct TerminalScreen {
+    std::vector<std::string> rows;
+    int columns = 0;
+    int caretRow = 1;     // 1-based
+    int caretColumn = 1;  // 1-based
+
+    friend bool operator==(const TerminalScreen&, const TerminalScreen&) = default;
+};
+
+// The view laid out as `composeFrame` draws it.
+void composeScreen(const TerminalView& view, TerminalScreen& out);
+
+// The escape sequences that turn the terminal from `shown` into `next`:
+// only the rows that differ are rewritten (each cleared to its end); the
+// whole screen is cleared and drawn when nothing was shown or the size
+// changed.
+void composeUpdate(const TerminalScreen* shown, const TerminalScreen& next, std::string& out);
+
 }  // namespace dravel::terminal

@@ -7,6 +7,7 @@
 
 #include "Platform/sim/SimDesktop.h"
 #include "Platform/sim/SimKeyboard.h"
+#include "Platform/sim/SimPasteboard.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +30,8 @@ int gExitRestoreFd = -1;
 int gExitRestoreOutputFd = -1;
 termios gExitRestoreSettings{};
 
-constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
+constexpr std::uint16_t kVKeyCode = 9;
+constexpr std::string_view kLeaveScreen = "\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1049l";
 
 void writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -83,7 +85,8 @@ RawTerminal::RawTerminal(int inputFd, int outputFd) : inputFd_(inputFd), outputF
         return;
     }
     active_ = true;
-    writeAll(outputFd_, "\x1b[?1049h\x1b[H\x1b[J");
+    // Pastes come bracketed, so that they reach the field as one paste.
+    writeAll(outputFd_, "\x1b[?1049h\x1b[?2004h\x1b[H\x1b[J");
 }
 
 RawTerminal::~RawTerminal() { restore(); }
@@ -186,6 +189,13 @@ void TerminalHost::press(const KeyStroke& stroke) {
         launch_.terminate();
         return;
     }
+    if (stroke.kind == KeyStroke::Kind::paste) {
+        // As on the desktop: the text goes to the pasteboard, Command-V
+        // pastes it into the field in one edit.
+        launch_.world().pasteboard().copy(stroke.text);
+        launch_.keyboard().press(kVKeyCode, "v", platform::kEventFlagMaskCommand);
+        return;
+    }
     launch_.keyboard().press(stroke.keyCode, stroke.text, stroke.flags);
 }
 
@@ -231,6 +241,7 @@ void TerminalHost::updateNotice() {
     view_.notice.insert(view_.notice.end(), {
         "No model found. The local engine reads GGUF files from:",
         "  " + locator.defaultRuntimeDirectory().string(),
+        "(the folder may be a link; a link to a file is not read: link its folder or copy it)",
         "Put one there and restart, or use an OpenAI-compatible server:",
         "  dravel-terminal-host --endpoint http://127.0.0.1:8080/v1 --model NAME",
         "Typing works meanwhile; suggestions come once an engine is ready.",
@@ -356,8 +367,10 @@ void TerminalHost::refresh() {
         view_.columns = size.ws_col;
     }
     if (hasShown_ && view_ == shown_) return;
-    composeFrame(view_, frame_);
+    composeScreen(view_, nextScreen_);
+    composeUpdate(hasShown_ ? &shownScreen_ : nullptr, nextScreen_, frame_);
     write(frame_);
+    std::swap(shownScreen_, nextScreen_);
     shown_ = view_;
     hasShown_ = true;
 }

@@ -99,6 +99,8 @@ private:
     TerminalView view_;
     TerminalView shown_;
     bool hasShown_ = false;
+    TerminalScreen shownScreen_;
+    TerminalScreen nextScreen_;
     std::string frame_;
 };
 

@@ -13,6 +13,7 @@ using platform::kEventFlagMaskShift;
 
 constexpr std::uint16_t kNone = 0xFFFF;
 constexpr std::size_t kLongestSequence = 32;
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 struct AsciiKey {
     std::uint16_t keyCode = kNone;
@@ -156,11 +157,41 @@ void TerminalKeyDecoder::feed(std::string_view bytes, std::vector<KeyStroke>& ou
 }
 
 void TerminalKeyDecoder::flush(std::vector<KeyStroke>& out) {
+    if (pasting_) return;  // the rest of the paste is on its way
     if (pending_ == "\x1b") out.push_back(asciiStroke('\x1b'));
     pending_.clear();
 }
 
+bool TerminalKeyDecoder::continuePaste(std::vector<KeyStroke>& out) {
+    const std::size_t end = pending_.find(kPasteEnd);
+    // Short of the marker, all but what may be its beginning is pasted text.
+    std::size_t taken = end != std::string::npos ? end
+                        : pending_.size() > kPasteEnd.size() ? pending_.size() - kPasteEnd.size() + 1
+                                                             : 0;
+    // A CR waits for what follows: CR LF is one line end.
+    if (end == std::string::npos && taken > 0 && pending_[taken - 1] == '\r') --taken;
+    for (std::size_t i = 0; i < taken; ++i) {
+        const char c = pending_[i];
+        if (c == '\r') {
+            paste_ += '\n';
+            if (i + 1 < taken && pending_[i + 1] == '\n') ++i;
+        } else {
+            paste_ += c;
+        }
+    }
+    if (end == std::string::npos) {
+        pending_.erase(0, taken);
+        return false;
+    }
+    pending_.erase(0, end + kPasteEnd.size());
+    pasting_ = false;
+    if (!paste_.empty()) out.push_back(KeyStroke{KeyStroke::Kind::paste, 0, 0, std::move(paste_)});
+    paste_.clear();
+    return true;
+}
+
 bool TerminalKeyDecoder::decodeOne(std::vector<KeyStroke>& out) {
+    if (pasting_) return continuePaste(out);
     const auto lead = static_cast<unsigned char>(pending_[0]);
     if (lead != 0x1B) {
         const std::size_t length = utf8Length(lead);
@@ -207,6 +238,9 @@ bool TerminalKeyDecoder::decodeOne(std::vector<KeyStroke>& out) {
             out.push_back(key(keycode::tab, kEventFlagMaskShift, "\t"));
         } else if (auto code = letterKey(final)) {
             out.push_back(key(*code, modifierFlags(values[1])));
+        } else if (final == '~' && second == '[' && values[0] == 200) {
+            pasting_ = true;
+            paste_.clear();
         } else if (final == '~' && second == '[') {
             if (auto tilde = tildeKey(values[0])) out.push_back(key(*tilde, modifierFlags(values[1])));
         }

@@ -10,9 +10,10 @@
 namespace dravel::terminal {
 
 // One key as the simulated keyboard takes it: a macOS virtual key code, the
-// modifier flags and the characters it types; or the request to quit.
+// modifier flags and the characters it types; the request to quit; or text
+// the terminal pasted (in `text`, line ends as "\n").
 struct KeyStroke {
-    enum class Kind { key, quit };
+    enum class Kind { key, quit, paste };
     Kind kind = Kind::key;
     std::uint16_t keyCode = 0;
     platform::EventFlags flags = 0;
@@ -44,6 +45,8 @@ inline constexpr std::uint16_t upArrow = 126;
 // (one stroke per character, ASCII with the key code and Shift of the US
 // layout), Tab, Return, Backspace/DEL, Escape, control letters, and the
 // escape sequences of the arrow and editing keys. Ctrl-C and Ctrl-D quit.
+// What comes between the bracketed-paste markers is one paste, however
+// long and over however many reads, never keys.
 //
 // A lone Escape cannot be told from the start of a sequence until more bytes
 // come or none do: `feed` keeps an unfinished sequence (and an unfinished
@@ -55,7 +58,7 @@ public:
     // Ends what is pending: a lone Escape is the Escape key; an unfinished
     // sequence or character is dropped.
     void flush(std::vector<KeyStroke>& out);
-    bool hasPending() const { return !pending_.empty(); }
+    bool hasPending() const { return !pending_.empty() && !pasting_; }
 
     // The stroke of one ASCII character (printable or control).
     static KeyStroke asciiStroke(char c);
@@ -63,7 +66,11 @@ public:
 private:
     // Decodes from the front of `pending_`; returns false when more bytes are needed.
     bool decodeOne(std::vector<KeyStroke>& out);
+    // Takes pasted bytes from `pending_` up to the end marker.
+    bool continuePaste(std::vector<KeyStroke>& out);
     std::string pending_;
+    bool pasting_ = false;
+    std::string paste_;
 };
 
 }  // namespace dravel::terminal

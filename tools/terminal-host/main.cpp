@@ -11,11 +11,22 @@
 #include "Platform/foundation/Folders.h"
 #include "Platform/foundation/ProcessInfo.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <optional>
+#include <sstream>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -48,6 +59,78 @@ std::string redirectDiagnostics() {
     return shown;
 }
 
+// ---- The watch over the application
+
+pid_t gApplication = -1;
+
+void forwardSignal(int signal) {
+    if (gApplication > 0) ::kill(gApplication, signal);
+}
+
+// The lines the log gained in this run that tell why the application died:
+// from the first sanitizer or runtime-error line on, else its last lines.
+std::vector<std::string> reportLines(const std::string& logPath, std::streamoff from) {
+    std::vector<std::string> lines;
+    if (logPath.empty()) return lines;
+    std::ifstream log(logPath, std::ios::binary);
+    log.seekg(from);
+    std::string line;
+    while (std::getline(log, line)) lines.push_back(std::move(line));
+    const auto isReport = [](const std::string& l) {
+        return l.find("Sanitizer") != std::string::npos || l.find("runtime error:") != std::string::npos ||
+               l.find("terminate called") != std::string::npos;
+    };
+    const auto first = std::ranges::find_if(lines, isReport);
+    if (first != lines.end()) lines.erase(lines.begin(), first);
+    constexpr std::size_t kMostLines = 200;
+    constexpr std::size_t kTailLines = 20;
+    const std::size_t keep = first != lines.end() ? kMostLines : kTailLines;
+    if (lines.size() > keep) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(keep));
+    return lines;
+}
+
+// Runs the application in a child process and waits for it. When it ends
+// by a signal or with a failure status, the terminal is put back (a crashed
+// application cannot) and what the log gained about it, a sanitizer report
+// above all, is shown on the terminal: its diagnostics otherwise go to the
+// log file only. Returns in the child (nullopt) or the status to exit with.
+std::optional<int> superviseApplication(const std::string& logPath) {
+    termios saved{};
+    const bool haveSettings = tcgetattr(STDIN_FILENO, &saved) == 0;
+    std::error_code error;
+    const std::streamoff logStart =
+        logPath.empty() ? 0 : static_cast<std::streamoff>(std::filesystem::file_size(logPath, error));
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;  // no watch: run in this process
+    if (child == 0) return std::nullopt;
+    gApplication = child;
+    for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGQUIT}) std::signal(signal, forwardSignal);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return 1;
+    }
+    const bool signalled = WIFSIGNALED(status);
+    const int code = signalled ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    if (code == 0) return 0;
+    if (haveSettings) {
+        constexpr std::string_view leave = "\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1049l";
+        (void)!::write(STDOUT_FILENO, leave.data(), leave.size());
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    }
+    for (const auto& line : reportLines(logPath, error ? 0 : logStart)) std::fprintf(stdout, "%s\n", line.c_str());
+    if (signalled) {
+        std::fprintf(stdout, "dravel-terminal-host: Dravel stopped abnormally: signal %d (%s)", WTERMSIG(status),
+                     strsignal(WTERMSIG(status)));
+    } else {
+        std::fprintf(stdout, "dravel-terminal-host: Dravel stopped abnormally: exit status %d", code);
+    }
+    if (!logPath.empty()) std::fprintf(stdout, "; its log: %s", logPath.c_str());
+    std::fprintf(stdout, "\n");
+    std::fflush(stdout);
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +151,7 @@ int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
 
     const std::string logPath = redirectDiagnostics();
+    if (auto status = superviseApplication(logPath)) return *status;
 
     // The application sees its own arguments only.
     std::vector<const char*> applicationArgv{argv[0]};

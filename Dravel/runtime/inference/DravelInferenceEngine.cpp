@@ -36,30 +36,37 @@ constexpr llama_seq_id kSequence = 0;
 
 void discardLlamaLog(ggml_log_level, const char*, void*) {}
 
-// Physical cores available to this process: distinct (package, core) pairs of
-// the CPUs in its affinity set, as the kernel's topology reports them.
-std::int32_t physicalCoreCount() {
+// The processors this process may run on: the logical ones of its affinity
+// set, and the physical cores among them (distinct (package, core) pairs as
+// the kernel's topology reports them; 0 when the topology cannot be read).
+struct Processors {
+    unsigned logical = 0;
+    std::int32_t physical = 0;
+};
+
+Processors availableProcessors() {
+    Processors found;
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0) return 0;
+    if (sched_getaffinity(0, sizeof(set), &set) != 0) {
+        found.logical = std::thread::hardware_concurrency();
+        return found;
+    }
     std::set<std::pair<int, int>> cores;
+    bool topologyRead = true;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
         if (!CPU_ISSET(cpu, &set)) continue;
+        ++found.logical;
         const std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
         int package = -1;
         int core = -1;
         std::ifstream(base + "physical_package_id") >> package;
         std::ifstream(base + "core_id") >> core;
-        if (package < 0 || core < 0) return 0;
+        if (package < 0 || core < 0) topologyRead = false;
         cores.emplace(package, core);
     }
-    return static_cast<std::int32_t>(cores.size());
-}
-
-std::int32_t chooseThreadCount() {
-    if (const std::int32_t cores = physicalCoreCount(); cores >= 1) return cores;
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return hardware == 0 ? 1 : static_cast<std::int32_t>(std::min<unsigned>(hardware, INT32_MAX));
+    if (topologyRead) found.physical = static_cast<std::int32_t>(cores.size());
+    return found;
 }
 
 // A piece rendered into a buffer of `capacity` bytes; the length as llama.cpp
@@ -399,6 +406,20 @@ struct DravelInferenceEngine::State {
     }
 };
 
+std::int32_t DravelInferenceEngine::threadCountFor(std::int32_t physicalCores, unsigned logicalProcessors) {
+    std::int64_t cores = physicalCores;
+    if (cores < 1) {
+        // llama.cpp's fallback: every logical processor up to four, half of
+        // them beyond (siblings of one core gain little); four when unknown.
+        if (logicalProcessors == 0) cores = 4;
+        else cores = logicalProcessors <= 4 ? logicalProcessors : logicalProcessors / 2;
+    }
+    if (logicalProcessors > 0) cores = std::min<std::int64_t>(cores, logicalProcessors);
+    // One core stays free for the main thread, which takes the keystrokes
+    // and draws the suggestion while the decoders are busy.
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(cores - 1, 1, INT32_MAX));
+}
+
 bool DravelInferenceEngine::isTemplateOrFillInMiddlePiece(std::string_view piece) {
     if (piece.empty()) return false;
     static constexpr std::array<std::string_view, 14> kMarkers = {
@@ -467,7 +488,12 @@ std::int32_t DravelInferenceEngine::loadModel(const char* path, std::int32_t gpu
     s.batchSize = batchSize;
     s.gpuLayerCount = gpuLayers;
     s.usesPartialStateCheckpoints = llama_model_is_recurrent(s.model) || llama_model_is_hybrid(s.model);
-    s.threadCount = s.threadCountOverride > 0 ? s.threadCountOverride : chooseThreadCount();
+    if (s.threadCountOverride > 0) {
+        s.threadCount = s.threadCountOverride;
+    } else {
+        const Processors processors = availableProcessors();
+        s.threadCount = threadCountFor(processors.physical, processors.logical);
+    }
 
     llama_context_params contextParams = llama_context_default_params();
     contextParams.n_ctx = static_cast<std::uint32_t>(contextWindowTokens);

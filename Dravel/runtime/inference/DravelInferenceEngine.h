@@ -55,6 +55,12 @@ public:
     bool isNewlineBanned(std::int32_t token) const;
     bool isWhitespaceLeading(std::int32_t token) const;
 
+    // The decoding threads a load takes without an override: the physical
+    // cores (llama.cpp's choice for its own tools; when the topology is
+    // unknown, the logical processors up to four and half of them beyond),
+    // less one that stays free for the main thread; at least one.
+    static std::int32_t threadCountFor(std::int32_t physicalCores, unsigned logicalProcessors);
+
     // A chat-template marker or a fill-in-the-middle piece, never sampled.
     static bool isTemplateOrFillInMiddlePiece(std::string_view piece);
 

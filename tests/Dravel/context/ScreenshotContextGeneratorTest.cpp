@@ -13,6 +13,7 @@
 #include "Platform/ocr/ScriptedTextRecognizer.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/sim/FontTextLayout.h"
 #include "Platform/sim/SimAccessibility.h"
 #include "Platform/sim/SimDesktop.h"
 #include "Platform/sim/SimScreenCapture.h"
@@ -56,6 +57,8 @@ protected:
         : loop(clock, 2), desktop(clock), capture(desktop), coordinates(desktop.screenList()),
           service(capture, desktop.screenList(), appLogger()), gate(loop) {
         testing_support::contextLogs()->clear();
+        // Text is drawn, and read back, in its own faces.
+        desktop.setLayout(std::make_unique<sim::FontTextLayout>());
         desktop.setScreens({{Rect(0, 0, 1440, 900), 2, 1}});
         desktop.setTrusted(true);
         app = &desktop.launch({"com.example.mail", "Mail+ (Beta)", {}});

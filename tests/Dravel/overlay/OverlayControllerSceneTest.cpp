@@ -17,6 +17,7 @@
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/sim/FontTextLayout.h"
 #include "Platform/sim/SimDesktop.h"
 #include "Platform/sim/SimRenderer.h"
 #include "Platform/sim/SimScreenCapture.h"
@@ -60,6 +61,7 @@ struct Scene {
     Scene(std::string role, std::string text, std::string fontFamily = "DejaVu Sans", double pointSize = 15,
           Rect frame = Rect(120, 140, 640, 28))
         : family(std::move(fontFamily)), size(pointSize) {
+        desktop.setLayout(std::make_unique<sim::FontTextLayout>());
         desktop.setScreens({{Rect(0, 0, 1440, kScreenHeight), 1, 1}});
         runtime.windows().setScreenFrame(Rect(0, 0, 1440, kScreenHeight));
         auto& app = desktop.launch({"com.example.editor", "Editor", {}});

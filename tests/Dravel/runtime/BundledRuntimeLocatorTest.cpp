@@ -82,6 +82,23 @@ TEST_F(BundledRuntimeLocatorTest, ScanFindsGgufFilesDownToFourLevels) {
     EXPECT_THAT(BundledRuntimeLocator::ggufModelFiles(home / "missing", 4), IsEmpty());
 }
 
+TEST_F(BundledRuntimeLocatorTest, LinksInTheFolderPathAreFollowedAndALinkedFileIsNoRegularFile) {
+    // The runtime folder itself a link to a model store elsewhere.
+    const fs::path store = home / "store";
+    touch(store / "stored.gguf");
+    touch(home / "elsewhere" / "linked.gguf");
+    fs::create_directory_symlink(home / "elsewhere", store / "linked-folder");
+    fs::create_symlink(home / "elsewhere" / "linked.gguf", store / "link-to-file.gguf");
+    fs::create_directories(runtimeFolder().parent_path());
+    fs::create_directory_symlink(store, runtimeFolder());
+
+    const auto listed = locator().availableModels(LlamaRuntimeConfiguration::standard());
+    EXPECT_THAT(names(listed), ElementsAre("stored.gguf"));
+    const auto resolved = locator().resolveRuntime(LlamaRuntimeConfiguration::standard(), std::nullopt);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->modelFileURL.filename(), "stored.gguf");
+}
+
 TEST_F(BundledRuntimeLocatorTest, CandidatesPutPreferredFirstThenSortCaseInsensitively) {
     const fs::path root = home / "models";
     touch(root / "c.gguf");

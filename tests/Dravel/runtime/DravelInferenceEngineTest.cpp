@@ -395,5 +395,28 @@ TEST_F(DravelInferenceEngineRecurrentTest, ShortFirstPromptTakesNoCheckpoint) {
     EXPECT_EQ(engine.getCacheDiagnostics(id).checkpointBytes, 0u);
 }
 
+TEST(DravelInferenceEngineThreadCountTest, PhysicalCoresLessOneForTheMainThread) {
+    struct Case {
+        const char* name;
+        std::int32_t physical;
+        unsigned logical;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"eight cores with siblings", 8, 16, 7},
+        {"eight cores without siblings", 8, 8, 7},
+        {"two cores", 2, 4, 1},
+        {"one core", 1, 1, 1},
+        {"topology unknown, many processors: half of them", 0, 16, 7},
+        {"topology unknown, four processors: all of them", 0, 4, 3},
+        {"nothing known: four", 0, 0, 3},
+        {"never more than the processors one may run on", 8, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DravelInferenceEngine::threadCountFor(c.physical, c.logical), c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace dravel

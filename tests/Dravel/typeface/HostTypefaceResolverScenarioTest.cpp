@@ -15,6 +15,7 @@
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/sim/FontTextLayout.h"
 #include "Platform/sim/SimDesktop.h"
 #include "Platform/sim/SimRenderer.h"
 #include "Platform/sim/SimScreenCapture.h"
@@ -41,6 +42,7 @@ TEST_P(HostTypefaceResolverScenarioTest, FieldWithoutStyleResolvesToTheDrawnFace
     platform::RunLoop loop(clock, 1);
     sim::SimDesktop desktop{clock};
     sim::SimScreenCapture capture{desktop};
+    desktop.setLayout(std::make_unique<sim::FontTextLayout>());
     desktop.setScreens({{Rect(0, 0, 1440, kScreenHeight), 2, 1}});
     auto& app = desktop.launch({"com.example.editor", "Editor", {}});
     auto& window = app.addWindow("Doc", Rect(100, 100, 700, 200));

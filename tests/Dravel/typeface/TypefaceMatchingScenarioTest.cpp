@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <set>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/sim/FontTextLayout.h"
 #include "Platform/sim/SimDesktop.h"
 #include "Platform/sim/SimRenderer.h"
 #include "Platform/sim/SimScreenCapture.h"
@@ -32,6 +34,7 @@ struct Desk {
     double primaryHeight = 900;
 
     Desk(double scale, const std::string& family, double size, const std::string& text = kLine) {
+        desktop.setLayout(std::make_unique<sim::FontTextLayout>());
         desktop.setScreens({{Rect(0, 0, 1440, 900), scale, 1}});
         auto& app = desktop.launch({"com.example.editor", "Editor", {}});
         auto& window = app.addWindow("Doc", Rect(100, 100, 700, 200));
@@ -262,6 +265,73 @@ TEST(HostPixelCaptureTest, StripDumpIsOwnerOnly) {
     ASSERT_EQ(::stat(folder.c_str(), &dir), 0);
     EXPECT_EQ(dir.st_mode & 0777, 0700u);
     std::filesystem::remove_all(folder);
+}
+
+TEST(TypefaceMatchingCalibratorTest, AnalysisEndingAfterTheCalibratorIsGoneTouchesNothingOfIt) {
+    Desk desk(2, "Times New Roman", 14);
+    platform::RunLoop loop(desk.clock, 1);
+    auto logger = platform::Logger("com.dravel.suggestion", std::make_shared<platform::NoOpLogHandler>());
+    // The one background thread is held, so the strip analysis waits behind
+    // it until the calibrator has been destroyed.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    loop.background().execute([released] { released.wait(); });
+    bool called = false;
+    {
+        HostBaselineCalibrator calibrator(
+            loop, std::make_unique<HostPixelCapture>(desk.capture, desk.desktop.screenList()),
+            [] { return true; }, logger);
+        calibrator.calibrate(desk.request(14), [&](const auto&) { called = true; });
+        loop.drain();
+        EXPECT_EQ(desk.capture.imageCaptures, 1);
+    }
+    release.set_value();
+    loop.waitForBackgroundWork();
+    loop.drain();
+    EXPECT_FALSE(called);
+}
+
+TEST(TypefaceMatchingCalibratorTest, ALineThatKeepsBeingRefusedIsNoLongerCaptured) {
+    struct Case {
+        const char* name;
+        bool captureFails;
+        double policyShift;  // moves the policy baseline away from the drawn one
+    };
+    const Case cases[] = {
+        {"failed captures", true, 0},
+        {"rejected baselines", false, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Desk desk(2, "Times New Roman", 14);
+        for (int i = 0; i < 10; ++i) {
+            if (c.captureFails) desk.capture.imageAnswers.push_back({platform::CaptureError::captureFailed, std::nullopt});
+        }
+        platform::RunLoop loop(desk.clock, 1);
+        auto logger = platform::Logger("com.dravel.suggestion", std::make_shared<platform::NoOpLogHandler>());
+        HostBaselineCalibrator calibrator(
+            loop, std::make_unique<HostPixelCapture>(desk.capture, desk.desktop.screenList()), [] { return true; },
+            logger);
+        auto request = desk.request(14);
+        request.matchTypeface = false;
+        request.policyOffset += c.policyShift;
+        for (int keystroke = 0; keystroke < 8; ++keystroke) {
+            calibrator.calibrate(request, [](const auto&) {});
+            loop.drain();
+            loop.waitForBackgroundWork();
+            loop.drain();
+        }
+        EXPECT_EQ(desk.capture.imageCaptures, HostBaselineCalibrator::refusalBudget);
+        EXPECT_FALSE(calibrator.cache().value(request.key));
+        // Another line of the field has its own budget.
+        auto other = request;
+        other.key.lineTop += 20;
+        calibrator.calibrate(other, [](const auto&) {});
+        loop.drain();
+        EXPECT_EQ(desk.capture.imageCaptures, HostBaselineCalibrator::refusalBudget + 1);
+        loop.waitForBackgroundWork();
+        loop.drain();
+    }
 }
 
 }  // namespace

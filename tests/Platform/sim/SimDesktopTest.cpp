@@ -1,4 +1,5 @@
 #include "Platform/sim/SimAccessibility.h"
+#include "Platform/sim/FontTextLayout.h"
 #include "Platform/sim/SimDesktop.h"
 
 #include <gtest/gtest.h>
@@ -231,10 +232,49 @@ TEST(FixedAdvanceTextLayoutTest, WrapsAtWidthAndBreaksAtLineBreaks) {
         {u"abcdef", 10 * 0.6 * 2, {{0, 2}, {2, 2}, {4, 2}}},
     };
     for (const auto& c : cases) {
-        auto lines = layout.lines(c.text, c.width, 10);
+        SimFont font;
+        font.pointSize = 10;
+        auto lines = layout.lines(c.text, c.width, font);
         std::vector<std::pair<long, long>> got;
         for (auto& l : lines) got.emplace_back(l.start, l.length);
         EXPECT_EQ(got, c.lines);
+    }
+}
+
+TEST(FontTextLayoutTest, AnEditedTextIsLaidOutAsAFreshLayoutWouldLayItOut) {
+    std::u16string text;
+    for (int i = 0; i < 30; ++i) text += u"The quick brown fox jumps over the lazy dog. ";
+    text += u"\nA second paragraph\nand a third one that is long enough to wrap more than once in the field";
+    struct Case {
+        const char* name;
+        long at;
+        long erase;
+        std::u16string insert;
+    };
+    const Case cases[] = {
+        {"a letter at the end", static_cast<long>(text.size()), 0, u"s"},
+        {"a backspace at the end", static_cast<long>(text.size()) - 1, 1, u""},
+        {"a word early on pushes every later line", 20, 0, u"extraordinarily "},
+        {"a line break in the middle", 700, 0, u"\n"},
+    };
+    SimFont font;
+    font.pointSize = 13;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FontTextLayout edited;
+        (void)edited.lines(text, 300, font);
+        std::u16string changed = text;
+        changed.replace(static_cast<std::size_t>(c.at), static_cast<std::size_t>(c.erase), c.insert);
+        const auto incremental = edited.lines(changed, 300, font);
+        const auto fresh = FontTextLayout().lines(changed, 300, font);
+        ASSERT_EQ(incremental.size(), fresh.size());
+        for (std::size_t i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ(incremental[i].start, fresh[i].start) << i;
+            EXPECT_EQ(incremental[i].length, fresh[i].length) << i;
+            EXPECT_NEAR(edited.advance(changed, fresh[i].start, fresh[i].start + fresh[i].length, font),
+                        FontTextLayout().advance(changed, fresh[i].start, fresh[i].start + fresh[i].length, font), 0.01)
+                << i;
+        }
     }
 }
 

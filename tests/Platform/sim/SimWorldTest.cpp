@@ -1,5 +1,8 @@
 #include "Platform/sim/SimWorld.h"
 
+#include "Platform/sim/SimAccessibility.h"
+#include "Platform/sim/SimRenderer.h"
+
 #include "Platform/keychain/InMemoryKeychain.h"
 #include "Platform/linux/Cld2LanguageRecognizer.h"
 #include "Platform/linux/CurlHTTPClient.h"
@@ -67,6 +70,99 @@ TEST(SimWorldTest, TheKeyboardPastesWhatTheServicesCopiedIntoTheFocusedField) {
     ASSERT_TRUE(services.pasteboard.writeObjects({item}));
     world.keyboard().press(9, "v", platform::kEventFlagMaskCommand);
     EXPECT_EQ(field.valueUTF8(), "copied");
+}
+
+TEST(SimWorldTest, TheEditingKeysMoveTheCaretByLinesAndTabIsTextInATextArea) {
+    // "|" marks the caret before and after the key.
+    struct Case {
+        const char* name;
+        const char* role;
+        std::uint16_t keyCode;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"home goes to the line's start", "AXTextArea", 115, "first\nsec|ond\nthird", "first\n|second\nthird"},
+        {"end goes to the line's end", "AXTextArea", 119, "first\nsec|ond\nthird", "first\nsecond|\nthird"},
+        {"up keeps the column", "AXTextArea", 126, "first\nsec|ond\nthird", "fir|st\nsecond\nthird"},
+        {"up on the first line goes to the start", "AXTextArea", 126, "fi|rst\nsecond", "|first\nsecond"},
+        {"down is cut to a shorter line", "AXTextArea", 125, "first\nseco|nd\nab", "first\nsecond\nab|"},
+        {"down on the last line goes to the end", "AXTextArea", 125, "first\nse|cond", "first\nsecond|"},
+        {"up never lands inside a composed character", "AXTextArea", 126, "a\xf0\x9f\x98\x80" "b\nab|c",
+         "a|\xf0\x9f\x98\x80" "b\nabc"},
+        {"tab is text in a text area", "AXTextArea", 48, "a|b", "a\t|b"},
+        {"tab is no text in a one-line field", "AXTextField", 48, "a|b", "a|b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorld world;
+        auto& app = world.desktop().launch({"com.example.writer", "Writer", {}});
+        std::string value = c.before;
+        const auto bar = value.find('|');
+        value.erase(bar, 1);
+        const auto caret = static_cast<long>(toUTF16(value.substr(0, bar)).size());
+        auto& field = app.addWindow("Draft", platform::Rect(100, 100, 400, 300))
+                          .addText(c.role, platform::Rect(110, 130, 300, 200), value, platform::TextRange{caret, 0});
+        world.desktop().activate(app.processIdentifier());
+        world.desktop().focus(field);
+        world.keyboard().press(c.keyCode, c.keyCode == 48 ? "\t" : "");
+        std::string shown = field.valueUTF8();
+        const auto selection = field.text->selection.value_or(platform::TextRange{0, 0});
+        shown.insert(toUTF8(field.text->value.substr(0, static_cast<std::size_t>(selection.location))).size(), "|");
+        EXPECT_EQ(shown, c.after);
+    }
+}
+
+TEST(SimWorldTest, TheTextIsDrawnWhereAccessibilitySaysAndTheFieldScrollsToTheCaret) {
+    // A text area with more text than it can show, caret at the end: the
+    // character before the caret is inside the field, by Accessibility, and
+    // there is ink where Accessibility says it is.
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    std::string paragraph;
+    for (int i = 0; i < 40; ++i) paragraph += "The quick brown fox jumps over the lazy dog. ";
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "Line number " + std::to_string(i) + " of the letter\n";
+    const Case cases[] = {
+        {"one long paragraph that wraps", paragraph + "end"},
+        {"many short lines", lines + "last line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimWorld world;
+        auto& app = world.desktop().launch({"com.example.writer", "Writer", {}});
+        const platform::Rect frame(110, 130, 400, 120);
+        const auto n = static_cast<long>(toUTF16(c.text).size());
+        auto& field = app.addWindow("Draft", platform::Rect(100, 100, 500, 300))
+                          .addText("AXTextArea", frame, c.text, platform::TextRange{n, 0});
+        world.desktop().activate(app.processIdentifier());
+        world.desktop().focus(field);
+
+        auto& accessibility = world.desktop().accessibility();
+        const auto element = SimAccessibility(world.desktop()).reference(field);
+        const auto answer = accessibility.copyParameterizedAttributeValue(element, "AXBoundsForRange",
+                                                                         platform::AXAttributeValue(platform::TextRange{n - 1, 1}));
+        ASSERT_TRUE(answer);
+        const platform::Rect* bounds = answer->get<platform::Rect>();
+        ASSERT_NE(bounds, nullptr);
+        EXPECT_TRUE(frame.contains(platform::Point{bounds->midX(), bounds->midY()}))
+            << bounds->minX() << "," << bounds->minY();
+
+        // The character's box without its right edge, where the caret is drawn.
+        const platform::Rect glyph(bounds->minX(), bounds->minY(), bounds->width() - 1.5, bounds->height());
+        const platform::Bitmap pixels = SimRenderer(world.desktop())
+                                            .render(glyph, static_cast<int>(glyph.width() * 2),
+                                                    static_cast<int>(glyph.height() * 2));
+        int ink = 0;
+        for (int row = 0; row < pixels.height; ++row) {
+            for (int column = 0; column < pixels.width; ++column) {
+                if (pixels.pixel(column, row)[0] < 128) ++ink;
+            }
+        }
+        EXPECT_GT(ink, 10);
+    }
 }
 
 TEST(SimWorldTest, ManualClockAdvancesRunTheRunLoopsTimersInOrder) {

@@ -113,5 +113,58 @@ TEST(TerminalFrameTest, ShowsTheSelectionInReverseVideo) {
     EXPECT_EQ(finalCursor(frame), std::make_pair(3, 10));
 }
 
+TEST(TerminalFrameTest, AKeystrokeRewritesOnlyTheRowsThatChanged) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    TerminalView view = baseView();
+    view.rows = 30;
+    view.columns = 40;
+    for (int line = 0; line < 20; ++line) view.fieldText += "paragraph " + std::to_string(line) + " of the text\n";
+    view.fieldText += "last line";
+    view.selectionStart = view.fieldText.size();
+    TerminalScreen shown;
+    composeScreen(view, shown);
+
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string ghost;
+        bool statusChanges;
+    };
+    const Case cases[] = {
+        {"a typed letter", "s", "", false},
+        {"a suggestion appears", "", " of the day", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalView next = view;
+        next.fieldText += c.typed;
+        next.selectionStart = next.fieldText.size();
+        next.ghostText = c.ghost;
+        if (c.statusChanges) next.suggestionStatus = "Suggestions: on | ghost text shown";
+        TerminalScreen screen;
+        composeScreen(next, screen);
+        std::string update;
+        composeUpdate(&shown, screen, update);
+        // No clearing of the screen, nothing of the unchanged rows.
+        EXPECT_EQ(update.find("\x1b[J"), std::string::npos) << update;
+        EXPECT_EQ(update.find("header"), std::string::npos) << update;
+        EXPECT_EQ(update.find("paragraph"), std::string::npos) << update;
+        EXPECT_EQ(update.find("Engine:"), std::string::npos) << update;
+        EXPECT_NE(update.find("last line" + c.typed), std::string::npos) << update;
+        EXPECT_EQ(update.find("Suggestions:") != std::string::npos, c.statusChanges) << update;
+        EXPECT_EQ(finalCursor(update), std::make_pair(screen.caretRow, screen.caretColumn));
+    }
+
+    // A new size, or nothing shown yet, draws everything.
+    TerminalView resized = view;
+    resized.columns = 50;
+    TerminalScreen screen;
+    composeScreen(resized, screen);
+    std::string update;
+    composeUpdate(&shown, screen, update);
+    EXPECT_NE(update.find("\x1b[H\x1b[J"), std::string::npos);
+    EXPECT_NE(update.find("header"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace dravel::terminal

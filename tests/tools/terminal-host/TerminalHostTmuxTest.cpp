@@ -13,6 +13,8 @@
 #include <functional>
 #include <spawn.h>
 #include <string>
+#include <csignal>
+#include <optional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -226,7 +228,7 @@ TEST_F(TerminalHostTmuxTest, TypedTextAndStatusShowAndCtrlCQuitsCleanly) {
     EXPECT_NE(last_.find("Hello from"), std::string::npos) << last_;
 
     tmux({"send-keys", "-t", "host", "C-c"});
-    ASSERT_TRUE(waitForText("host exited with")) << last_;
+    ASSERT_TRUE(waitForText("host exited with 0")) << last_;
     // Back on the normal screen: the host left its alternate screen and told
     // where its log went.
     EXPECT_NE(last_.find("Dravel's log of this run: " + (home_ / "state" / "Dravel" / "Logs").string()),
@@ -339,6 +341,75 @@ TEST_F(TerminalHostTmuxTest, MacroPreviewAndEmojiListShowBelowTheLineAndTheAccep
 
     tmux({"send-keys", "-t", "host", "C-c"});
     ASSERT_TRUE(waitForText("Dravel's log of this run:")) << last_;
+
+    ASSERT_TRUE(waitForText("host exited with 0")) << last_;
+}
+
+TEST_F(TerminalHostTmuxTest, HomeEndAndTheArrowsMoveTheCaretAndAPasteArrivesWhole) {
+    startHost();
+    ASSERT_TRUE(waitForText("Suggestions: on")) << last_;
+    tmux({"send-keys", "-t", "host", "-l", "world"});
+    ASSERT_TRUE(waitForText("world")) << last_;
+    tmux({"send-keys", "-t", "host", "Home"});
+    tmux({"send-keys", "-t", "host", "-l", "Hello "});
+    ASSERT_TRUE(waitForText("Hello world")) << last_;
+    tmux({"send-keys", "-t", "host", "End", "Enter"});
+    tmux({"send-keys", "-t", "host", "-l", "second"});
+    tmux({"send-keys", "-t", "host", "Up"});
+    tmux({"send-keys", "-t", "host", "-l", "!"});
+    ASSERT_TRUE(waitForText("Hello !world")) << last_;
+
+    // A bracketed paste with a tab and a line break goes into the field as
+    // it was copied; Tab with no suggestion reaches the field too.
+    tmux({"send-keys", "-t", "host", "Down", "End"});
+    tmux({"set-buffer", "-b", "clip", "pasted\tcolumn\nnext line"});
+    tmux({"paste-buffer", "-p", "-b", "clip", "-t", "host"});
+    ASSERT_TRUE(waitForText("secondpasted    column")) << last_;
+    ASSERT_TRUE(waitForText("next line")) << last_;
+    tmux({"send-keys", "-t", "host", "Tab"});
+    tmux({"send-keys", "-t", "host", "-l", "end"});
+    ASSERT_TRUE(waitForText("next line    end")) << last_;
+
+    tmux({"send-keys", "-t", "host", "C-c"});
+    ASSERT_TRUE(waitForText("host exited with 0")) << last_;
+}
+
+// The process of the pane's tree, below its shell, that runs the application:
+// the deepest one of the host's program.
+std::optional<pid_t> applicationProcess(pid_t root) {
+    std::optional<pid_t> found;
+    std::vector<pid_t> frontier{root};
+    while (!frontier.empty()) {
+        std::vector<pid_t> next;
+        for (pid_t pid : frontier) {
+            std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+            for (pid_t child; children >> child;) {
+                std::string name;
+                std::getline(std::ifstream("/proc/" + std::to_string(child) + "/comm"), name);
+                if (name.starts_with("dravel-terminal")) found = child;
+                next.push_back(child);
+            }
+        }
+        frontier = std::move(next);
+    }
+    return found;
+}
+
+TEST_F(TerminalHostTmuxTest, ACrashOfTheApplicationIsReportedOnTheTerminal) {
+    startHost();
+    ASSERT_TRUE(waitForText("Suggestions: on")) << last_;
+    const std::string panePid = tmux({"display-message", "-p", "-t", "host", "#{pane_pid}"}).output;
+    const auto application = applicationProcess(static_cast<pid_t>(std::stol(panePid)));
+    ASSERT_TRUE(application) << panePid;
+    ASSERT_EQ(::kill(*application, SIGSEGV), 0);
+
+    // The terminal is back on its normal screen and says what happened: a
+    // sanitizer's report where one ran, the signal otherwise.
+    ASSERT_TRUE(waitForText("host exited with")) << last_;
+    EXPECT_TRUE(contains(last_, "Dravel stopped abnormally")) << last_;
+    EXPECT_TRUE(contains(last_, "SUMMARY: AddressSanitizer: SEGV") || contains(last_, "signal 11")) << last_;
+    EXPECT_FALSE(contains(last_, "host exited with 0")) << last_;
+    EXPECT_FALSE(contains(last_, "Engine:")) << last_;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace dravel::terminal {
 namespace {
 
@@ -80,6 +82,26 @@ TEST(TerminalKeyDecoderTest, FlushTurnsALoneEscapeIntoTheEscapeKeyAndDropsAnythi
     EXPECT_TRUE(out.empty());
     decoder.feed("x", out);
     EXPECT_EQ(out, std::vector<KeyStroke>{k(7, 0, "x")});
+}
+
+TEST(TerminalKeyDecoderTest, ABracketedPasteIsOnePasteOverAnyNumberOfReads) {
+    const std::string body = "line one\r\nline two\rthird \x1b[A\ttabbed";
+    const std::string wire = "x\x1b[200~" + body + "\x1b[201~y";
+    const std::vector<KeyStroke> expected = {
+        k(7, 0, "x"), KeyStroke{KeyStroke::Kind::paste, 0, 0, "line one\nline two\nthird \x1b[A\ttabbed"},
+        k(16, 0, "y")};
+    for (std::size_t chunk : {wire.size(), std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
+        SCOPED_TRACE(chunk);
+        TerminalKeyDecoder decoder;
+        std::vector<KeyStroke> out;
+        for (std::size_t at = 0; at < wire.size(); at += chunk) {
+            decoder.feed(std::string_view(wire).substr(at, chunk), out);
+            // A pause in the middle of a paste never ends it.
+            const std::size_t fed = std::min(at + chunk, wire.size());
+            if (fed >= 7 && fed < wire.size() - 1) decoder.flush(out);
+        }
+        EXPECT_EQ(out, expected);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Dravel/base/LoggingConfiguration.h"
 #include "Platform/log/SystemLog.h"
 #include "Platform/fonts/TextLine.h"
+#include "Platform/sim/FontTextLayout.h"
 #include "Platform/sim/SimRenderer.h"
 #include "Platform/sim/SimScreenComposer.h"
 #include "Platform/sim/TextLayout.h"
@@ -31,47 +32,6 @@ void bootstrapLoggingOnce() {
     (void)done;
 }
 
-// The fields' geometry as the simulated screen draws them: the renderer lays
-// out hard lines in the field's real face, so the ranges and caret that
-// Accessibility reports must come from the same face, not from a fixed
-// advance, or the ghost text is placed against text that is not where it is
-// drawn. Every field of these scenarios is in the default face.
-class DrawnFaceTextLayout final : public sim::TextLayout {
-public:
-    std::vector<Line> lines(const std::u16string& text, double, double) const override {
-        std::vector<Line> out;
-        long start = 0;
-        const long n = static_cast<long>(text.size());
-        for (long i = 0; i < n; ++i) {
-            const char16_t unit = text[static_cast<std::size_t>(i)];
-            if (!sim::isLayoutLineBreak(unit)) continue;
-            if (unit == 0x0D && i + 1 < n && text[static_cast<std::size_t>(i + 1)] == 0x0A) ++i;
-            out.push_back({start, i + 1 - start, true});
-            start = i + 1;
-        }
-        out.push_back({start, n - start, false});
-        return out;
-    }
-    double advance(const std::u16string& text, long from, long to, double pointSize) const override {
-        auto font = fontOf(pointSize);
-        if (!font || to <= from) return 0;
-        const platform::TextLine line(text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)),
-                                      *font);
-        return line.width();
-    }
-    double lineHeight(double pointSize) const override {
-        auto font = fontOf(pointSize);
-        return font ? font->defaultLineHeight() : std::ceil(pointSize * 1.25);
-    }
-
-private:
-    static std::optional<platform::Font> fontOf(double pointSize) {
-        sim::SimText text;
-        text.font.pointSize = pointSize;
-        return sim::SimRenderer::font(text);
-    }
-};
-
 std::filesystem::path makeTemporaryHome() {
     std::string pattern = (std::filesystem::temp_directory_path() / "dravel-scenario-XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
@@ -88,7 +48,8 @@ void AppScenario::SetUp() {
     bootstrapLoggingOnce();
     home = makeTemporaryHome();
     ASSERT_FALSE(home.empty());
-    desktop.setLayout(std::make_unique<DrawnFaceTextLayout>());
+    // The fields' geometry as the simulated screen draws them: in their faces.
+    desktop.setLayout(std::make_unique<sim::FontTextLayout>());
     testing::coordinatorLogs().clear();
 }
 

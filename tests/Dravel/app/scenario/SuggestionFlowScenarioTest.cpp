@@ -197,14 +197,15 @@ TEST_F(SuggestionFlowScenario, AQueuedAcceptKeyThatNoSuggestionTakesReachesTheHo
     for (const auto& event : keyboard.deliveredKeyDowns())
         if (event.integerValueField(platform::EventField::keyboardEventKeycode) == kTabKey) ++tabs;
     EXPECT_EQ(tabs, 1) << "the held Tab was lost or doubled";
-    EXPECT_EQ(fieldValue(), "See you at the station");
+    // The text area takes it as text.
+    EXPECT_EQ(fieldValue(), "See you at the station\t");
 }
 
 TEST_F(SuggestionFlowScenario, AnAcceptKeyWithNothingShownReachesTheHost) {
     type("Dear team");
     keyboard.clearDelivered();
     EXPECT_TRUE(press(kTabKey));
-    EXPECT_EQ(fieldValue(), "Dear team");
+    EXPECT_EQ(fieldValue(), "Dear team\t");
 }
 
 }  // namespace
