@@ -7,6 +7,7 @@
 #include "Platform/process/ProcessLauncher.h"
 #include "Platform/ui/Inspector.h"
 #include "Platform/ui/OpenPanel.h"
+#include "tests/support/http/OriginRoutedHTTPClient.h"
 #include "tests/support/http/TestHTTPServer.h"
 
 #include <algorithm>
@@ -102,42 +103,8 @@ private:
 
 // An address on the model hub, on the loopback hub instead.
 void routeToLoopback(std::string& url, const std::string& loopbackOrigin) {
-    const std::string_view hub = HuggingFaceAPIClient::defaultOrigin;
-    if (url.starts_with(hub) && (url.size() == hub.size() || url[hub.size()] == '/'))
-        url = loopbackOrigin + url.substr(hub.size());
+    dravel::testing::OriginRoutedHTTPClient::route(url, HuggingFaceAPIClient::defaultOrigin, loopbackOrigin);
 }
-
-// The application's HTTP stack with the hub's address leading to the
-// loopback hub, as a hosts-file entry would; every other address is left
-// alone.
-class HubRoutedHTTPClient final : public platform::HTTPClient {
-public:
-    HubRoutedHTTPClient(platform::HTTPClient& inner, std::string to) : inner_(inner), to_(std::move(to)) {}
-
-    void send(platform::HTTPRequest request, platform::CancellationToken token,
-              std::function<void(std::expected<platform::HTTPResponse, platform::HTTPError>)> completion) override {
-        route(request);
-        inner_.send(std::move(request), std::move(token), std::move(completion));
-    }
-    void streamLines(platform::HTTPRequest request, platform::CancellationToken token,
-                     platform::HTTPLineHandlers handlers) override {
-        route(request);
-        inner_.streamLines(std::move(request), std::move(token), std::move(handlers));
-    }
-    void download(platform::HTTPDownloadRequest request, platform::CancellationToken token,
-                  std::function<void(const platform::HTTPDownloadProgress&)> onProgress,
-                  std::function<void(std::expected<platform::HTTPDownloadResult, platform::HTTPError>)> completion)
-        override {
-        route(request.request);
-        inner_.download(std::move(request), std::move(token), std::move(onProgress), std::move(completion));
-    }
-
-private:
-    void route(platform::HTTPRequest& request) const { routeToLoopback(request.url, to_); }
-
-    platform::HTTPClient& inner_;
-    std::string to_;
-};
 
 // Child processes as the platform starts them, with the same routing for the
 // addresses on their command lines (aria2c's source).
@@ -169,7 +136,8 @@ protected:
         model = readFile(DRAVEL_ENGINES_TINY_MODEL_PATH);
         ASSERT_FALSE(model.empty()) << "fixture model missing: " << DRAVEL_ENGINES_TINY_MODEL_PATH;
         hub = std::make_unique<LoopbackModelHub>(model);
-        routedHTTP = std::make_unique<HubRoutedHTTPClient>(world.services(4242).http, hub->origin());
+        routedHTTP = std::make_unique<dravel::testing::OriginRoutedHTTPClient>(
+            world.services(4242).http, std::string(HuggingFaceAPIClient::defaultOrigin), hub->origin());
         auto* processes = world.services(4242).processes;
         ASSERT_NE(processes, nullptr);
         routedProcesses = std::make_unique<HubRoutedProcesses>(*processes, hub->origin());
@@ -261,7 +229,7 @@ protected:
 
     std::string model;
     std::unique_ptr<LoopbackModelHub> hub;
-    std::unique_ptr<HubRoutedHTTPClient> routedHTTP;
+    std::unique_ptr<dravel::testing::OriginRoutedHTTPClient> routedHTTP;
     std::unique_ptr<HubRoutedProcesses> routedProcesses;
     platform::ui::OpenPanel openPanel;
 };

@@ -12,6 +12,7 @@
 #include "Platform/crypto/Crypto.h"
 #include "Platform/http/HTTPClient.h"
 #include "Platform/ui/ConfirmationDialog.h"
+#include "tests/support/http/OriginRoutedHTTPClient.h"
 #include "tests/support/http/TestHTTPServer.h"
 
 #include <algorithm>
@@ -191,38 +192,6 @@ private:
     testing::TestHTTPServer server_;
 };
 
-// The application's HTTP stack with the hub's address leading to the
-// loopback hub, as a hosts-file entry would.
-class HubRoutedHTTPClient final : public platform::HTTPClient {
-public:
-    HubRoutedHTTPClient(platform::HTTPClient& inner, std::string to) : inner_(inner), to_(std::move(to)) {}
-    void send(platform::HTTPRequest request, platform::CancellationToken token,
-              std::function<void(std::expected<platform::HTTPResponse, platform::HTTPError>)> completion) override {
-        route(request);
-        inner_.send(std::move(request), std::move(token), std::move(completion));
-    }
-    void streamLines(platform::HTTPRequest request, platform::CancellationToken token,
-                     platform::HTTPLineHandlers handlers) override {
-        route(request);
-        inner_.streamLines(std::move(request), std::move(token), std::move(handlers));
-    }
-    void download(platform::HTTPDownloadRequest request, platform::CancellationToken token,
-                  std::function<void(const platform::HTTPDownloadProgress&)> onProgress,
-                  std::function<void(std::expected<platform::HTTPDownloadResult, platform::HTTPError>)> completion)
-        override {
-        route(request.request);
-        inner_.download(std::move(request), std::move(token), std::move(onProgress), std::move(completion));
-    }
-
-private:
-    void route(platform::HTTPRequest& request) const {
-        const std::string hub = "https://huggingface.co";
-        if (request.url.starts_with(hub)) request.url = to_ + request.url.substr(hub.size());
-    }
-    platform::HTTPClient& inner_;
-    std::string to_;
-};
-
 class CatalogueDownloadTest : public LocalModelSectionsTest {
 protected:
     platform::PlatformServices platformServices() override {
@@ -269,7 +238,7 @@ protected:
     }
 
     LoopbackCatalogueHub hub;
-    HubRoutedHTTPClient routed{world.services(4242).http, hub.origin()};
+    testing::OriginRoutedHTTPClient routed{world.services(4242).http, "https://huggingface.co", hub.origin()};
 };
 
 TEST_F(CatalogueDownloadTest, RowsFollowTheDownloadManager) {
