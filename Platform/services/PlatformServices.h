@@ -58,6 +58,35 @@ struct PlatformServices {
     ProcessLaunching* processes = nullptr;
     // The open panel; without one the composition root keeps its own.
     ui::OpenPanel* openPanel = nullptr;
+
+    // These facilities with the network, child processes and open panel
+    // replaced: how a scenario leads the program's downloads and tools to
+    // loopback stand-ins.
+    PlatformServices replacing(HTTPClient& otherHTTP, ProcessLaunching* otherProcesses,
+                               ui::OpenPanel* otherOpenPanel) const {
+        return PlatformServices{
+            .accessibility = accessibility,
+            .workspace = workspace,
+            .screens = screens,
+            .events = events,
+            .pasteboard = pasteboard,
+            .inputSources = inputSources,
+            .power = power,
+            .inlinePrediction = inlinePrediction,
+            .permissions = permissions,
+            .keychain = keychain,
+            .http = otherHTTP,
+            .capture = capture,
+            .spellChecker = spellChecker,
+            .languageRecognizer = languageRecognizer,
+            .textRecognizer = textRecognizer,
+            .ui = ui,
+            .processIdentifier = processIdentifier,
+            .gpuRegistry = gpuRegistry,
+            .processes = otherProcesses,
+            .openPanel = otherOpenPanel,
+        };
+    }
 };
 
 }  // namespace dravel::platform

@@ -148,28 +148,7 @@ protected:
 
     platform::PlatformServices platformServices() override {
         auto s = world.services(4242);
-        return platform::PlatformServices{
-            .accessibility = s.accessibility,
-            .workspace = s.workspace,
-            .screens = s.screens,
-            .events = s.events,
-            .pasteboard = s.pasteboard,
-            .inputSources = s.inputSources,
-            .power = s.power,
-            .inlinePrediction = s.inlinePrediction,
-            .permissions = s.permissions,
-            .keychain = s.keychain,
-            .http = *routedHTTP,
-            .capture = s.capture,
-            .spellChecker = s.spellChecker,
-            .languageRecognizer = s.languageRecognizer,
-            .textRecognizer = s.textRecognizer,
-            .ui = s.ui,
-            .processIdentifier = s.processIdentifier,
-            .gpuRegistry = s.gpuRegistry,
-            .processes = withChildProcesses ? routedProcesses.get() : nullptr,
-            .openPanel = &openPanel,
-        };
+        return s.replacing(*routedHTTP, withChildProcesses ? routedProcesses.get() : nullptr, &openPanel);
     }
 
     void launchWithTheLocalEngine() {

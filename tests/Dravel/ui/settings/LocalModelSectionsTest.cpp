@@ -197,28 +197,7 @@ protected:
     platform::PlatformServices platformServices() override {
         // Without child processes downloads use the HTTP client alone.
         auto s = world.services(4242);
-        return platform::PlatformServices{
-            .accessibility = s.accessibility,
-            .workspace = s.workspace,
-            .screens = s.screens,
-            .events = s.events,
-            .pasteboard = s.pasteboard,
-            .inputSources = s.inputSources,
-            .power = s.power,
-            .inlinePrediction = s.inlinePrediction,
-            .permissions = s.permissions,
-            .keychain = s.keychain,
-            .http = routed,
-            .capture = s.capture,
-            .spellChecker = s.spellChecker,
-            .languageRecognizer = s.languageRecognizer,
-            .textRecognizer = s.textRecognizer,
-            .ui = s.ui,
-            .processIdentifier = s.processIdentifier,
-            .gpuRegistry = s.gpuRegistry,
-            .processes = nullptr,
-            .openPanel = nullptr,
-        };
+        return s.replacing(routed, nullptr, nullptr);
     }
     std::string status(std::size_t i) {
         return id(DownloadableModelCatalogView::rowIdentifier(DownloadableRuntimeModel::catalog()[i].filename) + ".status")
