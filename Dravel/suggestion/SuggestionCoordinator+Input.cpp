@@ -14,7 +14,6 @@ namespace {
 
 using Kind = CapturedInputEvent::Kind;
 
-constexpr std::uint16_t kTabKeyCode = 48;
 constexpr std::size_t kMismatchExpectedCharacters = 24;
 
 using Hide = SuggestionOverlayBridge::HideReason;
@@ -23,28 +22,6 @@ bool isEditingOrMoving(Kind kind) {
     return kind == Kind::textMutation || kind == Kind::navigation || kind == Kind::shortcutMutation ||
            kind == Kind::dismissal;
 }
-
-bool isPlainTab(const CapturedInputEvent& event) {
-    constexpr platform::EventFlags modifiers = platform::kEventFlagMaskCommand | platform::kEventFlagMaskShift |
-                                               platform::kEventFlagMaskAlternate | platform::kEventFlagMaskControl;
-    return event.keyCode == kTabKeyCode && (event.flags & modifiers) == 0;
-}
-
-// Restores the pointer to the accept key being handled when the handler ends.
-class AcceptEventScope {
-public:
-    AcceptEventScope(const CapturedInputEvent*& slot, const CapturedInputEvent& event)
-        : slot_(slot), previous_(slot) {
-        slot_ = &event;
-    }
-    ~AcceptEventScope() { slot_ = previous_; }
-    AcceptEventScope(const AcceptEventScope&) = delete;
-    AcceptEventScope& operator=(const AcceptEventScope&) = delete;
-
-private:
-    const CapturedInputEvent*& slot_;
-    const CapturedInputEvent* previous_;
-};
 
 }  // namespace
 
@@ -70,7 +47,7 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
     }
 
     if (isEditingOrMoving(event.kind)) {
-        closePostExhaustionWindow();
+        acceptance_.closePostExhaustionWindow();
         // Read after the close: releasing a held key runs no snapshot handler,
         // but stay on the safe side of any publication.
         const FocusSnapshot& snapshot = focusModel_.snapshot();
@@ -88,17 +65,9 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
         }
     }
 
-    if (event.kind == Kind::acceptance) {
-        AcceptEventScope scope(acceptEventInFlight_, event);
-        return handleAcceptWordKey(event.isAutorepeat, isPlainTab(event));
-    }
-
-    doubleTapAcceptanceState_.clear();
-
-    if (event.kind == Kind::fullAcceptance) {
-        AcceptEventScope scope(acceptEventInFlight_, event);
-        return handleAcceptKey(AcceptanceRequest{AcceptanceExtent::entireSuggestion, "full-accept"});
-    }
+    if (event.kind == Kind::acceptance) return acceptance_.handleAcceptWordKey(event);
+    acceptance_.forgetDoubleTap();
+    if (event.kind == Kind::fullAcceptance) return acceptance_.handleFullAcceptKey(event);
 
     if (interactionState_.tracked) {
         const SuggestionInteractionState::TrackedSession tracked = *interactionState_.tracked;

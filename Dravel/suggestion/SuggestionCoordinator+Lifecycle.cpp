@@ -374,8 +374,8 @@ void SuggestionCoordinator::applyReconciledSession(const FocusedInputContext& li
     const std::string remaining = session.remainingVisibleText();
     const bool hostSettled = !isWaitingForHost(interactionState_);
     std::optional<double> millisecondsSinceAcceptance;
-    if (lastAcceptanceAt_)
-        millisecondsSinceAcceptance = std::trunc((uptimeSeconds() - *lastAcceptanceAt_) * 1000.0);
+    if (const std::optional<double> acceptedAt = acceptance_.lastAcceptanceAt())
+        millisecondsSinceAcceptance = std::trunc((uptimeSeconds() - *acceptedAt) * 1000.0);
 
     if (overlay_.needsRepresentation(remaining, liveContext, hostSettled, millisecondsSinceAcceptance))
         overlay_.show(remaining, liveContext, false);
@@ -453,7 +453,7 @@ void SuggestionCoordinator::handleInjectedContextReady(const FocusedInputIdentit
     }
 
     const std::int64_t remainingHold =
-        remainingPostAcceptHoldMilliseconds(lastAcceptanceAt_, postAcceptHoldMilliseconds_, uptimeSeconds());
+        remainingPostAcceptHoldMilliseconds(acceptance_.lastAcceptanceAt(), postAcceptHoldMilliseconds_, uptimeSeconds());
 
     deferredScreenContextRetirement_.cancel();
     deferredScreenContextRetirement_ = platform::TimerHandle();

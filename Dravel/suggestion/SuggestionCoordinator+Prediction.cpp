@@ -135,7 +135,7 @@ bool SuggestionCoordinator::interceptTypo(const FocusedInputSnapshot& in, std::u
     if (!correction) correction = spellChecker_.correction(completed->word);
 
     if (correction && settingsSnapshot_.automaticallyFixTypos && completed->separator == " ") {
-        autoCorrectTypo(completed->word, *correction, in, workID);
+        acceptance_.autoCorrectTypo(completed->word, *correction, in, workID);
         return true;
     }
     if (correction && settingsSnapshot_.offerTypoCorrections) {
@@ -145,7 +145,7 @@ bool SuggestionCoordinator::interceptTypo(const FocusedInputSnapshot& in, std::u
             overlay_.hide(Hide::correctionDismissed);
             state_ = SuggestionPipelinePhase::idle();
         } else {
-            offerTypoCorrection(completed->word, *correction, in, workID);
+            acceptance_.offerTypoCorrection(completed->word, *correction, in, workID);
         }
         return true;
     }
@@ -164,10 +164,10 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
     const std::optional<std::string> remainder = suggestionAnchorCache_.lookup(identityKey, context.precedingText);
     if (!remainder || remainder->empty()) return false;
     if (completionRepeatsTrailingText(*remainder, context.trailingText)) return false;
-    if (lastAcceptedTail_) {
-        const std::string_view tail = text::trimmingWhitespace(lastAcceptedTail_->text);
+    if (const std::optional<AcceptedSuggestionTail>& accepted = acceptance_.lastAcceptedTail()) {
+        const std::string_view tail = text::trimmingWhitespace(accepted->text);
         if (!tail.empty() && tail == text::trimmingWhitespace(*remainder) &&
-            context.precedingText == lastAcceptedTail_->precedingText)
+            context.precedingText == accepted->precedingText)
             return false;
     }
     const SeamOutcome outcome = outputGuard_.verdict(context, *remainder, true);
@@ -176,7 +176,7 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
     if (outputGuard_.wasDismissed(context, outcome.text, now)) return false;
     if (scheduler_.typingPauseDelay(context) != 0) return false;
 
-    lastAcceptedTail_.reset();
+    acceptance_.forgetLastAcceptedTail();
     latestGenerationNumber_ = context.generation;
     const std::string finalText = outputGuard_.finalText(context.precedingText, *remainder, outcome.text, true);
     const ActiveSuggestionSession session(context, finalText,
@@ -316,8 +316,7 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
         return;
     }
     const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
-    const std::optional<AcceptedSuggestionTail> tail = std::move(lastAcceptedTail_);
-    lastAcceptedTail_.reset();
+    const std::optional<AcceptedSuggestionTail> tail = acceptance_.takeLastAcceptedTail();
 
     const bool debug = isDebugMode();
     const auto raw = debug ? std::optional<std::string>(result.rawText) : std::nullopt;
@@ -494,7 +493,7 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
              debug ? std::optional<std::string>(result.rawText) : std::nullopt,
              debug ? std::optional<std::string>(result.text) : std::nullopt);
     prepareContinuation(session, rawContext);
-    flushQueuedPostExhaustionAccept();
+    acceptance_.flushQueuedPostExhaustionAccept();
 }
 
 // ============================================================================

@@ -31,6 +31,9 @@ constexpr std::string_view kPathLeftReason = "The focused text changed before pr
 
 constexpr std::chrono::milliseconds kDeliveryRecheckInterval{20};
 
+constexpr auto kFirstHostPublishTick = std::chrono::milliseconds(6);
+constexpr std::int64_t kFirstHostPublishTickMilliseconds = 6;
+
 // The field expected after `inserted` is typed at the caret of `snapshot`
 // whose text before the caret reads `base`.
 FocusedInputSnapshot expectedAfterInserting(const FocusedInputSnapshot& snapshot, std::string_view base,
@@ -139,6 +142,19 @@ void SuggestionCoordinator::startTypedCharacterGeneration(const std::string& typ
                             "Started generating against the typed character before the host published it.");
 }
 
+void SuggestionCoordinator::startHostPublishPoll(bool awaitingContinuation) {
+    const std::uint64_t generation = ++hostPublishPollGeneration_;
+    const FocusSnapshot& snapshot = focusModel_.snapshot();
+    HostPublishBaseline baseline =
+        HostPublishBaseline::from(snapshot.context ? &*snapshot.context : nullptr, awaitingContinuation);
+    const std::uint64_t startedAt = uptimeNanoseconds();
+    firstHostPublishTickTimer_ = runLoop_.postAfter(kFirstHostPublishTick,
+                       guarded([this, baseline = std::move(baseline), startedAt, generation] {
+                           if (generation != hostPublishPollGeneration_) return;
+                           hostPublishPollTick(baseline, startedAt, generation, kFirstHostPublishTickMilliseconds);
+                       }));
+}
+
 void SuggestionCoordinator::hostPublishPollTick(const HostPublishBaseline& preEdit,
                                                 std::uint64_t startedAtUptimeNanoseconds, std::uint64_t generation,
                                                 std::int64_t elapsedMilliseconds) {
@@ -168,7 +184,7 @@ void SuggestionCoordinator::hostPublishPollTick(const HostPublishBaseline& preEd
     }
 
     if (preEdit.requiresTextChange) {
-        closePostExhaustionWindow();
+        acceptance_.closePostExhaustionWindow();
         dropPreparedContinuation();
     } else {
         const std::uint64_t now = uptimeNanoseconds();

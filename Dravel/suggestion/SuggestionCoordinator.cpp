@@ -33,6 +33,54 @@ std::string typedTail(std::string_view precedingText, std::int64_t maxWords, std
 
 }  // namespace
 
+// ---- The coordinator as its controllers see it -----------------------------------
+
+class SuggestionCoordinator::ControllerHost final : public SuggestionAcceptanceHost {
+public:
+    explicit ControllerHost(SuggestionCoordinator& coordinator) : c_(coordinator) {}
+
+    std::optional<std::string> disableReason(const FocusSnapshot& snapshot) const override {
+        return c_.disableReason(snapshot);
+    }
+    std::uint64_t latestWorkID() const override { return c_.scheduler_.latestWorkID(); }
+    std::optional<std::uint64_t> latestGenerationNumber() const override { return c_.latestGenerationNumber_; }
+    void noteGeneration(std::uint64_t generation) override { c_.latestGenerationNumber_ = generation; }
+    void setPhase(SuggestionPipelinePhase phase) override { c_.state_ = std::move(phase); }
+    void logStage(std::string_view stage, std::uint64_t workID, std::optional<std::uint64_t> generation,
+                  std::string_view message) override {
+        c_.logStage(stage, workID, generation, message);
+    }
+    void cancelInFlightWork(bool preservingContinuation) override { c_.cancelInFlightWork(preservingContinuation); }
+    void resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation) override {
+        c_.resetSuggestionState(clearingRequestIdentity, preservingContinuation);
+    }
+    void reconcileActiveSession(const FocusSnapshot& snapshot) override { c_.reconcileActiveSession(snapshot); }
+    void scheduleSuggestion(std::int64_t elapsedMilliseconds) override { c_.scheduleSuggestion(elapsedMilliseconds); }
+    void expireStaleScreenExcerpt(const FocusedInputSnapshot& input) override {
+        (void)c_.visualContextCoordinator_.excerptText(FocusedInputContext(input, 0));
+    }
+    bool hasPreparedContinuation() const override { return c_.preparedContinuation_.has_value(); }
+    void prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext) override {
+        c_.prepareContinuation(session, rawContext);
+    }
+    bool commitPreparedContinuation(const ActiveSuggestionSession& session) override {
+        return c_.commitPreparedContinuation(session);
+    }
+    bool discardPreparedContinuation() override {
+        if (!c_.preparedContinuation_) return false;
+        c_.continuationWorkController_.invalidate();
+        c_.preparedContinuation_.reset();
+        return true;
+    }
+    void startPostAcceptanceGeneration(const FocusedInputSnapshot& in, const std::string& insertedText) override {
+        c_.startPostAcceptanceGeneration(in, insertedText);
+    }
+    void startHostPublishPoll(bool awaitingContinuation) override { c_.startHostPublishPoll(awaitingContinuation); }
+
+private:
+    SuggestionCoordinator& c_;
+};
+
 SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d)
     : runLoop_(d.runLoop),
       process_(d.process),
@@ -61,19 +109,18 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
       symSpellCorrector_(d.symSpellCorrector),
       spellingLanguageResolver_(d.spellingLanguageResolver),
       outputGuard_(d.spellChecker, d.symSpellCorrector, d.spellingLanguageResolver),
-      acceptKeyHold_(d.runLoop, d.inputMonitor),
+      controllerHost_(std::make_unique<ControllerHost>(*this)),
+      acceptance_(SuggestionAcceptanceController::Services{d.runLoop, d.focusModel, d.interactionState, overlay_,
+                                                           d.suggestionInserter, d.inputMonitor, d.spellChecker,
+                                                           d.qualityMetricsStore, d.userDefaults},
+                  *controllerHost_),
       log_(DravelLog::suggestion()),
       visualContextStatus_(VisualContextStatus::idle()),
       latestVisualContextText_(std::nullopt),
-      totalTabAcceptedWordCount_(0),
       suggestionAnchorCache_(d.runLoop.clock()) {
-    doubleTapUptimeProvider = [this] { return uptimeSeconds(); };
-
     settingsSnapshot_ = suggestionSettings_.settingsSnapshot();
     outputGuard_.useSettings(settingsSnapshot_);
-
-    const std::int64_t storedCount = userDefaults_.integer(kTotalAcceptedWordCountKey);
-    totalTabAcceptedWordCount_.set(storedCount < 0 ? 0 : storedCount);
+    acceptance_.useSettings(settingsSnapshot_);
 
     visualContextStatus_.set(visualContextCoordinator_.status());
     latestVisualContextText_.set(visualContextCoordinator_.readyExcerptText());
@@ -181,6 +228,7 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
     log_.info("Settings changed, resetting suggestion state");
     settingsSnapshot_ = snapshot;
     outputGuard_.useSettings(settingsSnapshot_);
+    acceptance_.useSettings(settingsSnapshot_);
     cancelDeferredScreenContextRetirement();
     cancelInFlightWork(false);
     scheduler_.scheduleEngineCacheReset();
@@ -197,12 +245,12 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
 }
 
 bool SuggestionCoordinator::shouldConsumeAcceptKey() const {
-    return overlay_.isVisible() || acceptKeyHold_.isOpen();
+    return overlay_.isVisible() || acceptance_.isHoldingAcceptKey();
 }
 
 void SuggestionCoordinator::handleOverlayStateChange(const OverlayState& state) {
     overlay_.noteState(state);
-    releaseHeldAcceptPresses(acceptKeyHold_.overlayVisibilityChanged(state.isVisible()));
+    acceptance_.overlayVisibilityChanged(state.isVisible());
 }
 
 void SuggestionCoordinator::handleVisualContextUpdate(const VisualContextStatus& status,
@@ -314,7 +362,7 @@ void SuggestionCoordinator::resetSuggestionState(bool clearingRequestIdentity, b
     }
     delayedStreamPresentation_.cancel();
     delayedStreamPresentation_ = platform::TimerHandle();
-    lastAcceptedTail_.reset();
+    acceptance_.forgetLastAcceptedTail();
     suggestionStreamingState_.isFinalized = true;
     suggestionStreamingState_.pendingPartial.reset();
     suggestionStreamingState_.renderedText.reset();

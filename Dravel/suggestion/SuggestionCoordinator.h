@@ -41,7 +41,6 @@
 //                                          screen-context changes
 //   SuggestionCoordinator+Prediction.cpp   the request, result delivery, output guard, streaming
 //   SuggestionCoordinator+Input.cpp        key events, typed-match advance and invalidation
-//   SuggestionCoordinator+Acceptance.cpp   acceptance and typo corrections
 //   SuggestionCoordinator+Speculation.cpp  speculative generation, prepared continuations,
 //                                          typing prediction
 // and the controllers that own their state:
@@ -51,7 +50,10 @@
 //                                          dismissal memory, the final text
 //   SuggestionScheduler                    debounce window, work tickets, engine-cache reset wait,
 //                                          engine latency, typing cadence and the typing-pause wait
-//   AcceptKeyHold                          the post-exhaustion window and the accept presses it holds
+//   SuggestionAcceptanceController         accept keys and their routes, chunks, double tap, typo
+//                                          corrections and replacements, the accepted-word total;
+//                                          over AcceptKeyHold, the post-exhaustion window and the
+//                                          accept presses it holds
 
 #include "Dravel/base/BoundedCache.h"
 #include "Dravel/context/ContextInterfaces.h"
@@ -84,7 +86,7 @@
 #include "Dravel/session/SuggestionInteractionState.h"
 #include "Dravel/session/SuggestionSessionReconciler.h"
 #include "Dravel/session/SuggestionStreamingState.h"
-#include "Dravel/suggestion/AcceptKeyHold.h"
+#include "Dravel/suggestion/SuggestionAcceptanceController.h"
 #include "Dravel/suggestion/FieldIdentityKey.h"
 #include "Dravel/suggestion/SuggestionOutputGuard.h"
 #include "Dravel/suggestion/SuggestionOverlayBridge.h"
@@ -155,13 +157,6 @@ public:
         friend bool operator==(const ClipboardPrefaceMemo&, const ClipboardPrefaceMemo&) = default;
     };
 
-    // What an accept key asks to accept.
-    enum class AcceptanceExtent { nextChunk, entireSuggestion };
-    struct AcceptanceRequest {
-        AcceptanceExtent extent = AcceptanceExtent::nextChunk;
-        std::string keyLabel = "Tab";  // "Tab", "double-tap" or "full-accept"
-    };
-
     explicit SuggestionCoordinator(SuggestionCoordinatorDependencies dependencies);
     ~SuggestionCoordinator();
     SuggestionCoordinator(const SuggestionCoordinator&) = delete;
@@ -170,7 +165,7 @@ public:
     // ---- Published state -------------------------------------------------
     platform::Published<VisualContextStatus>& visualContextStatus() { return visualContextStatus_; }
     platform::Published<std::optional<std::string>>& latestVisualContextText() { return latestVisualContextText_; }
-    platform::Published<std::int64_t>& totalTabAcceptedWordCount() { return totalTabAcceptedWordCount_; }
+    platform::Published<std::int64_t>& totalTabAcceptedWordCount() { return acceptance_.acceptedWordCount(); }
 
     // ---- Read-only views for the shell, the terminal host and tests -------
     const SuggestionPipelinePhase& state() const { return state_; }
@@ -180,7 +175,9 @@ public:
     const std::optional<std::string>& latestRequestID() const { return latestRequestID_; }
     SuggestionWorkController& workController() { return scheduler_.work(); }
     SuggestionWorkController& continuationWorkController() { return continuationWorkController_; }
-    const PostExhaustionAcceptanceState& postExhaustionAcceptanceState() const { return acceptKeyHold_.state(); }
+    const PostExhaustionAcceptanceState& postExhaustionAcceptanceState() const {
+        return acceptance_.postExhaustionState();
+    }
     const EngineLatencyTracker& engineLatency() const { return scheduler_.engineLatency(); }
     const SpeculativeBet& speculativeBet() const { return speculativeBet_; }
     const std::optional<PreparedContinuation>& preparedContinuation() const { return preparedContinuation_; }
@@ -190,7 +187,9 @@ public:
     // Installed by the composition root: the inline commands see keys first.
     std::function<bool(const CapturedInputEvent&)> inlineCommandObserver;
     // Seconds of system uptime for the double-tap test.
-    std::function<double()> doubleTapUptimeProvider;
+    void setDoubleTapUptimeProvider(std::function<double()> provider) {
+        acceptance_.setDoubleTapClock(std::move(provider));
+    }
 
     // ======================================================================
     // Lifecycle, shared resets, clipboard, stage log
@@ -282,16 +281,20 @@ public:
                                                    const FocusedInputContext& context);
 
     // ======================================================================
-    // Typo corrections
+    // Typo corrections (the acceptance controller's)
     // ======================================================================
     void offerTypoCorrection(const std::string& typoWord, const std::string& correction,
-                             const FocusedInputSnapshot& rawContext, std::uint64_t workID);
+                             const FocusedInputSnapshot& rawContext, std::uint64_t workID) {
+        acceptance_.offerTypoCorrection(typoWord, correction, rawContext, workID);
+    }
     void autoCorrectTypo(const std::string& typoWord, const std::string& correction,
-                         const FocusedInputSnapshot& rawContext, std::uint64_t workID);
+                         const FocusedInputSnapshot& rawContext, std::uint64_t workID) {
+        acceptance_.autoCorrectTypo(typoWord, correction, rawContext, workID);
+    }
     bool acceptTypoCorrection(const ActiveSuggestionSession& session, const std::string& keyLabel,
-                              const FocusedInputSnapshot& rawContext);
-    void finishAcceptedCorrection(const std::string& insertedText, const std::string& keyLabel, std::uint64_t workID,
-                                  const ActiveSuggestionSession& session);
+                              const FocusedInputSnapshot& rawContext) {
+        return acceptance_.acceptTypoCorrection(session, keyLabel, rawContext);
+    }
 
     // ======================================================================
     // Key events
@@ -316,23 +319,9 @@ public:
     void logSpeculationMiss(const FocusedInputContext& expected, const FocusedInputSnapshot& published);
 
     // ======================================================================
-    // Acceptance
+    // Acceptance (the acceptance controller's)
     // ======================================================================
-    bool handleAcceptWordKey(bool isAutorepeat, bool isPlainTab);
-    bool handleAcceptKey(const AcceptanceRequest& request);
-    bool isSingleLineFieldForTab() const;
-    void passAcceptKeyThrough(const std::string& reason);
-    bool handleAcceptWithoutSession(const std::string& keyLabel);
-    bool commitAcceptance(const SuggestionAcceptancePreparation& preparation, const FocusedInputSnapshot& snapshot,
-                          const std::string& keyLabel);
-    std::string insertionText(const std::string& acceptedText, const std::string& chunk,
-                              const ActiveSuggestionSession& session);
-    void recordAcceptedChunk(const std::string& chunk, const ActiveSuggestionSession& session);
-    void addAcceptedWords(std::string_view text);
-    void scheduleChunkRefresh();
-    void armPostExhaustionWindow();
-    void closePostExhaustionWindow();
-    void flushQueuedPostExhaustionAccept();
+    void flushQueuedPostExhaustionAccept() { acceptance_.flushQueuedPostExhaustionAccept(); }
     void startHostPublishPoll(bool awaitingContinuation);
 
     // ======================================================================
@@ -419,15 +408,16 @@ private:
     SymSpellCorrecting& symSpellCorrector_;
     SpellingLanguageResolving& spellingLanguageResolver_;
     SuggestionOutputGuard outputGuard_;
-    AcceptKeyHold acceptKeyHold_;
+    // The coordinator as its controllers see it.
+    class ControllerHost;
+    friend class ControllerHost;
+    std::unique_ptr<ControllerHost> controllerHost_;
+    SuggestionAcceptanceController acceptance_;
     platform::Logger log_;
 
     // ---- Published ----------------------------------------------------------
     platform::Published<VisualContextStatus> visualContextStatus_;
     platform::Published<std::optional<std::string>> latestVisualContextText_;
-    platform::Published<std::int64_t> totalTabAcceptedWordCount_;
-    // The user-defaults key that keeps the total across launches.
-    static constexpr std::string_view kTotalAcceptedWordCountKey = "dravelTotalAcceptedWordCount";
 
     // ---- Pipeline ------------------------------------------------------------
     SuggestionPipelinePhase state_ = SuggestionPipelinePhase::idle();
@@ -448,9 +438,6 @@ private:
     // ---- Session and presentation ---------------------------------------------
     SuggestionStreamingState suggestionStreamingState_;
     SuggestionAnchorCache suggestionAnchorCache_;
-    std::optional<AcceptedSuggestionTail> lastAcceptedTail_;
-    std::optional<double> lastAcceptanceAt_;
-    DoubleTapAcceptanceState doubleTapAcceptanceState_;
     std::optional<TypingPredictionCandidate> typingPrediction_;
     SpeculativeBet speculativeBet_;
     std::optional<PreparedContinuation> preparedContinuation_;
@@ -490,34 +477,15 @@ private:
 public:
     SuggestionOutputGuard& outputGuard() { return outputGuard_; }
 
-private:
-    // The accept key being handled, so that a press the post-exhaustion
-    // window holds can be passed on to the host later.
-    const CapturedInputEvent* acceptEventInFlight_ = nullptr;
     // [Acceptance]
 public:
     // Posts a held accept key to the host when its window closes without a
     // suggestion taking it. Installed by the composition root.
-    void setAcceptKeyReposter(AcceptKeyReposting* reposter) { acceptKeyHold_.setReposter(reposter); }
-    const std::vector<HeldAcceptPress>& heldAcceptPresses() const { return acceptKeyHold_.heldPresses(); }
+    void setAcceptKeyReposter(AcceptKeyReposting* reposter) { acceptance_.setAcceptKeyReposter(reposter); }
+    const std::vector<HeldAcceptPress>& heldAcceptPresses() const { return acceptance_.heldAcceptPresses(); }
 
 private:
-    // The field as a replacement (a typo correction) should leave it, checked
-    // once the host has published the edit.
-    struct ReplacementCheck {
-        HostPublishBaseline baseline;
-        std::string elementIdentifier;
-        std::string expectedPrecedingText;
-        std::uint64_t generation = 0;
-    };
-    void releaseHeldAcceptPresses(const std::vector<HeldAcceptPress>& presses);
-    void beginReplacementCheck(const FocusedInputSnapshot& before, const FocusedInputSnapshot& expected);
-    void replacementCheckTick(std::uint64_t generation, std::int64_t elapsedMilliseconds);
-    std::optional<ReplacementCheck> replacementCheck_;
-    std::uint64_t replacementCheckGeneration_ = 0;
-    platform::TimerHandle chunkRefreshTimer_;
     platform::TimerHandle firstHostPublishTickTimer_;
-    platform::TimerHandle replacementCheckTimer_;
     // [Speculation]
     platform::TimerHandle hostPublishPollTimer_;
     platform::TimerHandle typingPredictionDelivery_;
