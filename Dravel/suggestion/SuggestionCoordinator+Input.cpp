@@ -32,7 +32,7 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
 
     if (inlineCommandObserver && inlineCommandObserver(event)) {
         overlay_.forgetInput();
-        if (overlay_.isVisible() || interactionState_.tracked || preparedContinuation_ || typingPrediction_) {
+        if (overlay_.isVisible() || interactionState_.tracked || workAhead_.hasWorkAhead()) {
             cancelInFlightWork(false);
             resetSuggestionState(true, false);
             overlay_.hide(Hide::inlineCommandActive);
@@ -75,7 +75,7 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
         return false;
     }
 
-    if (event.kind == Kind::textMutation && retainTypingPrediction(event.characters)) return false;
+    if (event.kind == Kind::textMutation && workAhead_.retainTypingPrediction(event.characters)) return false;
     handleInputEventWithoutSession(event);
     return false;
 }
@@ -98,8 +98,8 @@ void SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event,
                            std::move(metadata));
             }
             invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::typing), false);
-            speculateOnTypedCharacter(event, with.session);
-            startHostPublishPoll(false);
+            workAhead_.speculateOnTypedCharacter(event, with.session);
+            workAhead_.startHostPublishPoll(false);
             return;
         }
         case Kind::navigation:
@@ -107,7 +107,7 @@ void SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event,
             return;
         case Kind::shortcutMutation:
             invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::shortcut), false);
-            startHostPublishPoll(false);
+            workAhead_.startHostPublishPoll(false);
             return;
         case Kind::dismissal:
             invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::dismissalKey), false);
@@ -134,8 +134,8 @@ void SuggestionCoordinator::handleInputEventWithoutSession(const CapturedInputEv
         state_ = SuggestionPipelinePhase::idle();
         return;
     }
-    speculateOnTypedCharacter(event, std::nullopt);
-    startHostPublishPoll(false);
+    workAhead_.speculateOnTypedCharacter(event, std::nullopt);
+    workAhead_.startHostPublishPoll(false);
 }
 
 void SuggestionCoordinator::handleSuppressedSyntheticInput() {
@@ -149,7 +149,7 @@ bool SuggestionCoordinator::advanceByTypedMatch(const std::string& typed, const 
     std::optional<ActiveSuggestionSession> advanced = interactionState_.advanceByTypedText(typed, session);
     if (!advanced) return false;
 
-    if (retainTypingPrediction(typed)) {
+    if (workAhead_.retainTypingPrediction(typed)) {
         if (advanced->isExhausted()) {
             interactionState_.tracked.reset();
             overlay_.hide(Hide::matchingPredictionContinues);
@@ -160,7 +160,7 @@ bool SuggestionCoordinator::advanceByTypedMatch(const std::string& typed, const 
     } else {
         cancelInFlightWork(true);
         if (advanced->isExhausted()) {
-            commitPreparedContinuation(session);
+            workAhead_.commitPreparedContinuation(session);
             endUsedUpSession(Hide::typedThroughSuggestion, true, true,
                              "typed-match-exhausted", "The user typed the remaining suggestion characters exactly.");
             return true;
@@ -169,7 +169,7 @@ bool SuggestionCoordinator::advanceByTypedMatch(const std::string& typed, const 
 
     state_ = SuggestionPipelinePhase::ready();
     if (const FocusSnapshot& snapshot = focusModel_.snapshot(); snapshot.context)
-        prefetchContinuation(*advanced, *snapshot.context);
+        workAhead_.prefetchContinuation(*advanced, *snapshot.context);
 
     const std::string remaining = advanced->remainingVisibleText();
     if (isHoldingForHostMarkedText_) {
@@ -187,9 +187,7 @@ void SuggestionCoordinator::endUsedUpSession(SuggestionOverlayBridge::HideReason
                                              bool viaHostPublishPoll, std::string_view stage,
                                              std::string_view message) {
     const std::optional<std::uint64_t> generation = latestGenerationNumber_;
-    const bool keepsContinuation =
-        preparedContinuation_ &&
-        !(preparedContinuation_->commitment == PreparedContinuation::Commitment::sourceVisible());
+    const bool keepsContinuation = workAhead_.continuationOutlivesSession();
     resetSuggestionState(false, keepsContinuation);
     overlay_.hide(hideReason);
     state_ = SuggestionPipelinePhase::idle();
@@ -197,7 +195,7 @@ void SuggestionCoordinator::endUsedUpSession(SuggestionOverlayBridge::HideReason
     logStage(stage, scheduler_.latestWorkID(), generation, message);
     if (!scheduleNext) return;
     if (viaHostPublishPoll) {
-        startHostPublishPoll(false);
+        workAhead_.startHostPublishPoll(false);
     } else {
         scheduleSuggestion(0);
     }

@@ -35,7 +35,7 @@ std::string typedTail(std::string_view precedingText, std::int64_t maxWords, std
 
 // ---- The coordinator as its controllers see it -----------------------------------
 
-class SuggestionCoordinator::ControllerHost final : public SuggestionAcceptanceHost {
+class SuggestionCoordinator::ControllerHost final : public SuggestionAcceptanceHost, public SuggestionWorkAheadHost {
 public:
     explicit ControllerHost(SuggestionCoordinator& coordinator) : c_(coordinator) {}
 
@@ -59,23 +59,48 @@ public:
     void expireStaleScreenExcerpt(const FocusedInputSnapshot& input) override {
         (void)c_.visualContextCoordinator_.excerptText(FocusedInputContext(input, 0));
     }
-    bool hasPreparedContinuation() const override { return c_.preparedContinuation_.has_value(); }
+    bool hasPreparedContinuation() const override { return c_.workAhead_.preparedContinuation().has_value(); }
     void prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext) override {
-        c_.prepareContinuation(session, rawContext);
+        c_.workAhead_.prepareContinuation(session, rawContext);
     }
     bool commitPreparedContinuation(const ActiveSuggestionSession& session) override {
-        return c_.commitPreparedContinuation(session);
+        return c_.workAhead_.commitPreparedContinuation(session);
     }
-    bool discardPreparedContinuation() override {
-        if (!c_.preparedContinuation_) return false;
-        c_.continuationWorkController_.invalidate();
-        c_.preparedContinuation_.reset();
-        return true;
-    }
+    bool discardPreparedContinuation() override { return c_.workAhead_.discardPreparedContinuation(); }
     void startPostAcceptanceGeneration(const FocusedInputSnapshot& in, const std::string& insertedText) override {
-        c_.startPostAcceptanceGeneration(in, insertedText);
+        c_.workAhead_.startPostAcceptanceGeneration(in, insertedText);
     }
-    void startHostPublishPoll(bool awaitingContinuation) override { c_.startHostPublishPoll(awaitingContinuation); }
+    void startHostPublishPoll(bool awaitingContinuation) override {
+        c_.workAhead_.startHostPublishPoll(awaitingContinuation);
+    }
+
+    // ---- Work ahead only ----
+    void disablePredictions(const std::string& reason) override { c_.disablePredictions(reason, false); }
+    void hideSuggestion(SuggestionOverlayBridge::HideReason reason) override { c_.overlay_.hide(reason); }
+    void closePostExhaustionWindow() override { c_.acceptance_.closePostExhaustionWindow(); }
+    SuggestionRequest buildSpeculationRequest(const FocusedInputContext& stamped,
+                                              const FocusedInputSnapshot& clipboardField,
+                                              const FocusedInputContext& excerptContext) override {
+        return c_.buildSpeculationRequest(stamped, clipboardField, excerptContext);
+    }
+    void startSpeculativeRequest(const FocusedInputSnapshot& expecting, std::string_view message) override {
+        c_.startSpeculativeRequest(expecting, message);
+    }
+    void deliverGeneratedResult(const SuggestionResult& result, std::uint64_t workID) override {
+        c_.deliverGeneratedResult(result, workID);
+    }
+    void enqueueStreamedPartial(const SuggestionResult& partial, std::uint64_t workID) override {
+        c_.enqueueStreamedPartial(partial, workID);
+    }
+    void forgetStreamedPresentation() override {
+        c_.delayedStreamPresentation_.cancel();
+        c_.delayedStreamPresentation_ = platform::TimerHandle();
+        c_.suggestionStreamingState_.renderedText.reset();
+    }
+    void rememberAnchoredSuggestion(std::uint64_t identityKey, const std::string& precedingText,
+                                    const std::string& suggestion) override {
+        c_.suggestionAnchorCache_.record(identityKey, precedingText, suggestion);
+    }
 
 private:
     SuggestionCoordinator& c_;
@@ -98,7 +123,6 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
       historyProvider_(d.historyProvider),
       interactionState_(d.interactionState),
       scheduler_(d.runLoop, d.suggestionEngine),
-      continuationWorkController_(d.runLoop),
       configuration_(d.configuration),
       userDefaults_(d.userDefaults),
       overlay_(d.overlayController, d.runLoop.clock(), d.process,
@@ -114,6 +138,9 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
                                                            d.suggestionInserter, d.inputMonitor, d.spellChecker,
                                                            d.qualityMetricsStore, d.userDefaults},
                   *controllerHost_),
+      workAhead_(SuggestionWorkAhead::Services{d.runLoop, d.focusModel, d.interactionState, scheduler_,
+                                               d.suggestionEngine, outputGuard_, d.spellChecker, d.userDefaults},
+                 *controllerHost_),
       log_(DravelLog::suggestion()),
       visualContextStatus_(VisualContextStatus::idle()),
       latestVisualContextText_(std::nullopt),
@@ -121,6 +148,7 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
     settingsSnapshot_ = suggestionSettings_.settingsSnapshot();
     outputGuard_.useSettings(settingsSnapshot_);
     acceptance_.useSettings(settingsSnapshot_);
+    workAhead_.useSettings(settingsSnapshot_);
 
     visualContextStatus_.set(visualContextCoordinator_.status());
     latestVisualContextText_.set(visualContextCoordinator_.readyExcerptText());
@@ -179,11 +207,6 @@ double SuggestionCoordinator::uptimeSeconds() const {
     return std::chrono::duration<double>(runLoop_.clock().now().time_since_epoch()).count();
 }
 
-std::uint64_t SuggestionCoordinator::uptimeNanoseconds() const {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(runLoop_.clock().now().time_since_epoch()).count());
-}
-
 bool SuggestionCoordinator::isDebugMode() const { return process_.contains(DravelDebugOptions::debugArgument); }
 
 // ---- Lifecycle ---------------------------------------------------------------
@@ -229,6 +252,7 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
     settingsSnapshot_ = snapshot;
     outputGuard_.useSettings(settingsSnapshot_);
     acceptance_.useSettings(settingsSnapshot_);
+    workAhead_.useSettings(settingsSnapshot_);
     cancelDeferredScreenContextRetirement();
     cancelInFlightWork(false);
     scheduler_.scheduleEngineCacheReset();
@@ -334,15 +358,9 @@ void SuggestionCoordinator::logStage(std::string_view stage, std::uint64_t workI
 // ---- Shared resets --------------------------------------------------------------
 
 void SuggestionCoordinator::cancelInFlightWork(bool preservingContinuation) {
-    if (!preservingContinuation) {
-        continuationWorkController_.invalidate();
-        preparedContinuation_.reset();
-    }
-    clearTypingPrediction();
+    workAhead_.cancel(preservingContinuation);
     delayedStreamPresentation_.cancel();
     delayedStreamPresentation_ = platform::TimerHandle();
-    speculativeBet_ = SpeculativeBet{};
-    hostPublishPollGeneration_ += 1;
     scheduler_.work().invalidate();
 }
 
@@ -355,11 +373,8 @@ void SuggestionCoordinator::cancelDeferredScreenContextRetirement() {
 }
 
 void SuggestionCoordinator::resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation) {
-    hasPrefetchedContinuation_ = false;
-    if (!preservingContinuation) {
-        continuationWorkController_.invalidate();
-        preparedContinuation_.reset();
-    }
+    workAhead_.allowPrefetch();
+    if (!preservingContinuation) workAhead_.forgetPreparedContinuation();
     delayedStreamPresentation_.cancel();
     delayedStreamPresentation_ = platform::TimerHandle();
     acceptance_.forgetLastAcceptedTail();
