@@ -135,7 +135,7 @@ bool SuggestionCoordinator::interceptTypo(const FocusedInputSnapshot& in, std::u
     if (!correction) correction = spellChecker_.correction(completed->word);
 
     if (correction && settingsSnapshot_.automaticallyFixTypos && completed->separator == " ") {
-        autoCorrectTypo(completed->word, *correction, in, workID);
+        acceptance_.autoCorrectTypo(completed->word, *correction, in, workID);
         return true;
     }
     if (correction && settingsSnapshot_.offerTypoCorrections) {
@@ -145,7 +145,7 @@ bool SuggestionCoordinator::interceptTypo(const FocusedInputSnapshot& in, std::u
             overlay_.hide(Hide::correctionDismissed);
             state_ = SuggestionPipelinePhase::idle();
         } else {
-            offerTypoCorrection(completed->word, *correction, in, workID);
+            acceptance_.offerTypoCorrection(completed->word, *correction, in, workID);
         }
         return true;
     }
@@ -164,10 +164,10 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
     const std::optional<std::string> remainder = suggestionAnchorCache_.lookup(identityKey, context.precedingText);
     if (!remainder || remainder->empty()) return false;
     if (completionRepeatsTrailingText(*remainder, context.trailingText)) return false;
-    if (lastAcceptedTail_) {
-        const std::string_view tail = text::trimmingWhitespace(lastAcceptedTail_->text);
+    if (const std::optional<AcceptedSuggestionTail>& accepted = acceptance_.lastAcceptedTail()) {
+        const std::string_view tail = text::trimmingWhitespace(accepted->text);
         if (!tail.empty() && tail == text::trimmingWhitespace(*remainder) &&
-            context.precedingText == lastAcceptedTail_->precedingText)
+            context.precedingText == accepted->precedingText)
             return false;
     }
     const SeamOutcome outcome = outputGuard_.verdict(context, *remainder, true);
@@ -176,7 +176,7 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
     if (outputGuard_.wasDismissed(context, outcome.text, now)) return false;
     if (scheduler_.typingPauseDelay(context) != 0) return false;
 
-    lastAcceptedTail_.reset();
+    acceptance_.forgetLastAcceptedTail();
     latestGenerationNumber_ = context.generation;
     const std::string finalText = outputGuard_.finalText(context.precedingText, *remainder, outcome.text, true);
     const ActiveSuggestionSession session(context, finalText,
@@ -188,7 +188,7 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
     logStage("anchor-restore", workID, context.generation, "Re-showed a cached suggestion without regenerating.");
     if (const auto& current = focusModel_.snapshot(); current.context) {
         const FocusedInputSnapshot raw = *current.context;
-        prepareContinuation(session, raw);
+        workAhead_.prepareContinuation(session, raw);
     }
     return true;
 }
@@ -220,9 +220,9 @@ void SuggestionCoordinator::launchGeneration(const SuggestionRequest& request, c
     suggestionStreamingState_.pendingPartial.reset();
     suggestionStreamingState_.renderedText.reset();
     outputGuard_.beginRequest();
-    beginTypingPrediction(context);
+    workAhead_.beginTypingPrediction(context);
     const bool streamsToOverlay = settingsSnapshot_.streamSuggestionsWhileGenerating;
-    const bool streamsPartials = streamsToOverlay || typingPrediction_.has_value();
+    const bool streamsPartials = streamsToOverlay || workAhead_.typingPrediction().has_value();
     scheduler_.work().startGeneration(
         workID, guarded([this, request, workID, streamsPartials, streamsToOverlay](platform::CancellationToken token) {
             runGeneration(request, workID, streamsPartials, streamsToOverlay, std::move(token));
@@ -234,18 +234,18 @@ void SuggestionCoordinator::runGeneration(const SuggestionRequest& request, std:
     SuggestionPartialHandler onPartial;
     if (streamsPartials) {
         onPartial = guarded([this, workID, streamsToOverlay](const SuggestionResult& partial) {
-            handlePartialResult(partial, workID, streamsToOverlay);
+            workAhead_.handlePartialResult(partial, workID, streamsToOverlay);
         });
     }
     auto completion = guarded([this, workID, cancellation](SuggestionGenerationOutcome outcome) {
         const bool current = workID == scheduler_.latestWorkID();
         if (outcome) {
             if (cancellation.isCancelled() || !current) return;
-            handleFinalResult(*outcome, workID);
+            workAhead_.handleFinalResult(*outcome, workID);
             return;
         }
         if (!current) return;
-        clearTypingPrediction();
+        workAhead_.clearTypingPrediction();
         if (outcome.error().isCancelled()) return;
         handleGenerationFailure(outcome.error().description(), workID);
     });
@@ -269,7 +269,7 @@ void SuggestionCoordinator::startSpeculativeRequest(const FocusedInputSnapshot& 
     }
 
     const FocusedInputContext context = interactionState_.contextBuffer().update(expecting);
-    speculativeBet_ = SpeculativeBet::awaitingPublish(context);
+    workAhead_.betOn(context);
     std::optional<std::string> screenText;
     if (permissionManager_.screenRecordingGranted()) screenText = visualContextCoordinator_.excerptText(context);
     SuggestionRequestBuildResult built = buildRequest(context, expecting, screenText);
@@ -316,16 +316,15 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
         return;
     }
     const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
-    const std::optional<AcceptedSuggestionTail> tail = std::move(lastAcceptedTail_);
-    lastAcceptedTail_.reset();
+    const std::optional<AcceptedSuggestionTail> tail = acceptance_.takeLastAcceptedTail();
 
     const bool debug = isDebugMode();
     const auto raw = debug ? std::optional<std::string>(result.rawText) : std::nullopt;
     const auto normalized = debug ? std::optional<std::string>(result.text) : std::nullopt;
 
-    if (speculativeBet_.matches(context.sessionIdentity(), context.textState())) {
-        speculativeBet_ = SpeculativeBet::idle();
-    } else if (speculativeBet_.park(result, workID, context)) {
+    const SuggestionWorkAhead::BetOutcome bet = workAhead_.settleBet(result, workID, context);
+    if (bet == SuggestionWorkAhead::BetOutcome::won) {
+    } else if (bet == SuggestionWorkAhead::BetOutcome::parked) {
         logStage("speculation-parked", workID, result.generation,
                  "Speculative result finished before the host published its text; "
                  "holding it.");
@@ -483,7 +482,7 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
         settingsSnapshot_.showFollowingWords, 0, result.latency, SuggestionKind::continuation());
     interactionState_.track(session);
     suggestionAnchorCache_.record(identityKey, preceding, finalText);
-    hasPrefetchedContinuation_ = false;
+    workAhead_.allowPrefetch();
     state_ = SuggestionPipelinePhase::ready();
     if (!isComposing(context.hostMarkedTextRange))
         overlay_.show(session.remainingVisibleText(), context, false);
@@ -493,8 +492,8 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
     logStage("ready", workID, result.generation, "Accepted a non-empty normalized suggestion.", std::nullopt,
              debug ? std::optional<std::string>(result.rawText) : std::nullopt,
              debug ? std::optional<std::string>(result.text) : std::nullopt);
-    prepareContinuation(session, rawContext);
-    flushQueuedPostExhaustionAccept();
+    workAhead_.prepareContinuation(session, rawContext);
+    acceptance_.flushQueuedPostExhaustionAccept();
 }
 
 // ============================================================================
@@ -518,7 +517,7 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     const FocusSnapshot& snapshot = focusModel_.snapshot();
     if (!snapshot.context) return;
     const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
-    const std::optional<SuggestionResult> rebased = rebasedPartial(partial, *snapshot.context, context);
+    const std::optional<SuggestionResult> rebased = workAhead_.rebasedPartial(partial, *snapshot.context, context);
     if (!rebased) return;
 
     const std::string& preceding = context.precedingText;
@@ -566,24 +565,19 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     overlay_.show(session.remainingVisibleText(), context, false);
 }
 
-std::optional<SuggestionResult> SuggestionCoordinator::rebasedPartial(const SuggestionResult& partial,
-                                                                      const FocusedInputSnapshot& snapshot,
-                                                                      const FocusedInputContext& context) {
-    if (typingPrediction_) {
-        std::optional<SuggestionResult> rebased =
-            typingPrediction_->rebasedResult(partial, snapshot, context.generation);
-        if (!rebased) return std::nullopt;
-        if (!rebased->text.empty() && rebasedPredictionRejection(rebased->text, snapshot)) return std::nullopt;
-        return rebased;
-    }
-    if (partial.generation == context.generation) return partial;
-    const FocusedInputContext* expected = speculativeBet_.expected();
-    if (!expected || partial.generation != expected->generation) return std::nullopt;
-    if (!(expected->sessionIdentity() == context.sessionIdentity()) || expected->textState() != context.textState())
-        return std::nullopt;
-    SuggestionResult rebased = partial;
-    rebased.generation = context.generation;
-    return rebased;
+SuggestionRequest SuggestionCoordinator::buildSpeculationRequest(const FocusedInputContext& stamped,
+                                                                 const FocusedInputSnapshot& clipboardField,
+                                                                 const FocusedInputContext& excerptContext) {
+    std::optional<std::string> excerpt;
+    if (permissionManager_.screenRecordingGranted()) excerpt = visualContextCoordinator_.excerptText(excerptContext);
+    return buildRequest(stamped, clipboardField, excerpt).request;
+}
+
+void SuggestionCoordinator::waitForTypingPause(std::uint64_t workID, std::function<void(bool stillCurrent)> then) {
+    double delay = 0;
+    if (const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context)
+        delay = scheduler_.typingPauseDelay(interactionState_.contextBuffer().update(*focused));
+    scheduler_.waitForTypingPause(workID, delay, std::move(then));
 }
 
 }  // namespace dravel
