@@ -195,6 +195,7 @@ protected:
             .capture = s.capture,
             .spellChecker = s.spellChecker,
             .languageRecognizer = s.languageRecognizer,
+            .textRecognizer = s.textRecognizer,
             .ui = s.ui,
             .processIdentifier = s.processIdentifier,
             .gpuRegistry = s.gpuRegistry,
