@@ -92,7 +92,7 @@ SuggestionAcceptanceController::SuggestionAcceptanceController(Services services
     acceptedWordCount_.set(storedCount < 0 ? 0 : storedCount);
 }
 
-SuggestionAcceptanceController::~SuggestionAcceptanceController() { *alive_ = false; }
+SuggestionAcceptanceController::~SuggestionAcceptanceController() { lifetime_.invalidate(); }
 
 double SuggestionAcceptanceController::uptimeSeconds() const {
     return std::chrono::duration<double>(s_.runLoop.clock().now().time_since_epoch()).count();
@@ -256,9 +256,9 @@ void SuggestionAcceptanceController::passAcceptKeyThrough(const std::string& rea
     host_.resetSuggestionState(true, false);
     s_.overlay.hide(reason);
     host_.setPhase(SuggestionPipelinePhase::idle());
-    s_.runLoop.post(guarded([this, reason, workID = host_.latestWorkID(), generation] {
+    s_.runLoop.post(lifetime_, [this, reason, workID = host_.latestWorkID(), generation] {
         host_.logStage("tab-passed-through", workID, generation, reason);
-    }));
+    });
 }
 
 // ---- Insertion --------------------------------------------------------------------
@@ -299,7 +299,7 @@ bool SuggestionAcceptanceController::commitAcceptance(const SuggestionAcceptance
         return false;
     }
 
-    s_.runLoop.post(guarded([this, chunk, session] { recordAcceptedChunk(chunk, session); }));
+    s_.runLoop.post(lifetime_, [this, chunk, session] { recordAcceptedChunk(chunk, session); });
     lastAcceptanceAt_ = uptimeSeconds();
     s_.focusModel.invalidateStaticTextRunWalk();
     const long chunkLength = static_cast<long>(text::graphemeCount(chunk));
@@ -315,10 +315,10 @@ bool SuggestionAcceptanceController::commitAcceptance(const SuggestionAcceptance
         host_.setPhase(SuggestionPipelinePhase::ready());
         s_.overlay.showRemainingTail(progress.advancedSession->remainingVisibleText(), accepted, live);
         scheduleChunkRefresh();
-        s_.runLoop.post(guarded([this, keyLabel, generation = live.generation] {
+        s_.runLoop.post(lifetime_, [this, keyLabel, generation = live.generation] {
             host_.logStage(keyLabel + "-accepted-chunk", host_.latestWorkID(), generation,
                      "Inserted the next suggestion chunk and kept the remaining tail active.");
-        }));
+        });
         return true;
     }
 
@@ -328,10 +328,10 @@ bool SuggestionAcceptanceController::commitAcceptance(const SuggestionAcceptance
     s_.overlay.hideAfterAcceptance(keyLabel, false);
     host_.setPhase(SuggestionPipelinePhase::idle());
     lastAcceptedTail_ = AcceptedSuggestionTail{chunk, live.precedingText};
-    s_.runLoop.post(guarded([this, keyLabel, generation = live.generation] {
+    s_.runLoop.post(lifetime_, [this, keyLabel, generation = live.generation] {
         host_.logStage(keyLabel + "-accepted-final-chunk", host_.latestWorkID(), generation,
                  "Inserted the final suggestion chunk and queued a refresh.");
-    }));
+    });
     const FocusedInputSnapshot expected = afterInserting(field, typed);
     if (SuggestionRequest::isPrefixEligible(expected.precedingText, settings_.suggestWithinWords))
         armPostExhaustionWindow();
@@ -365,17 +365,17 @@ void SuggestionAcceptanceController::addAcceptedWords(std::string_view text) {
 }
 
 void SuggestionAcceptanceController::scheduleChunkRefresh() {
-    chunkRefreshTimer_ = s_.runLoop.postAfter(kChunkRefreshDelay, guarded([this] {
+    chunkRefreshTimer_ = s_.runLoop.postAfter(kChunkRefreshDelay, lifetime_, [this] {
         s_.focusModel.refreshNow();
         const FocusSnapshot current = s_.focusModel.snapshot();
         host_.reconcileActiveSession(current);
-    }));
+    });
 }
 
 // ---- Post-exhaustion window --------------------------------------------------------
 
 void SuggestionAcceptanceController::armPostExhaustionWindow() {
-    acceptKeyHold_.arm(guarded([this] { closePostExhaustionWindow(); }));
+    acceptKeyHold_.arm(lifetime_.bind([this] { closePostExhaustionWindow(); }));
 }
 
 void SuggestionAcceptanceController::closePostExhaustionWindow() {
@@ -524,9 +524,9 @@ bool SuggestionAcceptanceController::acceptTypoCorrection(const ActiveSuggestion
     host_.resetSuggestionState(false, continuationTakesOver);
     s_.overlay.hideAfterAcceptance(keyLabel, true);
     host_.setPhase(SuggestionPipelinePhase::idle());
-    s_.runLoop.post(guarded([this, inserted, keyLabel, workID = host_.latestWorkID(), session] {
+    s_.runLoop.post(lifetime_, [this, inserted, keyLabel, workID = host_.latestWorkID(), session] {
         finishAcceptedCorrection(inserted, keyLabel, workID, session);
-    }));
+    });
     armPostExhaustionWindow();
     host_.startHostPublishPoll(true);
     beginReplacementCheck(rawContext, *expected);
@@ -544,16 +544,17 @@ void SuggestionAcceptanceController::finishAcceptedCorrection(const std::string&
 
 void SuggestionAcceptanceController::beginReplacementCheck(const FocusedInputSnapshot& before,
                                                   const FocusedInputSnapshot& expected) {
-    const std::uint64_t generation = ++replacementCheckGeneration_;
+    const platform::WorkTicket::Ticket ticket = replacementCheckTicket_.issue();
     replacementCheck_ = ReplacementCheck{HostPublishBaseline::from(&before, true), expected.elementIdentifier,
-                                         expected.precedingText, generation};
-    replacementCheckTimer_ = s_.runLoop.postAfter(kReplacementCheckInterval, guarded([this, generation] {
-                           replacementCheckTick(generation, kReplacementCheckIntervalMilliseconds);
-                       }));
+                                         expected.precedingText};
+    replacementCheckTimer_ = s_.runLoop.postAfter(kReplacementCheckInterval, lifetime_, [this, ticket] {
+                           replacementCheckTick(ticket, kReplacementCheckIntervalMilliseconds);
+                       });
 }
 
-void SuggestionAcceptanceController::replacementCheckTick(std::uint64_t generation, std::int64_t elapsedMilliseconds) {
-    if (!replacementCheck_ || replacementCheck_->generation != generation) return;
+void SuggestionAcceptanceController::replacementCheckTick(platform::WorkTicket::Ticket ticket,
+                                                          std::int64_t elapsedMilliseconds) {
+    if (!replacementCheck_ || !replacementCheckTicket_.isCurrent(ticket)) return;
     const FocusSnapshot& snapshot = s_.focusModel.snapshot();
     const FocusedInputSnapshot* input = snapshot.context ? &*snapshot.context : nullptr;
     if (!SuggestionSessionReconciler::hostHasPublished(replacementCheck_->baseline, input)) {
@@ -561,10 +562,10 @@ void SuggestionAcceptanceController::replacementCheckTick(std::uint64_t generati
             replacementCheck_.reset();
             return;
         }
-        replacementCheckTimer_ = s_.runLoop.postAfter(kReplacementCheckInterval, guarded([this, generation, elapsedMilliseconds] {
-                               replacementCheckTick(generation,
+        replacementCheckTimer_ = s_.runLoop.postAfter(kReplacementCheckInterval, lifetime_, [this, ticket, elapsedMilliseconds] {
+                               replacementCheckTick(ticket,
                                                     elapsedMilliseconds + kReplacementCheckIntervalMilliseconds);
-                           }));
+                           });
         return;
     }
     const ReplacementCheck check = std::move(*replacementCheck_);

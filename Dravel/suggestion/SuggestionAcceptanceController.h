@@ -33,7 +33,9 @@
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/runloop/Published.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/runloop/WorkTicket.h"
 
 #include <cstdint>
 #include <functional>
@@ -162,7 +164,6 @@ private:
         HostPublishBaseline baseline;
         std::string elementIdentifier;
         std::string expectedPrecedingText;
-        std::uint64_t generation = 0;
     };
 
     bool routeAcceptWordKey(bool isAutorepeat, bool isPlainTab);
@@ -182,16 +183,9 @@ private:
     void finishAcceptedCorrection(const std::string& insertedText, const std::string& keyLabel, std::uint64_t workID,
                                   const ActiveSuggestionSession& session);
     void beginReplacementCheck(const FocusedInputSnapshot& before, const FocusedInputSnapshot& expected);
-    void replacementCheckTick(std::uint64_t generation, std::int64_t elapsedMilliseconds);
+    void replacementCheckTick(platform::WorkTicket::Ticket check, std::int64_t elapsedMilliseconds);
     double uptimeSeconds() const;
 
-    // A callback that runs `body` only while this controller lives.
-    template <typename F>
-    auto guarded(F body) {
-        return [alive = std::weak_ptr<bool>(alive_), this, body = std::move(body)](auto&&... args) {
-            if (auto token = alive.lock(); token && *token) body(std::forward<decltype(args)>(args)...);
-        };
-    }
 
     Services s_;
     SuggestionAcceptanceHost& host_;
@@ -206,10 +200,11 @@ private:
     std::optional<AcceptedSuggestionTail> lastAcceptedTail_;
     platform::Published<std::int64_t> acceptedWordCount_;
     std::optional<ReplacementCheck> replacementCheck_;
-    std::uint64_t replacementCheckGeneration_ = 0;
+    platform::WorkTicket replacementCheckTicket_;
     platform::TimerHandle chunkRefreshTimer_;
     platform::TimerHandle replacementCheckTimer_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last, so that it ends before the members its callbacks touch.
+    platform::Lifetime lifetime_;
 
     friend struct SuggestionCoordinatorLifecycleProbe;
 };

@@ -73,7 +73,7 @@ void SuggestionCoordinator::scheduleSuggestion(std::int64_t elapsedMilliseconds)
 
     const SuggestionScheduler::Debounce debounce =
         scheduler_.debounce(elapsedMilliseconds, settingsSnapshot_.selectedEngine,
-                            settingsSnapshot_.debounceMilliseconds, guarded([this](std::uint64_t id) { runScheduledWork(id); }));
+                            settingsSnapshot_.debounceMilliseconds, lifetime_.bind([this](std::uint64_t id) { runScheduledWork(id); }));
     state_ = SuggestionPipelinePhase::debouncing();
 
     if (log_.enabled(platform::LogLevel::debug)) {
@@ -87,7 +87,7 @@ void SuggestionCoordinator::runScheduledWork(std::uint64_t workID) {
     if (workID != scheduler_.latestWorkID()) return;
     // A cache reset still running finishes first; the request then checks
     // again that this work is the newest.
-    scheduler_.awaitPendingCacheReset(guarded([this, workID] { runGenerationRequest(workID); }));
+    scheduler_.awaitPendingCacheReset(lifetime_.bind([this, workID] { runGenerationRequest(workID); }));
 }
 
 // ============================================================================
@@ -251,8 +251,8 @@ void SuggestionCoordinator::reconcileFocusSnapshot(const FocusSnapshot& snapshot
         (void)interactionState_.contextBuffer().update(input);
 
         // Let the engine prepare for the new field while the user settles in.
-        runLoop_.post(guarded([this, input, settings = settingsSnapshot_, configuration = configuration_] {
-            scheduler_.awaitPendingCacheReset(guarded([this, input, settings, configuration] {
+        runLoop_.post(lifetime_, [this, input, settings = settingsSnapshot_, configuration = configuration_] {
+            scheduler_.awaitPendingCacheReset(lifetime_.bind([this, input, settings, configuration] {
                 if (input.isSecure) return;
                 const FocusedInputContext context(input, 0);
                 const std::optional<std::string> clipboardText = clipboardContext(input);
@@ -267,7 +267,7 @@ void SuggestionCoordinator::reconcileFocusSnapshot(const FocusSnapshot& snapshot
                                              promptBuildServices);
                 suggestionEngine_.prewarm(built.request);
             }));
-        }));
+        });
 
         if (predictionCarriesOver) scheduleSuggestion(0);
         return;
@@ -454,10 +454,10 @@ void SuggestionCoordinator::handleInjectedContextReady(const FocusedInputIdentit
     logStage("screen-context-held", scheduler_.latestWorkID(), latestGenerationNumber_,
              "Deferred a screen-context change for " + std::to_string(remainingHold) + "ms after an accept.");
     deferredScreenContextRetirement_ =
-        runLoop_.postAfter(std::chrono::milliseconds(remainingHold), guarded([this, identity] {
+        runLoop_.postAfter(std::chrono::milliseconds(remainingHold), lifetime_, [this, identity] {
                                deferredScreenContextRetirement_ = platform::TimerHandle();
                                handleInjectedContextReady(identity);
-                           }));
+                           });
 }
 
 }  // namespace dravel

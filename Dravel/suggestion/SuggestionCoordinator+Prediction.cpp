@@ -174,7 +174,7 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
     if (outcome.kind != SeamOutcome::Kind::accept) return false;
     const double now = uptimeSeconds();
     if (outputGuard_.wasDismissed(context, outcome.text, now)) return false;
-    if (scheduler_.typingPauseDelay(context) != 0) return false;
+    if (scheduler_.typingPauseDelay(context) != platform::Duration::zero()) return false;
 
     acceptance_.forgetLastAcceptedTail();
     latestGenerationNumber_ = context.generation;
@@ -224,7 +224,7 @@ void SuggestionCoordinator::launchGeneration(const SuggestionRequest& request, c
     const bool streamsToOverlay = settingsSnapshot_.streamSuggestionsWhileGenerating;
     const bool streamsPartials = streamsToOverlay || workAhead_.typingPrediction().has_value();
     scheduler_.work().startGeneration(
-        workID, guarded([this, request, workID, streamsPartials, streamsToOverlay](platform::CancellationToken token) {
+        workID, lifetime_.bind([this, request, workID, streamsPartials, streamsToOverlay](platform::CancellationToken token) {
             runGeneration(request, workID, streamsPartials, streamsToOverlay, std::move(token));
         }));
 }
@@ -233,11 +233,11 @@ void SuggestionCoordinator::runGeneration(const SuggestionRequest& request, std:
                                           bool streamsToOverlay, platform::CancellationToken cancellation) {
     SuggestionPartialHandler onPartial;
     if (streamsPartials) {
-        onPartial = guarded([this, workID, streamsToOverlay](const SuggestionResult& partial) {
+        onPartial = lifetime_.bind([this, workID, streamsToOverlay](const SuggestionResult& partial) {
             workAhead_.handlePartialResult(partial, workID, streamsToOverlay);
         });
     }
-    auto completion = guarded([this, workID, cancellation](SuggestionGenerationOutcome outcome) {
+    auto completion = lifetime_.bind([this, workID, cancellation](SuggestionGenerationOutcome outcome) {
         const bool current = workID == scheduler_.latestWorkID();
         if (outcome) {
             if (cancellation.isCancelled() || !current) return;
@@ -278,7 +278,7 @@ void SuggestionCoordinator::startSpeculativeRequest(const FocusedInputSnapshot& 
     latestRequestPrecedingText_ = context.precedingText;
 
     const std::uint64_t workID = scheduler_.work().schedule(
-        0, guarded([this, request = std::move(built.request), context](std::uint64_t scheduledWorkID) {
+        0, lifetime_.bind([this, request = std::move(built.request), context](std::uint64_t scheduledWorkID) {
             launchGeneration(request, context, scheduledWorkID);
         }));
     state_ = SuggestionPipelinePhase::generating();
@@ -295,7 +295,7 @@ void SuggestionCoordinator::deliverGeneratedResult(const SuggestionResult& resul
     suggestionStreamingState_.pendingPartial.reset();
     delayedStreamPresentation_.cancel();
     delayedStreamPresentation_ = platform::TimerHandle();
-    waitForTypingPause(workID, guarded([this, result, workID](bool stillCurrent) {
+    waitForTypingPause(workID, lifetime_.bind([this, result, workID](bool stillCurrent) {
                            if (stillCurrent) continueDelivery(result, workID);
                        }));
 }
@@ -378,7 +378,7 @@ void SuggestionCoordinator::enqueueStreamedPartial(const SuggestionResult& parti
     suggestionStreamingState_.pendingPartial = SuggestionStreamingState::PendingPartial{partial, workID};
     if (suggestionStreamingState_.isDrainScheduled) return;
     suggestionStreamingState_.isDrainScheduled = true;
-    runLoop_.post(guarded([this] { drainPendingPartial(); }));
+    runLoop_.post(lifetime_, [this] { drainPendingPartial(); });
 }
 
 void SuggestionCoordinator::drainPendingPartial() {
@@ -531,12 +531,11 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     const double now = uptimeSeconds();
     if (outputGuard_.wasDismissed(context, allowed, now)) return;
 
-    const double delay = scheduler_.typingPauseDelay(context);
-    if (delay > 0) {
+    const platform::Duration delay = scheduler_.typingPauseDelay(context);
+    if (delay > platform::Duration::zero()) {
         delayedStreamPresentation_.cancel();
         delayedStreamPresentation_ =
-            runLoop_.postAfter(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(delay)),
-                               guarded([this, partial, workID] { applyStreamedPartial(partial, workID); }));
+            runLoop_.postAfter(delay, lifetime_, [this, partial, workID] { applyStreamedPartial(partial, workID); });
         return;
     }
 
@@ -573,8 +572,9 @@ SuggestionRequest SuggestionCoordinator::buildSpeculationRequest(const FocusedIn
     return buildRequest(stamped, clipboardField, excerpt).request;
 }
 
-void SuggestionCoordinator::waitForTypingPause(std::uint64_t workID, std::function<void(bool stillCurrent)> then) {
-    double delay = 0;
+void SuggestionCoordinator::waitForTypingPause(std::uint64_t workID,
+                                               platform::OnceCallback<void(bool stillCurrent)> then) {
+    platform::Duration delay = platform::Duration::zero();
     if (const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context)
         delay = scheduler_.typingPauseDelay(interactionState_.contextBuffer().update(*focused));
     scheduler_.waitForTypingPause(workID, delay, std::move(then));

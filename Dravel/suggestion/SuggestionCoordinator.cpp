@@ -153,36 +153,33 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
     visualContextStatus_.set(visualContextCoordinator_.status());
     latestVisualContextText_.set(visualContextCoordinator_.readyExcerptText());
 
-    cancellables_.insert(focusModel_.subscribeSnapshot(guarded([this](const FocusSnapshot& snapshot) {
+    cancellables_.insert(focusModel_.subscribeSnapshot(lifetime_.bind([this](const FocusSnapshot& snapshot) {
         handleFocusSnapshotChange(snapshot);
     })));
     cancellables_.insert(
-        permissionManager_.accessibilityGrantedPublisher(guarded([this](bool) { handlePermissionChange(); })));
+        permissionManager_.accessibilityGrantedPublisher(lifetime_.bind([this](bool) { handlePermissionChange(); })));
     cancellables_.insert(
-        permissionManager_.screenRecordingGrantedPublisher(guarded([this](bool) { handlePermissionChange(); })));
+        permissionManager_.screenRecordingGrantedPublisher(lifetime_.bind([this](bool) { handlePermissionChange(); })));
     cancellables_.insert(
-        lowPowerModeProvider_.lowPowerModePublisher(guarded([this](bool) { handleLowPowerModeChange(); })));
+        lowPowerModeProvider_.lowPowerModePublisher(lifetime_.bind([this](bool) { handleLowPowerModeChange(); })));
 
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_;
     inputMonitor_.onEvent = [this, alive](const CapturedInputEvent& event) {
-        auto token = alive.lock();
-        return token && *token && handleCapturedInputEvent(event);
+        return alive.isAlive() && handleCapturedInputEvent(event);
     };
-    inputMonitor_.onSuppressedSyntheticInput = guarded([this] { handleSuppressedSyntheticInput(); });
+    inputMonitor_.onSuppressedSyntheticInput = lifetime_.bind([this] { handleSuppressedSyntheticInput(); });
     inputMonitor_.shouldConsumeAcceptKeyProvider = [this, alive] {
-        auto token = alive.lock();
-        return token && *token && shouldConsumeAcceptKey();
+        return alive.isAlive() && shouldConsumeAcceptKey();
     };
-    overlay_.connect(guarded([this](const OverlayState& state) { handleOverlayStateChange(state); }));
+    overlay_.connect(lifetime_.bind([this](const OverlayState& state) { handleOverlayStateChange(state); }));
     visualContextCoordinator_.onStateChange =
-        guarded([this](const VisualContextStatus& status, const std::optional<std::string>& text) {
+        lifetime_.bind([this](const VisualContextStatus& status, const std::optional<std::string>& text) {
             handleVisualContextUpdate(status, text);
         });
     visualContextCoordinator_.onInjectedContextReady =
-        guarded([this](const FocusedInputIdentity& identity) { handleInjectedContextReady(identity); });
+        lifetime_.bind([this](const FocusedInputIdentity& identity) { handleInjectedContextReady(identity); });
     visualContextCoordinator_.refreshContextProvider = [this, alive]() -> std::optional<FocusedInputSnapshot> {
-        auto token = alive.lock();
-        if (!token || !*token) return std::nullopt;
+        if (!alive.isAlive()) return std::nullopt;
         return currentContextForVisualCapture();
     };
 
@@ -190,7 +187,7 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
     // is already in force.
     auto skippedFirst = std::make_shared<bool>(false);
     cancellables_.insert(suggestionSettings_.subscribeSettingsSnapshot(
-        guarded([this, skippedFirst](const SuggestionSettingsSnapshot& snapshot) {
+        lifetime_.bind([this, skippedFirst](const SuggestionSettingsSnapshot& snapshot) {
             if (!*skippedFirst) {
                 *skippedFirst = true;
                 return;
@@ -201,7 +198,7 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
     *skippedFirst = true;
 }
 
-SuggestionCoordinator::~SuggestionCoordinator() { *alive_ = false; }
+SuggestionCoordinator::~SuggestionCoordinator() { lifetime_.invalidate(); }
 
 double SuggestionCoordinator::uptimeSeconds() const {
     return std::chrono::duration<double>(runLoop_.clock().now().time_since_epoch()).count();
@@ -291,11 +288,11 @@ void SuggestionCoordinator::handleVisualContextUpdate(const VisualContextStatus&
 }
 
 std::optional<FocusedInputSnapshot> SuggestionCoordinator::currentContextForVisualCapture() {
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_;
     focusModel_.refreshNow();
     // The refresh may have run the snapshot handler, which cannot end this
-    // object's life; the check mirrors the weak capture of the callback.
-    if (auto token = alive.lock(); !token || !*token) return std::nullopt;
+    // object's life; the check mirrors the owner check of the callback.
+    if (!alive.isAlive()) return std::nullopt;
     const FocusSnapshot& snapshot = focusModel_.snapshot();
     if (!snapshot.context || snapshot.context->isSecure || !allowsVisualContext(snapshot)) return std::nullopt;
     return *snapshot.context;

@@ -5,12 +5,13 @@
 // permission, power and settings changes; it decides when to generate, asks
 // the engine, guards and shows the result and carries out acceptance.
 //
-// Everything runs on the main thread. Asynchronous steps hold the
-// coordinator, or the controller that posted them, through its `alive_`
-// token and compare a counter (a work ID, the context generation, the
-// host-publication poll generation, the continuation work ID or the
-// post-exhaustion backstop generation) before they touch anything;
-// superseded work ends silently. The acceptance controller and work ahead
+// Everything runs on the main thread. Asynchronous steps are posted for the
+// coordinator, or the controller that posted them, as their owner (its
+// `lifetime_`: the run loop drops them once the owner is gone) and check
+// that their work is still wanted (a work ID, the context generation, the
+// host-publication poll generation, a work ticket of the engine-cache reset
+// or of a replacement check, the post-exhaustion backstop generation) before
+// they touch anything; superseded work ends silently. The acceptance controller and work ahead
 // reach the coordinator only through their host interfaces, which a private
 // adapter (ControllerHost) implements.
 //
@@ -102,6 +103,8 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/foundation/ProcessInfo.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
+#include "Platform/runloop/OnceCallback.h"
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 
@@ -374,7 +377,8 @@ public:
         workAhead_.handlePartialResult(partial, workID, streamsPartials);
     }
     // Runs `done` when the result has been delivered, abandoned or superseded.
-    void handleFinalResult(const SuggestionResult& result, std::uint64_t workID, std::function<void()> done = {}) {
+    void handleFinalResult(const SuggestionResult& result, std::uint64_t workID,
+                           platform::OnceCallback<void()> done = nullptr) {
         workAhead_.handleFinalResult(result, workID, std::move(done));
     }
     bool typingPredictionCoversHostPublication() { return workAhead_.typingPredictionCoversHostPublication(); }
@@ -384,19 +388,12 @@ public:
     }
     // Waits out the typing-cadence delay of the focused field, then tells
     // whether the work is still current.
-    void waitForTypingPause(std::uint64_t workID, std::function<void(bool stillCurrent)> then);
+    void waitForTypingPause(std::uint64_t workID, platform::OnceCallback<void(bool stillCurrent)> then);
 
 private:
     // Seconds of system uptime on the injected clock.
     double uptimeSeconds() const;
     bool isDebugMode() const;
-    // A callback that runs `body` only while this coordinator lives.
-    template <typename F>
-    auto guarded(F body) {
-        return [alive = std::weak_ptr<bool>(alive_), this, body = std::move(body)](auto&&... args) {
-            if (auto token = alive.lock(); token && *token) body(std::forward<decltype(args)>(args)...);
-        };
-    }
 
     // ---- Collaborators ----------------------------------------------------
     platform::RunLoop& runLoop_;
@@ -505,7 +502,8 @@ private:
     SuggestionRequest buildSpeculationRequest(const FocusedInputContext& stamped, const FocusedInputSnapshot& clipboardField,
                                               const FocusedInputContext& excerptContext);
 
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last, so that it ends before the members its callbacks touch.
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace dravel {
 
@@ -101,7 +102,7 @@ SuggestionWorkAhead::SuggestionWorkAhead(Services services, SuggestionWorkAheadH
       log_(DravelLog::suggestion()),
       continuationWorkController_(services.runLoop) {}
 
-SuggestionWorkAhead::~SuggestionWorkAhead() { *alive_ = false; }
+SuggestionWorkAhead::~SuggestionWorkAhead() { lifetime_.invalidate(); }
 
 double SuggestionWorkAhead::uptimeSeconds() const {
     return std::chrono::duration<double>(s_.runLoop.clock().now().time_since_epoch()).count();
@@ -220,10 +221,10 @@ void SuggestionWorkAhead::startHostPublishPoll(bool awaitingContinuation) {
         HostPublishBaseline::from(snapshot.context ? &*snapshot.context : nullptr, awaitingContinuation);
     const std::uint64_t startedAt = uptimeNanoseconds();
     firstHostPublishTickTimer_ = s_.runLoop.postAfter(kFirstHostPublishTick,
-                       guarded([this, baseline = std::move(baseline), startedAt, generation] {
+                       lifetime_, [this, baseline = std::move(baseline), startedAt, generation] {
                            if (generation != hostPublishPollGeneration_) return;
                            hostPublishPollTick(baseline, startedAt, generation, kFirstHostPublishTickMilliseconds);
-                       }));
+                       });
 }
 
 void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit,
@@ -248,9 +249,9 @@ void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit
     if (elapsedMilliseconds + delay < 400) {
         hostPublishPollTimer_ = s_.runLoop.postAfter(
             std::chrono::milliseconds(delay),
-            guarded([this, preEdit, startedAtUptimeNanoseconds, generation, next = elapsedMilliseconds + delay] {
+            lifetime_, [this, preEdit, startedAtUptimeNanoseconds, generation, next = elapsedMilliseconds + delay] {
                 hostPublishPollTick(preEdit, startedAtUptimeNanoseconds, generation, next);
-            }));
+            });
         return;
     }
 
@@ -274,7 +275,7 @@ void SuggestionWorkAhead::validateSpeculation(const std::optional<FocusedInputSn
             const std::uint64_t workID = parked->workID;
             FocusedInputContext expected = parked->expected;
             speculativeBet_ = SpeculativeBet::awaitingPublish(std::move(expected));
-            s_.runLoop.post(guarded([this, result = std::move(result), workID] { host_.deliverGeneratedResult(result, workID); }));
+            s_.runLoop.post(lifetime_, [this, result = std::move(result), workID] { host_.deliverGeneratedResult(result, workID); });
         }
         return;
     }
@@ -356,20 +357,20 @@ void SuggestionWorkAhead::prepareContinuation(const ActiveSuggestionSession& ses
     const FocusedInputContext requestContext(plan->requestSnapshot, session.baseContext.generation);
     SuggestionRequest request = host_.buildSpeculationRequest(requestContext, rawContext, session.baseContext);
     continuationWorkController_.schedule(
-        0, guarded([this, request = std::move(request), requestContext](std::uint64_t workID) {
+        0, lifetime_.bind([this, request = std::move(request), requestContext](std::uint64_t workID) {
             runContinuationWork(request, requestContext, workID);
         }));
 }
 
 void SuggestionWorkAhead::runContinuationWork(const SuggestionRequest& request,
                                                 const FocusedInputContext& requestContext, std::uint64_t workID) {
-    s_.scheduler.awaitPendingCacheReset(guarded([this, request, requestContext, workID] {
+    s_.scheduler.awaitPendingCacheReset(lifetime_.bind([this, request, requestContext, workID] {
         if (workID != continuationWorkController_.latestWorkID()) return;
         continuationGeneration_.cancel();
         continuationGeneration_ = platform::CancellationToken();
         s_.engine.generateSuggestion(
             request,
-            SuggestionCompletionHandler(guarded([this, requestContext, workID](SuggestionGenerationOutcome outcome) {
+            SuggestionCompletionHandler(lifetime_.bind([this, requestContext, workID](SuggestionGenerationOutcome outcome) {
                 finishContinuationWork(outcome, requestContext, workID);
             })),
             continuationGeneration_);
@@ -464,7 +465,7 @@ bool SuggestionWorkAhead::presentPreparedContinuationIfPublished() {
     hostPublishPollGeneration_ += 1;
     PreparedContinuation ready = std::move(*preparedContinuation_);
     dropPreparedContinuation();
-    s_.scheduler.work().schedule(0, guarded([this, ready = std::move(ready)](std::uint64_t workID) {
+    s_.scheduler.work().schedule(0, lifetime_.bind([this, ready = std::move(ready)](std::uint64_t workID) {
         presentReadyContinuation(ready, ready.answer.text, ready.answer.latency, workID);
     }));
     return true;
@@ -542,7 +543,7 @@ void SuggestionWorkAhead::prefetchContinuation(const ActiveSuggestionSession& af
     const std::uint64_t identityKey = stamped.focusedInputIdentityKey();
     std::string after12(text::suffixGraphemes(remaining, 12));
     s_.engine.generateSuggestion(
-        request, SuggestionCompletionHandler(guarded([this, requestID, requestPreceding, identityKey,
+        request, SuggestionCompletionHandler(lifetime_.bind([this, requestID, requestPreceding, identityKey,
                                                       expectedPreceding = expected.precedingText,
                                                       after12 = std::move(after12)](SuggestionGenerationOutcome outcome) {
             if (!outcome || outcome->text.empty()) return;
@@ -613,10 +614,8 @@ void SuggestionWorkAhead::handlePartialResult(const SuggestionResult& partial, s
 }
 
 void SuggestionWorkAhead::handleFinalResult(const SuggestionResult& result, std::uint64_t workID,
-                                              std::function<void()> done) {
-    auto finish = [&done] {
-        if (done) done();
-    };
+                                              platform::OnceCallback<void()> done) {
+    auto finish = [&done] { done.runIfPending(); };
     if (!typingPrediction_ || result.generation != typingPrediction_->context.generation) {
         clearTypingPrediction();
         host_.deliverGeneratedResult(result, workID);
@@ -632,7 +631,7 @@ void SuggestionWorkAhead::handleFinalResult(const SuggestionResult& result, std:
     }
     candidate.answer = TypingPredictionCandidate::Answer::complete(result);
     candidate.behindSince.reset();
-    if (candidate.typedText.empty() && s_.scheduler.typingPauseDelay(candidate.context) == 0) {
+    if (candidate.typedText.empty() && s_.scheduler.typingPauseDelay(candidate.context) == platform::Duration::zero()) {
         clearTypingPrediction();
         host_.deliverGeneratedResult(result, workID);
         finish();
@@ -645,14 +644,11 @@ void SuggestionWorkAhead::handleFinalResult(const SuggestionResult& result, std:
 void SuggestionWorkAhead::endTypingPredictionDelivery() {
     typingPredictionDelivery_.cancel();
     typingPredictionDelivery_ = platform::TimerHandle();
-    if (auto done = std::move(typingPredictionDeliveryDone_)) {
-        typingPredictionDeliveryDone_ = nullptr;
-        done();
-    }
+    if (auto done = std::exchange(typingPredictionDeliveryDone_, nullptr)) done();
 }
 
 void SuggestionWorkAhead::deliverTypingPrediction(const SuggestionResult& result, std::uint64_t workID,
-                                                    std::function<void()> done) {
+                                                    platform::OnceCallback<void()> done) {
     // One delivery loop at a time: a loop still waiting is superseded.
     endTypingPredictionDelivery();
     typingPredictionDeliveryDone_ = std::move(done);
@@ -677,9 +673,9 @@ void SuggestionWorkAhead::typingPredictionDeliveryPass(const SuggestionResult& r
     const FocusedInputContext stamped = s_.interactionState.contextBuffer().update(*current.context);
     auto nextPass = [this, &result, workID] {
         typingPredictionDelivery_ = s_.runLoop.postAfter(
-            kDeliveryRecheckInterval, guarded([this, result, workID] { typingPredictionDeliveryPass(result, workID); }));
+            kDeliveryRecheckInterval, lifetime_, [this, result, workID] { typingPredictionDeliveryPass(result, workID); });
     };
-    if (s_.scheduler.typingPauseDelay(stamped) != 0) return nextPass();
+    if (s_.scheduler.typingPauseDelay(stamped) != platform::Duration::zero()) return nextPass();
     std::optional<SuggestionResult> rebased =
         typingPrediction_->rebasedResult(result, *current.context, stamped.generation);
     if (!rebased) return nextPass();
@@ -713,7 +709,7 @@ void SuggestionWorkAhead::scheduleTypingPredictionExpiry() {
     if (!deadline) return;
     const std::uint64_t workID = s_.scheduler.latestWorkID();
     typingPredictionExpiry_ = s_.runLoop.postAfter(secondsToDuration(*deadline - uptimeSeconds()),
-                                                 guarded([this, workID] { expireTypingPrediction(workID); }));
+                                                 lifetime_, [this, workID] { expireTypingPrediction(workID); });
 }
 
 void SuggestionWorkAhead::expireTypingPrediction(std::uint64_t workID) {

@@ -39,6 +39,8 @@
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Cancellation.h"
+#include "Platform/runloop/Lifetime.h"
+#include "Platform/runloop/OnceCallback.h"
 #include "Platform/runloop/RunLoop.h"
 
 #include <cstdint>
@@ -199,7 +201,8 @@ public:
     bool typingPredictionCarriesOver(const FocusedInputSnapshot& with) const;
     void handlePartialResult(const SuggestionResult& partial, std::uint64_t workID, bool streamsPartials);
     // Runs `done` when the result has been delivered, abandoned or superseded.
-    void handleFinalResult(const SuggestionResult& result, std::uint64_t workID, std::function<void()> done = {});
+    void handleFinalResult(const SuggestionResult& result, std::uint64_t workID,
+                           platform::OnceCallback<void()> done = nullptr);
     bool typingPredictionCoversHostPublication();
     void restartTypingPrediction(const std::string& reason);
     std::optional<std::string> rebasedPredictionRejection(const std::string& rebasedText,
@@ -229,19 +232,13 @@ private:
                                   std::uint64_t workID);
     void scheduleTypingPredictionExpiry();
     void expireTypingPrediction(std::uint64_t workID);
-    void deliverTypingPrediction(const SuggestionResult& result, std::uint64_t workID, std::function<void()> done);
+    void deliverTypingPrediction(const SuggestionResult& result, std::uint64_t workID,
+                                 platform::OnceCallback<void()> done);
     void typingPredictionDeliveryPass(const SuggestionResult& result, std::uint64_t workID);
     void endTypingPredictionDelivery();
     double uptimeSeconds() const;
     std::uint64_t uptimeNanoseconds() const;
 
-    // A callback that runs `body` only while this object lives.
-    template <typename F>
-    auto guarded(F body) {
-        return [alive = std::weak_ptr<bool>(alive_), this, body = std::move(body)](auto&&... args) {
-            if (auto token = alive.lock(); token && *token) body(std::forward<decltype(args)>(args)...);
-        };
-    }
 
     Services s_;
     SuggestionWorkAheadHost& host_;
@@ -262,9 +259,10 @@ private:
     std::optional<TypingPredictionCandidate> typingPrediction_;
     platform::TimerHandle typingPredictionExpiry_;
     platform::TimerHandle typingPredictionDelivery_;
-    std::function<void()> typingPredictionDeliveryDone_;
+    platform::OnceCallback<void()> typingPredictionDeliveryDone_;
 
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last, so that it ends before the members its callbacks touch.
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel
