@@ -56,8 +56,10 @@ void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
     focusModel_.refreshIfStale();
     if (workID != scheduler_.latestWorkID()) return;
 
-    // A copy: the handlers below may publish a newer snapshot.
-    const FocusSnapshot snapshot = focusModel_.snapshot();
+    // Read in place: every handler below that may publish a newer snapshot
+    // ends this request, and past the stamp the field is read from the
+    // stamped context.
+    const FocusSnapshot& snapshot = focusModel_.snapshot();
     if (auto reason = disableReason(snapshot)) {
         disablePredictions(*reason, false);
         return;
@@ -66,15 +68,14 @@ void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
         disablePredictions(capabilityReasonText(snapshot.capability), false);
         return;
     }
-    const FocusedInputSnapshot& input = *snapshot.context;
-    if (input.isSecure) {
+    if (snapshot.context->isSecure) {
         refuseSecureField();
         return;
     }
-    if (!allowsGeneration(input, snapshot)) return;
-    if (interceptTypo(input, workID)) return;
+    if (!allowsGeneration(*snapshot.context, snapshot)) return;
+    if (interceptTypo(*snapshot.context, workID)) return;
 
-    const FocusedInputContext context = interactionState_.contextBuffer().update(input);
+    FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
     std::optional<std::string> screenText;
     if (permissionManager_.screenRecordingGranted()) screenText = visualContextCoordinator_.excerptText(context);
     if (workID != scheduler_.latestWorkID()) {
@@ -83,7 +84,9 @@ void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
     }
     if (restoreAnchoredSuggestion(context, workID)) return;
 
-    SuggestionRequestBuildResult built = buildRequest(context, input, screenText);
+    // The stamped context is also the clipboard's field: it carries the
+    // field's text and focus sequence as they were read.
+    SuggestionRequestBuildResult built = buildRequest(context, context, screenText);
 
     latestGenerationNumber_ = context.generation;
     latestRequestID_ = built.request.requestID;
@@ -92,7 +95,7 @@ void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
     overlay_.prewarm(context);
     logStage("generating", workID, context.generation, "Requesting a completion for " + context.elementIdentifier + ".",
              isDebugMode() ? std::optional<std::string>(std::move(built.promptPreview)) : std::nullopt);
-    launchGeneration(built.request, context, workID);
+    launchGeneration(std::move(built.request), std::move(context), workID);
 }
 
 void SuggestionCoordinator::refuseSecureField() {
@@ -195,8 +198,10 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
 
 void SuggestionCoordinator::launchGeneration(const SuggestionRequest& request, std::uint64_t workID) {
     if (lastRequestContext_ && lastRequestContext_->first == request.requestID) {
-        const FocusedInputContext context = lastRequestContext_->second;
-        launchGeneration(request, context, workID);
+        // Taken out and stored again by the launch.
+        FocusedInputContext context = std::move(lastRequestContext_->second);
+        lastRequestContext_.reset();
+        launchGeneration(request, std::move(context), workID);
         return;
     }
     // A request built elsewhere: its caret context is all that is known.
@@ -210,21 +215,22 @@ void SuggestionCoordinator::launchGeneration(const SuggestionRequest& request, s
     context.fieldPlaceholder = request.context.fieldPlaceholder;
     context.focusedURLString = request.context.focusedURLString;
     context.generation = request.generation;
-    launchGeneration(request, context, workID);
+    launchGeneration(request, std::move(context), workID);
 }
 
-void SuggestionCoordinator::launchGeneration(const SuggestionRequest& request, const FocusedInputContext& context,
+void SuggestionCoordinator::launchGeneration(SuggestionRequest request, FocusedInputContext context,
                                              std::uint64_t workID) {
-    lastRequestContext_.emplace(request.requestID, context);
     suggestionStreamingState_.isFinalized = false;
     suggestionStreamingState_.pendingPartial.reset();
     suggestionStreamingState_.renderedText.reset();
     outputGuard_.beginRequest();
     workAhead_.beginTypingPrediction(context);
+    lastRequestContext_.emplace(request.requestID, std::move(context));
     const bool streamsToOverlay = settingsSnapshot_.streamSuggestionsWhileGenerating;
     const bool streamsPartials = streamsToOverlay || workAhead_.typingPrediction().has_value();
     scheduler_.work().startGeneration(
-        workID, lifetime_.bind([this, request, workID, streamsPartials, streamsToOverlay](platform::CancellationToken token) {
+        workID, lifetime_.bind([this, request = std::move(request), workID, streamsPartials,
+                                streamsToOverlay](platform::CancellationToken token) {
             runGeneration(request, workID, streamsPartials, streamsToOverlay, std::move(token));
         }));
 }
@@ -268,7 +274,7 @@ void SuggestionCoordinator::startSpeculativeRequest(const FocusedInputSnapshot& 
             return;
     }
 
-    const FocusedInputContext context = interactionState_.contextBuffer().update(expecting);
+    FocusedInputContext context = interactionState_.contextBuffer().update(expecting);
     workAhead_.betOn(context);
     std::optional<std::string> screenText;
     if (permissionManager_.screenRecordingGranted()) screenText = visualContextCoordinator_.excerptText(context);
@@ -277,12 +283,15 @@ void SuggestionCoordinator::startSpeculativeRequest(const FocusedInputSnapshot& 
     latestRequestID_ = built.request.requestID;
     latestRequestPrecedingText_ = context.precedingText;
 
+    const std::uint64_t generation = context.generation;
+    // The work runs at most once: it hands its request and context on.
     const std::uint64_t workID = scheduler_.work().schedule(
-        0, lifetime_.bind([this, request = std::move(built.request), context](std::uint64_t scheduledWorkID) {
-            launchGeneration(request, context, scheduledWorkID);
+        0, lifetime_.bind([this, request = std::move(built.request),
+                           context = std::move(context)](std::uint64_t scheduledWorkID) mutable {
+            launchGeneration(std::move(request), std::move(context), scheduledWorkID);
         }));
     state_ = SuggestionPipelinePhase::generating();
-    logStage("speculative-generating", workID, context.generation, message);
+    logStage("speculative-generating", workID, generation, message);
 }
 
 // ============================================================================
@@ -306,7 +315,7 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
     focusModel_.refreshIfStale();
     if (workID != scheduler_.latestWorkID()) return;
 
-    const FocusSnapshot snapshot = focusModel_.snapshot();
+    const FocusSnapshot& snapshot = focusModel_.snapshot();
     if (auto reason = disableReason(snapshot)) {
         disablePredictions(*reason, false);
         return;
@@ -315,7 +324,7 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
         disablePredictions(capabilityReasonText(snapshot.capability), false);
         return;
     }
-    const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
+    FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
     const std::optional<AcceptedSuggestionTail> tail = acceptance_.takeLastAcceptedTail();
 
     const bool debug = isDebugMode();
@@ -369,7 +378,7 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
         }
     }
 
-    applyGeneratedSuggestion(result, workID, context, *snapshot.context);
+    applyGeneratedSuggestion(result, workID, std::move(context), *snapshot.context);
 }
 
 void SuggestionCoordinator::enqueueStreamedPartial(const SuggestionResult& partial, std::uint64_t workID) {
@@ -429,7 +438,7 @@ void SuggestionCoordinator::dropSuggestion(SuggestionOverlayBridge::HideReason h
 }
 
 void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& result, std::uint64_t workID,
-                                                     const FocusedInputContext& context,
+                                                     FocusedInputContext context,
                                                      const FocusedInputSnapshot& rawContext) {
     const std::string& preceding = context.precedingText;
     if (suggestionStartsWithAttachingPunctuation(result.text, preceding)) {
@@ -477,15 +486,18 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
     latestGenerationNumber_ = context.generation;
     qualityMetricsStore_.recordShown(result.suppressionReason);
     const std::string finalText = outputGuard_.finalText(preceding, candidate, allowed, true);
+    // The session takes the context over; it is read from there on.
     const ActiveSuggestionSession session(
-        context, finalText, SuggestionOutputGuard::initialVisibleCount(finalText, allowed, isPartialAllowance),
+        std::move(context), finalText,
+        SuggestionOutputGuard::initialVisibleCount(finalText, allowed, isPartialAllowance),
         settingsSnapshot_.showFollowingWords, 0, result.latency, SuggestionKind::continuation());
+    const FocusedInputContext& shown = session.baseContext;
     interactionState_.track(session);
-    suggestionAnchorCache_.record(identityKey, preceding, finalText);
+    suggestionAnchorCache_.record(identityKey, shown.precedingText, finalText);
     workAhead_.allowPrefetch();
     state_ = SuggestionPipelinePhase::ready();
-    if (!isComposing(context.hostMarkedTextRange))
-        overlay_.show(session.remainingVisibleText(), context, false);
+    if (!isComposing(shown.hostMarkedTextRange))
+        overlay_.show(session.remainingVisibleText(), shown, false);
     else
         holdForHostMarkedText();
     const bool debug = isDebugMode();

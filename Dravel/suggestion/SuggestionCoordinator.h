@@ -276,8 +276,9 @@ public:
     // ======================================================================
     // Output guard
     // ======================================================================
-    void applyGeneratedSuggestion(const SuggestionResult& result, std::uint64_t workID,
-                                  const FocusedInputContext& context, const FocusedInputSnapshot& rawContext);
+    // Takes the stamped context over: the session shown keeps it.
+    void applyGeneratedSuggestion(const SuggestionResult& result, std::uint64_t workID, FocusedInputContext context,
+                                  const FocusedInputSnapshot& rawContext);
 
     // ======================================================================
     // Streaming
@@ -469,8 +470,8 @@ public:
     PromptBuildServices promptBuildServices;
 
 private:
-    void launchGeneration(const SuggestionRequest& request, const FocusedInputContext& context,
-                          std::uint64_t workID);
+    // Takes the request and its stamped context over: the work keeps them.
+    void launchGeneration(SuggestionRequest request, FocusedInputContext context, std::uint64_t workID);
     void continueDelivery(const SuggestionResult& result, std::uint64_t workID);
     void refuseSecureField();
     void dropSuggestion(SuggestionOverlayBridge::HideReason hideReason, std::string_view counter, std::uint64_t workID,

@@ -139,7 +139,7 @@ bool SuggestionWorkAhead::discardPreparedContinuation() {
 
 void SuggestionWorkAhead::discardPreparedContinuationOutside(const FocusedInputSnapshot& input) {
     if (preparedContinuation_ &&
-        !sessionsMatch(input, FocusedInputContext(preparedContinuation_->plan.sourceSnapshot, 0)))
+        !sessionsMatch(input, preparedContinuation_->plan.sourceSnapshot))
         forgetPreparedContinuation();
 }
 
@@ -239,7 +239,7 @@ void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit
     const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
     const bool leftToContinuation =
         preparedContinuation_ && preparedContinuation_->commitment.committed && focused &&
-        sessionsMatch(*focused, FocusedInputContext(preparedContinuation_->plan.sourceSnapshot, 0));
+        sessionsMatch(*focused, preparedContinuation_->plan.sourceSnapshot);
     if (!leftToContinuation && SuggestionSessionReconciler::hostHasPublished(preEdit, focused)) {
         validateSpeculation(focused, startedAtUptimeNanoseconds);
         return;
@@ -424,7 +424,7 @@ void SuggestionWorkAhead::applyContinuationAnswer() {
     if (sourceStillOnOffer) {
         const ActiveSuggestionSession session = tracked->session;
         const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
-        bool onPath = focused && sessionsMatch(*focused, FocusedInputContext(prepared.plan.sourceSnapshot, 0)) &&
+        bool onPath = focused && sessionsMatch(*focused, prepared.plan.sourceSnapshot) &&
                       text::canonicallyEquivalent(focused->trailingText, prepared.plan.sourceSnapshot.trailingText) &&
                       focused->selection.length == 0 && !focused->isSecure;
         std::size_t baseBytes = 0;
