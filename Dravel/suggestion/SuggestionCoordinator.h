@@ -11,33 +11,58 @@
 // that their work is still wanted (a work ID, the context generation, the
 // host-publication poll generation, a work ticket of the engine-cache reset
 // or of a replacement check, the post-exhaustion backstop generation) before
-// they touch anything; superseded work ends silently. The acceptance controller and work ahead
-// reach the coordinator only through their host interfaces, which a private
-// adapter (ControllerHost) implements.
+// they touch anything; superseded work ends silently. The acceptance
+// controller and work ahead reach the coordinator only through their host
+// interfaces, which a private adapter (ControllerHost) implements.
 //
-// One keystroke, from the input monitor to the ghost text:
-//   Dravel/input/InputMonitor.cpp          the event tap classifies the key and calls `onEvent`
-//   SuggestionCoordinator+Input.cpp        handleCapturedInputEvent: a typed character either
-//                                          advances the suggestion on screen (advanceByTypedMatch)
-//                                          or ends it and starts work ahead of the host
-//   SuggestionWorkAhead.cpp                speculateOnTypedCharacter (a request against the
-//                                          expected text) and the host-publication poll, whose
-//                                          tick calls scheduleSuggestion once the host published
-//   SuggestionCoordinator+Lifecycle.cpp    scheduleSuggestion, which asks the scheduler
-//   SuggestionScheduler.cpp                the debounce window from the engine's latencies, then
-//                                          runScheduledWork after any engine-cache reset
-//   SuggestionWorkController.cpp           the debounce and generation tasks and the work ID
-//   SuggestionCoordinator+Prediction.cpp   runGenerationRequest: gates, typo intercept, anchor
-//                                          restore, the request, launchGeneration to the engine
-//   SuggestionWorkAhead.cpp                handlePartialResult / handleFinalResult (typing
-//                                          prediction), then deliverGeneratedResult after the
-//                                          scheduler's typing-pause wait
-//   SuggestionCoordinator+Prediction.cpp   continueDelivery (stale, selection, echo checks) and
-//                                          applyGeneratedSuggestion, which asks the output guard
-//   SuggestionOutputGuard.cpp              the seam verdict, dismissals and the final text
-//   SuggestionOverlayBridge.cpp            show: the overlay geometry from the context, the
-//                                          presenter, the overlay controller draws the ghost text
-// The overlay's state report comes back through handleOverlayStateChange.
+// One keystroke, from the input monitor to the ghost text (a letter typed
+// into a field with no suggestion on screen; the files in the order they
+// take over):
+//   Dravel/input/InputMonitor.cpp           the event tap classifies the key (a text mutation) and
+//                                           calls the coordinator's `onEvent`
+//   SuggestionCoordinator.cpp               the constructor installed that handler and the focus,
+//                                           overlay and settings subscriptions, bound to `lifetime_`
+//   SuggestionCoordinator+Input.cpp         handleCapturedInputEvent: stamps the field for the
+//                                           typing cadence (SuggestionScheduler::recordKeystroke);
+//                                           accept keys go to SuggestionAcceptanceController; with a
+//                                           suggestion on screen handleInputEvent either advances it
+//                                           (advanceByTypedMatch) or ends it, without one
+//                                           handleInputEventWithoutSession ends work in flight; both
+//                                           then start work ahead of the host
+//   SuggestionWorkAhead.cpp                 speculateOnTypedCharacter (through the coordinator's
+//                                           startSpeculativeRequest: a request against the text the
+//                                           host is expected to publish) and startHostPublishPoll,
+//                                           whose tick calls scheduleSuggestion once the host
+//                                           published; a running typing prediction may instead
+//                                           survive the character (retainTypingPrediction)
+//   SuggestionCoordinator+Lifecycle.cpp     scheduleSuggestion (a prepared continuation may show at
+//                                           once instead), then runScheduledWork
+//   SuggestionScheduler.cpp                 the debounce window from the engine's latencies, and the
+//                                           wait for a pending engine-cache reset
+//   SuggestionWorkController.cpp            the debounce and generation tasks and the work ID that
+//                                           tells current work from superseded work
+//   SuggestionCoordinator+Prediction.cpp    runGenerationRequest: gates, typo intercept (to the
+//                                           acceptance controller), anchor restore, the stamped
+//                                           context and the request; launchGeneration hands both to
+//                                           the generation task, runGeneration to the engine
+//   SuggestionWorkAhead.cpp                 handlePartialResult / handleFinalResult: the typing
+//                                           prediction rebases the answer onto what the host
+//                                           published since, then deliverGeneratedResult
+//   SuggestionCoordinator+Prediction.cpp    deliverGeneratedResult waits for a pause in typing
+//                                           (SuggestionScheduler::waitForTypingPause);
+//                                           continueDelivery drops stale, selected and echoed
+//                                           results and settles a speculative bet;
+//                                           applyGeneratedSuggestion asks the output guard
+//   SuggestionOutputGuard.cpp               the seam verdict, dismissals and the final text
+//   SuggestionCoordinator+Prediction.cpp    the session is tracked in SuggestionInteractionState,
+//                                           the anchor cache keeps the text, work ahead prepares the
+//                                           continuation after its last word
+//   SuggestionOverlayBridge.cpp             show: the overlay geometry from the stamped context, the
+//                                           presenter, the overlay controller draws the ghost text
+// The overlay's state report comes back through handleOverlayStateChange,
+// which also tells the acceptance controller whether its accept key is
+// needed. Streamed partials take the same way from handlePartialResult
+// through enqueueStreamedPartial to applyStreamedPartial.
 //
 // The operations are spread over several source files by concern:
 //   SuggestionCoordinator.cpp              construction, lifecycle, resets, clipboard, stage log
