@@ -56,7 +56,7 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
                 const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
                 const std::string remaining = interactionState_.tracked->session.remainingVisibleText();
                 if (!remaining.empty()) {
-                    outputGuard_.recordDismissal(context, remaining, uptimeSeconds());
+                    outputGuard_.recordDismissal(context, remaining, runLoop_.clock().now());
                 }
             }
         } else if (event.kind == Kind::textMutation && snapshot.context) {

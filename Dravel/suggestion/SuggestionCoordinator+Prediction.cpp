@@ -143,7 +143,7 @@ bool SuggestionCoordinator::interceptTypo(const FocusedInputSnapshot& in, std::u
     }
     if (correction && settingsSnapshot_.offerTypoCorrections) {
         const FocusedInputContext context = interactionState_.contextBuffer().update(in);
-        if (outputGuard_.wasDismissed(context, *correction, uptimeSeconds())) {
+        if (outputGuard_.wasDismissed(context, *correction, runLoop_.clock().now())) {
             resetSuggestionState(false, false);
             overlay_.hide(Hide::correctionDismissed);
             state_ = SuggestionPipelinePhase::idle();
@@ -175,8 +175,7 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
     }
     const SeamOutcome outcome = outputGuard_.verdict(context, *remainder, true);
     if (outcome.kind != SeamOutcome::Kind::accept) return false;
-    const double now = uptimeSeconds();
-    if (outputGuard_.wasDismissed(context, outcome.text, now)) return false;
+    if (outputGuard_.wasDismissed(context, outcome.text, runLoop_.clock().now())) return false;
     if (scheduler_.typingPauseDelay(context) != platform::Duration::zero()) return false;
 
     acceptance_.forgetLastAcceptedTail();
@@ -477,7 +476,7 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
     }
 
     const std::uint64_t identityKey = context.focusedInputIdentityKey();
-    if (outputGuard_.wasDismissed(context, allowed, uptimeSeconds())) {
+    if (outputGuard_.wasDismissed(context, allowed, runLoop_.clock().now())) {
         dropSuggestion(Hide::suggestionDismissed, "explicitDismissal", workID,
                        result, {}, {});
         return;
@@ -540,8 +539,7 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     const SeamOutcome outcome = outputGuard_.verdict(context, candidate, false);
     if (outcome.kind != SeamOutcome::Kind::accept) return;
     const std::string& allowed = outcome.text;
-    const double now = uptimeSeconds();
-    if (outputGuard_.wasDismissed(context, allowed, now)) return;
+    if (outputGuard_.wasDismissed(context, allowed, runLoop_.clock().now())) return;
 
     const platform::Duration delay = scheduler_.typingPauseDelay(context);
     if (delay > platform::Duration::zero()) {
