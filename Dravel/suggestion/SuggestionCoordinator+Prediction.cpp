@@ -527,7 +527,7 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     if (workID != scheduler_.latestWorkID()) return;
     const FocusSnapshot& snapshot = focusModel_.snapshot();
     if (!snapshot.context) return;
-    const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
+    FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
     const std::optional<SuggestionResult> rebased = workAhead_.rebasedPartial(partial, *snapshot.context, context);
     if (!rebased) return;
 
@@ -558,7 +558,8 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     std::optional<long> visibleCount;
     if (outcome.isWordCompletionOnly)
         visibleCount = static_cast<long>(std::min(text::graphemeCount(shown), text::graphemeCount(allowed)));
-    ActiveSuggestionSession session(context, shown, visibleCount, settingsSnapshot_.showFollowingWords, 0,
+    // The session takes the context over; it is read from there on.
+    ActiveSuggestionSession session(std::move(context), shown, visibleCount, settingsSnapshot_.showFollowingWords, 0,
                                     partial.latency, SuggestionKind::continuation());
     std::string visibleText = session.remainingVisibleText();
 
@@ -571,7 +572,7 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     interactionState_.track(session);
     if (extendsTracked) return;
     suggestionStreamingState_.renderedText = std::move(visibleText);
-    overlay_.show(session.remainingVisibleText(), context, false);
+    overlay_.show(session.remainingVisibleText(), session.baseContext, false);
 }
 
 SuggestionRequest SuggestionCoordinator::buildSpeculationRequest(const FocusedInputContext& stamped,
