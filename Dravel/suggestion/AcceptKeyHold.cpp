@@ -14,16 +14,14 @@ constexpr auto kPostExhaustionWindow = std::chrono::milliseconds(800);
 AcceptKeyHold::AcceptKeyHold(platform::RunLoop& runLoop, SuggestionInputMonitoring& inputMonitor)
     : runLoop_(runLoop), inputMonitor_(inputMonitor) {}
 
-AcceptKeyHold::~AcceptKeyHold() { *alive_ = false; }
+AcceptKeyHold::~AcceptKeyHold() { lifetime_.invalidate(); }
 
 void AcceptKeyHold::arm(std::function<void()> expired) {
     state_.window = Window::armed;
     const std::uint64_t generation = ++state_.backstopGeneration;
     inputMonitor_.setSuggestionAcceptKeyNeeded(true);
     expiryTimer_ = runLoop_.postAfter(
-        kPostExhaustionWindow,
-        [this, alive = std::weak_ptr<bool>(alive_), generation, expired = std::move(expired)] {
-            if (auto token = alive.lock(); !token || !*token) return;
+        kPostExhaustionWindow, lifetime_, [this, generation, expired = std::move(expired)] {
             if (state_.backstopGeneration != generation) return;
             if (expired) expired();
         });

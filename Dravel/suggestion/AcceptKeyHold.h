@@ -11,6 +11,7 @@
 #include "Dravel/input/InputEvents.h"
 #include "Dravel/input/InputMonitor.h"
 #include "Dravel/session/PostExhaustionAcceptanceWindow.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/RunLoop.h"
 
 #include <functional>
@@ -63,7 +64,8 @@ private:
     PostExhaustionAcceptanceState state_;
     std::vector<HeldAcceptPress> held_;
     platform::TimerHandle expiryTimer_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last, so that it ends before the members its callbacks touch.
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

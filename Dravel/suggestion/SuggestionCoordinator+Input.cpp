@@ -14,7 +14,6 @@ namespace {
 
 using Kind = CapturedInputEvent::Kind;
 
-constexpr std::uint16_t kTabKeyCode = 48;
 constexpr std::size_t kMismatchExpectedCharacters = 24;
 
 using Hide = SuggestionOverlayBridge::HideReason;
@@ -23,28 +22,6 @@ bool isEditingOrMoving(Kind kind) {
     return kind == Kind::textMutation || kind == Kind::navigation || kind == Kind::shortcutMutation ||
            kind == Kind::dismissal;
 }
-
-bool isPlainTab(const CapturedInputEvent& event) {
-    constexpr platform::EventFlags modifiers = platform::kEventFlagMaskCommand | platform::kEventFlagMaskShift |
-                                               platform::kEventFlagMaskAlternate | platform::kEventFlagMaskControl;
-    return event.keyCode == kTabKeyCode && (event.flags & modifiers) == 0;
-}
-
-// Restores the pointer to the accept key being handled when the handler ends.
-class AcceptEventScope {
-public:
-    AcceptEventScope(const CapturedInputEvent*& slot, const CapturedInputEvent& event)
-        : slot_(slot), previous_(slot) {
-        slot_ = &event;
-    }
-    ~AcceptEventScope() { slot_ = previous_; }
-    AcceptEventScope(const AcceptEventScope&) = delete;
-    AcceptEventScope& operator=(const AcceptEventScope&) = delete;
-
-private:
-    const CapturedInputEvent*& slot_;
-    const CapturedInputEvent* previous_;
-};
 
 }  // namespace
 
@@ -55,7 +32,7 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
 
     if (inlineCommandObserver && inlineCommandObserver(event)) {
         overlay_.forgetInput();
-        if (overlay_.isVisible() || interactionState_.tracked || preparedContinuation_ || typingPrediction_) {
+        if (overlay_.isVisible() || interactionState_.tracked || workAhead_.hasWorkAhead()) {
             cancelInFlightWork(false);
             resetSuggestionState(true, false);
             overlay_.hide(Hide::inlineCommandActive);
@@ -70,7 +47,7 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
     }
 
     if (isEditingOrMoving(event.kind)) {
-        closePostExhaustionWindow();
+        acceptance_.closePostExhaustionWindow();
         // Read after the close: releasing a held key runs no snapshot handler,
         // but stay on the safe side of any publication.
         const FocusSnapshot& snapshot = focusModel_.snapshot();
@@ -79,7 +56,7 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
                 const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
                 const std::string remaining = interactionState_.tracked->session.remainingVisibleText();
                 if (!remaining.empty()) {
-                    outputGuard_.recordDismissal(context, remaining, uptimeSeconds());
+                    outputGuard_.recordDismissal(context, remaining, runLoop_.clock().now());
                 }
             }
         } else if (event.kind == Kind::textMutation && snapshot.context) {
@@ -88,17 +65,9 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
         }
     }
 
-    if (event.kind == Kind::acceptance) {
-        AcceptEventScope scope(acceptEventInFlight_, event);
-        return handleAcceptWordKey(event.isAutorepeat, isPlainTab(event));
-    }
-
-    doubleTapAcceptanceState_.clear();
-
-    if (event.kind == Kind::fullAcceptance) {
-        AcceptEventScope scope(acceptEventInFlight_, event);
-        return handleAcceptKey(AcceptanceRequest{AcceptanceExtent::entireSuggestion, "full-accept"});
-    }
+    if (event.kind == Kind::acceptance) return acceptance_.handleAcceptWordKey(event);
+    acceptance_.forgetDoubleTap();
+    if (event.kind == Kind::fullAcceptance) return acceptance_.handleFullAcceptKey(event);
 
     if (interactionState_.tracked) {
         const SuggestionInteractionState::TrackedSession tracked = *interactionState_.tracked;
@@ -106,7 +75,7 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
         return false;
     }
 
-    if (event.kind == Kind::textMutation && retainTypingPrediction(event.characters)) return false;
+    if (event.kind == Kind::textMutation && workAhead_.retainTypingPrediction(event.characters)) return false;
     handleInputEventWithoutSession(event);
     return false;
 }
@@ -129,8 +98,8 @@ void SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event,
                            std::move(metadata));
             }
             invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::typing), false);
-            speculateOnTypedCharacter(event, with.session);
-            startHostPublishPoll(false);
+            workAhead_.speculateOnTypedCharacter(event, with.session);
+            workAhead_.startHostPublishPoll(false);
             return;
         }
         case Kind::navigation:
@@ -138,7 +107,7 @@ void SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event,
             return;
         case Kind::shortcutMutation:
             invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::shortcut), false);
-            startHostPublishPoll(false);
+            workAhead_.startHostPublishPoll(false);
             return;
         case Kind::dismissal:
             invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::dismissalKey), false);
@@ -165,8 +134,8 @@ void SuggestionCoordinator::handleInputEventWithoutSession(const CapturedInputEv
         state_ = SuggestionPipelinePhase::idle();
         return;
     }
-    speculateOnTypedCharacter(event, std::nullopt);
-    startHostPublishPoll(false);
+    workAhead_.speculateOnTypedCharacter(event, std::nullopt);
+    workAhead_.startHostPublishPoll(false);
 }
 
 void SuggestionCoordinator::handleSuppressedSyntheticInput() {
@@ -180,7 +149,7 @@ bool SuggestionCoordinator::advanceByTypedMatch(const std::string& typed, const 
     std::optional<ActiveSuggestionSession> advanced = interactionState_.advanceByTypedText(typed, session);
     if (!advanced) return false;
 
-    if (retainTypingPrediction(typed)) {
+    if (workAhead_.retainTypingPrediction(typed)) {
         if (advanced->isExhausted()) {
             interactionState_.tracked.reset();
             overlay_.hide(Hide::matchingPredictionContinues);
@@ -191,7 +160,7 @@ bool SuggestionCoordinator::advanceByTypedMatch(const std::string& typed, const 
     } else {
         cancelInFlightWork(true);
         if (advanced->isExhausted()) {
-            commitPreparedContinuation(session);
+            workAhead_.commitPreparedContinuation(session);
             endUsedUpSession(Hide::typedThroughSuggestion, true, true,
                              "typed-match-exhausted", "The user typed the remaining suggestion characters exactly.");
             return true;
@@ -200,7 +169,7 @@ bool SuggestionCoordinator::advanceByTypedMatch(const std::string& typed, const 
 
     state_ = SuggestionPipelinePhase::ready();
     if (const FocusSnapshot& snapshot = focusModel_.snapshot(); snapshot.context)
-        prefetchContinuation(*advanced, *snapshot.context);
+        workAhead_.prefetchContinuation(*advanced, *snapshot.context);
 
     const std::string remaining = advanced->remainingVisibleText();
     if (isHoldingForHostMarkedText_) {
@@ -218,9 +187,7 @@ void SuggestionCoordinator::endUsedUpSession(SuggestionOverlayBridge::HideReason
                                              bool viaHostPublishPoll, std::string_view stage,
                                              std::string_view message) {
     const std::optional<std::uint64_t> generation = latestGenerationNumber_;
-    const bool keepsContinuation =
-        preparedContinuation_ &&
-        !(preparedContinuation_->commitment == PreparedContinuation::Commitment::sourceVisible());
+    const bool keepsContinuation = workAhead_.continuationOutlivesSession();
     resetSuggestionState(false, keepsContinuation);
     overlay_.hide(hideReason);
     state_ = SuggestionPipelinePhase::idle();
@@ -228,7 +195,7 @@ void SuggestionCoordinator::endUsedUpSession(SuggestionOverlayBridge::HideReason
     logStage(stage, scheduler_.latestWorkID(), generation, message);
     if (!scheduleNext) return;
     if (viaHostPublishPoll) {
-        startHostPublishPoll(false);
+        workAhead_.startHostPublishPoll(false);
     } else {
         scheduleSuggestion(0);
     }

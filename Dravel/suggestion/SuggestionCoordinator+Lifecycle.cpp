@@ -63,13 +63,8 @@ std::string logEscaped(std::string_view text) {
 // ============================================================================
 
 void SuggestionCoordinator::scheduleSuggestion(std::int64_t elapsedMilliseconds) {
-    if (presentPreparedContinuationIfPublished()) return;
-
-    continuationWorkController_.invalidate();
-    preparedContinuation_.reset();
-
-    clearTypingPrediction();
-    speculativeBet_ = SpeculativeBet::idle();
+    if (workAhead_.presentPreparedContinuationIfPublished()) return;
+    workAhead_.clearForNewSchedule();
 
     if (auto reason = disableReason(focusModel_.snapshot())) {
         disablePredictions(*reason, false);
@@ -78,7 +73,7 @@ void SuggestionCoordinator::scheduleSuggestion(std::int64_t elapsedMilliseconds)
 
     const SuggestionScheduler::Debounce debounce =
         scheduler_.debounce(elapsedMilliseconds, settingsSnapshot_.selectedEngine,
-                            settingsSnapshot_.debounceMilliseconds, guarded([this](std::uint64_t id) { runScheduledWork(id); }));
+                            settingsSnapshot_.debounceMilliseconds, lifetime_.bind([this](std::uint64_t id) { runScheduledWork(id); }));
     state_ = SuggestionPipelinePhase::debouncing();
 
     if (log_.enabled(platform::LogLevel::debug)) {
@@ -92,7 +87,7 @@ void SuggestionCoordinator::runScheduledWork(std::uint64_t workID) {
     if (workID != scheduler_.latestWorkID()) return;
     // A cache reset still running finishes first; the request then checks
     // again that this work is the newest.
-    scheduler_.awaitPendingCacheReset(guarded([this, workID] { runGenerationRequest(workID); }));
+    scheduler_.awaitPendingCacheReset(lifetime_.bind([this, workID] { runGenerationRequest(workID); }));
 }
 
 // ============================================================================
@@ -238,19 +233,14 @@ void SuggestionCoordinator::reconcileFocusSnapshot(const FocusSnapshot& snapshot
 
     const FocusedInputSnapshot& input = *snapshot.context;
 
-    if (preparedContinuation_ &&
-        !sessionsMatch(input, FocusedInputContext(preparedContinuation_->plan.sourceSnapshot, 0))) {
-        continuationWorkController_.invalidate();
-        preparedContinuation_.reset();
-    }
+    workAhead_.discardPreparedContinuationOutside(input);
 
     if (allowsVisualContext(snapshot)) visualContextCoordinator_.update(input, visualContextConfiguration());
 
     if (state_.kind == SuggestionPipelinePhase::Kind::disabled) state_ = SuggestionPipelinePhase::idle();
 
     if (interactionState_.reconcileStoredSession(input)) {
-        const bool predictionCarriesOver =
-            typingPrediction_ && isTypingPredictionConsistent(*typingPrediction_, input);
+        const bool predictionCarriesOver = workAhead_.typingPredictionCarriesOver(input);
         cancelInFlightWork(false);
         scheduler_.scheduleEngineCacheReset();
         suggestionAnchorCache_ = SuggestionAnchorCache(runLoop_.clock());
@@ -261,8 +251,8 @@ void SuggestionCoordinator::reconcileFocusSnapshot(const FocusSnapshot& snapshot
         (void)interactionState_.contextBuffer().update(input);
 
         // Let the engine prepare for the new field while the user settles in.
-        runLoop_.post(guarded([this, input, settings = settingsSnapshot_, configuration = configuration_] {
-            scheduler_.awaitPendingCacheReset(guarded([this, input, settings, configuration] {
+        runLoop_.post(lifetime_, [this, input, settings = settingsSnapshot_, configuration = configuration_] {
+            scheduler_.awaitPendingCacheReset(lifetime_.bind([this, input, settings, configuration] {
                 if (input.isSecure) return;
                 const FocusedInputContext context(input, 0);
                 const std::optional<std::string> clipboardText = clipboardContext(input);
@@ -277,14 +267,14 @@ void SuggestionCoordinator::reconcileFocusSnapshot(const FocusSnapshot& snapshot
                                              promptBuildServices);
                 suggestionEngine_.prewarm(built.request);
             }));
-        }));
+        });
 
         if (predictionCarriesOver) scheduleSuggestion(0);
         return;
     }
 
-    if (typingPrediction_ && !typingPrediction_->matches(input)) {
-        restartTypingPrediction("Focus or surrounding text invalidated the typing prediction.");
+    if (workAhead_.typingPrediction() && !workAhead_.typingPrediction()->matches(input)) {
+        workAhead_.restartTypingPrediction("Focus or surrounding text invalidated the typing prediction.");
         return;
     }
     if (interactionState_.tracked) {
@@ -292,16 +282,6 @@ void SuggestionCoordinator::reconcileFocusSnapshot(const FocusSnapshot& snapshot
         return;
     }
     overlay_.hideIfVisible(Hide::noReadySuggestion);
-}
-
-bool SuggestionCoordinator::isTypingPredictionConsistent(const TypingPredictionCandidate& candidate,
-                                                         const FocusedInputSnapshot& with) const {
-    if (with.trailingText != candidate.context.trailingText) return false;
-    const std::string& base = candidate.context.precedingText;
-    if (with.precedingText == base) return true;
-    return with.precedingText.size() == base.size() + candidate.typedText.size() &&
-           std::string_view(with.precedingText).starts_with(base) &&
-           std::string_view(with.precedingText).substr(base.size()) == candidate.typedText;
 }
 
 void SuggestionCoordinator::reconcileActiveSession(const FocusSnapshot& snapshot) {
@@ -361,7 +341,7 @@ void SuggestionCoordinator::applyReconciledSession(const FocusedInputContext& li
     latestGenerationNumber_ = liveContext.generation;
 
     if (session.isExhausted()) {
-        commitPreparedContinuation(session);
+        workAhead_.commitPreparedContinuation(session);
         endUsedUpSession(Hide::suggestionFullyConsumed, true, false,
                          "session-exhausted",
                          advancement ? "The live field state fully consumed the active suggestion."
@@ -374,8 +354,8 @@ void SuggestionCoordinator::applyReconciledSession(const FocusedInputContext& li
     const std::string remaining = session.remainingVisibleText();
     const bool hostSettled = !isWaitingForHost(interactionState_);
     std::optional<double> millisecondsSinceAcceptance;
-    if (lastAcceptanceAt_)
-        millisecondsSinceAcceptance = std::trunc((uptimeSeconds() - *lastAcceptanceAt_) * 1000.0);
+    if (const std::optional<double> acceptedAt = acceptance_.lastAcceptanceAt())
+        millisecondsSinceAcceptance = std::trunc((uptimeSeconds() - *acceptedAt) * 1000.0);
 
     if (overlay_.needsRepresentation(remaining, liveContext, hostSettled, millisecondsSinceAcceptance))
         overlay_.show(remaining, liveContext, false);
@@ -453,7 +433,7 @@ void SuggestionCoordinator::handleInjectedContextReady(const FocusedInputIdentit
     }
 
     const std::int64_t remainingHold =
-        remainingPostAcceptHoldMilliseconds(lastAcceptanceAt_, postAcceptHoldMilliseconds_, uptimeSeconds());
+        remainingPostAcceptHoldMilliseconds(acceptance_.lastAcceptanceAt(), postAcceptHoldMilliseconds_, uptimeSeconds());
 
     deferredScreenContextRetirement_.cancel();
     deferredScreenContextRetirement_ = platform::TimerHandle();
@@ -474,10 +454,10 @@ void SuggestionCoordinator::handleInjectedContextReady(const FocusedInputIdentit
     logStage("screen-context-held", scheduler_.latestWorkID(), latestGenerationNumber_,
              "Deferred a screen-context change for " + std::to_string(remainingHold) + "ms after an accept.");
     deferredScreenContextRetirement_ =
-        runLoop_.postAfter(std::chrono::milliseconds(remainingHold), guarded([this, identity] {
+        runLoop_.postAfter(std::chrono::milliseconds(remainingHold), lifetime_, [this, identity] {
                                deferredScreenContextRetirement_ = platform::TimerHandle();
                                handleInjectedContextReady(identity);
-                           }));
+                           });
 }
 
 }  // namespace dravel

@@ -56,8 +56,10 @@ void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
     focusModel_.refreshIfStale();
     if (workID != scheduler_.latestWorkID()) return;
 
-    // A copy: the handlers below may publish a newer snapshot.
-    const FocusSnapshot snapshot = focusModel_.snapshot();
+    // Read in place: every handler below that may publish a newer snapshot
+    // ends this request, and past the stamp the field is read from the
+    // stamped context.
+    const FocusSnapshot& snapshot = focusModel_.snapshot();
     if (auto reason = disableReason(snapshot)) {
         disablePredictions(*reason, false);
         return;
@@ -66,15 +68,14 @@ void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
         disablePredictions(capabilityReasonText(snapshot.capability), false);
         return;
     }
-    const FocusedInputSnapshot& input = *snapshot.context;
-    if (input.isSecure) {
+    if (snapshot.context->isSecure) {
         refuseSecureField();
         return;
     }
-    if (!allowsGeneration(input, snapshot)) return;
-    if (interceptTypo(input, workID)) return;
+    if (!allowsGeneration(*snapshot.context, snapshot)) return;
+    if (interceptTypo(*snapshot.context, workID)) return;
 
-    const FocusedInputContext context = interactionState_.contextBuffer().update(input);
+    FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
     std::optional<std::string> screenText;
     if (permissionManager_.screenRecordingGranted()) screenText = visualContextCoordinator_.excerptText(context);
     if (workID != scheduler_.latestWorkID()) {
@@ -83,7 +84,9 @@ void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
     }
     if (restoreAnchoredSuggestion(context, workID)) return;
 
-    SuggestionRequestBuildResult built = buildRequest(context, input, screenText);
+    // The stamped context is also the clipboard's field: it carries the
+    // field's text and focus sequence as they were read.
+    SuggestionRequestBuildResult built = buildRequest(context, context, screenText);
 
     latestGenerationNumber_ = context.generation;
     latestRequestID_ = built.request.requestID;
@@ -92,7 +95,7 @@ void SuggestionCoordinator::runGenerationRequest(std::uint64_t workID) {
     overlay_.prewarm(context);
     logStage("generating", workID, context.generation, "Requesting a completion for " + context.elementIdentifier + ".",
              isDebugMode() ? std::optional<std::string>(std::move(built.promptPreview)) : std::nullopt);
-    launchGeneration(built.request, context, workID);
+    launchGeneration(std::move(built.request), std::move(context), workID);
 }
 
 void SuggestionCoordinator::refuseSecureField() {
@@ -135,17 +138,17 @@ bool SuggestionCoordinator::interceptTypo(const FocusedInputSnapshot& in, std::u
     if (!correction) correction = spellChecker_.correction(completed->word);
 
     if (correction && settingsSnapshot_.automaticallyFixTypos && completed->separator == " ") {
-        autoCorrectTypo(completed->word, *correction, in, workID);
+        acceptance_.autoCorrectTypo(completed->word, *correction, in, workID);
         return true;
     }
     if (correction && settingsSnapshot_.offerTypoCorrections) {
         const FocusedInputContext context = interactionState_.contextBuffer().update(in);
-        if (outputGuard_.wasDismissed(context, *correction, uptimeSeconds())) {
+        if (outputGuard_.wasDismissed(context, *correction, runLoop_.clock().now())) {
             resetSuggestionState(false, false);
             overlay_.hide(Hide::correctionDismissed);
             state_ = SuggestionPipelinePhase::idle();
         } else {
-            offerTypoCorrection(completed->word, *correction, in, workID);
+            acceptance_.offerTypoCorrection(completed->word, *correction, in, workID);
         }
         return true;
     }
@@ -164,19 +167,18 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
     const std::optional<std::string> remainder = suggestionAnchorCache_.lookup(identityKey, context.precedingText);
     if (!remainder || remainder->empty()) return false;
     if (completionRepeatsTrailingText(*remainder, context.trailingText)) return false;
-    if (lastAcceptedTail_) {
-        const std::string_view tail = text::trimmingWhitespace(lastAcceptedTail_->text);
+    if (const std::optional<AcceptedSuggestionTail>& accepted = acceptance_.lastAcceptedTail()) {
+        const std::string_view tail = text::trimmingWhitespace(accepted->text);
         if (!tail.empty() && tail == text::trimmingWhitespace(*remainder) &&
-            context.precedingText == lastAcceptedTail_->precedingText)
+            context.precedingText == accepted->precedingText)
             return false;
     }
     const SeamOutcome outcome = outputGuard_.verdict(context, *remainder, true);
     if (outcome.kind != SeamOutcome::Kind::accept) return false;
-    const double now = uptimeSeconds();
-    if (outputGuard_.wasDismissed(context, outcome.text, now)) return false;
-    if (scheduler_.typingPauseDelay(context) != 0) return false;
+    if (outputGuard_.wasDismissed(context, outcome.text, runLoop_.clock().now())) return false;
+    if (scheduler_.typingPauseDelay(context) != platform::Duration::zero()) return false;
 
-    lastAcceptedTail_.reset();
+    acceptance_.forgetLastAcceptedTail();
     latestGenerationNumber_ = context.generation;
     const std::string finalText = outputGuard_.finalText(context.precedingText, *remainder, outcome.text, true);
     const ActiveSuggestionSession session(context, finalText,
@@ -188,15 +190,17 @@ bool SuggestionCoordinator::restoreAnchoredSuggestion(const FocusedInputContext&
     logStage("anchor-restore", workID, context.generation, "Re-showed a cached suggestion without regenerating.");
     if (const auto& current = focusModel_.snapshot(); current.context) {
         const FocusedInputSnapshot raw = *current.context;
-        prepareContinuation(session, raw);
+        workAhead_.prepareContinuation(session, raw);
     }
     return true;
 }
 
 void SuggestionCoordinator::launchGeneration(const SuggestionRequest& request, std::uint64_t workID) {
     if (lastRequestContext_ && lastRequestContext_->first == request.requestID) {
-        const FocusedInputContext context = lastRequestContext_->second;
-        launchGeneration(request, context, workID);
+        // Taken out and stored again by the launch.
+        FocusedInputContext context = std::move(lastRequestContext_->second);
+        lastRequestContext_.reset();
+        launchGeneration(request, std::move(context), workID);
         return;
     }
     // A request built elsewhere: its caret context is all that is known.
@@ -210,21 +214,22 @@ void SuggestionCoordinator::launchGeneration(const SuggestionRequest& request, s
     context.fieldPlaceholder = request.context.fieldPlaceholder;
     context.focusedURLString = request.context.focusedURLString;
     context.generation = request.generation;
-    launchGeneration(request, context, workID);
+    launchGeneration(request, std::move(context), workID);
 }
 
-void SuggestionCoordinator::launchGeneration(const SuggestionRequest& request, const FocusedInputContext& context,
+void SuggestionCoordinator::launchGeneration(SuggestionRequest request, FocusedInputContext context,
                                              std::uint64_t workID) {
-    lastRequestContext_.emplace(request.requestID, context);
     suggestionStreamingState_.isFinalized = false;
     suggestionStreamingState_.pendingPartial.reset();
     suggestionStreamingState_.renderedText.reset();
     outputGuard_.beginRequest();
-    beginTypingPrediction(context);
+    workAhead_.beginTypingPrediction(context);
+    lastRequestContext_.emplace(request.requestID, std::move(context));
     const bool streamsToOverlay = settingsSnapshot_.streamSuggestionsWhileGenerating;
-    const bool streamsPartials = streamsToOverlay || typingPrediction_.has_value();
+    const bool streamsPartials = streamsToOverlay || workAhead_.typingPrediction().has_value();
     scheduler_.work().startGeneration(
-        workID, guarded([this, request, workID, streamsPartials, streamsToOverlay](platform::CancellationToken token) {
+        workID, lifetime_.bind([this, request = std::move(request), workID, streamsPartials,
+                                streamsToOverlay](platform::CancellationToken token) {
             runGeneration(request, workID, streamsPartials, streamsToOverlay, std::move(token));
         }));
 }
@@ -233,19 +238,19 @@ void SuggestionCoordinator::runGeneration(const SuggestionRequest& request, std:
                                           bool streamsToOverlay, platform::CancellationToken cancellation) {
     SuggestionPartialHandler onPartial;
     if (streamsPartials) {
-        onPartial = guarded([this, workID, streamsToOverlay](const SuggestionResult& partial) {
-            handlePartialResult(partial, workID, streamsToOverlay);
+        onPartial = lifetime_.bind([this, workID, streamsToOverlay](const SuggestionResult& partial) {
+            workAhead_.handlePartialResult(partial, workID, streamsToOverlay);
         });
     }
-    auto completion = guarded([this, workID, cancellation](SuggestionGenerationOutcome outcome) {
+    auto completion = lifetime_.bind([this, workID, cancellation](SuggestionGenerationOutcome outcome) {
         const bool current = workID == scheduler_.latestWorkID();
         if (outcome) {
             if (cancellation.isCancelled() || !current) return;
-            handleFinalResult(*outcome, workID);
+            workAhead_.handleFinalResult(*outcome, workID);
             return;
         }
         if (!current) return;
-        clearTypingPrediction();
+        workAhead_.clearTypingPrediction();
         if (outcome.error().isCancelled()) return;
         handleGenerationFailure(outcome.error().description(), workID);
     });
@@ -268,8 +273,8 @@ void SuggestionCoordinator::startSpeculativeRequest(const FocusedInputSnapshot& 
             return;
     }
 
-    const FocusedInputContext context = interactionState_.contextBuffer().update(expecting);
-    speculativeBet_ = SpeculativeBet::awaitingPublish(context);
+    FocusedInputContext context = interactionState_.contextBuffer().update(expecting);
+    workAhead_.betOn(context);
     std::optional<std::string> screenText;
     if (permissionManager_.screenRecordingGranted()) screenText = visualContextCoordinator_.excerptText(context);
     SuggestionRequestBuildResult built = buildRequest(context, expecting, screenText);
@@ -277,12 +282,15 @@ void SuggestionCoordinator::startSpeculativeRequest(const FocusedInputSnapshot& 
     latestRequestID_ = built.request.requestID;
     latestRequestPrecedingText_ = context.precedingText;
 
+    const std::uint64_t generation = context.generation;
+    // The work runs at most once: it hands its request and context on.
     const std::uint64_t workID = scheduler_.work().schedule(
-        0, guarded([this, request = std::move(built.request), context](std::uint64_t scheduledWorkID) {
-            launchGeneration(request, context, scheduledWorkID);
+        0, lifetime_.bind([this, request = std::move(built.request),
+                           context = std::move(context)](std::uint64_t scheduledWorkID) mutable {
+            launchGeneration(std::move(request), std::move(context), scheduledWorkID);
         }));
     state_ = SuggestionPipelinePhase::generating();
-    logStage("speculative-generating", workID, context.generation, message);
+    logStage("speculative-generating", workID, generation, message);
 }
 
 // ============================================================================
@@ -295,7 +303,7 @@ void SuggestionCoordinator::deliverGeneratedResult(const SuggestionResult& resul
     suggestionStreamingState_.pendingPartial.reset();
     delayedStreamPresentation_.cancel();
     delayedStreamPresentation_ = platform::TimerHandle();
-    waitForTypingPause(workID, guarded([this, result, workID](bool stillCurrent) {
+    waitForTypingPause(workID, lifetime_.bind([this, result, workID](bool stillCurrent) {
                            if (stillCurrent) continueDelivery(result, workID);
                        }));
 }
@@ -306,7 +314,7 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
     focusModel_.refreshIfStale();
     if (workID != scheduler_.latestWorkID()) return;
 
-    const FocusSnapshot snapshot = focusModel_.snapshot();
+    const FocusSnapshot& snapshot = focusModel_.snapshot();
     if (auto reason = disableReason(snapshot)) {
         disablePredictions(*reason, false);
         return;
@@ -315,17 +323,16 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
         disablePredictions(capabilityReasonText(snapshot.capability), false);
         return;
     }
-    const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
-    const std::optional<AcceptedSuggestionTail> tail = std::move(lastAcceptedTail_);
-    lastAcceptedTail_.reset();
+    FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
+    const std::optional<AcceptedSuggestionTail> tail = acceptance_.takeLastAcceptedTail();
 
     const bool debug = isDebugMode();
     const auto raw = debug ? std::optional<std::string>(result.rawText) : std::nullopt;
     const auto normalized = debug ? std::optional<std::string>(result.text) : std::nullopt;
 
-    if (speculativeBet_.matches(context.sessionIdentity(), context.textState())) {
-        speculativeBet_ = SpeculativeBet::idle();
-    } else if (speculativeBet_.park(result, workID, context)) {
+    const SuggestionWorkAhead::BetOutcome bet = workAhead_.settleBet(result, workID, context);
+    if (bet == SuggestionWorkAhead::BetOutcome::won) {
+    } else if (bet == SuggestionWorkAhead::BetOutcome::parked) {
         logStage("speculation-parked", workID, result.generation,
                  "Speculative result finished before the host published its text; "
                  "holding it.");
@@ -370,7 +377,7 @@ void SuggestionCoordinator::continueDelivery(const SuggestionResult& result, std
         }
     }
 
-    applyGeneratedSuggestion(result, workID, context, *snapshot.context);
+    applyGeneratedSuggestion(result, workID, std::move(context), *snapshot.context);
 }
 
 void SuggestionCoordinator::enqueueStreamedPartial(const SuggestionResult& partial, std::uint64_t workID) {
@@ -379,7 +386,7 @@ void SuggestionCoordinator::enqueueStreamedPartial(const SuggestionResult& parti
     suggestionStreamingState_.pendingPartial = SuggestionStreamingState::PendingPartial{partial, workID};
     if (suggestionStreamingState_.isDrainScheduled) return;
     suggestionStreamingState_.isDrainScheduled = true;
-    runLoop_.post(guarded([this] { drainPendingPartial(); }));
+    runLoop_.post(lifetime_, [this] { drainPendingPartial(); });
 }
 
 void SuggestionCoordinator::drainPendingPartial() {
@@ -430,7 +437,7 @@ void SuggestionCoordinator::dropSuggestion(SuggestionOverlayBridge::HideReason h
 }
 
 void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& result, std::uint64_t workID,
-                                                     const FocusedInputContext& context,
+                                                     FocusedInputContext context,
                                                      const FocusedInputSnapshot& rawContext) {
     const std::string& preceding = context.precedingText;
     if (suggestionStartsWithAttachingPunctuation(result.text, preceding)) {
@@ -469,7 +476,7 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
     }
 
     const std::uint64_t identityKey = context.focusedInputIdentityKey();
-    if (outputGuard_.wasDismissed(context, allowed, uptimeSeconds())) {
+    if (outputGuard_.wasDismissed(context, allowed, runLoop_.clock().now())) {
         dropSuggestion(Hide::suggestionDismissed, "explicitDismissal", workID,
                        result, {}, {});
         return;
@@ -478,23 +485,26 @@ void SuggestionCoordinator::applyGeneratedSuggestion(const SuggestionResult& res
     latestGenerationNumber_ = context.generation;
     qualityMetricsStore_.recordShown(result.suppressionReason);
     const std::string finalText = outputGuard_.finalText(preceding, candidate, allowed, true);
+    // The session takes the context over; it is read from there on.
     const ActiveSuggestionSession session(
-        context, finalText, SuggestionOutputGuard::initialVisibleCount(finalText, allowed, isPartialAllowance),
+        std::move(context), finalText,
+        SuggestionOutputGuard::initialVisibleCount(finalText, allowed, isPartialAllowance),
         settingsSnapshot_.showFollowingWords, 0, result.latency, SuggestionKind::continuation());
+    const FocusedInputContext& shown = session.baseContext;
     interactionState_.track(session);
-    suggestionAnchorCache_.record(identityKey, preceding, finalText);
-    hasPrefetchedContinuation_ = false;
+    suggestionAnchorCache_.record(identityKey, shown.precedingText, finalText);
+    workAhead_.allowPrefetch();
     state_ = SuggestionPipelinePhase::ready();
-    if (!isComposing(context.hostMarkedTextRange))
-        overlay_.show(session.remainingVisibleText(), context, false);
+    if (!isComposing(shown.hostMarkedTextRange))
+        overlay_.show(session.remainingVisibleText(), shown, false);
     else
         holdForHostMarkedText();
     const bool debug = isDebugMode();
     logStage("ready", workID, result.generation, "Accepted a non-empty normalized suggestion.", std::nullopt,
              debug ? std::optional<std::string>(result.rawText) : std::nullopt,
              debug ? std::optional<std::string>(result.text) : std::nullopt);
-    prepareContinuation(session, rawContext);
-    flushQueuedPostExhaustionAccept();
+    workAhead_.prepareContinuation(session, rawContext);
+    acceptance_.flushQueuedPostExhaustionAccept();
 }
 
 // ============================================================================
@@ -517,8 +527,8 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     if (workID != scheduler_.latestWorkID()) return;
     const FocusSnapshot& snapshot = focusModel_.snapshot();
     if (!snapshot.context) return;
-    const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
-    const std::optional<SuggestionResult> rebased = rebasedPartial(partial, *snapshot.context, context);
+    FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
+    const std::optional<SuggestionResult> rebased = workAhead_.rebasedPartial(partial, *snapshot.context, context);
     if (!rebased) return;
 
     const std::string& preceding = context.precedingText;
@@ -529,15 +539,13 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     const SeamOutcome outcome = outputGuard_.verdict(context, candidate, false);
     if (outcome.kind != SeamOutcome::Kind::accept) return;
     const std::string& allowed = outcome.text;
-    const double now = uptimeSeconds();
-    if (outputGuard_.wasDismissed(context, allowed, now)) return;
+    if (outputGuard_.wasDismissed(context, allowed, runLoop_.clock().now())) return;
 
-    const double delay = scheduler_.typingPauseDelay(context);
-    if (delay > 0) {
+    const platform::Duration delay = scheduler_.typingPauseDelay(context);
+    if (delay > platform::Duration::zero()) {
         delayedStreamPresentation_.cancel();
         delayedStreamPresentation_ =
-            runLoop_.postAfter(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double>(delay)),
-                               guarded([this, partial, workID] { applyStreamedPartial(partial, workID); }));
+            runLoop_.postAfter(delay, lifetime_, [this, partial, workID] { applyStreamedPartial(partial, workID); });
         return;
     }
 
@@ -550,7 +558,8 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     std::optional<long> visibleCount;
     if (outcome.isWordCompletionOnly)
         visibleCount = static_cast<long>(std::min(text::graphemeCount(shown), text::graphemeCount(allowed)));
-    ActiveSuggestionSession session(context, shown, visibleCount, settingsSnapshot_.showFollowingWords, 0,
+    // The session takes the context over; it is read from there on.
+    ActiveSuggestionSession session(std::move(context), shown, visibleCount, settingsSnapshot_.showFollowingWords, 0,
                                     partial.latency, SuggestionKind::continuation());
     std::string visibleText = session.remainingVisibleText();
 
@@ -563,27 +572,23 @@ void SuggestionCoordinator::applyStreamedPartial(const SuggestionResult& partial
     interactionState_.track(session);
     if (extendsTracked) return;
     suggestionStreamingState_.renderedText = std::move(visibleText);
-    overlay_.show(session.remainingVisibleText(), context, false);
+    overlay_.show(session.remainingVisibleText(), session.baseContext, false);
 }
 
-std::optional<SuggestionResult> SuggestionCoordinator::rebasedPartial(const SuggestionResult& partial,
-                                                                      const FocusedInputSnapshot& snapshot,
-                                                                      const FocusedInputContext& context) {
-    if (typingPrediction_) {
-        std::optional<SuggestionResult> rebased =
-            typingPrediction_->rebasedResult(partial, snapshot, context.generation);
-        if (!rebased) return std::nullopt;
-        if (!rebased->text.empty() && rebasedPredictionRejection(rebased->text, snapshot)) return std::nullopt;
-        return rebased;
-    }
-    if (partial.generation == context.generation) return partial;
-    const FocusedInputContext* expected = speculativeBet_.expected();
-    if (!expected || partial.generation != expected->generation) return std::nullopt;
-    if (!(expected->sessionIdentity() == context.sessionIdentity()) || expected->textState() != context.textState())
-        return std::nullopt;
-    SuggestionResult rebased = partial;
-    rebased.generation = context.generation;
-    return rebased;
+SuggestionRequest SuggestionCoordinator::buildSpeculationRequest(const FocusedInputContext& stamped,
+                                                                 const FocusedInputSnapshot& clipboardField,
+                                                                 const FocusedInputContext& excerptContext) {
+    std::optional<std::string> excerpt;
+    if (permissionManager_.screenRecordingGranted()) excerpt = visualContextCoordinator_.excerptText(excerptContext);
+    return buildRequest(stamped, clipboardField, excerpt).request;
+}
+
+void SuggestionCoordinator::waitForTypingPause(std::uint64_t workID,
+                                               platform::OnceCallback<void(bool stillCurrent)> then) {
+    platform::Duration delay = platform::Duration::zero();
+    if (const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context)
+        delay = scheduler_.typingPauseDelay(interactionState_.contextBuffer().update(*focused));
+    scheduler_.waitForTypingPause(workID, delay, std::move(then));
 }
 
 }  // namespace dravel

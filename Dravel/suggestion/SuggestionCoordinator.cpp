@@ -33,6 +33,79 @@ std::string typedTail(std::string_view precedingText, std::int64_t maxWords, std
 
 }  // namespace
 
+// ---- The coordinator as its controllers see it -----------------------------------
+
+class SuggestionCoordinator::ControllerHost final : public SuggestionAcceptanceHost, public SuggestionWorkAheadHost {
+public:
+    explicit ControllerHost(SuggestionCoordinator& coordinator) : c_(coordinator) {}
+
+    std::optional<std::string> disableReason(const FocusSnapshot& snapshot) const override {
+        return c_.disableReason(snapshot);
+    }
+    std::uint64_t latestWorkID() const override { return c_.scheduler_.latestWorkID(); }
+    std::optional<std::uint64_t> latestGenerationNumber() const override { return c_.latestGenerationNumber_; }
+    void noteGeneration(std::uint64_t generation) override { c_.latestGenerationNumber_ = generation; }
+    void setPhase(SuggestionPipelinePhase phase) override { c_.state_ = std::move(phase); }
+    void logStage(std::string_view stage, std::uint64_t workID, std::optional<std::uint64_t> generation,
+                  std::string_view message) override {
+        c_.logStage(stage, workID, generation, message);
+    }
+    void cancelInFlightWork(bool preservingContinuation) override { c_.cancelInFlightWork(preservingContinuation); }
+    void resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation) override {
+        c_.resetSuggestionState(clearingRequestIdentity, preservingContinuation);
+    }
+    void reconcileActiveSession(const FocusSnapshot& snapshot) override { c_.reconcileActiveSession(snapshot); }
+    void scheduleSuggestion(std::int64_t elapsedMilliseconds) override { c_.scheduleSuggestion(elapsedMilliseconds); }
+    void expireStaleScreenExcerpt(const FocusedInputSnapshot& input) override {
+        (void)c_.visualContextCoordinator_.excerptText(FocusedInputContext(input, 0));
+    }
+    bool hasPreparedContinuation() const override { return c_.workAhead_.preparedContinuation().has_value(); }
+    void prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext) override {
+        c_.workAhead_.prepareContinuation(session, rawContext);
+    }
+    bool commitPreparedContinuation(const ActiveSuggestionSession& session) override {
+        return c_.workAhead_.commitPreparedContinuation(session);
+    }
+    bool discardPreparedContinuation() override { return c_.workAhead_.discardPreparedContinuation(); }
+    void startPostAcceptanceGeneration(const FocusedInputSnapshot& in, const std::string& insertedText) override {
+        c_.workAhead_.startPostAcceptanceGeneration(in, insertedText);
+    }
+    void startHostPublishPoll(bool awaitingContinuation) override {
+        c_.workAhead_.startHostPublishPoll(awaitingContinuation);
+    }
+
+    // ---- Work ahead only ----
+    void disablePredictions(const std::string& reason) override { c_.disablePredictions(reason, false); }
+    void hideSuggestion(SuggestionOverlayBridge::HideReason reason) override { c_.overlay_.hide(reason); }
+    void closePostExhaustionWindow() override { c_.acceptance_.closePostExhaustionWindow(); }
+    SuggestionRequest buildSpeculationRequest(const FocusedInputContext& stamped,
+                                              const FocusedInputSnapshot& clipboardField,
+                                              const FocusedInputContext& excerptContext) override {
+        return c_.buildSpeculationRequest(stamped, clipboardField, excerptContext);
+    }
+    void startSpeculativeRequest(const FocusedInputSnapshot& expecting, std::string_view message) override {
+        c_.startSpeculativeRequest(expecting, message);
+    }
+    void deliverGeneratedResult(const SuggestionResult& result, std::uint64_t workID) override {
+        c_.deliverGeneratedResult(result, workID);
+    }
+    void enqueueStreamedPartial(const SuggestionResult& partial, std::uint64_t workID) override {
+        c_.enqueueStreamedPartial(partial, workID);
+    }
+    void forgetStreamedPresentation() override {
+        c_.delayedStreamPresentation_.cancel();
+        c_.delayedStreamPresentation_ = platform::TimerHandle();
+        c_.suggestionStreamingState_.renderedText.reset();
+    }
+    void rememberAnchoredSuggestion(std::uint64_t identityKey, const std::string& precedingText,
+                                    const std::string& suggestion) override {
+        c_.suggestionAnchorCache_.record(identityKey, precedingText, suggestion);
+    }
+
+private:
+    SuggestionCoordinator& c_;
+};
+
 SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d)
     : runLoop_(d.runLoop),
       process_(d.process),
@@ -50,7 +123,6 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
       historyProvider_(d.historyProvider),
       interactionState_(d.interactionState),
       scheduler_(d.runLoop, d.suggestionEngine),
-      continuationWorkController_(d.runLoop),
       configuration_(d.configuration),
       userDefaults_(d.userDefaults),
       overlay_(d.overlayController, d.runLoop.clock(), d.process,
@@ -61,53 +133,53 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
       symSpellCorrector_(d.symSpellCorrector),
       spellingLanguageResolver_(d.spellingLanguageResolver),
       outputGuard_(d.spellChecker, d.symSpellCorrector, d.spellingLanguageResolver),
-      acceptKeyHold_(d.runLoop, d.inputMonitor),
+      controllerHost_(std::make_unique<ControllerHost>(*this)),
+      acceptance_(SuggestionAcceptanceController::Services{d.runLoop, d.focusModel, d.interactionState, overlay_,
+                                                           d.suggestionInserter, d.inputMonitor, d.spellChecker,
+                                                           d.qualityMetricsStore, d.userDefaults},
+                  *controllerHost_),
+      workAhead_(SuggestionWorkAhead::Services{d.runLoop, d.focusModel, d.interactionState, scheduler_,
+                                               d.suggestionEngine, outputGuard_, d.spellChecker, d.userDefaults},
+                 *controllerHost_),
       log_(DravelLog::suggestion()),
       visualContextStatus_(VisualContextStatus::idle()),
       latestVisualContextText_(std::nullopt),
-      totalTabAcceptedWordCount_(0),
       suggestionAnchorCache_(d.runLoop.clock()) {
-    doubleTapUptimeProvider = [this] { return uptimeSeconds(); };
-
     settingsSnapshot_ = suggestionSettings_.settingsSnapshot();
     outputGuard_.useSettings(settingsSnapshot_);
-
-    const std::int64_t storedCount = userDefaults_.integer(kTotalAcceptedWordCountKey);
-    totalTabAcceptedWordCount_.set(storedCount < 0 ? 0 : storedCount);
+    acceptance_.useSettings(settingsSnapshot_);
+    workAhead_.useSettings(settingsSnapshot_);
 
     visualContextStatus_.set(visualContextCoordinator_.status());
     latestVisualContextText_.set(visualContextCoordinator_.readyExcerptText());
 
-    cancellables_.insert(focusModel_.subscribeSnapshot(guarded([this](const FocusSnapshot& snapshot) {
+    cancellables_.insert(focusModel_.subscribeSnapshot(lifetime_.bind([this](const FocusSnapshot& snapshot) {
         handleFocusSnapshotChange(snapshot);
     })));
     cancellables_.insert(
-        permissionManager_.accessibilityGrantedPublisher(guarded([this](bool) { handlePermissionChange(); })));
+        permissionManager_.accessibilityGrantedPublisher(lifetime_.bind([this](bool) { handlePermissionChange(); })));
     cancellables_.insert(
-        permissionManager_.screenRecordingGrantedPublisher(guarded([this](bool) { handlePermissionChange(); })));
+        permissionManager_.screenRecordingGrantedPublisher(lifetime_.bind([this](bool) { handlePermissionChange(); })));
     cancellables_.insert(
-        lowPowerModeProvider_.lowPowerModePublisher(guarded([this](bool) { handleLowPowerModeChange(); })));
+        lowPowerModeProvider_.lowPowerModePublisher(lifetime_.bind([this](bool) { handleLowPowerModeChange(); })));
 
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_;
     inputMonitor_.onEvent = [this, alive](const CapturedInputEvent& event) {
-        auto token = alive.lock();
-        return token && *token && handleCapturedInputEvent(event);
+        return alive.isAlive() && handleCapturedInputEvent(event);
     };
-    inputMonitor_.onSuppressedSyntheticInput = guarded([this] { handleSuppressedSyntheticInput(); });
+    inputMonitor_.onSuppressedSyntheticInput = lifetime_.bind([this] { handleSuppressedSyntheticInput(); });
     inputMonitor_.shouldConsumeAcceptKeyProvider = [this, alive] {
-        auto token = alive.lock();
-        return token && *token && shouldConsumeAcceptKey();
+        return alive.isAlive() && shouldConsumeAcceptKey();
     };
-    overlay_.connect(guarded([this](const OverlayState& state) { handleOverlayStateChange(state); }));
+    overlay_.connect(lifetime_.bind([this](const OverlayState& state) { handleOverlayStateChange(state); }));
     visualContextCoordinator_.onStateChange =
-        guarded([this](const VisualContextStatus& status, const std::optional<std::string>& text) {
+        lifetime_.bind([this](const VisualContextStatus& status, const std::optional<std::string>& text) {
             handleVisualContextUpdate(status, text);
         });
     visualContextCoordinator_.onInjectedContextReady =
-        guarded([this](const FocusedInputIdentity& identity) { handleInjectedContextReady(identity); });
+        lifetime_.bind([this](const FocusedInputIdentity& identity) { handleInjectedContextReady(identity); });
     visualContextCoordinator_.refreshContextProvider = [this, alive]() -> std::optional<FocusedInputSnapshot> {
-        auto token = alive.lock();
-        if (!token || !*token) return std::nullopt;
+        if (!alive.isAlive()) return std::nullopt;
         return currentContextForVisualCapture();
     };
 
@@ -115,7 +187,7 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
     // is already in force.
     auto skippedFirst = std::make_shared<bool>(false);
     cancellables_.insert(suggestionSettings_.subscribeSettingsSnapshot(
-        guarded([this, skippedFirst](const SuggestionSettingsSnapshot& snapshot) {
+        lifetime_.bind([this, skippedFirst](const SuggestionSettingsSnapshot& snapshot) {
             if (!*skippedFirst) {
                 *skippedFirst = true;
                 return;
@@ -126,15 +198,10 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
     *skippedFirst = true;
 }
 
-SuggestionCoordinator::~SuggestionCoordinator() { *alive_ = false; }
+SuggestionCoordinator::~SuggestionCoordinator() { lifetime_.invalidate(); }
 
 double SuggestionCoordinator::uptimeSeconds() const {
     return std::chrono::duration<double>(runLoop_.clock().now().time_since_epoch()).count();
-}
-
-std::uint64_t SuggestionCoordinator::uptimeNanoseconds() const {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(runLoop_.clock().now().time_since_epoch()).count());
 }
 
 bool SuggestionCoordinator::isDebugMode() const { return process_.contains(DravelDebugOptions::debugArgument); }
@@ -181,6 +248,8 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
     log_.info("Settings changed, resetting suggestion state");
     settingsSnapshot_ = snapshot;
     outputGuard_.useSettings(settingsSnapshot_);
+    acceptance_.useSettings(settingsSnapshot_);
+    workAhead_.useSettings(settingsSnapshot_);
     cancelDeferredScreenContextRetirement();
     cancelInFlightWork(false);
     scheduler_.scheduleEngineCacheReset();
@@ -197,12 +266,12 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
 }
 
 bool SuggestionCoordinator::shouldConsumeAcceptKey() const {
-    return overlay_.isVisible() || acceptKeyHold_.isOpen();
+    return overlay_.isVisible() || acceptance_.isHoldingAcceptKey();
 }
 
 void SuggestionCoordinator::handleOverlayStateChange(const OverlayState& state) {
     overlay_.noteState(state);
-    releaseHeldAcceptPresses(acceptKeyHold_.overlayVisibilityChanged(state.isVisible()));
+    acceptance_.overlayVisibilityChanged(state.isVisible());
 }
 
 void SuggestionCoordinator::handleVisualContextUpdate(const VisualContextStatus& status,
@@ -219,11 +288,11 @@ void SuggestionCoordinator::handleVisualContextUpdate(const VisualContextStatus&
 }
 
 std::optional<FocusedInputSnapshot> SuggestionCoordinator::currentContextForVisualCapture() {
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_;
     focusModel_.refreshNow();
     // The refresh may have run the snapshot handler, which cannot end this
-    // object's life; the check mirrors the weak capture of the callback.
-    if (auto token = alive.lock(); !token || !*token) return std::nullopt;
+    // object's life; the check mirrors the owner check of the callback.
+    if (!alive.isAlive()) return std::nullopt;
     const FocusSnapshot& snapshot = focusModel_.snapshot();
     if (!snapshot.context || snapshot.context->isSecure || !allowsVisualContext(snapshot)) return std::nullopt;
     return *snapshot.context;
@@ -286,15 +355,9 @@ void SuggestionCoordinator::logStage(std::string_view stage, std::uint64_t workI
 // ---- Shared resets --------------------------------------------------------------
 
 void SuggestionCoordinator::cancelInFlightWork(bool preservingContinuation) {
-    if (!preservingContinuation) {
-        continuationWorkController_.invalidate();
-        preparedContinuation_.reset();
-    }
-    clearTypingPrediction();
+    workAhead_.cancel(preservingContinuation);
     delayedStreamPresentation_.cancel();
     delayedStreamPresentation_ = platform::TimerHandle();
-    speculativeBet_ = SpeculativeBet{};
-    hostPublishPollGeneration_ += 1;
     scheduler_.work().invalidate();
 }
 
@@ -307,14 +370,11 @@ void SuggestionCoordinator::cancelDeferredScreenContextRetirement() {
 }
 
 void SuggestionCoordinator::resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation) {
-    hasPrefetchedContinuation_ = false;
-    if (!preservingContinuation) {
-        continuationWorkController_.invalidate();
-        preparedContinuation_.reset();
-    }
+    workAhead_.allowPrefetch();
+    if (!preservingContinuation) workAhead_.forgetPreparedContinuation();
     delayedStreamPresentation_.cancel();
     delayedStreamPresentation_ = platform::TimerHandle();
-    lastAcceptedTail_.reset();
+    acceptance_.forgetLastAcceptedTail();
     suggestionStreamingState_.isFinalized = true;
     suggestionStreamingState_.pendingPartial.reset();
     suggestionStreamingState_.renderedText.reset();

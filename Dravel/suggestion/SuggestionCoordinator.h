@@ -5,35 +5,64 @@
 // permission, power and settings changes; it decides when to generate, asks
 // the engine, guards and shows the result and carries out acceptance.
 //
-// Everything runs on the main thread. Asynchronous steps hold the
-// coordinator through `alive_` and compare a counter (a work ID, the context
-// generation, the host-publication poll generation or the post-exhaustion
-// backstop generation) before they touch anything; superseded work ends
-// silently.
+// Everything runs on the main thread. Asynchronous steps are posted for the
+// coordinator, or the controller that posted them, as their owner (its
+// `lifetime_`: the run loop drops them once the owner is gone) and check
+// that their work is still wanted (a work ID, the context generation, the
+// host-publication poll generation, a work ticket of the engine-cache reset
+// or of a replacement check, the post-exhaustion backstop generation) before
+// they touch anything; superseded work ends silently. The acceptance
+// controller and work ahead reach the coordinator only through their host
+// interfaces, which a private adapter (ControllerHost) implements.
 //
-// One keystroke, from the input monitor to the ghost text:
-//   Dravel/input/InputMonitor.cpp          the event tap classifies the key and calls `onEvent`
-//   SuggestionCoordinator+Input.cpp        handleCapturedInputEvent: a typed character either
-//                                          advances the suggestion on screen (advanceByTypedMatch)
-//                                          or ends it and starts work ahead of the host
-//   SuggestionCoordinator+Speculation.cpp  speculateOnTypedCharacter (a request against the
-//                                          expected text) and the host-publication poll, whose
-//                                          tick calls scheduleSuggestion once the host published
-//   SuggestionCoordinator+Lifecycle.cpp    scheduleSuggestion, which asks the scheduler
-//   SuggestionScheduler.cpp                the debounce window from the engine's latencies, then
-//                                          runScheduledWork after any engine-cache reset
-//   SuggestionWorkController.cpp           the debounce and generation tasks and the work ID
-//   SuggestionCoordinator+Prediction.cpp   runGenerationRequest: gates, typo intercept, anchor
-//                                          restore, the request, launchGeneration to the engine
-//   SuggestionCoordinator+Speculation.cpp  handlePartialResult / handleFinalResult (typing
-//                                          prediction), then deliverGeneratedResult after the
-//                                          scheduler's typing-pause wait
-//   SuggestionCoordinator+Prediction.cpp   continueDelivery (stale, selection, echo checks) and
-//                                          applyGeneratedSuggestion, which asks the output guard
-//   SuggestionOutputGuard.cpp              the seam verdict, dismissals and the final text
-//   SuggestionOverlayBridge.cpp            show: the overlay geometry from the context, the
-//                                          presenter, the overlay controller draws the ghost text
-// The overlay's state report comes back through handleOverlayStateChange.
+// One keystroke, from the input monitor to the ghost text (a letter typed
+// into a field with no suggestion on screen; the files in the order they
+// take over):
+//   Dravel/input/InputMonitor.cpp           the event tap classifies the key (a text mutation) and
+//                                           calls the coordinator's `onEvent`
+//   SuggestionCoordinator.cpp               the constructor installed that handler and the focus,
+//                                           overlay and settings subscriptions, bound to `lifetime_`
+//   SuggestionCoordinator+Input.cpp         handleCapturedInputEvent: stamps the field for the
+//                                           typing cadence (SuggestionScheduler::recordKeystroke);
+//                                           accept keys go to SuggestionAcceptanceController; with a
+//                                           suggestion on screen handleInputEvent either advances it
+//                                           (advanceByTypedMatch) or ends it, without one
+//                                           handleInputEventWithoutSession ends work in flight; both
+//                                           then start work ahead of the host
+//   SuggestionWorkAhead.cpp                 speculateOnTypedCharacter (through the coordinator's
+//                                           startSpeculativeRequest: a request against the text the
+//                                           host is expected to publish) and startHostPublishPoll,
+//                                           whose tick calls scheduleSuggestion once the host
+//                                           published; a running typing prediction may instead
+//                                           survive the character (retainTypingPrediction)
+//   SuggestionCoordinator+Lifecycle.cpp     scheduleSuggestion (a prepared continuation may show at
+//                                           once instead), then runScheduledWork
+//   SuggestionScheduler.cpp                 the debounce window from the engine's latencies, and the
+//                                           wait for a pending engine-cache reset
+//   SuggestionWorkController.cpp            the debounce and generation tasks and the work ID that
+//                                           tells current work from superseded work
+//   SuggestionCoordinator+Prediction.cpp    runGenerationRequest: gates, typo intercept (to the
+//                                           acceptance controller), anchor restore, the stamped
+//                                           context and the request; launchGeneration hands both to
+//                                           the generation task, runGeneration to the engine
+//   SuggestionWorkAhead.cpp                 handlePartialResult / handleFinalResult: the typing
+//                                           prediction rebases the answer onto what the host
+//                                           published since, then deliverGeneratedResult
+//   SuggestionCoordinator+Prediction.cpp    deliverGeneratedResult waits for a pause in typing
+//                                           (SuggestionScheduler::waitForTypingPause);
+//                                           continueDelivery drops stale, selected and echoed
+//                                           results and settles a speculative bet;
+//                                           applyGeneratedSuggestion asks the output guard
+//   SuggestionOutputGuard.cpp               the seam verdict, dismissals and the final text
+//   SuggestionCoordinator+Prediction.cpp    the session is tracked in SuggestionInteractionState,
+//                                           the anchor cache keeps the text, work ahead prepares the
+//                                           continuation after its last word
+//   SuggestionOverlayBridge.cpp             show: the overlay geometry from the stamped context, the
+//                                           presenter, the overlay controller draws the ghost text
+// The overlay's state report comes back through handleOverlayStateChange,
+// which also tells the acceptance controller whether its accept key is
+// needed. Streamed partials take the same way from handlePartialResult
+// through enqueueStreamedPartial to applyStreamedPartial.
 //
 // The operations are spread over several source files by concern:
 //   SuggestionCoordinator.cpp              construction, lifecycle, resets, clipboard, stage log
@@ -41,9 +70,6 @@
 //                                          screen-context changes
 //   SuggestionCoordinator+Prediction.cpp   the request, result delivery, output guard, streaming
 //   SuggestionCoordinator+Input.cpp        key events, typed-match advance and invalidation
-//   SuggestionCoordinator+Acceptance.cpp   acceptance and typo corrections
-//   SuggestionCoordinator+Speculation.cpp  speculative generation, prepared continuations,
-//                                          typing prediction
 // and the controllers that own their state:
 //   SuggestionOverlayBridge                the only door to the overlay: geometry, hide reasons,
 //                                          the overlay's last report, first-presentation timing
@@ -51,7 +77,13 @@
 //                                          dismissal memory, the final text
 //   SuggestionScheduler                    debounce window, work tickets, engine-cache reset wait,
 //                                          engine latency, typing cadence and the typing-pause wait
-//   AcceptKeyHold                          the post-exhaustion window and the accept presses it holds
+//   SuggestionAcceptanceController         accept keys and their routes, chunks, double tap, typo
+//                                          corrections and replacements, the accepted-word total;
+//                                          over AcceptKeyHold, the post-exhaustion window and the
+//                                          accept presses it holds
+//   SuggestionWorkAhead                    work ahead of the host under one policy: speculation on
+//                                          typed characters, the host-publication poll, typing
+//                                          prediction, the prepared continuation, the anchor prefetch
 
 #include "Dravel/base/BoundedCache.h"
 #include "Dravel/context/ContextInterfaces.h"
@@ -84,17 +116,20 @@
 #include "Dravel/session/SuggestionInteractionState.h"
 #include "Dravel/session/SuggestionSessionReconciler.h"
 #include "Dravel/session/SuggestionStreamingState.h"
-#include "Dravel/suggestion/AcceptKeyHold.h"
+#include "Dravel/suggestion/SuggestionAcceptanceController.h"
 #include "Dravel/suggestion/FieldIdentityKey.h"
 #include "Dravel/suggestion/SuggestionOutputGuard.h"
 #include "Dravel/suggestion/SuggestionOverlayBridge.h"
 #include "Dravel/suggestion/SuggestionScheduler.h"
+#include "Dravel/suggestion/SuggestionWorkAhead.h"
 #include "Dravel/suggestion/SuggestionWorkController.h"
 #include "Dravel/suggestion/TypingPredictionCandidate.h"
 #include "Dravel/writing/WritingAidsInterfaces.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/foundation/ProcessInfo.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
+#include "Platform/runloop/OnceCallback.h"
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 
@@ -155,13 +190,6 @@ public:
         friend bool operator==(const ClipboardPrefaceMemo&, const ClipboardPrefaceMemo&) = default;
     };
 
-    // What an accept key asks to accept.
-    enum class AcceptanceExtent { nextChunk, entireSuggestion };
-    struct AcceptanceRequest {
-        AcceptanceExtent extent = AcceptanceExtent::nextChunk;
-        std::string keyLabel = "Tab";  // "Tab", "double-tap" or "full-accept"
-    };
-
     explicit SuggestionCoordinator(SuggestionCoordinatorDependencies dependencies);
     ~SuggestionCoordinator();
     SuggestionCoordinator(const SuggestionCoordinator&) = delete;
@@ -170,7 +198,7 @@ public:
     // ---- Published state -------------------------------------------------
     platform::Published<VisualContextStatus>& visualContextStatus() { return visualContextStatus_; }
     platform::Published<std::optional<std::string>>& latestVisualContextText() { return latestVisualContextText_; }
-    platform::Published<std::int64_t>& totalTabAcceptedWordCount() { return totalTabAcceptedWordCount_; }
+    platform::Published<std::int64_t>& totalTabAcceptedWordCount() { return acceptance_.acceptedWordCount(); }
 
     // ---- Read-only views for the shell, the terminal host and tests -------
     const SuggestionPipelinePhase& state() const { return state_; }
@@ -179,18 +207,22 @@ public:
     const std::optional<std::uint64_t>& latestGenerationNumber() const { return latestGenerationNumber_; }
     const std::optional<std::string>& latestRequestID() const { return latestRequestID_; }
     SuggestionWorkController& workController() { return scheduler_.work(); }
-    SuggestionWorkController& continuationWorkController() { return continuationWorkController_; }
-    const PostExhaustionAcceptanceState& postExhaustionAcceptanceState() const { return acceptKeyHold_.state(); }
+    SuggestionWorkController& continuationWorkController() { return workAhead_.continuationWorkController(); }
+    const PostExhaustionAcceptanceState& postExhaustionAcceptanceState() const {
+        return acceptance_.postExhaustionState();
+    }
     const EngineLatencyTracker& engineLatency() const { return scheduler_.engineLatency(); }
-    const SpeculativeBet& speculativeBet() const { return speculativeBet_; }
-    const std::optional<PreparedContinuation>& preparedContinuation() const { return preparedContinuation_; }
-    const std::optional<TypingPredictionCandidate>& typingPrediction() const { return typingPrediction_; }
+    const SpeculativeBet& speculativeBet() const { return workAhead_.speculativeBet(); }
+    const std::optional<PreparedContinuation>& preparedContinuation() const { return workAhead_.preparedContinuation(); }
+    const std::optional<TypingPredictionCandidate>& typingPrediction() const { return workAhead_.typingPrediction(); }
     bool isHoldingForHostMarkedText() const { return isHoldingForHostMarkedText_; }
 
     // Installed by the composition root: the inline commands see keys first.
     std::function<bool(const CapturedInputEvent&)> inlineCommandObserver;
     // Seconds of system uptime for the double-tap test.
-    std::function<double()> doubleTapUptimeProvider;
+    void setDoubleTapUptimeProvider(std::function<double()> provider) {
+        acceptance_.setDoubleTapClock(std::move(provider));
+    }
 
     // ======================================================================
     // Lifecycle, shared resets, clipboard, stage log
@@ -239,8 +271,6 @@ public:
     // ======================================================================
     void handleFocusSnapshotChange(const FocusSnapshot& snapshot);
     void reconcileFocusSnapshot(const FocusSnapshot& snapshot);
-    bool isTypingPredictionConsistent(const TypingPredictionCandidate& candidate,
-                                      const FocusedInputSnapshot& with) const;
     void reconcileActiveSession(const FocusSnapshot& snapshot);
     void reconcileCorrectionSession(const ActiveSuggestionSession& session, const FocusSnapshot& snapshot);
     void applyReconciledSession(const FocusedInputContext& liveContext, const ActiveSuggestionSession& session,
@@ -271,27 +301,30 @@ public:
     // ======================================================================
     // Output guard
     // ======================================================================
-    void applyGeneratedSuggestion(const SuggestionResult& result, std::uint64_t workID,
-                                  const FocusedInputContext& context, const FocusedInputSnapshot& rawContext);
+    // Takes the stamped context over: the session shown keeps it.
+    void applyGeneratedSuggestion(const SuggestionResult& result, std::uint64_t workID, FocusedInputContext context,
+                                  const FocusedInputSnapshot& rawContext);
 
     // ======================================================================
     // Streaming
     // ======================================================================
     void applyStreamedPartial(const SuggestionResult& partial, std::uint64_t workID);
-    std::optional<SuggestionResult> rebasedPartial(const SuggestionResult& partial, const FocusedInputSnapshot& snapshot,
-                                                   const FocusedInputContext& context);
 
     // ======================================================================
-    // Typo corrections
+    // Typo corrections (the acceptance controller's)
     // ======================================================================
     void offerTypoCorrection(const std::string& typoWord, const std::string& correction,
-                             const FocusedInputSnapshot& rawContext, std::uint64_t workID);
+                             const FocusedInputSnapshot& rawContext, std::uint64_t workID) {
+        acceptance_.offerTypoCorrection(typoWord, correction, rawContext, workID);
+    }
     void autoCorrectTypo(const std::string& typoWord, const std::string& correction,
-                         const FocusedInputSnapshot& rawContext, std::uint64_t workID);
+                         const FocusedInputSnapshot& rawContext, std::uint64_t workID) {
+        acceptance_.autoCorrectTypo(typoWord, correction, rawContext, workID);
+    }
     bool acceptTypoCorrection(const ActiveSuggestionSession& session, const std::string& keyLabel,
-                              const FocusedInputSnapshot& rawContext);
-    void finishAcceptedCorrection(const std::string& insertedText, const std::string& keyLabel, std::uint64_t workID,
-                                  const ActiveSuggestionSession& session);
+                              const FocusedInputSnapshot& rawContext) {
+        return acceptance_.acceptTypoCorrection(session, keyLabel, rawContext);
+    }
 
     // ======================================================================
     // Key events
@@ -302,38 +335,31 @@ public:
     void handleSuppressedSyntheticInput();
 
     // ======================================================================
-    // Speculative generation
+    // Speculative generation (work ahead's)
     // ======================================================================
-    void startPostAcceptanceGeneration(const FocusedInputSnapshot& in, const std::string& insertedText);
+    void startPostAcceptanceGeneration(const FocusedInputSnapshot& in, const std::string& insertedText) {
+        workAhead_.startPostAcceptanceGeneration(in, insertedText);
+    }
     void speculateOnTypedCharacter(const CapturedInputEvent& event,
-                                   const std::optional<ActiveSuggestionSession>& session);
+                                   const std::optional<ActiveSuggestionSession>& session) {
+        workAhead_.speculateOnTypedCharacter(event, session);
+    }
     void startTypedCharacterGeneration(const std::string& typed, const FocusedInputSnapshot& in,
-                                       const std::optional<std::string>& expectedPrecedingText);
+                                       const std::optional<std::string>& expectedPrecedingText) {
+        workAhead_.startTypedCharacterGeneration(typed, in, expectedPrecedingText);
+    }
     void hostPublishPollTick(const HostPublishBaseline& preEdit, std::uint64_t startedAtUptimeNanoseconds,
-                             std::uint64_t generation, std::int64_t elapsedMilliseconds);
-    void validateSpeculation(const std::optional<FocusedInputSnapshot>& against,
-                             std::uint64_t startedAtUptimeNanoseconds);
-    void logSpeculationMiss(const FocusedInputContext& expected, const FocusedInputSnapshot& published);
+                             std::uint64_t generation, std::int64_t elapsedMilliseconds) {
+        workAhead_.hostPublishPollTick(preEdit, startedAtUptimeNanoseconds, generation, elapsedMilliseconds);
+    }
+    void logSpeculationMiss(const FocusedInputContext& expected, const FocusedInputSnapshot& published) {
+        workAhead_.logSpeculationMiss(expected, published);
+    }
 
     // ======================================================================
-    // Acceptance
+    // Acceptance (the acceptance controller's)
     // ======================================================================
-    bool handleAcceptWordKey(bool isAutorepeat, bool isPlainTab);
-    bool handleAcceptKey(const AcceptanceRequest& request);
-    bool isSingleLineFieldForTab() const;
-    void passAcceptKeyThrough(const std::string& reason);
-    bool handleAcceptWithoutSession(const std::string& keyLabel);
-    bool commitAcceptance(const SuggestionAcceptancePreparation& preparation, const FocusedInputSnapshot& snapshot,
-                          const std::string& keyLabel);
-    std::string insertionText(const std::string& acceptedText, const std::string& chunk,
-                              const ActiveSuggestionSession& session);
-    void recordAcceptedChunk(const std::string& chunk, const ActiveSuggestionSession& session);
-    void addAcceptedWords(std::string_view text);
-    void scheduleChunkRefresh();
-    void armPostExhaustionWindow();
-    void closePostExhaustionWindow();
-    void flushQueuedPostExhaustionAccept();
-    void startHostPublishPoll(bool awaitingContinuation);
+    void flushQueuedPostExhaustionAccept() { acceptance_.flushQueuedPostExhaustionAccept(); }
 
     // ======================================================================
     // Typed-match advance and invalidation
@@ -355,42 +381,45 @@ public:
     void handleInjectedContextReady(const FocusedInputIdentity& identity);
 
     // ======================================================================
-    // Prepared continuation and anchor prefetch
+    // Prepared continuation and anchor prefetch (work ahead's)
     // ======================================================================
-    void prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext);
-    bool commitPreparedContinuation(const ActiveSuggestionSession& session);
-    bool presentPreparedContinuationIfPublished();
-    void prefetchContinuation(const ActiveSuggestionSession& after, const FocusedInputSnapshot& rawContext);
+    void prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext) {
+        workAhead_.prepareContinuation(session, rawContext);
+    }
+    bool commitPreparedContinuation(const ActiveSuggestionSession& session) {
+        return workAhead_.commitPreparedContinuation(session);
+    }
+    bool presentPreparedContinuationIfPublished() { return workAhead_.presentPreparedContinuationIfPublished(); }
+    void prefetchContinuation(const ActiveSuggestionSession& after, const FocusedInputSnapshot& rawContext) {
+        workAhead_.prefetchContinuation(after, rawContext);
+    }
 
     // ======================================================================
-    // Typing prediction
+    // Typing prediction (work ahead's)
     // ======================================================================
-    void beginTypingPrediction(const FocusedInputContext& context);
-    void clearTypingPrediction();
-    bool retainTypingPrediction(const std::string& typedText);
-    void handlePartialResult(const SuggestionResult& partial, std::uint64_t workID, bool streamsPartials);
+    void beginTypingPrediction(const FocusedInputContext& context) { workAhead_.beginTypingPrediction(context); }
+    bool retainTypingPrediction(const std::string& typedText) { return workAhead_.retainTypingPrediction(typedText); }
+    void handlePartialResult(const SuggestionResult& partial, std::uint64_t workID, bool streamsPartials) {
+        workAhead_.handlePartialResult(partial, workID, streamsPartials);
+    }
     // Runs `done` when the result has been delivered, abandoned or superseded.
-    void handleFinalResult(const SuggestionResult& result, std::uint64_t workID, std::function<void()> done = {});
-    bool typingPredictionCoversHostPublication();
-    void restartTypingPrediction(const std::string& reason);
+    void handleFinalResult(const SuggestionResult& result, std::uint64_t workID,
+                           platform::OnceCallback<void()> done = nullptr) {
+        workAhead_.handleFinalResult(result, workID, std::move(done));
+    }
+    bool typingPredictionCoversHostPublication() { return workAhead_.typingPredictionCoversHostPublication(); }
     std::optional<std::string> rebasedPredictionRejection(const std::string& rebasedText,
-                                                          const FocusedInputSnapshot& snapshot);
+                                                          const FocusedInputSnapshot& snapshot) const {
+        return workAhead_.rebasedPredictionRejection(rebasedText, snapshot);
+    }
     // Waits out the typing-cadence delay of the focused field, then tells
     // whether the work is still current.
-    void waitForTypingPause(std::uint64_t workID, std::function<void(bool stillCurrent)> then);
+    void waitForTypingPause(std::uint64_t workID, platform::OnceCallback<void(bool stillCurrent)> then);
 
 private:
     // Seconds of system uptime on the injected clock.
     double uptimeSeconds() const;
-    std::uint64_t uptimeNanoseconds() const;
     bool isDebugMode() const;
-    // A callback that runs `body` only while this coordinator lives.
-    template <typename F>
-    auto guarded(F body) {
-        return [alive = std::weak_ptr<bool>(alive_), this, body = std::move(body)](auto&&... args) {
-            if (auto token = alive.lock(); token && *token) body(std::forward<decltype(args)>(args)...);
-        };
-    }
 
     // ---- Collaborators ----------------------------------------------------
     platform::RunLoop& runLoop_;
@@ -409,7 +438,6 @@ private:
     SuggestionHistoryProviding* historyProvider_;
     SuggestionInteractionState& interactionState_;
     SuggestionScheduler scheduler_;
-    SuggestionWorkController continuationWorkController_;
     SuggestionConfiguration configuration_;
     platform::UserDefaults& userDefaults_;
     SuggestionOverlayBridge overlay_;
@@ -419,15 +447,17 @@ private:
     SymSpellCorrecting& symSpellCorrector_;
     SpellingLanguageResolving& spellingLanguageResolver_;
     SuggestionOutputGuard outputGuard_;
-    AcceptKeyHold acceptKeyHold_;
+    // The coordinator as its controllers see it.
+    class ControllerHost;
+    friend class ControllerHost;
+    std::unique_ptr<ControllerHost> controllerHost_;
+    SuggestionAcceptanceController acceptance_;
+    SuggestionWorkAhead workAhead_;
     platform::Logger log_;
 
     // ---- Published ----------------------------------------------------------
     platform::Published<VisualContextStatus> visualContextStatus_;
     platform::Published<std::optional<std::string>> latestVisualContextText_;
-    platform::Published<std::int64_t> totalTabAcceptedWordCount_;
-    // The user-defaults key that keeps the total across launches.
-    static constexpr std::string_view kTotalAcceptedWordCountKey = "dravelTotalAcceptedWordCount";
 
     // ---- Pipeline ------------------------------------------------------------
     SuggestionPipelinePhase state_ = SuggestionPipelinePhase::idle();
@@ -440,21 +470,12 @@ private:
 
     // ---- Scheduling ----------------------------------------------------------
     platform::TimerHandle delayedStreamPresentation_;
-    platform::TimerHandle typingPredictionExpiry_;
     platform::TimerHandle deferredScreenContextRetirement_;
-    std::uint64_t hostPublishPollGeneration_ = 0;
     std::int64_t postAcceptHoldMilliseconds_ = 500;
 
     // ---- Session and presentation ---------------------------------------------
     SuggestionStreamingState suggestionStreamingState_;
     SuggestionAnchorCache suggestionAnchorCache_;
-    std::optional<AcceptedSuggestionTail> lastAcceptedTail_;
-    std::optional<double> lastAcceptanceAt_;
-    DoubleTapAcceptanceState doubleTapAcceptanceState_;
-    std::optional<TypingPredictionCandidate> typingPrediction_;
-    SpeculativeBet speculativeBet_;
-    std::optional<PreparedContinuation> preparedContinuation_;
-    bool hasPrefetchedContinuation_ = false;
     FocusCapabilityFlickerGate capabilityFlickerGate_;
     std::optional<ClipboardPrefaceMemo> clipboardPrefaceMemo_;
 
@@ -474,8 +495,8 @@ public:
     PromptBuildServices promptBuildServices;
 
 private:
-    void launchGeneration(const SuggestionRequest& request, const FocusedInputContext& context,
-                          std::uint64_t workID);
+    // Takes the request and its stamped context over: the work keeps them.
+    void launchGeneration(SuggestionRequest request, FocusedInputContext context, std::uint64_t workID);
     void continueDelivery(const SuggestionResult& result, std::uint64_t workID);
     void refuseSecureField();
     void dropSuggestion(SuggestionOverlayBridge::HideReason hideReason, std::string_view counter, std::uint64_t workID,
@@ -490,69 +511,25 @@ private:
 public:
     SuggestionOutputGuard& outputGuard() { return outputGuard_; }
 
-private:
-    // The accept key being handled, so that a press the post-exhaustion
-    // window holds can be passed on to the host later.
-    const CapturedInputEvent* acceptEventInFlight_ = nullptr;
     // [Acceptance]
 public:
     // Posts a held accept key to the host when its window closes without a
     // suggestion taking it. Installed by the composition root.
-    void setAcceptKeyReposter(AcceptKeyReposting* reposter) { acceptKeyHold_.setReposter(reposter); }
-    const std::vector<HeldAcceptPress>& heldAcceptPresses() const { return acceptKeyHold_.heldPresses(); }
+    void setAcceptKeyReposter(AcceptKeyReposting* reposter) { acceptance_.setAcceptKeyReposter(reposter); }
+    const std::vector<HeldAcceptPress>& heldAcceptPresses() const { return acceptance_.heldAcceptPresses(); }
 
 private:
-    // The field as a replacement (a typo correction) should leave it, checked
-    // once the host has published the edit.
-    struct ReplacementCheck {
-        HostPublishBaseline baseline;
-        std::string elementIdentifier;
-        std::string expectedPrecedingText;
-        std::uint64_t generation = 0;
-    };
-    void releaseHeldAcceptPresses(const std::vector<HeldAcceptPress>& presses);
-    void beginReplacementCheck(const FocusedInputSnapshot& before, const FocusedInputSnapshot& expected);
-    void replacementCheckTick(std::uint64_t generation, std::int64_t elapsedMilliseconds);
-    std::optional<ReplacementCheck> replacementCheck_;
-    std::uint64_t replacementCheckGeneration_ = 0;
-    platform::TimerHandle chunkRefreshTimer_;
-    platform::TimerHandle firstHostPublishTickTimer_;
-    platform::TimerHandle replacementCheckTimer_;
-    // [Speculation]
-    platform::TimerHandle hostPublishPollTimer_;
-    platform::TimerHandle typingPredictionDelivery_;
-    std::function<void()> typingPredictionDeliveryDone_;
-    platform::CancellationToken continuationGeneration_;
-    bool speculationForbidden(const FocusedInputSnapshot& field) const;
-    bool speculativePrefetchDisabled() const;
-    std::optional<bool> continuationPublication(const SuggestionContinuationPlan& plan,
-                                                const FocusedInputSnapshot& in) const;
-    SuggestionRequest buildSpeculationRequest(const FocusedInputContext& stamped, const FocusedInputSnapshot& clipboardField,
-                                              const FocusedInputContext& excerptContext);
-    void runContinuationWork(const SuggestionRequest& request, const FocusedInputContext& requestContext,
-                             std::uint64_t workID);
-    void finishContinuationWork(const SuggestionGenerationOutcome& outcome, const FocusedInputContext& requestContext,
-                                std::uint64_t workID);
-    void dropPreparedContinuation();
-    void abandonPreparedContinuation();
-    void applyContinuationAnswer();
-    void dropPreparedContinuationAndReschedule();
-    void presentReadyContinuation(const PreparedContinuation& continuation, const std::string& text, double latency,
-                                  std::uint64_t workID);
-    void scheduleTypingPredictionExpiry();
-    void expireTypingPrediction(std::uint64_t workID);
-    void deliverTypingPrediction(const SuggestionResult& result, std::uint64_t workID, std::function<void()> done);
-    void typingPredictionDeliveryPass(const SuggestionResult& result, std::uint64_t workID);
-    void endTypingPredictionDelivery();
 
 public:
     // The generation of the current host-publication poll.
-    std::uint64_t hostPublishPollGeneration() const { return hostPublishPollGeneration_; }
+    std::uint64_t hostPublishPollGeneration() const { return workAhead_.hostPublishPollGeneration(); }
 
 private:
-    // [/Speculation]
+    SuggestionRequest buildSpeculationRequest(const FocusedInputContext& stamped, const FocusedInputSnapshot& clipboardField,
+                                              const FocusedInputContext& excerptContext);
 
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last, so that it ends before the members its callbacks touch.
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -129,15 +129,17 @@ std::set<std::string> SuggestionOutputGuard::knownWords(const FocusedInputContex
 
 // ---- Dismissal memory -----------------------------------------------------------------------
 
+// The dismissal memory keeps its times as seconds of uptime.
 void SuggestionOutputGuard::recordDismissal(const FocusedInputContext& context, std::string_view shownText,
-                                            double now) {
+                                            platform::MonotonicTime now) {
     dismissalMemory_.record(context.focusedInputIdentityKey(), context.precedingText, context.trailingText, shownText,
-                            now);
+                            platform::secondsOf(now.time_since_epoch()));
 }
 
-bool SuggestionOutputGuard::wasDismissed(const FocusedInputContext& context, std::string_view text, double now) const {
+bool SuggestionOutputGuard::wasDismissed(const FocusedInputContext& context, std::string_view text,
+                                         platform::MonotonicTime now) const {
     return dismissalMemory_.suppresses(context.focusedInputIdentityKey(), context.precedingText, context.trailingText,
-                                       text, now);
+                                       text, platform::secondsOf(now.time_since_epoch()));
 }
 
 // ---- Pure helpers -----------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "Dravel/settings/SpellingDictionaryLanguage.h"
 #include "Dravel/settings/SuggestionSettingsSnapshot.h"
 #include "Dravel/writing/WritingAidsInterfaces.h"
+#include "Platform/runloop/Clock.h"
 
 #include <optional>
 #include <set>
@@ -54,8 +55,8 @@ public:
     Assessment spellingAssessment(std::string_view word);
 
     // ---- Dismissal memory ------------------------------------------------------
-    void recordDismissal(const FocusedInputContext& context, std::string_view shownText, double now);
-    bool wasDismissed(const FocusedInputContext& context, std::string_view text, double now) const;
+    void recordDismissal(const FocusedInputContext& context, std::string_view shownText, platform::MonotonicTime now);
+    bool wasDismissed(const FocusedInputContext& context, std::string_view text, platform::MonotonicTime now) const;
     const SuggestionDismissalMemory& dismissalMemory() const { return dismissalMemory_; }
 
     // ---- Pure helpers -------------------------------------------------------------

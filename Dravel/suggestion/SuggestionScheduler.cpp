@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace dravel {
 
 namespace {
 
+// The typing cadence keeps its rhythm in seconds; the wait is never shorter.
 platform::Duration pauseDuration(double seconds) {
     if (!(seconds > 0)) return platform::Duration::zero();
     return std::chrono::ceil<platform::Duration>(std::chrono::duration<double>(seconds));
@@ -20,7 +22,7 @@ platform::Duration pauseDuration(double seconds) {
 SuggestionScheduler::SuggestionScheduler(platform::RunLoop& runLoop, SuggestionGenerating& engine)
     : runLoop_(runLoop), engine_(engine), work_(runLoop) {}
 
-SuggestionScheduler::~SuggestionScheduler() { *alive_ = false; }
+SuggestionScheduler::~SuggestionScheduler() { lifetime_.invalidate(); }
 
 double SuggestionScheduler::uptimeSeconds() const {
     return std::chrono::duration<double>(runLoop_.clock().now().time_since_epoch()).count();
@@ -68,12 +70,11 @@ std::int64_t SuggestionScheduler::debounceWindowMilliseconds(SuggestionEngineKin
 
 void SuggestionScheduler::scheduleEngineCacheReset() {
     if (pendingCacheReset_) pendingCacheReset_->cancel();
-    const std::uint64_t resetGeneration = ++pendingCacheResetGeneration_;
+    const platform::WorkTicket::Ticket reset = cacheResetTicket_.issue();
     pendingCacheReset_ = runLoop_.postAfter(
-        platform::Duration::zero(), [this, alive = std::weak_ptr<bool>(alive_), resetGeneration] {
-            if (auto token = alive.lock(); !token || !*token) return;
+        platform::Duration::zero(), lifetime_, [this, reset] {
             engine_.discardCachedState();
-            if (resetGeneration != pendingCacheResetGeneration_) return;
+            if (!cacheResetTicket_.isCurrent(reset)) return;
             pendingCacheReset_.reset();
             auto waiters = std::move(pendingCacheResetWaiters_);
             pendingCacheResetWaiters_.clear();
@@ -81,7 +82,7 @@ void SuggestionScheduler::scheduleEngineCacheReset() {
         });
 }
 
-void SuggestionScheduler::awaitPendingCacheReset(std::function<void()> then) {
+void SuggestionScheduler::awaitPendingCacheReset(platform::OnceCallback<void()> then) {
     if (!pendingCacheReset_ || !pendingCacheReset_->isActive()) {
         pendingCacheReset_.reset();
         then();
@@ -106,28 +107,22 @@ void SuggestionScheduler::recordKeystroke(std::string_view characters, const Foc
     typingCadence_.recordKeystroke(characters, fieldIdentityKey(field), uptimeSeconds());
 }
 
-double SuggestionScheduler::typingPauseDelay(const FocusedInputContext& field) const {
-    return typingCadence_.adaptiveDelay(fieldIdentityKey(field), field.precedingText, uptimeSeconds());
+platform::Duration SuggestionScheduler::typingPauseDelay(const FocusedInputContext& field) const {
+    return pauseDuration(typingCadence_.adaptiveDelay(fieldIdentityKey(field), field.precedingText, uptimeSeconds()));
 }
 
-void SuggestionScheduler::waitForTypingPause(std::uint64_t workID, double delaySeconds,
-                                             std::function<void(bool stillCurrent)> then) {
+void SuggestionScheduler::waitForTypingPause(std::uint64_t workID, platform::Duration delay,
+                                             platform::OnceCallback<void(bool stillCurrent)> then) {
     typingPauseWait_.cancel();
     typingPauseWait_ = platform::TimerHandle();
-    if (auto earlier = std::move(typingPauseWaitThen_)) {
-        typingPauseWaitThen_ = nullptr;
-        earlier(false);
-    }
-    if (delaySeconds > 0) {
+    if (auto earlier = std::exchange(typingPauseWaitThen_, nullptr)) earlier(false);
+    if (delay > platform::Duration::zero()) {
         typingPauseWaitThen_ = std::move(then);
-        typingPauseWait_ = runLoop_.postAfter(
-            pauseDuration(delaySeconds), [this, alive = std::weak_ptr<bool>(alive_), workID] {
-                if (auto token = alive.lock(); !token || !*token) return;
-                typingPauseWait_ = platform::TimerHandle();
-                auto waiting = std::move(typingPauseWaitThen_);
-                typingPauseWaitThen_ = nullptr;
-                if (waiting) waiting(isCurrent(workID));
-            });
+        typingPauseWait_ = runLoop_.postAfter(delay, lifetime_, [this, workID] {
+            typingPauseWait_ = platform::TimerHandle();
+            auto waiting = std::exchange(typingPauseWaitThen_, nullptr);
+            if (waiting) waiting(isCurrent(workID));
+        });
         return;
     }
     if (then) then(isCurrent(workID));

@@ -9,7 +9,11 @@
 #include "Dravel/focus/FocusedInputContext.h"
 #include "Dravel/settings/SuggestionEnumerations.h"
 #include "Dravel/suggestion/SuggestionWorkController.h"
+#include "Platform/runloop/Clock.h"
+#include "Platform/runloop/Lifetime.h"
+#include "Platform/runloop/OnceCallback.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/runloop/WorkTicket.h"
 
 #include <cstdint>
 #include <functional>
@@ -51,7 +55,7 @@ public:
     void scheduleEngineCacheReset();
     // Runs `then` once a pending engine-cache reset has finished (at once
     // when none is pending).
-    void awaitPendingCacheReset(std::function<void()> then);
+    void awaitPendingCacheReset(platform::OnceCallback<void()> then);
 
     // ---- Engine latency ----------------------------------------------------------------
     void recordCompletion(SuggestionEngineKind engine, double latencySeconds);
@@ -61,11 +65,12 @@ public:
 
     // ---- Typing cadence -------------------------------------------------------------------
     void recordKeystroke(std::string_view characters, const FocusedInputContext& field);
-    // Seconds of extra wait while a word is being typed into the field.
-    double typingPauseDelay(const FocusedInputContext& field) const;
-    // Waits `delaySeconds`, then tells whether the work is still current. A
-    // wait still sleeping is superseded: it answers that its work is over.
-    void waitForTypingPause(std::uint64_t workID, double delaySeconds, std::function<void(bool stillCurrent)> then);
+    // The extra wait while a word is being typed into the field.
+    platform::Duration typingPauseDelay(const FocusedInputContext& field) const;
+    // Waits `delay`, then tells whether the work is still current. A wait
+    // still sleeping is superseded: it answers that its work is over.
+    void waitForTypingPause(std::uint64_t workID, platform::Duration delay,
+                            platform::OnceCallback<void(bool stillCurrent)> then);
 
 private:
     double uptimeSeconds() const;
@@ -76,11 +81,12 @@ private:
     EngineLatencyTracker engineLatency_;
     TypingCadence typingCadence_;
     std::optional<platform::TimerHandle> pendingCacheReset_;
-    std::uint64_t pendingCacheResetGeneration_ = 0;
-    std::vector<std::function<void()>> pendingCacheResetWaiters_;
+    platform::WorkTicket cacheResetTicket_;
+    std::vector<platform::OnceCallback<void()>> pendingCacheResetWaiters_;
     platform::TimerHandle typingPauseWait_;
-    std::function<void(bool)> typingPauseWaitThen_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::OnceCallback<void(bool)> typingPauseWaitThen_;
+    // Last, so that it ends before the members its callbacks touch.
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -13,7 +13,7 @@ SuggestionWorkController::SuggestionWorkController(platform::RunLoop& runLoop) :
 
 SuggestionWorkController::~SuggestionWorkController() {
     // Tasks still pending find the controller gone and do nothing.
-    *alive_ = false;
+    lifetime_.invalidate();
     debounceTask_.cancel();
 }
 
@@ -21,11 +21,8 @@ std::uint64_t SuggestionWorkController::schedule(std::int64_t afterMilliseconds,
                                                  std::function<void(std::uint64_t)> operation) {
     cancel();
     const std::uint64_t workID = ++latestWorkID_;
-    std::weak_ptr<bool> alive = alive_;
-    debounceTask_ = runLoop_.postAfter(std::chrono::milliseconds(std::max<std::int64_t>(0, afterMilliseconds)),
-                                       [this, alive, workID, operation = std::move(operation)] {
-                                           auto token = alive.lock();
-                                           if (!token || !*token) return;
+    debounceTask_ = runLoop_.postAfter(std::chrono::milliseconds(std::max<std::int64_t>(0, afterMilliseconds)), lifetime_,
+                                       [this, workID, operation = std::move(operation)] {
                                            if (workID != latestWorkID_) return;
                                            operation(workID);
                                        });
@@ -37,10 +34,7 @@ void SuggestionWorkController::startGeneration(std::uint64_t workID,
     if (generationTask_) generationTask_->cancel();
     platform::CancellationToken task;
     generationTask_ = task;
-    std::weak_ptr<bool> alive = alive_;
-    runLoop_.post([this, alive, workID, task, operation = std::move(operation)] {
-        auto token = alive.lock();
-        if (!token || !*token) return;
+    runLoop_.post(lifetime_, [this, workID, task, operation = std::move(operation)] {
         if (task.isCancelled() || workID != latestWorkID_) return;
         operation(task);
     });

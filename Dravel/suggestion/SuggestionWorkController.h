@@ -5,6 +5,7 @@
 
 #include "Dravel/settings/SuggestionEnumerations.h"
 #include "Platform/runloop/Cancellation.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/RunLoop.h"
 
 #include <cstdint>
@@ -51,7 +52,8 @@ private:
     platform::TimerHandle debounceTask_;
     std::optional<platform::CancellationToken> generationTask_;
     std::uint64_t latestWorkID_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last, so that it ends before the members its callbacks touch.
+    platform::Lifetime lifetime_;
 };
 
 // Measured engine latencies, which choose the debounce window.

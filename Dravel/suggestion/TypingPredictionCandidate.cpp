@@ -46,6 +46,15 @@ bool TypingPredictionCandidate::matches(const FocusedInputSnapshot& snapshot) co
     return publishedTypedPart(*this, snapshot).has_value();
 }
 
+bool TypingPredictionCandidate::carriesOverTo(const FocusedInputSnapshot& with) const {
+    if (with.trailingText != context.trailingText) return false;
+    const std::string& base = context.precedingText;
+    if (with.precedingText == base) return true;
+    return with.precedingText.size() == base.size() + typedText.size() &&
+           std::string_view(with.precedingText).starts_with(base) &&
+           std::string_view(with.precedingText).substr(base.size()) == typedText;
+}
+
 bool TypingPredictionCandidate::isFullyPublished(const FocusedInputSnapshot& in) const {
     const auto published = publishedTypedPart(*this, in);
     return published && text::canonicallyEquivalent(*published, typedText);

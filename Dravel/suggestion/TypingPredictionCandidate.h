@@ -40,6 +40,9 @@ struct TypingPredictionCandidate {
         : context(std::move(context)), requiresInitialPrediction(requiresInitialPrediction) {}
 
     bool matches(const FocusedInputSnapshot& snapshot) const;
+    // Whether the prediction survives a change of field to `with`: the same
+    // text around the caret, or exactly the typed text published after it.
+    bool carriesOverTo(const FocusedInputSnapshot& with) const;
     bool isFullyPublished(const FocusedInputSnapshot& in) const;
     bool isHostBehind(const std::optional<FocusedInputSnapshot>& snapshot) const;
     std::optional<double> deadline(const FocusedInputSnapshot& snapshot) const;

@@ -102,7 +102,7 @@ TEST_F(AcceptanceTest, ADoublePressAcceptsTheRestOnlyWithinTheWindow) {
         h.inserter.inserted.clear();
         useSettings([](SuggestionSettingsSnapshot& s) { s.doubleTapAcceptsEntireSuggestion = true; });
         double now = 100;
-        h.coordinator->doubleTapUptimeProvider = [&now] { return now; };
+        h.coordinator->setDoubleTapUptimeProvider([&now] { return now; });
         show("Say ", "one two three");
         hostPublishesInsertions();
         ASSERT_TRUE(h.press(tab()));

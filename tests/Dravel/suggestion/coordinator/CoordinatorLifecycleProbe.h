@@ -15,7 +15,7 @@ namespace dravel {
 
 struct SuggestionCoordinatorLifecycleProbe {
     static EngineLatencyTracker& engineLatency(SuggestionCoordinator& c) { return c.scheduler_.engineLatency(); }
-    static std::optional<double>& lastAcceptanceAt(SuggestionCoordinator& c) { return c.lastAcceptanceAt_; }
+    static std::optional<double>& lastAcceptanceAt(SuggestionCoordinator& c) { return c.acceptance_.lastAcceptanceAt_; }
     static SuggestionAnchorCache& anchorCache(SuggestionCoordinator& c) { return c.suggestionAnchorCache_; }
     static std::optional<SuggestionCoordinator::ClipboardPrefaceMemo>& clipboardMemo(SuggestionCoordinator& c) {
         return c.clipboardPrefaceMemo_;

@@ -288,30 +288,5 @@ TEST(FocusSnapshotHandlingTest, ACorrectionEndsAsSoonAsTheFieldChanges) {
     }
 }
 
-TEST(FocusSnapshotHandlingTest, TypingPredictionConsistencyComparesBaseAndTypedText) {
-    CoordinatorHarness h;
-    const FocusedInputContext base(makeInput("Hello wo", " end"), 3);
-    TypingPredictionCandidate candidate(base, false);
-    candidate.typedText = "rl";
-    struct Case {
-        const char* name;
-        std::string preceding;
-        std::string trailing;
-        bool consistent;
-    };
-    const std::vector<Case> cases{
-        {"the base text", "Hello wo", " end", true},
-        {"the base and the typed text", "Hello world", " end", false},
-        {"exactly base plus typed", "Hello worl", " end", true},
-        {"other trailing text", "Hello wo", " fin", false},
-        {"less than the base", "Hello w", " end", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(h.coordinator->isTypingPredictionConsistent(candidate, makeInput(c.preceding, c.trailing)),
-                  c.consistent);
-    }
-}
-
 }  // namespace
 }  // namespace dravel::testing

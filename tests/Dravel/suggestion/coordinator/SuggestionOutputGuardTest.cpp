@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace dravel::testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 using Assessment = CompletionSeamGuard::SpellingAssessment;
 
@@ -49,11 +53,11 @@ TEST(SuggestionOutputGuardTest, WordsOfTheFieldAreKnownToTheSeamGuard) {
 TEST(SuggestionOutputGuardTest, ADismissedSuggestionStaysDismissedInItsField) {
     GuardFixture f;
     const FocusedInputContext field(makeInput("Hello "), 1);
-    f.guard.recordDismissal(field, "world", 10);
-    EXPECT_TRUE(f.guard.wasDismissed(field, "world", 11));
+    f.guard.recordDismissal(field, "world", platform::MonotonicTime(10s));
+    EXPECT_TRUE(f.guard.wasDismissed(field, "world", platform::MonotonicTime(11s)));
     auto other = makeInput("Hello ");
     other.elementIdentifier = "4242-9";
-    EXPECT_FALSE(f.guard.wasDismissed(FocusedInputContext(other, 1), "world", 11));
+    EXPECT_FALSE(f.guard.wasDismissed(FocusedInputContext(other, 1), "world", platform::MonotonicTime(11s)));
 }
 
 }  // namespace

@@ -42,14 +42,14 @@ TEST(SuggestionSchedulerTest, AnotherTypingPauseWaitEndsTheOneStillSleeping) {
     SchedulerFixture f;
     std::vector<std::pair<char, bool>> answers;
     const std::uint64_t work = f.scheduler.debounce(0, SuggestionEngineKind::llamaOpenSource, 0, [](std::uint64_t) {}).workID;
-    f.scheduler.waitForTypingPause(work, 0.2, [&](bool current) { answers.emplace_back('a', current); });
-    f.scheduler.waitForTypingPause(work, 0.2, [&](bool current) { answers.emplace_back('b', current); });
+    f.scheduler.waitForTypingPause(work, 200ms, [&](bool current) { answers.emplace_back('a', current); });
+    f.scheduler.waitForTypingPause(work, 200ms, [&](bool current) { answers.emplace_back('b', current); });
     EXPECT_EQ(answers, (std::vector<std::pair<char, bool>>{{'a', false}}));
     f.advance(200ms);
     EXPECT_EQ(answers, (std::vector<std::pair<char, bool>>{{'a', false}, {'b', true}}));
 
     // Work superseded while it waits learns so when the wait ends.
-    f.scheduler.waitForTypingPause(work, 0.2, [&](bool current) { answers.emplace_back('c', current); });
+    f.scheduler.waitForTypingPause(work, 200ms, [&](bool current) { answers.emplace_back('c', current); });
     f.scheduler.work().invalidate();
     f.advance(200ms);
     EXPECT_EQ(answers.back(), (std::pair<char, bool>{'c', false}));

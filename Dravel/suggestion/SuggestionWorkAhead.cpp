@@ -2,7 +2,9 @@
 // text the host is expected to publish, the host-publication poll, prepared
 // continuations, the anchor prefetch and typing prediction.
 
-#include "Dravel/suggestion/SuggestionCoordinator.h"
+#include "Dravel/suggestion/SuggestionWorkAhead.h"
+
+#include "Dravel/base/DravelLog.h"
 
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/history/DictionaryWordPrefixIndex.h"
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace dravel {
 
@@ -30,6 +33,9 @@ constexpr std::string_view kContinuationPrefetchDisabledKey = "dravelContinuatio
 constexpr std::string_view kPathLeftReason = "The focused text changed before prediction delivery.";
 
 constexpr std::chrono::milliseconds kDeliveryRecheckInterval{20};
+
+constexpr auto kFirstHostPublishTick = std::chrono::milliseconds(6);
+constexpr std::int64_t kFirstHostPublishTickMilliseconds = 6;
 
 // The field expected after `inserted` is typed at the caret of `snapshot`
 // whose text before the caret reads `base`.
@@ -67,42 +73,111 @@ platform::Duration secondsToDuration(double seconds) {
 
 }  // namespace
 
-// ---- Shared guards -------------------------------------------------------------
+// ---- Policy -----------------------------------------------------------------------
 
-bool SuggestionCoordinator::speculativePrefetchDisabled() const {
+bool WorkAheadPolicy::speculativePrefetchDisabled() const {
     return userDefaults_.boolValue(kSpeculativePrefetchDisabledKey);
+}
+
+bool WorkAheadPolicy::continuationPrefetchDisabled() const {
+    return userDefaults_.boolValue(kContinuationPrefetchDisabledKey);
+}
+
+bool WorkAheadPolicy::predictsWhileTyping() const {
+    return settings_.predictAheadWhileTyping && engineWorksAhead();
+}
+
+bool WorkAheadPolicy::fieldForbids(const FocusedInputSnapshot& field, const FocusSnapshot& current) {
+    if (field.isSecure) return true;
+    if (current.capability.kind != FocusCapability::Kind::supported) return true;
+    return current.context && current.context->isSecure;
+}
+
+// ---- Construction and resets --------------------------------------------------------
+
+SuggestionWorkAhead::SuggestionWorkAhead(Services services, SuggestionWorkAheadHost& host)
+    : s_(services),
+      host_(host),
+      policy_(services.userDefaults),
+      log_(DravelLog::suggestion()),
+      continuationWorkController_(services.runLoop) {}
+
+SuggestionWorkAhead::~SuggestionWorkAhead() { lifetime_.invalidate(); }
+
+double SuggestionWorkAhead::uptimeSeconds() const {
+    return std::chrono::duration<double>(s_.runLoop.clock().now().time_since_epoch()).count();
+}
+
+std::uint64_t SuggestionWorkAhead::uptimeNanoseconds() const {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(s_.runLoop.clock().now().time_since_epoch()).count());
+}
+
+void SuggestionWorkAhead::cancel(bool preservingContinuation) {
+    if (!preservingContinuation) forgetPreparedContinuation();
+    clearTypingPrediction();
+    speculativeBet_ = SpeculativeBet{};
+    hostPublishPollGeneration_ += 1;
+}
+
+void SuggestionWorkAhead::clearForNewSchedule() {
+    forgetPreparedContinuation();
+    clearTypingPrediction();
+    speculativeBet_ = SpeculativeBet::idle();
+}
+
+void SuggestionWorkAhead::forgetPreparedContinuation() {
+    continuationWorkController_.invalidate();
+    preparedContinuation_.reset();
+}
+
+bool SuggestionWorkAhead::discardPreparedContinuation() {
+    if (!preparedContinuation_) return false;
+    forgetPreparedContinuation();
+    return true;
+}
+
+void SuggestionWorkAhead::discardPreparedContinuationOutside(const FocusedInputSnapshot& input) {
+    if (preparedContinuation_ &&
+        !sessionsMatch(input, preparedContinuation_->plan.sourceSnapshot))
+        forgetPreparedContinuation();
+}
+
+bool SuggestionWorkAhead::continuationOutlivesSession() const {
+    return preparedContinuation_ &&
+           !(preparedContinuation_->commitment == PreparedContinuation::Commitment::sourceVisible());
 }
 
 // No work ahead may reach the engine for a secure field, a field whose read
 // is blocked, or while predictions are disabled: neither for the field the
 // work is for nor for the one focused now.
-bool SuggestionCoordinator::speculationForbidden(const FocusedInputSnapshot& field) const {
-    if (field.isSecure) return true;
-    const FocusSnapshot& current = focusModel_.snapshot();
-    if (current.capability.kind != FocusCapability::Kind::supported) return true;
-    if (current.context && current.context->isSecure) return true;
-    return disableReason(current).has_value();
+bool SuggestionWorkAhead::speculationForbidden(const FocusedInputSnapshot& field) const {
+    const FocusSnapshot& current = s_.focusModel.snapshot();
+    if (WorkAheadPolicy::fieldForbids(field, current)) return true;
+    return host_.disableReason(current).has_value();
 }
 
-SuggestionRequest SuggestionCoordinator::buildSpeculationRequest(const FocusedInputContext& stamped,
-                                                                 const FocusedInputSnapshot& clipboardField,
-                                                                 const FocusedInputContext& excerptContext) {
-    std::optional<std::string> excerpt;
-    if (permissionManager_.screenRecordingGranted()) excerpt = visualContextCoordinator_.excerptText(excerptContext);
-    return buildRequest(stamped, clipboardField, excerpt).request;
+SuggestionWorkAhead::BetOutcome SuggestionWorkAhead::settleBet(const SuggestionResult& result, std::uint64_t workID,
+                                                               const FocusedInputContext& live) {
+    if (speculativeBet_.matches(live.sessionIdentity(), live.textState())) {
+        speculativeBet_ = SpeculativeBet::idle();
+        return BetOutcome::won;
+    }
+    if (speculativeBet_.park(result, workID, live)) return BetOutcome::parked;
+    return BetOutcome::none;
 }
 
 // ---- Speculative generation ------------------------------------------------------
 
-void SuggestionCoordinator::startPostAcceptanceGeneration(const FocusedInputSnapshot& in,
+void SuggestionWorkAhead::startPostAcceptanceGeneration(const FocusedInputSnapshot& in,
                                                           const std::string& insertedText) {
     if (speculativePrefetchDisabled() || insertedText.empty()) return;
     if (speculationForbidden(in)) return;
-    startSpeculativeRequest(expectedAfterInserting(in, in.precedingText, insertedText),
+    host_.startSpeculativeRequest(expectedAfterInserting(in, in.precedingText, insertedText),
                             "Started the post-acceptance generation against the expected post-insert text.");
 }
 
-void SuggestionCoordinator::speculateOnTypedCharacter(const CapturedInputEvent& event,
+void SuggestionWorkAhead::speculateOnTypedCharacter(const CapturedInputEvent& event,
                                                       const std::optional<ActiveSuggestionSession>& session) {
     if (event.kind != CapturedInputEvent::Kind::textMutation) return;
     const std::string& characters = event.characters;
@@ -114,7 +189,7 @@ void SuggestionCoordinator::speculateOnTypedCharacter(const CapturedInputEvent& 
     if (!letter && shift) return;
     const std::string typed = letter && shift != capsLock ? text::uppercased(characters) : characters;
 
-    const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context;
+    const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
     if (!focused) return;
     std::optional<std::string> expectedPreceding;
     if (session && session->baseContext.elementIdentifier == focused->elementIdentifier) {
@@ -126,32 +201,45 @@ void SuggestionCoordinator::speculateOnTypedCharacter(const CapturedInputEvent& 
     startTypedCharacterGeneration(typed, *focused, expectedPreceding);
 }
 
-void SuggestionCoordinator::startTypedCharacterGeneration(const std::string& typed, const FocusedInputSnapshot& in,
+void SuggestionWorkAhead::startTypedCharacterGeneration(const std::string& typed, const FocusedInputSnapshot& in,
                                                           const std::optional<std::string>& expectedPrecedingText) {
-    if (settingsSnapshot_.selectedEngine == SuggestionEngineKind::openAICompatible) return;
+    if (!policy_.engineWorksAhead()) return;
     if (speculativePrefetchDisabled() || typed.empty() || text::graphemeCount(typed) != 1) return;
     if (text::isLineBreakScalar(text::firstScalar(typed))) return;
     if (in.selection.length != 0 || in.isSecure) return;
     if (speculationForbidden(in)) return;
     const bool useExpected = expectedPrecedingText && hasTextPrefix(*expectedPrecedingText, in.precedingText);
     const std::string_view base = useExpected ? std::string_view(*expectedPrecedingText) : in.precedingText;
-    startSpeculativeRequest(expectedAfterInserting(in, base, typed),
+    host_.startSpeculativeRequest(expectedAfterInserting(in, base, typed),
                             "Started generating against the typed character before the host published it.");
 }
 
-void SuggestionCoordinator::hostPublishPollTick(const HostPublishBaseline& preEdit,
+void SuggestionWorkAhead::startHostPublishPoll(bool awaitingContinuation) {
+    const std::uint64_t generation = ++hostPublishPollGeneration_;
+    const FocusSnapshot& snapshot = s_.focusModel.snapshot();
+    HostPublishBaseline baseline =
+        HostPublishBaseline::from(snapshot.context ? &*snapshot.context : nullptr, awaitingContinuation);
+    const std::uint64_t startedAt = uptimeNanoseconds();
+    firstHostPublishTickTimer_ = s_.runLoop.postAfter(kFirstHostPublishTick,
+                       lifetime_, [this, baseline = std::move(baseline), startedAt, generation] {
+                           if (generation != hostPublishPollGeneration_) return;
+                           hostPublishPollTick(baseline, startedAt, generation, kFirstHostPublishTickMilliseconds);
+                       });
+}
+
+void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit,
                                                 std::uint64_t startedAtUptimeNanoseconds, std::uint64_t generation,
                                                 std::int64_t elapsedMilliseconds) {
     if (generation != hostPublishPollGeneration_) return;
-    focusModel_.refreshNow();
+    s_.focusModel.refreshNow();
     if (generation != hostPublishPollGeneration_) return;
     if (presentPreparedContinuationIfPublished()) return;
     if (typingPredictionCoversHostPublication()) return;
 
-    const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context;
+    const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
     const bool leftToContinuation =
         preparedContinuation_ && preparedContinuation_->commitment.committed && focused &&
-        sessionsMatch(*focused, FocusedInputContext(preparedContinuation_->plan.sourceSnapshot, 0));
+        sessionsMatch(*focused, preparedContinuation_->plan.sourceSnapshot);
     if (!leftToContinuation && SuggestionSessionReconciler::hostHasPublished(preEdit, focused)) {
         validateSpeculation(focused, startedAtUptimeNanoseconds);
         return;
@@ -159,35 +247,35 @@ void SuggestionCoordinator::hostPublishPollTick(const HostPublishBaseline& preEd
 
     const std::int64_t delay = elapsedMilliseconds < 60 ? 8 : 30;
     if (elapsedMilliseconds + delay < 400) {
-        hostPublishPollTimer_ = runLoop_.postAfter(
+        hostPublishPollTimer_ = s_.runLoop.postAfter(
             std::chrono::milliseconds(delay),
-            guarded([this, preEdit, startedAtUptimeNanoseconds, generation, next = elapsedMilliseconds + delay] {
+            lifetime_, [this, preEdit, startedAtUptimeNanoseconds, generation, next = elapsedMilliseconds + delay] {
                 hostPublishPollTick(preEdit, startedAtUptimeNanoseconds, generation, next);
-            }));
+            });
         return;
     }
 
     if (preEdit.requiresTextChange) {
-        closePostExhaustionWindow();
+        host_.closePostExhaustionWindow();
         dropPreparedContinuation();
     } else {
         const std::uint64_t now = uptimeNanoseconds();
         const std::uint64_t elapsed = now > startedAtUptimeNanoseconds ? now - startedAtUptimeNanoseconds : 0;
-        scheduleSuggestion(static_cast<std::int64_t>(elapsed / 1'000'000));
+        host_.scheduleSuggestion(static_cast<std::int64_t>(elapsed / 1'000'000));
     }
 }
 
-void SuggestionCoordinator::validateSpeculation(const std::optional<FocusedInputSnapshot>& against,
+void SuggestionWorkAhead::validateSpeculation(const std::optional<FocusedInputSnapshot>& against,
                                                 std::uint64_t startedAtUptimeNanoseconds) {
     if (against && speculativeBet_.matches(against->sessionIdentity(), against->textState())) {
-        logStage("speculation-validated", scheduler_.latestWorkID(), latestGenerationNumber_,
+        host_.logStage("speculation-validated", s_.scheduler.latestWorkID(), host_.latestGenerationNumber(),
                  "Host published exactly the speculated text; keeping the in-flight generation.");
         if (const SpeculativeBet::Parked* parked = speculativeBet_.parked()) {
             SuggestionResult result = parked->result;
             const std::uint64_t workID = parked->workID;
             FocusedInputContext expected = parked->expected;
             speculativeBet_ = SpeculativeBet::awaitingPublish(std::move(expected));
-            runLoop_.post(guarded([this, result = std::move(result), workID] { deliverGeneratedResult(result, workID); }));
+            s_.runLoop.post(lifetime_, [this, result = std::move(result), workID] { host_.deliverGeneratedResult(result, workID); });
         }
         return;
     }
@@ -197,10 +285,10 @@ void SuggestionCoordinator::validateSpeculation(const std::optional<FocusedInput
     speculativeBet_ = SpeculativeBet::idle();
     const std::uint64_t now = uptimeNanoseconds();
     const std::uint64_t elapsed = now > startedAtUptimeNanoseconds ? now - startedAtUptimeNanoseconds : 0;
-    scheduleSuggestion(static_cast<std::int64_t>(elapsed / 1'000'000));
+    host_.scheduleSuggestion(static_cast<std::int64_t>(elapsed / 1'000'000));
 }
 
-void SuggestionCoordinator::logSpeculationMiss(const FocusedInputContext& expected,
+void SuggestionWorkAhead::logSpeculationMiss(const FocusedInputContext& expected,
                                                const FocusedInputSnapshot& published) {
     if (!log_.enabled(platform::LogLevel::debug)) return;
     platform::LogMetadata metadata;
@@ -220,22 +308,22 @@ void SuggestionCoordinator::logSpeculationMiss(const FocusedInputContext& expect
 
 // ---- Prepared continuation ----------------------------------------------------------
 
-std::optional<bool> SuggestionCoordinator::continuationPublication(const SuggestionContinuationPlan& plan,
+std::optional<bool> SuggestionWorkAhead::continuationPublication(const SuggestionContinuationPlan& plan,
                                                                    const FocusedInputSnapshot& in) const {
     if (plan.showsTarget(in)) return false;
     if (plan.applies(in)) return true;
     return std::nullopt;
 }
 
-void SuggestionCoordinator::dropPreparedContinuation() {
+void SuggestionWorkAhead::dropPreparedContinuation() {
     continuationWorkController_.invalidate();
     continuationGeneration_.cancel();
     preparedContinuation_.reset();
 }
 
-void SuggestionCoordinator::prepareContinuation(const ActiveSuggestionSession& session,
+void SuggestionWorkAhead::prepareContinuation(const ActiveSuggestionSession& session,
                                                 const FocusedInputSnapshot& rawContext) {
-    if (settingsSnapshot_.selectedEngine == SuggestionEngineKind::openAICompatible) return;
+    if (!policy_.engineWorksAhead()) return;
     if (speculativePrefetchDisabled() || speculationForbidden(rawContext)) return;
 
     std::optional<SuggestionContinuationPlan> plan;
@@ -243,7 +331,7 @@ void SuggestionCoordinator::prepareContinuation(const ActiveSuggestionSession& s
         const std::string& typo = session.kind.typoWord;
         const std::string_view correction = text::trimmingWhitespace(session.fullText);
         if (correction.empty() || correction == typo) return;
-        const TrailingWordReading& reader = spellChecker_;
+        const TrailingWordReading& reader = s_.wordReader;
         const auto completed = trailingCompletedWord(rawContext.precedingText, reader);
         if (!completed || completed->word != typo) return;
         if (rawContext.isSecure || rawContext.selection.length != 0) return;
@@ -267,29 +355,29 @@ void SuggestionCoordinator::prepareContinuation(const ActiveSuggestionSession& s
                                                  PreparedContinuation::Answer::running()};
 
     const FocusedInputContext requestContext(plan->requestSnapshot, session.baseContext.generation);
-    SuggestionRequest request = buildSpeculationRequest(requestContext, rawContext, session.baseContext);
+    SuggestionRequest request = host_.buildSpeculationRequest(requestContext, rawContext, session.baseContext);
     continuationWorkController_.schedule(
-        0, guarded([this, request = std::move(request), requestContext](std::uint64_t workID) {
+        0, lifetime_.bind([this, request = std::move(request), requestContext](std::uint64_t workID) {
             runContinuationWork(request, requestContext, workID);
         }));
 }
 
-void SuggestionCoordinator::runContinuationWork(const SuggestionRequest& request,
+void SuggestionWorkAhead::runContinuationWork(const SuggestionRequest& request,
                                                 const FocusedInputContext& requestContext, std::uint64_t workID) {
-    scheduler_.awaitPendingCacheReset(guarded([this, request, requestContext, workID] {
+    s_.scheduler.awaitPendingCacheReset(lifetime_.bind([this, request, requestContext, workID] {
         if (workID != continuationWorkController_.latestWorkID()) return;
         continuationGeneration_.cancel();
         continuationGeneration_ = platform::CancellationToken();
-        suggestionEngine_.generateSuggestion(
+        s_.engine.generateSuggestion(
             request,
-            SuggestionCompletionHandler(guarded([this, requestContext, workID](SuggestionGenerationOutcome outcome) {
+            SuggestionCompletionHandler(lifetime_.bind([this, requestContext, workID](SuggestionGenerationOutcome outcome) {
                 finishContinuationWork(outcome, requestContext, workID);
             })),
             continuationGeneration_);
     }));
 }
 
-void SuggestionCoordinator::finishContinuationWork(const SuggestionGenerationOutcome& outcome,
+void SuggestionWorkAhead::finishContinuationWork(const SuggestionGenerationOutcome& outcome,
                                                    const FocusedInputContext& requestContext, std::uint64_t workID) {
     if (workID != continuationWorkController_.latestWorkID()) return;
     if (!outcome) {
@@ -297,7 +385,7 @@ void SuggestionCoordinator::finishContinuationWork(const SuggestionGenerationOut
         return;
     }
     const SuggestionResult& result = *outcome;
-    const auto verdict = outputGuard_.verdict(requestContext, result.text, true);
+    const auto verdict = s_.outputGuard.verdict(requestContext, result.text, true);
     if (verdict.kind != CompletionSeamGuard::Outcome::Kind::accept ||
         completionRepeatsTrailingText(result.text, requestContext.trailingText)) {
         abandonPreparedContinuation();
@@ -309,7 +397,7 @@ void SuggestionCoordinator::finishContinuationWork(const SuggestionGenerationOut
     applyContinuationAnswer();
 }
 
-bool SuggestionCoordinator::commitPreparedContinuation(const ActiveSuggestionSession& session) {
+bool SuggestionWorkAhead::commitPreparedContinuation(const ActiveSuggestionSession& session) {
     if (!preparedContinuation_) return false;
     const ActiveSuggestionSession& source = preparedContinuation_->sourceSession;
     if (!(source.baseContext == session.baseContext) || source.fullText != session.fullText ||
@@ -321,22 +409,22 @@ bool SuggestionCoordinator::commitPreparedContinuation(const ActiveSuggestionSes
     return true;
 }
 
-void SuggestionCoordinator::applyContinuationAnswer() {
+void SuggestionWorkAhead::applyContinuationAnswer() {
     if (!preparedContinuation_ || !preparedContinuation_->answer.isReady || preparedContinuation_->answer.text.empty()) {
         abandonPreparedContinuation();
         return;
     }
     const PreparedContinuation& prepared = *preparedContinuation_;
     const ActiveSuggestionSession& source = prepared.sourceSession;
-    const auto& tracked = interactionState_.tracked;
+    const auto& tracked = s_.interactionState.tracked;
     const bool sourceStillOnOffer = source.kind.kind == SuggestionKind::Kind::continuation && tracked &&
                                     tracked->session.kind.kind == SuggestionKind::Kind::continuation &&
                                     tracked->session.baseContext == source.baseContext &&
                                     tracked->session.fullText == source.fullText;
     if (sourceStillOnOffer) {
         const ActiveSuggestionSession session = tracked->session;
-        const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context;
-        bool onPath = focused && sessionsMatch(*focused, FocusedInputContext(prepared.plan.sourceSnapshot, 0)) &&
+        const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
+        bool onPath = focused && sessionsMatch(*focused, prepared.plan.sourceSnapshot) &&
                       text::canonicallyEquivalent(focused->trailingText, prepared.plan.sourceSnapshot.trailingText) &&
                       focused->selection.length == 0 && !focused->isSecure;
         std::size_t baseBytes = 0;
@@ -349,12 +437,12 @@ void SuggestionCoordinator::applyContinuationAnswer() {
         const std::string noted = session.remainingVisibleText();
         std::string extended = session.fullText;
         extended += prepared.answer.text;
-        const auto refreshed = interactionState_.refreshTrackedSession(extended, session);
+        const auto refreshed = s_.interactionState.refreshTrackedSession(extended, session);
         if (!refreshed) return;
         dropPreparedContinuation();
         if (refreshed->remainingVisibleText() == noted) return;
-        state_ = SuggestionPipelinePhase::ready();
-        reconcileActiveSession(focusModel_.snapshot());
+        host_.setPhase(SuggestionPipelinePhase::ready());
+        host_.reconcileActiveSession(s_.focusModel.snapshot());
         return;
     }
     if (presentPreparedContinuationIfPublished()) return;
@@ -364,10 +452,10 @@ void SuggestionCoordinator::applyContinuationAnswer() {
     }
 }
 
-bool SuggestionCoordinator::presentPreparedContinuationIfPublished() {
+bool SuggestionWorkAhead::presentPreparedContinuationIfPublished() {
     if (!preparedContinuation_ || !preparedContinuation_->commitment.committed) return false;
-    const FocusSnapshot& current = focusModel_.snapshot();
-    if (!current.context || disableReason(current)) return false;
+    const FocusSnapshot& current = s_.focusModel.snapshot();
+    if (!current.context || host_.disableReason(current)) return false;
     if (current.context->isSecure || current.capability.kind != FocusCapability::Kind::supported) return false;
     if (!continuationPublication(preparedContinuation_->plan, *current.context)) return false;
     if (!preparedContinuation_->answer.isReady) {
@@ -377,16 +465,16 @@ bool SuggestionCoordinator::presentPreparedContinuationIfPublished() {
     hostPublishPollGeneration_ += 1;
     PreparedContinuation ready = std::move(*preparedContinuation_);
     dropPreparedContinuation();
-    scheduler_.work().schedule(0, guarded([this, ready = std::move(ready)](std::uint64_t workID) {
+    s_.scheduler.work().schedule(0, lifetime_.bind([this, ready = std::move(ready)](std::uint64_t workID) {
         presentReadyContinuation(ready, ready.answer.text, ready.answer.latency, workID);
     }));
     return true;
 }
 
-void SuggestionCoordinator::presentReadyContinuation(const PreparedContinuation& continuation,
+void SuggestionWorkAhead::presentReadyContinuation(const PreparedContinuation& continuation,
                                                      const std::string& readyText, double latency,
                                                      std::uint64_t workID) {
-    const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context;
+    const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
     const std::optional<bool> publication =
         focused ? continuationPublication(continuation.plan, *focused) : std::optional<bool>();
     if (!publication) {
@@ -395,21 +483,21 @@ void SuggestionCoordinator::presentReadyContinuation(const PreparedContinuation&
     }
     std::string_view shown = readyText;
     if (*publication) shown.remove_prefix(std::min(shown.find_first_not_of(' '), shown.size()));
-    const FocusedInputContext stamped = interactionState_.contextBuffer().update(*focused);
+    const FocusedInputContext stamped = s_.interactionState.contextBuffer().update(*focused);
     SuggestionResult result;
     result.generation = stamped.generation;
     result.rawText = std::string(shown);
     result.text = result.rawText;
     result.latency = latency;
     result.spacingIsExact = false;
-    deliverGeneratedResult(result, workID);
+    host_.deliverGeneratedResult(result, workID);
 }
 
-void SuggestionCoordinator::abandonPreparedContinuation() {
+void SuggestionWorkAhead::abandonPreparedContinuation() {
     const bool committed = preparedContinuation_ && preparedContinuation_->commitment.committed;
     bool reached = committed && preparedContinuation_->commitment.targetPublished;
     if (!reached && preparedContinuation_) {
-        const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context;
+        const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
         reached = focused && continuationPublication(preparedContinuation_->plan, *focused).has_value();
     }
     dropPreparedContinuation();
@@ -421,20 +509,20 @@ void SuggestionCoordinator::abandonPreparedContinuation() {
     }
 }
 
-void SuggestionCoordinator::dropPreparedContinuationAndReschedule() {
+void SuggestionWorkAhead::dropPreparedContinuationAndReschedule() {
     dropPreparedContinuation();
-    if (!focusModel_.snapshot().context) {
+    if (!s_.focusModel.snapshot().context) {
         startHostPublishPoll(false);
     } else {
-        scheduleSuggestion(0);
+        host_.scheduleSuggestion(0);
     }
 }
 
 // ---- Anchor prefetch ----------------------------------------------------------------
 
-void SuggestionCoordinator::prefetchContinuation(const ActiveSuggestionSession& after,
+void SuggestionWorkAhead::prefetchContinuation(const ActiveSuggestionSession& after,
                                                  const FocusedInputSnapshot& rawContext) {
-    if (userDefaults_.boolValue(kContinuationPrefetchDisabledKey) || hasPrefetchedContinuation_) return;
+    if (policy_.continuationPrefetchDisabled() || hasPrefetchedContinuation_) return;
     if (after.kind.kind == SuggestionKind::Kind::correction) return;
     if (speculationForbidden(rawContext)) return;
     const std::string remaining = after.remainingVisibleText();
@@ -448,21 +536,21 @@ void SuggestionCoordinator::prefetchContinuation(const ActiveSuggestionSession& 
     }
     hasPrefetchedContinuation_ = true;
 
-    const FocusedInputContext stamped = interactionState_.contextBuffer().update(expected);
-    SuggestionRequest request = buildSpeculationRequest(stamped, expected, stamped);
+    const FocusedInputContext stamped = s_.interactionState.contextBuffer().update(expected);
+    SuggestionRequest request = host_.buildSpeculationRequest(stamped, expected, stamped);
     const std::string requestID = request.requestID;
     const std::string requestPreceding = request.context.precedingText;
     const std::uint64_t identityKey = stamped.focusedInputIdentityKey();
     std::string after12(text::suffixGraphemes(remaining, 12));
-    suggestionEngine_.generateSuggestion(
-        request, SuggestionCompletionHandler(guarded([this, requestID, requestPreceding, identityKey,
+    s_.engine.generateSuggestion(
+        request, SuggestionCompletionHandler(lifetime_.bind([this, requestID, requestPreceding, identityKey,
                                                       expectedPreceding = expected.precedingText,
                                                       after12 = std::move(after12)](SuggestionGenerationOutcome outcome) {
             if (!outcome || outcome->text.empty()) return;
             const std::optional<std::string> boundary =
                 outcome->spacingIsExact ? std::optional<std::string>(requestPreceding) : std::nullopt;
             const std::string cached = suggestionWithAdjustedLeadingSpace(outcome->text, expectedPreceding, boundary);
-            suggestionAnchorCache_.record(identityKey, expectedPreceding, cached);
+            host_.rememberAnchoredSuggestion(identityKey, expectedPreceding, cached);
             if (!log_.enabled(platform::LogLevel::debug)) return;
             platform::LogMetadata metadata;
             metadata.reserve(4);
@@ -476,44 +564,41 @@ void SuggestionCoordinator::prefetchContinuation(const ActiveSuggestionSession& 
 
 // ---- Typing prediction ----------------------------------------------------------------
 
-void SuggestionCoordinator::beginTypingPrediction(const FocusedInputContext& context) {
+void SuggestionWorkAhead::beginTypingPrediction(const FocusedInputContext& context) {
     clearTypingPrediction();
-    if (!settingsSnapshot_.predictAheadWhileTyping) return;
-    if (settingsSnapshot_.selectedEngine == SuggestionEngineKind::openAICompatible) return;
+    if (!policy_.predictsWhileTyping()) return;
     if (!speculativeBet_.isIdle()) return;
     if (context.isSecure || context.selection.length != 0) return;
     if (speculativePrefetchDisabled()) return;
-    typingPrediction_.emplace(context, settingsSnapshot_.selectedEngine == SuggestionEngineKind::appleIntelligence);
+    typingPrediction_.emplace(context, policy_.settings().selectedEngine == SuggestionEngineKind::appleIntelligence);
 }
 
-void SuggestionCoordinator::clearTypingPrediction() {
+void SuggestionWorkAhead::clearTypingPrediction() {
     typingPrediction_.reset();
     typingPredictionExpiry_.cancel();
     typingPredictionExpiry_ = platform::TimerHandle();
 }
 
-bool SuggestionCoordinator::retainTypingPrediction(const std::string& typedText) {
+bool SuggestionWorkAhead::retainTypingPrediction(const std::string& typedText) {
     if (!typingPrediction_) return false;
-    const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context;
+    const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
     if (!focused) return false;
     if (!typingPrediction_->appendTypedText(typedText, *focused, uptimeSeconds())) return false;
     const std::uint64_t generation = typingPrediction_->context.generation;
-    delayedStreamPresentation_.cancel();
-    delayedStreamPresentation_ = platform::TimerHandle();
-    suggestionStreamingState_.renderedText.reset();
+    host_.forgetStreamedPresentation();
     scheduleTypingPredictionExpiry();
     startHostPublishPoll(false);
-    logStage("typing-prediction-retained", scheduler_.latestWorkID(), generation,
+    host_.logStage("typing-prediction-retained", s_.scheduler.latestWorkID(), generation,
              "Kept the current prediction while validating matching typed text.");
     return true;
 }
 
-void SuggestionCoordinator::handlePartialResult(const SuggestionResult& partial, std::uint64_t workID,
+void SuggestionWorkAhead::handlePartialResult(const SuggestionResult& partial, std::uint64_t workID,
                                                 bool streamsPartials) {
-    if (workID != scheduler_.latestWorkID()) return;
-    scheduler_.recordFirstText(settingsSnapshot_.selectedEngine, partial.latency, workID);
+    if (workID != s_.scheduler.latestWorkID()) return;
+    s_.scheduler.recordFirstText(policy_.settings().selectedEngine, partial.latency, workID);
     if (!typingPrediction_) {
-        if (streamsPartials) enqueueStreamedPartial(partial, workID);
+        if (streamsPartials) host_.enqueueStreamedPartial(partial, workID);
         return;
     }
     if (typingPrediction_->answer.kind == TypingPredictionCandidate::Answer::Kind::complete ||
@@ -525,17 +610,15 @@ void SuggestionCoordinator::handlePartialResult(const SuggestionResult& partial,
         return;
     }
     scheduleTypingPredictionExpiry();
-    if (streamsPartials) enqueueStreamedPartial(partial, workID);
+    if (streamsPartials) host_.enqueueStreamedPartial(partial, workID);
 }
 
-void SuggestionCoordinator::handleFinalResult(const SuggestionResult& result, std::uint64_t workID,
-                                              std::function<void()> done) {
-    auto finish = [&done] {
-        if (done) done();
-    };
+void SuggestionWorkAhead::handleFinalResult(const SuggestionResult& result, std::uint64_t workID,
+                                              platform::OnceCallback<void()> done) {
+    auto finish = [&done] { done.runIfPending(); };
     if (!typingPrediction_ || result.generation != typingPrediction_->context.generation) {
         clearTypingPrediction();
-        deliverGeneratedResult(result, workID);
+        host_.deliverGeneratedResult(result, workID);
         finish();
         return;
     }
@@ -548,9 +631,9 @@ void SuggestionCoordinator::handleFinalResult(const SuggestionResult& result, st
     }
     candidate.answer = TypingPredictionCandidate::Answer::complete(result);
     candidate.behindSince.reset();
-    if (candidate.typedText.empty() && scheduler_.typingPauseDelay(candidate.context) == 0) {
+    if (candidate.typedText.empty() && s_.scheduler.typingPauseDelay(candidate.context) == platform::Duration::zero()) {
         clearTypingPrediction();
-        deliverGeneratedResult(result, workID);
+        host_.deliverGeneratedResult(result, workID);
         finish();
         return;
     }
@@ -558,44 +641,41 @@ void SuggestionCoordinator::handleFinalResult(const SuggestionResult& result, st
     deliverTypingPrediction(result, workID, std::move(done));
 }
 
-void SuggestionCoordinator::endTypingPredictionDelivery() {
+void SuggestionWorkAhead::endTypingPredictionDelivery() {
     typingPredictionDelivery_.cancel();
     typingPredictionDelivery_ = platform::TimerHandle();
-    if (auto done = std::move(typingPredictionDeliveryDone_)) {
-        typingPredictionDeliveryDone_ = nullptr;
-        done();
-    }
+    if (auto done = std::exchange(typingPredictionDeliveryDone_, nullptr)) done();
 }
 
-void SuggestionCoordinator::deliverTypingPrediction(const SuggestionResult& result, std::uint64_t workID,
-                                                    std::function<void()> done) {
+void SuggestionWorkAhead::deliverTypingPrediction(const SuggestionResult& result, std::uint64_t workID,
+                                                    platform::OnceCallback<void()> done) {
     // One delivery loop at a time: a loop still waiting is superseded.
     endTypingPredictionDelivery();
     typingPredictionDeliveryDone_ = std::move(done);
     typingPredictionDeliveryPass(result, workID);
 }
 
-void SuggestionCoordinator::typingPredictionDeliveryPass(const SuggestionResult& result, std::uint64_t workID) {
+void SuggestionWorkAhead::typingPredictionDeliveryPass(const SuggestionResult& result, std::uint64_t workID) {
     typingPredictionDelivery_ = platform::TimerHandle();
-    if (workID != scheduler_.latestWorkID()) return endTypingPredictionDelivery();
-    focusModel_.refreshIfStale();
-    if (workID != scheduler_.latestWorkID()) return endTypingPredictionDelivery();
+    if (workID != s_.scheduler.latestWorkID()) return endTypingPredictionDelivery();
+    s_.focusModel.refreshIfStale();
+    if (workID != s_.scheduler.latestWorkID()) return endTypingPredictionDelivery();
 
-    const FocusSnapshot& current = focusModel_.snapshot();
+    const FocusSnapshot& current = s_.focusModel.snapshot();
     if (!typingPrediction_ || !current.context || !typingPrediction_->matches(*current.context)) {
         restartTypingPrediction(std::string(kPathLeftReason));
         return endTypingPredictionDelivery();
     }
-    if (auto reason = disableReason(current)) {
-        disablePredictions(*reason, false);
+    if (auto reason = host_.disableReason(current)) {
+        host_.disablePredictions(*reason);
         return endTypingPredictionDelivery();
     }
-    const FocusedInputContext stamped = interactionState_.contextBuffer().update(*current.context);
+    const FocusedInputContext stamped = s_.interactionState.contextBuffer().update(*current.context);
     auto nextPass = [this, &result, workID] {
-        typingPredictionDelivery_ = runLoop_.postAfter(
-            kDeliveryRecheckInterval, guarded([this, result, workID] { typingPredictionDeliveryPass(result, workID); }));
+        typingPredictionDelivery_ = s_.runLoop.postAfter(
+            kDeliveryRecheckInterval, lifetime_, [this, result, workID] { typingPredictionDeliveryPass(result, workID); });
     };
-    if (scheduler_.typingPauseDelay(stamped) != 0) return nextPass();
+    if (s_.scheduler.typingPauseDelay(stamped) != platform::Duration::zero()) return nextPass();
     std::optional<SuggestionResult> rebased =
         typingPrediction_->rebasedResult(result, *current.context, stamped.generation);
     if (!rebased) return nextPass();
@@ -610,33 +690,33 @@ void SuggestionCoordinator::typingPredictionDeliveryPass(const SuggestionResult&
     hostPublishPollGeneration_ += 1;
     clearTypingPrediction();
     if (typedCount > 0) {
-        logStage("typing-prediction-reused", scheduler_.latestWorkID(), stamped.generation,
+        host_.logStage("typing-prediction-reused", s_.scheduler.latestWorkID(), stamped.generation,
                  "Reused a background prediction after " + std::to_string(typedCount) + " typed characters.");
-        deliverGeneratedResult(*rebased, workID);
+        host_.deliverGeneratedResult(*rebased, workID);
     } else {
-        deliverGeneratedResult(result, workID);
+        host_.deliverGeneratedResult(result, workID);
     }
     endTypingPredictionDelivery();
 }
 
-void SuggestionCoordinator::scheduleTypingPredictionExpiry() {
+void SuggestionWorkAhead::scheduleTypingPredictionExpiry() {
     typingPredictionExpiry_.cancel();
     typingPredictionExpiry_ = platform::TimerHandle();
     if (!typingPrediction_) return;
-    const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context;
+    const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
     if (!focused) return;
     const std::optional<double> deadline = typingPrediction_->deadline(*focused);
     if (!deadline) return;
-    const std::uint64_t workID = scheduler_.latestWorkID();
-    typingPredictionExpiry_ = runLoop_.postAfter(secondsToDuration(*deadline - uptimeSeconds()),
-                                                 guarded([this, workID] { expireTypingPrediction(workID); }));
+    const std::uint64_t workID = s_.scheduler.latestWorkID();
+    typingPredictionExpiry_ = s_.runLoop.postAfter(secondsToDuration(*deadline - uptimeSeconds()),
+                                                 lifetime_, [this, workID] { expireTypingPrediction(workID); });
 }
 
-void SuggestionCoordinator::expireTypingPrediction(std::uint64_t workID) {
-    if (workID != scheduler_.latestWorkID() || !typingPrediction_) return;
-    focusModel_.refreshIfStale();
-    if (workID != scheduler_.latestWorkID() || !typingPrediction_) return;
-    const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context;
+void SuggestionWorkAhead::expireTypingPrediction(std::uint64_t workID) {
+    if (workID != s_.scheduler.latestWorkID() || !typingPrediction_) return;
+    s_.focusModel.refreshIfStale();
+    if (workID != s_.scheduler.latestWorkID() || !typingPrediction_) return;
+    const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
     if (!focused || !typingPrediction_->matches(*focused)) {
         restartTypingPrediction("Host publication diverged from the predicted edit.");
         return;
@@ -649,60 +729,77 @@ void SuggestionCoordinator::expireTypingPrediction(std::uint64_t workID) {
     scheduleTypingPredictionExpiry();
 }
 
-void SuggestionCoordinator::restartTypingPrediction(const std::string& reason) {
+void SuggestionWorkAhead::restartTypingPrediction(const std::string& reason) {
     bool hostBehind = false;
     std::int64_t elapsedMilliseconds = 0;
     if (typingPrediction_) {
-        hostBehind = typingPrediction_->isHostBehind(focusModel_.snapshot().context);
+        hostBehind = typingPrediction_->isHostBehind(s_.focusModel.snapshot().context);
         if (typingPrediction_->lastInputAt) {
             const double elapsed = (uptimeSeconds() - *typingPrediction_->lastInputAt) * 1000.0;
             elapsedMilliseconds = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::trunc(elapsed)));
         }
     }
-    logStage("typing-prediction-restarted", scheduler_.latestWorkID(), latestGenerationNumber_, reason);
-    cancelInFlightWork(false);
-    resetSuggestionState(false, false);
-    overlay_.hide(SuggestionOverlayBridge::HideReason::divergedPrediction);
+    host_.logStage("typing-prediction-restarted", s_.scheduler.latestWorkID(), host_.latestGenerationNumber(), reason);
+    host_.cancelInFlightWork(false);
+    host_.resetSuggestionState(false, false);
+    host_.hideSuggestion(SuggestionOverlayBridge::HideReason::divergedPrediction);
     if (hostBehind) {
         startHostPublishPoll(false);
     } else {
-        scheduleSuggestion(elapsedMilliseconds);
+        host_.scheduleSuggestion(elapsedMilliseconds);
     }
 }
 
-bool SuggestionCoordinator::typingPredictionCoversHostPublication() {
+bool SuggestionWorkAhead::typingPredictionCoversHostPublication() {
     if (!typingPrediction_ || typingPrediction_->typedText.empty()) return false;
-    const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context;
+    const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
     if (!focused || !typingPrediction_->matches(*focused)) return false;
     const std::optional<double> deadline = typingPrediction_->deadline(*focused);
     if (deadline && !(*deadline > uptimeSeconds())) return false;
     scheduleTypingPredictionExpiry();
-    if (settingsSnapshot_.streamSuggestionsWhileGenerating &&
+    if (policy_.settings().streamSuggestionsWhileGenerating &&
         typingPrediction_->answer.kind == TypingPredictionCandidate::Answer::Kind::partial) {
         const SuggestionResult partial = typingPrediction_->answer.result;
-        enqueueStreamedPartial(partial, scheduler_.latestWorkID());
+        host_.enqueueStreamedPartial(partial, s_.scheduler.latestWorkID());
     }
     return true;
 }
 
-std::optional<std::string> SuggestionCoordinator::rebasedPredictionRejection(const std::string& rebasedText,
-                                                                             const FocusedInputSnapshot& snapshot) {
+std::optional<std::string> SuggestionWorkAhead::rebasedPredictionRejection(const std::string& rebasedText,
+                                                                           const FocusedInputSnapshot& snapshot) const {
     if (text::trimmingWhitespace(rebasedText).empty())
         return std::string("Typing exhausted the prepared answer; requesting the next words.");
     if (completionRepeatsTrailingText(rebasedText, snapshot.trailingText))
         return std::string("The rebased prediction repeats the text after the caret.");
-    if (!interactionState_.tracked &&
-        !SuggestionRequest::isPrefixEligible(snapshot.precedingText, settingsSnapshot_.suggestWithinWords)) {
+    if (!s_.interactionState.tracked &&
+        !SuggestionRequest::isPrefixEligible(snapshot.precedingText, policy_.settings().suggestWithinWords)) {
         return std::string("Waiting for a word boundary before offering a new suggestion.");
     }
     return std::nullopt;
 }
 
-void SuggestionCoordinator::waitForTypingPause(std::uint64_t workID, std::function<void(bool stillCurrent)> then) {
-    double delay = 0;
-    if (const std::optional<FocusedInputSnapshot>& focused = focusModel_.snapshot().context)
-        delay = scheduler_.typingPauseDelay(interactionState_.contextBuffer().update(*focused));
-    scheduler_.waitForTypingPause(workID, delay, std::move(then));
+bool SuggestionWorkAhead::typingPredictionCarriesOver(const FocusedInputSnapshot& with) const {
+    return typingPrediction_ && typingPrediction_->carriesOverTo(with);
+}
+
+std::optional<SuggestionResult> SuggestionWorkAhead::rebasedPartial(const SuggestionResult& partial,
+                                                                    const FocusedInputSnapshot& snapshot,
+                                                                    const FocusedInputContext& context) const {
+    if (typingPrediction_) {
+        std::optional<SuggestionResult> rebased =
+            typingPrediction_->rebasedResult(partial, snapshot, context.generation);
+        if (!rebased) return std::nullopt;
+        if (!rebased->text.empty() && rebasedPredictionRejection(rebased->text, snapshot)) return std::nullopt;
+        return rebased;
+    }
+    if (partial.generation == context.generation) return partial;
+    const FocusedInputContext* expected = speculativeBet_.expected();
+    if (!expected || partial.generation != expected->generation) return std::nullopt;
+    if (!(expected->sessionIdentity() == context.sessionIdentity()) || expected->textState() != context.textState())
+        return std::nullopt;
+    SuggestionResult rebased = partial;
+    rebased.generation = context.generation;
+    return rebased;
 }
 
 }  // namespace dravel

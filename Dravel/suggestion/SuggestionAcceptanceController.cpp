@@ -3,7 +3,7 @@
 // nothing to accept, the insertion and what follows it, the window that keeps
 // the accept key for a moment after the last chunk, and typo corrections.
 
-#include "Dravel/suggestion/SuggestionCoordinator.h"
+#include "Dravel/suggestion/SuggestionAcceptanceController.h"
 
 #include "Dravel/base/AppSurfaceClass.h"
 #include "Dravel/base/TextHelpers.h"
@@ -11,6 +11,7 @@
 #include "Dravel/focus/FieldPurposeHeuristics.h"
 #include "Dravel/session/AcceptanceChunking.h"
 #include "Dravel/session/ExpectedPostInsertSnapshot.h"
+#include "Dravel/session/SuggestionContinuationPlan.h"
 #include "Dravel/session/SuggestionTextSupport.h"
 #include "Platform/foundation/Text.h"
 
@@ -29,9 +30,11 @@ constexpr std::string_view kNoChunkReason = "Key passed through because no remai
 constexpr std::string_view kSingleLineTabReason = "Tab left to the host in a single-line field";
 constexpr std::string_view kCorrectionChangedReason = "Key passed through because the word to correct changed.";
 
+constexpr std::uint16_t kTabKeyCode = 48;
+// The user-defaults key that keeps the total of accepted words across launches.
+constexpr std::string_view kTotalAcceptedWordCountKey = "dravelTotalAcceptedWordCount";
+
 constexpr auto kChunkRefreshDelay = std::chrono::milliseconds(30);
-constexpr auto kFirstHostPublishTick = std::chrono::milliseconds(6);
-constexpr std::int64_t kFirstHostPublishTickMilliseconds = 6;
 constexpr auto kReplacementCheckInterval = std::chrono::milliseconds(25);
 constexpr std::int64_t kReplacementCheckIntervalMilliseconds = 25;
 // After this the check gives up quietly: a host that has not published by
@@ -56,14 +59,67 @@ bool endsInSpacedLetterOrDigit(std::string_view text) {
     return isLetterOrNumberCharacter(last) && !SuggestionSessionReconciler::firstScalarIsInRange(last);
 }
 
+bool isPlainTab(const CapturedInputEvent& event) {
+    constexpr platform::EventFlags modifiers = platform::kEventFlagMaskCommand | platform::kEventFlagMaskShift |
+                                               platform::kEventFlagMaskAlternate | platform::kEventFlagMaskControl;
+    return event.keyCode == kTabKeyCode && (event.flags & modifiers) == 0;
+}
+
+// Restores the pointer to the accept key being handled when the handler ends.
+class AcceptEventScope {
+public:
+    AcceptEventScope(const CapturedInputEvent*& slot, const CapturedInputEvent& event)
+        : slot_(slot), previous_(slot) {
+        slot_ = &event;
+    }
+    ~AcceptEventScope() { slot_ = previous_; }
+    AcceptEventScope(const AcceptEventScope&) = delete;
+    AcceptEventScope& operator=(const AcceptEventScope&) = delete;
+
+private:
+    const CapturedInputEvent*& slot_;
+    const CapturedInputEvent* previous_;
+};
+
 }  // namespace
+
+SuggestionAcceptanceController::SuggestionAcceptanceController(Services services, SuggestionAcceptanceHost& host)
+    : s_(services),
+      host_(host),
+      acceptKeyHold_(services.runLoop, services.inputMonitor),
+      acceptedWordCount_(0) {
+    const std::int64_t storedCount = s_.userDefaults.integer(kTotalAcceptedWordCountKey);
+    acceptedWordCount_.set(storedCount < 0 ? 0 : storedCount);
+}
+
+SuggestionAcceptanceController::~SuggestionAcceptanceController() { lifetime_.invalidate(); }
+
+double SuggestionAcceptanceController::uptimeSeconds() const {
+    return std::chrono::duration<double>(s_.runLoop.clock().now().time_since_epoch()).count();
+}
+
+std::optional<AcceptedSuggestionTail> SuggestionAcceptanceController::takeLastAcceptedTail() {
+    std::optional<AcceptedSuggestionTail> tail = std::move(lastAcceptedTail_);
+    lastAcceptedTail_.reset();
+    return tail;
+}
 
 // ---- Accept keys ----------------------------------------------------------------
 
-bool SuggestionCoordinator::handleAcceptWordKey(bool isAutorepeat, bool isPlainTab) {
+bool SuggestionAcceptanceController::handleAcceptWordKey(const CapturedInputEvent& event) {
+    AcceptEventScope scope(acceptEventInFlight_, event);
+    return routeAcceptWordKey(event.isAutorepeat, isPlainTab(event));
+}
+
+bool SuggestionAcceptanceController::handleFullAcceptKey(const CapturedInputEvent& event) {
+    AcceptEventScope scope(acceptEventInFlight_, event);
+    return handleAcceptKey(Request{Extent::entireSuggestion, "full-accept"});
+}
+
+bool SuggestionAcceptanceController::routeAcceptWordKey(bool isAutorepeat, bool isPlainTab) {
     enum class Route { word, doublePress, tabCheck };
-    const SuggestionSettingsSnapshot& settings = settingsSnapshot_;
-    const std::optional<std::string>& bundle = focusModel_.snapshot().bundleIdentifier;
+    const SuggestionSettingsSnapshot& settings = settings_;
+    const std::optional<std::string>& bundle = s_.focusModel.snapshot().bundleIdentifier;
     const bool overrides = bundle && settings.fullAcceptanceOverrideBundleIdentifiers.contains(*bundle);
 
     Route route = Route::word;
@@ -92,20 +148,20 @@ bool SuggestionCoordinator::handleAcceptWordKey(bool isAutorepeat, bool isPlainT
 
     if (route == Route::word) {
         doubleTapAcceptanceState_.clear();
-        return handleAcceptKey(AcceptanceRequest{AcceptanceExtent::nextChunk, "Tab"});
+        return handleAcceptKey(Request{Extent::nextChunk, "Tab"});
     }
 
-    const double uptime = doubleTapUptimeProvider ? doubleTapUptimeProvider() : uptimeSeconds();
+    const double uptime = doubleTapClock_ ? doubleTapClock_() : uptimeSeconds();
     auto trackedContinuation = [this]() -> const ActiveSuggestionSession* {
-        if (!interactionState_.tracked) return nullptr;
-        const ActiveSuggestionSession& session = interactionState_.tracked->session;
+        if (!s_.interactionState.tracked) return nullptr;
+        const ActiveSuggestionSession& session = s_.interactionState.tracked->session;
         return session.kind.kind == SuggestionKind::Kind::continuation ? &session : nullptr;
     };
     if (const ActiveSuggestionSession* session = trackedContinuation()) {
         if (doubleTapAcceptanceState_.completesDoubleTap(DoubleTapAcceptanceState::SessionToken::of(*session), uptime))
-            return handleAcceptKey(AcceptanceRequest{AcceptanceExtent::entireSuggestion, "double-tap"});
+            return handleAcceptKey(Request{Extent::entireSuggestion, "double-tap"});
     }
-    const bool accepted = handleAcceptKey(AcceptanceRequest{AcceptanceExtent::nextChunk, "Tab"});
+    const bool accepted = handleAcceptKey(Request{Extent::nextChunk, "Tab"});
     if (const ActiveSuggestionSession* session = trackedContinuation(); accepted && session && !session->isExhausted()) {
         doubleTapAcceptanceState_.recordPress(DoubleTapAcceptanceState::SessionToken::of(*session), uptime);
         return true;
@@ -114,10 +170,10 @@ bool SuggestionCoordinator::handleAcceptWordKey(bool isAutorepeat, bool isPlainT
     return accepted;
 }
 
-bool SuggestionCoordinator::isSingleLineFieldForTab() const {
-    const FocusSnapshot& snapshot = focusModel_.snapshot();
+bool SuggestionAcceptanceController::isSingleLineFieldForTab() const {
+    const FocusSnapshot& snapshot = s_.focusModel.snapshot();
     if (!snapshot.context) return false;
-    const FocusedInputContext live = interactionState_.contextBuffer().update(*snapshot.context);
+    const FocusedInputContext live = s_.interactionState.contextBuffer().update(*snapshot.context);
     if (!isSingleLineRole(live.role)) return false;
     if (live.bundleIdentifier == "com.anthropic.claudefordesktop") return false;
     if (classify(live.bundleIdentifier, false) == AppSurfaceClass::chat) return false;
@@ -126,12 +182,12 @@ bool SuggestionCoordinator::isSingleLineFieldForTab() const {
                      lowered) == kMultiLineEditorsWithSingleLineRole.end();
 }
 
-bool SuggestionCoordinator::handleAcceptKey(const AcceptanceRequest& request) {
-    focusModel_.refreshIfStale();
+bool SuggestionAcceptanceController::handleAcceptKey(const Request& request) {
+    s_.focusModel.refreshIfStale();
 
     // A copy: the insertion below may let the host publish a new snapshot.
-    const FocusSnapshot snapshot = focusModel_.snapshot();
-    if (auto reason = disableReason(snapshot)) {
+    const FocusSnapshot snapshot = s_.focusModel.snapshot();
+    if (auto reason = host_.disableReason(snapshot)) {
         passAcceptKeyThrough(*reason);
         return false;
     }
@@ -145,28 +201,28 @@ bool SuggestionCoordinator::handleAcceptKey(const AcceptanceRequest& request) {
 
     // Expires a screen excerpt that outlived its lifetime before anything is
     // inserted; the answer itself is not needed.
-    (void)visualContextCoordinator_.excerptText(FocusedInputContext(input, 0));
+    host_.expireStaleScreenExcerpt(input);
 
-    if (!interactionState_.tracked) return handleAcceptWithoutSession(request.keyLabel);
-    if (interactionState_.tracked->session.kind.kind == SuggestionKind::Kind::correction) {
-        const ActiveSuggestionSession session = interactionState_.tracked->session;
+    if (!s_.interactionState.tracked) return handleAcceptWithoutSession(request.keyLabel);
+    if (s_.interactionState.tracked->session.kind.kind == SuggestionKind::Kind::correction) {
+        const ActiveSuggestionSession session = s_.interactionState.tracked->session;
         return acceptTypoCorrection(session, request.keyLabel, input);
     }
 
-    const std::optional<std::string> held = overlay_.heldPresentationText();
+    const std::optional<std::string> held = s_.overlay.heldPresentationText();
     std::optional<std::string_view> heldView;
     if (held) heldView = *held;
-    const OverlayStateView overlay = overlay_.stateView();
+    const OverlayStateView overlay = s_.overlay.stateView();
 
     SuggestionAcceptancePreparation preparation;
-    if (request.extent == AcceptanceExtent::entireSuggestion) {
-        preparation = interactionState_.prepareAcceptance(input, overlay, heldView);
+    if (request.extent == Extent::entireSuggestion) {
+        preparation = s_.interactionState.prepareAcceptance(input, overlay, heldView);
     } else {
-        SuggestionAcceptanceValidation validation = interactionState_.validateAcceptance(input, overlay, heldView);
+        SuggestionAcceptanceValidation validation = s_.interactionState.validateAcceptance(input, overlay, heldView);
         if (auto* valid = std::get_if<SuggestionAcceptanceValidation::Valid>(&validation.value)) {
             const std::string remaining = valid->session.remainingVisibleText();
-            const bool keepPunctuation = settingsSnapshot_.autoAcceptTrailingPunctuation;
-            const std::string_view chunk = settingsSnapshot_.acceptanceGranularity == AcceptanceGranularity::phrase
+            const bool keepPunctuation = settings_.autoAcceptTrailingPunctuation;
+            const std::string_view chunk = settings_.acceptanceGranularity == AcceptanceGranularity::phrase
                                                ? SuggestionSessionReconciler::nextPhraseChunk(remaining, keepPunctuation)
                                                : SuggestionSessionReconciler::nextWordChunk(remaining, keepPunctuation);
             if (chunk.empty()) {
@@ -182,32 +238,32 @@ bool SuggestionCoordinator::handleAcceptKey(const AcceptanceRequest& request) {
     return commitAcceptance(preparation, input, request.keyLabel);
 }
 
-bool SuggestionCoordinator::handleAcceptWithoutSession(const std::string& keyLabel) {
+bool SuggestionAcceptanceController::handleAcceptWithoutSession(const std::string& keyLabel) {
     if (!acceptKeyHold_.hold(keyLabel, acceptEventInFlight_)) {
         passAcceptKeyThrough(std::string(kNoSuggestionReason));
         return false;
     }
-    logStage(keyLabel + "-held-for-regen", scheduler_.latestWorkID(), latestGenerationNumber_,
+    host_.logStage(keyLabel + "-held-for-regen", host_.latestWorkID(), host_.latestGenerationNumber(),
              "Held a rapid " + keyLabel +
                  " during post-acceptance regeneration; the next continuation will accept its first word.");
     return true;
 }
 
-void SuggestionCoordinator::passAcceptKeyThrough(const std::string& reason) {
-    overlay_.forgetInput();
-    const std::optional<std::uint64_t> generation = latestGenerationNumber_;
-    cancelInFlightWork(false);
-    resetSuggestionState(true, false);
-    overlay_.hide(reason);
-    state_ = SuggestionPipelinePhase::idle();
-    runLoop_.post(guarded([this, reason, workID = scheduler_.latestWorkID(), generation] {
-        logStage("tab-passed-through", workID, generation, reason);
-    }));
+void SuggestionAcceptanceController::passAcceptKeyThrough(const std::string& reason) {
+    s_.overlay.forgetInput();
+    const std::optional<std::uint64_t> generation = host_.latestGenerationNumber();
+    host_.cancelInFlightWork(false);
+    host_.resetSuggestionState(true, false);
+    s_.overlay.hide(reason);
+    host_.setPhase(SuggestionPipelinePhase::idle());
+    s_.runLoop.post(lifetime_, [this, reason, workID = host_.latestWorkID(), generation] {
+        host_.logStage("tab-passed-through", workID, generation, reason);
+    });
 }
 
 // ---- Insertion --------------------------------------------------------------------
 
-bool SuggestionCoordinator::commitAcceptance(const SuggestionAcceptancePreparation& preparation,
+bool SuggestionAcceptanceController::commitAcceptance(const SuggestionAcceptancePreparation& preparation,
                                              const FocusedInputSnapshot& snapshot, const std::string& keyLabel) {
     if (const auto* bad = preparation.invalid()) {
         passAcceptKeyThrough(bad->reason);
@@ -225,7 +281,7 @@ bool SuggestionCoordinator::commitAcceptance(const SuggestionAcceptancePreparati
     const FocusedInputSnapshot& field = assumed ? *assumed : snapshot;
 
     std::string chunk = ready.acceptedChunk;
-    if (settingsSnapshot_.addSpaceAfterAccept) {
+    if (settings_.addSpaceAfterAccept) {
         const std::string_view rest =
             text::dropFirstGraphemes(session.fullText, static_cast<std::size_t>(session.consumedCharacterCount));
         chunk = SuggestionSessionReconciler::wordJoinTail(ready.acceptedChunk, rest);
@@ -233,60 +289,60 @@ bool SuggestionCoordinator::commitAcceptance(const SuggestionAcceptancePreparati
     const std::string accepted(SuggestionSessionReconciler::finalChunkText(chunk, live.precedingText));
     const std::string typed = insertionText(accepted, chunk, session);
 
-    if (!typed.empty() && !suggestionInserter_.insert(typed)) {
-        const std::string message = suggestionInserter_.lastErrorMessage().value_or("Suggestion insertion failed.");
-        cancelInFlightWork(false);
-        resetSuggestionState(true, false);
-        overlay_.hide(SuggestionOverlayBridge::HideReason::insertionFailed);
-        state_ = SuggestionPipelinePhase::idle();
-        logStage("insert-failed", scheduler_.latestWorkID(), live.generation, message);
+    if (!typed.empty() && !s_.inserter.insert(typed)) {
+        const std::string message = s_.inserter.lastErrorMessage().value_or("Suggestion insertion failed.");
+        host_.cancelInFlightWork(false);
+        host_.resetSuggestionState(true, false);
+        s_.overlay.hide(SuggestionOverlayBridge::HideReason::insertionFailed);
+        host_.setPhase(SuggestionPipelinePhase::idle());
+        host_.logStage("insert-failed", host_.latestWorkID(), live.generation, message);
         return false;
     }
 
-    runLoop_.post(guarded([this, chunk, session] { recordAcceptedChunk(chunk, session); }));
+    s_.runLoop.post(lifetime_, [this, chunk, session] { recordAcceptedChunk(chunk, session); });
     lastAcceptanceAt_ = uptimeSeconds();
-    focusModel_.invalidateStaticTextRunWalk();
+    s_.focusModel.invalidateStaticTextRunWalk();
     const long chunkLength = static_cast<long>(text::graphemeCount(chunk));
-    if (!preparedContinuation_ &&
+    if (!host_.hasPreparedContinuation() &&
         session.withConsumedCharacterCount(session.consumedCharacterCount + chunkLength).isExhausted()) {
-        prepareContinuation(session, field);
+        host_.prepareContinuation(session, field);
     }
-    cancelInFlightWork(true);
+    host_.cancelInFlightWork(true);
 
-    const SuggestionAcceptedChunkProgress progress = interactionState_.consumeInsertedText(chunk, session);
+    const SuggestionAcceptedChunkProgress progress = s_.interactionState.consumeInsertedText(chunk, session);
     if (progress.advancedSession) {
-        latestGenerationNumber_ = live.generation;
-        state_ = SuggestionPipelinePhase::ready();
-        overlay_.showRemainingTail(progress.advancedSession->remainingVisibleText(), accepted, live);
+        host_.noteGeneration(live.generation);
+        host_.setPhase(SuggestionPipelinePhase::ready());
+        s_.overlay.showRemainingTail(progress.advancedSession->remainingVisibleText(), accepted, live);
         scheduleChunkRefresh();
-        runLoop_.post(guarded([this, keyLabel, generation = live.generation] {
-            logStage(keyLabel + "-accepted-chunk", scheduler_.latestWorkID(), generation,
+        s_.runLoop.post(lifetime_, [this, keyLabel, generation = live.generation] {
+            host_.logStage(keyLabel + "-accepted-chunk", host_.latestWorkID(), generation,
                      "Inserted the next suggestion chunk and kept the remaining tail active.");
-        }));
+        });
         return true;
     }
 
-    const bool continuationTakesOver = commitPreparedContinuation(session);
-    latestGenerationNumber_ = live.generation;
-    resetSuggestionState(false, continuationTakesOver);
-    overlay_.hideAfterAcceptance(keyLabel, false);
-    state_ = SuggestionPipelinePhase::idle();
+    const bool continuationTakesOver = host_.commitPreparedContinuation(session);
+    host_.noteGeneration(live.generation);
+    host_.resetSuggestionState(false, continuationTakesOver);
+    s_.overlay.hideAfterAcceptance(keyLabel, false);
+    host_.setPhase(SuggestionPipelinePhase::idle());
     lastAcceptedTail_ = AcceptedSuggestionTail{chunk, live.precedingText};
-    runLoop_.post(guarded([this, keyLabel, generation = live.generation] {
-        logStage(keyLabel + "-accepted-final-chunk", scheduler_.latestWorkID(), generation,
+    s_.runLoop.post(lifetime_, [this, keyLabel, generation = live.generation] {
+        host_.logStage(keyLabel + "-accepted-final-chunk", host_.latestWorkID(), generation,
                  "Inserted the final suggestion chunk and queued a refresh.");
-    }));
+    });
     const FocusedInputSnapshot expected = afterInserting(field, typed);
-    if (SuggestionRequest::isPrefixEligible(expected.precedingText, settingsSnapshot_.suggestWithinWords))
+    if (SuggestionRequest::isPrefixEligible(expected.precedingText, settings_.suggestWithinWords))
         armPostExhaustionWindow();
-    if (!continuationTakesOver) startPostAcceptanceGeneration(field, typed);
-    startHostPublishPoll(false);
+    if (!continuationTakesOver) host_.startPostAcceptanceGeneration(field, typed);
+    host_.startHostPublishPoll(false);
     return true;
 }
 
-std::string SuggestionCoordinator::insertionText(const std::string& acceptedText, const std::string& chunk,
-                                                 const ActiveSuggestionSession& session) {
-    if (!settingsSnapshot_.addSpaceAfterAccept) return acceptedText;
+std::string SuggestionAcceptanceController::insertionText(const std::string& acceptedText, const std::string& chunk,
+                                                          const ActiveSuggestionSession& session) const {
+    if (!settings_.addSpaceAfterAccept) return acceptedText;
     const long chunkLength = static_cast<long>(text::graphemeCount(chunk));
     if (!session.withConsumedCharacterCount(session.consumedCharacterCount + chunkLength).isExhausted())
         return acceptedText;
@@ -294,99 +350,88 @@ std::string SuggestionCoordinator::insertionText(const std::string& acceptedText
     return acceptedText + " ";
 }
 
-void SuggestionCoordinator::recordAcceptedChunk(const std::string& chunk, const ActiveSuggestionSession& session) {
+void SuggestionAcceptanceController::recordAcceptedChunk(const std::string& chunk, const ActiveSuggestionSession& session) {
     addAcceptedWords(chunk);
     // A suggestion counts as accepted once, however many chunks are taken.
-    if (session.consumedCharacterCount == 0) qualityMetricsStore_.recordAccepted();
+    if (session.consumedCharacterCount == 0) s_.qualityMetrics.recordAccepted();
 }
 
-void SuggestionCoordinator::addAcceptedWords(std::string_view text) {
+void SuggestionAcceptanceController::addAcceptedWords(std::string_view text) {
     const long words = SuggestionSessionReconciler::wordCount(text);
     if (words < 1) return;
-    const std::int64_t total = totalTabAcceptedWordCount_.get() + words;
-    totalTabAcceptedWordCount_.set(total);
-    userDefaults_.setInteger(kTotalAcceptedWordCountKey, total);
+    const std::int64_t total = acceptedWordCount_.get() + words;
+    acceptedWordCount_.set(total);
+    s_.userDefaults.setInteger(kTotalAcceptedWordCountKey, total);
 }
 
-void SuggestionCoordinator::scheduleChunkRefresh() {
-    chunkRefreshTimer_ = runLoop_.postAfter(kChunkRefreshDelay, guarded([this] {
-        focusModel_.refreshNow();
-        const FocusSnapshot current = focusModel_.snapshot();
-        reconcileActiveSession(current);
-    }));
+void SuggestionAcceptanceController::scheduleChunkRefresh() {
+    chunkRefreshTimer_ = s_.runLoop.postAfter(kChunkRefreshDelay, lifetime_, [this] {
+        s_.focusModel.refreshNow();
+        const FocusSnapshot current = s_.focusModel.snapshot();
+        host_.reconcileActiveSession(current);
+    });
 }
 
 // ---- Post-exhaustion window --------------------------------------------------------
 
-void SuggestionCoordinator::armPostExhaustionWindow() {
-    acceptKeyHold_.arm(guarded([this] { closePostExhaustionWindow(); }));
+void SuggestionAcceptanceController::armPostExhaustionWindow() {
+    acceptKeyHold_.arm(lifetime_.bind([this] { closePostExhaustionWindow(); }));
 }
 
-void SuggestionCoordinator::closePostExhaustionWindow() {
-    releaseHeldAcceptPresses(acceptKeyHold_.close(overlay_.isVisible()));
+void SuggestionAcceptanceController::closePostExhaustionWindow() {
+    releaseHeldAcceptPresses(acceptKeyHold_.close(s_.overlay.isVisible()));
 }
 
-void SuggestionCoordinator::flushQueuedPostExhaustionAccept() {
+void SuggestionAcceptanceController::overlayVisibilityChanged(bool visible) {
+    releaseHeldAcceptPresses(acceptKeyHold_.overlayVisibilityChanged(visible));
+}
+
+void SuggestionAcceptanceController::flushQueuedPostExhaustionAccept() {
     AcceptKeyHold::Taken taken = acceptKeyHold_.takeForFollowUp();
     if (!taken.acceptWasQueued) {
         acceptKeyHold_.repost(taken.presses);
         return;
     }
-    if (handleAcceptKey(AcceptanceRequest{AcceptanceExtent::nextChunk, "Tab"})) return;
-    logStage("flush-queued-accept-failed", scheduler_.latestWorkID(), latestGenerationNumber_,
+    if (handleAcceptKey(Request{Extent::nextChunk, "Tab"})) return;
+    host_.logStage("flush-queued-accept-failed", host_.latestWorkID(), host_.latestGenerationNumber(),
              "Flushed a queued post-exhaustion Tab, but the follow-up acceptance returned false.");
     // The follow-up took nothing: the key the user pressed goes to the host.
     acceptKeyHold_.repost(taken.presses);
 }
 
-void SuggestionCoordinator::releaseHeldAcceptPresses(const std::vector<HeldAcceptPress>& presses) {
+void SuggestionAcceptanceController::releaseHeldAcceptPresses(const std::vector<HeldAcceptPress>& presses) {
     if (presses.empty()) return;
-    logStage("held-accept-released", scheduler_.latestWorkID(), latestGenerationNumber_,
+    host_.logStage("held-accept-released", host_.latestWorkID(), host_.latestGenerationNumber(),
              "Passed a held accept key on to the host because no follow-up suggestion consumed it.");
     acceptKeyHold_.repost(presses);
 }
 
-// ---- Host-publish poll -------------------------------------------------------------
-
-void SuggestionCoordinator::startHostPublishPoll(bool awaitingContinuation) {
-    const std::uint64_t generation = ++hostPublishPollGeneration_;
-    const FocusSnapshot& snapshot = focusModel_.snapshot();
-    HostPublishBaseline baseline =
-        HostPublishBaseline::from(snapshot.context ? &*snapshot.context : nullptr, awaitingContinuation);
-    const std::uint64_t startedAt = uptimeNanoseconds();
-    firstHostPublishTickTimer_ = runLoop_.postAfter(kFirstHostPublishTick,
-                       guarded([this, baseline = std::move(baseline), startedAt, generation] {
-                           if (generation != hostPublishPollGeneration_) return;
-                           hostPublishPollTick(baseline, startedAt, generation, kFirstHostPublishTickMilliseconds);
-                       }));
-}
-
 // ---- Typo corrections ----------------------------------------------------------------
 
-void SuggestionCoordinator::offerTypoCorrection(const std::string& typoWord, const std::string& correction,
+void SuggestionAcceptanceController::offerTypoCorrection(const std::string& typoWord, const std::string& correction,
                                                 const FocusedInputSnapshot& rawContext, std::uint64_t workID) {
-    const FocusedInputContext context = interactionState_.contextBuffer().update(rawContext);
-    latestGenerationNumber_ = context.generation;
+    const FocusedInputContext context = s_.interactionState.contextBuffer().update(rawContext);
+    host_.noteGeneration(context.generation);
     ActiveSuggestionSession session(context, correction, std::nullopt, true, 0, 0, SuggestionKind::correction(typoWord));
-    interactionState_.track(session);
-    state_ = SuggestionPipelinePhase::ready();
-    overlay_.show(session.remainingVisibleText(), context, true);
-    logStage("typo-correction-ready", workID, context.generation,
+    s_.interactionState.track(session);
+    host_.setPhase(SuggestionPipelinePhase::ready());
+    s_.overlay.show(session.remainingVisibleText(), context, true);
+    host_.logStage("typo-correction-ready", workID, context.generation,
              "Offered a native spell-checker correction for the current word.");
-    prepareContinuation(session, rawContext);
+    host_.prepareContinuation(session, rawContext);
 }
 
-void SuggestionCoordinator::autoCorrectTypo(const std::string& typoWord, const std::string& correction,
+void SuggestionAcceptanceController::autoCorrectTypo(const std::string& typoWord, const std::string& correction,
                                             const FocusedInputSnapshot& rawContext, std::uint64_t workID) {
-    const FocusedInputContext context = interactionState_.contextBuffer().update(rawContext);
-    latestGenerationNumber_ = context.generation;
+    const FocusedInputContext context = s_.interactionState.contextBuffer().update(rawContext);
+    host_.noteGeneration(context.generation);
 
     const std::string trimmed(text::trimmingWhitespace(correction));
-    const TrailingWordReading& reader = spellChecker_;
+    const TrailingWordReading& reader = s_.wordReader;
     const std::optional<CompletedWord> completed = trailingCompletedWord(rawContext.precedingText, reader);
     // The field must still read as the request saw it: the host's latest
     // snapshot of the same field with the same text and caret.
-    const FocusSnapshot& live = focusModel_.snapshot();
+    const FocusSnapshot& live = s_.focusModel.snapshot();
     const bool fieldUnchanged = live.context && sessionsMatch(*live.context, context) &&
                                 live.context->textState() == rawContext.textState();
     std::optional<FocusedInputSnapshot> expected;
@@ -401,41 +446,41 @@ void SuggestionCoordinator::autoCorrectTypo(const std::string& typoWord, const s
         expected = afterReplacing(rawContext, static_cast<long>(text::utf16Length(replaced)), replacement);
     }
     if (!expected) {
-        resetSuggestionState(false, false);
-        overlay_.hide(SuggestionOverlayBridge::HideReason::autoCorrectionTargetChanged);
-        state_ = SuggestionPipelinePhase::idle();
-        logStage("typo-auto-correction-stale", workID, context.generation,
+        host_.resetSuggestionState(false, false);
+        s_.overlay.hide(SuggestionOverlayBridge::HideReason::autoCorrectionTargetChanged);
+        host_.setPhase(SuggestionPipelinePhase::idle());
+        host_.logStage("typo-auto-correction-stale", workID, context.generation,
                  "Skipped automatic correction because the completed word no longer matched.");
         return;
     }
 
-    if (!suggestionInserter_.replace(static_cast<long>(text::utf16Length(replaced)), replacement, replaced)) {
+    if (!s_.inserter.replace(static_cast<long>(text::utf16Length(replaced)), replacement, replaced)) {
         const std::string message =
-            suggestionInserter_.lastErrorMessage().value_or("Automatic correction insertion failed.");
-        cancelInFlightWork(false);
-        resetSuggestionState(true, false);
-        overlay_.hide(SuggestionOverlayBridge::HideReason::autoCorrectionInsertionFailed);
-        state_ = SuggestionPipelinePhase::idle();
-        logStage("typo-auto-correction-failed", workID, context.generation, message);
+            s_.inserter.lastErrorMessage().value_or("Automatic correction insertion failed.");
+        host_.cancelInFlightWork(false);
+        host_.resetSuggestionState(true, false);
+        s_.overlay.hide(SuggestionOverlayBridge::HideReason::autoCorrectionInsertionFailed);
+        host_.setPhase(SuggestionPipelinePhase::idle());
+        host_.logStage("typo-auto-correction-failed", workID, context.generation, message);
         return;
     }
 
-    focusModel_.invalidateStaticTextRunWalk();
-    cancelInFlightWork(false);
-    resetSuggestionState(false, false);
-    overlay_.hide(SuggestionOverlayBridge::HideReason::autoCorrected);
-    state_ = SuggestionPipelinePhase::idle();
-    logStage("typo-auto-corrected", workID, context.generation,
+    s_.focusModel.invalidateStaticTextRunWalk();
+    host_.cancelInFlightWork(false);
+    host_.resetSuggestionState(false, false);
+    s_.overlay.hide(SuggestionOverlayBridge::HideReason::autoCorrected);
+    host_.setPhase(SuggestionPipelinePhase::idle());
+    host_.logStage("typo-auto-corrected", workID, context.generation,
              "Automatically replaced the completed misspelled word after Space.");
     const ActiveSuggestionSession session(context, correction, std::nullopt, true, 0, 0,
                                           SuggestionKind::correction(typoWord));
-    prepareContinuation(session, rawContext);
-    commitPreparedContinuation(session);
-    startHostPublishPoll(true);
+    host_.prepareContinuation(session, rawContext);
+    host_.commitPreparedContinuation(session);
+    host_.startHostPublishPoll(true);
     beginReplacementCheck(rawContext, *expected);
 }
 
-bool SuggestionCoordinator::acceptTypoCorrection(const ActiveSuggestionSession& session, const std::string& keyLabel,
+bool SuggestionAcceptanceController::acceptTypoCorrection(const ActiveSuggestionSession& session, const std::string& keyLabel,
                                                  const FocusedInputSnapshot& rawContext) {
     const FocusedInputContext& base = session.baseContext;
     const std::string trimmed(text::trimmingWhitespace(session.fullText));
@@ -447,7 +492,7 @@ bool SuggestionCoordinator::acceptTypoCorrection(const ActiveSuggestionSession& 
         rawContext.selection.length == 0 && !rawContext.isSecure &&
         session.kind.kind == SuggestionKind::Kind::correction && !trimmed.empty() &&
         !text::canonicallyEquivalent(trimmed, typoWord)) {
-        const TrailingWordReading& reader = spellChecker_;
+        const TrailingWordReading& reader = s_.wordReader;
         if (auto completed = trailingCompletedWord(rawContext.precedingText, reader);
             completed && text::canonicallyEquivalent(completed->word, typoWord)) {
             replaced = completed->word + completed->separator;
@@ -460,66 +505,67 @@ bool SuggestionCoordinator::acceptTypoCorrection(const ActiveSuggestionSession& 
         return false;
     }
 
-    if (!suggestionInserter_.replace(static_cast<long>(text::utf16Length(replaced)), inserted, replaced)) {
-        const std::string message = suggestionInserter_.lastErrorMessage().value_or("Correction insertion failed.");
-        cancelInFlightWork(false);
-        resetSuggestionState(true, false);
-        overlay_.hide(SuggestionOverlayBridge::HideReason::correctionInsertionFailed);
-        state_ = SuggestionPipelinePhase::idle();
-        logStage("correction-insert-failed", scheduler_.latestWorkID(), base.generation, message);
+    if (!s_.inserter.replace(static_cast<long>(text::utf16Length(replaced)), inserted, replaced)) {
+        const std::string message = s_.inserter.lastErrorMessage().value_or("Correction insertion failed.");
+        host_.cancelInFlightWork(false);
+        host_.resetSuggestionState(true, false);
+        s_.overlay.hide(SuggestionOverlayBridge::HideReason::correctionInsertionFailed);
+        host_.setPhase(SuggestionPipelinePhase::idle());
+        host_.logStage("correction-insert-failed", host_.latestWorkID(), base.generation, message);
         return false;
     }
 
     lastAcceptanceAt_ = uptimeSeconds();
-    focusModel_.invalidateStaticTextRunWalk();
-    if (!preparedContinuation_) prepareContinuation(session, rawContext);
-    cancelInFlightWork(true);
-    const bool continuationTakesOver = commitPreparedContinuation(session);
-    latestGenerationNumber_ = base.generation;
-    resetSuggestionState(false, continuationTakesOver);
-    overlay_.hideAfterAcceptance(keyLabel, true);
-    state_ = SuggestionPipelinePhase::idle();
-    runLoop_.post(guarded([this, inserted, keyLabel, workID = scheduler_.latestWorkID(), session] {
+    s_.focusModel.invalidateStaticTextRunWalk();
+    if (!host_.hasPreparedContinuation()) host_.prepareContinuation(session, rawContext);
+    host_.cancelInFlightWork(true);
+    const bool continuationTakesOver = host_.commitPreparedContinuation(session);
+    host_.noteGeneration(base.generation);
+    host_.resetSuggestionState(false, continuationTakesOver);
+    s_.overlay.hideAfterAcceptance(keyLabel, true);
+    host_.setPhase(SuggestionPipelinePhase::idle());
+    s_.runLoop.post(lifetime_, [this, inserted, keyLabel, workID = host_.latestWorkID(), session] {
         finishAcceptedCorrection(inserted, keyLabel, workID, session);
-    }));
+    });
     armPostExhaustionWindow();
-    startHostPublishPoll(true);
+    host_.startHostPublishPoll(true);
     beginReplacementCheck(rawContext, *expected);
     return true;
 }
 
-void SuggestionCoordinator::finishAcceptedCorrection(const std::string& insertedText, const std::string& keyLabel,
+void SuggestionAcceptanceController::finishAcceptedCorrection(const std::string& insertedText, const std::string& keyLabel,
                                                      std::uint64_t workID, const ActiveSuggestionSession& session) {
     addAcceptedWords(insertedText);
-    logStage(keyLabel + "-accepted-correction", workID, session.baseContext.generation,
+    host_.logStage(keyLabel + "-accepted-correction", workID, session.baseContext.generation,
              "Replaced the user's last word with the corrected version.");
 }
 
 // ---- Checking a replacement against the field ----------------------------------------
 
-void SuggestionCoordinator::beginReplacementCheck(const FocusedInputSnapshot& before,
+void SuggestionAcceptanceController::beginReplacementCheck(const FocusedInputSnapshot& before,
                                                   const FocusedInputSnapshot& expected) {
-    const std::uint64_t generation = ++replacementCheckGeneration_;
+    const platform::WorkTicket::Ticket ticket = replacementCheckTicket_.issue();
     replacementCheck_ = ReplacementCheck{HostPublishBaseline::from(&before, true), expected.elementIdentifier,
-                                         expected.precedingText, generation};
-    replacementCheckTimer_ = runLoop_.postAfter(kReplacementCheckInterval, guarded([this, generation] {
-                           replacementCheckTick(generation, kReplacementCheckIntervalMilliseconds);
-                       }));
+                                         expected.precedingText};
+    replacementCheckTimer_ = s_.runLoop.postAfter(kReplacementCheckInterval, lifetime_, [this, ticket] {
+                           replacementCheckTick(ticket, kReplacementCheckIntervalMilliseconds);
+                       });
 }
 
-void SuggestionCoordinator::replacementCheckTick(std::uint64_t generation, std::int64_t elapsedMilliseconds) {
-    if (!replacementCheck_ || replacementCheck_->generation != generation) return;
-    const FocusSnapshot& snapshot = focusModel_.snapshot();
+void SuggestionAcceptanceController::replacementCheckTick(platform::WorkTicket::Ticket ticket,
+                                                          std::int64_t elapsedMilliseconds) {
+    if (!replacementCheck_ || !replacementCheckTicket_.isCurrent(ticket)) return;
+    const FocusSnapshot& snapshot = s_.focusModel.snapshot();
     const FocusedInputSnapshot* input = snapshot.context ? &*snapshot.context : nullptr;
     if (!SuggestionSessionReconciler::hostHasPublished(replacementCheck_->baseline, input)) {
         if (elapsedMilliseconds >= kReplacementCheckLimitMilliseconds) {
             replacementCheck_.reset();
             return;
         }
-        replacementCheckTimer_ = runLoop_.postAfter(kReplacementCheckInterval, guarded([this, generation, elapsedMilliseconds] {
-                               replacementCheckTick(generation,
+        replacementCheckTimer_ = s_.runLoop.postAfter(kReplacementCheckInterval, lifetime_, [this, ticket, elapsedMilliseconds] {
+                               replacementCheckTick(ticket,
                                                     elapsedMilliseconds + kReplacementCheckIntervalMilliseconds);
-                           }));
+                           });
         return;
     }
     const ReplacementCheck check = std::move(*replacementCheck_);
@@ -528,12 +574,10 @@ void SuggestionCoordinator::replacementCheckTick(std::uint64_t generation, std::
     const bool asExpected = input && input->elementIdentifier == check.elementIdentifier &&
                             suggestion_text::hasTextPrefix(input->precedingText, check.expectedPrecedingText);
     if (asExpected) return;
-    logStage("replacement-mismatch", scheduler_.latestWorkID(), latestGenerationNumber_,
+    host_.logStage("replacement-mismatch", host_.latestWorkID(), host_.latestGenerationNumber(),
              "The field did not show the replaced text as expected; dropped the follow-up prepared for it.");
-    if (preparedContinuation_) {
-        continuationWorkController_.invalidate();
-        preparedContinuation_.reset();
-        if (!interactionState_.tracked && input && !disableReason(snapshot)) scheduleSuggestion(0);
+    if (host_.discardPreparedContinuation()) {
+        if (!s_.interactionState.tracked && input && !host_.disableReason(snapshot)) host_.scheduleSuggestion(0);
     }
 }
 
