@@ -5,6 +5,8 @@
 
 #include <unicode/uchar.h>
 
+#include <cstdint>
+
 namespace dravel::prompt_text {
 
 namespace text = platform::text;
@@ -78,6 +80,36 @@ std::vector<std::string_view> letterWords(std::string_view s) {
     }
     if (start < s.size()) words.push_back(s.substr(start));
     return words;
+}
+
+namespace {
+
+bool isASCIIBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// One word start in this many is an anchor.
+constexpr std::uint32_t kWordAnchorSpacing = 32;
+
+bool isAnchorWord(std::string_view word) {
+    std::uint32_t hash = 2166136261u;  // FNV-1a over the word's first 32 bytes
+    for (std::size_t k = 0; k < word.size() && k < 32 && !isASCIIBlank(word[k]); ++k) {
+        hash = (hash ^ static_cast<unsigned char>(word[k])) * 16777619u;
+    }
+    return hash % kWordAnchorSpacing == 0;
+}
+
+}  // namespace
+
+std::string_view fromFirstAnchor(std::string_view s, std::size_t searchBytes) {
+    const std::size_t end = std::min(s.size(), searchBytes);
+    std::optional<std::size_t> wordAnchor;
+    // Position 0 is never an anchor: what precedes it is not known.
+    for (std::size_t p = 1; p < end; ++p) {
+        const char before = s[p - 1];
+        if (isASCIIBlank(s[p]) || !isASCIIBlank(before)) continue;
+        if (before == '\n' || before == '\r') return s.substr(p);
+        if (!wordAnchor && isAnchorWord(s.substr(p))) wordAnchor = p;
+    }
+    return wordAnchor ? s.substr(*wordAnchor) : s;
 }
 
 void removeFirstCharacters(std::string& s, std::size_t n) {

@@ -32,6 +32,14 @@ constexpr std::int64_t kScreenTokenLimit = 1200;
 constexpr std::size_t kHistoryBlockCharacters = 760;
 constexpr std::size_t kPlaceholderCharacters = 60;
 
+// Focus tracking hands over at most this many UTF-16 units before the caret;
+// a text that long was cut at its front, somewhere in the document.
+constexpr std::size_t kFieldWindowUnits = 4096;
+// A prefix whose front was cut starts at its first anchor within this many
+// bytes, so that the prompt keeps its start while the user types and the
+// local runtime decodes only what changed.
+constexpr std::size_t kAnchorSearchBytes = 1024;
+
 std::string_view bounded(std::string_view s) {
     if (s.size() <= kOutsideTextByteLimit) return s;
     return s.substr(0, text::graphemeBoundaryAtOrBefore(s, kOutsideTextByteLimit));
@@ -308,10 +316,14 @@ SuggestionRequestBuildResult SuggestionRequest::build(SuggestionCaretContext con
         }
     }
     {
-        const auto length = static_cast<std::int64_t>(text::graphemeCount(prefixText));
-        sections.push_back(
-            section("prefix", prefixText, 100, 1, std::max<std::int64_t>(1, length), Truncation::preserveEnd, true));
+        const bool frontCut = prefixText.size() < context.precedingText.size() ||
+                              text::utf16Length(context.precedingText) >= kFieldWindowUnits;
+        std::string content(frontCut ? fromFirstAnchor(prefixText, kAnchorSearchBytes) : std::string_view(prefixText));
+        const auto length = static_cast<std::int64_t>(text::graphemeCount(content));
+        sections.push_back(section("prefix", std::move(content), 100, 1, std::max<std::int64_t>(1, length),
+                                   Truncation::preserveEnd, true));
     }
+    const std::size_t prefixSectionBytes = sections.back().content.size();
 
     // 13. Budgeting.
     std::vector<PromptSection> kept = PromptSection::budgeted(sections, budget, estimatedTokenCount);
@@ -323,7 +335,12 @@ SuggestionRequestBuildResult SuggestionRequest::build(SuggestionCaretContext con
     bool haveOthers = false;
     for (PromptSection& s : kept) {
         if (s.name == "prefix") {
-            if (!havePrefix) prefixContent = std::move(s.content);
+            if (!havePrefix) {
+                prefixContent = std::move(s.content);
+                // A prefix the budget shortened starts at an anchor too.
+                if (prefixContent.size() < prefixSectionBytes)
+                    prefixContent = std::string(fromFirstAnchor(prefixContent, kAnchorSearchBytes));
+            }
             havePrefix = true;
             continue;
         }

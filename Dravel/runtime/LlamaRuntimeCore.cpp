@@ -437,6 +437,11 @@ LlamaGenerationOutput LlamaRuntimeCore::runEngineSampledDecode(std::int32_t sequ
             stopReason = "healing_prefix_mismatch";
             break;
         }
+        if (replay == TokenHealingBuffer::Replay::malformed) {
+            // No later piece can make the text valid again: what was shown stays.
+            stopReason = "malformed_utf8";
+            break;
+        }
         ++step;
         if (replayWasUnfinished && buffer.visibleBytes().empty()) {
             ++replayTokens;

@@ -16,8 +16,12 @@ bool holdsCarriageReturnOrLineFeed(std::string_view piece) {
     return piece.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// Strict UTF-8 well-formedness (no overlongs, surrogates or values past U+10FFFF).
-bool isWellFormedUTF8(std::string_view s) {
+enum class UTF8Form { wellFormed, incomplete, malformed };
+
+// Strict UTF-8 (no overlongs, surrogates or values past U+10FFFF): well
+// formed, well formed but for a last character whose bytes have not all come
+// yet, or malformed whatever bytes follow.
+UTF8Form utf8Form(std::string_view s) {
     std::size_t i = 0;
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     while (i < s.size()) {
@@ -40,16 +44,17 @@ bool isWellFormedUTF8(std::string_view s) {
             if (c == 0xF0) low = 0x90;
             if (c == 0xF4) high = 0x8F;
         } else {
-            return false;
+            return UTF8Form::malformed;
         }
-        if (i + length > s.size()) return false;
-        if (byte(i + 1) < low || byte(i + 1) > high) return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return false;
+        const std::size_t present = std::min(length, s.size() - i);
+        if (present > 1 && (byte(i + 1) < low || byte(i + 1) > high)) return UTF8Form::malformed;
+        for (std::size_t k = 2; k < present; ++k) {
+            if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return UTF8Form::malformed;
         }
+        if (present < length) return UTF8Form::incomplete;
         i += length;
     }
-    return true;
+    return UTF8Form::wellFormed;
 }
 
 // The UTF-8 length of the prompt's trailing word: from just after the last
@@ -124,9 +129,14 @@ TokenHealingBuffer::Replay TokenHealingBuffer::replay(std::string_view piece) {
     replayed_ += overlap;
     if (replayFinished() && piece.size() > overlap) {
         visibleBytes_.append(piece.substr(overlap));
-        if (isWellFormedUTF8(visibleBytes_)) {
-            text_ = visibleBytes_;
-            return Replay::newText;
+        switch (utf8Form(visibleBytes_)) {
+            case UTF8Form::wellFormed:
+                text_ = visibleBytes_;
+                return Replay::newText;
+            case UTF8Form::malformed:
+                return Replay::malformed;
+            case UTF8Form::incomplete:
+                break;
         }
     }
     return Replay::progressed;

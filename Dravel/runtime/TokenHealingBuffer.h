@@ -31,6 +31,7 @@ public:
         progressed,  // no new visible text (still replaying, or a character is incomplete)
         newText,     // `text()` grew
         mismatch,    // the piece disagrees with the healing prefix
+        malformed,   // the bytes after the prefix can never become well-formed UTF-8
     };
 
     explicit TokenHealingBuffer(std::string healingPrefix);

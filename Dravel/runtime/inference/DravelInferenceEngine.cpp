@@ -132,6 +132,9 @@ struct DravelInferenceEngine::State {
     std::vector<llama_logit_bias> bannedTokenBiases;
     std::vector<llama_logit_bias> newlineTokenBiases;
     std::vector<std::uint64_t> whitespaceLeadingTokens;
+    // Tokens whose piece starts with a byte no UTF-8 character starts with (a
+    // continuation byte, C0, C1, F5-FF): never the first token of a text.
+    std::vector<std::uint64_t> strayByteLeadingTokens;
     std::int32_t vocabularySize = 0;
     TokenHealingVocabulary healingVocabulary;
     mutable std::mutex slotMutex;
@@ -188,11 +191,13 @@ struct DravelInferenceEngine::State {
         bannedTokenBiases.clear();
         newlineTokenBiases.clear();
         whitespaceLeadingTokens.clear();
+        strayByteLeadingTokens.clear();
         healingVocabulary.clear();
         vocabularySize = 0;
         if (vocab == nullptr) return;
         vocabularySize = llama_vocab_n_tokens(vocab);
         whitespaceLeadingTokens.assign((static_cast<std::size_t>(vocabularySize) + 63) / 64, 0);
+        strayByteLeadingTokens.assign(whitespaceLeadingTokens.size(), 0);
         const llama_token bos = llama_vocab_bos(vocab);
         std::vector<TokenHealingVocabulary::Entry> healing;
         healing.reserve(static_cast<std::size_t>(vocabularySize));
@@ -218,6 +223,10 @@ struct DravelInferenceEngine::State {
                 const char first = buffer[0];
                 if (first == ' ' || first == '\t' || first == '\n' || first == '\r') {
                     whitespaceLeadingTokens[static_cast<std::size_t>(id) / 64] |= std::uint64_t{1} << (id % 64);
+                }
+                const auto lead = static_cast<unsigned char>(first);
+                if ((lead >= 0x80 && lead <= 0xC1) || lead >= 0xF5) {
+                    strayByteLeadingTokens[static_cast<std::size_t>(id) / 64] |= std::uint64_t{1} << (id % 64);
                 }
                 const bool hasLineBreak = std::memchr(buffer.data(), '\n', static_cast<std::size_t>(n)) != nullptr ||
                                           std::memchr(buffer.data(), '\r', static_cast<std::size_t>(n)) != nullptr;
@@ -256,10 +265,12 @@ struct DravelInferenceEngine::State {
         return chain;
     }
 
+    // The first token of a word continuation: neither whitespace nor a byte
+    // that cannot start a character.
     void maskWhitespaceLeadingTokens(float* row) const {
         if (context == nullptr || vocab == nullptr || row == nullptr) return;
         for (std::size_t word = 0; word < whitespaceLeadingTokens.size(); ++word) {
-            std::uint64_t bits = whitespaceLeadingTokens[word];
+            std::uint64_t bits = whitespaceLeadingTokens[word] | strayByteLeadingTokens[word];
             while (bits != 0) {
                 const int bit = std::countr_zero(bits);
                 row[word * 64 + static_cast<std::size_t>(bit)] = kNegativeInfinity;

@@ -1,5 +1,6 @@
 #include "Dravel/prompt/FoundationModelPromptComposer.h"
 #include "Dravel/prompt/PromptSection.h"
+#include "Dravel/prompt/PromptText.h"
 #include "Dravel/prompt/SuggestionRequest.h"
 
 #include "Platform/foundation/Text.h"
@@ -223,6 +224,68 @@ TEST_F(SuggestionRequestBuilderTest, HistoryAndFollowingSections) {
     EXPECT_NE(build().request.prompt.find("\u201C   then more\u201D"), std::string::npos);
 }
 
+// Prose of `length` ASCII characters in words of two or three syllables, with
+// a line break about every `lineLength` characters (none when 0).
+std::string prose(std::size_t length, std::size_t lineLength) {
+    static constexpr std::string_view syllables[] = {"ka", "ri", "mon", "te", "sol", "va", "nu", "dor",
+                                                     "pe", "lin", "ar", "mi", "ost", "ve", "tu", "ran"};
+    std::string out;
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fffu;
+    };
+    std::size_t lineStart = 0;
+    while (out.size() < length) {
+        for (std::uint32_t n = 2 + next() % 2; n > 0; --n) out += syllables[next() % std::size(syllables)];
+        if (lineLength > 0 && out.size() - lineStart >= lineLength) {
+            out += ".\n";
+            lineStart = out.size();
+        } else {
+            out += ' ';
+        }
+    }
+    out.resize(length);
+    return out;
+}
+
+TEST_F(SuggestionRequestBuilderTest, APromptKeepsItsStartWhileTheUserTypes) {
+    struct Case {
+        const char* name;
+        std::size_t documentLength;
+        std::size_t lineLength;
+        std::int64_t maxPrefixCharacters;
+        std::int64_t tokenBudget;
+        std::size_t minimumPrefix;
+    };
+    const Case cases[] = {
+        {"window cut in paragraphs", 9000, 600, 14000, 3982, 3072},
+        {"window cut in one long line", 9000, 0, 14000, 3982, 3072},
+        {"character limit", 3000, 0, 2000, 3982, 1000},
+        {"token budget", 3000, 0, 14000, 300, 200},
+    };
+    context.trailingText.clear();
+    settings.isSurfaceContextEnabled = false;  // the prefix alone shares the budget
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        configuration.maxPrefixCharacters = c.maxPrefixCharacters;
+        configuration.llamaPromptTokenBudget = c.tokenBudget;
+        std::string document = prose(c.documentLength, c.lineLength);
+        std::string previous;
+        for (const char typed : std::string_view("with a")) {
+            // Focus tracking keeps the last 4096 units before the caret.
+            context.precedingText = document.substr(document.size() - std::min<std::size_t>(document.size(), 4096));
+            const std::string prompt = build().request.prompt;
+            EXPECT_GE(prompt.size(), c.minimumPrefix);
+            if (!previous.empty()) {
+                EXPECT_TRUE(prompt.starts_with(previous)) << prompt.substr(0, 80);
+            }
+            previous = prompt;
+            document.push_back(typed);
+        }
+    }
+}
+
 TEST_F(SuggestionRequestBuilderTest, BudgetsLongInputsInEverySection) {
     settings.isClipboardContextEnabled = true;
     settings.extendedContext = std::string(3000, 'n');
@@ -244,7 +307,8 @@ TEST_F(SuggestionRequestBuilderTest, BudgetsLongInputsInEverySection) {
         EXPECT_NE(r.prompt.find(label), std::string::npos) << label;
     const auto notes = r.prompt.find("Notes the writer keeps in mind: ");
     EXPECT_EQ(r.prompt.find('\n', notes) - notes, 1300u);
-    EXPECT_TRUE(r.prompt.ends_with("\n\n" + r.prefixText));
+    // The prefix was cut at its front, so the prompt's copy starts at an anchor.
+    EXPECT_TRUE(r.prompt.ends_with("\n\n" + std::string(prompt_text::fromFirstAnchor(r.prefixText, 1024))));
 
     // A smaller budget: the prefix (highest priority) keeps its last
     // characters and the sections after it share nothing.

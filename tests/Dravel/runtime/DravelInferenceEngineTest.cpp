@@ -256,6 +256,26 @@ TEST_F(DravelInferenceEngineTest, ForcedWordContinuationMasksOnlyTheFirstToken) 
     EXPECT_FALSE(engine.isWhitespaceLeading(first.token));
 }
 
+TEST_F(DravelInferenceEngineTest, ForcedWordContinuationNeverStartsWithAStrayByte) {
+    constexpr std::int32_t kContinuationByte = 3 + 0x80;  // <0x80>
+    auto prompt = tokens("the");
+    prompt.insert(prompt.end(), 3, kContinuationByte);
+    const auto free = generate(prompt, greedy(), 1);
+    ASSERT_EQ(free.size(), 1u);
+    ASSERT_EQ(free.front(), kContinuationByte) << "the fixture no longer repeats its last token";
+
+    const std::int32_t id = engine.createSequence(greedy());
+    engine.setForceWordContinuation(id, true);
+    ASSERT_EQ(engine.decodePrompt(id, prompt.data(), static_cast<std::int32_t>(prompt.size()), 0),
+              decode_result::success);
+    const auto first = engine.sampleNext(id);
+    ASSERT_FALSE(first.endOfGeneration);
+    ASSERT_GT(first.pieceLength, 0);
+    const auto lead = static_cast<unsigned char>(first.piece[0]);
+    EXPECT_FALSE((lead >= 0x80 && lead <= 0xC1) || lead >= 0xF5) << first.token;
+    EXPECT_FALSE(engine.isWhitespaceLeading(first.token));
+}
+
 TEST_F(DravelInferenceEngineTest, LogprobsAreComputedOnlyWhenAsked) {
     const auto prompt = tokens("Once upon a time");
     const std::int32_t id = engine.createSequence(sampled(3));

@@ -89,6 +89,32 @@ TEST_F(LlamaRuntimeCoreModelTest, IdenticalPromptReusesAllButOneTokenAndAChanged
     EXPECT_EQ(core->lastReusedPromptTokens(), 0);
 }
 
+// The fixture repeats the prompt's last token; after stray UTF-8 bytes that
+// would be more stray bytes, which no later piece can make readable.
+TEST_F(LlamaRuntimeCoreModelTest, StrayUTF8BytesNeitherHideTheTextNorRunToTheBudget) {
+    const std::string stray = "the fox \x80\x80\x80";
+    auto o = options(12);
+    o.temperature = 0;
+
+    // Word continuation without healing: the first piece is readable text.
+    o.forceWordContinuation = true;
+    std::vector<std::string> partials;
+    auto unchanged = generate(stray, o, Uuid::random(), {}, [&](const std::string& t) { partials.push_back(t); });
+    ASSERT_TRUE(unchanged);
+    EXPECT_FALSE(partials.empty());
+    EXPECT_FALSE(unchanged->text.empty());
+
+    // Healing replays the stray byte, and what follows can never be valid.
+    discard();
+    capturedLogs()->clear();
+    o.forceWordContinuation = false;
+    auto healed = generate(stray, o);
+    ASSERT_TRUE(healed);
+    EXPECT_EQ(healed->text, "");
+    EXPECT_EQ(metadataOf("Decode end", "stop_reason"), "malformed_utf8");
+    EXPECT_LE(std::stoi(metadataOf("Decode end", "tokens_generated")), 1);
+}
+
 TEST_F(LlamaRuntimeCoreModelTest, CancellingTheOperationStopsItsDecode) {
     const Uuid id = Uuid::random();
     std::mutex mutex;

@@ -79,5 +79,17 @@ TEST_F(TokenHealingBufferTest, SplitCharacterShowsOnlyWhenComplete) {
     EXPECT_EQ(buffer.text(), "caf\xC3\xA9");
 }
 
+TEST_F(TokenHealingBufferTest, BytesThatCanNeverBeValidAreReportedAndTheTextStays) {
+    for (const std::string_view bad : {"\x80", "\xC0", "\xF5", "\xE2\x41", "\xED\xA0"}) {
+        TokenHealingBuffer buffer("");
+        EXPECT_EQ(buffer.replay("ok"), TokenHealingBuffer::Replay::newText);
+        EXPECT_EQ(buffer.replay(bad), TokenHealingBuffer::Replay::malformed) << bad.size();
+        EXPECT_EQ(buffer.text(), "ok");
+    }
+    TokenHealingBuffer incomplete("");
+    EXPECT_EQ(incomplete.replay("\xF0\x9F\x98"), TokenHealingBuffer::Replay::progressed);
+    EXPECT_EQ(incomplete.replay("\x80"), TokenHealingBuffer::Replay::newText);
+}
+
 }  // namespace
 }  // namespace dravel
