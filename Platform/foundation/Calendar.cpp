@@ -1,4 +1,5 @@
 #include "Platform/foundation/Calendar.h"
+#include "Platform/foundation/ICUConversions.h"
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
@@ -15,9 +16,7 @@ namespace {
 
 using namespace std::chrono;
 
-icu::UnicodeString ustr(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
+using icu_conversions::ustr;
 
 // The locale with the calendar system as its "calendar" keyword.
 icu::Locale calendarLocale(const std::string& locale, const std::string& identifier) {
@@ -27,7 +26,7 @@ icu::Locale calendarLocale(const std::string& locale, const std::string& identif
     return loc;
 }
 
-UDate toUDate(WallTime t) { return static_cast<UDate>(millisecondsSince1970(t)); }
+using icu_conversions::toUDate;
 
 icu::DateFormat::EStyle icuStyle(DateFormatStyle style) {
     switch (style) {

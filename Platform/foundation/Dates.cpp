@@ -1,4 +1,5 @@
 #include "Platform/foundation/Dates.h"
+#include "Platform/foundation/ICUConversions.h"
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
@@ -19,9 +20,7 @@ namespace {
 
 using namespace std::chrono;
 
-icu::UnicodeString ustr(std::string_view s) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
+using icu_conversions::ustr;
 
 std::string utf8(const icu::UnicodeString& s) {
     std::string out;
@@ -37,7 +36,7 @@ std::unique_ptr<icu::TimeZone> zone(std::string_view identifier) {
 
 icu::Locale locale(std::string_view identifier) { return icu::Locale(std::string(identifier).c_str()); }
 
-UDate toUDate(WallTime t) { return static_cast<UDate>(millisecondsSince1970(t)); }
+using icu_conversions::toUDate;
 
 std::unique_ptr<icu::Calendar> calendar(WallTime time, std::string_view timeZone) {
     UErrorCode status = U_ZERO_ERROR;
