@@ -51,8 +51,8 @@ TEST(TerminalFrameTest, AWritingAidsPanelFloatsBelowTheCaretsLineOrAboveItOnTheL
     std::string frame;
     composeFrame(view, frame);
     // The caret's line is row 3 (after the header and the rule).
-    EXPECT_NE(frame.find("\x1b[4;1H\x1b[2K\x1b[0;7m = 4  [Tab] \x1b[0m"), std::string::npos) << frame;
-    EXPECT_NE(frame.find("\x1b[5;1H\x1b[2K\x1b[0;7m ?[31mred \x1b[0m"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("\x1b[4;1H\x1b[0;7m = 4  [Tab] \x1b[0m"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("\x1b[5;1H\x1b[0;7m ?[31mred \x1b[0m"), std::string::npos) << frame;
     EXPECT_EQ(finalCursor(frame), std::make_pair(3, 11));
 
     // With the caret on the last row of the body, the panel goes above it.
@@ -62,7 +62,7 @@ TEST(TerminalFrameTest, AWritingAidsPanelFloatsBelowTheCaretsLineOrAboveItOnTheL
     composeFrame(view, frame);
     const auto [caretRow, caretColumn] = finalCursor(frame);
     EXPECT_EQ(caretRow, 9);
-    EXPECT_NE(frame.find("\x1b[8;1H\x1b[2K\x1b[0;7m = 4  [Tab] \x1b[0m"), std::string::npos) << frame;
+    EXPECT_NE(frame.find("\x1b[8;1H\x1b[0;7m = 4  [Tab] \x1b[0m"), std::string::npos) << frame;
 }
 
 TEST(TerminalFrameTest, ControlCharactersOfTheTextNeverReachTheTerminal) {
