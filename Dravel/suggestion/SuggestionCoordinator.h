@@ -348,9 +348,9 @@ public:
                                        const std::optional<std::string>& expectedPrecedingText) {
         workAhead_.startTypedCharacterGeneration(typed, in, expectedPrecedingText);
     }
-    void hostPublishPollTick(const HostPublishBaseline& preEdit, std::uint64_t startedAtUptimeNanoseconds,
+    void hostPublishPollTick(const HostPublishBaseline& preEdit, platform::MonotonicTime startedAt,
                              std::uint64_t generation, std::int64_t elapsedMilliseconds) {
-        workAhead_.hostPublishPollTick(preEdit, startedAtUptimeNanoseconds, generation, elapsedMilliseconds);
+        workAhead_.hostPublishPollTick(preEdit, startedAt, generation, elapsedMilliseconds);
     }
     void logSpeculationMiss(const FocusedInputContext& expected, const FocusedInputSnapshot& published) {
         workAhead_.logSpeculationMiss(expected, published);

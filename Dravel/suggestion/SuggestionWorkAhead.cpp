@@ -104,14 +104,16 @@ SuggestionWorkAhead::SuggestionWorkAhead(Services services, SuggestionWorkAheadH
 
 SuggestionWorkAhead::~SuggestionWorkAhead() { lifetime_.invalidate(); }
 
+std::int64_t SuggestionWorkAhead::elapsedMillisecondsSince(platform::MonotonicTime start) const {
+    const platform::Duration elapsed = s_.runLoop.clock().now() - start;
+    if (elapsed <= platform::Duration::zero()) return 0;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
 double SuggestionWorkAhead::uptimeSeconds() const {
     return std::chrono::duration<double>(s_.runLoop.clock().now().time_since_epoch()).count();
 }
 
-std::uint64_t SuggestionWorkAhead::uptimeNanoseconds() const {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(s_.runLoop.clock().now().time_since_epoch()).count());
-}
 
 void SuggestionWorkAhead::cancel(bool preservingContinuation) {
     if (!preservingContinuation) forgetPreparedContinuation();
@@ -219,7 +221,7 @@ void SuggestionWorkAhead::startHostPublishPoll(bool awaitingContinuation) {
     const FocusSnapshot& snapshot = s_.focusModel.snapshot();
     HostPublishBaseline baseline =
         HostPublishBaseline::from(snapshot.context ? &*snapshot.context : nullptr, awaitingContinuation);
-    const std::uint64_t startedAt = uptimeNanoseconds();
+    const platform::MonotonicTime startedAt = s_.runLoop.clock().now();
     firstHostPublishTickTimer_ = s_.runLoop.postAfter(kFirstHostPublishTick,
                        lifetime_, [this, baseline = std::move(baseline), startedAt, generation] {
                            if (generation != hostPublishPollGeneration_) return;
@@ -228,7 +230,7 @@ void SuggestionWorkAhead::startHostPublishPoll(bool awaitingContinuation) {
 }
 
 void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit,
-                                                std::uint64_t startedAtUptimeNanoseconds, std::uint64_t generation,
+                                                platform::MonotonicTime startedAt, std::uint64_t generation,
                                                 std::int64_t elapsedMilliseconds) {
     if (generation != hostPublishPollGeneration_) return;
     s_.focusModel.refreshNow();
@@ -241,7 +243,7 @@ void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit
         preparedContinuation_ && preparedContinuation_->commitment.committed && focused &&
         sessionsMatch(*focused, preparedContinuation_->plan.sourceSnapshot);
     if (!leftToContinuation && SuggestionSessionReconciler::hostHasPublished(preEdit, focused)) {
-        validateSpeculation(focused, startedAtUptimeNanoseconds);
+        validateSpeculation(focused, startedAt);
         return;
     }
 
@@ -249,8 +251,8 @@ void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit
     if (elapsedMilliseconds + delay < 400) {
         hostPublishPollTimer_ = s_.runLoop.postAfter(
             std::chrono::milliseconds(delay),
-            lifetime_, [this, preEdit, startedAtUptimeNanoseconds, generation, next = elapsedMilliseconds + delay] {
-                hostPublishPollTick(preEdit, startedAtUptimeNanoseconds, generation, next);
+            lifetime_, [this, preEdit, startedAt, generation, next = elapsedMilliseconds + delay] {
+                hostPublishPollTick(preEdit, startedAt, generation, next);
             });
         return;
     }
@@ -259,14 +261,12 @@ void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit
         host_.closePostExhaustionWindow();
         dropPreparedContinuation();
     } else {
-        const std::uint64_t now = uptimeNanoseconds();
-        const std::uint64_t elapsed = now > startedAtUptimeNanoseconds ? now - startedAtUptimeNanoseconds : 0;
-        host_.scheduleSuggestion(static_cast<std::int64_t>(elapsed / 1'000'000));
+        host_.scheduleSuggestion(elapsedMillisecondsSince(startedAt));
     }
 }
 
 void SuggestionWorkAhead::validateSpeculation(const std::optional<FocusedInputSnapshot>& against,
-                                                std::uint64_t startedAtUptimeNanoseconds) {
+                                                platform::MonotonicTime startedAt) {
     if (against && speculativeBet_.matches(against->sessionIdentity(), against->textState())) {
         host_.logStage("speculation-validated", s_.scheduler.latestWorkID(), host_.latestGenerationNumber(),
                  "Host published exactly the speculated text; keeping the in-flight generation.");
@@ -283,9 +283,7 @@ void SuggestionWorkAhead::validateSpeculation(const std::optional<FocusedInputSn
         if (const FocusedInputContext* expected = speculativeBet_.expected()) logSpeculationMiss(*expected, *against);
     }
     speculativeBet_ = SpeculativeBet::idle();
-    const std::uint64_t now = uptimeNanoseconds();
-    const std::uint64_t elapsed = now > startedAtUptimeNanoseconds ? now - startedAtUptimeNanoseconds : 0;
-    host_.scheduleSuggestion(static_cast<std::int64_t>(elapsed / 1'000'000));
+    host_.scheduleSuggestion(elapsedMillisecondsSince(startedAt));
 }
 
 void SuggestionWorkAhead::logSpeculationMiss(const FocusedInputContext& expected,

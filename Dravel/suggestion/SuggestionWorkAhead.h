@@ -166,7 +166,7 @@ public:
 
     // ---- Host-publication poll -----------------------------------------------------------------
     void startHostPublishPoll(bool awaitingContinuation);
-    void hostPublishPollTick(const HostPublishBaseline& preEdit, std::uint64_t startedAtUptimeNanoseconds,
+    void hostPublishPollTick(const HostPublishBaseline& preEdit, platform::MonotonicTime startedAt,
                              std::uint64_t generation, std::int64_t elapsedMilliseconds);
     std::uint64_t hostPublishPollGeneration() const { return hostPublishPollGeneration_; }
 
@@ -217,7 +217,7 @@ public:
 private:
     bool speculativePrefetchDisabled() const { return policy_.speculativePrefetchDisabled(); }
     void validateSpeculation(const std::optional<FocusedInputSnapshot>& against,
-                             std::uint64_t startedAtUptimeNanoseconds);
+                             platform::MonotonicTime startedAt);
     std::optional<bool> continuationPublication(const SuggestionContinuationPlan& plan,
                                                 const FocusedInputSnapshot& in) const;
     void runContinuationWork(const SuggestionRequest& request, const FocusedInputContext& requestContext,
@@ -237,7 +237,8 @@ private:
     void typingPredictionDeliveryPass(const SuggestionResult& result, std::uint64_t workID);
     void endTypingPredictionDelivery();
     double uptimeSeconds() const;
-    std::uint64_t uptimeNanoseconds() const;
+    // Whole milliseconds from `start` to now; none when the clock has not moved on.
+    std::int64_t elapsedMillisecondsSince(platform::MonotonicTime start) const;
 
 
     Services s_;

@@ -227,7 +227,7 @@ TEST(PreparedContinuationTest, ContinuationPollGivesUpAndDropsThePreparation) {
     // until it gives up.
     const HostPublishBaseline baseline = HostPublishBaseline::from(&f.source, true);
     const int refreshesBefore = f.h.focus.refreshCount;
-    f.h.coordinator->hostPublishPollTick(baseline, static_cast<std::uint64_t>(f.h.clock.now().time_since_epoch().count()),
+    f.h.coordinator->hostPublishPollTick(baseline, f.h.clock.now(),
                                          f.h.coordinator->hostPublishPollGeneration(), 6);
     f.h.advance(380ms);
     EXPECT_TRUE(f.prepared().has_value());

@@ -11,10 +11,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::uint64_t nowNanoseconds(const CoordinatorHarness& h) {
-    return static_cast<std::uint64_t>(h.clock.now().time_since_epoch().count());
-}
-
 // Predictions off, so that nothing but the poll reads the field.
 SuggestionSettingsSnapshot quietSettings() {
     SuggestionSettingsSnapshot settings = defaultTestSettings();
@@ -27,7 +23,7 @@ void startPoll(CoordinatorHarness& h, bool awaitingContinuation) {
     const FocusSnapshot& current = h.focus.snapshot();
     const HostPublishBaseline baseline =
         HostPublishBaseline::from(current.context ? &*current.context : nullptr, awaitingContinuation);
-    h.coordinator->hostPublishPollTick(baseline, nowNanoseconds(h), h.coordinator->hostPublishPollGeneration(), 6);
+    h.coordinator->hostPublishPollTick(baseline, h.clock.now(), h.coordinator->hostPublishPollGeneration(), 6);
 }
 
 TEST(SpeculativeGenerationTest, PollReadsTheFieldOnItsScheduleAndGivesUpAt392Milliseconds) {
