@@ -102,14 +102,17 @@ bool isAnchorWord(std::string_view word) {
 std::string_view fromFirstAnchor(std::string_view s, std::size_t searchBytes) {
     const std::size_t end = std::min(s.size(), searchBytes);
     std::optional<std::size_t> wordAnchor;
+    std::optional<std::size_t> sentenceAnchor;
     // Position 0 is never an anchor: what precedes it is not known.
     for (std::size_t p = 1; p < end; ++p) {
         const char before = s[p - 1];
         if (isASCIIBlank(s[p]) || !isASCIIBlank(before)) continue;
         if (before == '\n' || before == '\r') return s.substr(p);
         if (!wordAnchor && isAnchorWord(s.substr(p))) wordAnchor = p;
+        if (!sentenceAnchor && p >= 2 && (s[p - 2] == '.' || s[p - 2] == '!' || s[p - 2] == '?')) sentenceAnchor = p;
     }
-    return wordAnchor ? s.substr(*wordAnchor) : s;
+    if (wordAnchor) return s.substr(*wordAnchor);
+    return sentenceAnchor ? s.substr(*sentenceAnchor) : s;
 }
 
 void removeFirstCharacters(std::string& s, std::size_t n) {

@@ -61,7 +61,9 @@ std::vector<std::string_view> letterWords(std::string_view text);
 // The text from its first anchor on, for a text whose front was cut at an
 // arbitrary place (a window that slides as the user types). An anchor is a
 // place the text itself marks, whatever lies before it: the start of a line,
-// or else the start of a word that its own bytes pick (about one word in 32).
+// or else the start of a word that its own bytes pick (about one word in 32),
+// or else the start of a sentence (a text of few words may hold no picked
+// word).
 // A front that moves on by a character or two therefore finds the same
 // anchor again, and the texts cut there keep one start. Only the first
 // `searchBytes` bytes are searched; without an anchor there the text is

@@ -260,6 +260,7 @@ TEST_F(SuggestionRequestBuilderTest, APromptKeepsItsStartWhileTheUserTypes) {
     };
     const Case cases[] = {
         {"window cut in paragraphs", 9000, 600, 14000, 3982, 3072},
+        {"window cut in one sentence said again and again", 9000, 0, 14000, 3982, 3072},
         {"window cut in one long line", 9000, 0, 14000, 3982, 3072},
         {"character limit", 3000, 0, 2000, 3982, 1000},
         {"token budget", 3000, 0, 14000, 300, 200},
@@ -271,6 +272,10 @@ TEST_F(SuggestionRequestBuilderTest, APromptKeepsItsStartWhileTheUserTypes) {
         configuration.maxPrefixCharacters = c.maxPrefixCharacters;
         configuration.llamaPromptTokenBudget = c.tokenBudget;
         std::string document = prose(c.documentLength, c.lineLength);
+        if (std::string_view(c.name).find("again") != std::string_view::npos) {
+            document.clear();
+            while (document.size() < c.documentLength) document += "The quick brown fox jumps over the lazy dog. ";
+        }
         std::string previous;
         for (const char typed : std::string_view("with a")) {
             // Focus tracking keeps the last 4096 units before the caret.
