@@ -1,5 +1,7 @@
 #include "Dravel/writing/capture/EmojiPickerController.h"
 
+#include "Dravel/writing/capture/InlineCaptureField.h"
+
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -10,11 +12,6 @@ namespace text = platform::text;
 
 namespace {
 
-bool isTriggerable(const FocusSnapshot& snapshot) {
-    return snapshot.capability.kind == FocusCapability::Kind::supported && snapshot.context &&
-           !snapshot.context->isSecure;
-}
-
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 
 }  // namespace
@@ -22,20 +19,20 @@ std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
 EmojiPickerController::EmojiPickerController(Dependencies dependencies)
     : d_(std::move(dependencies)), idleTimer_(d_.runLoop) {}
 
-EmojiPickerController::~EmojiPickerController() { *alive_ = false; }
+EmojiPickerController::~EmojiPickerController() { lifetime_.invalidate(); }
 
 void EmojiPickerController::start() {
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_.handle();
     d_.panel.onSelectIndex = [this, alive](int index) {
-        if (!alive.lock()) return;
+        if (!alive.isAlive()) return;
         if (capture_) capture_->selectedIndex = index;
         commitSelectedMatch();
     };
     d_.panel.onClickOutside = [this, alive] {
-        if (alive.lock()) stop();
+        if (alive.isAlive()) stop();
     };
     cancellables_ += d_.focusModel.subscribeSnapshot([this, alive](const FocusSnapshot& snapshot) {
-        if (alive.lock()) handleFocusSnapshot(snapshot);
+        if (alive.isAlive()) handleFocusSnapshot(snapshot);
     });
 }
 
@@ -91,7 +88,7 @@ void EmojiPickerController::moveSelection(EmojiSelectionMove move) {
 
 void EmojiPickerController::beginCapture() {
     const FocusSnapshot& snapshot = d_.focusModel.snapshot();
-    if (!isTriggerable(snapshot)) {
+    if (!acceptsInlineCapture(snapshot)) {
         d_.logger.debug("emoji capture aborted at open: no triggerable focus context");
         machine_.state = EmojiTriggerState::idle();
         return;
@@ -143,9 +140,9 @@ void EmojiPickerController::recordUse(const EmojiMatch& match) {
 }
 
 void EmojiPickerController::scheduleReplacement(std::string glyph, std::string typed, std::uint64_t sequence) {
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_.handle();
     d_.runLoop.post([this, alive, glyph = std::move(glyph), typed = std::move(typed), sequence] {
-        if (alive.lock()) replaceEmojiQuery(glyph, typed, sequence);
+        if (alive.isAlive()) replaceEmojiQuery(glyph, typed, sequence);
     });
 }
 
@@ -156,7 +153,7 @@ void EmojiPickerController::replaceEmojiQuery(const std::string& glyph, const st
                                               std::uint64_t sequence) {
     d_.focusModel.refreshNow();
     const FocusSnapshot& now = d_.focusModel.snapshot();
-    const bool sameField = isTriggerable(now) && now.context->focusChangeSequence == sequence;
+    const bool sameField = acceptsInlineCapture(now) && now.context->focusChangeSequence == sequence;
     if (!sameField || now.context->selection.length != 0 || !now.context->precedingText.ends_with(typed)) {
         d_.logger.debug("emoji replace cancelled: the field does not end with the typed query");
         return;
@@ -212,9 +209,9 @@ void EmojiPickerController::handleFocusSnapshot(const FocusSnapshot& snapshot) {
 }
 
 void EmojiPickerController::restartIdleTimer() {
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_.handle();
     idleTimer_.restart([this, alive] {
-        if (alive.lock()) stop();
+        if (alive.isAlive()) stop();
     });
 }
 

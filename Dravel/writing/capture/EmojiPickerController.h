@@ -12,6 +12,7 @@
 #include "Dravel/writing/emoji/EmojiUsageSnapshot.h"
 #include "Dravel/writing/emoji/EmojiVariants.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 
@@ -105,7 +106,7 @@ private:
     std::optional<InlineCaptureKeyDecision> pendingDecision_;
     InlineCaptureIdleTimer idleTimer_;
     platform::SubscriptionSet cancellables_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

@@ -6,17 +6,17 @@ InlineCommandCoordinator::InlineCommandCoordinator(EmojiPickerController& emoji,
                                                    InlineCommandInputIntercepting& inputMonitor)
     : emoji_(emoji), macro_(macro), inputMonitor_(inputMonitor) {}
 
-InlineCommandCoordinator::~InlineCommandCoordinator() { *alive_ = false; }
+InlineCommandCoordinator::~InlineCommandCoordinator() { lifetime_.invalidate(); }
 
 void InlineCommandCoordinator::start() {
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_.handle();
     auto refresh = [this, alive] {
-        if (alive.lock()) refreshAcceptKeyNeed();
+        if (alive.isAlive()) refreshAcceptKeyNeed();
     };
     emoji_.onCaptureStateChanged = refresh;
     macro_.onCaptureStateChanged = refresh;
     inputMonitor_.inlineCommandKeyDecider = [this, alive](const InputMonitorKeyEvent& event) {
-        if (!alive.lock()) return InputMonitorAcceptTapDecision::notHandled;
+        if (!alive.isAlive()) return InputMonitorAcceptTapDecision::notHandled;
         return decideAcceptTapKey(event);
     };
     emoji_.start();

@@ -5,6 +5,8 @@
 #include "Dravel/writing/capture/EmojiPickerController.h"
 #include "Dravel/writing/capture/MacroController.h"
 
+#include "Platform/runloop/Lifetime.h"
+
 #include <memory>
 
 namespace dravel {
@@ -35,7 +37,7 @@ private:
     EmojiPickerController& emoji_;
     MacroController& macro_;
     InlineCommandInputIntercepting& inputMonitor_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

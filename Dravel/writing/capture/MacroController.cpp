@@ -1,5 +1,7 @@
 #include "Dravel/writing/capture/MacroController.h"
 
+#include "Dravel/writing/capture/InlineCaptureField.h"
+
 #include "Platform/foundation/Text.h"
 
 namespace dravel {
@@ -15,31 +17,26 @@ constexpr std::size_t kRecentQueryLimit = 64;
 // capture opened with.
 constexpr std::size_t kContextCharacters = 16;
 
-bool isTriggerable(const FocusSnapshot& snapshot) {
-    return snapshot.capability.kind == FocusCapability::Kind::supported && snapshot.context &&
-           !snapshot.context->isSecure;
-}
-
 }  // namespace
 
 MacroController::MacroController(Dependencies dependencies)
     : d_(std::move(dependencies)), idleTimer_(d_.runLoop) {}
 
 MacroController::~MacroController() {
-    *alive_ = false;
+    lifetime_.invalidate();
     endCaptureWatch();
 }
 
 void MacroController::start() {
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_.handle();
     d_.panel.onClick = [this, alive] {
-        if (alive.lock()) commitIfPossible();
+        if (alive.isAlive()) commitIfPossible();
     };
     d_.panel.onClickOutside = [this, alive] {
-        if (alive.lock()) stop();
+        if (alive.isAlive()) stop();
     };
     cancellables_ += d_.focusModel.subscribeSnapshot([this, alive](const FocusSnapshot& snapshot) {
-        if (alive.lock()) handleFocusSnapshot(snapshot);
+        if (alive.isAlive()) handleFocusSnapshot(snapshot);
     });
 }
 
@@ -83,7 +80,7 @@ void MacroController::updateQuery(const std::string& query) {
 
 void MacroController::beginCapture() {
     const FocusSnapshot& snapshot = d_.focusModel.snapshot();
-    if (!isTriggerable(snapshot)) {
+    if (!acceptsInlineCapture(snapshot)) {
         d_.logger.debug("macro capture aborted at open: no triggerable focus context");
         machine_.state = MacroTriggerState::idle();
         return;
@@ -94,11 +91,11 @@ void MacroController::beginCapture() {
     recentQueries_ = {std::string()};
     textBeforeSlash_.reset();
     if (d_.mouseMonitors && !mouseMonitor_) {
-        std::weak_ptr<bool> alive = alive_;
+        const platform::LifetimeHandle alive = lifetime_.handle();
         mouseMonitor_ = d_.mouseMonitors->addGlobalMonitor([this, alive](const platform::ui::MouseDownEvent&) {
             // A press in the host may move its caret: the typed query is no
             // longer known to sit before it.
-            if (alive.lock() && isCapturing()) stop();
+            if (alive.isAlive() && isCapturing()) stop();
         });
     }
     restartIdleTimer();
@@ -121,12 +118,12 @@ void MacroController::commitIfPossible() {
         d_.logger.debug(message);
     stop();
 
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_.handle();
     d_.runLoop.post([this, alive, replaced, deleteCount, insertion, sequence] {
-        if (!alive.lock()) return;
+        if (!alive.isAlive()) return;
         // Type only into the field the query was typed in.
         const FocusSnapshot& now = d_.focusModel.snapshot();
-        if (!isTriggerable(now) || now.context->focusChangeSequence != sequence) {
+        if (!acceptsInlineCapture(now) || now.context->focusChangeSequence != sequence) {
             d_.logger.debug("macro commit dropped: the focused field changed");
             return;
         }
@@ -204,9 +201,9 @@ void MacroController::showOrHidePreview() {
 }
 
 void MacroController::restartIdleTimer() {
-    std::weak_ptr<bool> alive = alive_;
+    const platform::LifetimeHandle alive = lifetime_.handle();
     idleTimer_.restart([this, alive] {
-        if (alive.lock()) stop();
+        if (alive.isAlive()) stop();
     });
 }
 

@@ -10,6 +10,7 @@
 #include "Dravel/writing/capture/MacroTriggerStateMachine.h"
 #include "Dravel/writing/macros/MacroEngine.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/ui/MouseEventMonitor.h"
@@ -93,7 +94,7 @@ private:
     std::optional<std::string> textBeforeSlash_;  // once a snapshot shows the "/"
     std::optional<platform::ui::MouseEventMonitors::Token> mouseMonitor_;
 
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel
