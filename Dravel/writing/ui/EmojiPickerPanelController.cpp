@@ -12,23 +12,17 @@ EmojiPickerPanelController::EmojiPickerPanelController(ui::UIRuntime& runtime, u
     : runtime_(runtime), mouseMonitors_(mouseMonitors), screens_(std::move(screens)) {}
 
 EmojiPickerPanelController::~EmojiPickerPanelController() {
-    *alive_ = false;
+    lifetime_.invalidate();
     if (clickAwayMonitor_) clickAwayMonitor_->stop();
     panel_.reset();
 }
 
 NonActivatingPanel& EmojiPickerPanelController::ensurePanel() {
     if (!panel_) {
-        panel_ = std::make_shared<NonActivatingPanel>(runtime_, Rect(0, 0, 132, WritingPanelPlacement::emojiRibbonHeight));
-        panel_->releasedWhenClosed = false;
-        panel_->isOpaque = false;
-        panel_->setLevel(WritingPanelPlacement::windowLevel);
-        panel_->collectionBehavior = WritingPanelPlacement::collectionBehavior;
-        panel_->setIgnoresMouseEvents(false);
-        panel_->hasShadow = true;
-        std::weak_ptr<bool> alive = alive_;
+        panel_ = WritingPanelPlacement::makePanel(runtime_, Rect(0, 0, 132, WritingPanelPlacement::emojiRibbonHeight));
+        const platform::LifetimeHandle alive = lifetime_.handle();
         panel_->setContent(EmojiPickerView(model_, [this, alive](int index) {
-            if (alive.lock() && onSelectIndex) onSelectIndex(index);
+            if (alive.isAlive() && onSelectIndex) onSelectIndex(index);
         }));
     }
     return *panel_;
@@ -49,9 +43,9 @@ void EmojiPickerPanelController::show(const std::string& query, const std::vecto
     if (panel.host()) panel.host()->flush();
     panel.orderFrontRegardless();
     if (!clickAwayMonitor_) {
-        std::weak_ptr<bool> alive = alive_;
+        const platform::LifetimeHandle alive = lifetime_.handle();
         clickAwayMonitor_ = std::make_unique<ClickAwayMonitor>(mouseMonitors_, panel_, [this, alive] {
-            if (alive.lock() && onClickOutside) onClickOutside();
+            if (alive.isAlive() && onClickOutside) onClickOutside();
         });
     }
 }

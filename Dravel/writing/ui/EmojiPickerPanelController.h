@@ -4,6 +4,8 @@
 #include "Dravel/writing/capture/EmojiPickerPanelPresenting.h"
 #include "Dravel/writing/ui/EmojiPickerView.h"
 
+#include "Platform/runloop/Lifetime.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,7 +43,7 @@ private:
     EmojiPickerViewModel model_;
     std::shared_ptr<NonActivatingPanel> panel_;
     std::unique_ptr<ClickAwayMonitor> clickAwayMonitor_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

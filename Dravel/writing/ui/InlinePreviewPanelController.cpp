@@ -15,23 +15,17 @@ InlinePreviewPanelController::InlinePreviewPanelController(ui::UIRuntime& runtim
     : runtime_(runtime), mouseMonitors_(mouseMonitors), screens_(std::move(screens)) {}
 
 InlinePreviewPanelController::~InlinePreviewPanelController() {
-    *alive_ = false;
+    lifetime_.invalidate();
     if (clickAwayMonitor_) clickAwayMonitor_->stop();
     panel_.reset();
 }
 
 NonActivatingPanel& InlinePreviewPanelController::ensurePanel() {
     if (!panel_) {
-        panel_ = std::make_shared<NonActivatingPanel>(runtime_, Rect(0, 0, 120, 30));
-        panel_->releasedWhenClosed = false;
-        panel_->isOpaque = false;
-        panel_->setLevel(WritingPanelPlacement::windowLevel);
-        panel_->collectionBehavior = WritingPanelPlacement::collectionBehavior;
-        panel_->setIgnoresMouseEvents(false);
-        panel_->hasShadow = true;
-        std::weak_ptr<bool> alive = alive_;
+        panel_ = WritingPanelPlacement::makePanel(runtime_, Rect(0, 0, 120, 30));
+        const platform::LifetimeHandle alive = lifetime_.handle();
         panel_->setContent(InlinePreviewView(model_, [this, alive] {
-            if (alive.lock() && onClick) onClick();
+            if (alive.isAlive() && onClick) onClick();
         }));
     }
     return *panel_;
@@ -54,9 +48,9 @@ void InlinePreviewPanelController::show(const std::string& previewText,
     panel.setFrame(WritingPanelPlacement::integral(WritingPanelPlacement::anchoredPanelFrame(caretRect, size, visible)));
     panel.orderFrontRegardless();
     if (!clickAwayMonitor_) {
-        std::weak_ptr<bool> alive = alive_;
+        const platform::LifetimeHandle alive = lifetime_.handle();
         clickAwayMonitor_ = std::make_unique<ClickAwayMonitor>(mouseMonitors_, panel_, [this, alive] {
-            if (alive.lock() && onClickOutside) onClickOutside();
+            if (alive.isAlive() && onClickOutside) onClickOutside();
         });
     }
 }

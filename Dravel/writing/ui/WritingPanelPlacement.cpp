@@ -39,4 +39,15 @@ Rect WritingPanelPlacement::integral(const Rect& r) {
     return Rect(x0, y0, std::ceil(r.maxX()) - x0, std::ceil(r.maxY()) - y0);
 }
 
+std::shared_ptr<NonActivatingPanel> WritingPanelPlacement::makePanel(platform::ui::UIRuntime& runtime, const Rect& frame) {
+    auto panel = std::make_shared<NonActivatingPanel>(runtime, frame);
+    panel->releasedWhenClosed = false;
+    panel->isOpaque = false;
+    panel->setLevel(windowLevel);
+    panel->collectionBehavior = collectionBehavior;
+    panel->setIgnoresMouseEvents(false);
+    panel->hasShadow = true;
+    return panel;
+}
+
 }  // namespace dravel

@@ -2,8 +2,10 @@
 
 #include "Dravel/overlay/NonActivatingPanel.h"
 #include "Platform/foundation/Geometry.h"
+#include "Platform/ui/UIRuntime.h"
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace dravel {
@@ -29,6 +31,10 @@ struct WritingPanelPlacement {
     static double emojiRibbonWidth(std::size_t matchCount);
     // The smallest rectangle with whole-number coordinates around `r`.
     static Rect integral(const Rect& r);
+
+    // A borderless, see-through panel with a shadow at the writing panels'
+    // level that takes clicks; `frame` is its first frame.
+    static std::shared_ptr<NonActivatingPanel> makePanel(platform::ui::UIRuntime& runtime, const Rect& frame);
 };
 
 }  // namespace dravel
