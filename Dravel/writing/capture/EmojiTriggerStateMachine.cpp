@@ -8,10 +8,10 @@ namespace text = platform::text;
 
 namespace {
 
-using Action = EmojiTriggerAction;
-using Input = EmojiTriggerInput;
+using EmojiAction = EmojiTriggerAction;
+using EmojiInput = EmojiTriggerInput;
 
-bool belongsToQuery(std::string_view character) {
+bool belongsToEmojiQuery(std::string_view character) {
     if (character == "_" || character == "+" || character == "-") return true;
     const char32_t first = text::firstScalar(character);
     return text::isLetterScalar(first) || text::isNumericScalar(first);
@@ -36,14 +36,14 @@ EmojiTriggerInput EmojiTriggerInput::from(const InlineCaptureKey& key) {
 
 EmojiTriggerOutcome EmojiTriggerStateMachine::handle(const EmojiTriggerInput& input, int matchCount) {
     if (!state.isCapturing()) {
-        if (input.kind != Input::Kind::character) {
+        if (input.kind != EmojiInput::Kind::character) {
             state = EmojiTriggerState::idle();
             return {};
         }
         const auto& previous = state.previousCharacter;
         if (input.character == ":" && (!previous || text::isWhiteSpaceScalar(text::firstScalar(*previous)))) {
             state = EmojiTriggerState::capturing({});
-            return {{Action::make(Action::Kind::open)}, false};
+            return {{EmojiAction::make(EmojiAction::Kind::open)}, false};
         }
         state = EmojiTriggerState::idle(input.character);
         return {};
@@ -51,38 +51,38 @@ EmojiTriggerOutcome EmojiTriggerStateMachine::handle(const EmojiTriggerInput& in
 
     const std::string query = state.query;
     switch (input.kind) {
-        case Input::Kind::character:
+        case EmojiInput::Kind::character:
             if (input.character == ":") {
                 state = EmojiTriggerState::idle();
-                return {{Action::commit(EmojiCommitMode::closingColon)}, false};
+                return {{EmojiAction::commit(EmojiCommitMode::closingColon)}, false};
             }
-            if (belongsToQuery(input.character)) {
+            if (belongsToEmojiQuery(input.character)) {
                 state = EmojiTriggerState::capturing(query + input.character);
-                return {{Action::updateQuery(state.query)}, false};
+                return {{EmojiAction::updateQuery(state.query)}, false};
             }
             state = EmojiTriggerState::idle(input.character);
-            return {{Action::make(Action::Kind::cancel)}, false};
-        case Input::Kind::move:
-            if (matchCount > 0) return {{Action::moveSelection(input.move)}, true};
+            return {{EmojiAction::make(EmojiAction::Kind::cancel)}, false};
+        case EmojiInput::Kind::move:
+            if (matchCount > 0) return {{EmojiAction::moveSelection(input.move)}, true};
             state = EmojiTriggerState::idle();
-            return {{Action::make(Action::Kind::cancel)}, false};
-        case Input::Kind::backspace:
+            return {{EmojiAction::make(EmojiAction::Kind::cancel)}, false};
+        case EmojiInput::Kind::backspace:
             if (!query.empty()) {
                 state = EmojiTriggerState::capturing(std::string(text::dropLastGraphemes(query, 1)));
-                return {{Action::updateQuery(state.query)}, false};
+                return {{EmojiAction::updateQuery(state.query)}, false};
             }
             state = EmojiTriggerState::idle();
-            return {{Action::make(Action::Kind::cancel)}, false};
-        case Input::Kind::acceptKey:
+            return {{EmojiAction::make(EmojiAction::Kind::cancel)}, false};
+        case EmojiInput::Kind::acceptKey:
             state = EmojiTriggerState::idle();
-            if (matchCount > 0) return {{Action::commit(EmojiCommitMode::key)}, true};
-            return {{Action::make(Action::Kind::cancel)}, false};
-        case Input::Kind::escape:
+            if (matchCount > 0) return {{EmojiAction::commit(EmojiCommitMode::key)}, true};
+            return {{EmojiAction::make(EmojiAction::Kind::cancel)}, false};
+        case EmojiInput::Kind::escape:
             state = EmojiTriggerState::idle();
-            return {{Action::make(Action::Kind::cancel)}, true};
-        case Input::Kind::other:
+            return {{EmojiAction::make(EmojiAction::Kind::cancel)}, true};
+        case EmojiInput::Kind::other:
             state = EmojiTriggerState::idle();
-            return {{Action::make(Action::Kind::cancel)}, false};
+            return {{EmojiAction::make(EmojiAction::Kind::cancel)}, false};
     }
     return {};
 }

@@ -8,15 +8,15 @@ namespace text = platform::text;
 
 namespace {
 
-bool belongsToQuery(std::string_view character) {
+bool belongsToMacroQuery(std::string_view character) {
     if (character.size() == 1 && std::string_view("+-*/^%(),.=>").find(character[0]) != std::string_view::npos)
         return true;
     const char32_t first = text::firstScalar(character);
     return text::isLetterScalar(first) || text::isNumericScalar(first);
 }
 
-using Action = MacroTriggerAction;
-using Input = MacroTriggerInput;
+using MacroAction = MacroTriggerAction;
+using MacroInput = MacroTriggerInput;
 
 }  // namespace
 
@@ -34,14 +34,14 @@ MacroTriggerInput MacroTriggerInput::from(const InlineCaptureKey& key) {
 
 MacroTriggerOutcome MacroTriggerStateMachine::handle(const MacroTriggerInput& input, bool hasResult) {
     if (!state.isCapturing()) {
-        if (input.kind != Input::Kind::character) {
+        if (input.kind != MacroInput::Kind::character) {
             state = MacroTriggerState::idle();
             return {};
         }
         const auto& previous = state.previousCharacter;
         if (input.character == "/" && (!previous || text::isWhiteSpaceScalar(text::firstScalar(*previous)))) {
             state = MacroTriggerState::capturing({});
-            return {{Action::make(Action::Kind::open)}, false};
+            return {{MacroAction::make(MacroAction::Kind::open)}, false};
         }
         state = MacroTriggerState::idle(input.character);
         return {};
@@ -49,31 +49,31 @@ MacroTriggerOutcome MacroTriggerStateMachine::handle(const MacroTriggerInput& in
 
     const std::string query = state.query;
     switch (input.kind) {
-        case Input::Kind::character:
-            if (belongsToQuery(input.character)) {
+        case MacroInput::Kind::character:
+            if (belongsToMacroQuery(input.character)) {
                 state = MacroTriggerState::capturing(query + input.character);
-                return {{Action::updateQuery(state.query)}, false};
+                return {{MacroAction::updateQuery(state.query)}, false};
             }
             state = MacroTriggerState::idle(input.character);
-            return {{Action::make(Action::Kind::cancel)}, false};
-        case Input::Kind::backspace:
+            return {{MacroAction::make(MacroAction::Kind::cancel)}, false};
+        case MacroInput::Kind::backspace:
             if (!query.empty()) {
                 state = MacroTriggerState::capturing(std::string(text::dropLastGraphemes(query, 1)));
-                return {{Action::updateQuery(state.query)}, false};
+                return {{MacroAction::updateQuery(state.query)}, false};
             }
             state = MacroTriggerState::idle();
-            return {{Action::make(Action::Kind::cancel)}, false};
-        case Input::Kind::acceptKey:
+            return {{MacroAction::make(MacroAction::Kind::cancel)}, false};
+        case MacroInput::Kind::acceptKey:
             state = MacroTriggerState::idle();
-            if (hasResult) return {{Action::make(Action::Kind::commit)}, true};
-            return {{Action::make(Action::Kind::cancel)}, false};
-        case Input::Kind::escape:
+            if (hasResult) return {{MacroAction::make(MacroAction::Kind::commit)}, true};
+            return {{MacroAction::make(MacroAction::Kind::cancel)}, false};
+        case MacroInput::Kind::escape:
             state = MacroTriggerState::idle();
-            return {{Action::make(Action::Kind::cancel)}, true};
-        case Input::Kind::navigation:
-        case Input::Kind::other:
+            return {{MacroAction::make(MacroAction::Kind::cancel)}, true};
+        case MacroInput::Kind::navigation:
+        case MacroInput::Kind::other:
             state = MacroTriggerState::idle();
-            return {{Action::make(Action::Kind::cancel)}, false};
+            return {{MacroAction::make(MacroAction::Kind::cancel)}, false};
     }
     return {};
 }

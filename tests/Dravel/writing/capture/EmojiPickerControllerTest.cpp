@@ -79,7 +79,7 @@ std::shared_ptr<const EmojiMatcher> testMatcher() {
     return std::make_shared<const EmojiMatcher>(std::make_shared<const EmojiCatalog>(std::move(entries)));
 }
 
-struct Harness {
+struct EmojiHarness {
     platform::ManualClock clock;
     platform::RunLoop loop{clock};
     KeySource keys;
@@ -95,7 +95,7 @@ struct Harness {
     int matcherBuilds = 0;
     std::unique_ptr<EmojiPickerController> controller;
 
-    Harness() {
+    EmojiHarness() {
         focus.publish(field("Hello "));
         controller = std::make_unique<EmojiPickerController>(EmojiPickerController::Dependencies{
             [this] {
@@ -131,7 +131,7 @@ struct Harness {
 };
 
 TEST(EmojiPickerControllerTest, TheAcceptKeyReplacesTheTypedColonAndQueryWithTheSelectedEmoji) {
-    Harness h;
+    EmojiHarness h;
     h.type(":");
     ASSERT_TRUE(h.controller->isCapturing());
     EXPECT_TRUE(h.ribbon.shown) << "the ribbon opens at the colon";
@@ -161,14 +161,14 @@ TEST(EmojiPickerControllerTest, TheAcceptKeyReplacesTheTypedColonAndQueryWithThe
 }
 
 TEST(EmojiPickerControllerTest, AClosingColonInsertsTheMatchWhoseAliasIsTheQuery) {
-    Harness h;
+    EmojiHarness h;
     h.type(":smile:");
     EXPECT_FALSE(h.controller->isCapturing());
     EXPECT_EQ(h.controller->pendingDecision(), (InlineCaptureKeyDecision{0, false})) << "the colon reaches the host";
     h.loop.drain();
     EXPECT_EQ(h.inserter.calls, (std::vector<Inserter::Call>{{7, "\U0001F604", ":smile:"}}));
 
-    Harness none;
+    EmojiHarness none;
     none.type(":zzz:");
     none.loop.drain();
     EXPECT_TRUE(none.inserter.calls.empty()) << "no match: the typed text stays";
@@ -195,7 +195,7 @@ TEST(EmojiPickerControllerTest, TheReplacementDeletesWhatWasTypedAfterAFreshLook
         {"another field has the focus", "coff", "Hello :coff", 8, std::nullopt},
     };
     for (const auto& c : cases) {
-        Harness h;
+        EmojiHarness h;
         h.type(":" + c.typedQuery);
         // The last snapshot is one key behind; the host now shows this.
         h.focus.publish(field("Hello :", 7));
@@ -214,7 +214,7 @@ TEST(EmojiPickerControllerTest, TheReplacementDeletesWhatWasTypedAfterAFreshLook
 
 TEST(EmojiPickerControllerTest, TypedQueriesAndGlyphsReachTheLogOnlyInDebugMode) {
     for (const bool debug : {false, true}) {
-        Harness h;
+        EmojiHarness h;
         h.debugMode = debug;
         h.type(":coff");
         h.press(kTab);
@@ -256,7 +256,7 @@ TEST(EmojiPickerControllerTest, KeysThatEndACaptureWithoutReplacing) {
         {"space", ":thumbs ", std::nullopt, true, false, false},
     };
     for (const auto& c : cases) {
-        Harness h;
+        EmojiHarness h;
         h.focus.publish(field(""));
         h.type(c.typed);
         bool claimed = h.controller->pendingDecision().has_value();
@@ -270,14 +270,14 @@ TEST(EmojiPickerControllerTest, KeysThatEndACaptureWithoutReplacing) {
 }
 
 TEST(EmojiPickerControllerTest, FocusChangesIdleTimeAndTheSettingEndTheCapture) {
-    Harness moved;
+    EmojiHarness moved;
     moved.type(":sm");
     moved.focus.publish(field("Hello :sm", 8));
     EXPECT_FALSE(moved.controller->isCapturing());
     EXPECT_FALSE(moved.ribbon.shown);
     EXPECT_EQ(moved.stateChanges, 2) << "opened, then ended by the focus change";
 
-    Harness idle;
+    EmojiHarness idle;
     idle.type(":sm");
     idle.clock.advance(std::chrono::seconds(7));
     idle.loop.drain();
@@ -289,7 +289,7 @@ TEST(EmojiPickerControllerTest, FocusChangesIdleTimeAndTheSettingEndTheCapture) 
     idle.loop.drain();
     EXPECT_FALSE(idle.controller->isCapturing());
 
-    Harness off;
+    EmojiHarness off;
     off.type(":sm");
     off.enabled = false;
     EXPECT_FALSE(off.press(kTab));
@@ -297,7 +297,7 @@ TEST(EmojiPickerControllerTest, FocusChangesIdleTimeAndTheSettingEndTheCapture) 
     off.loop.drain();
     EXPECT_TRUE(off.inserter.calls.empty());
 
-    Harness secure;
+    EmojiHarness secure;
     secure.focus.publish(field("", 7, true));
     secure.type(":");
     EXPECT_FALSE(secure.controller->isCapturing());
@@ -305,7 +305,7 @@ TEST(EmojiPickerControllerTest, FocusChangesIdleTimeAndTheSettingEndTheCapture) 
 }
 
 TEST(EmojiPickerControllerTest, ClicksOnACellCommitItAndClicksElsewhereCancel) {
-    Harness h;
+    EmojiHarness h;
     h.type(":smi");
     ASSERT_GE(h.ribbon.matches.size(), 2u);
     const std::string second = h.ribbon.matches[1].displayGlyph;
@@ -314,7 +314,7 @@ TEST(EmojiPickerControllerTest, ClicksOnACellCommitItAndClicksElsewhereCancel) {
     h.loop.drain();
     EXPECT_EQ(h.inserter.calls, (std::vector<Inserter::Call>{{4, second, ":smi"}}));
 
-    Harness away;
+    EmojiHarness away;
     away.type(":smi");
     away.ribbon.onClickOutside();
     EXPECT_FALSE(away.controller->isCapturing());
@@ -323,7 +323,7 @@ TEST(EmojiPickerControllerTest, ClicksOnACellCommitItAndClicksElsewhereCancel) {
 }
 
 TEST(EmojiPickerControllerTest, PreferencesShapeTheListAndRecentUseLeadsTheEmptyQuery) {
-    Harness h;
+    EmojiHarness h;
     h.preferences.skinTone = EmojiSkinTone::medium;
     h.type(":+1");
     EXPECT_EQ(h.glyphs(), (std::vector<std::string>{"\U0001F44D\U0001F3FD", "\U0001F44D"}));

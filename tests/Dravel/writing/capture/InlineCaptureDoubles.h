@@ -96,17 +96,23 @@ public:
 
 class Preview final : public InlinePreviewPresenting {
 public:
-    void show(const std::string& text, const std::optional<std::string>&, const platform::Rect&) override {
+    void show(const std::string& text, const std::optional<std::string>& label, const platform::Rect& caret) override {
         shown = true;
         previewText = text;
+        acceptKeyLabel = label;
+        caretRect = caret;
     }
     void hide() override { shown = false; }
     bool shown = false;
     std::string previewText;
+    std::optional<std::string> acceptKeyLabel;
+    platform::Rect caretRect;
 };
 
-// One text field of the host with the caret at the end of `preceding`.
-inline FocusSnapshot field(std::string preceding, std::uint64_t sequence = 7, bool secure = false) {
+// One text field of the host with the caret at the end of `preceding`, on
+// the field with focus sequence `sequence`.
+inline FocusSnapshot field(std::string preceding, std::uint64_t sequence = 7, bool secure = false,
+                           std::string trailing = {}) {
     FocusSnapshot s;
     s.bundleIdentifier = "com.example.editor";
     s.capability = FocusCapability::supported();
@@ -116,6 +122,7 @@ inline FocusSnapshot field(std::string preceding, std::uint64_t sequence = 7, bo
     input.selection = {static_cast<long>(platform::text::utf16Length(preceding)), 0};
     input.caretRect = {{100.0 + 7.0 * static_cast<double>(preceding.size()), 300}, {1, 16}};
     input.precedingText = std::move(preceding);
+    input.trailingText = std::move(trailing);
     s.context = std::move(input);
     return s;
 }

@@ -12,7 +12,7 @@ namespace {
 
 using namespace dravel::testing;
 
-struct Harness {
+struct CoordinatorHarness {
     platform::ManualClock clock;
     platform::RunLoop loop{clock};
     KeySource keys;
@@ -24,7 +24,7 @@ struct Harness {
     std::unique_ptr<MacroController> macro;
     std::unique_ptr<InlineCommandCoordinator> coordinator;
 
-    Harness() {
+    CoordinatorHarness() {
         focus.publish(field(""));
         emoji = std::make_unique<EmojiPickerController>(EmojiPickerController::Dependencies{
             [] {
@@ -58,7 +58,7 @@ struct Harness {
 
 TEST(InlineCommandCoordinatorTest, TheAcceptTapSwallowsOrPassesExactlyTheKeysACaptureClaims) {
     using D = InputMonitorAcceptTapDecision;
-    Harness h;
+    CoordinatorHarness h;
     EXPECT_EQ(h.key(0, "a"), D::notHandled) << "no capture: suggestion handling decides";
     EXPECT_FALSE(h.keys.acceptKeyNeeded);
 
@@ -82,7 +82,7 @@ TEST(InlineCommandCoordinatorTest, TheAcceptTapSwallowsOrPassesExactlyTheKeysACa
 }
 
 TEST(InlineCommandCoordinatorTest, ClaimedKeysStopAtTheCoordinatorAndStopClearsEverything) {
-    Harness h;
+    CoordinatorHarness h;
     EXPECT_TRUE(h.coordinator->handle(keyDown(0, ":"))) << "the key that opens a capture is claimed";
     EXPECT_TRUE(h.emoji->isCapturing());
     EXPECT_TRUE(h.coordinator->handle(keyDown(0, "s")));

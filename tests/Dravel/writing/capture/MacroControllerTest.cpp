@@ -2,6 +2,7 @@
 
 #include "Dravel/writing/macros/ArithmeticEvaluator.h"
 #include "Dravel/writing/macros/RandomMacroEvaluator.h"
+#include "InlineCaptureDoubles.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/ui/WindowRegistry.h"
 
@@ -13,94 +14,9 @@
 namespace dravel {
 namespace {
 
-class KeySource final : public InlineCommandInputIntercepting {
-public:
-    void setInlineCommandAcceptKeyNeeded(bool) override {}
-    std::optional<CapturedInputEvent::Kind> acceptanceKind(std::uint16_t keyCode,
-                                                           platform::EventFlags flags) const override {
-        if (flags == 0 && keyCode == 48) return CapturedInputEvent::Kind::acceptance;
-        return std::nullopt;
-    }
-};
+using namespace dravel::testing;
 
-class FocusModel final : public SuggestionFocusProviding {
-public:
-    const FocusSnapshot& snapshot() const override { return snapshot_.get(); }
-    platform::Subscription subscribeSnapshot(std::function<void(const FocusSnapshot&)> handler) override {
-        return snapshot_.subscribe(std::move(handler));
-    }
-    std::optional<std::uint64_t> lastCaptureUptimeNanoseconds() const override { return std::nullopt; }
-    void refreshNow() override { ++refreshes; }
-    void invalidateStaticTextRunWalk() override {}
-    void publish(FocusSnapshot snapshot) { snapshot_.set(std::move(snapshot)); }
-    int refreshes = 0;
-
-protected:
-    std::uint64_t currentUptimeNanoseconds() const override { return 0; }
-
-private:
-    platform::Published<FocusSnapshot> snapshot_;
-};
-
-class Inserter final : public InlineCommandTextInserting {
-public:
-    struct Call {
-        long deleteCount;
-        std::string text;
-        std::optional<std::string> replaced;
-        friend bool operator==(const Call&, const Call&) = default;
-    };
-    bool replace(long deleteCount, std::string_view text, std::optional<std::string_view> replaced) override {
-        calls.push_back({deleteCount, std::string(text),
-                         replaced ? std::optional<std::string>(std::string(*replaced)) : std::nullopt});
-        return true;
-    }
-    std::vector<Call> calls;
-};
-
-class Preview final : public InlinePreviewPresenting {
-public:
-    void show(const std::string& text, const std::optional<std::string>& label, const platform::Rect& caret) override {
-        shown = true;
-        previewText = text;
-        acceptKeyLabel = label;
-        caretRect = caret;
-    }
-    void hide() override { shown = false; }
-    bool shown = false;
-    std::string previewText;
-    std::optional<std::string> acceptKeyLabel;
-    platform::Rect caretRect;
-};
-
-// One text field of the host: the text before the caret, on the field with
-// focus sequence `sequence`.
-FocusSnapshot field(std::string preceding, std::uint64_t sequence = 7, bool secure = false,
-                    std::string trailing = {}) {
-    FocusSnapshot s;
-    s.bundleIdentifier = "com.example.editor";
-    s.capability = FocusCapability::supported();
-    FocusedInputSnapshot input;
-    input.focusChangeSequence = sequence;
-    input.isSecure = secure;
-    input.selection = {static_cast<long>(platform::text::utf16Length(preceding)), 0};
-    input.caretRect = {{100.0 + 7.0 * static_cast<double>(preceding.size()), 300}, {1, 16}};
-    input.precedingText = std::move(preceding);
-    input.trailingText = std::move(trailing);
-    s.context = std::move(input);
-    return s;
-}
-
-CapturedInputEvent keyDown(std::uint16_t keyCode, std::string characters = {}, platform::EventFlags flags = 0) {
-    return CapturedInputEvent{CapturedInputEvent::Kind::other, keyCode, std::move(characters), flags, false};
-}
-
-constexpr std::uint16_t kTab = 48;
-constexpr std::uint16_t kEscape = 53;
-constexpr std::uint16_t kDelete = 51;
-constexpr std::uint16_t kLeft = 123;
-
-struct Harness {
+struct MacroHarness {
     platform::ManualClock clock;
     platform::RunLoop loop{clock};
     KeySource keys;
@@ -115,7 +31,7 @@ struct Harness {
     int stateChanges = 0;
     std::unique_ptr<MacroController> controller;
 
-    Harness() {
+    MacroHarness() {
         MacroEngine engine;
         engine.evaluators = {
             std::make_shared<RandomMacroEvaluator>([](std::int64_t lo, std::int64_t) { return lo; },
@@ -143,7 +59,7 @@ struct Harness {
 };
 
 TEST(MacroControllerTest, TypedQueryPreviewsAndTheAcceptKeyReplacesIt) {
-    Harness h;
+    MacroHarness h;
     h.type("/2+2");
     ASSERT_TRUE(h.controller->isCapturing());
     EXPECT_TRUE(h.preview.shown);
@@ -182,7 +98,7 @@ TEST(MacroControllerTest, KeysThatEndOrKeepACapture) {
         {"arrow", "/2+2", kLeft, true, false, false},
     };
     for (const auto& c : cases) {
-        Harness h;
+        MacroHarness h;
         h.type(c.typed);
         bool claimed = h.controller->pendingDecision().has_value();
         if (c.lastKey) claimed = h.press(*c.lastKey);
@@ -195,7 +111,7 @@ TEST(MacroControllerTest, KeysThatEndOrKeepACapture) {
 }
 
 TEST(MacroControllerTest, ASlashAfterANonCharacterKeyOpensEvenAfterALetter) {
-    Harness h;
+    MacroHarness h;
     h.type("ab");
     h.press(kLeft);
     h.type("/");
@@ -203,20 +119,20 @@ TEST(MacroControllerTest, ASlashAfterANonCharacterKeyOpensEvenAfterALetter) {
 }
 
 TEST(MacroControllerTest, SwitchedOffSettingOrSecureFieldOpensNothing) {
-    Harness off;
+    MacroHarness off;
     off.enabled = false;
     off.type("/2+2");
     EXPECT_FALSE(off.controller->isCapturing());
     EXPECT_FALSE(off.controller->pendingDecision().has_value());
 
-    Harness secure;
+    MacroHarness secure;
     secure.focus.publish(field("", 7, true));
     secure.type("/");
     EXPECT_FALSE(secure.controller->isCapturing());
     EXPECT_TRUE(secure.log->contains("macro capture aborted at open: no triggerable focus context"));
     EXPECT_EQ(secure.stateChanges, 0);
 
-    Harness midCapture;
+    MacroHarness midCapture;
     midCapture.type("/2");
     midCapture.enabled = false;
     EXPECT_FALSE(midCapture.controller->handle(keyDown(0, "+")));
@@ -225,7 +141,7 @@ TEST(MacroControllerTest, SwitchedOffSettingOrSecureFieldOpensNothing) {
 }
 
 TEST(MacroControllerTest, EightIdleSecondsEndACaptureAndEveryQueryChangeRestartsThem) {
-    Harness h;
+    MacroHarness h;
     h.type("/2");
     h.clock.advance(std::chrono::seconds(7));
     h.type("+");
@@ -240,7 +156,7 @@ TEST(MacroControllerTest, EightIdleSecondsEndACaptureAndEveryQueryChangeRestarts
 TEST(MacroControllerTest, FocusFollowing) {
     // The caret's screen position moves (scrolling, a moved window): the
     // preview follows.
-    Harness h;
+    MacroHarness h;
     h.type("/2+2");
     FocusSnapshot scrolled = field("Total: /2+2");
     scrolled.context->caretRect.origin.y = 120;
@@ -249,7 +165,7 @@ TEST(MacroControllerTest, FocusFollowing) {
     EXPECT_EQ(h.preview.caretRect.origin.y, 120);
 
     // Snapshots that lag behind the typing keep the capture.
-    Harness lagging;
+    MacroHarness lagging;
     lagging.controller->handle(keyDown(44, "/"));
     for (const char* c : {"2", "+", "2"}) lagging.controller->handle(keyDown(0, c));
     lagging.focus.publish(field("Total: /2"));
@@ -257,12 +173,12 @@ TEST(MacroControllerTest, FocusFollowing) {
     EXPECT_TRUE(lagging.controller->isCapturing());
 
     // Another field, or a secure one, ends it.
-    Harness other;
+    MacroHarness other;
     other.type("/2+2");
     other.focus.publish(field("Total: /2+2", 8));
     EXPECT_FALSE(other.controller->isCapturing());
     EXPECT_EQ(other.stateChanges, 2);
-    Harness secure;
+    MacroHarness secure;
     secure.type("/2+2");
     secure.focus.publish(field("Total: /2+2", 7, true));
     EXPECT_FALSE(secure.controller->isCapturing());
@@ -287,7 +203,7 @@ TEST(MacroControllerTest, ACaretMovedWithinTheFieldCancelsInsteadOfCommittingThe
          field("Total: and so on, much further along", 7, false, "")},
     };
     for (const auto& c : cases) {
-        Harness h;
+        MacroHarness h;
         h.focus.publish(field(c.before));
         if (c.slashShown) {
             h.type("/2+2");
@@ -305,7 +221,7 @@ TEST(MacroControllerTest, ACaretMovedWithinTheFieldCancelsInsteadOfCommittingThe
 
 TEST(MacroControllerTest, SnapshotsThatLagOrSlideKeepTheCapture) {
     // The capture opened on a snapshot taken before " " reached the host.
-    Harness fast;
+    MacroHarness fast;
     fast.focus.publish(field("sum a"));
     for (const char* key : {"a", " ", "/", "2", "+", "2"}) fast.controller->handle(keyDown(0, key));
     fast.focus.publish(field("sum a "));
@@ -318,7 +234,7 @@ TEST(MacroControllerTest, SnapshotsThatLagOrSlideKeepTheCapture) {
 
     // A long field: each snapshot holds only a window of the text before the
     // caret, so its start moves as the query grows.
-    Harness sliding;
+    MacroHarness sliding;
     const std::string text = "the quick brown fox jumps over the lazy dog ";
     sliding.focus.publish(field(text.substr(10)));
     sliding.controller->handle(keyDown(44, "/"));
@@ -333,7 +249,7 @@ TEST(MacroControllerTest, SnapshotsThatLagOrSlideKeepTheCapture) {
 }
 
 TEST(MacroControllerTest, AMouseDownInTheHostCancels) {
-    Harness h;
+    MacroHarness h;
     h.type("/2+2");
     h.mouse.mouseDown({40, 40});
     EXPECT_FALSE(h.controller->isCapturing());
@@ -345,13 +261,13 @@ TEST(MacroControllerTest, AMouseDownInTheHostCancels) {
 }
 
 TEST(MacroControllerTest, PreviewClicks) {
-    Harness clicked;
+    MacroHarness clicked;
     clicked.type("/d20");
     clicked.preview.onClick();
     clicked.loop.drain();
     EXPECT_EQ(clicked.inserter.calls, (std::vector<Inserter::Call>{{4, "1", "/d20"}}));
 
-    Harness away;
+    MacroHarness away;
     away.type("/d20");
     away.preview.onClickOutside();
     away.loop.drain();
@@ -360,7 +276,7 @@ TEST(MacroControllerTest, PreviewClicks) {
 }
 
 TEST(MacroControllerTest, ACommitIsDroppedWhenFocusLeavesTheFieldFirst) {
-    Harness h;
+    MacroHarness h;
     h.type("/2+2");
     h.press(kTab);
     h.focus.publish(field("elsewhere", 9));
@@ -371,7 +287,7 @@ TEST(MacroControllerTest, ACommitIsDroppedWhenFocusLeavesTheFieldFirst) {
 
 TEST(MacroControllerTest, TheTypedQueryReachesOnlyDebugLogFiles) {
     for (const bool debugMode : {false, true}) {
-        Harness h;
+        MacroHarness h;
         h.debugMode = debugMode;
         h.type("/1234+5678");
         h.press(kTab);
@@ -390,7 +306,7 @@ TEST(MacroControllerTest, TheTypedQueryReachesOnlyDebugLogFiles) {
 }
 
 TEST(MacroControllerTest, StopEndsTheCaptureAndReportsIt) {
-    Harness h;
+    MacroHarness h;
     h.type("/2+2");
     h.controller->stop();
     EXPECT_FALSE(h.controller->isCapturing());
