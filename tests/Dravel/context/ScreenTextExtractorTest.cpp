@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using platform::Rect;
 using platform::ScriptedTextRecognizer;
-using Result = std::expected<ExtractedScreenText, ScreenTextExtractionError>;
+using ExtractorResult = std::expected<ExtractedScreenText, ScreenTextExtractionError>;
 using Kind = ScreenTextExtractionError::Kind;
 
 class ScreenTextExtractorTest : public ::testing::Test {
@@ -29,12 +29,12 @@ protected:
     }
     ~ScreenTextExtractorTest() override { DravelDebugOptions::setProcess(platform::ProcessInfo({"test"}, {})); }
 
-    Result extract(int width, int height, int maxDimension = 1200, int maxCharacters = 5000,
+    ExtractorResult extract(int width, int height, int maxDimension = 1200, int maxCharacters = 5000,
                    OCRWorkGate* through = nullptr) {
         ScreenTextExtractor extractor(recognizer, through ? *through : gate, loop, maxDimension, maxCharacters);
-        std::optional<Result> result;
+        std::optional<ExtractorResult> result;
         extractor.extractText(std::make_shared<const platform::Bitmap>(platform::Bitmap::make(width, height)),
-                              platform::CancellationToken(), [&](Result r) { result = std::move(r); });
+                              platform::CancellationToken(), [&](ExtractorResult r) { result = std::move(r); });
         EXPECT_TRUE(loop.runUntil([&] { return result.has_value(); }));
         return result.value_or(std::unexpected(ScreenTextExtractionError{Kind::ocrFailed, "no answer"}));
     }
@@ -61,7 +61,7 @@ TEST_F(ScreenTextExtractorTest, ScalesDownToTheLongestSideAndSkipsImagesTooSmall
     };
     for (const auto& c : cases) {
         const auto before = recognizer.passes().size();
-        const Result result = extract(c.width, c.height);
+        const ExtractorResult result = extract(c.width, c.height);
         const auto passes = recognizer.passes();
         const auto logs = debugLogs();
         EXPECT_NE(std::find(logs.begin(), logs.end(), c.log), logs.end()) << c.log;
@@ -90,7 +90,7 @@ TEST_F(ScreenTextExtractorTest, ReturnsTrimmedLinesInReadingOrderAndCutsOnlyTheJ
         ScriptedTextRecognizer::line("   ", Rect(0.1, 0.9, 0.3, 0.05)),
         platform::RecognizedTextObservation{{}, Rect(0.1, 0.95, 0.3, 0.03)},
     });
-    const Result ordered = extract(800, 600);
+    const ExtractorResult ordered = extract(800, 600);
     ASSERT_TRUE(ordered);
     EXPECT_EQ(ordered->text, "top, far right\nleft\nright, slightly higher\nbottom");
     ASSERT_EQ(ordered->lines.size(), 4u);
@@ -100,7 +100,7 @@ TEST_F(ScreenTextExtractorTest, ReturnsTrimmedLinesInReadingOrderAndCutsOnlyTheJ
 
     recognizer.enqueue(std::vector{ScriptedTextRecognizer::line(std::string(3000, 'a'), Rect(0, 0.5, 1, 0.1)),
                                    ScriptedTextRecognizer::line(std::string(2500, 'b'), Rect(0, 0.1, 1, 0.1))});
-    const Result cut = extract(800, 600);
+    const ExtractorResult cut = extract(800, 600);
     ASSERT_TRUE(cut);
     EXPECT_EQ(platform::text::graphemeCount(cut->text), 5000u);
     EXPECT_EQ(cut->lines[1].text.size(), 2500u);
@@ -111,21 +111,21 @@ TEST_F(ScreenTextExtractorTest, ReturnsTrimmedLinesInReadingOrderAndCutsOnlyTheJ
 
 TEST_F(ScreenTextExtractorTest, MapsEmptyFailedBusyAndTimedOutPasses) {
     recognizer.enqueue(std::vector{ScriptedTextRecognizer::line(" \n ", Rect(0, 0, 1, 1))});
-    const Result blank = extract(800, 600);
+    const ExtractorResult blank = extract(800, 600);
     ASSERT_FALSE(blank);
     EXPECT_EQ(blank.error().description(), "No usable visible text was recognized in the screenshot.");
     EXPECT_EQ(debugLogs().back(), "ocr-empty elapsed_ms=0 lines=0");
 
     recognizer.enqueue(std::vector{ScriptedTextRecognizer::line("a", Rect(0, 0.5, 1, 0.1)),
                                    ScriptedTextRecognizer::line("b", Rect(0, 0.1, 1, 0.1))});
-    const Result capped = extract(800, 600, 1200, 0);
+    const ExtractorResult capped = extract(800, 600, 1200, 0);
     ASSERT_FALSE(capped);
     EXPECT_EQ(capped.error().kind, Kind::noRecognizedText);
     EXPECT_EQ(debugLogs().back(), "ocr-empty elapsed_ms=0 lines=2");
 
     recognizer.enqueue(std::unexpected(platform::TextRecognitionError{platform::TextRecognitionError::Kind::failed,
                                                                       "The image could not be read."}));
-    const Result failed = extract(800, 600);
+    const ExtractorResult failed = extract(800, 600);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().description(), "Screenshot OCR failed: The image could not be read.");
     EXPECT_EQ(debugLogs().back(), "ocr-failed elapsed_ms=0 reason=The image could not be read.");
@@ -136,9 +136,9 @@ TEST_F(ScreenTextExtractorTest, MapsEmptyFailedBusyAndTimedOutPasses) {
     } stalled;
     OCRWorkGate stalledGate(loop, stalled);
     ScreenTextExtractor extractor(recognizer, stalledGate, loop, 1200, 5000);
-    std::optional<Result> result;
+    std::optional<ExtractorResult> result;
     extractor.extractText(std::make_shared<const platform::Bitmap>(platform::Bitmap::make(100, 100)),
-                          platform::CancellationToken(), [&](Result r) { result = std::move(r); });
+                          platform::CancellationToken(), [&](ExtractorResult r) { result = std::move(r); });
     ASSERT_TRUE(loop.runUntil([&] { return !debugLogs().empty() && debugLogs().back().starts_with("ocr-start"); }));
     clock.advance(60s);
     ASSERT_TRUE(result && !*result);
@@ -148,11 +148,11 @@ TEST_F(ScreenTextExtractorTest, MapsEmptyFailedBusyAndTimedOutPasses) {
     // Cancelled before the pass: no record, a cancellation.
     platform::CancellationToken cancellation;
     cancellation.cancel();
-    std::optional<Result> stopped;
+    std::optional<ExtractorResult> stopped;
     const auto records = debugLogs().size();
     ScreenTextExtractor(recognizer, gate, loop, 1200, 5000)
         .extractText(std::make_shared<const platform::Bitmap>(platform::Bitmap::make(100, 100)), cancellation,
-                     [&](Result r) { stopped = std::move(r); });
+                     [&](ExtractorResult r) { stopped = std::move(r); });
     ASSERT_TRUE(loop.runUntil([&] { return stopped.has_value(); }));
     ASSERT_FALSE(*stopped);
     EXPECT_EQ(stopped->error().kind, Kind::cancelled);

@@ -17,7 +17,7 @@ std::vector<OCRLine> lines(std::initializer_list<const char*> texts) {
     return out;
 }
 
-std::vector<std::string> texts(const std::vector<OCRLine>& lines) {
+std::vector<std::string> lineTexts(const std::vector<OCRLine>& lines) {
     std::vector<std::string> out;
     for (const auto& line : lines) out.push_back(line.text);
     return out;
@@ -43,7 +43,7 @@ TEST(ScreenTextRedactorTest, RedactsAcrossLinesAndKeepsEachLinesBox) {
     for (const auto& c : cases) {
         const auto out = ScreenTextRedactor::redactedLines(redactor, c.input);
         ASSERT_TRUE(out) << c.name;
-        EXPECT_EQ(texts(*out), c.output) << c.name;
+        EXPECT_EQ(lineTexts(*out), c.output) << c.name;
     }
     const auto kept = ScreenTextRedactor::redactedLines(redactor, lines({"first", "card 4111 1111 1111 1111"}));
     ASSERT_TRUE(kept);

@@ -37,7 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::Rect;
-using Result = std::expected<VisualContextExcerpt, ScreenshotContextGenerationError>;
+using GeneratorResult = std::expected<VisualContextExcerpt, ScreenshotContextGenerationError>;
 using ErrorKind = ScreenshotContextGenerationError::Kind;
 
 // One recogniser for the suite: tesseract loads its data once (and is
@@ -94,15 +94,15 @@ protected:
         return focus.context.value_or(FocusedInputSnapshot{});
     }
 
-    Result generate(ScreenshotContextGenerator& generator, const FocusedInputSnapshot& s,
+    GeneratorResult generate(ScreenshotContextGenerator& generator, const FocusedInputSnapshot& s,
                     const VisualContextConfiguration& configuration, std::vector<VisualContextStatus>* statuses = nullptr) {
-        std::optional<Result> result;
+        std::optional<GeneratorResult> result;
         generator.generateContext(
             s, configuration,
             [statuses](const VisualContextStatus& status) {
                 if (statuses) statuses->push_back(status);
             },
-            platform::CancellationToken(), [&](Result r) { result = std::move(r); });
+            platform::CancellationToken(), [&](GeneratorResult r) { result = std::move(r); });
         EXPECT_TRUE(loop.runUntil([&] { return result.has_value(); }, std::chrono::seconds(120)));
         return result.value_or(std::unexpected(ScreenshotContextGenerationError{ErrorKind::failed, "no answer"}));
     }
@@ -173,7 +173,7 @@ TEST_F(ScreenshotContextGeneratorTest, ReadsTheWindowAroundTheFieldWithoutTheFie
     auto generator = makeGenerator(tesseract());
     for (const auto& configuration : {VisualContextConfiguration::wholeWindow(), VisualContextConfiguration::focusedArea()}) {
         std::vector<VisualContextStatus> statuses;
-        const Result result = generate(generator, s, configuration, &statuses);
+        const GeneratorResult result = generate(generator, s, configuration, &statuses);
         ASSERT_TRUE(result) << result.error().description();
         for (const char* expected : {"marketing line grew by twelve percent this quarter",
                                      "Could you check the travel costs before Friday", "Best regards"})
@@ -196,7 +196,7 @@ TEST_F(ScreenshotContextGeneratorTest, SecretsOnScreenComeOutOnlyRedactedAlsoInT
     DravelDebugOptions::setProcess(platform::ProcessInfo({"test", "-dravel-debug"}, {}));
     auto generator = makeGenerator(tesseract(), &dump);
 
-    const Result result = generate(generator, snapshot(), VisualContextConfiguration::wholeWindow());
+    const GeneratorResult result = generate(generator, snapshot(), VisualContextConfiguration::wholeWindow());
     ASSERT_TRUE(result) << result.error().description();
     const std::vector<std::string> secrets{"4111", "1111 1111", "live4f9a", "sk-", "MIIEvQ", "BAQC7", "PRIVATE KEY"};
     for (const auto& secret : secrets) EXPECT_EQ(result->text.find(secret), std::string::npos) << result->text;
@@ -241,21 +241,21 @@ TEST_F(ScreenshotContextGeneratorTest, TypingBlinkingAndATickingClockDoNotChurnT
           "The new onboarding flow ships next week.", "Please send feedback on the copy."});
     auto generator = makeGenerator(tesseract());
     const auto configuration = VisualContextConfiguration::wholeWindow();
-    const Result first = generate(generator, snapshot(), configuration);
+    const GeneratorResult first = generate(generator, snapshot(), configuration);
     ASSERT_TRUE(first) << first.error().description();
     EXPECT_EQ(lastReadyMetadata("ocr"), "fresh");
 
     // The caret blinks off and the user types: only the field's pixels change.
     field->focused = false;
     field->type(" and the copy");
-    const Result typed = generate(generator, snapshot(), configuration);
+    const GeneratorResult typed = generate(generator, snapshot(), configuration);
     ASSERT_TRUE(typed);
     EXPECT_EQ(lastReadyMetadata("ocr"), "cached");
     EXPECT_EQ(typed->text, first->text);
 
     // The clock ticks: recognised anew, but the change is noise.
     paragraphs[1]->setValue("Last updated at 10:42 today");
-    const Result ticked = generate(generator, snapshot(), configuration);
+    const GeneratorResult ticked = generate(generator, snapshot(), configuration);
     ASSERT_TRUE(ticked);
     EXPECT_EQ(lastReadyMetadata("ocr"), "fresh");
     EXPECT_FALSE(VisualContextExcerptStability::isMeaningfulChange(first->text, ticked->text))
@@ -263,7 +263,7 @@ TEST_F(ScreenshotContextGeneratorTest, TypingBlinkingAndATickingClockDoNotChurnT
 
     // A new paragraph is a real change.
     paragraphs[3]->setValue("The launch moves to March because of the audit.");
-    const Result changed = generate(generator, snapshot(), configuration);
+    const GeneratorResult changed = generate(generator, snapshot(), configuration);
     ASSERT_TRUE(changed);
     EXPECT_TRUE(VisualContextExcerptStability::isMeaningfulChange(first->text, changed->text));
 }
@@ -275,7 +275,7 @@ TEST_F(ScreenshotContextGeneratorTest, ASecureFieldIsNeverCaptured) {
     s.isSecure = true;
     platform::ScriptedTextRecognizer scripted;
     auto generator = makeGenerator(scripted);
-    const Result result = generate(generator, s, VisualContextConfiguration::wholeWindow());
+    const GeneratorResult result = generate(generator, s, VisualContextConfiguration::wholeWindow());
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, ErrorKind::unavailable);
     EXPECT_EQ(capture.contentFetches, 0);
@@ -294,17 +294,17 @@ TEST_F(ScreenshotContextGeneratorTest, ACancelledRequestEndsCancelledAndOutsideD
     auto generator = makeGenerator(scripted, &dump);
     const auto s = snapshot();
 
-    std::optional<Result> cancelled;
+    std::optional<GeneratorResult> cancelled;
     platform::CancellationToken token;
     generator.generateContext(s, VisualContextConfiguration::wholeWindow(), nullptr, token,
-                              [&](Result r) { cancelled = std::move(r); });
+                              [&](GeneratorResult r) { cancelled = std::move(r); });
     token.cancel();  // while the fingerprint is taken
     ASSERT_TRUE(loop.runUntil([&] { return cancelled.has_value(); }));
     ASSERT_FALSE(*cancelled);
     EXPECT_EQ(cancelled->error().kind, ErrorKind::cancelled);
     EXPECT_TRUE(scripted.passes().empty());
 
-    const Result result = generate(generator, s, VisualContextConfiguration::wholeWindow());
+    const GeneratorResult result = generate(generator, s, VisualContextConfiguration::wholeWindow());
     ASSERT_TRUE(result);
     EXPECT_EQ(result->text, "Quarterly numbers for the board meeting");
     EXPECT_FALSE(fs::exists(desktopFolder / "dravel-debug-screenshots"));
@@ -335,25 +335,25 @@ TEST_F(ScreenshotContextGeneratorTest, CachesFourRecognitionsPerConfigurationAnd
     // No text at all: the window's title, if it has enough letters.
     scripted.setDefaultAnswer(std::vector<platform::RecognizedTextObservation>{});
     paragraphs[0]->setValue("blank");
-    const Result title = generate(generator, s, whole);
+    const GeneratorResult title = generate(generator, s, whole);
     ASSERT_TRUE(title) << title.error().description();
     EXPECT_EQ(title->text, "Budget review");
     window->attributes["AXTitle"] = std::string("12:00 / 4");
     paragraphs[0]->setValue("blank again");
-    const Result untitled = generate(generator, s, whole);
+    const GeneratorResult untitled = generate(generator, s, whole);
     ASSERT_FALSE(untitled);
     EXPECT_EQ(untitled.error().description(), ScreenshotContextGenerator::kNotEnoughTextMessage);
 
     // Digits and punctuation are not enough text.
     scripted.setDefaultAnswer(std::vector{platform::ScriptedTextRecognizer::line("12.30 45.60 78.90 11", Rect(0.1, 0.8, 0.6, 0.03))});
     paragraphs[0]->setValue("numbers");
-    const Result digits = generate(generator, s, whole);
+    const GeneratorResult digits = generate(generator, s, whole);
     ASSERT_FALSE(digits);
     EXPECT_EQ(digits.error().kind, ErrorKind::unavailable);
 
     // Without Screen Recording: the permission error, with the capture's message.
     capture.accessGranted = false;
-    const Result denied = generate(generator, s, whole);
+    const GeneratorResult denied = generate(generator, s, whole);
     ASSERT_FALSE(denied);
     EXPECT_EQ(denied.error().kind, ErrorKind::permissionMissing);
     EXPECT_EQ(denied.error().description(), "Screen Recording permission is required to capture screenshot context.");

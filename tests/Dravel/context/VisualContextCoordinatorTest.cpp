@@ -15,7 +15,7 @@ namespace dravel {
 namespace {
 
 using namespace std::chrono_literals;
-using Result = std::expected<VisualContextExcerpt, ScreenshotContextGenerationError>;
+using CoordinatorResult = std::expected<VisualContextExcerpt, ScreenshotContextGenerationError>;
 using ErrorKind = ScreenshotContextGenerationError::Kind;
 using Coordinator = VisualContextCoordinator;
 
@@ -35,7 +35,7 @@ public:
         requests.push_back({snapshot, configuration, std::move(onStatusChange), cancellation, std::move(completion)});
         if (requests.back().onStatusChange) requests.back().onStatusChange(VisualContextStatus::capturing());
     }
-    void answer(Result result) {
+    void answer(CoordinatorResult result) {
         auto& request = requests.back();
         if (result && request.onStatusChange) request.onStatusChange(VisualContextStatus::extractingText());
         auto done = std::move(request.completion);

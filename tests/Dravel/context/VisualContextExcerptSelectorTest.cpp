@@ -20,7 +20,7 @@ OCRLine unplaced(std::string text) { return OCRLine{std::move(text), 0.9f, std::
 const Rect kFocus(0.1, 0.40, 0.8, 0.10);
 const Rect kComposer(0.1, 0.30, 0.8, 0.20);
 
-struct Case {
+struct SelectorCase {
     std::string name;
     std::vector<OCRLine> lines;
     std::optional<Rect> focus;
@@ -30,7 +30,7 @@ struct Case {
 };
 
 TEST(VisualContextExcerptSelectorTest, ChoosesNearLinesWithinTheBudget) {
-    const std::vector<Case> cases{
+    const std::vector<SelectorCase> cases{
         {"no budget", {at("Meeting notes", 0.2, 0.7)}, kFocus, kComposer, 0, ""},
         {"negative budget", {at("Meeting notes", 0.2, 0.7)}, kFocus, kComposer, -5, ""},
         {"no lines", {}, kFocus, kComposer, 100, ""},

@@ -6,7 +6,7 @@
 namespace dravel {
 namespace {
 
-struct Case {
+struct StabilityCase {
     std::string name;
     std::string from;
     std::string to;
@@ -15,7 +15,7 @@ struct Case {
 
 TEST(VisualContextExcerptStabilityTest, NoiseIsNotAChange) {
     const std::string lines3 = "Project status\nAll tasks on track\nReview on Friday";
-    const std::vector<Case> cases{
+    const std::vector<StabilityCase> cases{
         {"equal", lines3, lines3, false},
         {"digits only", "Meeting at 10:45 today\nInbox 12 unread", "Meeting at 10:47 today\nInbox 13 unread", false},
         {"letter case", "Hello World again", "HELLO WORLD AGAIN", false},

@@ -8,6 +8,7 @@
 #include "Dravel/history/TypingHistoryStore.h"
 #include "Dravel/history/TypingHistoryVault.h"
 #include "Platform/defaults/InMemoryDefaults.h"
+#include "Platform/foundation/Folders.h"
 #include "Platform/keychain/InMemoryKeychain.h"
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Clock.h"
@@ -40,6 +41,12 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The bytes of a file as they are on disk, "<missing>" when there is none.
+inline std::string fileBytes(const std::filesystem::path& path) {
+    auto bytes = platform::readFile(path);
+    return bytes ? *bytes : std::string("<missing>");
+}
 
 inline platform::WallTime historyTime(std::int64_t seconds) {
     return platform::WallTime(std::chrono::seconds(1'700'000'000 + seconds));

@@ -24,10 +24,7 @@ std::vector<std::string> storedTexts(HistoryFixture& f) {
     return texts;
 }
 
-std::string fileBytes(const std::filesystem::path& path) {
-    auto bytes = platform::readFile(path);
-    return bytes ? *bytes : std::string("<missing>");
-}
+using testing::fileBytes;
 
 TEST(TypingHistoryStoreTest, WithoutLoadingItIsReadyAndEmptyWithHistoryOff) {
     HistoryFixture f;

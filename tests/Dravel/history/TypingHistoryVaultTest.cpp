@@ -22,10 +22,7 @@ namespace {
 using testing::HistoryFixture;
 using Kind = TypingHistoryVaultError::Kind;
 
-std::string fileBytes(const std::filesystem::path& path) {
-    auto bytes = platform::readFile(path);
-    return bytes ? *bytes : std::string();
-}
+using testing::fileBytes;
 
 void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

@@ -14,13 +14,13 @@ namespace dravel {
 namespace {
 
 using namespace platform::ui;
-using State = ModelDownloadState;
+using DownloadState = ModelDownloadState;
 
 enum class Shows { get, retry, installedMark, transferControls };
 
 struct ControlCase {
     const char* name;
-    State state;
+    DownloadState state;
     bool installed;
     Shows shows;
     const char* percent;  // the percentage label, if any
@@ -33,37 +33,37 @@ const double nan = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<ControlCase> controlCases() {
     return {
-        {"downloading an eighth", State::downloading(0.125, "2.0 MB/s", "1m 2s"), false, Shows::transferControls, "13%",
+        {"downloading an eighth", DownloadState::downloading(0.125, "2.0 MB/s", "1m 2s"), false, Shows::transferControls, "13%",
          false, 0.125, Color::blue_()},
-        {"downloading almost nothing", State::downloading(0.004), false, Shows::transferControls, "0%", false, 0.004,
+        {"downloading almost nothing", DownloadState::downloading(0.004), false, Shows::transferControls, "0%", false, 0.004,
          Color::blue_()},
-        {"downloading almost all", State::downloading(0.996), false, Shows::transferControls, "100%", false, 0.996,
+        {"downloading almost all", DownloadState::downloading(0.996), false, Shows::transferControls, "100%", false, 0.996,
          Color::blue_()},
-        {"downloading past the end", State::downloading(1.3), false, Shows::transferControls, "130%", false, 1.0,
+        {"downloading past the end", DownloadState::downloading(1.3), false, Shows::transferControls, "130%", false, 1.0,
          Color::blue_()},
-        {"downloading below zero", State::downloading(-0.2), false, Shows::transferControls, "-20%", false, 0.0,
+        {"downloading below zero", DownloadState::downloading(-0.2), false, Shows::transferControls, "-20%", false, 0.0,
          Color::blue_()},
-        {"downloading, total unknown", State::downloading(std::nullopt, "1 MB/s"), false, Shows::transferControls,
+        {"downloading, total unknown", DownloadState::downloading(std::nullopt, "1 MB/s"), false, Shows::transferControls,
          nullptr, true, std::nullopt, Color::blue_()},
-        {"downloading, fraction not a number", State::downloading(nan), false, Shows::transferControls, nullptr, true,
+        {"downloading, fraction not a number", DownloadState::downloading(nan), false, Shows::transferControls, nullptr, true,
          std::nullopt, Color::blue_()},
-        {"downloading over an installed file", State::downloading(0.5), true, Shows::transferControls, "50%", false,
+        {"downloading over an installed file", DownloadState::downloading(0.5), true, Shows::transferControls, "50%", false,
          0.5, Color::blue_()},
-        {"paused at 42%", State::paused(0.42), false, Shows::transferControls, "42%", false, 0.42, Color::secondary()},
-        {"paused, total unknown", State::paused(std::nullopt), false, Shows::transferControls, nullptr, false, 0.0,
+        {"paused at 42%", DownloadState::paused(0.42), false, Shows::transferControls, "42%", false, 0.42, Color::secondary()},
+        {"paused, total unknown", DownloadState::paused(std::nullopt), false, Shows::transferControls, nullptr, false, 0.0,
          Color::secondary()},
-        {"failed", State::failed("Model download failed with status code 404."), false, Shows::retry, nullptr, false,
+        {"failed", DownloadState::failed("Model download failed with status code 404."), false, Shows::retry, nullptr, false,
          std::nullopt, Color::blue_()},
-        {"failed over an installed file", State::failed("Disk full"), true, Shows::installedMark, nullptr, false,
+        {"failed over an installed file", DownloadState::failed("Disk full"), true, Shows::installedMark, nullptr, false,
          std::nullopt, Color::blue_()},
-        {"idle", State::idle(), false, Shows::get, nullptr, false, std::nullopt, Color::blue_()},
-        {"idle with the file installed", State::idle(), true, Shows::installedMark, nullptr, false, std::nullopt,
+        {"idle", DownloadState::idle(), false, Shows::get, nullptr, false, std::nullopt, Color::blue_()},
+        {"idle with the file installed", DownloadState::idle(), true, Shows::installedMark, nullptr, false, std::nullopt,
          Color::blue_()},
-        {"downloaded", State::downloaded(), false, Shows::installedMark, nullptr, false, std::nullopt, Color::blue_()},
+        {"downloaded", DownloadState::downloaded(), false, Shows::installedMark, nullptr, false, std::nullopt, Color::blue_()},
     };
 }
 
-class ModelDownloadControlsTest : public testing::UITestBase {
+class ModelDownloadControlsTest : public platform::ui::testing::UITestBase {
 protected:
     int downloads = 0, pauses = 0, cancels = 0;
 
@@ -117,7 +117,7 @@ TEST_F(ModelDownloadControlsTest, EachStateShowsItsControlsAndBar) {
         if (mark) {
             EXPECT_EQ(mark->foreground(), resolve(Color::green_(), ColorScheme::light));
         }
-        const bool running = c.state.kind == State::Kind::downloading;
+        const bool running = c.state.kind == DownloadState::Kind::downloading;
         EXPECT_EQ(pause.has_value(), c.shows == Shows::transferControls && running);
         EXPECT_EQ(resume.has_value(), c.shows == Shows::transferControls && !running);
         EXPECT_EQ(cancel.has_value(), c.shows == Shows::transferControls);
@@ -155,17 +155,17 @@ TEST_F(ModelDownloadControlsTest, EachStateShowsItsControlsAndBar) {
 
 TEST_F(ModelDownloadControlsTest, ButtonsCallTheirActionsAndResumeIsADownload) {
     struct Click {
-        State state;
+        DownloadState state;
         bool installed;
         Query control;
         int downloads, pauses, cancels;
     } clicks[] = {
-        {State::idle(), false, Query::withText("Get"), 1, 0, 0},
-        {State::failed("x"), false, Query::withText("Retry"), 1, 0, 0},
-        {State::paused(0.3), false, Query::withText("Resume download"), 1, 0, 0},
-        {State::paused(0.3), true, Query::withText("Cancel download"), 0, 0, 1},
-        {State::downloading(0.3), false, Query::withText("Pause download"), 0, 1, 0},
-        {State::downloading(std::nullopt), false, Query::withText("Cancel download"), 0, 0, 1},
+        {DownloadState::idle(), false, Query::withText("Get"), 1, 0, 0},
+        {DownloadState::failed("x"), false, Query::withText("Retry"), 1, 0, 0},
+        {DownloadState::paused(0.3), false, Query::withText("Resume download"), 1, 0, 0},
+        {DownloadState::paused(0.3), true, Query::withText("Cancel download"), 0, 0, 1},
+        {DownloadState::downloading(0.3), false, Query::withText("Pause download"), 0, 1, 0},
+        {DownloadState::downloading(std::nullopt), false, Query::withText("Cancel download"), 0, 0, 1},
     };
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.state.statusText());
@@ -179,7 +179,7 @@ TEST_F(ModelDownloadControlsTest, ButtonsCallTheirActionsAndResumeIsADownload) {
         EXPECT_EQ(cancels, c.cancels);
     }
     // The installed mark is no button.
-    auto window = show(ModelDownloadActionButton{State::downloaded(), true, [this] { ++downloads; }, {}, {}}.body());
+    auto window = show(ModelDownloadActionButton{DownloadState::downloaded(), true, [this] { ++downloads; }, {}, {}}.body());
     downloads = 0;
     (void)must(Query::withSymbol("checkmark.circle.fill")).click();
     EXPECT_EQ(downloads, 0);
