@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dravel/overlay/NonActivatingPanel.h"
 #include "Dravel/writing/capture/EmojiPickerPanelPresenting.h"
+#include "Dravel/writing/ui/CaretAnchoredPanel.h"
 #include "Dravel/writing/ui/EmojiPickerView.h"
 
 #include "Platform/runloop/Lifetime.h"
@@ -29,20 +29,16 @@ public:
     void updateSelection(int index) override;
     void hide() override;
 
-    bool isShown() const { return clickAwayMonitor_ != nullptr; }
+    bool isShown() const { return panel_.isShown(); }
     EmojiPickerViewModel& model() { return model_; }
     // The panel, once created.
-    NonActivatingPanel* panel() const { return panel_.get(); }
+    NonActivatingPanel* panel() const { return panel_.panel(); }
 
 private:
     NonActivatingPanel& ensurePanel();
 
-    platform::ui::UIRuntime& runtime_;
-    platform::ui::MouseEventMonitors& mouseMonitors_;
-    std::function<std::vector<DisplayScreen>()> screens_;
     EmojiPickerViewModel model_;
-    std::shared_ptr<NonActivatingPanel> panel_;
-    std::unique_ptr<ClickAwayMonitor> clickAwayMonitor_;
+    CaretAnchoredPanel panel_;
     platform::Lifetime lifetime_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dravel/overlay/NonActivatingPanel.h"
 #include "Dravel/writing/capture/InlinePreviewPresenting.h"
+#include "Dravel/writing/ui/CaretAnchoredPanel.h"
 #include "Dravel/writing/ui/InlinePreviewView.h"
 
 #include "Platform/runloop/Lifetime.h"
@@ -31,20 +31,16 @@ public:
               const platform::Rect& caretRect) override;
     void hide() override;
 
-    bool isShown() const { return clickAwayMonitor_ != nullptr; }
+    bool isShown() const { return panel_.isShown(); }
     InlinePreviewViewModel& model() { return model_; }
     // The panel, once created.
-    NonActivatingPanel* panel() const { return panel_.get(); }
+    NonActivatingPanel* panel() const { return panel_.panel(); }
 
 private:
     NonActivatingPanel& ensurePanel();
 
-    platform::ui::UIRuntime& runtime_;
-    platform::ui::MouseEventMonitors& mouseMonitors_;
-    std::function<std::vector<DisplayScreen>()> screens_;
     InlinePreviewViewModel model_;
-    std::shared_ptr<NonActivatingPanel> panel_;
-    std::unique_ptr<ClickAwayMonitor> clickAwayMonitor_;
+    CaretAnchoredPanel panel_;
     platform::Lifetime lifetime_;
 };
 
