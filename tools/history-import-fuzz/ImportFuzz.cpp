@@ -6,11 +6,11 @@
 #include "Dravel/context/SensitiveTextRedactor.h"
 #include "Dravel/history/CotypistExportImporter.h"
 #include "Dravel/history/TypingHistoryArchive.h"
+#include "tools/fuzz-support/RandomFuzzDriver.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -59,10 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 #ifdef DRAVEL_RANDOM_DRIVER
 int main(int argc, char** argv) {
-    const long iterations = argc > 1 ? std::atol(argv[1]) : 20000;
-    const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : std::random_device{}();
-    std::printf("history-import-fuzz: %ld iterations, seed %u\n", iterations, seed);
-    std::mt19937 random(seed);
     // Pieces of both formats, mixed with random bytes.
     static const char* const pieces[] = {
         "[", "]", "{", "}", ",", ":", "\"", "null", "true", "12", "-7", "1e308", "\"textUpToCursor\"",
@@ -72,17 +68,6 @@ int main(int argc, char** argv) {
         "\"6F9619FF-8B86-4011-B42D-00C04FC964FF\"", "\"bundleIdentifier\"", "\"text\"", "\"source\"",
         "\"recorded\"", "\"imported\"", "\"typedLength\"", "736257600.5", "\\u0000", "\\ud800", "\xC3\x28",
         "\xF0\x9F", " ", "\n"};
-    std::string buffer;
-    for (long i = 0; i < iterations; ++i) {
-        buffer.clear();
-        const int parts = static_cast<int>(random() % 60);
-        for (int p = 0; p < parts; ++p) {
-            if (random() % 4 == 0) buffer.push_back(static_cast<char>(random() & 0xFF));
-            else buffer += pieces[random() % (sizeof pieces / sizeof *pieces)];
-        }
-        check(reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size());
-    }
-    std::printf("history-import-fuzz: done\n");
-    return 0;
+    return dravel::fuzz::runRandomDriver("history-import-fuzz", argc, argv, 20000, {pieces, 60, 4, false}, check);
 }
 #endif

@@ -4,11 +4,11 @@
 // text, the text before the caret, the text after it and the prompt.
 
 #include "Dravel/prompt/SuggestionTextNormalizer.h"
+#include "tools/fuzz-support/RandomFuzzDriver.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -50,27 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 #ifdef DRAVEL_RANDOM_DRIVER
 int main(int argc, char** argv) {
-    const long iterations = argc > 1 ? std::atol(argv[1]) : 100000;
-    const unsigned seed = argc > 2 ? static_cast<unsigned>(std::atol(argv[2])) : std::random_device{}();
-    std::printf("prompt-fuzz: %ld iterations, seed %u\n", iterations, seed);
-    std::mt19937 random(seed);
     // Pieces the filter looks for, mixed with random bytes.
     static const char* const pieces[] = {"<|im_start|>", "<|eot_id|>", "<|start_header_id|>", "<|end_header_id|>",
                                          "[INST]", "<think>", "</think>", "Task:", "Continuation:", "Written by ",
                                          "On the clipboard:", "\n", "\n\n", "\r", " ", "\t", "\x1F", "\u00A0",
                                          "\u200B", "the", "end", "...", "\"", "e\u0301", "\xF0\x9F", "\xFF"};
-    std::string buffer;
-    for (long i = 0; i < iterations; ++i) {
-        buffer.clear();
-        buffer.push_back(static_cast<char>(random() & 0xFF));
-        const int parts = static_cast<int>(random() % 40);
-        for (int p = 0; p < parts; ++p) {
-            if (random() % 3 == 0) buffer.push_back(static_cast<char>(random() & 0xFF));
-            else buffer += pieces[random() % (sizeof pieces / sizeof *pieces)];
-        }
-        check(reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size());
-    }
-    std::printf("prompt-fuzz: done\n");
-    return 0;
+    return dravel::fuzz::runRandomDriver("prompt-fuzz", argc, argv, 100000, {pieces, 40, 3, true}, check);
 }
 #endif
