@@ -111,13 +111,7 @@ std::expected<void, KeychainError> SecretServiceKeychain::store(const std::strin
 
 std::expected<void, KeychainError> SecretServiceKeychain::add(std::string_view service, std::string_view account,
                                                               std::string_view data) {
-    if (!validIdentity(service, account)) return std::unexpected(KeychainStatus::parameter);
-    if (!hasSessionBus_) return std::unexpected(KeychainStatus::notAvailable);
-    std::string s(service), a(account);
-    auto found = exists(s, a);
-    if (!found) return std::unexpected(found.error());
-    if (*found) return std::unexpected(KeychainStatus::duplicateItem);
-    return store(s, a, data, defaultLabel(s, a));
+    return addWithAttributes(service, account, data, KeychainItemAttributes{});
 }
 
 // Items of the Secret Service stay in this user's keyring on this machine and
