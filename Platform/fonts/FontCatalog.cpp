@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "Platform/fonts/FaceAliases.h"
@@ -63,8 +64,10 @@ std::optional<FontDescriptor> descriptorOf(FcPattern* pattern) {
 }
 
 // Installed (and registered) faces whose `object` matches `value` as
-// fontconfig compares it; callers check the match exactly.
-std::vector<FontDescriptor> listInstalled(const char* object, std::string_view value) {
+// fontconfig compares it, in a stable order; callers check the match exactly
+// (or pass `keep`, which sees each face's pattern).
+std::vector<FontDescriptor> listInstalled(const char* object, std::string_view value,
+                                          const std::function<bool(FcPattern*)>& keep = nullptr) {
     std::vector<FontDescriptor> out;
     const std::string text(value);
     FcPattern* pattern = FcPatternCreate();
@@ -74,6 +77,7 @@ std::vector<FontDescriptor> listInstalled(const char* object, std::string_view v
     FcFontSet* set = FcFontList(nullptr, pattern, objects);
     if (set) {
         for (int i = 0; i < set->nfont; ++i) {
+            if (keep && !keep(set->fonts[i])) continue;
             if (auto d = descriptorOf(set->fonts[i])) out.push_back(std::move(*d));
         }
         FcFontSetDestroy(set);
@@ -98,27 +102,9 @@ bool familyListContains(FcPattern* pattern, std::string_view family) {
 }
 
 std::vector<FontDescriptor> installedFamily(std::string_view family) {
-    std::vector<FontDescriptor> out;
-    const std::string text(family);
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(text.c_str()));
-    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME,
-                                            FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_SPACING, nullptr);
-    FcFontSet* set = FcFontList(nullptr, pattern, objects);
-    if (set) {
-        for (int i = 0; i < set->nfont; ++i) {
-            if (!familyListContains(set->fonts[i], family)) continue;  // fontconfig ignores case and blanks
-            if (auto d = descriptorOf(set->fonts[i])) out.push_back(std::move(*d));
-        }
-        FcFontSetDestroy(set);
-    }
-    FcObjectSetDestroy(objects);
-    FcPatternDestroy(pattern);
-    std::sort(out.begin(), out.end(), [](const FontDescriptor& a, const FontDescriptor& b) {
-        if (a.postScriptName != b.postScriptName) return a.postScriptName < b.postScriptName;
-        if (a.path != b.path) return a.path < b.path;
-        return a.index < b.index;
-    });
+    // fontconfig ignores case and blanks in family names.
+    std::vector<FontDescriptor> out =
+        listInstalled(FC_FAMILY, family, [family](FcPattern* face) { return familyListContains(face, family); });
     // One face per PostScript name (a registered copy of an installed face).
     out.erase(std::unique(out.begin(), out.end(),
                           [](const FontDescriptor& a, const FontDescriptor& b) {
