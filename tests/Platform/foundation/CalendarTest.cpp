@@ -9,7 +9,7 @@
 namespace dravel::platform {
 namespace {
 
-WallTime at(std::string_view iso) { return *parseISO8601(iso); }
+WallTime isoTime(std::string_view iso) { return *parseISO8601(iso); }
 
 TEST(CalendarTest, AddsComponentsWithoutWrapping) {
     const Calendar newYork("gregorian", "America/New_York", "en_US");
@@ -28,7 +28,7 @@ TEST(CalendarTest, AddsComponentsWithoutWrapping) {
         {"2026-03-07T12:00:00-05:00", Calendar::Component::day, 1, "2026-03-08T16:00:00Z"},
     };
     for (const auto& c : cases) {
-        const auto result = newYork.adding(c.component, c.value, at(c.from));
+        const auto result = newYork.adding(c.component, c.value, isoTime(c.from));
         ASSERT_TRUE(result.has_value()) << c.from;
         EXPECT_EQ(formatISO8601(*result), c.expected) << c.from;
     }
@@ -36,18 +36,18 @@ TEST(CalendarTest, AddsComponentsWithoutWrapping) {
 
 TEST(CalendarTest, SettingTimeStaysOnTheDayInItsTimeZone) {
     const Calendar newYork("gregorian", "America/New_York", "en_US");
-    const WallTime lateFriday = at("2026-03-07T03:30:00Z");  // 22:30 on Friday in New York
+    const WallTime lateFriday = isoTime("2026-03-07T03:30:00Z");  // 22:30 on Friday in New York
     EXPECT_EQ(formatISO8601(*newYork.settingTime(12, 0, 0, lateFriday)), "2026-03-06T17:00:00Z");
     EXPECT_EQ(formatISO8601(*newYork.settingTime(0, 0, 0, lateFriday)), "2026-03-06T05:00:00Z");
     // 02:30 does not exist on 8 March 2026 there: the next valid moment.
-    EXPECT_EQ(formatISO8601(*newYork.settingTime(2, 30, 0, at("2026-03-08T15:00:00Z"))), "2026-03-08T07:00:00Z");
+    EXPECT_EQ(formatISO8601(*newYork.settingTime(2, 30, 0, isoTime("2026-03-08T15:00:00Z"))), "2026-03-08T07:00:00Z");
     EXPECT_FALSE(newYork.settingTime(24, 0, 0, lateFriday).has_value());
     EXPECT_EQ(newYork.weekday(lateFriday), 6);
     EXPECT_EQ(Calendar("gregorian", "Asia/Tokyo", "ja_JP").weekday(lateFriday), 7);
 }
 
 TEST(CalendarTest, FormatsInItsLocaleAndCalendarSystem) {
-    const WallTime time = at("2026-03-06T20:30:00Z");
+    const WallTime time = isoTime("2026-03-06T20:30:00Z");
     EXPECT_EQ(Calendar("gregorian", "America/New_York", "en_US")
                   .format(time, DateFormatStyle::mediumStyle, DateFormatStyle::none),
               "Mar 6, 2026");
