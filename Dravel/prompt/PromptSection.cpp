@@ -51,7 +51,9 @@ std::vector<PromptSection> PromptSection::budgeted(const std::vector<PromptSecti
         if (!section.preservesWhitespace)
             keptText = text::trimming(keptText, text::CharacterSet::whitespacesAndNewlines);
         if (keptText.empty()) continue;
-        remaining = std::max<std::int64_t>(remaining - tokenCounter(keptText), 0);
+        // A section kept whole costs what it was rated.
+        const bool whole = keptText.data() == section.content.data() && keptText.size() == section.content.size();
+        remaining = std::max<std::int64_t>(remaining - (whole ? tokens : tokenCounter(keptText)), 0);
         kept[index] = std::string(keptText);
     }
 
