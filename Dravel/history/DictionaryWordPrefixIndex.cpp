@@ -2,6 +2,7 @@
 
 #include "Dravel/history/DictionaryLines.h"
 
+#include "Dravel/base/ASCIICharacterTable.h"
 #include "Dravel/base/TextHelpers.h"
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Platform/foundation/Text.h"
@@ -108,10 +109,11 @@ std::set<std::string> DictionaryWordPrefixIndex::gatherContextWords(std::string_
 
     // Words are runs of letters, apostrophes and hyphens that start and end
     // with a letter. One walk over the characters, in place.
-    auto isWordJoiner = [](std::string_view character) {
+    static const ASCIICharacterTable isLetter(isLetterCategoryCharacter);
+    static const ASCIICharacterTable isWordJoiner([](std::string_view character) {
         const char32_t c = text::firstScalar(character);
         return (c == U'\'' || c == U'\u2019' || c == U'-') && text::scalarCount(character) == 1;
-    };
+    });
     std::set<std::string> words;
     const std::string_view all = joined;
     text::GraphemeWalker walker(all);
@@ -128,7 +130,7 @@ std::set<std::string> DictionaryWordPrefixIndex::gatherContextWords(std::string_
     for (std::size_t at = 0; at < all.size();) {
         const std::size_t after = walker.next(at);
         const std::string_view character = all.substr(at, after - at);
-        const bool letter = isLetterCategoryCharacter(character);
+        const bool letter = isLetter(character);
         if (letter || isWordJoiner(character)) {
             if (!inRun) {
                 inRun = true;

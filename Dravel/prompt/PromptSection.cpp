@@ -1,5 +1,6 @@
 #include "Dravel/prompt/PromptSection.h"
 
+#include "Dravel/base/ASCIICharacterTable.h"
 #include "Dravel/base/TextHelpers.h"
 #include "Dravel/prompt/PromptText.h"
 #include "Platform/foundation/Text.h"
@@ -68,6 +69,8 @@ std::vector<PromptSection> PromptSection::budgeted(const std::vector<PromptSecti
 }
 
 std::int64_t estimatedTokenCount(std::string_view s) {
+    static const ASCIICharacterTable separatesWords(
+        [](std::string_view ch) { return isWhitespaceCharacter(ch) || isPunctuation(ch); });
     text::GraphemeWalker walker(s);
     std::int64_t total = 0;
     std::int64_t wordLength = 0;
@@ -78,7 +81,7 @@ std::int64_t estimatedTokenCount(std::string_view s) {
     for (std::size_t at = 0; at < s.size();) {
         const std::size_t after = walker.next(at);
         const std::string_view ch = s.substr(at, after - at);
-        if (isWhitespaceCharacter(ch) || isPunctuation(ch)) flush();
+        if (separatesWords(ch)) flush();
         else ++wordLength;
         at = after;
     }

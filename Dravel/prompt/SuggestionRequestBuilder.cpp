@@ -1,4 +1,5 @@
 #include "Dravel/base/AppSurfaceClass.h"
+#include "Dravel/base/ASCIICharacterTable.h"
 #include "Dravel/base/TextHelpers.h"
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/prompt/FoundationModelPromptComposer.h"
@@ -187,13 +188,14 @@ std::string SuggestionRequest::selectedPrefix(std::string_view precedingText,
     // The last `wordLimit` words (runs of non-white-space characters) and
     // what follows them, when the piece holds more: found from the end, so
     // only the words kept are looked at.
+    static const ASCIICharacterTable isWhitespace(isWhitespaceCharacter);
     text::GraphemeWalker walker(piece);
     std::int64_t words = 0;
     bool inWord = false;
     std::size_t lastWordStart = 0;  // the start of the earliest word kept so far
     for (std::size_t at = piece.size(); at > 0;) {
         const std::size_t before = walker.previous(at);
-        if (isWhitespaceCharacter(piece.substr(before, at - before))) {
+        if (isWhitespace(piece.substr(before, at - before))) {
             inWord = false;
         } else {
             if (!inWord && ++words > wordLimit) return std::string(piece.substr(lastWordStart));
