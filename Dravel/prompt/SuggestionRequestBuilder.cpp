@@ -187,7 +187,9 @@ std::string SuggestionRequest::selectedPrefix(std::string_view precedingText,
     const std::string_view piece = text::suffixGraphemes(precedingText, static_cast<std::size_t>(characterLimit));
     // The last `wordLimit` words (runs of non-white-space characters) and
     // what follows them, when the piece holds more: found from the end, so
-    // only the words kept are looked at.
+    // only the words kept are looked at. Words take a byte at least and are
+    // parted by one, so a piece of n bytes holds at most (n + 1) / 2.
+    if (static_cast<std::int64_t>((piece.size() + 1) / 2) <= wordLimit) return std::string(piece);
     static const ASCIICharacterTable isWhitespace(isWhitespaceCharacter);
     text::GraphemeWalker walker(piece);
     std::int64_t words = 0;

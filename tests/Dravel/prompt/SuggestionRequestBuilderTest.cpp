@@ -109,6 +109,9 @@ TEST_F(SuggestionRequestBuilderTest, PrefixMatchesTheWholePieceSplitIntoWords) {
         "",
         "   ",
         "word",
+        "a b c",      // as many words as its bytes allow
+        "a b c d",
+        " a b c d ",
         "one two three four ",
         "  leading and trailing  ",
         "cafe\u0301 na\u0131\u0308ve e\u0301te\u0301",
@@ -121,7 +124,7 @@ TEST_F(SuggestionRequestBuilderTest, PrefixMatchesTheWholePieceSplitIntoWords) {
         "e\u0301" + prose,
     };
     const std::pair<std::int64_t, std::int64_t> limits[] = {
-        {1, 14000}, {2, 14000}, {3, 14000}, {150, 2500}, {2400, 14000}, {1000, 4000}, {5, 7}, {3, 1}, {100000, 3},
+        {1, 14000}, {2, 14000}, {3, 14000}, {4, 14000}, {150, 2500}, {2400, 14000}, {1000, 4000}, {5, 7}, {3, 1}, {100000, 3},
     };
     for (const std::string& s : texts) {
         for (const auto& [words, characters] : limits) {
