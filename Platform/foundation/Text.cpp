@@ -559,6 +559,8 @@ std::string_view substringGraphemes(std::string_view s, std::size_t start, std::
 std::vector<std::string_view> graphemes(std::string_view s) {
     std::vector<std::string_view> out;
     if (s.empty()) return out;
+    // Room for a character per byte, the most there can be (up to a bound).
+    out.reserve(std::min<std::size_t>(s.size(), 4096));
     GraphemeWalker walker(s);
     for (std::size_t at = 0; at < s.size();) {
         const std::size_t after = walker.next(at);
