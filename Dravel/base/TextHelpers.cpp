@@ -2,6 +2,8 @@
 
 #include "Platform/foundation/Text.h"
 
+#include <algorithm>
+
 namespace dravel {
 
 namespace text = platform::text;
@@ -40,13 +42,27 @@ std::string_view lastLine(std::string_view s) {
     // A line-break scalar always stands at the edge of its character (the
     // breaks are controls; CR LF is the only cluster of two), so scanning
     // scalars finds the same place as scanning characters.
-    std::size_t offset = s.size();
+    std::size_t at = lastLineBreakBefore(s, s.size());
+    if (at == std::string_view::npos) return s;
+    text::decodeNext(s, at);
+    return s.substr(at);
+}
+
+std::size_t lastLineBreakBefore(std::string_view s, std::size_t end) {
+    std::size_t offset = std::min(end, s.size());
     while (offset > 0) {
+        const auto byte = static_cast<unsigned char>(s[offset - 1]);
+        if (byte < 0x80) {
+            // An ASCII byte is a scalar of its own.
+            if (text::isLineBreakScalar(byte)) return offset - 1;
+            --offset;
+            continue;
+        }
         std::size_t before = offset;
-        if (text::isLineBreakScalar(text::decodePrevious(s, before))) return s.substr(offset);
+        if (text::isLineBreakScalar(text::decodePrevious(s, before))) return before;
         offset = before;
     }
-    return s;
+    return std::string_view::npos;
 }
 
 }  // namespace dravel

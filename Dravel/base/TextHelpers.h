@@ -18,6 +18,7 @@
 //
 // Nothing here allocates.
 
+#include <cstddef>
 #include <string_view>
 
 namespace dravel {
@@ -34,5 +35,10 @@ bool isLineBreakCharacter(std::string_view character);
 // The text after its last line break, or all of it when it has none. A
 // carriage return and line feed pair is one break.
 std::string_view lastLine(std::string_view text);
+
+// The byte offset of the last line-break scalar (isLineBreakCharacter's)
+// that ends at or before byte `end`, or npos when there is none. Plain
+// ASCII is stepped over without decoding.
+std::size_t lastLineBreakBefore(std::string_view text, std::size_t end);
 
 }  // namespace dravel

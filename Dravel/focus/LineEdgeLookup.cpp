@@ -1,5 +1,6 @@
 #include "Dravel/focus/LineEdgeLookup.h"
 
+#include "Dravel/base/TextHelpers.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -12,17 +13,12 @@ ParagraphKey paragraphKey(std::string_view windowText, long windowSelectionLocat
     const long length = static_cast<long>(text::utf16Length(windowText));
     const long k = std::clamp(windowSelectionLocation, 0L, length);
     const long windowStart = documentLocation - k;
-    std::size_t byte = text::byteOffsetForUTF16Offset(windowText, static_cast<std::size_t>(k));
-    while (byte > 0) {
-        std::size_t before = byte;
-        const char32_t c = text::decodePrevious(windowText, before);
-        if (text::isLineBreakScalar(c)) {
-            // These separators are one UTF-16 unit each.
-            const long location = static_cast<long>(text::utf16OffsetForByteOffset(windowText, before));
-            const long start = std::max(windowStart, 0L) + location + 1;
-            return {"p" + std::to_string(start), start, true};
-        }
-        byte = before;
+    const std::size_t byte = text::byteOffsetForUTF16Offset(windowText, static_cast<std::size_t>(k));
+    if (const std::size_t before = lastLineBreakBefore(windowText, byte); before != std::string_view::npos) {
+        // These separators are one UTF-16 unit each.
+        const long location = static_cast<long>(text::utf16OffsetForByteOffset(windowText, before));
+        const long start = std::max(windowStart, 0L) + location + 1;
+        return {"p" + std::to_string(start), start, true};
     }
     if (windowStart < 1) return {"p0", 0, true};
     return {"u" + std::to_string(windowStart / 4096), 0, false};

@@ -2,6 +2,7 @@
 
 #include "Dravel/history/DictionaryLines.h"
 
+#include "Dravel/base/ASCIICharacterTable.h"
 #include "Dravel/base/TextHelpers.h"
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Platform/foundation/Text.h"
@@ -106,26 +107,42 @@ std::set<std::string> DictionaryWordPrefixIndex::gatherContextWords(std::string_
     joined.push_back(' ');
     joined.append(text::prefixGraphemes(extraText, kExtraContextLength));
 
+    // Words are runs of letters, apostrophes and hyphens that start and end
+    // with a letter. One walk over the characters, in place.
+    static const ASCIICharacterTable isLetter(isLetterCategoryCharacter);
+    static const ASCIICharacterTable isWordJoiner([](std::string_view character) {
+        const char32_t c = text::firstScalar(character);
+        return (c == U'\'' || c == U'\u2019' || c == U'-') && text::scalarCount(character) == 1;
+    });
     std::set<std::string> words;
-    auto isWordCharacter = [](std::string_view character) {
-        if (isLetterCategoryCharacter(character)) return true;
-        char32_t c = text::firstScalar(character);
-        return text::scalarCount(character) == 1 && (c == U'\'' || c == U'\u2019' || c == U'-');
-    };
-    std::vector<std::string_view> run;
+    const std::string_view all = joined;
+    text::GraphemeWalker walker(all);
+    std::size_t runStart = 0;
+    std::size_t runEnd = 0;
+    bool inRun = false;
+    bool startsWithLetter = false;
+    bool endsWithLetter = false;
     auto flush = [&] {
-        if (!run.empty() && isLetterCategoryCharacter(run.front()) && isLetterCategoryCharacter(run.back())) {
-            std::string word;
-            for (auto character : run) word.append(character);
-            words.insert(std::move(word));
-        }
-        run.clear();
+        if (inRun && startsWithLetter && endsWithLetter)
+            words.insert(std::string(all.substr(runStart, runEnd - runStart)));
+        inRun = false;
     };
-    for (auto character : text::graphemes(joined)) {
-        if (isWordCharacter(character))
-            run.push_back(character);
-        else
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t after = walker.next(at);
+        const std::string_view character = all.substr(at, after - at);
+        const bool letter = isLetter(character);
+        if (letter || isWordJoiner(character)) {
+            if (!inRun) {
+                inRun = true;
+                runStart = at;
+                startsWithLetter = letter;
+            }
+            endsWithLetter = letter;
+            runEnd = after;
+        } else {
             flush();
+        }
+        at = after;
     }
     flush();
     return words;

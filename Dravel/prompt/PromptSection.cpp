@@ -1,5 +1,6 @@
 #include "Dravel/prompt/PromptSection.h"
 
+#include "Dravel/base/ASCIICharacterTable.h"
 #include "Dravel/base/TextHelpers.h"
 #include "Dravel/prompt/PromptText.h"
 #include "Platform/foundation/Text.h"
@@ -51,7 +52,9 @@ std::vector<PromptSection> PromptSection::budgeted(const std::vector<PromptSecti
         if (!section.preservesWhitespace)
             keptText = text::trimming(keptText, text::CharacterSet::whitespacesAndNewlines);
         if (keptText.empty()) continue;
-        remaining = std::max<std::int64_t>(remaining - tokenCounter(keptText), 0);
+        // A section kept whole costs what it was rated.
+        const bool whole = keptText.data() == section.content.data() && keptText.size() == section.content.size();
+        remaining = std::max<std::int64_t>(remaining - (whole ? tokens : tokenCounter(keptText)), 0);
         kept[index] = std::string(keptText);
     }
 
@@ -66,6 +69,8 @@ std::vector<PromptSection> PromptSection::budgeted(const std::vector<PromptSecti
 }
 
 std::int64_t estimatedTokenCount(std::string_view s) {
+    static const ASCIICharacterTable separatesWords(
+        [](std::string_view ch) { return isWhitespaceCharacter(ch) || isPunctuation(ch); });
     text::GraphemeWalker walker(s);
     std::int64_t total = 0;
     std::int64_t wordLength = 0;
@@ -76,7 +81,7 @@ std::int64_t estimatedTokenCount(std::string_view s) {
     for (std::size_t at = 0; at < s.size();) {
         const std::size_t after = walker.next(at);
         const std::string_view ch = s.substr(at, after - at);
-        if (isWhitespaceCharacter(ch) || isPunctuation(ch)) flush();
+        if (separatesWords(ch)) flush();
         else ++wordLength;
         at = after;
     }

@@ -1,5 +1,6 @@
 #include "Dravel/prompt/PromptText.h"
 
+#include "Dravel/base/ASCIICharacterTable.h"
 #include "Dravel/base/TextHelpers.h"
 #include "Platform/foundation/Text.h"
 
@@ -44,12 +45,13 @@ std::vector<std::string_view> whitespaceWords(std::string_view s, std::optional<
         words.push_back(s);
         return words;
     }
+    static const ASCIICharacterTable isWhitespace(isWhitespaceCharacter);
     text::GraphemeWalker walker(s);
     std::size_t start = 0;
     std::size_t at = 0;
     while (at < s.size()) {
         const std::size_t after = walker.next(at);
-        if (isWhitespaceCharacter(s.substr(at, after - at))) {
+        if (isWhitespace(s.substr(at, after - at))) {
             const bool appended = at > start;
             if (appended) words.push_back(s.substr(start, at - start));
             start = after;

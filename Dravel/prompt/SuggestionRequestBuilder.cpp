@@ -1,4 +1,5 @@
 #include "Dravel/base/AppSurfaceClass.h"
+#include "Dravel/base/ASCIICharacterTable.h"
 #include "Dravel/base/TextHelpers.h"
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/prompt/FoundationModelPromptComposer.h"
@@ -184,10 +185,26 @@ std::string SuggestionRequest::selectedPrefix(std::string_view precedingText,
         foundation ? configuration.maxPrefixCharactersFoundationModel : configuration.maxPrefixCharacters;
     if (wordLimit <= 0 || characterLimit <= 0) return {};
     const std::string_view piece = text::suffixGraphemes(precedingText, static_cast<std::size_t>(characterLimit));
-    const std::vector<std::string_view> words = whitespaceWords(piece);
-    if (static_cast<std::int64_t>(words.size()) > wordLimit) {
-        const std::string_view first = words[words.size() - static_cast<std::size_t>(wordLimit)];
-        return std::string(piece.substr(static_cast<std::size_t>(first.data() - piece.data())));
+    // The last `wordLimit` words (runs of non-white-space characters) and
+    // what follows them, when the piece holds more: found from the end, so
+    // only the words kept are looked at. Words take a byte at least and are
+    // parted by one, so a piece of n bytes holds at most (n + 1) / 2.
+    if (static_cast<std::int64_t>((piece.size() + 1) / 2) <= wordLimit) return std::string(piece);
+    static const ASCIICharacterTable isWhitespace(isWhitespaceCharacter);
+    text::GraphemeWalker walker(piece);
+    std::int64_t words = 0;
+    bool inWord = false;
+    std::size_t lastWordStart = 0;  // the start of the earliest word kept so far
+    for (std::size_t at = piece.size(); at > 0;) {
+        const std::size_t before = walker.previous(at);
+        if (isWhitespace(piece.substr(before, at - before))) {
+            inWord = false;
+        } else {
+            if (!inWord && ++words > wordLimit) return std::string(piece.substr(lastWordStart));
+            inWord = true;
+            lastWordStart = before;
+        }
+        at = before;
     }
     return std::string(piece);
 }

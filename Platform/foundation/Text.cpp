@@ -90,16 +90,6 @@ std::size_t crlfCount(std::string_view s) {
     return n;
 }
 
-// For ASCII text: the grapheme boundaries are every byte except between CR LF.
-std::size_t asciiByteForGrapheme(std::string_view s, std::size_t graphemes) {
-    std::size_t i = 0;
-    while (i < s.size() && graphemes > 0) {
-        i += (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ? 2 : 1;
-        --graphemes;
-    }
-    return i;
-}
-
 // The start of the scalar (or replacement) that covers byte `offset`, as
 // forward decoding from the start of the text sees it.
 std::size_t clampToScalarStart(std::string_view s, std::size_t offset) {
@@ -319,12 +309,9 @@ std::size_t scalarCount(std::string_view s) {
 std::size_t graphemeCount(std::string_view s) {
     if (s.empty()) return 0;
     if (isSimpleASCII(s)) return s.size() - crlfCount(s);
-    UBreakIterator* it = graphemeIterator(s);
-    if (!it) return scalarCount(s);
-    std::size_t count = 0;
-    ubrk_first(it);
-    while (ubrk_next(it) != UBRK_DONE) ++count;
-    return count;
+    // Runs of ASCII between the other characters need no break iterator.
+    GraphemeWalker walker(s);
+    return walker.count(0, s.size());
 }
 
 // ---- Conversion -----------------------------------------------------------
@@ -458,35 +445,22 @@ std::size_t scalarOffsetForByteOffset(std::string_view s, std::size_t byteOffset
 
 std::size_t byteOffsetForGraphemeOffset(std::string_view s, std::size_t graphemeOffset) {
     if (graphemeOffset == 0 || s.empty()) return 0;
-    if (isSimpleASCII(s)) return asciiByteForGrapheme(s, graphemeOffset);
-    UBreakIterator* it = graphemeIterator(s);
-    if (!it) return byteOffsetForScalarOffset(s, graphemeOffset);
-    ubrk_first(it);
-    int32_t pos = 0;
-    for (std::size_t k = 0; k < graphemeOffset; ++k) {
-        const int32_t next = ubrk_next(it);
-        if (next == UBRK_DONE) return s.size();
-        pos = next;
-    }
-    return static_cast<std::size_t>(pos);
+    // A character takes a byte at least: that many reach the end.
+    if (graphemeOffset >= s.size()) return s.size();
+    // Only the characters counted are looked at.
+    GraphemeWalker walker(s);
+    return walker.advance(0, graphemeOffset);
 }
 
 std::size_t graphemeOffsetForByteOffset(std::string_view s, std::size_t byteOffset) {
     byteOffset = std::min(byteOffset, s.size());
     if (byteOffset == 0) return 0;
-    if (isSimpleASCII(s)) {
-        std::size_t count = byteOffset - crlfCount(s.substr(0, byteOffset));
-        // An offset between CR and LF is inside the pair: that pair is not whole.
-        if (byteOffset < s.size() && s[byteOffset] == '\n' && s[byteOffset - 1] == '\r') --count;
-        return count;
-    }
-    UBreakIterator* it = graphemeIterator(s);
-    if (!it) return scalarOffsetForByteOffset(s, byteOffset);
-    ubrk_first(it);
+    // Only the characters up to the offset are looked at.
+    GraphemeWalker walker(s);
     std::size_t count = 0;
-    for (int32_t next = ubrk_next(it); next != UBRK_DONE && static_cast<std::size_t>(next) <= byteOffset;
-         next = ubrk_next(it)) {
+    for (std::size_t at = walker.next(0); at <= byteOffset; at = walker.next(at)) {
         ++count;
+        if (at == s.size()) break;
     }
     return count;
 }
@@ -564,23 +538,13 @@ std::string_view dropFirstGraphemes(std::string_view s, std::size_t count) {
 
 std::string_view suffixGraphemes(std::string_view s, std::size_t count) {
     if (count == 0 || s.empty()) return s.substr(s.size());
-    if (isSimpleASCII(s)) {
-        std::size_t i = s.size();
-        while (i > 0 && count > 0) {
-            i -= (i >= 2 && s[i - 1] == '\n' && s[i - 2] == '\r') ? 2 : 1;
-            --count;
-        }
-        return s.substr(i);
-    }
-    UBreakIterator* it = graphemeIterator(s);
-    if (!it) return suffixScalars(s, count);
-    int32_t pos = ubrk_last(it);
-    for (std::size_t k = 0; k < count; ++k) {
-        const int32_t prev = ubrk_previous(it);
-        if (prev == UBRK_DONE) return s;
-        pos = prev;
-    }
-    return s.substr(static_cast<std::size_t>(pos));
+    // A character takes a byte at least: that many cover the text.
+    if (count >= s.size()) return s;
+    // Only the characters taken are looked at, from the end.
+    GraphemeWalker walker(s);
+    std::size_t at = s.size();
+    for (; count > 0 && at > 0; --count) at = walker.previous(at);
+    return s.substr(at);
 }
 
 std::string_view dropLastGraphemes(std::string_view s, std::size_t count) {
@@ -595,20 +559,13 @@ std::string_view substringGraphemes(std::string_view s, std::size_t start, std::
 std::vector<std::string_view> graphemes(std::string_view s) {
     std::vector<std::string_view> out;
     if (s.empty()) return out;
-    UBreakIterator* it = graphemeIterator(s);
-    if (!it) {
-        std::size_t i = 0;
-        while (i < s.size()) {
-            const std::size_t start = i;
-            decodeNext(s, i);
-            out.push_back(s.substr(start, i - start));
-        }
-        return out;
-    }
-    int32_t start = ubrk_first(it);
-    for (int32_t next = ubrk_next(it); next != UBRK_DONE; next = ubrk_next(it)) {
-        out.push_back(s.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(next - start)));
-        start = next;
+    // Room for a character per byte, the most there can be (up to a bound).
+    out.reserve(std::min<std::size_t>(s.size(), 4096));
+    GraphemeWalker walker(s);
+    for (std::size_t at = 0; at < s.size();) {
+        const std::size_t after = walker.next(at);
+        out.push_back(s.substr(at, after - at));
+        at = after;
     }
     return out;
 }
@@ -687,7 +644,7 @@ void* GraphemeWalker::iterator() {
     return iterator_;
 }
 
-std::size_t GraphemeWalker::next(std::size_t offset) {
+std::size_t GraphemeWalker::nextAcross(std::size_t offset) {
     const std::size_t n = s_.size();
     if (offset >= n) return n;
     // Two ASCII bytes other than CR LF always have a boundary between them.
@@ -706,7 +663,7 @@ std::size_t GraphemeWalker::next(std::size_t offset) {
     return static_cast<std::size_t>(result);
 }
 
-std::size_t GraphemeWalker::previous(std::size_t offset) {
+std::size_t GraphemeWalker::previousAcross(std::size_t offset) {
     if (offset == 0) return 0;
     if (offset > s_.size()) offset = s_.size();
     if (isASCIIByte(s_[offset - 1])) {

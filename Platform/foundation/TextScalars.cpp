@@ -5,6 +5,8 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,7 +14,9 @@ namespace dravel::platform::text {
 
 // ---- Character sets -------------------------------------------------------
 
-bool contains(CharacterSet set, char32_t c) {
+namespace {
+
+bool containsByDatabase(CharacterSet set, char32_t c) {
     const auto cp = static_cast<UChar32>(c);
     switch (set) {
     case CharacterSet::whitespaces:
@@ -39,6 +43,33 @@ bool contains(CharacterSet set, char32_t c) {
         return (U_GET_GC_MASK(cp) & (U_GC_CC_MASK | U_GC_CF_MASK)) != 0;
     }
     return false;
+}
+
+constexpr unsigned kCharacterSetCount = static_cast<unsigned>(CharacterSet::controlCharacters) + 1;
+
+// The sets each ASCII scalar belongs to, one bit per set, read from the
+// character database once: most text is mostly ASCII, and a table is far
+// cheaper than a lookup in the database.
+const std::array<std::uint16_t, 0x80>& asciiSetMembership() {
+    static_assert(kCharacterSetCount <= 16);
+    static const std::array<std::uint16_t, 0x80> table = [] {
+        std::array<std::uint16_t, 0x80> bits{};
+        for (char32_t c = 0; c < 0x80; ++c) {
+            for (unsigned set = 0; set < kCharacterSetCount; ++set) {
+                if (containsByDatabase(static_cast<CharacterSet>(set), c))
+                    bits[c] = static_cast<std::uint16_t>(bits[c] | (1u << set));
+            }
+        }
+        return bits;
+    }();
+    return table;
+}
+
+}  // namespace
+
+bool contains(CharacterSet set, char32_t c) {
+    if (c < 0x80) return ((asciiSetMembership()[c] >> static_cast<unsigned>(set)) & 1u) != 0;
+    return containsByDatabase(set, c);
 }
 
 bool allScalars(std::string_view s, CharacterSet set) {
@@ -120,9 +151,18 @@ bool isNumericScalar(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
-bool isUppercaseScalar(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0; }
-bool isLowercaseScalar(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) != 0; }
-bool isLetterScalar(char32_t c) { return u_isalpha(static_cast<UChar32>(c)) != 0; }
+bool isUppercaseScalar(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z';
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE) != 0;
+}
+bool isLowercaseScalar(char32_t c) {
+    if (c < 0x80) return c >= 'a' && c <= 'z';
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE) != 0;
+}
+bool isLetterScalar(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return u_isalpha(static_cast<UChar32>(c)) != 0;
+}
 
 bool containsLineBreak(std::string_view s) {
     std::size_t i = 0;

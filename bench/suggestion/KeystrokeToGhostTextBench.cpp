@@ -7,8 +7,8 @@
 // fixed text (the debug forced engine), so the figure is the pipeline's own
 // cost. Time is virtual (a manual clock): debounce windows and poll timers
 // fire as soon as the clock is advanced, so what is measured is the CPU time
-// the pipeline spends, not its waiting. The field holds 8,192 UTF-16 units
-// before the caret. Each iteration presses one key (a letter, then a
+// the pipeline spends, not its waiting. The field holds 8,192 or 32,768
+// UTF-16 units before the caret (focus tracking keeps a window of them). Each iteration presses one key (a letter, then a
 // backspace that takes it back, in turn, so every keystroke asks anew) and
 // advances the clock until the overlay shows the ghost text of a new
 // generation. Counters: `median_ms`, `p99_ms` and `max_ms` of the iterations'
@@ -17,8 +17,8 @@
 // `large_allocs_per_key` those of them at least as large as the field's
 // text, and `field_copies_per_key` the copies of the text the application
 // keeps before the caret (kKeptUnitsBeforeCaret): strings of that length up
-// to twice it. The arguments pick the typing pattern (kTypingPatterns) and
-// whether screen recording is granted: with it, the overlay also measures the
+// to twice it. The arguments pick the typing pattern (kTypingPatterns),
+// whether screen recording is granted and the units before the caret: with it, the overlay also measures the
 // host's baseline from a capture of the caret's line, and the simulated
 // screen draws the field for every capture.
 //
@@ -51,7 +51,8 @@
 #include <string>
 #include <vector>
 
-constexpr std::size_t kUnitsBeforeCaret = 8192;
+// The field's units before the caret in the running case.
+std::atomic<std::size_t> gUnitsBeforeCaret{8192};
 // Focus tracking keeps a window of the field's text around the caret.
 constexpr std::size_t kKeptUnitsBeforeCaret = 4096;
 
@@ -67,7 +68,8 @@ std::atomic<std::size_t> gAllocations{0}, gLargeAllocations{0}, gFieldCopies{0};
 void note(std::size_t size) {
     if (!gCounting.load(std::memory_order_relaxed)) return;
     gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (size >= kUnitsBeforeCaret) gLargeAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (size >= gUnitsBeforeCaret.load(std::memory_order_relaxed))
+        gLargeAllocations.fetch_add(1, std::memory_order_relaxed);
     if (size > kKeptUnitsBeforeCaret && size < 2 * kKeptUnitsBeforeCaret && size % 2 == 1)
         gFieldCopies.fetch_add(1, std::memory_order_relaxed);
 }
@@ -348,7 +350,9 @@ void BM_KeystrokeToGhostText_ForcedEngine(benchmark::State& state) {
     // never captures the caret's line.
     const bool screenRecording = state.range(1) != 0;
     pipeline.capture.accessGranted = screenRecording;
-    if (!pipeline.open(fieldText(pattern, kUnitsBeforeCaret)))
+    const auto unitsBeforeCaret = static_cast<std::size_t>(state.range(2));
+    gUnitsBeforeCaret = unitsBeforeCaret;
+    if (!pipeline.open(fieldText(pattern, unitsBeforeCaret)))
         return state.SkipWithError("the field could not be made");
 
     const auto step = std::chrono::milliseconds(5);
@@ -381,19 +385,22 @@ void BM_KeystrokeToGhostText_ForcedEngine(benchmark::State& state) {
     }
     samples.report(state);
     reportAllocations(state, samples.milliseconds.size());
-    state.counters["units_before_caret"] = static_cast<double>(kUnitsBeforeCaret);
+    state.counters["units_before_caret"] = static_cast<double>(unitsBeforeCaret);
     // Screen captures of the caret's line per keystroke (the calibration's).
     if (!samples.milliseconds.empty())
         state.counters["captures_per_key"] = static_cast<double>(pipeline.capture.imageCaptures - capturesBefore) /
                                              static_cast<double>(samples.milliseconds.size());
     state.SetLabel(std::string(pattern.name) + (screenRecording ? "" : ", no screen recording"));
 }
-// The arguments: the typing pattern, and whether screen recording is granted.
+// The arguments: the typing pattern, whether screen recording is granted,
+// and the units before the caret.
 BENCHMARK(BM_KeystrokeToGhostText_ForcedEngine)
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({0, 0})
-    ->ArgNames({"pattern", "screen"})
+    ->Args({0, 1, 8192})
+    ->Args({1, 1, 8192})
+    ->Args({0, 0, 8192})
+    ->Args({0, 1, 32768})
+    ->Args({1, 1, 32768})
+    ->ArgNames({"pattern", "screen", "units"})
     ->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->MinTime(3.0);
 
@@ -417,7 +424,8 @@ void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
     const TypingPattern& pattern = kTypingPatterns[0];
     state.SetLabel(pattern.name);
     Pipeline pipeline({"Dravel"}, home.environment());
-    if (!pipeline.open(fieldText(pattern, kUnitsBeforeCaret)))
+    gUnitsBeforeCaret = 8192;
+    if (!pipeline.open(fieldText(pattern, gUnitsBeforeCaret)))
         return state.SkipWithError("the field could not be made");
     auto& runtime = pipeline.delegate->environment().runtimeModel();
     auto settled = [&] {

@@ -1,7 +1,10 @@
 #include "Dravel/base/TextHelpers.h"
 
+#include "Platform/foundation/Text.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace dravel {
@@ -67,6 +70,38 @@ TEST(TextHelpersTest, LastLineStartsAfterTheLastBreak) {
         EXPECT_EQ(last, c.last) << c.text;
         // A view of the end of the text itself.
         EXPECT_EQ(last.data() + last.size(), c.text.data() + c.text.size()) << c.text;
+    }
+}
+
+// The scan for the last line break against decoding every scalar from the
+// end, for every end offset (inside multi-byte scalars too).
+TEST(TextHelpersTest, LastLineBreakMatchesAScalarByScalarScan) {
+    auto scalarByScalar = [](std::string_view s, std::size_t end) {
+        std::size_t offset = std::min(end, s.size());
+        while (offset > 0) {
+            std::size_t before = offset;
+            if (platform::text::isLineBreakScalar(platform::text::decodePrevious(s, before))) return before;
+            offset = before;
+        }
+        return std::string_view::npos;
+    };
+    std::string long_;
+    while (long_.size() < 5000) long_ += "The quick brown fox jumps over the lazy dog. ";
+    const std::string texts[] = {
+        "",
+        "no break at all",
+        "one\ntwo\r\nthree\rfour\vfive\fsix",
+        "x\u0085y\u2028z\u2029w",
+        "caf\u00E9\ne\u0301t\u00E9 \U0001F468\u200D\U0001F469",
+        "stray \x85 byte, truncated \xE2\x80 separator, encoded \xE2\x80\xA8 one",
+        "\xC2\x85\xC2",
+        long_,
+        long_ + "\u2028" + long_,
+        "\r\n" + long_,
+    };
+    for (const std::string& s : texts) {
+        for (std::size_t end = 0; end <= s.size() + 1; ++end)
+            ASSERT_EQ(lastLineBreakBefore(s, end), scalarByScalar(s, end)) << s.substr(0, 30) << " / " << end;
     }
 }
 

@@ -1,5 +1,9 @@
 #include "Dravel/prompt/PromptSection.h"
 
+#include "Dravel/base/TextHelpers.h"
+#include "Dravel/prompt/PromptText.h"
+#include "Platform/foundation/Text.h"
+
 #include <gtest/gtest.h>
 
 namespace dravel {
@@ -27,6 +31,45 @@ TEST(PromptSectionTest, TokenEstimateCountsWords) {
                           Case{"", 0}, Case{" ,.;! ", 0}, Case{"ab", 1}, Case{"abcdef", 2}, Case{"abcdefghij", 3},
                           Case{"$5+5=10", 2}})
         EXPECT_EQ(estimatedTokenCount(c.text), c.tokens) << c.text;
+}
+
+// The estimate by the plain computation: the text cut into characters, each
+// judged by the character classes.
+std::int64_t tokensCharacterByCharacter(std::string_view s) {
+    std::int64_t total = 0;
+    std::int64_t wordLength = 0;
+    for (std::string_view ch : platform::text::graphemes(s)) {
+        if (isWhitespaceCharacter(ch) || prompt_text::isPunctuation(ch)) {
+            if (wordLength > 0) total += std::max<std::int64_t>(1, (wordLength + 2) / 4);
+            wordLength = 0;
+        } else {
+            ++wordLength;
+        }
+    }
+    if (wordLength > 0) total += std::max<std::int64_t>(1, (wordLength + 2) / 4);
+    return total;
+}
+
+TEST(PromptSectionTest, TokenEstimateMatchesTheCharacterByCharacterCount) {
+    std::string prose;
+    while (prose.size() < 6000) prose += "The quick brown fox, it's said, jumps over the lazy dog! ";
+    const std::string texts[] = {
+        "",
+        "internationalization",
+        "a,b.c;d-e_f(g)h[i]j{k}l'm\"n",
+        "tabs\tand\r\nbreaks\vand\fmore",
+        "cafe\u0301 e\u0301te\u0301 \u00E9t\u00E9",
+        ",\u0301 .\u0308x -\u0301y",  // marks on punctuation join it
+        "\u2014dash\u2014 \u201Cquoted\u201D \u00ABguillemets\u00BB \u00BFque?",
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467 family \U0001F1E9\U0001F1EA flag",
+        "nbsp\u00A0and\u2028separator\u3000ideographic \u65E5\u672C\u8A9E",
+        "\u0600a prepended, \u0915\u094D\u0937 conjunct",
+        "\xFF" "bad\x80bytes\xE2\x82",
+        prose,
+        prose + "e\u0301",
+    };
+    for (const std::string& s : texts)
+        EXPECT_EQ(estimatedTokenCount(s), tokensCharacterByCharacter(s)) << s.substr(0, 40);
 }
 
 TEST(PromptSectionTest, NothingSurvivesWithoutBudget) {

@@ -1,3 +1,4 @@
+#include "Dravel/base/TextHelpers.h"
 #include "Dravel/prompt/ColorHex.h"
 #include "Dravel/prompt/PromptPatterns.h"
 #include "Dravel/prompt/PromptText.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace dravel {
 namespace {
@@ -41,6 +43,53 @@ TEST(PromptTextTest, WhitespaceWordsKeepPositions) {
     EXPECT_EQ(words[1].data() - text.data(), 4);
     EXPECT_EQ(strings(whitespaceWords("a b  c d", 2)), (std::vector<std::string>{"a", "b", " c d"}));
     EXPECT_EQ(strings(whitespaceWords("\u00E9t\u00E9 caf\u0065\u0301")), (std::vector<std::string>{"\u00E9t\u00E9", "caf\u0065\u0301"}));
+}
+
+// The words by the plain computation: the text cut into characters, runs of
+// those that are not white space gathered.
+std::vector<std::string> wordsCharacterByCharacter(std::string_view s, std::optional<std::size_t> maxSplits) {
+    std::vector<std::string> words;
+    if (s.empty()) return words;
+    if (maxSplits && *maxSplits == 0) return {std::string(s)};
+    std::size_t start = 0;
+    std::size_t at = 0;
+    for (std::string_view ch : platform::text::graphemes(s)) {
+        const std::size_t after = at + ch.size();
+        if (isWhitespaceCharacter(ch)) {
+            const bool appended = at > start;
+            if (appended) words.emplace_back(s.substr(start, at - start));
+            start = after;
+            if (appended && maxSplits && words.size() == *maxSplits) break;
+        }
+        at = after;
+    }
+    if (start < s.size()) words.emplace_back(s.substr(start));
+    return words;
+}
+
+TEST(PromptTextTest, WhitespaceWordsMatchTheCharacterByCharacterSplit) {
+    std::string prose;
+    while (prose.size() < 6000) prose += "The quick brown fox jumps over the lazy dog. ";
+    const std::string texts[] = {
+        "",
+        "   ",
+        "one",
+        " lead  and trail ",
+        "tabs\tand\r\nbreaks\vand\fmore\n",
+        "a \u0301mark after a space, e\u0301te\u0301",
+        "nbsp\u00A0and\u2028separator\u3000ideographic\u0085next",
+        "\U0001F468\u200D\U0001F469 family \U0001F1E9\U0001F1EA",
+        "\xFF" "bad \x80 bytes",
+        prose,
+        prose + "\u0301",
+    };
+    for (const std::string& s : texts) {
+        for (const std::optional<std::size_t> maxSplits : {std::optional<std::size_t>{}, std::optional<std::size_t>{0},
+                                                           std::optional<std::size_t>{1}, std::optional<std::size_t>{3}}) {
+            EXPECT_EQ(strings(whitespaceWords(s, maxSplits)), wordsCharacterByCharacter(s, maxSplits))
+                << s.substr(0, 30) << " / " << (maxSplits ? static_cast<long>(*maxSplits) : -1L);
+        }
+    }
 }
 
 TEST(PromptTextTest, LetterWordsSplitAtCurlyApostrophe) {

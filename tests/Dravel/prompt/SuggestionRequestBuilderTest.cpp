@@ -92,6 +92,51 @@ TEST_F(SuggestionRequestBuilderTest, PrefixLimits) {
     EXPECT_TRUE(result.request.prompt.ends_with("\n\n"));
 }
 
+// The prefix by the plain computation: the piece split into all its words,
+// the last ones kept.
+std::string prefixFromAllWords(std::string_view precedingText, std::int64_t wordLimit, std::int64_t characterLimit) {
+    const std::string_view piece = text::suffixGraphemes(precedingText, static_cast<std::size_t>(characterLimit));
+    const std::vector<std::string_view> words = prompt_text::whitespaceWords(piece);
+    if (static_cast<std::int64_t>(words.size()) <= wordLimit) return std::string(piece);
+    const std::string_view first = words[words.size() - static_cast<std::size_t>(wordLimit)];
+    return std::string(piece.substr(static_cast<std::size_t>(first.data() - piece.data())));
+}
+
+TEST_F(SuggestionRequestBuilderTest, PrefixMatchesTheWholePieceSplitIntoWords) {
+    std::string prose;
+    while (prose.size() < 9000) prose += "The quick brown fox jumps over the lazy dog. ";
+    const std::string texts[] = {
+        "",
+        "   ",
+        "word",
+        "a b c",      // as many words as its bytes allow
+        "a b c d",
+        " a b c d ",
+        "one two three four ",
+        "  leading and trailing  ",
+        "cafe\u0301 na\u0131\u0308ve e\u0301te\u0301",
+        "a \u0301mark after a space",  // the mark joins the space: no word starts there
+        "family \U0001F468\u200D\U0001F469\u200D\U0001F467 emoji\U0001F1E9\U0001F1EA flags",
+        "lines\r\nwith\r\n\r\nbreaks\rand\u2028separators\u00A0nbsp\u3000ideographic",
+        "\u65E5\u672C\u8A9E\u306E\u6587 mixed \u0600with prepended",
+        prose,
+        prose + "e\u0301",
+        "e\u0301" + prose,
+    };
+    const std::pair<std::int64_t, std::int64_t> limits[] = {
+        {1, 14000}, {2, 14000}, {3, 14000}, {4, 14000}, {150, 2500}, {2400, 14000}, {1000, 4000}, {5, 7}, {3, 1}, {100000, 3},
+    };
+    for (const std::string& s : texts) {
+        for (const auto& [words, characters] : limits) {
+            configuration.maxPrefixWords = words;
+            configuration.maxPrefixCharacters = characters;
+            EXPECT_EQ(SuggestionRequest::selectedPrefix(s, configuration, SuggestionEngineKind::llamaOpenSource),
+                      prefixFromAllWords(s, words, characters))
+                << s.substr(0, 40) << " / " << words << " words / " << characters << " characters";
+        }
+    }
+}
+
 TEST_F(SuggestionRequestBuilderTest, PersonaOnlyAfterASignOff) {
     context.precedingText = "Thanks for the help.\nBest regards,\n";
     EXPECT_NE(build().request.prompt.find("Written by Anna.\n"), std::string::npos);

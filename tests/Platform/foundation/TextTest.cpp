@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -579,6 +580,143 @@ TEST(TextRobustnessTest, ArbitraryInputKeepsUnitsConsistent) {
     std::u16string random16;
     for (int i = 0; i < 2000; ++i) random16.push_back(static_cast<char16_t>(0xD7F0 + next() % 0x30));
     EXPECT_EQ(utf16Length(fromUTF16(random16)), random16.size());
+}
+
+}  // namespace
+}  // namespace dravel::platform::text
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+namespace dravel::platform::text {
+namespace {
+
+// The character boundaries of a whole text as ICU's break iterator finds
+// them from its start, the plain computation the text module's shortcuts
+// (ASCII runs, counts that cover the text, walks from the end) must match.
+std::vector<std::size_t> icuGraphemeBoundaries(std::string_view s) {
+    std::vector<std::size_t> out{0};
+    if (s.empty()) return out;
+    UErrorCode status = U_ZERO_ERROR;
+    UText text = UTEXT_INITIALIZER;
+    utext_openUTF8(&text, s.data(), static_cast<int64_t>(s.size()), &status);
+    UBreakIterator* it = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+    ubrk_setUText(it, &text, &status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    ubrk_first(it);
+    for (int32_t at = ubrk_next(it); at != UBRK_DONE; at = ubrk_next(it)) out.push_back(static_cast<std::size_t>(at));
+    ubrk_close(it);
+    utext_close(&text);
+    return out;
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+TEST(TextGraphemeShortcutTest, MatchesTheWholeTextSegmentation) {
+    const std::string prose = repeated("The quick brown fox. ", 250);  // 5,250 bytes
+    const std::string cases[] = {
+        "",
+        "a",
+        "ab\r\ncd\r\n",
+        "\r\n\r\n\r",
+        "\n\r",
+        "e\u0301",
+        "ae\u0301\u0302b",
+        "a" + kFamily + "b",
+        kFamily + kFamily,
+        kFlagDE + kFlagFR + "x" + kFlagDE,
+        "\U0001F1E9x",                    // a lone regional indicator
+        "\u0600a b",                      // a prepended mark joins the ASCII letter after it
+        "a\u200Db",                       // ZWJ joins the letter before it only
+        "x\u0915\u094D\u0937y",           // a Devanagari conjunct between ASCII letters
+        "\xFF" "a\x80" "b\xE2\x82" "c",   // ill-formed bytes between ASCII
+        "\u1100\u1161\u11A8a",            // a Hangul syllable of jamo
+        "tab\tand\u00A0nbsp\u2028next",
+        prose,
+        prose + "e\u0301",                // a mark on the last letter of a long text
+        "e\u0301" + prose,
+        prose.substr(0, 2000) + kFamily + "\r\n" + prose.substr(0, 2000),
+        repeated("\u00E9t\u00E9 ", 900),  // mostly two-byte letters
+    };
+    for (const std::string& s : cases) {
+        SCOPED_TRACE(testing::Message() << "text of " << s.size() << " bytes: " << s.substr(0, 24));
+        const std::vector<std::size_t> boundaries = icuGraphemeBoundaries(s);
+        const std::size_t count = boundaries.size() - 1;
+        const std::set<std::size_t> boundarySet(boundaries.begin(), boundaries.end());
+
+        std::vector<std::string_view> expected;
+        for (std::size_t k = 0; k < count; ++k)
+            expected.push_back(std::string_view(s).substr(boundaries[k], boundaries[k + 1] - boundaries[k]));
+        ASSERT_EQ(graphemes(s), expected);
+        ASSERT_EQ(graphemeCount(s), count);
+
+        // Every count, the text's own length and beyond included.
+        for (std::size_t k = 0; k <= s.size() + 2; k = k < 64 || k + 64 > s.size() ? k + 1 : k + 61) {
+            const std::size_t fromStart = boundaries[std::min(k, count)];
+            const std::size_t fromEnd = boundaries[count - std::min(k, count)];
+            ASSERT_EQ(byteOffsetForGraphemeOffset(s, k), fromStart) << k;
+            ASSERT_EQ(prefixGraphemes(s, k), std::string_view(s).substr(0, fromStart)) << k;
+            ASSERT_EQ(dropFirstGraphemes(s, k), std::string_view(s).substr(fromStart)) << k;
+            ASSERT_EQ(suffixGraphemes(s, k), std::string_view(s).substr(fromEnd)) << k;
+            ASSERT_EQ(dropLastGraphemes(s, k), std::string_view(s).substr(0, fromEnd)) << k;
+        }
+        // Every byte offset, inside characters too.
+        GraphemeWalker walker(s);
+        for (std::size_t b = 0; b <= s.size(); b = b < 64 || b + 64 > s.size() ? b + 1 : b + 61) {
+            const auto whole = std::upper_bound(boundaries.begin(), boundaries.end(), b) - boundaries.begin() - 1;
+            ASSERT_EQ(graphemeOffsetForByteOffset(s, b), static_cast<std::size_t>(whole)) << b;
+            if (boundarySet.contains(b)) {
+                const auto at = static_cast<std::size_t>(whole);
+                ASSERT_EQ(walker.next(b), boundaries[std::min(at + 1, count)]) << b;
+                ASSERT_EQ(walker.previous(b), boundaries[at == 0 ? 0 : at - 1]) << b;
+            }
+        }
+        ASSERT_EQ(lastGrapheme(s), count ? expected.back() : std::string_view());
+        ASSERT_EQ(firstGrapheme(s), count ? expected.front() : std::string_view());
+    }
+}
+
+// The ASCII scalars are answered from a table; it says what the character
+// database says.
+TEST(TextScalarTest, ASCIIAnswersMatchTheCharacterDatabase) {
+    struct SetCase {
+        CharacterSet set;
+        bool (*database)(UChar32);
+    };
+    const SetCase sets[] = {
+        {CharacterSet::whitespaces, [](UChar32 c) { return c == 0x09 || (U_GET_GC_MASK(c) & U_GC_ZS_MASK) != 0; }},
+        {CharacterSet::whitespacesAndNewlines,
+         [](UChar32 c) { return (c >= 0x09 && c <= 0x0D) || c == 0x85 || (U_GET_GC_MASK(c) & U_GC_Z_MASK) != 0; }},
+        {CharacterSet::newlines, [](UChar32 c) { return c >= 0x0A && c <= 0x0D; }},
+        {CharacterSet::letters, [](UChar32 c) { return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK)) != 0; }},
+        {CharacterSet::decimalDigits, [](UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_ND_MASK) != 0; }},
+        {CharacterSet::alphanumerics,
+         [](UChar32 c) { return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0; }},
+        {CharacterSet::punctuationCharacters, [](UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_P_MASK) != 0; }},
+        {CharacterSet::symbols, [](UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_S_MASK) != 0; }},
+        {CharacterSet::uppercaseLetters,
+         [](UChar32 c) { return (U_GET_GC_MASK(c) & (U_GC_LU_MASK | U_GC_LT_MASK)) != 0; }},
+        {CharacterSet::lowercaseLetters, [](UChar32 c) { return (U_GET_GC_MASK(c) & U_GC_LL_MASK) != 0; }},
+        {CharacterSet::controlCharacters,
+         [](UChar32 c) { return (U_GET_GC_MASK(c) & (U_GC_CC_MASK | U_GC_CF_MASK)) != 0; }},
+    };
+    for (UChar32 c = 0; c < 0x80; ++c) {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << c);
+        const auto scalar = static_cast<char32_t>(c);
+        for (const SetCase& set : sets)
+            EXPECT_EQ(contains(set.set, scalar), set.database(c)) << static_cast<int>(set.set);
+        EXPECT_EQ(isWhiteSpaceScalar(scalar), u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0);
+        EXPECT_EQ(isAlphabeticScalar(scalar), u_hasBinaryProperty(c, UCHAR_ALPHABETIC) != 0);
+        EXPECT_EQ(isNumericScalar(scalar), u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE);
+        EXPECT_EQ(isUppercaseScalar(scalar), u_hasBinaryProperty(c, UCHAR_UPPERCASE) != 0);
+        EXPECT_EQ(isLowercaseScalar(scalar), u_hasBinaryProperty(c, UCHAR_LOWERCASE) != 0);
+        EXPECT_EQ(isLetterScalar(scalar), u_isalpha(c) != 0);
+    }
 }
 
 }  // namespace
