@@ -24,7 +24,9 @@ using testing_support::metadataOf;
 class LlamaRuntimeCoreModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        core = std::make_unique<LlamaRuntimeCore>(clock, std::make_unique<DravelInferenceEngine>(2));
+        auto owned = std::make_unique<DravelInferenceEngine>(2);
+        engine = owned.get();
+        core = std::make_unique<LlamaRuntimeCore>(clock, std::move(owned));
         LlamaRuntimeConfiguration configuration;
         configuration.contextWindowTokens = 512;
         configuration.batchSize = 64;
@@ -59,7 +61,15 @@ protected:
         core->discardAutocompleteSequence();
     }
 
+    // Forward passes of one generation.
+    std::int32_t decodesOf(const std::string& text, const LlamaGenerationOptions& o) {
+        const std::int32_t before = engine->decodeCount();
+        EXPECT_TRUE(generate(text, o));
+        return engine->decodeCount() - before;
+    }
+
     platform::ManualClock clock;
+    DravelInferenceEngine* engine = nullptr;
     std::unique_ptr<LlamaRuntimeCore> core;
     const std::string prompt = "The quick brown fox jumps over the lazy dog and";
 };
@@ -75,18 +85,32 @@ TEST_F(LlamaRuntimeCoreModelTest, FixedSeedGivesTheSameOutputAndTheBudgetHolds) 
     EXPECT_LE(std::stoi(metadataOf("Decode end", "tokens_generated")), 6);
 }
 
-TEST_F(LlamaRuntimeCoreModelTest, IdenticalPromptReusesAllButOneTokenAndAChangedFirstByteRebuilds) {
-    ASSERT_TRUE(generate(prompt, options(3)));
-    const auto tokens = core->cachedSequence()->promptTokens.size();
+TEST_F(LlamaRuntimeCoreModelTest, IdenticalPromptDecodesNothingAndAChangedFirstByteRebuilds) {
+    auto o = options(1);
+    o.forceWordContinuation = true;  // no healing: the prompt's end is the row sampled from
+    ASSERT_TRUE(generate(prompt, o));
+    const auto tokens = static_cast<std::int32_t>(core->cachedSequence()->promptTokens.size());
     capturedLogs()->clear();
-    ASSERT_TRUE(generate(prompt, options(3)));
-    EXPECT_EQ(core->lastReusedPromptTokens(), static_cast<std::int32_t>(tokens) - 1);
-    EXPECT_EQ(metadataOf("KV prefix reused", "decoded_delta_tokens"), "1");
+    EXPECT_EQ(decodesOf(prompt, o), 0) << "the kept logits of the prompt's end need no forward pass";
+    EXPECT_EQ(core->lastReusedPromptTokens(), tokens);
+    EXPECT_EQ(metadataOf("KV prefix reused", "decoded_delta_tokens"), "0");
 
     ASSERT_TRUE(generate(prompt + " the", options(3)));
     EXPECT_GT(core->lastReusedPromptTokens(), 0);
     ASSERT_TRUE(generate("the" + prompt.substr(3), options(3)));
     EXPECT_EQ(core->lastReusedPromptTokens(), 0);
+}
+
+// The last word is six byte tokens, each the only piece that fits what is
+// left of the healing prefix, so healing reproduces every one of them.
+TEST_F(LlamaRuntimeCoreModelTest, AHealedTailOfSeveralTokensIsCheckedInOneBatchAndAnUnchangedPromptDecodesNothing) {
+    const std::string healed = "The quick brown fox jumps over the lazy dog.\n\xE9\xBE\x98\xE9\xBE\x98";
+    auto o = options(1);
+    o.temperature = 0;
+    EXPECT_EQ(decodesOf(healed, o), 1) << "the prompt and its six healing tokens in one forward pass";
+    EXPECT_EQ(metadataOf("Decode end", "replay_tokens"), "6");
+    EXPECT_EQ(decodesOf(healed, o), 0) << "every row needed is kept";
+    EXPECT_EQ(metadataOf("Decode end", "replay_tokens"), "6");
 }
 
 // The fixture repeats the prompt's last token; after stray UTF-8 bytes that
