@@ -39,26 +39,32 @@ const std::vector<std::int32_t>& PromptTokenizer::tokenize(std::string_view text
 bool PromptTokenizer::continueFromBoundary(std::string_view text, std::size_t shared,
                                            const InferenceEngine& engine) {
     const std::size_t limit = shared - kMargin;
-    // The last token that ends at or before the limit; a few earlier ones
-    // are tried when the tokenizer cannot start at that end (a SentencePiece
-    // continuation must begin with a space).
+    // The last token that ends at or before the limit where a word ends and
+    // a space follows (where every tokenizer starts a new token); a few
+    // earlier ones are tried when the tokenizer does not start afresh there.
     auto it = std::upper_bound(ends_.begin(), ends_.end(), limit);
     if (it == ends_.begin()) return false;
     auto index = static_cast<std::size_t>(it - ends_.begin()) - 1;
-    for (int attempt = 0; attempt < 8 && index > 0; ++attempt, --index) {
+    for (int attempt = 0; attempt < 32 && index > 0; ++attempt, --index) {
         const std::size_t boundary = ends_[index];
         if (boundary == 0 || boundary >= shared) continue;
         if (index + 1 < ends_.size() && ends_[index + 1] == boundary) continue;  // an empty piece follows
+        const auto before = static_cast<unsigned char>(text[boundary - 1]);
+        if (text[boundary] != ' ' || before == ' ' || before == '\t' || before == '\n' || before == '\r') continue;
         const std::string_view rest = text.substr(boundary);
         std::vector<std::int32_t> continuation = engine.tokenizeContinuation(rest.data(), lengthOf(rest));
         if (continuation.empty()) continue;
         // The previous tokens after the boundary that end well before the
         // change must come out again.
         std::size_t checked = 0;
+        bool reproduced = true;
         for (std::size_t k = index + 1; k < tokens_.size() && ends_[k] + kGuard <= shared; ++k, ++checked) {
-            if (checked >= continuation.size() || continuation[checked] != tokens_[k]) return false;
+            if (checked >= continuation.size() || continuation[checked] != tokens_[k]) {
+                reproduced = false;
+                break;
+            }
         }
-        if (checked == 0) return false;
+        if (!reproduced || checked == 0) continue;
         tokens_.resize(index + 1);
         ends_.resize(index + 1);
         tokens_.insert(tokens_.end(), continuation.begin(), continuation.end());

@@ -113,6 +113,49 @@ TEST_F(LlamaRuntimeCoreModelTest, AHealedTailOfSeveralTokensIsCheckedInOneBatchA
     EXPECT_EQ(metadataOf("Decode end", "replay_tokens"), "6");
 }
 
+// Whatever the cache holds (nothing, the same prompt, a shorter or longer
+// one, a generation stopped after its first text), a prompt generates the
+// same text as from a cold start.
+TEST_F(LlamaRuntimeCoreModelTest, OutputsAreTheSameWithTheCacheColdOrWarm) {
+    const std::vector<std::string> prompts = {prompt,          prompt + " t", prompt + " th", prompt + " th",
+                                              prompt,          prompt + ".",  prompt + " xylophone",
+                                              prompt + " x"};
+    struct Variant {
+        const char* name;
+        bool healing;
+        double temperature;
+    };
+    for (const Variant variant : {Variant{"greedy, healing", true, 0.0}, Variant{"greedy, no healing", false, 0.0},
+                                  Variant{"sampled, healing", true, 0.9}}) {
+        SCOPED_TRACE(variant.name);
+        auto o = options(4);
+        o.temperature = variant.temperature;
+        o.forceWordContinuation = !variant.healing;
+        std::vector<std::string> cold;
+        for (const auto& p : prompts) {
+            discard();
+            auto output = generate(p, o);
+            ASSERT_TRUE(output);
+            cold.push_back(output->text);
+        }
+        for (const bool stopAtFirstText : {false, true}) {
+            discard();
+            for (std::size_t i = 0; i < prompts.size(); ++i) {
+                SCOPED_TRACE(prompts[i] + (stopAtFirstText ? ", after a generation stopped early" : ""));
+                auto warm = generate(prompts[i], o);
+                ASSERT_TRUE(warm);
+                EXPECT_EQ(warm->text, cold[i]);
+                if (stopAtFirstText) {
+                    // Leaves the cache as a keystroke does that comes while the
+                    // first text shows: stopped right after it.
+                    CancellationToken task;
+                    (void)generate(prompts[i], o, Uuid::random(), task, [&](const std::string&) { task.cancel(); });
+                }
+            }
+        }
+    }
+}
+
 // The fixture repeats the prompt's last token; after stray UTF-8 bytes that
 // would be more stray bytes, which no later piece can make readable.
 TEST_F(LlamaRuntimeCoreModelTest, StrayUTF8BytesNeitherHideTheTextNorRunToTheBudget) {
