@@ -35,8 +35,13 @@ constexpr llama_state_seq_flags kCheckpointStateFlags = 3;
 constexpr std::int32_t kPenaltyWindow = 64;
 constexpr llama_seq_id kSequence = 0;
 // Kept logits rows: about this much memory per sequence, within these slots.
-constexpr std::size_t kKeptLogitsBudgetBytes = 8u << 20;
-// Enough for a prompt's end and the longest healed-away tail (16 bytes).
+constexpr std::size_t kKeptLogitsBudgetBytes = 4u << 20;
+// A healed-away tail is at most 16 bytes, so at most 16 tokens; a longer one
+// is checked only that far. A batch asks for the logits of the prompt's end
+// and of each tail token, and the context reserves its output for no more.
+constexpr std::int32_t kMaximumTailTokens = 16;
+constexpr std::uint32_t kMaximumOutputsPerBatch = kMaximumTailTokens + 1;
+// Enough for a prompt's end, the longest tail and the next row.
 constexpr std::size_t kMinimumKeptRows = 18;
 constexpr std::size_t kMaximumKeptRows = 64;
 
@@ -663,6 +668,9 @@ std::int32_t DravelInferenceEngine::loadModel(const char* path, std::int32_t gpu
     contextParams.n_threads_batch = s.threadCount;
     contextParams.offload_kqv = true;
     contextParams.swa_full = true;
+    // Logits for all of a batch would take vocabulary × batch floats of
+    // compute buffer that no decode here ever asks for.
+    contextParams.n_outputs_max = kMaximumOutputsPerBatch;
     s.context = llama_init_from_model(s.model, contextParams);
     if (s.context == nullptr) {
         llama_model_free(s.model);
@@ -798,7 +806,7 @@ std::int32_t DravelInferenceEngine::decodeHealedPrompt(std::int32_t sequenceID, 
     // A model with partial state cannot take tail tokens back out of memory,
     // so it decodes the prompt alone and replays the tail token by token.
     const bool checkpoints = s.usesPartialStateCheckpoints;
-    const std::int32_t tailEnd = checkpoints ? promptEnd : end;
+    const std::int32_t tailEnd = checkpoints ? promptEnd : std::min(end, promptEnd + kMaximumTailTokens);
     if (checkpoints && start > promptEnd) return decode_result::failure;
     // Positions in memory from the prompt's end on are sampled from their kept rows.
     if (start >= promptEnd && sequence->keptRows.keptThrough(promptEnd) < start) return decode_result::failure;
