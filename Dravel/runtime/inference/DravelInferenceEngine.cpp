@@ -99,6 +99,11 @@ struct BatchDeleter {
 struct InferenceSequence {
     std::int32_t id = 0;
     llama_sampler* sampler = nullptr;
+    // Positions that make up the sequence. `tokenHistory` may hold more: a
+    // trim or a tail that was not reproduced sets the positions after it
+    // aside, still in model memory with their kept rows, until the next
+    // decode removes them or a trim takes them back (the next prompt may
+    // well go on with the same tokens).
     std::int32_t positionCount = 0;
     // Set from any thread by `cancelSequence`, read by the decoder without the slot lock.
     std::atomic<bool> cancelled{false};
@@ -397,6 +402,7 @@ struct DravelInferenceEngine::State {
                                     std::int32_t start, std::int32_t firstRowPosition, std::int32_t checkpointAt,
                                     bool ofPrompt) {
         const bool checkpoints = usesPartialStateCheckpoints;
+        if (!dropSetAside(sequence)) return decode_result::failure;
         for (std::int32_t done = 0; done < count;) {
             if (sequence.cancelled.load(std::memory_order_acquire)) return decode_result::cancelled;
             std::int32_t end = std::min(count, done + batchSize);
@@ -433,17 +439,17 @@ struct DravelInferenceEngine::State {
         return decode_result::success;
     }
 
-    // Removes the positions from `keep` on from memory (the tail tokens that
-    // were not reproduced). Caller holds `decodeMutex`.
-    bool forgetFrom(InferenceSequence& sequence, std::int32_t keep) {
-        if (keep >= sequence.positionCount) return true;
-        if (!llama_memory_seq_rm(llama_get_memory(context), kSequence, keep, -1)) {
+    // Removes the positions set aside from model memory, before anything is
+    // decoded after the sequence's end. Caller holds `decodeMutex`.
+    bool dropSetAside(InferenceSequence& sequence) {
+        const auto end = static_cast<std::size_t>(sequence.positionCount);
+        if (sequence.tokenHistory.size() <= end) return true;
+        if (!llama_memory_seq_rm(llama_get_memory(context), kSequence, sequence.positionCount, -1)) {
             sequence.valid = false;
             return false;
         }
-        sequence.positionCount = keep;
-        sequence.tokenHistory.resize(static_cast<std::size_t>(keep));
-        sequence.keptRows.dropAfter(keep);
+        sequence.tokenHistory.resize(end);
+        sequence.keptRows.dropAfter(sequence.positionCount);
         return true;
     }
 
@@ -791,7 +797,7 @@ std::int32_t DravelInferenceEngine::decodeHealedPrompt(std::int32_t sequenceID, 
     if (count < 0 || (count > 0 && tokens == nullptr)) return decode_result::failure;
     InferenceSequence* sequence = s.findSequence(sequenceID);
     if (sequence == nullptr || start < 0 || !sequence->valid || start != sequence->positionCount ||
-        start != static_cast<std::int32_t>(sequence->tokenHistory.size()) || start > INT32_MAX - count) {
+        start > static_cast<std::int32_t>(sequence->tokenHistory.size()) || start > INT32_MAX - count) {
         return decode_result::failure;
     }
     const std::int32_t end = start + count;
@@ -826,7 +832,7 @@ std::int32_t DravelInferenceEngine::decodeHealedPrompt(std::int32_t sequenceID, 
                                     true);
     };
 
-    if (sequence->keptRows.row(promptEnd) == nullptr) {
+    if (start < promptEnd || sequence->keptRows.row(promptEnd) == nullptr) {
         if (const std::int32_t result = decodeRest(promptEnd); result != decode_result::success) return result;
     }
     llama_sampler_reset(sequence->sampler);
@@ -837,8 +843,21 @@ std::int32_t DravelInferenceEngine::decodeHealedPrompt(std::int32_t sequenceID, 
     // Sample from the prompt's end; while the samples reproduce the tail,
     // the row after each tail token is at hand (kept, or from one decode of
     // the whole rest of the tail).
-    for (std::int32_t position = promptEnd;; ++position) {
+    // The kept row of `position`: of the sequence's own positions, or of the
+    // next one set aside when its token is the prompt's (then taken back).
+    const auto rowAt = [&](std::int32_t position) -> const float* {
+        if (position <= sequence->positionCount) return sequence->keptRows.row(position);
+        if (position != sequence->positionCount + 1 ||
+            position > static_cast<std::int32_t>(sequence->tokenHistory.size()) ||
+            sequence->tokenHistory[static_cast<std::size_t>(position - 1)] != tokenAt(position - 1)) {
+            return nullptr;
+        }
         const float* row = sequence->keptRows.row(position);
+        if (row != nullptr) sequence->positionCount = position;
+        return row;
+    };
+    for (std::int32_t position = promptEnd;; ++position) {
+        const float* row = rowAt(position);
         if (row == nullptr) {
             if (const std::int32_t result = decodeRest(position); result != decode_result::success) return result;
             row = sequence->keptRows.row(position);
@@ -851,13 +870,15 @@ std::int32_t DravelInferenceEngine::decodeHealedPrompt(std::int32_t sequenceID, 
             // token the prompt cannot be healed; later the generation ends.
             if (first) return decode_result::failure;
             sequence->decided.push_back({0, 0.0f, false, false, true});
+            sequence->positionCount = std::min(sequence->positionCount, position);
             break;
         }
         const bool reproducesTail = position < tailEnd && sampled.token == tokenAt(position);
         sequence->decided.push_back({sampled.token, sampled.logprob, sampled.argmaxIsEnd, reproducesTail, false});
         if (!reproducesTail) {
-            // Tail tokens after this point were not reproduced.
-            if (!s.forgetFrom(*sequence, position)) return decode_result::failure;
+            // Tail tokens in memory from here on were not reproduced: set
+            // aside (the next prompt may take them back).
+            sequence->positionCount = std::min(sequence->positionCount, position);
             break;
         }
     }
@@ -908,7 +929,7 @@ SampleStep DravelInferenceEngine::sampleNext(std::int32_t sequenceID) {
 
     std::lock_guard decodeLock(s.decodeMutex);
     s.fillBatch(&sequence->lastToken, 1, sequence->positionCount, true);
-    if (!s.decode()) {
+    if (!s.dropSetAside(*sequence) || !s.decode()) {
         sequence->valid = false;
         step.endOfGeneration = true;
         step.failed = true;
@@ -953,27 +974,36 @@ bool DravelInferenceEngine::trimKV(std::int32_t sequenceID, std::int32_t keep) {
     if (!state_ || state_->context == nullptr) return false;
     State& s = *state_;
     InferenceSequence* sequence = s.findSequence(sequenceID);
-    if (sequence == nullptr || !sequence->valid || keep < 0 || keep > sequence->positionCount) return false;
+    // Positions set aside may be taken back; a model with partial state
+    // never sets any aside.
+    const auto inMemory = static_cast<std::int32_t>(sequence == nullptr ? 0 : sequence->tokenHistory.size());
+    if (sequence == nullptr || !sequence->valid || keep < 0 || keep > inMemory) return false;
     llama_memory_t memory = llama_get_memory(s.context);
     if (memory == nullptr) return false;
 
     std::lock_guard decodeLock(s.decodeMutex);
     sequence->restoreReplayedTokens = 0;
     bool ok = false;
+    bool removed = true;
     if (keep == 0) {
         ok = llama_memory_seq_rm(memory, kSequence, -1, -1);
         s.discardCheckpoint(*sequence);
     } else if (keep == sequence->positionCount) {
         ok = true;
+        removed = false;
     } else if (s.usesPartialStateCheckpoints) {
-        ok = s.restoreCheckpoint(*sequence, keep);
+        ok = keep <= sequence->positionCount && s.restoreCheckpoint(*sequence, keep);
     } else {
-        ok = llama_memory_seq_rm(memory, kSequence, keep, -1);
+        // Set aside, not removed: the next decode removes what is not taken back.
+        ok = true;
+        removed = false;
     }
     if (!ok) return false;
     sequence->positionCount = keep;
-    sequence->tokenHistory.resize(static_cast<std::size_t>(keep));
-    sequence->keptRows.dropAfter(keep);
+    if (removed) {
+        sequence->tokenHistory.resize(static_cast<std::size_t>(keep));
+        sequence->keptRows.dropAfter(keep);
+    }
     sequence->decided.clear();
     sequence->decidedNext = 0;
     sequence->hasLastToken = false;
@@ -996,7 +1026,8 @@ std::int32_t DravelInferenceEngine::keptLogitsThrough(std::int32_t sequenceID, s
     if (!state_) return position - 1;
     const InferenceSequence* sequence = state_->findSequence(sequenceID);
     if (sequence == nullptr || !sequence->valid) return position - 1;
-    std::int32_t through = std::min(sequence->keptRows.keptThrough(position), std::max(position - 1, sequence->positionCount));
+    const auto inMemory = static_cast<std::int32_t>(sequence->tokenHistory.size());
+    std::int32_t through = std::min(sequence->keptRows.keptThrough(position), std::max(position - 1, inMemory));
     // A model with partial state decodes no healed-away tail ahead, so rows
     // past the prompt's end are of no use to a prompt that ends at `position`.
     if (state_->usesPartialStateCheckpoints) through = std::min(through, position);

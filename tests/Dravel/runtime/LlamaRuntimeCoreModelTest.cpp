@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -101,6 +102,22 @@ TEST_F(LlamaRuntimeCoreModelTest, IdenticalPromptDecodesNothingAndAChangedFirstB
     EXPECT_EQ(core->lastReusedPromptTokens(), 0);
 }
 
+// A keystroke taken back and typed again: the tokens of the first typing
+// were only set aside, and their logits kept.
+TEST_F(LlamaRuntimeCoreModelTest, AKeystrokeTakenBackAndTypedAgainDecodesNothing) {
+    auto o = options(1);
+    o.forceWordContinuation = true;
+    ASSERT_TRUE(generate(prompt, o));
+    auto typed = generate(prompt + " t", o);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(decodesOf(prompt, o), 0);
+    const std::int32_t before = engine->decodeCount();
+    auto again = generate(prompt + " t", o);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(engine->decodeCount() - before, 0);
+    EXPECT_EQ(again->text, typed->text);
+}
+
 // The last word is six byte tokens, each the only piece that fits what is
 // left of the healing prefix, so healing reproduces every one of them.
 TEST_F(LlamaRuntimeCoreModelTest, AHealedTailOfSeveralTokensIsCheckedInOneBatchAndAnUnchangedPromptDecodesNothing) {
@@ -111,6 +128,21 @@ TEST_F(LlamaRuntimeCoreModelTest, AHealedTailOfSeveralTokensIsCheckedInOneBatchA
     EXPECT_EQ(metadataOf("Decode end", "replay_tokens"), "6");
     EXPECT_EQ(decodesOf(healed, o), 0) << "every row needed is kept";
     EXPECT_EQ(metadataOf("Decode end", "replay_tokens"), "6");
+}
+
+// A longer healed tail is set aside by a prompt whose tail begins with other
+// bytes; none of it may come back as that prompt's.
+TEST_F(LlamaRuntimeCoreModelTest, TokensSetAsideComeBackOnlyWhereTheyAreThePrompts) {
+    const std::string line = "The quick brown fox jumps over the lazy dog.\n";
+    auto o = options(1);
+    o.temperature = 0;
+    ASSERT_TRUE(generate(line + "\xE9\xBE\x98\xE9\xBE\x98", o));
+    const std::string other = line + "\xE3\x90\x80";
+    ASSERT_TRUE(generate(other, o));
+    const auto expected = engine->tokenize(other.data(), static_cast<std::int32_t>(other.size()));
+    const auto inMemory = engine->sequenceTokens(core->cachedSequence()->id);
+    ASSERT_GE(inMemory.size(), expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), inMemory.begin()));
 }
 
 // Whatever the cache holds (nothing, the same prompt, a shorter or longer
