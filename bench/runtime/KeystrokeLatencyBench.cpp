@@ -1,7 +1,10 @@
 // The keystroke case of the local runtime: time to the first partial for a
 // 1,000-token prompt that is already decoded, asked again unchanged (arg 0)
 // and with one typed character appended (arg 1); args 2 and 3 are the same
-// without token healing. Each iteration measures the
+// without token healing. Between two typed iterations the base prompt is
+// asked again (untimed), as a backspace would, so args 1 and 3 type the same
+// character again each time; args 4 (healing) and 5 (none) type another
+// letter every time, one the cache has never seen. Each iteration measures the
 // runtime core and then `llama-server` from the same llama.cpp install,
 // serving the same model with its prompt cache on, pair by pair: counters
 // `ours_ms`, `server_ms` and `ratio` (server / ours; above 1 means ours is
@@ -184,15 +187,25 @@ std::string serverLogPath() {
     return path;
 }
 
-struct Server {
-    dravel::testing::LlamaServerPeer peer{dravel::testing::LlamaServerOptions{
+dravel::testing::LlamaServerOptions serverOptions(bool logBuffers) {
+    dravel::testing::LlamaServerOptions options{
         .modelPath = dravel::fixtures::benchModelPath().string(),
         .threads = benchThreads(),
         .contextTokens = kContext,
         .batchSize = kBatch,
         .parallelSlots = 1,
-        .extraArguments = {"--cache-prompt", "-ngl", "0", "--log-file", serverLogPath()},
-    }};
+        .extraArguments = {"--cache-prompt", "-ngl", "0"},
+    };
+    // The buffer sizes are logged at a verbosity that would also log every
+    // request, so only the server that is measured for memory logs them.
+    if (logBuffers) options.extraArguments.insert(options.extraArguments.end(), {"-lv", "4", "--log-file", serverLogPath()});
+    return options;
+}
+
+struct Server {
+    explicit Server(bool logBuffers = false) : peer(serverOptions(logBuffers)) {}
+
+    dravel::testing::LlamaServerPeer peer;
     int port = peer.port();
 
     // Seconds to the first token: one predicted token, no stream.
@@ -231,18 +244,22 @@ void BM_KeystrokeTimeToFirstPartial(benchmark::State& state) {
         state.SkipWithError("no bench model or llama-server; run `dravel-fixture-model bench`");
         return;
     }
-    const bool typed = state.range(0) % 2 == 1;
+    const auto arg = state.range(0);
+    const bool fresh = arg >= 4;
+    const bool typed = fresh || arg % 2 == 1;
     // Args 2 and 3 repeat 0 and 1 without token healing, to show what the
     // healing replay costs.
-    o->healing = state.range(0) < 2;
+    o->healing = arg < 2 || arg == 4;
     const std::string& base = o->prompt;
-    const std::string next = typed ? base + " t" : base;
+    std::string next = typed ? base + " t" : base;
+    std::int64_t keystroke = 0;
     double oursTotal = 0;
     double serverTotal = 0;
     // Both sides start from the base prompt decoded.
     o->firstPartial(base);
     s->firstToken(base);
     for (auto _ : state) {
+        if (fresh) next.back() = static_cast<char>('a' + keystroke++ % 26);
         const double a = o->firstPartial(next);
         const double b = s->firstToken(next);
         state.SetIterationTime(a);
@@ -263,7 +280,7 @@ void BM_KeystrokeTimeToFirstPartial(benchmark::State& state) {
     state.counters["reused_tokens"] = o->core->lastReusedPromptTokens();
     o->healing = true;
 }
-BENCHMARK(BM_KeystrokeTimeToFirstPartial)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KeystrokeTimeToFirstPartial)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 long statusKilobytesOf(int pid, const char* key) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -327,8 +344,9 @@ void reportSide(benchmark::State& state, const std::string& side, double peakMiB
 // them (its own tables, the server's slots and HTTP, our kept logits).
 void BM_PeakMemoryWithModelLoaded(benchmark::State& state) {
     auto* o = ours();
-    auto* s = server();
-    if (!o || !s) {
+    // A server of its own, fresh, that logs its buffers.
+    auto s = std::make_unique<Server>(true);
+    if (!o || !s->peer.ready()) {
         state.SkipWithError("no bench model or llama-server");
         return;
     }
