@@ -449,7 +449,8 @@ void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
         const auto elapsed = std::chrono::duration<double>(WallClock::now() - started);
         state.SetIterationTime(elapsed.count());
         if (!answered(pipeline, before, true)) {
-            state.SkipWithError("no answer from the local engine within 30 seconds");
+            state.SkipWithError(
+                ("no answer from the local engine within 30 seconds: " + whyNotShown(pipeline, before)).c_str());
             break;
         }
         samples.milliseconds.push_back(elapsed.count() * 1000.0);
