@@ -198,8 +198,7 @@ std::vector<std::int32_t> LlamaRuntimeCore::promptTokens(std::string_view prompt
     return promptTokenizer_.tokenize(promptBytes, *engine_);
 }
 
-const std::vector<std::int32_t>& LlamaRuntimeCore::continuation(const PreparedPrompt& preparation,
-                                                                 std::int32_t from) {
+const std::vector<std::int32_t>& LlamaRuntimeCore::continuation(const PreparedPrompt& preparation, std::int32_t from) {
     const auto& prompt = preparation.promptTokens;
     const auto& tail = preparation.healingTokens;
     const auto n = static_cast<std::int32_t>(prompt.size());
@@ -300,8 +299,8 @@ std::expected<std::int32_t, LlamaRuntimeError> LlamaRuntimeCore::obtainAutocompl
                 logCacheRestoration(id);
                 setUpSequence(id, preparation, options, operationID, task);
                 const auto& rest = continuation(preparation, m);
-                const std::int32_t result = engine_->decodeHealedPrompt(
-                    id, rest.data(), static_cast<std::int32_t>(rest.size()), m, n);
+                const std::int32_t result =
+                    engine_->decodeHealedPrompt(id, rest.data(), static_cast<std::int32_t>(rest.size()), m, n);
                 if (result == decode_result::success) {
                     cachedSequence_ = CachedSequence{id, preparation.promptBytes, preparation.promptTokens,
                                                      preparation.fingerprint};
@@ -332,8 +331,9 @@ std::expected<std::int32_t, LlamaRuntimeError> LlamaRuntimeCore::createAutocompl
     if (id < 0) return std::unexpected(LlamaRuntimeError::generationFailed("Unable to create inference sequence."));
     setUpSequence(id, preparation, options, operationID, task);
     const auto& whole = continuation(preparation, 0);
-    const std::int32_t result = engine_->decodeHealedPrompt(id, whole.data(), static_cast<std::int32_t>(whole.size()),
-                                                            0, static_cast<std::int32_t>(preparation.promptTokens.size()));
+    const std::int32_t result =
+        engine_->decodeHealedPrompt(id, whole.data(), static_cast<std::int32_t>(whole.size()), 0,
+                                    static_cast<std::int32_t>(preparation.promptTokens.size()));
     if (result == decode_result::success) {
         cachedSequence_ = CachedSequence{id, preparation.promptBytes, preparation.promptTokens, preparation.fingerprint};
         return id;

@@ -36,8 +36,7 @@ const std::vector<std::int32_t>& PromptTokenizer::tokenize(std::string_view text
     return tokens_;
 }
 
-bool PromptTokenizer::continueFromBoundary(std::string_view text, std::size_t shared,
-                                           const InferenceEngine& engine) {
+bool PromptTokenizer::continueFromBoundary(std::string_view text, std::size_t shared, const InferenceEngine& engine) {
     const std::size_t limit = shared - kMargin;
     // The last token that ends at or before the limit where a word ends and
     // a space follows (where every tokenizer starts a new token); a few

@@ -171,19 +171,22 @@ struct BufferSizes {
         if (at == std::string::npos) return;
         const double mib = std::atof(line.c_str() + at + std::strlen("buffer size ="));
         const std::string label = line.substr(0, at);
-        if (label.find("REPACK") != std::string::npos) repacked = mib;
-        else if (label.find("Mapped") != std::string::npos || label.find("model") != std::string::npos) mapped = mib;
-        else if (label.find("KV") != std::string::npos) cache = mib;
-        else if (label.find("compute") != std::string::npos) compute = mib;
-        else if (label.find("output") != std::string::npos) output = mib;
+        const auto has = [&label](const char* word) { return label.find(word) != std::string::npos; };
+        double* size = has("REPACK")                   ? &repacked
+                       : has("Mapped") || has("model") ? &mapped
+                       : has("KV")                     ? &cache
+                       : has("compute")                ? &compute
+                       : has("output")                 ? &output
+                                                       : nullptr;
+        if (size != nullptr) *size = mib;
     }
     double total() const { return mapped + repacked + cache + compute + output; }
 };
 
 std::string serverLogPath() {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("dravel-keystroke-bench-server-" + std::to_string(::getpid()) + ".log"))
-            .string();
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("dravel-keystroke-bench-server-" + std::to_string(::getpid()) + ".log"))
+                                        .string();
     return path;
 }
 
@@ -198,7 +201,8 @@ dravel::testing::LlamaServerOptions serverOptions(bool logBuffers) {
     };
     // The buffer sizes are logged at a verbosity that would also log every
     // request, so only the server that is measured for memory logs them.
-    if (logBuffers) options.extraArguments.insert(options.extraArguments.end(), {"-lv", "4", "--log-file", serverLogPath()});
+    if (logBuffers)
+        options.extraArguments.insert(options.extraArguments.end(), {"-lv", "4", "--log-file", serverLogPath()});
     return options;
 }
 
@@ -280,7 +284,11 @@ void BM_KeystrokeTimeToFirstPartial(benchmark::State& state) {
     state.counters["reused_tokens"] = o->core->lastReusedPromptTokens();
     o->healing = true;
 }
-BENCHMARK(BM_KeystrokeTimeToFirstPartial)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KeystrokeTimeToFirstPartial)
+    ->DenseRange(0, 5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 long statusKilobytesOf(int pid, const char* key) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -304,7 +312,8 @@ BufferSizes ourBufferSizes() {
     llama_log_set(captureLlamaLog, nullptr);
     llama_model_params modelParams = llama_model_default_params();
     modelParams.n_gpu_layers = 0;
-    if (llama_model* model = llama_model_load_from_file(dravel::fixtures::benchModelPath().string().c_str(), modelParams)) {
+    if (llama_model* model =
+            llama_model_load_from_file(dravel::fixtures::benchModelPath().string().c_str(), modelParams)) {
         llama_context_params contextParams = llama_context_default_params();
         contextParams.n_ctx = kContext;
         contextParams.n_batch = kBatch;

@@ -123,7 +123,7 @@ struct InferenceSequence {
         std::int32_t token = 0;
         float logprob = 0.0f;
         bool argmaxIsEnd = false;
-        bool inMemory = false;  // decoded with the prompt; not to be decoded again
+        bool inMemory = false;        // decoded with the prompt; not to be decoded again
         bool endsGeneration = false;  // no token could continue the completion prefix
     };
     std::vector<DecidedToken> decided;
@@ -475,7 +475,8 @@ struct DravelInferenceEngine::State {
         }
         if (!prefixEmpty && !applyHealingMask(sequence, masked)) return sampled;
         candidates.resize(static_cast<std::size_t>(vocabularySize));
-        for (llama_token id = 0; id < vocabularySize; ++id) candidates[static_cast<std::size_t>(id)] = {id, masked[id], 0.0f};
+        for (llama_token id = 0; id < vocabularySize; ++id)
+            candidates[static_cast<std::size_t>(id)] = {id, masked[id], 0.0f};
         llama_token_data_array array{candidates.data(), candidates.size(), -1, false};
         llama_sampler_apply(sequence.sampler, &array);
         if (array.selected < 0 || static_cast<std::size_t>(array.selected) >= array.size) return sampled;
@@ -790,8 +791,7 @@ std::int32_t DravelInferenceEngine::decodePrompt(std::int32_t sequenceID, const 
 }
 
 std::int32_t DravelInferenceEngine::decodeHealedPrompt(std::int32_t sequenceID, const std::int32_t* tokens,
-                                                       std::int32_t count, std::int32_t start,
-                                                       std::int32_t promptEnd) {
+                                                       std::int32_t count, std::int32_t start, std::int32_t promptEnd) {
     if (!state_ || state_->model == nullptr || state_->context == nullptr) return decode_result::noModel;
     State& s = *state_;
     if (count < 0 || (count > 0 && tokens == nullptr)) return decode_result::failure;
@@ -818,8 +818,7 @@ std::int32_t DravelInferenceEngine::decodeHealedPrompt(std::int32_t sequenceID, 
     if (start >= promptEnd && sequence->keptRows.keptThrough(promptEnd) < start) return decode_result::failure;
     // The token at `position`, in memory or still to decode.
     const auto tokenAt = [&](std::int32_t position) {
-        return position < start ? sequence->tokenHistory[static_cast<std::size_t>(position)]
-                                : tokens[position - start];
+        return position < start ? sequence->tokenHistory[static_cast<std::size_t>(position)] : tokens[position - start];
     };
     // Decodes whatever of the prompt and its tail is not in memory yet, with
     // a row for every position from `firstRow` on.

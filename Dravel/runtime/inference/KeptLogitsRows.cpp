@@ -42,8 +42,7 @@ bool KeptLogitsRows::store(std::int32_t position, const float* values, bool ofCu
     if (slot == nullptr) return false;
     // A generated row takes a free slot or one of an earlier prompt's rows,
     // never another row of the current prompt.
-    if (!ofCurrentPrompt && slot->position >= 0 && slot->position != position &&
-        slot->promptSerial == promptSerial_) {
+    if (!ofCurrentPrompt && slot->position >= 0 && slot->position != position && slot->promptSerial == promptSerial_) {
         return false;
     }
     slot->values.resize(rowLength_);

@@ -316,9 +316,7 @@ std::int32_t ScriptedInferenceEngine::keptLogitsThrough(std::int32_t, std::int32
     return position - 1;
 }
 
-std::vector<std::int32_t> ScriptedInferenceEngine::tokenizeContinuation(const char*, std::int32_t) const {
-    return {};
-}
+std::vector<std::int32_t> ScriptedInferenceEngine::tokenizeContinuation(const char*, std::int32_t) const { return {}; }
 
 SampleStep ScriptedInferenceEngine::sampleNext(std::int32_t sequenceID) {
     std::function<void(std::int32_t)> hook;

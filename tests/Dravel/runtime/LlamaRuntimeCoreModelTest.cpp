@@ -149,9 +149,8 @@ TEST_F(LlamaRuntimeCoreModelTest, TokensSetAsideComeBackOnlyWhereTheyAreThePromp
 // one, a generation stopped after its first text), a prompt generates the
 // same text as from a cold start.
 TEST_F(LlamaRuntimeCoreModelTest, OutputsAreTheSameWithTheCacheColdOrWarm) {
-    const std::vector<std::string> prompts = {prompt,          prompt + " t", prompt + " th", prompt + " th",
-                                              prompt,          prompt + ".",  prompt + " xylophone",
-                                              prompt + " x"};
+    const std::vector<std::string> prompts = {prompt, prompt + " t", prompt + " th",        prompt + " th",
+                                              prompt, prompt + ".",  prompt + " xylophone", prompt + " x"};
     struct Variant {
         const char* name;
         bool healing;

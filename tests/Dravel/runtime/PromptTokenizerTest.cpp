@@ -12,8 +12,9 @@ namespace {
 
 // Prose with sentences, line breaks, runs of spaces and characters beyond ASCII.
 std::string longProse() {
-    static const std::vector<std::string> words = {"the", "committee", "met", "on", "Tuesday,", "café", "naïve",
-                                                   "budget", "2026", "(travel)", "costs.", "龘龘", "it's", "—"};
+    static const std::vector<std::string> words = {"the",    "committee", "met",    "on",   "Tuesday,",
+                                                   "café",   "naïve",     "budget", "2026", "(travel)",
+                                                   "costs.", "龘龘",      "it's",   "—"};
     std::string out;
     std::uint32_t seed = 12345;
     while (out.size() < 3000) {
@@ -39,7 +40,9 @@ TEST(PromptTokenizerTest, KeystrokesRetokenizeOnlyTheEndAndAgreeWithTheWholeToke
             const auto& tokens = tokenizer.tokenize(text, engine);
             EXPECT_EQ(tokens, engine.tokenize(text.data(), static_cast<std::int32_t>(text.size())))
                 << "after: ..." << text.substr(text.size() - 30);
-            if (expectShort) EXPECT_LT(tokenizer.lastTokenizedBytes(), 400u) << "after: ..." << text.substr(text.size() - 90);
+            if (expectShort) {
+                EXPECT_LT(tokenizer.lastTokenizedBytes(), 400u) << "after: ..." << text.substr(text.size() - 30);
+            }
         };
         check(false);
         for (const std::string typed : {" t", "h", "e", " ", "c", "a", "f", "\xC3\xA9", ",", "\n", " ", " ", "x",
