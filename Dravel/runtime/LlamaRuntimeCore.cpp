@@ -122,6 +122,7 @@ std::expected<PreparedLlamaRuntime, LlamaRuntimeError> LlamaRuntimeCore::prepare
                                   engine_->getThreadCount(), engine_->getGPULayerCount()};
     preparedRuntime_ = prepared;
     loggedTrimRejectionForCurrentModel_ = false;
+    promptTokenizer_.reset();
     log().info("Model loaded", {{"model", resolvedRuntime.modelDisplayName},
                                 {"context_window_tokens", prepared.contextWindowTokens},
                                 {"batch_size", prepared.batchSize},
@@ -167,6 +168,7 @@ void LlamaRuntimeCore::shutdownHoldingLifecycle(std::optional<platform::Duration
         discardAutocompleteSequence();
         engine_->unloadModel();
         preparedRuntime_.reset();
+        promptTokenizer_.reset();
     }
     log().info("Runtime shutdown complete");
     std::lock_guard lock(lifecycleMutex_);
@@ -193,7 +195,20 @@ void LlamaRuntimeCore::endOperation() {
 std::vector<std::int32_t> LlamaRuntimeCore::promptTokens(std::string_view promptBytes) {
     if (promptBytes.empty()) return {};
     if (promptBytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return {};
-    return engine_->tokenize(promptBytes.data(), static_cast<std::int32_t>(promptBytes.size()));
+    return promptTokenizer_.tokenize(promptBytes, *engine_);
+}
+
+const std::vector<std::int32_t>& LlamaRuntimeCore::continuation(const PreparedPrompt& preparation, std::int32_t from) {
+    const auto& prompt = preparation.promptTokens;
+    const auto& tail = preparation.healingTokens;
+    const auto n = static_cast<std::int32_t>(prompt.size());
+    continuation_.clear();
+    if (from < n) continuation_.insert(continuation_.end(), prompt.begin() + from, prompt.end());
+    const std::int32_t skip = std::max<std::int32_t>(0, from - n);
+    if (skip < static_cast<std::int32_t>(tail.size())) {
+        continuation_.insert(continuation_.end(), tail.begin() + skip, tail.end());
+    }
+    return continuation_;
 }
 
 std::expected<LlamaRuntimeCore::PreparedPrompt, LlamaRuntimeError> LlamaRuntimeCore::preparedPrompt(
@@ -217,6 +232,7 @@ std::expected<LlamaRuntimeCore::PreparedPrompt, LlamaRuntimeError> LlamaRuntimeC
         auto healed = TokenHealingBuffer::healPromptTail(prompt, std::move(tokens), options.singleLine, *engine_);
         preparation.promptTokens = std::move(healed.tokens);
         preparation.healingPrefix = std::move(healed.healingPrefix);
+        preparation.healingTokens = std::move(healed.takenBack);
     }
     const std::int64_t keep =
         std::max<std::int64_t>(1, static_cast<std::int64_t>(preparedRuntime_->contextWindowTokens) -
@@ -251,30 +267,46 @@ std::expected<std::int32_t, LlamaRuntimeError> LlamaRuntimeCore::obtainAutocompl
     const PreparedPrompt& preparation, const LlamaGenerationOptions& options, const Uuid& operationID,
     const CancellationToken& task) {
     if (reuseSampling(preparation.fingerprint, options) && cachedSequence_) {
-        const auto& cached = *cachedSequence_;
-        const auto& oldBytes = cached.promptBytes;
+        const std::int32_t id = cachedSequence_->id;
+        const auto& oldBytes = cachedSequence_->promptBytes;
         const auto& newBytes = preparation.promptBytes;
-        auto byteMismatch = std::mismatch(oldBytes.begin(), oldBytes.end(), newBytes.begin(), newBytes.end());
-        const auto sharedBytes = byteMismatch.first - oldBytes.begin();
-        const auto& oldTokens = cached.promptTokens;
-        const auto& newTokens = preparation.promptTokens;
-        const auto n = static_cast<std::int32_t>(newTokens.size());
-        auto tokenMismatch = std::mismatch(oldTokens.begin(), oldTokens.end(), newTokens.begin(), newTokens.end());
-        const auto j = static_cast<std::int32_t>(tokenMismatch.first - oldTokens.begin());
-        const std::int32_t m = std::min(n - 1, j);
-        if (sharedBytes > 0 && n >= 2 && m > 0) {
-            const std::int32_t id = cached.id;
+        const bool firstByteShared = !oldBytes.empty() && !newBytes.empty() && oldBytes.front() == newBytes.front();
+        const auto& promptTokens = preparation.promptTokens;
+        const auto& healingTokens = preparation.healingTokens;
+        const auto n = static_cast<std::int32_t>(promptTokens.size());
+        const auto k = static_cast<std::int32_t>(healingTokens.size());
+        // The tokens actually in memory (the last prompt and what was
+        // generated after it) against this prompt and its healing tokens.
+        const std::span<const std::int32_t> inMemory = engine_->sequenceTokens(id);
+        auto shared = static_cast<std::int32_t>(
+            std::mismatch(inMemory.begin(), inMemory.end(), promptTokens.begin(), promptTokens.end()).first -
+            inMemory.begin());
+        if (shared == n) {
+            const auto rest = inMemory.subspan(static_cast<std::size_t>(n));
+            shared += static_cast<std::int32_t>(
+                std::mismatch(rest.begin(), rest.end(), healingTokens.begin(), healingTokens.end()).first -
+                rest.begin());
+        }
+        // Positions after the prompt's end whose logits are still kept need
+        // no decode; otherwise the last prompt token is decoded again for
+        // fresh logits.
+        const std::int32_t kept = engine_->keptLogitsThrough(id, n);
+        const std::int32_t m = kept >= n ? std::min({shared, n + k, kept}) : std::min(shared, n - 1);
+        if (firstByteShared && n >= 2 && m > 0) {
             if (!engine_->trimKV(id, m)) {
                 logTrimRejectionIfNeeded(m);
             } else {
                 logCacheRestoration(id);
                 setUpSequence(id, preparation, options, operationID, task);
-                std::int32_t result = engine_->decodePrompt(id, newTokens.data() + m, n - m, m);
+                const auto& rest = continuation(preparation, m);
+                const std::int32_t result =
+                    engine_->decodeHealedPrompt(id, rest.data(), static_cast<std::int32_t>(rest.size()), m, n);
                 if (result == decode_result::success) {
                     cachedSequence_ = CachedSequence{id, preparation.promptBytes, preparation.promptTokens,
                                                      preparation.fingerprint};
                     lastReusedPromptTokens_ = m;
-                    log().debug("KV prefix reused", {{"reused_tokens", m}, {"decoded_delta_tokens", n - m}});
+                    log().debug("KV prefix reused",
+                                {{"reused_tokens", m}, {"decoded_delta_tokens", std::max(0, n - m)}});
                     return id;
                 }
                 engine_->destroySequence(id);
@@ -298,8 +330,10 @@ std::expected<std::int32_t, LlamaRuntimeError> LlamaRuntimeCore::createAutocompl
     const std::int32_t id = engine_->createSequence(samplingConfig(options));
     if (id < 0) return std::unexpected(LlamaRuntimeError::generationFailed("Unable to create inference sequence."));
     setUpSequence(id, preparation, options, operationID, task);
-    const std::int32_t result = engine_->decodePrompt(id, preparation.promptTokens.data(),
-                                                      static_cast<std::int32_t>(preparation.promptTokens.size()), 0);
+    const auto& whole = continuation(preparation, 0);
+    const std::int32_t result =
+        engine_->decodeHealedPrompt(id, whole.data(), static_cast<std::int32_t>(whole.size()), 0,
+                                    static_cast<std::int32_t>(preparation.promptTokens.size()));
     if (result == decode_result::success) {
         cachedSequence_ = CachedSequence{id, preparation.promptBytes, preparation.promptTokens, preparation.fingerprint};
         return id;
@@ -351,7 +385,9 @@ std::expected<void, LlamaRuntimeError> LlamaRuntimeCore::prefill(std::string_vie
     auto sequence = obtainAutocompleteSequence(*preparation, options, operationID, task);
     clearAbortTarget();
     if (!sequence) return std::unexpected(sequence.error());
-    const auto count = static_cast<std::int32_t>(preparation->promptTokens.size());
+    // Everything decoded stays (the prompt, and the healing tokens the
+    // engine checked); only the token sampled ahead is dropped.
+    const auto count = static_cast<std::int32_t>(engine_->sequenceTokens(*sequence).size());
     if (!engine_->trimKV(*sequence, count)) {
         discardAutocompleteSequence();
         logTrimRejectionIfNeeded(count);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dravel/runtime/LlamaGenerationOptions.h"
+#include "Dravel/runtime/PromptTokenizer.h"
 #include "Dravel/runtime/RuntimeModelTypes.h"
 #include "Dravel/runtime/inference/InferenceEngine.h"
 
@@ -76,6 +77,9 @@ public:
         std::string promptBytes;
         std::vector<std::int32_t> promptTokens;
         std::string healingPrefix;
+        // The prompt's tokens that the healing prefix was taken from: the
+        // engine checks them against what it samples, all in one batch.
+        std::vector<std::int32_t> healingTokens;
         SamplingFingerprint fingerprint;
     };
 
@@ -173,6 +177,9 @@ private:
                         const platform::CancellationToken& task);
     void clearAbortTarget();
     std::vector<std::int32_t> promptTokens(std::string_view promptBytes);
+    // The prompt's tokens from position `from` on, followed by its healing
+    // tokens, in `continuation_`.
+    const std::vector<std::int32_t>& continuation(const PreparedPrompt& preparation, std::int32_t from);
     void logTrimRejectionIfNeeded(std::int32_t reusableTokenCount);
     void logCacheRestoration(std::int32_t sequenceID);
 
@@ -192,6 +199,8 @@ private:
     std::optional<CachedSequence> cachedSequence_;
     std::int32_t lastReusedPromptTokens_ = 0;
     bool loggedTrimRejectionForCurrentModel_ = false;
+    PromptTokenizer promptTokenizer_;
+    std::vector<std::int32_t> continuation_;
 
     std::mutex abortTargetLock_;
     std::optional<AbortTarget> abortTarget_;

@@ -82,37 +82,38 @@ std::size_t trailingWordLength(std::string_view prompt, std::size_t limit) {
 TokenHealingBuffer::HealedPrompt TokenHealingBuffer::healPromptTail(std::string_view prompt,
                                                                     std::vector<std::int32_t> tokens,
                                                                     bool singleLine, const InferenceEngine& engine) {
-    HealedPrompt result{std::move(tokens), {}};
+    HealedPrompt result{std::move(tokens), {}, {}};
     if (result.tokens.size() < 2) return result;
     const auto qualifies = [&](const std::string& piece) {
         return !piece.empty() && piece.size() <= maximumPrefixBytes && prompt.ends_with(piece) &&
                !(singleLine && holdsCarriageReturnOrLineFeed(piece));
     };
-    std::string healing = engine.tokenPiece(result.tokens.back());
+    // Tokens are taken back by lowering `kept`; they leave the list at the end.
+    std::size_t kept = result.tokens.size();
+    const auto finish = [&result, &kept](std::string healing) {
+        result.takenBack.assign(result.tokens.begin() + static_cast<std::ptrdiff_t>(kept), result.tokens.end());
+        result.tokens.resize(kept);
+        result.healingPrefix = std::move(healing);
+        return std::move(result);
+    };
+    std::string healing = engine.tokenPiece(result.tokens[kept - 1]);
     if (!qualifies(healing)) return result;
-    result.tokens.pop_back();
+    --kept;
 
     const std::string_view last = text::lastGrapheme(prompt);
-    if (!isAlphanumericCharacter(last)) {
-        result.healingPrefix = std::move(healing);
-        return result;
-    }
+    if (!isAlphanumericCharacter(last)) return finish(std::move(healing));
     const std::size_t word = trailingWordLength(prompt, maximumPrefixBytes);
-    if (word > maximumPrefixBytes || healing.size() >= word) {
-        result.healingPrefix = std::move(healing);
-        return result;
-    }
+    if (word > maximumPrefixBytes || healing.size() >= word) return finish(std::move(healing));
     while (healing.size() < word) {
-        if (result.tokens.size() < 2) break;
-        const std::string piece = engine.tokenPiece(result.tokens.back());
+        if (kept < 2) break;
+        const std::string piece = engine.tokenPiece(result.tokens[kept - 1]);
         if (piece.empty()) break;
         std::string candidate = piece + healing;
         if (!qualifies(candidate)) break;
-        result.tokens.pop_back();
+        --kept;
         healing = std::move(candidate);
     }
-    result.healingPrefix = std::move(healing);
-    return result;
+    return finish(std::move(healing));
 }
 
 TokenHealingBuffer::TokenHealingBuffer(std::string healingPrefix) : prefix_(std::move(healingPrefix)) {}

@@ -19,6 +19,7 @@ public:
     struct HealedPrompt {
         std::vector<std::int32_t> tokens;  // the prompt tokens to decode
         std::string healingPrefix;         // the exact tail of the prompt's bytes that was taken back
+        std::vector<std::int32_t> takenBack;  // the tokens it was taken from, in order
     };
 
     // Takes the last token(s) back out of the prompt, growing towards the whole

@@ -1,12 +1,19 @@
 // The keystroke case of the local runtime: time to the first partial for a
 // 1,000-token prompt that is already decoded, asked again unchanged (arg 0)
 // and with one typed character appended (arg 1); args 2 and 3 are the same
-// without token healing. Each iteration measures the
+// without token healing. Between two typed iterations the base prompt is
+// asked again (untimed), as a backspace would, so args 1 and 3 type the same
+// character again each time; args 4 (healing) and 5 (none) type another
+// letter every time, one the cache has never seen. Each iteration measures the
 // runtime core and then `llama-server` from the same llama.cpp install,
 // serving the same model with its prompt cache on, pair by pair: counters
 // `ours_ms`, `server_ms` and `ratio` (server / ours; above 1 means ours is
-// faster). A second benchmark reports the process's peak memory with the
-// model loaded against the model file's size plus the context's cache.
+// faster). A second benchmark compares the peak memory of both processes with
+// the model loaded and the prompt decoded, against what llama.cpp itself
+// must hold: the model file (mapped and read), the weights it repacks for
+// the CPU's kernels, the K/V cache and the compute buffer (sizes from
+// llama.cpp's own log: the server's log file, and a load of our own with
+// the same settings made after our peak was read).
 //
 // The model: $DRAVEL_BENCH_MODEL, else the cached bench fixture (see
 // InferenceThroughputBench.cpp). $DRAVEL_BENCH_THREADS sets the thread count
@@ -151,15 +158,58 @@ std::string jsonEscape(const std::string& s) {
     return out;
 }
 
-struct Server {
-    dravel::testing::LlamaServerPeer peer{dravel::testing::LlamaServerOptions{
+// llama.cpp's buffer sizes in MiB, from its log lines "<buffer> buffer size = <n> MiB".
+struct BufferSizes {
+    double mapped = 0;    // the model file, mapped
+    double repacked = 0;  // weights repacked for the CPU's kernels
+    double cache = 0;     // the K/V cache
+    double compute = 0;   // the compute buffer, and the output buffer
+    double output = 0;
+
+    void read(const std::string& line) {
+        const auto at = line.find("buffer size =");
+        if (at == std::string::npos) return;
+        const double mib = std::atof(line.c_str() + at + std::strlen("buffer size ="));
+        const std::string label = line.substr(0, at);
+        const auto has = [&label](const char* word) { return label.find(word) != std::string::npos; };
+        double* size = has("REPACK")                   ? &repacked
+                       : has("Mapped") || has("model") ? &mapped
+                       : has("KV")                     ? &cache
+                       : has("compute")                ? &compute
+                       : has("output")                 ? &output
+                                                       : nullptr;
+        if (size != nullptr) *size = mib;
+    }
+    double total() const { return mapped + repacked + cache + compute + output; }
+};
+
+std::string serverLogPath() {
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("dravel-keystroke-bench-server-" + std::to_string(::getpid()) + ".log"))
+                                        .string();
+    return path;
+}
+
+dravel::testing::LlamaServerOptions serverOptions(bool logBuffers) {
+    dravel::testing::LlamaServerOptions options{
         .modelPath = dravel::fixtures::benchModelPath().string(),
         .threads = benchThreads(),
         .contextTokens = kContext,
         .batchSize = kBatch,
         .parallelSlots = 1,
         .extraArguments = {"--cache-prompt", "-ngl", "0"},
-    }};
+    };
+    // The buffer sizes are logged at a verbosity that would also log every
+    // request, so only the server that is measured for memory logs them.
+    if (logBuffers)
+        options.extraArguments.insert(options.extraArguments.end(), {"-lv", "4", "--log-file", serverLogPath()});
+    return options;
+}
+
+struct Server {
+    explicit Server(bool logBuffers = false) : peer(serverOptions(logBuffers)) {}
+
+    dravel::testing::LlamaServerPeer peer;
     int port = peer.port();
 
     // Seconds to the first token: one predicted token, no stream.
@@ -198,18 +248,22 @@ void BM_KeystrokeTimeToFirstPartial(benchmark::State& state) {
         state.SkipWithError("no bench model or llama-server; run `dravel-fixture-model bench`");
         return;
     }
-    const bool typed = state.range(0) % 2 == 1;
+    const auto arg = state.range(0);
+    const bool fresh = arg >= 4;
+    const bool typed = fresh || arg % 2 == 1;
     // Args 2 and 3 repeat 0 and 1 without token healing, to show what the
     // healing replay costs.
-    o->healing = state.range(0) < 2;
+    o->healing = arg < 2 || arg == 4;
     const std::string& base = o->prompt;
-    const std::string next = typed ? base + " t" : base;
+    std::string next = typed ? base + " t" : base;
+    std::int64_t keystroke = 0;
     double oursTotal = 0;
     double serverTotal = 0;
     // Both sides start from the base prompt decoded.
     o->firstPartial(base);
     s->firstToken(base);
     for (auto _ : state) {
+        if (fresh) next.back() = static_cast<char>('a' + keystroke++ % 26);
         const double a = o->firstPartial(next);
         const double b = s->firstToken(next);
         state.SetIterationTime(a);
@@ -230,10 +284,14 @@ void BM_KeystrokeTimeToFirstPartial(benchmark::State& state) {
     state.counters["reused_tokens"] = o->core->lastReusedPromptTokens();
     o->healing = true;
 }
-BENCHMARK(BM_KeystrokeTimeToFirstPartial)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KeystrokeTimeToFirstPartial)
+    ->DenseRange(0, 5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
-long statusKilobytes(const char* key) {
-    std::ifstream status("/proc/self/status");
+long statusKilobytesOf(int pid, const char* key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
@@ -241,42 +299,85 @@ long statusKilobytes(const char* key) {
     return 0;
 }
 
-// Peak resident memory with the model loaded and the prompt decoded, against
-// the file size plus the K/V cache of the context (16-bit entries).
-void BM_PeakMemoryWithModelLoaded(benchmark::State& state) {
-    auto* o = ours();
-    if (!o) {
-        state.SkipWithError("no bench model");
-        return;
-    }
-    for (auto _ : state) benchmark::DoNotOptimize(o->firstPartial(o->prompt));
-    const long peakKilobytes = statusKilobytes("VmHWM:");
-    llama_model_params params = llama_model_default_params();
-    params.vocab_only = true;  // the shape only
-    double cacheBytes = 0;
-    if (llama_model* model = llama_model_load_from_file(dravel::fixtures::benchModelPath().string().c_str(), params)) {
-        auto meta = [model](const std::string& key) {
-            char buffer[128] = {};
-            if (llama_model_meta_val_str(model, key.c_str(), buffer, sizeof buffer) < 0) return 0.0;
-            return std::atof(buffer);
-        };
-        char arch[64] = {};
-        llama_model_meta_val_str(model, "general.architecture", arch, sizeof arch);
-        const std::string a = arch;
-        const double layers = meta(a + ".block_count");
-        const double embd = meta(a + ".embedding_length");
-        const double heads = meta(a + ".attention.head_count");
-        double kvHeads = meta(a + ".attention.head_count_kv");
-        if (kvHeads == 0) kvHeads = heads;
-        if (heads > 0) cacheBytes = 2.0 * layers * kContext * (embd / heads * kvHeads) * 2.0;
+BufferSizes capturedSizes;
+
+void captureLlamaLog(ggml_log_level, const char* text, void*) {
+    if (text != nullptr) capturedSizes.read(text);
+}
+
+// Our buffers: the same model and context settings as the engine's, loaded
+// once more with llama.cpp's log on.
+BufferSizes ourBufferSizes() {
+    capturedSizes = {};
+    llama_log_set(captureLlamaLog, nullptr);
+    llama_model_params modelParams = llama_model_default_params();
+    modelParams.n_gpu_layers = 0;
+    if (llama_model* model =
+            llama_model_load_from_file(dravel::fixtures::benchModelPath().string().c_str(), modelParams)) {
+        llama_context_params contextParams = llama_context_default_params();
+        contextParams.n_ctx = kContext;
+        contextParams.n_batch = kBatch;
+        contextParams.n_ubatch = kBatch;
+        contextParams.n_seq_max = 1;
+        contextParams.n_threads = benchThreads();
+        contextParams.n_threads_batch = benchThreads();
+        contextParams.swa_full = true;
+        contextParams.n_outputs_max = 17;  // the engine's: a prompt's end and a healed-away tail
+        if (llama_context* context = llama_init_from_model(model, contextParams)) llama_free(context);
         llama_model_free(model);
     }
-    const double fileBytes = static_cast<double>(std::filesystem::file_size(dravel::fixtures::benchModelPath().string()));
-    state.counters["peak_rss_MiB"] = peakKilobytes / 1024.0;
+    llama_log_set([](ggml_log_level, const char*, void*) {}, nullptr);
+    return capturedSizes;
+}
+
+BufferSizes serverBufferSizes() {
+    BufferSizes sizes;
+    std::ifstream log(serverLogPath());
+    std::string line;
+    while (std::getline(log, line)) sizes.read(line);
+    return sizes;
+}
+
+void reportSide(benchmark::State& state, const std::string& side, double peakMiB, const BufferSizes& sizes) {
+    state.counters[side + "_peak_MiB"] = peakMiB;
+    state.counters[side + "_repacked_MiB"] = sizes.repacked;
+    state.counters[side + "_compute_MiB"] = sizes.compute + sizes.output;
+    state.counters[side + "_llama_MiB"] = sizes.total();
+    state.counters[side + "_beyond_llama_MiB"] = peakMiB - sizes.total();
+}
+
+// Peak resident memory of both sides with the model loaded and the prompt
+// decoded, each against the buffers llama.cpp holds for it: `*_llama_MiB` is
+// the mapped model file, the repacked weights, the K/V cache and the compute
+// and output buffers; `*_beyond_llama_MiB` is what the process holds beyond
+// them (its own tables, the server's slots and HTTP, our kept logits).
+void BM_PeakMemoryWithModelLoaded(benchmark::State& state) {
+    auto* o = ours();
+    // A server of its own, fresh, that logs its buffers.
+    auto s = std::make_unique<Server>(true);
+    if (!o || !s->peer.ready()) {
+        state.SkipWithError("no bench model or llama-server");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(o->firstPartial(o->prompt));
+        benchmark::DoNotOptimize(s->firstToken(o->prompt));
+    }
+    // Our peak before the measuring load below.
+    const double oursPeak = statusKilobytesOf(::getpid(), "VmHWM:") / 1024.0;
+    const double serverPeak = statusKilobytesOf(s->peer.pid(), "VmHWM:") / 1024.0;
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(dravel::fixtures::benchModelPath()));
     state.counters["file_MiB"] = fileBytes / (1024.0 * 1024.0);
-    state.counters["kv_cache_MiB"] = cacheBytes / (1024.0 * 1024.0);
-    state.counters["file_plus_cache_MiB"] = (fileBytes + cacheBytes) / (1024.0 * 1024.0);
+    const BufferSizes ourSizes = ourBufferSizes();
+    state.counters["kv_cache_MiB"] = ourSizes.cache;
+    reportSide(state, "ours", oursPeak, ourSizes);
+    reportSide(state, "server", serverPeak, serverBufferSizes());
 }
 BENCHMARK(BM_PeakMemoryWithModelLoaded)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The server's log file goes with the process.
+const struct RemoveServerLog {
+    ~RemoveServerLog() { std::filesystem::remove(serverLogPath()); }
+} removeServerLog;
 
 }  // namespace

@@ -28,7 +28,10 @@
 // Decoding runs in real time there, so the loop waits for the engine's answer
 // until the ghost text shows or the output is judged and dropped (a model
 // with random weights often writes text the guard refuses); `shown` is the
-// share of keystrokes whose answer was shown.
+// share of keystrokes whose answer was shown, and
+// `engine_first_text_median_ms` the engine's own share of the time (from the
+// request to its first text). On a shared machine, run it with few processors
+// (`taskset -c 0,1`): the engine takes a decoding thread per physical core.
 #include "tests/support/fixtures/BenchModel.h"
 #include "Dravel/app/AppDelegate.h"
 #include "Dravel/base/LoggingConfiguration.h"
@@ -457,13 +460,19 @@ void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
         const auto elapsed = std::chrono::duration<double>(WallClock::now() - started);
         state.SetIterationTime(elapsed.count());
         if (!answered(pipeline, before, true)) {
-            state.SkipWithError("no answer from the local engine within 30 seconds");
+            state.SkipWithError(
+                ("no answer from the local engine within 30 seconds: " + whyNotShown(pipeline, before)).c_str());
             break;
         }
         samples.milliseconds.push_back(elapsed.count() * 1000.0);
         if (pipeline.coordinator().overlayState().isVisible()) ++shown;
     }
     samples.report(state);
+    // The engine's own share: from the request to its first text, the median
+    // of the coordinator's latency tracker (its recent requests).
+    if (const auto firstText =
+            pipeline.coordinator().engineLatency().medianFirstTextMilliseconds(SuggestionEngineKind::llamaOpenSource))
+        state.counters["engine_first_text_median_ms"] = static_cast<double>(*firstText);
     state.counters["shown"] = samples.milliseconds.empty()
                                   ? 0.0
                                   : static_cast<double>(shown) / static_cast<double>(samples.milliseconds.size());

@@ -1,5 +1,6 @@
 #include "Dravel/runtime/inference/DravelInferenceEngine.h"
 
+#include "Dravel/runtime/inference/KeptLogitsRows.h"
 #include "Dravel/runtime/inference/TokenHealingVocabulary.h"
 #include "Dravel/runtime/inference/TokenPrefix.h"
 
@@ -33,6 +34,16 @@ constexpr llama_state_seq_flags kPartialStateFlags = 1;
 constexpr llama_state_seq_flags kCheckpointStateFlags = 3;
 constexpr std::int32_t kPenaltyWindow = 64;
 constexpr llama_seq_id kSequence = 0;
+// Kept logits rows: about this much memory per sequence, within these slots.
+constexpr std::size_t kKeptLogitsBudgetBytes = 4u << 20;
+// A healed-away tail is at most 16 bytes, so at most 16 tokens; a longer one
+// is checked only that far. A batch asks for the logits of the prompt's end
+// and of each tail token, and the context reserves its output for no more.
+constexpr std::int32_t kMaximumTailTokens = 16;
+constexpr std::uint32_t kMaximumOutputsPerBatch = kMaximumTailTokens + 1;
+// Enough for a prompt's end, the longest tail and the next row.
+constexpr std::size_t kMinimumKeptRows = 18;
+constexpr std::size_t kMaximumKeptRows = 64;
 
 void discardLlamaLog(ggml_log_level, const char*, void*) {}
 
@@ -88,6 +99,11 @@ struct BatchDeleter {
 struct InferenceSequence {
     std::int32_t id = 0;
     llama_sampler* sampler = nullptr;
+    // Positions that make up the sequence. `tokenHistory` may hold more: a
+    // trim or a tail that was not reproduced sets the positions after it
+    // aside, still in model memory with their kept rows, until the next
+    // decode removes them or a trim takes them back (the next prompt may
+    // well go on with the same tokens).
     std::int32_t positionCount = 0;
     // Set from any thread by `cancelSequence`, read by the decoder without the slot lock.
     std::atomic<bool> cancelled{false};
@@ -100,14 +116,25 @@ struct InferenceSequence {
     std::int32_t restoreReplayedTokens = 0;
     TokenPrefix completionPrefix;
     bool singleLine = false;
-    std::int32_t pendingToken = 0;
-    bool hasPendingToken = false;
+    // Tokens sampled ahead by the prompt's decode, handed out in order by
+    // `sampleNext` without a decode: the healed-away tail as far as it was
+    // reproduced (already in memory), then the first token after it.
+    struct DecidedToken {
+        std::int32_t token = 0;
+        float logprob = 0.0f;
+        bool argmaxIsEnd = false;
+        bool inMemory = false;        // decoded with the prompt; not to be decoded again
+        bool endsGeneration = false;  // no token could continue the completion prefix
+    };
+    std::vector<DecidedToken> decided;
+    std::size_t decidedNext = 0;
     std::int32_t lastToken = 0;
     bool hasLastToken = false;
     bool forceWordContinuation = false;
     bool computeLogprob = true;
-    float pendingLogprob = 0.0f;
-    bool pendingArgmaxIsEnd = false;
+    KeptLogitsRows keptRows;
+
+    bool hasPendingToken() const { return decidedNext < decided.size(); }
 
     ~InferenceSequence() {
         if (sampler != nullptr) llama_sampler_free(sampler);
@@ -143,6 +170,13 @@ struct DravelInferenceEngine::State {
     std::mutex decodeMutex;
     // One batch of `batchSize` tokens, reused by every decode under `decodeMutex`.
     std::unique_ptr<llama_batch, BatchDeleter> batch;
+    // The row being sampled, with its masks, and the sampler's candidates;
+    // reused by every step under `decodeMutex`.
+    std::vector<float> scratchRow;
+    std::vector<llama_token_data> candidates;
+    // The vocabulary's tokenizer puts a space in front of a text (SentencePiece).
+    bool addsSpacePrefix = false;
+    std::atomic<std::int64_t> decodeCount{0};
 
     InferenceSequence* findSequence(std::int32_t id) const {
         std::lock_guard lock(slotMutex);
@@ -185,6 +219,26 @@ struct DravelInferenceEngine::State {
             n = renderPiece(vocab, token, buffer.data(), static_cast<std::int32_t>(buffer.size()), false);
         }
         buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+
+    std::vector<std::int32_t> tokenizeRaw(const char* text, std::int32_t length, bool addSpecial) const {
+        std::vector<std::int32_t> tokens;
+        std::int64_t capacity = static_cast<std::int64_t>(length) + 8;
+        // The second attempt has the exact size; a third is never needed, the
+        // bound only keeps a misbehaving tokenizer from looping.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            if (capacity > INT32_MAX) return {};
+            tokens.resize(static_cast<std::size_t>(capacity));
+            const std::int32_t n = llama_tokenize(vocab, text, length, tokens.data(),
+                                                  static_cast<std::int32_t>(capacity), addSpecial, false);
+            if (n == INT32_MIN) return {};  // the count does not fit in 32 bits
+            if (n >= 0) {
+                tokens.resize(static_cast<std::size_t>(n));
+                return tokens;
+            }
+            capacity = std::max<std::int64_t>(capacity * 2, -static_cast<std::int64_t>(n));
+        }
+        return {};
     }
 
     void rebuildVocabularyTables() {
@@ -234,6 +288,10 @@ struct DravelInferenceEngine::State {
             }
         }
         healingVocabulary.reset(std::move(healing));
+        // A SentencePiece vocabulary puts a space in front of the text it tokenizes.
+        std::string joined;
+        for (const auto token : tokenizeRaw("a", 1, false)) joined += tokenPieceString(token);
+        addsSpacePrefix = joined == " a";
     }
 
     llama_sampler* buildSamplerChain(const SamplingConfig& config) const {
@@ -323,10 +381,112 @@ struct DravelInferenceEngine::State {
         for (std::int32_t done = 0; done < count;) {
             const std::int32_t end = std::min(count, done + batchSize);
             fillBatch(tokens + done, end - done, start + done, logitsForLast && end == count);
-            if (llama_decode(context, *batch) != 0) return false;
+            if (!decode()) return false;
             done = end;
         }
         return true;
+    }
+
+    bool decode() {
+        decodeCount.fetch_add(1, std::memory_order_relaxed);
+        return llama_decode(context, *batch) == 0;
+    }
+
+    // Decodes tokens[0, count) into the sequence at positions start.. (start
+    // being its position count), in batch-sized chunks, with a logits row for
+    // every position from `firstRowPosition` on (the row of position p comes
+    // from the token at p - 1), each kept. For a model with partial state,
+    // one chunk ends exactly at `checkpointAt`, where the state is saved.
+    // Caller holds `decodeMutex`. One of `decode_result`.
+    std::int32_t decodeIntoSequence(InferenceSequence& sequence, const std::int32_t* tokens, std::int32_t count,
+                                    std::int32_t start, std::int32_t firstRowPosition, std::int32_t checkpointAt,
+                                    bool ofPrompt) {
+        const bool checkpoints = usesPartialStateCheckpoints;
+        if (!dropSetAside(sequence)) return decode_result::failure;
+        for (std::int32_t done = 0; done < count;) {
+            if (sequence.cancelled.load(std::memory_order_acquire)) return decode_result::cancelled;
+            std::int32_t end = std::min(count, done + batchSize);
+            if (checkpoints && start + done < checkpointAt) end = std::min(end, checkpointAt - start);
+            llama_batch& b = *batch;
+            b.n_tokens = end - done;
+            std::int32_t outputs = 0;
+            for (std::int32_t i = 0; i < b.n_tokens; ++i) {
+                const std::int32_t position = start + done + i;
+                b.token[i] = tokens[done + i];
+                b.pos[i] = position;
+                b.n_seq_id[i] = 1;
+                b.seq_id[i][0] = kSequence;
+                b.logits[i] = position + 1 >= firstRowPosition ? 1 : 0;
+                outputs += b.logits[i];
+            }
+            if (!decode()) {
+                sequence.valid = false;
+                return decode_result::failure;
+            }
+            sequence.tokenHistory.insert(sequence.tokenHistory.end(), tokens + done, tokens + end);
+            sequence.positionCount = start + end;
+            if (outputs > 0) {
+                for (std::int32_t i = 0; i < b.n_tokens; ++i) {
+                    if (b.logits[i] == 0) continue;
+                    const float* row = llama_get_logits_ith(context, i);
+                    if (row == nullptr) return decode_result::failure;
+                    sequence.keptRows.store(b.pos[i] + 1, row, ofPrompt);
+                }
+            }
+            if (checkpoints && sequence.positionCount == checkpointAt) saveCheckpoint(sequence);
+            done = end;
+        }
+        return decode_result::success;
+    }
+
+    // Removes the positions set aside from model memory, before anything is
+    // decoded after the sequence's end. Caller holds `decodeMutex`.
+    bool dropSetAside(InferenceSequence& sequence) {
+        const auto end = static_cast<std::size_t>(sequence.positionCount);
+        if (sequence.tokenHistory.size() <= end) return true;
+        if (!llama_memory_seq_rm(llama_get_memory(context), kSequence, sequence.positionCount, -1)) {
+            sequence.valid = false;
+            return false;
+        }
+        sequence.tokenHistory.resize(end);
+        sequence.keptRows.dropAfter(sequence.positionCount);
+        return true;
+    }
+
+    struct Sampled {
+        llama_token token = 0;
+        float logprob = 0.0f;
+        bool argmaxIsEnd = false;
+        bool ok = false;  // false: no token can continue the completion prefix
+    };
+
+    // Samples one token from a kept row, which stays as it is: the masks of
+    // this step go to a copy. The sampler sees the same candidates in the
+    // same order as llama.cpp's own sampling from a context's logits.
+    // Caller holds `decodeMutex`.
+    Sampled sampleFromRow(InferenceSequence& sequence, const float* row, bool firstOfPrompt) {
+        Sampled sampled;
+        scratchRow.assign(row, row + vocabularySize);
+        float* masked = scratchRow.data();
+        const bool prefixEmpty = sequence.completionPrefix.empty();
+        if (firstOfPrompt && prefixEmpty && sequence.forceWordContinuation) {
+            maskWhitespaceLeadingTokens(masked);
+            sequence.forceWordContinuation = false;
+        }
+        if (!prefixEmpty && !applyHealingMask(sequence, masked)) return sampled;
+        candidates.resize(static_cast<std::size_t>(vocabularySize));
+        for (llama_token id = 0; id < vocabularySize; ++id)
+            candidates[static_cast<std::size_t>(id)] = {id, masked[id], 0.0f};
+        llama_token_data_array array{candidates.data(), candidates.size(), -1, false};
+        llama_sampler_apply(sequence.sampler, &array);
+        if (array.selected < 0 || static_cast<std::size_t>(array.selected) >= array.size) return sampled;
+        sampled.token = array.data[array.selected].id;
+        llama_sampler_accept(sequence.sampler, sampled.token);
+        if (!prefixEmpty && !sequence.completionPrefix.consume(tokenPieceString(sampled.token))) return sampled;
+        sampled.logprob = sequence.computeLogprob ? tokenLogprob(masked, sampled.token) : 0.0f;
+        sampled.argmaxIsEnd = prefixEmpty ? argmaxIsEndOfGeneration(masked) : false;
+        sampled.ok = true;
+        return sampled;
     }
 
     void fillBatch(const std::int32_t* tokens, std::int32_t count, std::int32_t start, bool logitsForLast) {
@@ -515,6 +675,9 @@ std::int32_t DravelInferenceEngine::loadModel(const char* path, std::int32_t gpu
     contextParams.n_threads_batch = s.threadCount;
     contextParams.offload_kqv = true;
     contextParams.swa_full = true;
+    // Logits for all of a batch would take vocabulary × batch floats of
+    // compute buffer that no decode here ever asks for.
+    contextParams.n_outputs_max = kMaximumOutputsPerBatch;
     s.context = llama_init_from_model(s.model, contextParams);
     if (s.context == nullptr) {
         llama_model_free(s.model);
@@ -550,6 +713,10 @@ std::int32_t DravelInferenceEngine::createSequence(SamplingConfig config) {
     auto sequence = std::make_unique<InferenceSequence>();
     sequence->id = s.nextSequenceID++;
     sequence->sampler = chain;
+    const auto rowLength = static_cast<std::size_t>(s.vocabularySize);
+    sequence->keptRows = KeptLogitsRows(
+        rowLength, KeptLogitsRows::slotCountFor(rowLength, kKeptLogitsBudgetBytes, kMinimumKeptRows, kMaximumKeptRows));
+    sequence->decided.reserve(kMinimumKeptRows);
     sequence->singleLine = config.singleLine;
     s.slot = std::move(sequence);
     return s.slot->id;
@@ -611,79 +778,109 @@ CacheDiagnostics DravelInferenceEngine::getCacheDiagnostics(std::int32_t sequenc
 }
 
 std::vector<std::int32_t> DravelInferenceEngine::tokenize(const char* text, std::int32_t length) const {
-    std::vector<std::int32_t> tokens;
-    if (length <= 0 || text == nullptr || !state_ || state_->vocab == nullptr) return tokens;
-    const bool addSpecial = llama_vocab_get_add_bos(state_->vocab);
-    std::int64_t capacity = static_cast<std::int64_t>(length) + 8;
-    // The second attempt has the exact size; a third is never needed, the
-    // bound only keeps a misbehaving tokenizer from looping.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        if (capacity > INT32_MAX) return {};
-        tokens.resize(static_cast<std::size_t>(capacity));
-        const std::int32_t n = llama_tokenize(state_->vocab, text, length, tokens.data(),
-                                              static_cast<std::int32_t>(capacity), addSpecial, false);
-        if (n == INT32_MIN) return {};  // the count does not fit in 32 bits
-        if (n >= 0) {
-            tokens.resize(static_cast<std::size_t>(n));
-            return tokens;
-        }
-        capacity = std::max<std::int64_t>(capacity * 2, -static_cast<std::int64_t>(n));
-    }
-    return {};
+    if (length <= 0 || text == nullptr || !state_ || state_->vocab == nullptr) return {};
+    return state_->tokenizeRaw(text, length, llama_vocab_get_add_bos(state_->vocab));
 }
 
 std::int32_t DravelInferenceEngine::decodePrompt(std::int32_t sequenceID, const std::int32_t* tokens,
                                                  std::int32_t count, std::int32_t start) {
     if (!state_ || state_->model == nullptr || state_->context == nullptr) return decode_result::noModel;
-    State& s = *state_;
     if (tokens == nullptr || count <= 0) return decode_result::success;
+    if (start > INT32_MAX - count) return decode_result::failure;
+    return decodeHealedPrompt(sequenceID, tokens, count, start, start + count);
+}
+
+std::int32_t DravelInferenceEngine::decodeHealedPrompt(std::int32_t sequenceID, const std::int32_t* tokens,
+                                                       std::int32_t count, std::int32_t start, std::int32_t promptEnd) {
+    if (!state_ || state_->model == nullptr || state_->context == nullptr) return decode_result::noModel;
+    State& s = *state_;
+    if (count < 0 || (count > 0 && tokens == nullptr)) return decode_result::failure;
     InferenceSequence* sequence = s.findSequence(sequenceID);
     if (sequence == nullptr || start < 0 || !sequence->valid || start != sequence->positionCount ||
-        start != static_cast<std::int32_t>(sequence->tokenHistory.size())) {
+        start > static_cast<std::int32_t>(sequence->tokenHistory.size()) || start > INT32_MAX - count) {
         return decode_result::failure;
     }
+    const std::int32_t end = start + count;
+    if (promptEnd < 1 || promptEnd > end) return decode_result::failure;
     if (sequence->cancelled.load(std::memory_order_acquire)) return decode_result::cancelled;
 
     std::lock_guard decodeLock(s.decodeMutex);
-    const bool checkpoints = s.usesPartialStateCheckpoints;
-    const std::int32_t checkpointAt = std::max(start, start + count - kCheckpointDistance);
-    if (count <= kCheckpointDistance && checkpoints) s.saveCheckpoint(*sequence);
-
-    for (std::int32_t done = 0; done < count;) {
-        if (sequence->cancelled.load(std::memory_order_acquire)) return decode_result::cancelled;
-        std::int32_t end = std::min(count, done + s.batchSize);
-        if (checkpoints && start + done < checkpointAt) end = std::min(end, checkpointAt - start);
-        s.fillBatch(tokens + done, end - done, start + done, end == count);
-        if (llama_decode(s.context, *s.batch) != 0) {
-            sequence->valid = false;
-            return decode_result::failure;
-        }
-        sequence->tokenHistory.insert(sequence->tokenHistory.end(), tokens + done, tokens + end);
-        sequence->positionCount = start + end;
-        if (checkpoints && sequence->positionCount == checkpointAt) s.saveCheckpoint(*sequence);
-        done = end;
-    }
-    sequence->positionCount = start + count;
-    llama_sampler_reset(sequence->sampler);
-    for (auto token : sequence->tokenHistory) llama_sampler_accept(sequence->sampler, token);
-
-    float* row = llama_get_logits_ith(s.context, -1);
-    if (row == nullptr) return decode_result::failure;
-    const bool prefixEmpty = sequence->completionPrefix.empty();
-    if (prefixEmpty && sequence->forceWordContinuation) {
-        s.maskWhitespaceLeadingTokens(row);
-        sequence->forceWordContinuation = false;
-    }
-    if (!prefixEmpty && !s.applyHealingMask(*sequence, row)) return decode_result::failure;
-    const llama_token token = llama_sampler_sample(sequence->sampler, s.context, -1);
-    if (!prefixEmpty && !sequence->completionPrefix.consume(s.tokenPieceString(token))) {
-        return decode_result::failure;
-    }
-    sequence->pendingToken = token;
-    sequence->pendingLogprob = sequence->computeLogprob ? s.tokenLogprob(row, token) : 0.0f;
-    sequence->pendingArgmaxIsEnd = prefixEmpty ? s.argmaxIsEndOfGeneration(row) : false;
-    sequence->hasPendingToken = true;
+    sequence->decided.clear();
+    sequence->decidedNext = 0;
     sequence->hasLastToken = false;
+    sequence->keptRows.beginPrompt(promptEnd, start);
+    // A model with partial state cannot take tail tokens back out of memory,
+    // so it decodes the prompt alone and replays the tail token by token.
+    const bool checkpoints = s.usesPartialStateCheckpoints;
+    const std::int32_t tailEnd = checkpoints ? promptEnd : std::min(end, promptEnd + kMaximumTailTokens);
+    if (checkpoints && start > promptEnd) return decode_result::failure;
+    // Positions in memory from the prompt's end on are sampled from their kept rows.
+    if (start >= promptEnd && sequence->keptRows.keptThrough(promptEnd) < start) return decode_result::failure;
+    // The token at `position`, in memory or still to decode.
+    const auto tokenAt = [&](std::int32_t position) {
+        return position < start ? sequence->tokenHistory[static_cast<std::size_t>(position)] : tokens[position - start];
+    };
+    // Decodes whatever of the prompt and its tail is not in memory yet, with
+    // a row for every position from `firstRow` on.
+    const auto decodeRest = [&](std::int32_t firstRow) {
+        const std::int32_t from = sequence->positionCount;
+        if (from >= tailEnd) return decode_result::failure;  // a row is missing that no decode can give
+        const std::int32_t checkpointAt = std::max(from, promptEnd - kCheckpointDistance);
+        if (checkpoints && promptEnd - from <= kCheckpointDistance) s.saveCheckpoint(*sequence);
+        return s.decodeIntoSequence(*sequence, tokens + (from - start), tailEnd - from, from, firstRow, checkpointAt,
+                                    true);
+    };
+
+    if (start < promptEnd || sequence->keptRows.row(promptEnd) == nullptr) {
+        if (const std::int32_t result = decodeRest(promptEnd); result != decode_result::success) return result;
+    }
+    llama_sampler_reset(sequence->sampler);
+    for (std::int32_t i = 0; i < promptEnd; ++i) {
+        llama_sampler_accept(sequence->sampler, sequence->tokenHistory[static_cast<std::size_t>(i)]);
+    }
+
+    // Sample from the prompt's end; while the samples reproduce the tail,
+    // the row after each tail token is at hand (kept, or from one decode of
+    // the whole rest of the tail).
+    // The kept row of `position`: of the sequence's own positions, or of the
+    // next one set aside when its token is the prompt's (then taken back).
+    const auto rowAt = [&](std::int32_t position) -> const float* {
+        if (position <= sequence->positionCount) return sequence->keptRows.row(position);
+        if (position != sequence->positionCount + 1 ||
+            position > static_cast<std::int32_t>(sequence->tokenHistory.size()) ||
+            sequence->tokenHistory[static_cast<std::size_t>(position - 1)] != tokenAt(position - 1)) {
+            return nullptr;
+        }
+        const float* row = sequence->keptRows.row(position);
+        if (row != nullptr) sequence->positionCount = position;
+        return row;
+    };
+    for (std::int32_t position = promptEnd;; ++position) {
+        const float* row = rowAt(position);
+        if (row == nullptr) {
+            if (const std::int32_t result = decodeRest(position); result != decode_result::success) return result;
+            row = sequence->keptRows.row(position);
+            if (row == nullptr) return decode_result::failure;
+        }
+        const bool first = position == promptEnd;
+        const State::Sampled sampled = s.sampleFromRow(*sequence, row, first);
+        if (!sampled.ok) {
+            // No token fits the rest of the completion prefix: before any
+            // token the prompt cannot be healed; later the generation ends.
+            if (first) return decode_result::failure;
+            sequence->decided.push_back({0, 0.0f, false, false, true});
+            sequence->positionCount = std::min(sequence->positionCount, position);
+            break;
+        }
+        const bool reproducesTail = position < tailEnd && sampled.token == tokenAt(position);
+        sequence->decided.push_back({sampled.token, sampled.logprob, sampled.argmaxIsEnd, reproducesTail, false});
+        if (!reproducesTail) {
+            // Tail tokens in memory from here on were not reproduced: set
+            // aside (the next prompt may take them back).
+            sequence->positionCount = std::min(sequence->positionCount, position);
+            break;
+        }
+    }
     return decode_result::success;
 }
 
@@ -705,20 +902,23 @@ SampleStep DravelInferenceEngine::sampleNext(std::int32_t sequenceID) {
         step.cancelled = true;
         return step;
     }
-    if (sequence->hasPendingToken) {
-        sequence->hasPendingToken = false;
-        step.token = sequence->pendingToken;
-        step.argmaxIsEndOfGeneration = sequence->pendingArgmaxIsEnd;
-        if (s.isEndToken(sequence->pendingToken)) {
+    if (sequence->hasPendingToken()) {
+        const InferenceSequence::DecidedToken decided = sequence->decided[sequence->decidedNext++];
+        step.token = decided.token;
+        step.argmaxIsEndOfGeneration = decided.argmaxIsEnd;
+        sequence->hasLastToken = false;
+        if (decided.endsGeneration || s.isEndToken(decided.token)) {
             step.endOfGeneration = true;
             return step;
         }
-        s.renderIntoPieceBuffer(*sequence, sequence->pendingToken);
-        sequence->lastToken = sequence->pendingToken;
-        sequence->hasLastToken = true;
+        s.renderIntoPieceBuffer(*sequence, decided.token);
+        if (!decided.inMemory) {
+            sequence->lastToken = decided.token;
+            sequence->hasLastToken = true;
+        }
         step.piece = sequence->pieceBuffer.data();
         step.pieceLength = static_cast<std::int32_t>(sequence->pieceBuffer.size());
-        step.logprob = sequence->pendingLogprob;
+        step.logprob = decided.logprob;
         return step;
     }
     if (!sequence->hasLastToken) {
@@ -728,7 +928,7 @@ SampleStep DravelInferenceEngine::sampleNext(std::int32_t sequenceID) {
 
     std::lock_guard decodeLock(s.decodeMutex);
     s.fillBatch(&sequence->lastToken, 1, sequence->positionCount, true);
-    if (llama_decode(s.context, *s.batch) != 0) {
+    if (!s.dropSetAside(*sequence) || !s.decode()) {
         sequence->valid = false;
         step.endOfGeneration = true;
         step.failed = true;
@@ -736,41 +936,35 @@ SampleStep DravelInferenceEngine::sampleNext(std::int32_t sequenceID) {
     }
     sequence->tokenHistory.push_back(sequence->lastToken);
     sequence->positionCount += 1;
+    sequence->hasLastToken = false;
+    const float* decodedRow = llama_get_logits_ith(s.context, -1);
+    if (decodedRow != nullptr) sequence->keptRows.store(sequence->positionCount, decodedRow, false);
     if (sequence->cancelled.load(std::memory_order_acquire)) {
         // The last token is in memory now; it must never be decoded twice.
-        sequence->hasLastToken = false;
         step.cancelled = true;
         return step;
     }
-    float* row = llama_get_logits_ith(s.context, -1);
-    const bool prefixEmpty = sequence->completionPrefix.empty();
-    if (row == nullptr || (!prefixEmpty && !s.applyHealingMask(*sequence, row))) {
+    if (decodedRow == nullptr) {
         step.endOfGeneration = true;
-        step.failed = row == nullptr;
-        sequence->hasLastToken = false;
+        step.failed = true;
         return step;
     }
-    const llama_token token = llama_sampler_sample(sequence->sampler, s.context, -1);
-    bool argmaxIsEnd = false;
-    if (prefixEmpty) {
-        argmaxIsEnd = s.argmaxIsEndOfGeneration(row);
-    } else if (!sequence->completionPrefix.consume(s.tokenPieceString(token))) {
+    const State::Sampled sampled = s.sampleFromRow(*sequence, decodedRow, false);
+    if (!sampled.ok) {
         step.endOfGeneration = true;
-        sequence->hasLastToken = false;
         return step;
     }
-    step.token = token;
-    step.argmaxIsEndOfGeneration = argmaxIsEnd;
-    if (s.isEndToken(token)) {
+    step.token = sampled.token;
+    step.argmaxIsEndOfGeneration = sampled.argmaxIsEnd;
+    if (s.isEndToken(sampled.token)) {
         step.endOfGeneration = true;
-        sequence->hasLastToken = false;
         return step;
     }
-    s.renderIntoPieceBuffer(*sequence, token);
+    s.renderIntoPieceBuffer(*sequence, sampled.token);
     step.piece = sequence->pieceBuffer.data();
     step.pieceLength = static_cast<std::int32_t>(sequence->pieceBuffer.size());
-    if (sequence->computeLogprob) step.logprob = s.tokenLogprob(row, token);
-    sequence->lastToken = token;
+    step.logprob = sampled.logprob;
+    sequence->lastToken = sampled.token;
     sequence->hasLastToken = true;
     return step;
 }
@@ -779,30 +973,76 @@ bool DravelInferenceEngine::trimKV(std::int32_t sequenceID, std::int32_t keep) {
     if (!state_ || state_->context == nullptr) return false;
     State& s = *state_;
     InferenceSequence* sequence = s.findSequence(sequenceID);
-    if (sequence == nullptr || !sequence->valid || keep < 0 || keep > sequence->positionCount) return false;
+    // Positions set aside may be taken back; a model with partial state
+    // never sets any aside.
+    const auto inMemory = static_cast<std::int32_t>(sequence == nullptr ? 0 : sequence->tokenHistory.size());
+    if (sequence == nullptr || !sequence->valid || keep < 0 || keep > inMemory) return false;
     llama_memory_t memory = llama_get_memory(s.context);
     if (memory == nullptr) return false;
 
     std::lock_guard decodeLock(s.decodeMutex);
     sequence->restoreReplayedTokens = 0;
     bool ok = false;
+    bool removed = true;
     if (keep == 0) {
         ok = llama_memory_seq_rm(memory, kSequence, -1, -1);
         s.discardCheckpoint(*sequence);
     } else if (keep == sequence->positionCount) {
         ok = true;
+        removed = false;
     } else if (s.usesPartialStateCheckpoints) {
-        ok = s.restoreCheckpoint(*sequence, keep);
+        ok = keep <= sequence->positionCount && s.restoreCheckpoint(*sequence, keep);
     } else {
-        ok = llama_memory_seq_rm(memory, kSequence, keep, -1);
+        // Set aside, not removed: the next decode removes what is not taken back.
+        ok = true;
+        removed = false;
     }
     if (!ok) return false;
     sequence->positionCount = keep;
-    sequence->tokenHistory.resize(static_cast<std::size_t>(keep));
-    sequence->hasPendingToken = false;
+    if (removed) {
+        sequence->tokenHistory.resize(static_cast<std::size_t>(keep));
+        sequence->keptRows.dropAfter(keep);
+    }
+    sequence->decided.clear();
+    sequence->decidedNext = 0;
     sequence->hasLastToken = false;
     sequence->cancelled.store(false, std::memory_order_release);
     return true;
+}
+
+std::int32_t DravelInferenceEngine::decodeCount() const {
+    return state_ ? static_cast<std::int32_t>(state_->decodeCount.load(std::memory_order_relaxed)) : 0;
+}
+
+std::span<const std::int32_t> DravelInferenceEngine::sequenceTokens(std::int32_t sequenceID) const {
+    if (!state_) return {};
+    const InferenceSequence* sequence = state_->findSequence(sequenceID);
+    if (sequence == nullptr) return {};
+    return sequence->tokenHistory;
+}
+
+std::int32_t DravelInferenceEngine::keptLogitsThrough(std::int32_t sequenceID, std::int32_t position) const {
+    if (!state_) return position - 1;
+    const InferenceSequence* sequence = state_->findSequence(sequenceID);
+    if (sequence == nullptr || !sequence->valid) return position - 1;
+    const auto inMemory = static_cast<std::int32_t>(sequence->tokenHistory.size());
+    std::int32_t through = std::min(sequence->keptRows.keptThrough(position), std::max(position - 1, inMemory));
+    // A model with partial state decodes no healed-away tail ahead, so rows
+    // past the prompt's end are of no use to a prompt that ends at `position`.
+    if (state_->usesPartialStateCheckpoints) through = std::min(through, position);
+    return through;
+}
+
+std::vector<std::int32_t> DravelInferenceEngine::tokenizeContinuation(const char* text, std::int32_t length) const {
+    if (length <= 0 || text == nullptr || !state_ || state_->vocab == nullptr) return {};
+    if (state_->addsSpacePrefix) {
+        // The tokenizer puts the space back in front that is taken off here.
+        if (text[0] != ' ') return {};
+        ++text;
+        --length;
+        if (length == 0) return {};
+    }
+    return state_->tokenizeRaw(text, length, false);
 }
 
 void DravelInferenceEngine::setCompletionPrefix(std::int32_t sequenceID, const char* bytes, std::int32_t length) {

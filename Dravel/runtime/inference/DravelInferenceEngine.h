@@ -44,6 +44,12 @@ public:
     SampleStep sampleNext(std::int32_t sequenceID) override;
     bool trimKV(std::int32_t sequenceID, std::int32_t keep) override;
 
+    std::int32_t decodeHealedPrompt(std::int32_t sequenceID, const std::int32_t* tokens, std::int32_t count,
+                                    std::int32_t start, std::int32_t promptEnd) override;
+    std::span<const std::int32_t> sequenceTokens(std::int32_t sequenceID) const override;
+    std::int32_t keptLogitsThrough(std::int32_t sequenceID, std::int32_t position) const override;
+    std::vector<std::int32_t> tokenizeContinuation(const char* text, std::int32_t length) const override;
+
     void setCompletionPrefix(std::int32_t sequenceID, const char* bytes, std::int32_t length) override;
     std::string tokenPiece(std::int32_t token) const override;
 
@@ -54,6 +60,8 @@ public:
     bool isBanned(std::int32_t token) const;
     bool isNewlineBanned(std::int32_t token) const;
     bool isWhitespaceLeading(std::int32_t token) const;
+    // llama.cpp decodes (forward passes) run since the engine was made.
+    std::int32_t decodeCount() const;
 
     // The decoding threads a load takes without an override: the physical
     // cores (llama.cpp's choice for its own tools; when the topology is

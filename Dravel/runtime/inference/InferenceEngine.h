@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,31 @@ public:
                                       std::int32_t start) = 0;
     virtual SampleStep sampleNext(std::int32_t sequenceID) = 0;
     virtual bool trimKV(std::int32_t sequenceID, std::int32_t keep) = 0;
+
+    // A prompt whose last tokens are the healed-away tail: the tokens the
+    // completion prefix was taken from. The whole prompt is the sequence's
+    // first `start` tokens in memory followed by tokens[0, count); the tail
+    // begins at position `promptEnd`. The first token is sampled after
+    // position `promptEnd`, from a kept logits row when there is one (then
+    // nothing needs decoding), else from a decode of the missing tokens in
+    // which the tail's tokens get a row each: while the sampled tokens
+    // reproduce the tail, the next rows are ready and no further decode is
+    // needed. Tail tokens that were not reproduced leave memory again.
+    // `count` may be 0 when every row needed is kept. One of `decode_result`.
+    virtual std::int32_t decodeHealedPrompt(std::int32_t sequenceID, const std::int32_t* tokens, std::int32_t count,
+                                            std::int32_t start, std::int32_t promptEnd) = 0;
+    // The tokens in model memory, in position order; empty when no sequence
+    // has the id. Valid until the next call on the engine.
+    virtual std::span<const std::int32_t> sequenceTokens(std::int32_t sequenceID) const = 0;
+    // The engine keeps the logits rows it computed, as far as they stay
+    // valid; the row of position p holds the logits that follow the first p
+    // tokens in memory. Returns the last position q >= `position` such that
+    // a row is kept for every position from `position` to q, or
+    // `position` - 1 when none is kept at `position`.
+    virtual std::int32_t keptLogitsThrough(std::int32_t sequenceID, std::int32_t position) const = 0;
+    // Token ids of a text that continues a tokenized text: no BOS and no
+    // space added in front; empty when the text cannot be tokenized so.
+    virtual std::vector<std::int32_t> tokenizeContinuation(const char* text, std::int32_t length) const = 0;
 
     // Bytes the next sampled tokens must reproduce; absent or shorter than 1 clears it.
     virtual void setCompletionPrefix(std::int32_t sequenceID, const char* bytes, std::int32_t length) = 0;

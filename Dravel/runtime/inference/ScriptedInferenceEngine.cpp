@@ -295,6 +295,29 @@ std::int32_t ScriptedInferenceEngine::decodePrompt(std::int32_t sequenceID, cons
     return record(decode_result::success);
 }
 
+std::int32_t ScriptedInferenceEngine::decodeHealedPrompt(std::int32_t sequenceID, const std::int32_t* tokens,
+                                                         std::int32_t count, std::int32_t start,
+                                                         std::int32_t promptEnd) {
+    if (promptEnd <= start || promptEnd > start + count) {
+        std::lock_guard lock(mutex_);
+        return loaded_ ? decode_result::failure : decode_result::noModel;
+    }
+    return decodePrompt(sequenceID, tokens, promptEnd - start, start);
+}
+
+std::span<const std::int32_t> ScriptedInferenceEngine::sequenceTokens(std::int32_t sequenceID) const {
+    std::lock_guard lock(mutex_);
+    const auto* s = find(sequenceID);
+    if (s == nullptr) return {};
+    return s->tokenHistory;
+}
+
+std::int32_t ScriptedInferenceEngine::keptLogitsThrough(std::int32_t, std::int32_t position) const {
+    return position - 1;
+}
+
+std::vector<std::int32_t> ScriptedInferenceEngine::tokenizeContinuation(const char*, std::int32_t) const { return {}; }
+
 SampleStep ScriptedInferenceEngine::sampleNext(std::int32_t sequenceID) {
     std::function<void(std::int32_t)> hook;
     {

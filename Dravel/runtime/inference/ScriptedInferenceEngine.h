@@ -97,6 +97,14 @@ public:
                               std::int32_t start) override;
     SampleStep sampleNext(std::int32_t sequenceID) override;
     bool trimKV(std::int32_t sequenceID, std::int32_t keep) override;
+    // Keeps no logits rows and decodes no healed-away tail: the prompt alone
+    // is decoded and the tail replayed token by token.
+    std::int32_t decodeHealedPrompt(std::int32_t sequenceID, const std::int32_t* tokens, std::int32_t count,
+                                    std::int32_t start, std::int32_t promptEnd) override;
+    std::span<const std::int32_t> sequenceTokens(std::int32_t sequenceID) const override;
+    std::int32_t keptLogitsThrough(std::int32_t sequenceID, std::int32_t position) const override;
+    // Never: every prompt is tokenized whole.
+    std::vector<std::int32_t> tokenizeContinuation(const char* text, std::int32_t length) const override;
     void setCompletionPrefix(std::int32_t sequenceID, const char* bytes, std::int32_t length) override;
     std::string tokenPiece(std::int32_t token) const override;
 

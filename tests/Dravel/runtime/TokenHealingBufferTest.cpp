@@ -45,6 +45,10 @@ TEST_F(TokenHealingBufferTest, HealPromptTail) {
         const auto healed = TokenHealingBuffer::healPromptTail(c.prompt, c.tokens, c.singleLine, engine);
         EXPECT_EQ(healed.tokens, c.expectedTokens) << c.name;
         EXPECT_EQ(healed.healingPrefix, c.expectedPrefix) << c.name;
+        // The tokens taken back are exactly those after what remains.
+        auto whole = healed.tokens;
+        whole.insert(whole.end(), healed.takenBack.begin(), healed.takenBack.end());
+        EXPECT_EQ(whole, c.tokens) << c.name;
     }
 }
 

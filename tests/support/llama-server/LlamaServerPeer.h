@@ -43,6 +43,8 @@ public:
     // False when the server did not come up; `output()` tells why.
     bool ready() const { return ready_; }
     int port() const { return port_; }
+    // The server's process id (for its memory figures); -1 when it did not start.
+    int pid() const { return pid_; }
     std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
     // The server's last lines of output.
     std::string output() const;
