@@ -205,8 +205,6 @@ private:
     platform::TimerHandle replacementCheckTimer_;
     // Last, so that it ends before the members its callbacks touch.
     platform::Lifetime lifetime_;
-
-    friend struct SuggestionCoordinatorLifecycleProbe;
 };
 
 }  // namespace dravel

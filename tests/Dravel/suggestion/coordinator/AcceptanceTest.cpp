@@ -9,7 +9,7 @@ using Window = PostExhaustionAcceptanceState::Window;
 
 class AcceptanceTest : public ShownSuggestionFixture {
 protected:
-    Window window() const { return h.coordinator->postExhaustionAcceptanceState().window; }
+    Window window() { return h.acceptance().postExhaustionState().window; }
 
     // Accepts "world" and then " again": the window is armed afterwards.
     void acceptBothChunks() {
@@ -74,7 +74,7 @@ TEST_F(AcceptanceTest, TheNextSuggestionTakesAHeldKeyAsItsFirstWord) {
     acceptBothChunks();
     EXPECT_TRUE(h.press(tab()));
     show("Hello world again ", "and more");
-    h.coordinator->flushQueuedPostExhaustionAccept();
+    h.acceptance().flushQueuedPostExhaustionAccept();
     EXPECT_EQ(h.inserter.inserted.back(), "and");
     EXPECT_EQ(window(), Window::closed);
     EXPECT_TRUE(reposter.reposted.empty());
@@ -83,7 +83,7 @@ TEST_F(AcceptanceTest, TheNextSuggestionTakesAHeldKeyAsItsFirstWord) {
 TEST_F(AcceptanceTest, AHeldKeyThatTheNextSuggestionCannotTakeGoesToTheHost) {
     acceptBothChunks();
     EXPECT_TRUE(h.press(tab()));
-    h.coordinator->flushQueuedPostExhaustionAccept();
+    h.acceptance().flushQueuedPostExhaustionAccept();
     EXPECT_EQ(h.inserter.inserted.size(), 2u);
     EXPECT_EQ(reposter.reposted.size(), 1u);
 }
@@ -102,7 +102,7 @@ TEST_F(AcceptanceTest, ADoublePressAcceptsTheRestOnlyWithinTheWindow) {
         h.inserter.inserted.clear();
         useSettings([](SuggestionSettingsSnapshot& s) { s.doubleTapAcceptsEntireSuggestion = true; });
         double now = 100;
-        h.coordinator->setDoubleTapUptimeProvider([&now] { return now; });
+        h.acceptance().setDoubleTapClock([&now] { return now; });
         show("Say ", "one two three");
         hostPublishesInsertions();
         ASSERT_TRUE(h.press(tab()));

@@ -1,4 +1,4 @@
-#include "tests/Dravel/suggestion/coordinator/CoordinatorLifecycleProbe.h"
+#include "tests/Dravel/suggestion/coordinator/CoordinatorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -57,18 +57,18 @@ TEST(SuggestionSchedulingTest, DebounceWindowFollowsTheSelectedEngineAndItsMeasu
         settings.debounceMilliseconds = c.debounceSetting;
         CoordinatorHarness h(settings);
         h.focusOn(makeInput("Hello there "));
-        auto& latency = Probe::engineLatency(*h.coordinator);
+        auto& latency = h.scheduler().engineLatency();
         if (c.lastCompletion) latency.lastCompletionMilliseconds[c.engine] = *c.lastCompletion;
         if (!c.firstTextSamples.empty()) latency.recentFirstTextMilliseconds[c.engine] = c.firstTextSamples;
         coordinatorLogs().clear();
 
-        h.coordinator->scheduleSuggestion(c.elapsed);
+        h.requests().scheduleSuggestion(c.elapsed);
 
         const auto records = stageRecords("debouncing");
         ASSERT_EQ(records.size(), 1u);
         const std::int64_t remaining = std::max<std::int64_t>(0, c.expectedWindow - c.elapsed);
         EXPECT_EQ(records[0].message, debounceMessage(c.expectedWindow, remaining));
-        EXPECT_EQ(metadataValue(records[0], "work_id"), std::to_string(h.coordinator->workController().latestWorkID()));
+        EXPECT_EQ(metadataValue(records[0], "work_id"), std::to_string(h.workController().latestWorkID()));
         EXPECT_EQ(metadataValue(records[0], "request_id"), "req_none");
         EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::debouncing());
     }
@@ -77,10 +77,10 @@ TEST(SuggestionSchedulingTest, DebounceWindowFollowsTheSelectedEngineAndItsMeasu
 TEST(SuggestionSchedulingTest, OnlyTheNewestScheduledWorkRuns) {
     CoordinatorHarness h;
     h.focusOn(makeInput("Hello there "));
-    h.coordinator->scheduleSuggestion(0);
-    const auto first = h.coordinator->workController().latestWorkID();
-    h.coordinator->scheduleSuggestion(0);
-    const auto second = h.coordinator->workController().latestWorkID();
+    h.requests().scheduleSuggestion(0);
+    const auto first = h.workController().latestWorkID();
+    h.requests().scheduleSuggestion(0);
+    const auto second = h.workController().latestWorkID();
     EXPECT_GT(second, first);
 
     // The request's freshness check polls once per run of the work.
@@ -93,8 +93,8 @@ TEST(SuggestionSchedulingTest, OnlyTheNewestScheduledWorkRuns) {
 TEST(SuggestionSchedulingTest, InvalidatedWorkNeverRuns) {
     CoordinatorHarness h;
     h.focusOn(makeInput("Hello there "));
-    h.coordinator->scheduleSuggestion(0);
-    h.coordinator->workController().invalidate();
+    h.requests().scheduleSuggestion(0);
+    h.workController().invalidate();
     h.focus.lastCapture.reset();
     const int refreshesBefore = h.focus.refreshCount;
     h.advance(200ms);
@@ -109,10 +109,10 @@ TEST(SuggestionSchedulingTest, AReasonToDisableSchedulesNothing) {
     h.focusOn(makeInput("Hello there "));
     coordinatorLogs().clear();
 
-    h.coordinator->scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(0);
 
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::disabled("Dravel is temporarily paused."));
-    EXPECT_FALSE(h.coordinator->workController().hasPendingDebounce());
+    EXPECT_FALSE(h.workController().hasPendingDebounce());
     EXPECT_TRUE(stageRecords("debouncing").empty());
     h.advance(200ms);
     EXPECT_TRUE(h.engine.requests.empty());
@@ -121,12 +121,12 @@ TEST(SuggestionSchedulingTest, AReasonToDisableSchedulesNothing) {
 TEST(SuggestionSchedulingTest, SchedulingDropsTheSpeculativeBetAndContinuationWork) {
     CoordinatorHarness h;
     h.focusOn(makeInput("Hello there "));
-    const auto continuationBefore = h.coordinator->continuationWorkController().latestWorkID();
-    h.coordinator->scheduleSuggestion(0);
-    EXPECT_GT(h.coordinator->continuationWorkController().latestWorkID(), continuationBefore);
-    EXPECT_TRUE(h.coordinator->speculativeBet().isIdle());
-    EXPECT_FALSE(h.coordinator->preparedContinuation().has_value());
-    EXPECT_FALSE(h.coordinator->typingPrediction().has_value());
+    const auto continuationBefore = h.workAhead().continuationWorkController().latestWorkID();
+    h.requests().scheduleSuggestion(0);
+    EXPECT_GT(h.workAhead().continuationWorkController().latestWorkID(), continuationBefore);
+    EXPECT_TRUE(h.workAhead().speculativeBet().isIdle());
+    EXPECT_FALSE(h.workAhead().preparedContinuation().has_value());
+    EXPECT_FALSE(h.workAhead().typingPrediction().has_value());
 }
 
 // ---- Latency samples ------------------------------------------------------
