@@ -243,32 +243,32 @@ void SuggestionControllerHost::startHostPublishPoll(bool awaitingContinuation) {
 }
 
 void SuggestionControllerHost::beginTypingPrediction(const FocusedInputContext& context) {
-    c_.workAhead_.beginTypingPrediction(context);
+    c_.workAhead_.typing().beginTypingPrediction(context);
 }
 
 bool SuggestionControllerHost::hasTypingPrediction() const {
-    return c_.workAhead_.typingPrediction().has_value();
+    return c_.workAhead_.typing().typingPrediction().has_value();
 }
 
 void SuggestionControllerHost::clearTypingPrediction() {
-    c_.workAhead_.clearTypingPrediction();
+    c_.workAhead_.typing().clearTypingPrediction();
 }
 
 bool SuggestionControllerHost::typingPredictionCarriesOver(const FocusedInputSnapshot& with) const {
-    return c_.workAhead_.typingPredictionCarriesOver(with);
+    return c_.workAhead_.typing().typingPredictionCarriesOver(with);
 }
 
 bool SuggestionControllerHost::typingPredictionContradicts(const FocusedInputSnapshot& input) const {
-    const auto& prediction = c_.workAhead_.typingPrediction();
+    const auto& prediction = c_.workAhead_.typing().typingPrediction();
     return prediction && !prediction->matches(input);
 }
 
 void SuggestionControllerHost::restartTypingPrediction(const std::string& reason) {
-    c_.workAhead_.restartTypingPrediction(reason);
+    c_.workAhead_.typing().restartTypingPrediction(reason);
 }
 
 bool SuggestionControllerHost::retainTypingPrediction(const std::string& typedText) {
-    return c_.workAhead_.retainTypingPrediction(typedText);
+    return c_.workAhead_.typing().retainTypingPrediction(typedText);
 }
 
 void SuggestionControllerHost::betOn(const FocusedInputContext& expected) {
@@ -286,11 +286,11 @@ std::optional<SuggestionResult> SuggestionControllerHost::rebasedPartial(const S
 }
 
 void SuggestionControllerHost::handlePartialResult(const SuggestionResult& partial, std::uint64_t workID, bool streamsToOverlay) {
-    c_.workAhead_.handlePartialResult(partial, workID, streamsToOverlay);
+    c_.workAhead_.typing().handlePartialResult(partial, workID, streamsToOverlay);
 }
 
 void SuggestionControllerHost::handleFinalResult(const SuggestionResult& result, std::uint64_t workID) {
-    c_.workAhead_.handleFinalResult(result, workID);
+    c_.workAhead_.typing().handleFinalResult(result, workID);
 }
 
 }  // namespace dravel

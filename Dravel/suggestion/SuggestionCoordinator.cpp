@@ -360,7 +360,7 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
         return false;
     }
 
-    if (event.kind == Kind::textMutation && workAhead_.retainTypingPrediction(event.characters)) return false;
+    if (event.kind == Kind::textMutation && workAhead_.typing().retainTypingPrediction(event.characters)) return false;
     handleInputEventWithoutSession(event);
     return false;
 }

@@ -83,8 +83,8 @@ TEST(SpeculativeGenerationTest, PollHandsThePublicationToTheTypingPrediction) {
     h.focusOn(makeInput("Hello wor"));
     h.workController().schedule(60'000, [](std::uint64_t) {});
     const FocusedInputContext context = h.interactionState.contextBuffer().update(makeInput("Hello wor"));
-    h.workAhead().beginTypingPrediction(context);
-    ASSERT_TRUE(h.workAhead().retainTypingPrediction("l"));
+    h.workAhead().typing().beginTypingPrediction(context);
+    ASSERT_TRUE(h.workAhead().typing().retainTypingPrediction("l"));
     const int before = h.focus.refreshCount;
     startPoll(h, false);
     h.advance(100ms);

@@ -126,7 +126,7 @@ TEST(SuggestionSchedulingTest, SchedulingDropsTheSpeculativeBetAndContinuationWo
     EXPECT_GT(h.workAhead().continuationWorkController().latestWorkID(), continuationBefore);
     EXPECT_TRUE(h.workAhead().speculativeBet().isIdle());
     EXPECT_FALSE(h.workAhead().preparedContinuation().has_value());
-    EXPECT_FALSE(h.workAhead().typingPrediction().has_value());
+    EXPECT_FALSE(h.workAhead().typing().typingPrediction().has_value());
 }
 
 // ---- Latency samples ------------------------------------------------------
