@@ -151,19 +151,19 @@ bool SuggestionAcceptanceController::routeAcceptWordKey(bool isAutorepeat, bool 
         return handleAcceptKey(Request{Extent::nextChunk, "Tab"});
     }
 
-    const double uptime = doubleTapClock_ ? doubleTapClock_() : uptimeSeconds();
+    const platform::MonotonicTime now = s_.runLoop.clock().now();
     auto trackedContinuation = [this]() -> const ActiveSuggestionSession* {
         if (!s_.interactionState.tracked) return nullptr;
         const ActiveSuggestionSession& session = s_.interactionState.tracked->session;
         return session.kind.kind == SuggestionKind::Kind::continuation ? &session : nullptr;
     };
     if (const ActiveSuggestionSession* session = trackedContinuation()) {
-        if (doubleTapAcceptanceState_.completesDoubleTap(DoubleTapAcceptanceState::SessionToken::of(*session), uptime))
+        if (doubleTapAcceptanceState_.completesDoubleTap(DoubleTapAcceptanceState::SessionToken::of(*session), now))
             return handleAcceptKey(Request{Extent::entireSuggestion, "double-tap"});
     }
     const bool accepted = handleAcceptKey(Request{Extent::nextChunk, "Tab"});
     if (const ActiveSuggestionSession* session = trackedContinuation(); accepted && session && !session->isExhausted()) {
-        doubleTapAcceptanceState_.recordPress(DoubleTapAcceptanceState::SessionToken::of(*session), uptime);
+        doubleTapAcceptanceState_.recordPress(DoubleTapAcceptanceState::SessionToken::of(*session), now);
         return true;
     }
     doubleTapAcceptanceState_.clear();

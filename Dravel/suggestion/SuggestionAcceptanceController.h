@@ -106,9 +106,6 @@ public:
     // Posts a held accept key to the host when its window closes without a
     // suggestion taking it.
     void setAcceptKeyReposter(AcceptKeyReposting* reposter) { acceptKeyHold_.setReposter(reposter); }
-    // Seconds of system uptime for the double-tap test (the run loop's clock
-    // unless replaced).
-    void setDoubleTapClock(std::function<double()> clock) { doubleTapClock_ = std::move(clock); }
 
     // ---- Keys ------------------------------------------------------------------------
     // Tab (or the configured accept-word key): the next chunk, the rest on a
@@ -192,7 +189,6 @@ private:
     SuggestionSettingsSnapshot settings_;
     AcceptKeyHold acceptKeyHold_;
     DoubleTapAcceptanceState doubleTapAcceptanceState_;
-    std::function<double()> doubleTapClock_;
     // The accept key being handled, so that a press the post-exhaustion
     // window holds can be passed on to the host later.
     const CapturedInputEvent* acceptEventInFlight_ = nullptr;

@@ -28,8 +28,15 @@ using suggestion_text::hasTextPrefix;
 
 namespace {
 
-constexpr auto kFirstHostPublishTick = std::chrono::milliseconds(6);
-constexpr std::int64_t kFirstHostPublishTickMilliseconds = 6;
+using std::chrono::milliseconds;
+
+constexpr platform::Duration kFirstHostPublishTick = milliseconds(6);
+// The poll reads every 8 ms for its first 60 ms, then every 30 ms, and
+// gives up 400 ms after the edit.
+constexpr platform::Duration kFastPollPhase = milliseconds(60);
+constexpr platform::Duration kFastPollInterval = milliseconds(8);
+constexpr platform::Duration kSlowPollInterval = milliseconds(30);
+constexpr platform::Duration kPollLimit = milliseconds(400);
 
 // The field expected after `inserted` is typed at the caret of `snapshot`
 // whose text before the caret reads `base`.
@@ -190,7 +197,7 @@ void SuggestionWorkAhead::startHostPublishPoll(bool awaitingContinuation) {
     firstHostPublishTickTimer_ = s_.runLoop.postAfter(kFirstHostPublishTick,
                        lifetime_, [this, baseline = std::move(baseline), startedAt, generation] {
                            if (generation != hostPublishPollGeneration_) return;
-                           hostPublishPollTick(baseline, startedAt, generation, kFirstHostPublishTickMilliseconds);
+                           hostPublishPollTick(baseline, startedAt, generation, kFirstHostPublishTick);
                        });
 }
 
@@ -198,7 +205,7 @@ void SuggestionWorkAhead::stopHostPublishPoll() { hostPublishPollGeneration_ += 
 
 void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit,
                                                 platform::MonotonicTime startedAt, std::uint64_t generation,
-                                                std::int64_t elapsedMilliseconds) {
+                                                platform::Duration elapsed) {
     if (generation != hostPublishPollGeneration_) return;
     s_.focusModel.refreshNow();
     if (generation != hostPublishPollGeneration_) return;
@@ -214,11 +221,10 @@ void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit
         return;
     }
 
-    const std::int64_t delay = elapsedMilliseconds < 60 ? 8 : 30;
-    if (elapsedMilliseconds + delay < 400) {
+    const platform::Duration delay = elapsed < kFastPollPhase ? kFastPollInterval : kSlowPollInterval;
+    if (elapsed + delay < kPollLimit) {
         hostPublishPollTimer_ = s_.runLoop.postAfter(
-            std::chrono::milliseconds(delay),
-            lifetime_, [this, preEdit, startedAt, generation, next = elapsedMilliseconds + delay] {
+            delay, lifetime_, [this, preEdit, startedAt, generation, next = elapsed + delay] {
                 hostPublishPollTick(preEdit, startedAt, generation, next);
             });
         return;

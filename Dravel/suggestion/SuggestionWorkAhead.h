@@ -143,7 +143,7 @@ public:
     // ---- Host-publication poll -----------------------------------------------------------------
     void startHostPublishPoll(bool awaitingContinuation);
     void hostPublishPollTick(const HostPublishBaseline& preEdit, platform::MonotonicTime startedAt,
-                             std::uint64_t generation, std::int64_t elapsedMilliseconds);
+                             std::uint64_t generation, platform::Duration elapsed);
     std::uint64_t hostPublishPollGeneration() const { return hostPublishPollGeneration_; }
     // A running poll stops.
     void stopHostPublishPoll();

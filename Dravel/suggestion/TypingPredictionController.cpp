@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <utility>
 
 namespace dravel {
@@ -21,11 +20,6 @@ constexpr std::string_view kPathLeftReason = "The focused text changed before pr
 
 constexpr std::chrono::milliseconds kDeliveryRecheckInterval{20};
 
-platform::Duration secondsToDuration(double seconds) {
-    if (!(seconds > 0)) return platform::Duration::zero();
-    return std::chrono::ceil<platform::Duration>(std::chrono::duration<double>(seconds));
-}
-
 }  // namespace
 
 TypingPredictionController::TypingPredictionController(Services services, const WorkAheadPolicy& policy,
@@ -34,9 +28,7 @@ TypingPredictionController::TypingPredictionController(Services services, const 
 
 TypingPredictionController::~TypingPredictionController() { lifetime_.invalidate(); }
 
-double TypingPredictionController::uptimeSeconds() const {
-    return std::chrono::duration<double>(s_.runLoop.clock().now().time_since_epoch()).count();
-}
+platform::MonotonicTime TypingPredictionController::now() const { return s_.runLoop.clock().now(); }
 
 void TypingPredictionController::beginTypingPrediction(const FocusedInputContext& context) {
     clearTypingPrediction();
@@ -57,7 +49,7 @@ bool TypingPredictionController::retainTypingPrediction(const std::string& typed
     if (!typingPrediction_) return false;
     const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
     if (!focused) return false;
-    if (!typingPrediction_->appendTypedText(typedText, *focused, uptimeSeconds())) return false;
+    if (!typingPrediction_->appendTypedText(typedText, *focused, now())) return false;
     const std::uint64_t generation = typingPrediction_->context.generation;
     host_.forgetStreamedPresentation();
     scheduleTypingPredictionExpiry();
@@ -179,10 +171,10 @@ void TypingPredictionController::scheduleTypingPredictionExpiry() {
     if (!typingPrediction_) return;
     const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
     if (!focused) return;
-    const std::optional<double> deadline = typingPrediction_->deadline(*focused);
+    const std::optional<platform::MonotonicTime> deadline = typingPrediction_->deadline(*focused);
     if (!deadline) return;
     const std::uint64_t workID = s_.scheduler.latestWorkID();
-    typingPredictionExpiry_ = s_.runLoop.postAfter(secondsToDuration(*deadline - uptimeSeconds()),
+    typingPredictionExpiry_ = s_.runLoop.postAfter(std::max(platform::Duration::zero(), *deadline - now()),
                                                  lifetime_, [this, workID] { expireTypingPrediction(workID); });
 }
 
@@ -195,8 +187,8 @@ void TypingPredictionController::expireTypingPrediction(std::uint64_t workID) {
         restartTypingPrediction("Host publication diverged from the predicted edit.");
         return;
     }
-    const std::optional<double> deadline = typingPrediction_->deadline(*focused);
-    if (deadline && uptimeSeconds() >= *deadline) {
+    const std::optional<platform::MonotonicTime> deadline = typingPrediction_->deadline(*focused);
+    if (deadline && now() >= *deadline) {
         restartTypingPrediction("Prediction catch-up or host publication exceeded its time budget.");
         return;
     }
@@ -209,8 +201,9 @@ void TypingPredictionController::restartTypingPrediction(const std::string& reas
     if (typingPrediction_) {
         hostBehind = typingPrediction_->isHostBehind(s_.focusModel.snapshot().context);
         if (typingPrediction_->lastInputAt) {
-            const double elapsed = (uptimeSeconds() - *typingPrediction_->lastInputAt) * 1000.0;
-            elapsedMilliseconds = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::trunc(elapsed)));
+            const auto elapsed =
+                std::chrono::duration_cast<std::chrono::milliseconds>(now() - *typingPrediction_->lastInputAt);
+            elapsedMilliseconds = std::max<std::int64_t>(0, elapsed.count());
         }
     }
     host_.logStage("typing-prediction-restarted", s_.scheduler.latestWorkID(), host_.latestGenerationNumber(), reason);
@@ -228,8 +221,8 @@ bool TypingPredictionController::typingPredictionCoversHostPublication() {
     if (!typingPrediction_ || typingPrediction_->typedText.empty()) return false;
     const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
     if (!focused || !typingPrediction_->matches(*focused)) return false;
-    const std::optional<double> deadline = typingPrediction_->deadline(*focused);
-    if (deadline && !(*deadline > uptimeSeconds())) return false;
+    const std::optional<platform::MonotonicTime> deadline = typingPrediction_->deadline(*focused);
+    if (deadline && !(*deadline > now())) return false;
     scheduleTypingPredictionExpiry();
     if (policy_.settings().streamSuggestionsWhileGenerating &&
         typingPrediction_->answer.kind == TypingPredictionCandidate::Answer::Kind::partial) {

@@ -68,7 +68,7 @@ private:
                                  platform::OnceCallback<void()> done);
     void typingPredictionDeliveryPass(const SuggestionResult& result, std::uint64_t workID);
     void endTypingPredictionDelivery();
-    double uptimeSeconds() const;
+    platform::MonotonicTime now() const;
 
     Services s_;
     const WorkAheadPolicy& policy_;

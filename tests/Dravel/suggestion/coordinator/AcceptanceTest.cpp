@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace dravel::testing {
 namespace {
 
+using namespace std::chrono_literals;
 using Window = PostExhaustionAcceptanceState::Window;
 
 class AcceptanceTest : public ShownSuggestionFixture {
@@ -90,23 +93,22 @@ TEST_F(AcceptanceTest, AHeldKeyThatTheNextSuggestionCannotTakeGoesToTheHost) {
 
 TEST_F(AcceptanceTest, ADoublePressAcceptsTheRestOnlyWithinTheWindow) {
     struct Case {
-        double secondPressAfter;
+        platform::Duration secondPressAfter;
         std::vector<std::string> inserted;
     };
     const std::vector<Case> cases{
-        {0.2, {"one", " two three"}},
-        {0.31, {"one", " two"}},
+        {200ms, {"one", " two three"}},
+        {310ms, {"one", " two"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.secondPressAfter);
+        SCOPED_TRACE(c.secondPressAfter.count());
         h.inserter.inserted.clear();
         useSettings([](SuggestionSettingsSnapshot& s) { s.doubleTapAcceptsEntireSuggestion = true; });
-        double now = 100;
-        h.acceptance().setDoubleTapClock([&now] { return now; });
         show("Say ", "one two three");
         hostPublishesInsertions();
         ASSERT_TRUE(h.press(tab()));
-        now += c.secondPressAfter;
+        // Time passes between the presses with nothing else happening.
+        h.clock.setWithoutFiring(h.clock.now() + c.secondPressAfter);
         ASSERT_TRUE(h.press(tab()));
         EXPECT_EQ(h.inserter.inserted, c.inserted);
     }

@@ -228,7 +228,7 @@ TEST(PreparedContinuationTest, ContinuationPollGivesUpAndDropsThePreparation) {
     const HostPublishBaseline baseline = HostPublishBaseline::from(&f.source, true);
     const int refreshesBefore = f.h.focus.refreshCount;
     f.h.workAhead().hostPublishPollTick(baseline, f.h.clock.now(),
-                                         f.h.workAhead().hostPublishPollGeneration(), 6);
+                                         f.h.workAhead().hostPublishPollGeneration(), 6ms);
     f.h.advance(380ms);
     EXPECT_TRUE(f.prepared().has_value());
     f.h.advance(20ms);

@@ -23,7 +23,7 @@ void startPoll(CoordinatorHarness& h, bool awaitingContinuation) {
     const FocusSnapshot& current = h.focus.snapshot();
     const HostPublishBaseline baseline =
         HostPublishBaseline::from(current.context ? &*current.context : nullptr, awaitingContinuation);
-    h.workAhead().hostPublishPollTick(baseline, h.clock.now(), h.workAhead().hostPublishPollGeneration(), 6);
+    h.workAhead().hostPublishPollTick(baseline, h.clock.now(), h.workAhead().hostPublishPollGeneration(), 6ms);
 }
 
 TEST(SpeculativeGenerationTest, PollReadsTheFieldOnItsScheduleAndGivesUpAt392Milliseconds) {
