@@ -94,10 +94,6 @@ SuggestionAcceptanceController::SuggestionAcceptanceController(Services services
 
 SuggestionAcceptanceController::~SuggestionAcceptanceController() { lifetime_.invalidate(); }
 
-double SuggestionAcceptanceController::uptimeSeconds() const {
-    return std::chrono::duration<double>(s_.runLoop.clock().now().time_since_epoch()).count();
-}
-
 std::optional<AcceptedSuggestionTail> SuggestionAcceptanceController::takeLastAcceptedTail() {
     std::optional<AcceptedSuggestionTail> tail = std::move(lastAcceptedTail_);
     lastAcceptedTail_.reset();
@@ -300,7 +296,7 @@ bool SuggestionAcceptanceController::commitAcceptance(const SuggestionAcceptance
     }
 
     s_.runLoop.post(lifetime_, [this, chunk, session] { recordAcceptedChunk(chunk, session); });
-    lastAcceptanceAt_ = uptimeSeconds();
+    lastAcceptanceAt_ = s_.runLoop.clock().now();
     s_.focusModel.invalidateStaticTextRunWalk();
     const long chunkLength = static_cast<long>(text::graphemeCount(chunk));
     if (!host_.hasPreparedContinuation() &&
@@ -515,7 +511,7 @@ bool SuggestionAcceptanceController::acceptTypoCorrection(const ActiveSuggestion
         return false;
     }
 
-    lastAcceptanceAt_ = uptimeSeconds();
+    lastAcceptanceAt_ = s_.runLoop.clock().now();
     s_.focusModel.invalidateStaticTextRunWalk();
     if (!host_.hasPreparedContinuation()) host_.prepareContinuation(session, rawContext);
     host_.cancelInFlightWork(true);

@@ -139,8 +139,8 @@ public:
                               const FocusedInputSnapshot& rawContext);
 
     // ---- What the last acceptance left --------------------------------------------------
-    // Seconds of system uptime of the last insertion.
-    std::optional<double> lastAcceptanceAt() const { return lastAcceptanceAt_; }
+    // When the last insertion was made.
+    std::optional<platform::MonotonicTime> lastAcceptanceAt() const { return lastAcceptanceAt_; }
     // The final chunk accepted last, which a regeneration must not echo.
     const std::optional<AcceptedSuggestionTail>& lastAcceptedTail() const { return lastAcceptedTail_; }
     std::optional<AcceptedSuggestionTail> takeLastAcceptedTail();
@@ -181,7 +181,6 @@ private:
                                   const ActiveSuggestionSession& session);
     void beginReplacementCheck(const FocusedInputSnapshot& before, const FocusedInputSnapshot& expected);
     void replacementCheckTick(platform::WorkTicket::Ticket check, std::int64_t elapsedMilliseconds);
-    double uptimeSeconds() const;
 
 
     Services s_;
@@ -192,7 +191,7 @@ private:
     // The accept key being handled, so that a press the post-exhaustion
     // window holds can be passed on to the host later.
     const CapturedInputEvent* acceptEventInFlight_ = nullptr;
-    std::optional<double> lastAcceptanceAt_;
+    std::optional<platform::MonotonicTime> lastAcceptanceAt_;
     std::optional<AcceptedSuggestionTail> lastAcceptedTail_;
     platform::Published<std::int64_t> acceptedWordCount_;
     std::optional<ReplacementCheck> replacementCheck_;

@@ -190,7 +190,7 @@ void SuggestionControllerHost::closePostExhaustionWindow() {
     c_.acceptance_.closePostExhaustionWindow();
 }
 
-std::optional<double> SuggestionControllerHost::lastAcceptanceAt() const {
+std::optional<platform::MonotonicTime> SuggestionControllerHost::lastAcceptanceAt() const {
     return c_.acceptance_.lastAcceptanceAt();
 }
 

@@ -77,7 +77,7 @@ public:
     std::optional<AcceptedSuggestionTail> takeLastAcceptedTail() override;
     void flushQueuedPostExhaustionAccept() override;
     void closePostExhaustionWindow() override;
-    std::optional<double> lastAcceptanceAt() const override;
+    std::optional<platform::MonotonicTime> lastAcceptanceAt() const override;
     bool presentPreparedContinuationIfPublished() override;
     void clearWorkAheadForNewSchedule() override;
     bool hasPreparedContinuation() const override;

@@ -18,6 +18,8 @@ using Hide = SuggestionOverlayBridge::HideReason;
 using Kind = CapturedInputEvent::Kind;
 
 constexpr std::size_t kMismatchExpectedCharacters = 24;
+// How long a screen-context change waits after an accepted suggestion.
+constexpr std::chrono::milliseconds kPostAcceptHold{500};
 
 bool isEditingOrMoving(Kind kind) {
     return kind == Kind::textMutation || kind == Kind::navigation || kind == Kind::shortcutMutation ||
@@ -130,10 +132,6 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
 }
 
 SuggestionCoordinator::~SuggestionCoordinator() { lifetime_.invalidate(); }
-
-double SuggestionCoordinator::uptimeSeconds() const {
-    return std::chrono::duration<double>(runLoop_.clock().now().time_since_epoch()).count();
-}
 
 bool SuggestionCoordinator::isDebugMode() const { return process_.contains(DravelDebugOptions::debugArgument); }
 
@@ -283,13 +281,13 @@ void SuggestionCoordinator::handleInjectedContextReady(const FocusedInputIdentit
         if (screenContextTerminalBundleIdentifiers().contains(snapshot.context->bundleIdentifier)) return;
     }
 
-    const std::int64_t remainingHold =
-        remainingPostAcceptHoldMilliseconds(acceptance_.lastAcceptanceAt(), postAcceptHoldMilliseconds_, uptimeSeconds());
+    const std::chrono::milliseconds remainingHold =
+        remainingPostAcceptHold(acceptance_.lastAcceptanceAt(), kPostAcceptHold, runLoop_.clock().now());
 
     deferredScreenContextRetirement_.cancel();
     deferredScreenContextRetirement_ = platform::TimerHandle();
 
-    if (remainingHold == 0) {
+    if (remainingHold == std::chrono::milliseconds::zero()) {
         forgetFieldMemory();
         cancelInFlightWork(false);
         resetSuggestionState(false, false);
@@ -302,9 +300,9 @@ void SuggestionCoordinator::handleInjectedContextReady(const FocusedInputIdentit
     }
 
     logStage("screen-context-held", scheduler_.latestWorkID(), requests_.latestGenerationNumber(),
-             "Deferred a screen-context change for " + std::to_string(remainingHold) + "ms after an accept.");
+             "Deferred a screen-context change for " + std::to_string(remainingHold.count()) + "ms after an accept.");
     deferredScreenContextRetirement_ =
-        runLoop_.postAfter(std::chrono::milliseconds(remainingHold), lifetime_, [this, identity] {
+        runLoop_.postAfter(remainingHold, lifetime_, [this, identity] {
                                deferredScreenContextRetirement_ = platform::TimerHandle();
                                handleInjectedContextReady(identity);
                            });

@@ -252,8 +252,6 @@ private:
                   const std::optional<std::string>& rawOutput = std::nullopt,
                   const std::optional<std::string>& normalizedOutput = std::nullopt);
     bool isDebugMode() const;
-    // Seconds of system uptime on the injected clock.
-    double uptimeSeconds() const;
 
     // ---- Collaborators ---------------------------------------------------------------------
     platform::RunLoop& runLoop_;
@@ -290,7 +288,6 @@ private:
     SuggestionPipelinePhase state_ = SuggestionPipelinePhase::idle();
     SuggestionSettingsSnapshot settingsSnapshot_;
     platform::TimerHandle deferredScreenContextRetirement_;
-    std::int64_t postAcceptHoldMilliseconds_ = 500;
     platform::SubscriptionSet cancellables_;
 
     // Last, so that it ends before the members its callbacks touch.

@@ -52,10 +52,6 @@ bool SuggestionFocusController::isWaitingForHost() const {
     return s_.interactionState.tracked && !s_.interactionState.tracked->lag.is(HostPublicationLag::Case::settled);
 }
 
-double SuggestionFocusController::uptimeSeconds() const {
-    return std::chrono::duration<double>(s_.runLoop.clock().now().time_since_epoch()).count();
-}
-
 // ---- Focus snapshots ----------------------------------------------------------------
 
 void SuggestionFocusController::handleFocusSnapshotChange(const FocusSnapshot& snapshot) {
@@ -201,8 +197,10 @@ void SuggestionFocusController::applyReconciledSession(const FocusedInputContext
     const std::string remaining = session.remainingVisibleText();
     const bool hostSettled = !isWaitingForHost();
     std::optional<double> millisecondsSinceAcceptance;
-    if (const std::optional<double> acceptedAt = host_.lastAcceptanceAt())
-        millisecondsSinceAcceptance = std::trunc((uptimeSeconds() - *acceptedAt) * 1000.0);
+    if (const std::optional<platform::MonotonicTime> acceptedAt = host_.lastAcceptanceAt()) {
+        const platform::Duration since = s_.runLoop.clock().now() - *acceptedAt;
+        millisecondsSinceAcceptance = std::trunc(std::chrono::duration<double, std::milli>(since).count());
+    }
 
     if (s_.overlay.needsRepresentation(remaining, liveContext, hostSettled, millisecondsSinceAcceptance))
         s_.overlay.show(remaining, liveContext, false);

@@ -59,8 +59,8 @@ public:
     virtual void prewarmFor(const FocusedInputSnapshot& input) = 0;
     // The text on screen after the user typed part of it.
     virtual void noteRenderedText(std::string text) = 0;
-    // Seconds of system uptime of the last insertion.
-    virtual std::optional<double> lastAcceptanceAt() const = 0;
+    // When the last insertion was made.
+    virtual std::optional<platform::MonotonicTime> lastAcceptanceAt() const = 0;
 
     // ---- Work ahead of the host ----------------------------------------------------
     virtual void discardPreparedContinuationOutside(const FocusedInputSnapshot& input) = 0;
@@ -114,7 +114,6 @@ private:
     void logReconciliationMismatch(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext,
                                    std::string_view reason);
     bool isWaitingForHost() const;
-    double uptimeSeconds() const;
 
     Services s_;
     SuggestionFocusHost& host_;
