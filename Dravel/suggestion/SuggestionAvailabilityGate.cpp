@@ -24,7 +24,8 @@ std::optional<std::string> SuggestionAvailabilityGate::disableReason(const Focus
         return "Dravel is disabled in " + snapshot.applicationName + ".";
     if (snapshot.context && snapshot.context->focusedURLString) {
         if (auto host = normalizedHost(*snapshot.context->focusedURLString)) {
-            if (hostMatchesAnyDomain(host, disabledDomains(s_.userDefaults))) return "Dravel is disabled on " + *host + ".";
+            if (hostMatchesAnyDomain(host, disabledDomains(s_.userDefaults)))
+                return "Dravel is disabled on " + *host + ".";
         }
     }
     if (snapshot.bundleIdentifier && terminalBundleIdentifiers().contains(*snapshot.bundleIdentifier))

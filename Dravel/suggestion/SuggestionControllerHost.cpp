@@ -16,47 +16,40 @@ void SuggestionControllerHost::disablePredictions(const std::string& reason, boo
     c_.gate_.disablePredictions(reason, preservingVisualContext);
 }
 
-const SuggestionPipelinePhase& SuggestionControllerHost::phase() const {
-    return c_.state_;
-}
+const SuggestionPipelinePhase& SuggestionControllerHost::phase() const { return c_.state_; }
 
-void SuggestionControllerHost::setPhase(SuggestionPipelinePhase phase) {
-    c_.state_ = std::move(phase);
-}
+void SuggestionControllerHost::setPhase(SuggestionPipelinePhase phase) { c_.state_ = std::move(phase); }
 
-bool SuggestionControllerHost::isDebugMode() const {
-    return c_.isDebugMode();
-}
+bool SuggestionControllerHost::isDebugMode() const { return c_.isDebugMode(); }
 
-std::uint64_t SuggestionControllerHost::latestWorkID() const {
-    return c_.scheduler_.latestWorkID();
-}
+std::uint64_t SuggestionControllerHost::latestWorkID() const { return c_.scheduler_.latestWorkID(); }
 
 std::optional<std::uint64_t> SuggestionControllerHost::latestGenerationNumber() const {
     return c_.requests_.latestGenerationNumber();
 }
 
-void SuggestionControllerHost::noteGeneration(std::uint64_t generation) {
-    c_.requests_.noteGeneration(generation);
-}
+void SuggestionControllerHost::noteGeneration(std::uint64_t generation) { c_.requests_.noteGeneration(generation); }
 
 const std::optional<std::string>& SuggestionControllerHost::latestRequestPrecedingText() const {
     return c_.requests_.latestRequestPrecedingText();
 }
 
-void SuggestionControllerHost::logStage(std::string_view stage, std::uint64_t workID, std::optional<std::uint64_t> generation,
-                  std::string_view message) {
+void SuggestionControllerHost::logStage(std::string_view stage, std::uint64_t workID,
+                                        std::optional<std::uint64_t> generation, std::string_view message) {
     c_.logStage(stage, workID, generation, message);
 }
 
-void SuggestionControllerHost::logStage(std::string_view stage, std::uint64_t workID, std::optional<std::uint64_t> generation,
-                  std::string_view message, const std::optional<std::string>& prompt) {
+void SuggestionControllerHost::logStage(std::string_view stage, std::uint64_t workID,
+                                        std::optional<std::uint64_t> generation, std::string_view message,
+                                        const std::optional<std::string>& prompt) {
     c_.logStage(stage, workID, generation, message, prompt);
 }
 
-void SuggestionControllerHost::logStage(std::string_view stage, std::uint64_t workID, std::optional<std::uint64_t> generation,
-                  std::string_view message, const std::optional<std::string>& prompt,
-                  const std::optional<std::string>& rawOutput, const std::optional<std::string>& normalizedOutput) {
+void SuggestionControllerHost::logStage(std::string_view stage, std::uint64_t workID,
+                                        std::optional<std::uint64_t> generation, std::string_view message,
+                                        const std::optional<std::string>& prompt,
+                                        const std::optional<std::string>& rawOutput,
+                                        const std::optional<std::string>& normalizedOutput) {
     c_.logStage(stage, workID, generation, message, prompt, rawOutput, normalizedOutput);
 }
 
@@ -68,17 +61,11 @@ void SuggestionControllerHost::resetSuggestionState(bool clearingRequestIdentity
     c_.resetSuggestionState(clearingRequestIdentity, preservingContinuation);
 }
 
-void SuggestionControllerHost::scheduleEngineCacheReset() {
-    c_.scheduler_.scheduleEngineCacheReset();
-}
+void SuggestionControllerHost::scheduleEngineCacheReset() { c_.scheduler_.scheduleEngineCacheReset(); }
 
-void SuggestionControllerHost::forgetFieldMemory() {
-    c_.forgetFieldMemory();
-}
+void SuggestionControllerHost::forgetFieldMemory() { c_.forgetFieldMemory(); }
 
-void SuggestionControllerHost::cancelDeferredScreenContextRetirement() {
-    c_.cancelDeferredScreenContextRetirement();
-}
+void SuggestionControllerHost::cancelDeferredScreenContextRetirement() { c_.cancelDeferredScreenContextRetirement(); }
 
 void SuggestionControllerHost::shutDownPipeline(const std::string& reason, bool stopsVisualContext) {
     c_.shutDownPipeline(reason, stopsVisualContext);
@@ -88,13 +75,9 @@ bool SuggestionControllerHost::hasShownSuggestion() const {
     return c_.overlay_.isVisible() || c_.interactionState_.tracked.has_value();
 }
 
-void SuggestionControllerHost::forgetOverlayInput() {
-    c_.overlay_.forgetInput();
-}
+void SuggestionControllerHost::forgetOverlayInput() { c_.overlay_.forgetInput(); }
 
-void SuggestionControllerHost::hideSuggestion(SuggestionOverlayBridge::HideReason reason) {
-    c_.overlay_.hide(reason);
-}
+void SuggestionControllerHost::hideSuggestion(SuggestionOverlayBridge::HideReason reason) { c_.overlay_.hide(reason); }
 
 void SuggestionControllerHost::updateVisualContext(const FocusSnapshot& snapshot) {
     if (snapshot.context && c_.gate_.allowsVisualContext(snapshot))
@@ -109,17 +92,16 @@ void SuggestionControllerHost::scheduleSuggestion(std::int64_t elapsedMillisecon
     c_.requests_.scheduleSuggestion(elapsedMilliseconds);
 }
 
-void SuggestionControllerHost::prewarmFor(const FocusedInputSnapshot& input) {
-    c_.requests_.prewarmFor(input);
-}
+void SuggestionControllerHost::prewarmFor(const FocusedInputSnapshot& input) { c_.requests_.prewarmFor(input); }
 
-void SuggestionControllerHost::startSpeculativeRequest(const FocusedInputSnapshot& expecting, std::string_view message) {
+void SuggestionControllerHost::startSpeculativeRequest(const FocusedInputSnapshot& expecting,
+                                                       std::string_view message) {
     c_.requests_.startSpeculativeRequest(expecting, message);
 }
 
 SuggestionRequest SuggestionControllerHost::buildSpeculationRequest(const FocusedInputContext& stamped,
-                                              const FocusedInputSnapshot& clipboardField,
-                                              const FocusedInputContext& excerptContext) {
+                                                                    const FocusedInputSnapshot& clipboardField,
+                                                                    const FocusedInputContext& excerptContext) {
     return c_.builder_.buildSpeculationRequest(stamped, clipboardField, excerptContext);
 }
 
@@ -127,13 +109,9 @@ void SuggestionControllerHost::reconcileActiveSession(const FocusSnapshot& snaps
     c_.focus_.reconcileActiveSession(snapshot);
 }
 
-void SuggestionControllerHost::holdForHostMarkedText() {
-    c_.focus_.holdForHostMarkedText();
-}
+void SuggestionControllerHost::holdForHostMarkedText() { c_.focus_.holdForHostMarkedText(); }
 
-void SuggestionControllerHost::beginStreaming() {
-    c_.delivery_.beginStreaming();
-}
+void SuggestionControllerHost::beginStreaming() { c_.delivery_.beginStreaming(); }
 
 void SuggestionControllerHost::handleGenerationFailure(const std::string& message, std::uint64_t workID) {
     c_.delivery_.handleGenerationFailure(message, workID);
@@ -147,26 +125,22 @@ void SuggestionControllerHost::enqueueStreamedPartial(const SuggestionResult& pa
     c_.delivery_.enqueueStreamedPartial(partial, workID);
 }
 
-void SuggestionControllerHost::forgetStreamedPresentation() {
-    c_.delivery_.forgetStreamedPresentation();
-}
+void SuggestionControllerHost::forgetStreamedPresentation() { c_.delivery_.forgetStreamedPresentation(); }
 
-void SuggestionControllerHost::noteRenderedText(std::string text) {
-    c_.delivery_.noteRenderedText(std::move(text));
-}
+void SuggestionControllerHost::noteRenderedText(std::string text) { c_.delivery_.noteRenderedText(std::move(text)); }
 
 void SuggestionControllerHost::rememberAnchoredSuggestion(std::uint64_t identityKey, const std::string& precedingText,
-                                    const std::string& suggestion) {
+                                                          const std::string& suggestion) {
     c_.anchorCache_.record(identityKey, precedingText, suggestion);
 }
 
 void SuggestionControllerHost::offerTypoCorrection(const std::string& typoWord, const std::string& correction,
-                             const FocusedInputSnapshot& rawContext, std::uint64_t workID) {
+                                                   const FocusedInputSnapshot& rawContext, std::uint64_t workID) {
     c_.acceptance_.offerTypoCorrection(typoWord, correction, rawContext, workID);
 }
 
 void SuggestionControllerHost::autoCorrectTypo(const std::string& typoWord, const std::string& correction,
-                         const FocusedInputSnapshot& rawContext, std::uint64_t workID) {
+                                               const FocusedInputSnapshot& rawContext, std::uint64_t workID) {
     c_.acceptance_.autoCorrectTypo(typoWord, correction, rawContext, workID);
 }
 
@@ -174,21 +148,15 @@ const std::optional<AcceptedSuggestionTail>& SuggestionControllerHost::lastAccep
     return c_.acceptance_.lastAcceptedTail();
 }
 
-void SuggestionControllerHost::forgetLastAcceptedTail() {
-    c_.acceptance_.forgetLastAcceptedTail();
-}
+void SuggestionControllerHost::forgetLastAcceptedTail() { c_.acceptance_.forgetLastAcceptedTail(); }
 
 std::optional<AcceptedSuggestionTail> SuggestionControllerHost::takeLastAcceptedTail() {
     return c_.acceptance_.takeLastAcceptedTail();
 }
 
-void SuggestionControllerHost::flushQueuedPostExhaustionAccept() {
-    c_.acceptance_.flushQueuedPostExhaustionAccept();
-}
+void SuggestionControllerHost::flushQueuedPostExhaustionAccept() { c_.acceptance_.flushQueuedPostExhaustionAccept(); }
 
-void SuggestionControllerHost::closePostExhaustionWindow() {
-    c_.acceptance_.closePostExhaustionWindow();
-}
+void SuggestionControllerHost::closePostExhaustionWindow() { c_.acceptance_.closePostExhaustionWindow(); }
 
 std::optional<platform::MonotonicTime> SuggestionControllerHost::lastAcceptanceAt() const {
     return c_.acceptance_.lastAcceptanceAt();
@@ -198,15 +166,14 @@ bool SuggestionControllerHost::presentPreparedContinuationIfPublished() {
     return c_.workAhead_.presentPreparedContinuationIfPublished();
 }
 
-void SuggestionControllerHost::clearWorkAheadForNewSchedule() {
-    c_.workAhead_.clearForNewSchedule();
-}
+void SuggestionControllerHost::clearWorkAheadForNewSchedule() { c_.workAhead_.clearForNewSchedule(); }
 
 bool SuggestionControllerHost::hasPreparedContinuation() const {
     return c_.workAhead_.preparedContinuation().has_value();
 }
 
-void SuggestionControllerHost::prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext) {
+void SuggestionControllerHost::prepareContinuation(const ActiveSuggestionSession& session,
+                                                   const FocusedInputSnapshot& rawContext) {
     c_.workAhead_.prepareContinuation(session, rawContext);
 }
 
@@ -214,9 +181,7 @@ bool SuggestionControllerHost::commitPreparedContinuation(const ActiveSuggestion
     return c_.workAhead_.commitPreparedContinuation(session);
 }
 
-bool SuggestionControllerHost::discardPreparedContinuation() {
-    return c_.workAhead_.discardPreparedContinuation();
-}
+bool SuggestionControllerHost::discardPreparedContinuation() { return c_.workAhead_.discardPreparedContinuation(); }
 
 void SuggestionControllerHost::discardPreparedContinuationOutside(const FocusedInputSnapshot& input) {
     c_.workAhead_.discardPreparedContinuationOutside(input);
@@ -226,15 +191,15 @@ bool SuggestionControllerHost::continuationOutlivesSession() const {
     return c_.workAhead_.continuationOutlivesSession();
 }
 
-void SuggestionControllerHost::prefetchContinuation(const ActiveSuggestionSession& after, const FocusedInputSnapshot& rawContext) {
+void SuggestionControllerHost::prefetchContinuation(const ActiveSuggestionSession& after,
+                                                    const FocusedInputSnapshot& rawContext) {
     c_.workAhead_.prefetchContinuation(after, rawContext);
 }
 
-void SuggestionControllerHost::allowPrefetch() {
-    c_.workAhead_.allowPrefetch();
-}
+void SuggestionControllerHost::allowPrefetch() { c_.workAhead_.allowPrefetch(); }
 
-void SuggestionControllerHost::startPostAcceptanceGeneration(const FocusedInputSnapshot& in, const std::string& insertedText) {
+void SuggestionControllerHost::startPostAcceptanceGeneration(const FocusedInputSnapshot& in,
+                                                             const std::string& insertedText) {
     c_.workAhead_.startPostAcceptanceGeneration(in, insertedText);
 }
 
@@ -250,9 +215,7 @@ bool SuggestionControllerHost::hasTypingPrediction() const {
     return c_.workAhead_.typing().typingPrediction().has_value();
 }
 
-void SuggestionControllerHost::clearTypingPrediction() {
-    c_.workAhead_.typing().clearTypingPrediction();
-}
+void SuggestionControllerHost::clearTypingPrediction() { c_.workAhead_.typing().clearTypingPrediction(); }
 
 bool SuggestionControllerHost::typingPredictionCarriesOver(const FocusedInputSnapshot& with) const {
     return c_.workAhead_.typing().typingPredictionCarriesOver(with);
@@ -271,21 +234,22 @@ bool SuggestionControllerHost::retainTypingPrediction(const std::string& typedTe
     return c_.workAhead_.typing().retainTypingPrediction(typedText);
 }
 
-void SuggestionControllerHost::betOn(const FocusedInputContext& expected) {
-    c_.workAhead_.betOn(expected);
-}
+void SuggestionControllerHost::betOn(const FocusedInputContext& expected) { c_.workAhead_.betOn(expected); }
 
-SuggestionWorkAhead::BetOutcome SuggestionControllerHost::settleBet(const SuggestionResult& result, std::uint64_t workID,
-                                              const FocusedInputContext& live) {
+SuggestionWorkAhead::BetOutcome SuggestionControllerHost::settleBet(const SuggestionResult& result,
+                                                                    std::uint64_t workID,
+                                                                    const FocusedInputContext& live) {
     return c_.workAhead_.settleBet(result, workID, live);
 }
 
-std::optional<SuggestionResult> SuggestionControllerHost::rebasedPartial(const SuggestionResult& partial, const FocusedInputSnapshot& snapshot,
-                                                   const FocusedInputContext& context) const {
+std::optional<SuggestionResult> SuggestionControllerHost::rebasedPartial(const SuggestionResult& partial,
+                                                                         const FocusedInputSnapshot& snapshot,
+                                                                         const FocusedInputContext& context) const {
     return c_.workAhead_.rebasedPartial(partial, snapshot, context);
 }
 
-void SuggestionControllerHost::handlePartialResult(const SuggestionResult& partial, std::uint64_t workID, bool streamsToOverlay) {
+void SuggestionControllerHost::handlePartialResult(const SuggestionResult& partial, std::uint64_t workID,
+                                                   bool streamsToOverlay) {
     c_.workAhead_.typing().handlePartialResult(partial, workID, streamsToOverlay);
 }
 

@@ -40,7 +40,8 @@ public:
                   std::string_view message, const std::optional<std::string>& prompt) override;
     void logStage(std::string_view stage, std::uint64_t workID, std::optional<std::uint64_t> generation,
                   std::string_view message, const std::optional<std::string>& prompt,
-                  const std::optional<std::string>& rawOutput, const std::optional<std::string>& normalizedOutput) override;
+                  const std::optional<std::string>& rawOutput,
+                  const std::optional<std::string>& normalizedOutput) override;
     void cancelInFlightWork(bool preservingContinuation) override;
     void resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation) override;
     void scheduleEngineCacheReset() override;
@@ -100,7 +101,8 @@ public:
     void betOn(const FocusedInputContext& expected) override;
     SuggestionWorkAhead::BetOutcome settleBet(const SuggestionResult& result, std::uint64_t workID,
                                               const FocusedInputContext& live) override;
-    std::optional<SuggestionResult> rebasedPartial(const SuggestionResult& partial, const FocusedInputSnapshot& snapshot,
+    std::optional<SuggestionResult> rebasedPartial(const SuggestionResult& partial,
+                                                   const FocusedInputSnapshot& snapshot,
                                                    const FocusedInputContext& context) const override;
     void handlePartialResult(const SuggestionResult& partial, std::uint64_t workID, bool streamsToOverlay) override;
     void handleFinalResult(const SuggestionResult& result, std::uint64_t workID) override;

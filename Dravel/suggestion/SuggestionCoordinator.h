@@ -1,89 +1,46 @@
 #pragma once
 
-// The one controller of the suggestion pipeline. It reacts to focus
-// snapshots, key events, overlay reports, screen-context reports and
-// permission, power and settings changes; it decides when to generate, asks
-// the engine, guards and shows the result and carries out acceptance.
-//
-// Everything runs on the main thread. Asynchronous steps are posted for the
-// coordinator, or the controller that posted them, as their owner (its
-// `lifetime_`: the run loop drops them once the owner is gone) and check
-// that their work is still wanted (a work ID, the context generation, the
-// host-publication poll generation, a work ticket of the engine-cache reset
-// or of a replacement check, the post-exhaustion backstop generation) before
-// they touch anything; superseded work ends silently. The acceptance
-// controller and work ahead reach the coordinator only through their host
-// interfaces, which a private adapter (ControllerHost) implements.
+// The suggestion pipeline's event router. It receives every event (key,
+// focus snapshot, overlay report, settings, permission, power, screen-context
+// report, runtime model switch), keeps the pipeline's phase and the shared
+// resets, and hands the work to controllers that own their state. Controllers
+// reach each other only through their host interfaces, all implemented by
+// one adapter, SuggestionControllerHost. Everything runs on the main thread;
+// asynchronous steps are bound to their owner's Lifetime and check a work ID
+// or generation before they touch anything.
 //
 // One keystroke, from the input monitor to the ghost text (a letter typed
-// into a field with no suggestion on screen; the files in the order they
-// take over):
-//   Dravel/input/InputMonitor.cpp           the event tap classifies the key (a text mutation) and
-//                                           calls the coordinator's `onEvent`
-//   SuggestionCoordinator.cpp               the constructor installed that handler and the focus,
-//                                           overlay and settings subscriptions, bound to `lifetime_`
-//   SuggestionCoordinator+Input.cpp         handleCapturedInputEvent: stamps the field for the
-//                                           typing cadence (SuggestionScheduler::recordKeystroke);
-//                                           accept keys go to SuggestionAcceptanceController; with a
-//                                           suggestion on screen handleInputEvent either advances it
-//                                           (advanceByTypedMatch) or ends it, without one
-//                                           handleInputEventWithoutSession ends work in flight; both
-//                                           then start work ahead of the host
-//   SuggestionWorkAhead.cpp                 speculateOnTypedCharacter (through the coordinator's
-//                                           startSpeculativeRequest: a request against the text the
-//                                           host is expected to publish) and startHostPublishPoll,
-//                                           whose tick calls scheduleSuggestion once the host
-//                                           published; a running typing prediction may instead
-//                                           survive the character (retainTypingPrediction)
-//   SuggestionCoordinator+Lifecycle.cpp     scheduleSuggestion (a prepared continuation may show at
-//                                           once instead), then runScheduledWork
-//   SuggestionScheduler.cpp                 the debounce window from the engine's latencies, and the
-//                                           wait for a pending engine-cache reset
-//   SuggestionWorkController.cpp            the debounce and generation tasks and the work ID that
-//                                           tells current work from superseded work
-//   SuggestionCoordinator+Prediction.cpp    runGenerationRequest: gates, typo intercept (to the
-//                                           acceptance controller), anchor restore, the stamped
-//                                           context and the request; launchGeneration hands both to
-//                                           the generation task, runGeneration to the engine
-//   SuggestionWorkAhead.cpp                 handlePartialResult / handleFinalResult: the typing
-//                                           prediction rebases the answer onto what the host
-//                                           published since, then deliverGeneratedResult
-//   SuggestionCoordinator+Prediction.cpp    deliverGeneratedResult waits for a pause in typing
-//                                           (SuggestionScheduler::waitForTypingPause);
-//                                           continueDelivery drops stale, selected and echoed
-//                                           results and settles a speculative bet;
-//                                           applyGeneratedSuggestion asks the output guard
-//   SuggestionOutputGuard.cpp               the seam verdict, dismissals and the final text
-//   SuggestionCoordinator+Prediction.cpp    the session is tracked in SuggestionInteractionState,
-//                                           the anchor cache keeps the text, work ahead prepares the
-//                                           continuation after its last word
-//   SuggestionOverlayBridge.cpp             show: the overlay geometry from the stamped context, the
-//                                           presenter, the overlay controller draws the ghost text
-// The overlay's state report comes back through handleOverlayStateChange,
-// which also tells the acceptance controller whether its accept key is
-// needed. Streamed partials take the same way from handlePartialResult
-// through enqueueStreamedPartial to applyStreamedPartial.
+// into a field with no suggestion on screen), file by file:
+//   1. Dravel/input/InputMonitor.cpp       the event tap classifies the key and calls `onEvent`
+//   2. SuggestionCoordinator.cpp           handleCapturedInputEvent: the typing cadence notes the
+//                                          letter (SuggestionScheduler); a running typing prediction
+//                                          may keep it (TypingPredictionController), otherwise work
+//                                          in flight ends
+//   3. SuggestionWorkAhead.cpp             speculates on the character and polls until the host
+//                                          publishes it, then asks for a suggestion
+//   4. SuggestionRequestController.cpp     scheduleSuggestion debounces (SuggestionScheduler,
+//                                          SuggestionWorkController); runGenerationRequest passes the
+//                                          gates (SuggestionAvailabilityGate), builds the request
+//                                          (SuggestionRequestBuilder) and runs it in the engine
+//   5. TypingPredictionController.cpp      the engine's answer, rebased onto what the host published
+//   6. SuggestionDeliveryController.cpp    waits for a pause in typing, drops stale answers, asks the
+//                                          output guard (SuggestionOutputGuard), tracks the session
+//   7. SuggestionOverlayBridge.cpp         shows it: the overlay draws the ghost text
+// The overlay's report comes back to handleOverlayStateChange here.
 //
-// The operations are spread over several source files by concern:
-//   SuggestionCoordinator.cpp              construction, lifecycle, resets, clipboard, stage log
-//   SuggestionCoordinator+Lifecycle.cpp    scheduling, gating, focus snapshots, host inline-text hold,
-//                                          screen-context changes
-//   SuggestionCoordinator+Prediction.cpp   the request, result delivery, output guard, streaming
-//   SuggestionCoordinator+Input.cpp        key events, typed-match advance and invalidation
-// and the controllers that own their state:
-//   SuggestionOverlayBridge                the only door to the overlay: geometry, hide reasons,
-//                                          the overlay's last report, first-presentation timing
-//   SuggestionOutputGuard                  seam guard and spelling verdicts, word-ending fallback,
-//                                          dismissal memory, the final text
-//   SuggestionScheduler                    debounce window, work tickets, engine-cache reset wait,
-//                                          engine latency, typing cadence and the typing-pause wait
-//   SuggestionAcceptanceController         accept keys and their routes, chunks, double tap, typo
-//                                          corrections and replacements, the accepted-word total;
-//                                          over AcceptKeyHold, the post-exhaustion window and the
-//                                          accept presses it holds
-//   SuggestionWorkAhead                    work ahead of the host under one policy: speculation on
-//                                          typed characters, the host-publication poll, typing
-//                                          prediction, the prepared continuation, the anchor prefetch
+// The controllers:
+//   SuggestionAvailabilityGate       whether predictions and screen context are allowed; turning off
+//   SuggestionFocusController        focus snapshots, the session's reconciliation with the field,
+//                                    typed-match advance and invalidation, the host inline-text hold
+//   SuggestionRequestController      scheduling, request gates, typo intercept, anchor restore,
+//                                    speculative requests, the latest request ID and generation
+//   SuggestionDeliveryController     final results and streamed partials up to the ghost text
+//   SuggestionAcceptanceController   accept keys, chunks, double tap, typo corrections (AcceptKeyHold)
+//   SuggestionWorkAhead              speculation, the host-publication poll, the prepared
+//                                    continuation, the anchor prefetch (TypingPredictionController)
+//   SuggestionScheduler              debounce window, work tickets, engine-cache reset, typing cadence
+//   SuggestionOutputGuard            seam and spelling verdicts, dismissals, the final text
+//   SuggestionOverlayBridge          the only door to the overlay
 
 #include "Dravel/context/ContextInterfaces.h"
 #include "Dravel/engines/SuggestionGenerating.h"

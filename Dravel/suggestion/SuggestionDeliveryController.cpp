@@ -45,8 +45,8 @@ void SuggestionDeliveryController::deliverGeneratedResult(const SuggestionResult
     streaming_.pendingPartial.reset();
     cancelDelayedPresentation();
     waitForTypingPause(workID, lifetime_.bind([this, result, workID](bool stillCurrent) {
-                           if (stillCurrent) continueDelivery(result, workID);
-                       }));
+        if (stillCurrent) continueDelivery(result, workID);
+    }));
 }
 
 void SuggestionDeliveryController::continueDelivery(const SuggestionResult& result, std::uint64_t workID) {
@@ -121,8 +121,7 @@ void SuggestionDeliveryController::handleGenerationFailure(const std::string& me
     host_.resetSuggestionState(false, false);
     s_.overlay.hide(Hide::generationFailed);
     host_.setPhase(SuggestionPipelinePhase::failed());
-    host_.logStage("failed", workID, host_.latestGenerationNumber(), message, std::nullopt, std::nullopt,
-                   std::nullopt);
+    host_.logStage("failed", workID, host_.latestGenerationNumber(), message, std::nullopt, std::nullopt, std::nullopt);
 }
 
 void SuggestionDeliveryController::handleEmptyResult(const SuggestionResult& result, std::uint64_t workID) {

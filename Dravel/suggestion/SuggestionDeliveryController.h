@@ -66,7 +66,8 @@ public:
                                                            const FocusedInputSnapshot& snapshot,
                                                            const FocusedInputContext& context) const = 0;
     virtual void allowPrefetch() = 0;
-    virtual void prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext) = 0;
+    virtual void prepareContinuation(const ActiveSuggestionSession& session,
+                                     const FocusedInputSnapshot& rawContext) = 0;
 
     // ---- Acceptance -----------------------------------------------------------------
     virtual std::optional<AcceptedSuggestionTail> takeLastAcceptedTail() = 0;

@@ -57,17 +57,15 @@ bool SuggestionFocusController::isWaitingForHost() const {
 void SuggestionFocusController::handleFocusSnapshotChange(const FocusSnapshot& snapshot) {
     if (const auto absorbed = capabilityFlickerGate_.absorbFlicker(snapshot)) {
         if (log_.enabled(platform::LogLevel::trace)) {
-            log_.trace("Focus snapshot flicker suppressed: app=" + snapshot.applicationName +
-                       " capability=" + std::string(snapshot.capability.summary()) +
-                       " detail=" + capabilityDetail(snapshot.capability) +
+            log_.trace("Focus snapshot flicker suppressed: app=" + snapshot.applicationName + " capability=" +
+                       std::string(snapshot.capability.summary()) + " detail=" + capabilityDetail(snapshot.capability) +
                        " pendingBlockedReads=" + std::to_string(*absorbed));
         }
         return;
     }
     if (log_.enabled(platform::LogLevel::trace)) {
-        log_.trace("Focus snapshot changed: app=" + snapshot.applicationName +
-                   " capability=" + std::string(snapshot.capability.summary()) +
-                   " detail=" + capabilityDetail(snapshot.capability));
+        log_.trace("Focus snapshot changed: app=" + snapshot.applicationName + " capability=" +
+                   std::string(snapshot.capability.summary()) + " detail=" + capabilityDetail(snapshot.capability));
     }
 
     host_.updateVisualContext(snapshot);
@@ -157,7 +155,7 @@ void SuggestionFocusController::reconcileActiveSession(const FocusSnapshot& snap
 }
 
 void SuggestionFocusController::reconcileCorrectionSession(const ActiveSuggestionSession& session,
-                                                       const FocusSnapshot& snapshot) {
+                                                           const FocusSnapshot& snapshot) {
     if (snapshot.capability.kind == FocusCapability::Kind::supported && snapshot.context) {
         if (session.kind.kind != SuggestionKind::Kind::correction) {
             invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::correctionSessionInvalid), true);
@@ -166,12 +164,10 @@ void SuggestionFocusController::reconcileCorrectionSession(const ActiveSuggestio
         const FocusedInputSnapshot& input = *snapshot.context;
         const TrailingWordReading& reader = s_.wordReader;
         const auto completed = trailingCompletedWord(input.precedingText, reader);
-        const bool unchanged = completed && completed->word == session.kind.typoWord &&
-                               sessionsMatch(input, session.baseContext) &&
-                               input.textState() == session.baseContext.textState() && input.selection.length == 0 &&
-                               !input.isSecure;
-        if (!unchanged)
-            invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::correctionFieldChanged), true);
+        const bool unchanged =
+            completed && completed->word == session.kind.typoWord && sessionsMatch(input, session.baseContext) &&
+            input.textState() == session.baseContext.textState() && input.selection.length == 0 && !input.isSecure;
+        if (!unchanged) invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::correctionFieldChanged), true);
         return;
     }
     if (isWaitingForHost()) return;
@@ -179,14 +175,13 @@ void SuggestionFocusController::reconcileCorrectionSession(const ActiveSuggestio
 }
 
 void SuggestionFocusController::applyReconciledSession(const FocusedInputContext& liveContext,
-                                                   const ActiveSuggestionSession& session,
-                                                   std::optional<std::size_t> advancement) {
+                                                       const ActiveSuggestionSession& session,
+                                                       std::optional<std::size_t> advancement) {
     host_.noteGeneration(liveContext.generation);
 
     if (session.isExhausted()) {
         host_.commitPreparedContinuation(session);
-        endUsedUpSession(Hide::suggestionFullyConsumed, true, false,
-                         "session-exhausted",
+        endUsedUpSession(Hide::suggestionFullyConsumed, true, false, "session-exhausted",
                          advancement ? "The live field state fully consumed the active suggestion."
                                      : "The active suggestion was fully consumed.");
         return;
@@ -206,13 +201,15 @@ void SuggestionFocusController::applyReconciledSession(const FocusedInputContext
         s_.overlay.show(remaining, liveContext, false);
 
     if (advancement) {
-        host_.logStage("session-reconciled", host_.latestWorkID(), liveContext.generation,
-                 "The live field state consumed " + std::to_string(*advancement) + " additional suggestion characters.");
+        host_.logStage(
+            "session-reconciled", host_.latestWorkID(), liveContext.generation,
+            "The live field state consumed " + std::to_string(*advancement) + " additional suggestion characters.");
     }
 }
 
 void SuggestionFocusController::logReconciliationMismatch(const ActiveSuggestionSession& session,
-                                                      const FocusedInputSnapshot& rawContext, std::string_view reason) {
+                                                          const FocusedInputSnapshot& rawContext,
+                                                          std::string_view reason) {
     if (!log_.enabled(platform::LogLevel::debug)) return;
     namespace t = platform::text;
     const FocusedInputContext& base = session.baseContext;
@@ -228,8 +225,8 @@ void SuggestionFocusController::logReconciliationMismatch(const ActiveSuggestion
     metadata.emplace_back("live_preceding_count", t::graphemeCount(rawContext.precedingText));
     metadata.emplace_back("full_text", logEscaped(t::prefixGraphemes(session.fullText, 24)));
     metadata.emplace_back("consumed", session.consumedCharacterCount);
-    metadata.emplace_back("selection", std::to_string(rawContext.selection.location) + "+" +
-                                           std::to_string(rawContext.selection.length));
+    metadata.emplace_back(
+        "selection", std::to_string(rawContext.selection.location) + "+" + std::to_string(rawContext.selection.length));
     metadata.emplace_back("awaiting_insert_sync", isWaitingForHost());
     log_.debug(platform::LogMessage::userText("Reconciliation invalidated the session"), std::move(metadata));
 }
@@ -244,7 +241,7 @@ bool SuggestionFocusController::updateHostMarkedTextHold(const FocusSnapshot& sn
     if (isHoldingForHostMarkedText_) {
         isHoldingForHostMarkedText_ = false;
         host_.logStage("host-marked-text-released", host_.latestWorkID(), host_.latestGenerationNumber(),
-                 "The app committed or dropped its own inline text; resuming.");
+                       "The app committed or dropped its own inline text; resuming.");
     }
     return false;
 }
@@ -258,7 +255,7 @@ void SuggestionFocusController::holdForHostMarkedText() {
         host_.setPhase(SuggestionPipelinePhase::idle());
     if (!wasHolding) {
         host_.logStage("host-marked-text-hold", host_.latestWorkID(), host_.latestGenerationNumber(),
-                 "Holding while the app shows its own inline prediction or composes text.");
+                       "Holding while the app shows its own inline prediction or composes text.");
     }
 }
 
@@ -280,8 +277,8 @@ bool SuggestionFocusController::advanceByTypedMatch(const std::string& typed, co
         host_.cancelInFlightWork(true);
         if (advanced->isExhausted()) {
             host_.commitPreparedContinuation(session);
-            endUsedUpSession(Hide::typedThroughSuggestion, true, true,
-                             "typed-match-exhausted", "The user typed the remaining suggestion characters exactly.");
+            endUsedUpSession(Hide::typedThroughSuggestion, true, true, "typed-match-exhausted",
+                             "The user typed the remaining suggestion characters exactly.");
             return true;
         }
     }
@@ -298,13 +295,13 @@ bool SuggestionFocusController::advanceByTypedMatch(const std::string& typed, co
     }
 
     host_.logStage("typed-match-advanced", host_.latestWorkID(), host_.latestGenerationNumber(),
-             "User typing matched the active suggestion tail exactly.");
+                   "User typing matched the active suggestion tail exactly.");
     return true;
 }
 
 void SuggestionFocusController::endUsedUpSession(SuggestionOverlayBridge::HideReason hideReason, bool scheduleNext,
-                                             bool viaHostPublishPoll, std::string_view stage,
-                                             std::string_view message) {
+                                                 bool viaHostPublishPoll, std::string_view stage,
+                                                 std::string_view message) {
     const std::optional<std::uint64_t> generation = host_.latestGenerationNumber();
     const bool keepsContinuation = host_.continuationOutlivesSession();
     host_.resetSuggestionState(false, keepsContinuation);
@@ -326,7 +323,7 @@ void SuggestionFocusController::invalidateActiveSuggestion(std::string_view reas
         s_.interactionState.tracked->session.kind.kind == SuggestionKind::Kind::continuation) {
         const ActiveSuggestionSession& session = s_.interactionState.tracked->session;
         s_.anchorCache.record(session.baseContext.focusedInputIdentityKey(), session.baseContext.precedingText,
-                                      session.fullText);
+                              session.fullText);
     }
     host_.cancelInFlightWork(false);
     host_.resetSuggestionState(clearDiagnostics, false);

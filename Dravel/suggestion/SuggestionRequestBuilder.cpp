@@ -81,8 +81,8 @@ SuggestionRequest SuggestionRequestBuilder::buildPrewarmRequest(const FocusedInp
     const std::optional<std::string> excerpt = screenText(context);
     std::vector<std::string> historyExamples;
     if (s_.history) historyExamples = s_.history->historyExamples(context, settings.selectedEngine);
-    return SuggestionRequest::build(SuggestionCaretContext::from(context, context.generation), settings,
-                                    configuration_, clipboardText, excerpt, historyExamples, s_.promptBuildServices)
+    return SuggestionRequest::build(SuggestionCaretContext::from(context, context.generation), settings, configuration_,
+                                    clipboardText, excerpt, historyExamples, s_.promptBuildServices)
         .request;
 }
 

@@ -62,7 +62,8 @@ public:
                                               const FocusedInputContext& excerptContext);
     // The request an engine prepares with for a newly focused field, under
     // the settings that were in force when the field was focused.
-    SuggestionRequest buildPrewarmRequest(const FocusedInputSnapshot& input, const SuggestionSettingsSnapshot& settings);
+    SuggestionRequest buildPrewarmRequest(const FocusedInputSnapshot& input,
+                                          const SuggestionSettingsSnapshot& settings);
 
 private:
     Services s_;

@@ -40,9 +40,9 @@ void SuggestionRequestController::scheduleSuggestion(std::int64_t elapsedMillise
         return;
     }
 
-    const SuggestionScheduler::Debounce debounce = s_.scheduler.debounce(
-        elapsedMilliseconds, settings_.selectedEngine, settings_.debounceMilliseconds,
-        lifetime_.bind([this](std::uint64_t id) { runScheduledWork(id); }));
+    const SuggestionScheduler::Debounce debounce =
+        s_.scheduler.debounce(elapsedMilliseconds, settings_.selectedEngine, settings_.debounceMilliseconds,
+                              lifetime_.bind([this](std::uint64_t id) { runScheduledWork(id); }));
     host_.setPhase(SuggestionPipelinePhase::debouncing());
 
     if (log_.enabled(platform::LogLevel::debug)) {

@@ -66,7 +66,8 @@ public:
     // ---- Work ahead of the host ----------------------------------------------------
     virtual bool presentPreparedContinuationIfPublished() = 0;
     virtual void clearWorkAheadForNewSchedule() = 0;
-    virtual void prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext) = 0;
+    virtual void prepareContinuation(const ActiveSuggestionSession& session,
+                                     const FocusedInputSnapshot& rawContext) = 0;
     virtual void beginTypingPrediction(const FocusedInputContext& context) = 0;
     virtual bool hasTypingPrediction() const = 0;
     virtual void clearTypingPrediction() = 0;

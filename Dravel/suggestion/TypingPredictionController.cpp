@@ -55,12 +55,12 @@ bool TypingPredictionController::retainTypingPrediction(const std::string& typed
     scheduleTypingPredictionExpiry();
     workAhead_.startHostPublishPoll(false);
     host_.logStage("typing-prediction-retained", s_.scheduler.latestWorkID(), generation,
-             "Kept the current prediction while validating matching typed text.");
+                   "Kept the current prediction while validating matching typed text.");
     return true;
 }
 
 void TypingPredictionController::handlePartialResult(const SuggestionResult& partial, std::uint64_t workID,
-                                                bool streamsPartials) {
+                                                     bool streamsPartials) {
     if (workID != s_.scheduler.latestWorkID()) return;
     s_.scheduler.recordFirstText(policy_.settings().selectedEngine, partial.latency, workID);
     if (!typingPrediction_) {
@@ -80,7 +80,7 @@ void TypingPredictionController::handlePartialResult(const SuggestionResult& par
 }
 
 void TypingPredictionController::handleFinalResult(const SuggestionResult& result, std::uint64_t workID,
-                                              platform::OnceCallback<void()> done) {
+                                                   platform::OnceCallback<void()> done) {
     auto finish = [&done] { done.runIfPending(); };
     if (!typingPrediction_ || result.generation != typingPrediction_->context.generation) {
         clearTypingPrediction();
@@ -114,7 +114,7 @@ void TypingPredictionController::endTypingPredictionDelivery() {
 }
 
 void TypingPredictionController::deliverTypingPrediction(const SuggestionResult& result, std::uint64_t workID,
-                                                    platform::OnceCallback<void()> done) {
+                                                         platform::OnceCallback<void()> done) {
     // One delivery loop at a time: a loop still waiting is superseded.
     endTypingPredictionDelivery();
     typingPredictionDeliveryDone_ = std::move(done);
@@ -138,8 +138,9 @@ void TypingPredictionController::typingPredictionDeliveryPass(const SuggestionRe
     }
     const FocusedInputContext stamped = s_.interactionState.contextBuffer().update(*current.context);
     auto nextPass = [this, &result, workID] {
-        typingPredictionDelivery_ = s_.runLoop.postAfter(
-            kDeliveryRecheckInterval, lifetime_, [this, result, workID] { typingPredictionDeliveryPass(result, workID); });
+        typingPredictionDelivery_ = s_.runLoop.postAfter(kDeliveryRecheckInterval, lifetime_, [this, result, workID] {
+            typingPredictionDeliveryPass(result, workID);
+        });
     };
     if (s_.scheduler.typingPauseDelay(stamped) != platform::Duration::zero()) return nextPass();
     std::optional<SuggestionResult> rebased =
@@ -157,7 +158,7 @@ void TypingPredictionController::typingPredictionDeliveryPass(const SuggestionRe
     clearTypingPrediction();
     if (typedCount > 0) {
         host_.logStage("typing-prediction-reused", s_.scheduler.latestWorkID(), stamped.generation,
-                 "Reused a background prediction after " + std::to_string(typedCount) + " typed characters.");
+                       "Reused a background prediction after " + std::to_string(typedCount) + " typed characters.");
         host_.deliverGeneratedResult(*rebased, workID);
     } else {
         host_.deliverGeneratedResult(result, workID);
@@ -174,8 +175,8 @@ void TypingPredictionController::scheduleTypingPredictionExpiry() {
     const std::optional<platform::MonotonicTime> deadline = typingPrediction_->deadline(*focused);
     if (!deadline) return;
     const std::uint64_t workID = s_.scheduler.latestWorkID();
-    typingPredictionExpiry_ = s_.runLoop.postAfter(std::max(platform::Duration::zero(), *deadline - now()),
-                                                 lifetime_, [this, workID] { expireTypingPrediction(workID); });
+    typingPredictionExpiry_ = s_.runLoop.postAfter(std::max(platform::Duration::zero(), *deadline - now()), lifetime_,
+                                                   [this, workID] { expireTypingPrediction(workID); });
 }
 
 void TypingPredictionController::expireTypingPrediction(std::uint64_t workID) {
@@ -232,8 +233,8 @@ bool TypingPredictionController::typingPredictionCoversHostPublication() {
     return true;
 }
 
-std::optional<std::string> TypingPredictionController::rebasedPredictionRejection(const std::string& rebasedText,
-                                                                           const FocusedInputSnapshot& snapshot) const {
+std::optional<std::string> TypingPredictionController::rebasedPredictionRejection(
+    const std::string& rebasedText, const FocusedInputSnapshot& snapshot) const {
     if (text::trimmingWhitespace(rebasedText).empty())
         return std::string("Typing exhausted the prepared answer; requesting the next words.");
     if (completionRepeatsTrailingText(rebasedText, snapshot.trailingText))

@@ -17,9 +17,7 @@ bool WorkAheadPolicy::continuationPrefetchDisabled() const {
     return userDefaults_.boolValue(kContinuationPrefetchDisabledKey);
 }
 
-bool WorkAheadPolicy::predictsWhileTyping() const {
-    return settings_.predictAheadWhileTyping && engineWorksAhead();
-}
+bool WorkAheadPolicy::predictsWhileTyping() const { return settings_.predictAheadWhileTyping && engineWorksAhead(); }
 
 bool WorkAheadPolicy::fieldForbids(const FocusedInputSnapshot& field, const FocusSnapshot& current) {
     if (field.isSecure) return true;

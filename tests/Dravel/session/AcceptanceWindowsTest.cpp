@@ -15,7 +15,9 @@ using Token = DoubleTapAcceptanceState::SessionToken;
 using Window = PostExhaustionAcceptanceState::Window;
 
 // Uptime readings `seconds` after the clock's epoch.
-platform::MonotonicTime at(double seconds) { return platform::MonotonicTime{} + platform::durationFromSeconds(seconds); }
+platform::MonotonicTime at(double seconds) {
+    return platform::MonotonicTime{} + platform::durationFromSeconds(seconds);
+}
 
 TEST(DoubleTapAcceptanceStateTest, PressSequences) {
     const Token token{3, "Hello world"};
