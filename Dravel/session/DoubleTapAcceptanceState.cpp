@@ -6,7 +6,7 @@ namespace dravel {
 
 namespace text = platform::text;
 
-bool DoubleTapAcceptanceState::completesDoubleTap(const SessionToken& session, double uptime) {
+bool DoubleTapAcceptanceState::completesDoubleTap(const SessionToken& session, platform::MonotonicTime now) {
     const std::optional<PendingPress> pending = std::move(pendingPress);
     pendingPress.reset();
     if (!pending) return false;
@@ -14,8 +14,8 @@ bool DoubleTapAcceptanceState::completesDoubleTap(const SessionToken& session, d
         !text::canonicallyEquivalent(pending->session.fullText, session.fullText)) {
         return false;
     }
-    const double elapsed = uptime - pending->uptime;
-    return elapsed >= 0 && elapsed <= kWindowSeconds;
+    const platform::Duration elapsed = now - pending->at;
+    return elapsed >= platform::Duration::zero() && elapsed <= kWindow;
 }
 
 }  // namespace dravel

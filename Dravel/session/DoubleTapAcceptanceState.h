@@ -3,6 +3,7 @@
 #include "Dravel/session/ActiveSuggestionSession.h"
 #include "Platform/runloop/Clock.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@ namespace dravel {
 // A second press of the accept key within 0.3 seconds of a press that took
 // only the next chunk accepts the rest of the suggestion.
 struct DoubleTapAcceptanceState {
-    static constexpr double kWindowSeconds = 0.3;
+    static constexpr platform::Duration kWindow = std::chrono::milliseconds(300);
 
     // Which suggestion a press belonged to.
     struct SessionToken {
@@ -26,7 +27,7 @@ struct DoubleTapAcceptanceState {
 
     struct PendingPress {
         SessionToken session;
-        double uptime = 0;  // seconds
+        platform::MonotonicTime at;
         friend bool operator==(const PendingPress&, const PendingPress&) = default;
     };
 
@@ -34,17 +35,13 @@ struct DoubleTapAcceptanceState {
 
     // True when a pending press of the same suggestion lies 0 to 0.3 seconds
     // back. Always clears the pending press.
-    bool completesDoubleTap(const SessionToken& session, double uptime);
-    void recordPress(SessionToken session, double uptime) { pendingPress = PendingPress{std::move(session), uptime}; }
+    bool completesDoubleTap(const SessionToken& session, platform::MonotonicTime now);
+    void recordPress(SessionToken session, platform::MonotonicTime at) {
+        pendingPress = PendingPress{std::move(session), at};
+    }
     void clear() { pendingPress.reset(); }
 
     friend bool operator==(const DoubleTapAcceptanceState&, const DoubleTapAcceptanceState&) = default;
 };
-
-// The uptime reading (seconds on the monotonic clock) used for double presses
-// and dismissals.
-inline double uptimeSeconds(const platform::Clock& clock) {
-    return std::chrono::duration<double>(clock.now().time_since_epoch()).count();
-}
 
 }  // namespace dravel

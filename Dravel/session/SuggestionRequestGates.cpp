@@ -8,15 +8,15 @@
 
 namespace dravel {
 
-std::int64_t remainingPostAcceptHoldMilliseconds(std::optional<double> lastAcceptanceAt,
-                                                 std::int64_t holdMilliseconds, double now) {
-    if (!lastAcceptanceAt || holdMilliseconds <= 0) return 0;
-    const double elapsedSeconds = now - *lastAcceptanceAt;
-    // A non-finite or negative elapsed time counts as none.
-    double elapsed = std::floor(elapsedSeconds * 1000.0);
-    if (!std::isfinite(elapsed) || elapsed < 0) elapsed = 0;
-    if (elapsed >= static_cast<double>(holdMilliseconds)) return 0;
-    return holdMilliseconds - static_cast<std::int64_t>(elapsed);
+std::chrono::milliseconds remainingPostAcceptHold(std::optional<platform::MonotonicTime> lastAcceptanceAt,
+                                                  std::chrono::milliseconds hold, platform::MonotonicTime now) {
+    using std::chrono::milliseconds;
+    if (!lastAcceptanceAt || hold <= milliseconds::zero()) return milliseconds::zero();
+    // A negative elapsed time (a clock that went back) counts as none.
+    milliseconds elapsed = std::chrono::floor<milliseconds>(now - *lastAcceptanceAt);
+    if (elapsed < milliseconds::zero()) elapsed = milliseconds::zero();
+    if (elapsed >= hold) return milliseconds::zero();
+    return hold - elapsed;
 }
 
 bool caretIsAtWordBoundary(const FocusSnapshot& snapshot, std::string_view elementIdentifier,

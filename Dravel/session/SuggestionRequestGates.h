@@ -4,17 +4,20 @@
 // changed screen context.
 
 #include "Dravel/focus/FocusRecords.h"
+#include "Platform/runloop/Clock.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace dravel {
 
-// Milliseconds a screen-context change must still be held back after the last
-// accepted suggestion (uptimes in seconds); 0 when none is to be held.
-std::int64_t remainingPostAcceptHoldMilliseconds(std::optional<double> lastAcceptanceAt,
-                                                 std::int64_t holdMilliseconds, double now);
+// How long a screen-context change must still be held back after the last
+// accepted suggestion, in whole milliseconds of the hold; zero when none is
+// to be held.
+std::chrono::milliseconds remainingPostAcceptHold(std::optional<platform::MonotonicTime> lastAcceptanceAt,
+                                                  std::chrono::milliseconds hold, platform::MonotonicTime now);
 
 // True when the same field in the same focus episode is still focused, has
 // text before the caret, and the caret does not sit inside a word.

@@ -94,10 +94,6 @@ SuggestionAcceptanceController::SuggestionAcceptanceController(Services services
 
 SuggestionAcceptanceController::~SuggestionAcceptanceController() { lifetime_.invalidate(); }
 
-double SuggestionAcceptanceController::uptimeSeconds() const {
-    return std::chrono::duration<double>(s_.runLoop.clock().now().time_since_epoch()).count();
-}
-
 std::optional<AcceptedSuggestionTail> SuggestionAcceptanceController::takeLastAcceptedTail() {
     std::optional<AcceptedSuggestionTail> tail = std::move(lastAcceptedTail_);
     lastAcceptedTail_.reset();
@@ -151,19 +147,19 @@ bool SuggestionAcceptanceController::routeAcceptWordKey(bool isAutorepeat, bool 
         return handleAcceptKey(Request{Extent::nextChunk, "Tab"});
     }
 
-    const double uptime = doubleTapClock_ ? doubleTapClock_() : uptimeSeconds();
+    const platform::MonotonicTime now = s_.runLoop.clock().now();
     auto trackedContinuation = [this]() -> const ActiveSuggestionSession* {
         if (!s_.interactionState.tracked) return nullptr;
         const ActiveSuggestionSession& session = s_.interactionState.tracked->session;
         return session.kind.kind == SuggestionKind::Kind::continuation ? &session : nullptr;
     };
     if (const ActiveSuggestionSession* session = trackedContinuation()) {
-        if (doubleTapAcceptanceState_.completesDoubleTap(DoubleTapAcceptanceState::SessionToken::of(*session), uptime))
+        if (doubleTapAcceptanceState_.completesDoubleTap(DoubleTapAcceptanceState::SessionToken::of(*session), now))
             return handleAcceptKey(Request{Extent::entireSuggestion, "double-tap"});
     }
     const bool accepted = handleAcceptKey(Request{Extent::nextChunk, "Tab"});
     if (const ActiveSuggestionSession* session = trackedContinuation(); accepted && session && !session->isExhausted()) {
-        doubleTapAcceptanceState_.recordPress(DoubleTapAcceptanceState::SessionToken::of(*session), uptime);
+        doubleTapAcceptanceState_.recordPress(DoubleTapAcceptanceState::SessionToken::of(*session), now);
         return true;
     }
     doubleTapAcceptanceState_.clear();
@@ -300,7 +296,7 @@ bool SuggestionAcceptanceController::commitAcceptance(const SuggestionAcceptance
     }
 
     s_.runLoop.post(lifetime_, [this, chunk, session] { recordAcceptedChunk(chunk, session); });
-    lastAcceptanceAt_ = uptimeSeconds();
+    lastAcceptanceAt_ = s_.runLoop.clock().now();
     s_.focusModel.invalidateStaticTextRunWalk();
     const long chunkLength = static_cast<long>(text::graphemeCount(chunk));
     if (!host_.hasPreparedContinuation() &&
@@ -515,7 +511,7 @@ bool SuggestionAcceptanceController::acceptTypoCorrection(const ActiveSuggestion
         return false;
     }
 
-    lastAcceptanceAt_ = uptimeSeconds();
+    lastAcceptanceAt_ = s_.runLoop.clock().now();
     s_.focusModel.invalidateStaticTextRunWalk();
     if (!host_.hasPreparedContinuation()) host_.prepareContinuation(session, rawContext);
     host_.cancelInFlightWork(true);

@@ -106,9 +106,6 @@ public:
     // Posts a held accept key to the host when its window closes without a
     // suggestion taking it.
     void setAcceptKeyReposter(AcceptKeyReposting* reposter) { acceptKeyHold_.setReposter(reposter); }
-    // Seconds of system uptime for the double-tap test (the run loop's clock
-    // unless replaced).
-    void setDoubleTapClock(std::function<double()> clock) { doubleTapClock_ = std::move(clock); }
 
     // ---- Keys ------------------------------------------------------------------------
     // Tab (or the configured accept-word key): the next chunk, the rest on a
@@ -142,8 +139,8 @@ public:
                               const FocusedInputSnapshot& rawContext);
 
     // ---- What the last acceptance left --------------------------------------------------
-    // Seconds of system uptime of the last insertion.
-    std::optional<double> lastAcceptanceAt() const { return lastAcceptanceAt_; }
+    // When the last insertion was made.
+    std::optional<platform::MonotonicTime> lastAcceptanceAt() const { return lastAcceptanceAt_; }
     // The final chunk accepted last, which a regeneration must not echo.
     const std::optional<AcceptedSuggestionTail>& lastAcceptedTail() const { return lastAcceptedTail_; }
     std::optional<AcceptedSuggestionTail> takeLastAcceptedTail();
@@ -184,7 +181,6 @@ private:
                                   const ActiveSuggestionSession& session);
     void beginReplacementCheck(const FocusedInputSnapshot& before, const FocusedInputSnapshot& expected);
     void replacementCheckTick(platform::WorkTicket::Ticket check, std::int64_t elapsedMilliseconds);
-    double uptimeSeconds() const;
 
 
     Services s_;
@@ -192,11 +188,10 @@ private:
     SuggestionSettingsSnapshot settings_;
     AcceptKeyHold acceptKeyHold_;
     DoubleTapAcceptanceState doubleTapAcceptanceState_;
-    std::function<double()> doubleTapClock_;
     // The accept key being handled, so that a press the post-exhaustion
     // window holds can be passed on to the host later.
     const CapturedInputEvent* acceptEventInFlight_ = nullptr;
-    std::optional<double> lastAcceptanceAt_;
+    std::optional<platform::MonotonicTime> lastAcceptanceAt_;
     std::optional<AcceptedSuggestionTail> lastAcceptedTail_;
     platform::Published<std::int64_t> acceptedWordCount_;
     std::optional<ReplacementCheck> replacementCheck_;
@@ -205,8 +200,6 @@ private:
     platform::TimerHandle replacementCheckTimer_;
     // Last, so that it ends before the members its callbacks touch.
     platform::Lifetime lifetime_;
-
-    friend struct SuggestionCoordinatorLifecycleProbe;
 };
 
 }  // namespace dravel

@@ -2,6 +2,10 @@
 
 #include "Dravel/base/DravelDebugOptions.h"
 #include "Dravel/base/DravelLog.h"
+#include "Dravel/base/TerminalApplications.h"
+#include "Dravel/base/WordBoundaryHelpers.h"
+#include "Dravel/session/SuggestionRequestGates.h"
+#include "Dravel/suggestion/SuggestionControllerHost.h"
 #include "Platform/foundation/Text.h"
 
 #include <chrono>
@@ -10,130 +14,56 @@ namespace dravel {
 
 namespace {
 
-// The typed tail for the clipboard relevance test: the last `maxCharacters`
-// characters, cut to begin at the first of their last `maxWords` words.
-std::string typedTail(std::string_view precedingText, std::int64_t maxWords, std::int64_t maxCharacters) {
-    namespace text = platform::text;
-    if (maxWords <= 0 || maxCharacters <= 0) return {};
-    std::string_view tail = text::suffixGraphemes(precedingText, static_cast<std::size_t>(maxCharacters));
-    // Word starts: a non-whitespace scalar after whitespace (or at the start).
-    std::vector<std::size_t> wordStarts;
-    bool inWord = false;
-    for (std::size_t offset = 0; offset < tail.size();) {
-        const std::size_t start = offset;
-        const char32_t scalar = text::decodeNext(tail, offset);
-        const bool white = text::contains(text::CharacterSet::whitespacesAndNewlines, scalar);
-        if (!white && !inWord) wordStarts.push_back(start);
-        inWord = !white;
-    }
-    if (wordStarts.size() > static_cast<std::size_t>(maxWords))
-        tail = tail.substr(wordStarts[wordStarts.size() - static_cast<std::size_t>(maxWords)]);
-    return std::string(tail);
+using Hide = SuggestionOverlayBridge::HideReason;
+using Kind = CapturedInputEvent::Kind;
+
+constexpr std::size_t kMismatchExpectedCharacters = 24;
+// How long a screen-context change waits after an accepted suggestion.
+constexpr std::chrono::milliseconds kPostAcceptHold{500};
+
+bool isEditingOrMoving(Kind kind) {
+    return kind == Kind::textMutation || kind == Kind::navigation || kind == Kind::shortcutMutation ||
+           kind == Kind::dismissal;
 }
 
 }  // namespace
-
-// ---- The coordinator as its controllers see it -----------------------------------
-
-class SuggestionCoordinator::ControllerHost final : public SuggestionAcceptanceHost, public SuggestionWorkAheadHost {
-public:
-    explicit ControllerHost(SuggestionCoordinator& coordinator) : c_(coordinator) {}
-
-    std::optional<std::string> disableReason(const FocusSnapshot& snapshot) const override {
-        return c_.disableReason(snapshot);
-    }
-    std::uint64_t latestWorkID() const override { return c_.scheduler_.latestWorkID(); }
-    std::optional<std::uint64_t> latestGenerationNumber() const override { return c_.latestGenerationNumber_; }
-    void noteGeneration(std::uint64_t generation) override { c_.latestGenerationNumber_ = generation; }
-    void setPhase(SuggestionPipelinePhase phase) override { c_.state_ = std::move(phase); }
-    void logStage(std::string_view stage, std::uint64_t workID, std::optional<std::uint64_t> generation,
-                  std::string_view message) override {
-        c_.logStage(stage, workID, generation, message);
-    }
-    void cancelInFlightWork(bool preservingContinuation) override { c_.cancelInFlightWork(preservingContinuation); }
-    void resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation) override {
-        c_.resetSuggestionState(clearingRequestIdentity, preservingContinuation);
-    }
-    void reconcileActiveSession(const FocusSnapshot& snapshot) override { c_.reconcileActiveSession(snapshot); }
-    void scheduleSuggestion(std::int64_t elapsedMilliseconds) override { c_.scheduleSuggestion(elapsedMilliseconds); }
-    void expireStaleScreenExcerpt(const FocusedInputSnapshot& input) override {
-        (void)c_.visualContextCoordinator_.excerptText(FocusedInputContext(input, 0));
-    }
-    bool hasPreparedContinuation() const override { return c_.workAhead_.preparedContinuation().has_value(); }
-    void prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext) override {
-        c_.workAhead_.prepareContinuation(session, rawContext);
-    }
-    bool commitPreparedContinuation(const ActiveSuggestionSession& session) override {
-        return c_.workAhead_.commitPreparedContinuation(session);
-    }
-    bool discardPreparedContinuation() override { return c_.workAhead_.discardPreparedContinuation(); }
-    void startPostAcceptanceGeneration(const FocusedInputSnapshot& in, const std::string& insertedText) override {
-        c_.workAhead_.startPostAcceptanceGeneration(in, insertedText);
-    }
-    void startHostPublishPoll(bool awaitingContinuation) override {
-        c_.workAhead_.startHostPublishPoll(awaitingContinuation);
-    }
-
-    // ---- Work ahead only ----
-    void disablePredictions(const std::string& reason) override { c_.disablePredictions(reason, false); }
-    void hideSuggestion(SuggestionOverlayBridge::HideReason reason) override { c_.overlay_.hide(reason); }
-    void closePostExhaustionWindow() override { c_.acceptance_.closePostExhaustionWindow(); }
-    SuggestionRequest buildSpeculationRequest(const FocusedInputContext& stamped,
-                                              const FocusedInputSnapshot& clipboardField,
-                                              const FocusedInputContext& excerptContext) override {
-        return c_.buildSpeculationRequest(stamped, clipboardField, excerptContext);
-    }
-    void startSpeculativeRequest(const FocusedInputSnapshot& expecting, std::string_view message) override {
-        c_.startSpeculativeRequest(expecting, message);
-    }
-    void deliverGeneratedResult(const SuggestionResult& result, std::uint64_t workID) override {
-        c_.deliverGeneratedResult(result, workID);
-    }
-    void enqueueStreamedPartial(const SuggestionResult& partial, std::uint64_t workID) override {
-        c_.enqueueStreamedPartial(partial, workID);
-    }
-    void forgetStreamedPresentation() override {
-        c_.delayedStreamPresentation_.cancel();
-        c_.delayedStreamPresentation_ = platform::TimerHandle();
-        c_.suggestionStreamingState_.renderedText.reset();
-    }
-    void rememberAnchoredSuggestion(std::uint64_t identityKey, const std::string& precedingText,
-                                    const std::string& suggestion) override {
-        c_.suggestionAnchorCache_.record(identityKey, precedingText, suggestion);
-    }
-
-private:
-    SuggestionCoordinator& c_;
-};
 
 SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d)
     : runLoop_(d.runLoop),
       process_(d.process),
       permissionManager_(d.permissionManager),
-      lowPowerModeProvider_(d.lowPowerModeProvider),
       focusModel_(d.focusModel),
       inputMonitor_(d.inputMonitor),
-      acceptTapInputMonitor_(d.acceptTapInputMonitor),
-      suggestionInserter_(d.suggestionInserter),
-      suggestionEngine_(d.suggestionEngine),
-      suggestionSettings_(d.suggestionSettings),
-      clipboardContextProvider_(d.clipboardContextProvider),
-      clipboardRelevanceFilter_(d.clipboardRelevanceFilter),
       visualContextCoordinator_(d.visualContextCoordinator),
-      historyProvider_(d.historyProvider),
       interactionState_(d.interactionState),
-      scheduler_(d.runLoop, d.suggestionEngine),
-      configuration_(d.configuration),
-      userDefaults_(d.userDefaults),
-      overlay_(d.overlayController, d.runLoop.clock(), d.process,
-               [this] { return SuggestionOverlayBridge::LogStamp{scheduler_.latestWorkID(), latestRequestID_}; }),
+      log_(DravelLog::suggestion()),
       logger_(d.process, d.debugLogSink),
-      spellChecker_(d.spellChecker),
-      qualityMetricsStore_(d.qualityMetricsStore),
-      symSpellCorrector_(d.symSpellCorrector),
-      spellingLanguageResolver_(d.spellingLanguageResolver),
+      scheduler_(d.runLoop, d.suggestionEngine),
+      overlay_(d.overlayController, d.runLoop.clock(), d.process,
+               [this] {
+                   return SuggestionOverlayBridge::LogStamp{scheduler_.latestWorkID(), requests_.latestRequestID()};
+               }),
       outputGuard_(d.spellChecker, d.symSpellCorrector, d.spellingLanguageResolver),
-      controllerHost_(std::make_unique<ControllerHost>(*this)),
+      typoCheck_(d.spellChecker, d.symSpellCorrector, d.spellingLanguageResolver),
+      builder_(SuggestionRequestBuilder::Services{d.clipboardContextProvider, d.clipboardRelevanceFilter,
+                                                  d.visualContextCoordinator, d.permissionManager, d.historyProvider,
+                                                  promptBuildServices},
+               d.configuration),
+      anchorCache_(d.runLoop.clock()),
+      controllerHost_(std::make_unique<SuggestionControllerHost>(*this)),
+      gate_(SuggestionAvailabilityGate::Services{d.focusModel, d.permissionManager, d.lowPowerModeProvider,
+                                                 d.userDefaults},
+            *controllerHost_),
+      requests_(SuggestionRequestController::Services{d.runLoop, d.focusModel, d.interactionState, scheduler_,
+                                                      d.suggestionEngine, outputGuard_, overlay_, builder_,
+                                                      anchorCache_, typoCheck_, d.userDefaults},
+                *controllerHost_),
+      delivery_(SuggestionDeliveryController::Services{d.runLoop, d.focusModel, d.interactionState, scheduler_,
+                                                       outputGuard_, overlay_, d.qualityMetricsStore, anchorCache_},
+                *controllerHost_),
+      focus_(SuggestionFocusController::Services{d.runLoop, d.focusModel, d.interactionState, overlay_,
+                                                 d.spellChecker, anchorCache_},
+             *controllerHost_),
       acceptance_(SuggestionAcceptanceController::Services{d.runLoop, d.focusModel, d.interactionState, overlay_,
                                                            d.suggestionInserter, d.inputMonitor, d.spellChecker,
                                                            d.qualityMetricsStore, d.userDefaults},
@@ -141,12 +71,15 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
       workAhead_(SuggestionWorkAhead::Services{d.runLoop, d.focusModel, d.interactionState, scheduler_,
                                                d.suggestionEngine, outputGuard_, d.spellChecker, d.userDefaults},
                  *controllerHost_),
-      log_(DravelLog::suggestion()),
       visualContextStatus_(VisualContextStatus::idle()),
-      latestVisualContextText_(std::nullopt),
-      suggestionAnchorCache_(d.runLoop.clock()) {
-    settingsSnapshot_ = suggestionSettings_.settingsSnapshot();
+      latestVisualContextText_(std::nullopt) {
+    settingsSnapshot_ = d.suggestionSettings.settingsSnapshot();
     outputGuard_.useSettings(settingsSnapshot_);
+    typoCheck_.useSettings(settingsSnapshot_);
+    builder_.useSettings(settingsSnapshot_);
+    gate_.useSettings(settingsSnapshot_);
+    requests_.useSettings(settingsSnapshot_);
+    delivery_.useSettings(settingsSnapshot_);
     acceptance_.useSettings(settingsSnapshot_);
     workAhead_.useSettings(settingsSnapshot_);
 
@@ -154,14 +87,14 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
     latestVisualContextText_.set(visualContextCoordinator_.readyExcerptText());
 
     cancellables_.insert(focusModel_.subscribeSnapshot(lifetime_.bind([this](const FocusSnapshot& snapshot) {
-        handleFocusSnapshotChange(snapshot);
+        focus_.handleFocusSnapshotChange(snapshot);
     })));
     cancellables_.insert(
         permissionManager_.accessibilityGrantedPublisher(lifetime_.bind([this](bool) { handlePermissionChange(); })));
     cancellables_.insert(
         permissionManager_.screenRecordingGrantedPublisher(lifetime_.bind([this](bool) { handlePermissionChange(); })));
     cancellables_.insert(
-        lowPowerModeProvider_.lowPowerModePublisher(lifetime_.bind([this](bool) { handleLowPowerModeChange(); })));
+        d.lowPowerModeProvider.lowPowerModePublisher(lifetime_.bind([this](bool) { handleLowPowerModeChange(); })));
 
     const platform::LifetimeHandle alive = lifetime_;
     inputMonitor_.onEvent = [this, alive](const CapturedInputEvent& event) {
@@ -186,7 +119,7 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
     // The settings publisher delivers the current snapshot first; that one
     // is already in force.
     auto skippedFirst = std::make_shared<bool>(false);
-    cancellables_.insert(suggestionSettings_.subscribeSettingsSnapshot(
+    cancellables_.insert(d.suggestionSettings.subscribeSettingsSnapshot(
         lifetime_.bind([this, skippedFirst](const SuggestionSettingsSnapshot& snapshot) {
             if (!*skippedFirst) {
                 *skippedFirst = true;
@@ -200,17 +133,13 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
 
 SuggestionCoordinator::~SuggestionCoordinator() { lifetime_.invalidate(); }
 
-double SuggestionCoordinator::uptimeSeconds() const {
-    return std::chrono::duration<double>(runLoop_.clock().now().time_since_epoch()).count();
-}
-
 bool SuggestionCoordinator::isDebugMode() const { return process_.contains(DravelDebugOptions::debugArgument); }
 
 // ---- Lifecycle ---------------------------------------------------------------
 
 void SuggestionCoordinator::start() {
     log_.info("Suggestion coordinator starting");
-    reevaluatePredictionAvailability();
+    gate_.reevaluatePredictionAvailability();
 }
 
 void SuggestionCoordinator::stop() {
@@ -248,6 +177,11 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
     log_.info("Settings changed, resetting suggestion state");
     settingsSnapshot_ = snapshot;
     outputGuard_.useSettings(settingsSnapshot_);
+    typoCheck_.useSettings(settingsSnapshot_);
+    builder_.useSettings(settingsSnapshot_);
+    gate_.useSettings(settingsSnapshot_);
+    requests_.useSettings(settingsSnapshot_);
+    delivery_.useSettings(settingsSnapshot_);
     acceptance_.useSettings(settingsSnapshot_);
     workAhead_.useSettings(settingsSnapshot_);
     cancelDeferredScreenContextRetirement();
@@ -259,10 +193,10 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
 
     visualContextCoordinator_.stop();
     const FocusSnapshot& current = focusModel_.snapshot();
-    if (current.context && allowsVisualContext(current))
-        visualContextCoordinator_.update(*current.context, visualContextConfiguration());
+    if (current.context && gate_.allowsVisualContext(current))
+        visualContextCoordinator_.update(*current.context, gate_.visualContextConfiguration());
 
-    if (!disableReason(focusModel_.snapshot())) scheduleSuggestion(0);
+    if (!gate_.disableReason(focusModel_.snapshot())) requests_.scheduleSuggestion(0);
 }
 
 bool SuggestionCoordinator::shouldConsumeAcceptKey() const {
@@ -280,7 +214,7 @@ void SuggestionCoordinator::handleVisualContextUpdate(const VisualContextStatus&
     visualContextStatus_.set(status);
     latestVisualContextText_.set(text);
     if (!withdrawn) return;
-    suggestionAnchorCache_ = SuggestionAnchorCache(runLoop_.clock());
+    anchorCache_ = SuggestionAnchorCache(runLoop_.clock());
     cancelInFlightWork(false);
     resetSuggestionState(false, false);
     overlay_.hide(SuggestionOverlayBridge::HideReason::screenContextInvalidated);
@@ -294,39 +228,8 @@ std::optional<FocusedInputSnapshot> SuggestionCoordinator::currentContextForVisu
     // object's life; the check mirrors the owner check of the callback.
     if (!alive.isAlive()) return std::nullopt;
     const FocusSnapshot& snapshot = focusModel_.snapshot();
-    if (!snapshot.context || snapshot.context->isSecure || !allowsVisualContext(snapshot)) return std::nullopt;
+    if (!snapshot.context || snapshot.context->isSecure || !gate_.allowsVisualContext(snapshot)) return std::nullopt;
     return *snapshot.context;
-}
-
-VisualContextConfiguration SuggestionCoordinator::visualContextConfiguration() const {
-    VisualContextConfiguration configuration;
-    const bool endpoint = settingsSnapshot_.selectedEngine == SuggestionEngineKind::openAICompatible;
-    configuration.snapshotDimension = 700;
-    configuration.maxImageDimension = endpoint ? 1200 : 2400;
-    configuration.minRecognizedCharacterCount = 12;
-    configuration.maxRecognizedCharacters = endpoint ? 5000 : 12000;
-    configuration.maxSummaryCharacters = endpoint ? 1500 : 4000;
-    configuration.capturesEntireWindow = !endpoint;
-    return configuration;
-}
-
-std::optional<std::string> SuggestionCoordinator::clipboardContext(const FocusedInputSnapshot& snapshot) {
-    if (!settingsSnapshot_.isClipboardContextEnabled) return std::nullopt;
-    const std::int64_t changeCount = clipboardContextProvider_.changeCount();
-    if (clipboardPrefaceMemo_ && clipboardPrefaceMemo_->focusSequence == snapshot.focusChangeSequence &&
-        clipboardPrefaceMemo_->changeCount == changeCount && clipboardPrefaceMemo_->value) {
-        return clipboardPrefaceMemo_->value;
-    }
-    const bool foundationModel = settingsSnapshot_.selectedEngine == SuggestionEngineKind::appleIntelligence;
-    const std::int64_t maxWords =
-        foundationModel ? configuration_.maxPrefixWordsFoundationModel : configuration_.maxPrefixWords;
-    const std::int64_t maxCharacters =
-        foundationModel ? configuration_.maxPrefixCharactersFoundationModel : configuration_.maxPrefixCharacters;
-    const std::string tail = typedTail(snapshot.precedingText, maxWords, maxCharacters);
-    auto answer = clipboardRelevanceFilter_.relevantText(clipboardContextProvider_.currentClipboardText(),
-                                                         changeCount, tail);
-    clipboardPrefaceMemo_ = ClipboardPrefaceMemo{snapshot.focusChangeSequence, changeCount, answer};
-    return answer;
 }
 
 void SuggestionCoordinator::logStage(std::string_view stage, std::uint64_t workID,
@@ -347,17 +250,187 @@ void SuggestionCoordinator::logStage(std::string_view stage, std::uint64_t workI
     metadata.reserve(4);
     metadata.emplace_back("stage", std::string(stage));
     metadata.emplace_back("work_id", std::to_string(workID));
-    metadata.emplace_back("request_id", latestRequestID_ ? *latestRequestID_ : std::string("req_none"));
+    metadata.emplace_back("request_id", requests_.latestRequestID() ? *requests_.latestRequestID() : std::string("req_none"));
     if (generation) metadata.emplace_back("generation", std::to_string(*generation));
     log_.debug(platform::LogMessage(std::string(message)), std::move(metadata));
+}
+
+void SuggestionCoordinator::handlePermissionChange() {
+    log_.debug("Permission state changed, reconciling");
+    gate_.reevaluatePredictionAvailability();
+    if (!permissionManager_.screenRecordingGranted()) visualContextCoordinator_.stop();
+    const FocusSnapshot snapshot = focusModel_.snapshot();
+    if (!gate_.disableReason(snapshot)) focus_.reconcileFocusSnapshot(snapshot);
+}
+
+void SuggestionCoordinator::handleLowPowerModeChange() {
+    log_.debug("Low Power Mode state changed, reconciling");
+    gate_.reevaluatePredictionAvailability();
+    const FocusSnapshot snapshot = focusModel_.snapshot();
+    if (!gate_.disableReason(snapshot)) focus_.reconcileFocusSnapshot(snapshot);
+}
+
+// ---- Screen-context changes ---------------------------------------------------------
+
+void SuggestionCoordinator::handleInjectedContextReady(const FocusedInputIdentity& identity) {
+    {
+        const FocusSnapshot& snapshot = focusModel_.snapshot();
+        if (!snapshot.context || snapshot.context->elementIdentifier != identity.elementIdentifier ||
+            snapshot.context->focusChangeSequence != identity.focusChangeSequence)
+            return;
+        if (screenContextTerminalBundleIdentifiers().contains(snapshot.context->bundleIdentifier)) return;
+    }
+
+    const std::chrono::milliseconds remainingHold =
+        remainingPostAcceptHold(acceptance_.lastAcceptanceAt(), kPostAcceptHold, runLoop_.clock().now());
+
+    deferredScreenContextRetirement_.cancel();
+    deferredScreenContextRetirement_ = platform::TimerHandle();
+
+    if (remainingHold == std::chrono::milliseconds::zero()) {
+        forgetFieldMemory();
+        cancelInFlightWork(false);
+        resetSuggestionState(false, false);
+        overlay_.hide(Hide::screenContextChanged);
+        // An immediate capture, with the poll back-off reset.
+        focusModel_.refreshNow();
+        if (caretIsAtWordBoundary(focusModel_.snapshot(), identity.elementIdentifier, identity.focusChangeSequence))
+            requests_.scheduleSuggestion(0);
+        return;
+    }
+
+    logStage("screen-context-held", scheduler_.latestWorkID(), requests_.latestGenerationNumber(),
+             "Deferred a screen-context change for " + std::to_string(remainingHold.count()) + "ms after an accept.");
+    deferredScreenContextRetirement_ =
+        runLoop_.postAfter(remainingHold, lifetime_, [this, identity] {
+                               deferredScreenContextRetirement_ = platform::TimerHandle();
+                               handleInjectedContextReady(identity);
+                           });
+}
+
+// ---- Key events -----------------------------------------------------------------
+
+bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& event) {
+    overlay_.noteInput(event.kind, focusModel_.snapshot().context);
+
+    if (inlineCommandObserver && inlineCommandObserver(event)) {
+        overlay_.forgetInput();
+        if (overlay_.isVisible() || interactionState_.tracked || workAhead_.hasWorkAhead()) {
+            cancelInFlightWork(false);
+            resetSuggestionState(true, false);
+            overlay_.hide(Hide::inlineCommandActive);
+        }
+        cancelDeferredScreenContextRetirement();
+        return false;
+    }
+
+    if (auto reason = gate_.disableReason(focusModel_.snapshot())) {
+        gate_.disablePredictions(*reason, false);
+        return false;
+    }
+
+    if (isEditingOrMoving(event.kind)) {
+        acceptance_.closePostExhaustionWindow();
+        // Read after the close: releasing a held key runs no snapshot handler,
+        // but stay on the safe side of any publication.
+        const FocusSnapshot& snapshot = focusModel_.snapshot();
+        if (event.kind == Kind::dismissal) {
+            if (interactionState_.tracked && snapshot.context) {
+                const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
+                const std::string remaining = interactionState_.tracked->session.remainingVisibleText();
+                if (!remaining.empty()) {
+                    outputGuard_.recordDismissal(context, remaining, runLoop_.clock().now());
+                }
+            }
+        } else if (event.kind == Kind::textMutation && snapshot.context) {
+            const FocusedInputContext context = interactionState_.contextBuffer().update(*snapshot.context);
+            scheduler_.recordKeystroke(event.characters, context);
+        }
+    }
+
+    if (event.kind == Kind::acceptance) return acceptance_.handleAcceptWordKey(event);
+    acceptance_.forgetDoubleTap();
+    if (event.kind == Kind::fullAcceptance) return acceptance_.handleFullAcceptKey(event);
+
+    if (interactionState_.tracked) {
+        const SuggestionInteractionState::TrackedSession tracked = *interactionState_.tracked;
+        handleInputEvent(event, tracked);
+        return false;
+    }
+
+    if (event.kind == Kind::textMutation && workAhead_.typing().retainTypingPrediction(event.characters)) return false;
+    handleInputEventWithoutSession(event);
+    return false;
+}
+
+void SuggestionCoordinator::handleInputEvent(const CapturedInputEvent& event,
+                                             const SuggestionInteractionState::TrackedSession& with) {
+    switch (event.kind) {
+        case Kind::textMutation: {
+            if (focus_.advanceByTypedMatch(event.characters, with.session)) return;
+            if (log_.enabled(platform::LogLevel::debug)) {
+                const std::string remaining = with.session.remainingVisibleText();
+                platform::LogMetadata metadata;
+                metadata.reserve(4);
+                metadata.emplace_back("stage", std::string("typed-mismatch"));
+                metadata.emplace_back("typed", event.characters);
+                metadata.emplace_back(
+                    "expected", std::string(platform::text::prefixGraphemes(remaining, kMismatchExpectedCharacters)));
+                metadata.emplace_back("consumed", std::to_string(with.session.consumedCharacterCount));
+                log_.debug(platform::LogMessage(std::string("Typed text did not match the suggestion")),
+                           std::move(metadata));
+            }
+            focus_.invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::typing), false);
+            workAhead_.speculateOnTypedCharacter(event, with.session);
+            workAhead_.startHostPublishPoll(false);
+            return;
+        }
+        case Kind::navigation:
+            focus_.invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::navigation), false);
+            return;
+        case Kind::shortcutMutation:
+            focus_.invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::shortcut), false);
+            workAhead_.startHostPublishPoll(false);
+            return;
+        case Kind::dismissal:
+            focus_.invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::dismissalKey), false);
+            return;
+        case Kind::acceptance:
+        case Kind::fullAcceptance:
+        case Kind::other:
+            return;
+    }
+}
+
+void SuggestionCoordinator::handleInputEventWithoutSession(const CapturedInputEvent& event) {
+    if (!isEditingOrMoving(event.kind)) return;
+    cancelInFlightWork(false);
+    cancelDeferredScreenContextRetirement();
+    if (hasSuggestionActivity()) {
+        resetSuggestionState(true, false);
+        Hide reason = Hide::typing;
+        if (event.kind == Kind::navigation) reason = Hide::navigation;
+        if (event.kind == Kind::dismissal) reason = Hide::dismissalKey;
+        overlay_.hide(reason);
+    }
+    if (event.kind == Kind::navigation || event.kind == Kind::dismissal) {
+        state_ = SuggestionPipelinePhase::idle();
+        return;
+    }
+    workAhead_.speculateOnTypedCharacter(event, std::nullopt);
+    workAhead_.startHostPublishPoll(false);
+}
+
+void SuggestionCoordinator::handleSuppressedSyntheticInput() {
+    logStage("suppressed-synthetic-input", scheduler_.latestWorkID(), requests_.latestGenerationNumber(),
+             "Ignored Dravel's own synthetic key event.");
 }
 
 // ---- Shared resets --------------------------------------------------------------
 
 void SuggestionCoordinator::cancelInFlightWork(bool preservingContinuation) {
     workAhead_.cancel(preservingContinuation);
-    delayedStreamPresentation_.cancel();
-    delayedStreamPresentation_ = platform::TimerHandle();
+    delivery_.cancelDelayedPresentation();
     scheduler_.work().invalidate();
 }
 
@@ -365,25 +438,34 @@ void SuggestionCoordinator::cancelDeferredScreenContextRetirement() {
     if (!deferredScreenContextRetirement_.isActive()) return;
     deferredScreenContextRetirement_.cancel();
     deferredScreenContextRetirement_ = platform::TimerHandle();
-    suggestionAnchorCache_ = SuggestionAnchorCache(runLoop_.clock());
-    clipboardPrefaceMemo_.reset();
+    forgetFieldMemory();
+}
+
+void SuggestionCoordinator::forgetFieldMemory() {
+    anchorCache_ = SuggestionAnchorCache(runLoop_.clock());
+    builder_.forgetClipboardMemo();
 }
 
 void SuggestionCoordinator::resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation) {
     workAhead_.allowPrefetch();
     if (!preservingContinuation) workAhead_.forgetPreparedContinuation();
-    delayedStreamPresentation_.cancel();
-    delayedStreamPresentation_ = platform::TimerHandle();
+    delivery_.endStreaming();
     acceptance_.forgetLastAcceptedTail();
-    suggestionStreamingState_.isFinalized = true;
-    suggestionStreamingState_.pendingPartial.reset();
-    suggestionStreamingState_.renderedText.reset();
     outputGuard_.beginRequest();
     interactionState_.tracked.reset();
     if (clearingRequestIdentity) {
-        latestGenerationNumber_.reset();
-        latestRequestID_.reset();
+        requests_.forgetRequestIdentity();
     }
+}
+
+void SuggestionCoordinator::shutDownPipeline(const std::string& reason, bool stopsVisualContext) {
+    cancelInFlightWork(false);
+    scheduler_.scheduleEngineCacheReset();
+    if (stopsVisualContext) visualContextCoordinator_.stop();
+    interactionState_.contextBuffer().reset();
+    interactionState_.tracked.reset();
+    resetSuggestionState(true, false);
+    overlay_.hide(reason);
 }
 
 bool SuggestionCoordinator::hasSuggestionActivity() const {

@@ -12,10 +12,6 @@ namespace dravel {
 namespace {
 
 // The typing cadence keeps its rhythm in seconds; the wait is never shorter.
-platform::Duration pauseDuration(double seconds) {
-    if (!(seconds > 0)) return platform::Duration::zero();
-    return std::chrono::ceil<platform::Duration>(std::chrono::duration<double>(seconds));
-}
 
 }  // namespace
 
@@ -23,10 +19,6 @@ SuggestionScheduler::SuggestionScheduler(platform::RunLoop& runLoop, SuggestionG
     : runLoop_(runLoop), engine_(engine), work_(runLoop) {}
 
 SuggestionScheduler::~SuggestionScheduler() { lifetime_.invalidate(); }
-
-double SuggestionScheduler::uptimeSeconds() const {
-    return std::chrono::duration<double>(runLoop_.clock().now().time_since_epoch()).count();
-}
 
 // ---- Debounce ---------------------------------------------------------------------------
 
@@ -104,11 +96,11 @@ void SuggestionScheduler::recordFirstText(SuggestionEngineKind engine, double la
 // ---- Typing cadence -----------------------------------------------------------------------------
 
 void SuggestionScheduler::recordKeystroke(std::string_view characters, const FocusedInputContext& field) {
-    typingCadence_.recordKeystroke(characters, fieldIdentityKey(field), uptimeSeconds());
+    typingCadence_.recordKeystroke(characters, fieldIdentityKey(field), runLoop_.clock().now());
 }
 
 platform::Duration SuggestionScheduler::typingPauseDelay(const FocusedInputContext& field) const {
-    return pauseDuration(typingCadence_.adaptiveDelay(fieldIdentityKey(field), field.precedingText, uptimeSeconds()));
+    return typingCadence_.adaptiveDelay(fieldIdentityKey(field), field.precedingText, runLoop_.clock().now());
 }
 
 void SuggestionScheduler::waitForTypingPause(std::uint64_t workID, platform::Duration delay,

@@ -73,8 +73,6 @@ public:
                             platform::OnceCallback<void(bool stillCurrent)> then);
 
 private:
-    double uptimeSeconds() const;
-
     platform::RunLoop& runLoop_;
     SuggestionGenerating& engine_;
     SuggestionWorkController work_;

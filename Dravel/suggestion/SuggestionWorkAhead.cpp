@@ -1,6 +1,7 @@
 // Working ahead of the host application: speculative generations against the
 // text the host is expected to publish, the host-publication poll, prepared
-// continuations, the anchor prefetch and typing prediction.
+// continuations and the anchor prefetch; typing prediction is its
+// TypingPredictionController's.
 
 #include "Dravel/suggestion/SuggestionWorkAhead.h"
 
@@ -27,15 +28,15 @@ using suggestion_text::hasTextPrefix;
 
 namespace {
 
-constexpr std::string_view kSpeculativePrefetchDisabledKey = "dravelSpeculativePrefetchDisabled";
-constexpr std::string_view kContinuationPrefetchDisabledKey = "dravelContinuationPrefetchDisabled";
+using std::chrono::milliseconds;
 
-constexpr std::string_view kPathLeftReason = "The focused text changed before prediction delivery.";
-
-constexpr std::chrono::milliseconds kDeliveryRecheckInterval{20};
-
-constexpr auto kFirstHostPublishTick = std::chrono::milliseconds(6);
-constexpr std::int64_t kFirstHostPublishTickMilliseconds = 6;
+constexpr platform::Duration kFirstHostPublishTick = milliseconds(6);
+// The poll reads every 8 ms for its first 60 ms, then every 30 ms, and
+// gives up 400 ms after the edit.
+constexpr platform::Duration kFastPollPhase = milliseconds(60);
+constexpr platform::Duration kFastPollInterval = milliseconds(8);
+constexpr platform::Duration kSlowPollInterval = milliseconds(30);
+constexpr platform::Duration kPollLimit = milliseconds(400);
 
 // The field expected after `inserted` is typed at the caret of `snapshot`
 // whose text before the caret reads `base`.
@@ -65,33 +66,7 @@ std::size_t sharedUTF16Prefix(std::string_view a, std::string_view b) {
     return units;
 }
 
-
-platform::Duration secondsToDuration(double seconds) {
-    if (!(seconds > 0)) return platform::Duration::zero();
-    return std::chrono::ceil<platform::Duration>(std::chrono::duration<double>(seconds));
-}
-
 }  // namespace
-
-// ---- Policy -----------------------------------------------------------------------
-
-bool WorkAheadPolicy::speculativePrefetchDisabled() const {
-    return userDefaults_.boolValue(kSpeculativePrefetchDisabledKey);
-}
-
-bool WorkAheadPolicy::continuationPrefetchDisabled() const {
-    return userDefaults_.boolValue(kContinuationPrefetchDisabledKey);
-}
-
-bool WorkAheadPolicy::predictsWhileTyping() const {
-    return settings_.predictAheadWhileTyping && engineWorksAhead();
-}
-
-bool WorkAheadPolicy::fieldForbids(const FocusedInputSnapshot& field, const FocusSnapshot& current) {
-    if (field.isSecure) return true;
-    if (current.capability.kind != FocusCapability::Kind::supported) return true;
-    return current.context && current.context->isSecure;
-}
 
 // ---- Construction and resets --------------------------------------------------------
 
@@ -100,7 +75,9 @@ SuggestionWorkAhead::SuggestionWorkAhead(Services services, SuggestionWorkAheadH
       host_(host),
       policy_(services.userDefaults),
       log_(DravelLog::suggestion()),
-      continuationWorkController_(services.runLoop) {}
+      continuationWorkController_(services.runLoop),
+      typing_({services.runLoop, services.focusModel, services.interactionState, services.scheduler}, policy_, *this,
+              host) {}
 
 SuggestionWorkAhead::~SuggestionWorkAhead() { lifetime_.invalidate(); }
 
@@ -110,21 +87,16 @@ std::int64_t SuggestionWorkAhead::elapsedMillisecondsSince(platform::MonotonicTi
     return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
-double SuggestionWorkAhead::uptimeSeconds() const {
-    return std::chrono::duration<double>(s_.runLoop.clock().now().time_since_epoch()).count();
-}
-
-
 void SuggestionWorkAhead::cancel(bool preservingContinuation) {
     if (!preservingContinuation) forgetPreparedContinuation();
-    clearTypingPrediction();
+    typing_.clearTypingPrediction();
     speculativeBet_ = SpeculativeBet{};
     hostPublishPollGeneration_ += 1;
 }
 
 void SuggestionWorkAhead::clearForNewSchedule() {
     forgetPreparedContinuation();
-    clearTypingPrediction();
+    typing_.clearTypingPrediction();
     speculativeBet_ = SpeculativeBet::idle();
 }
 
@@ -225,18 +197,20 @@ void SuggestionWorkAhead::startHostPublishPoll(bool awaitingContinuation) {
     firstHostPublishTickTimer_ = s_.runLoop.postAfter(kFirstHostPublishTick,
                        lifetime_, [this, baseline = std::move(baseline), startedAt, generation] {
                            if (generation != hostPublishPollGeneration_) return;
-                           hostPublishPollTick(baseline, startedAt, generation, kFirstHostPublishTickMilliseconds);
+                           hostPublishPollTick(baseline, startedAt, generation, kFirstHostPublishTick);
                        });
 }
 
+void SuggestionWorkAhead::stopHostPublishPoll() { hostPublishPollGeneration_ += 1; }
+
 void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit,
                                                 platform::MonotonicTime startedAt, std::uint64_t generation,
-                                                std::int64_t elapsedMilliseconds) {
+                                                platform::Duration elapsed) {
     if (generation != hostPublishPollGeneration_) return;
     s_.focusModel.refreshNow();
     if (generation != hostPublishPollGeneration_) return;
     if (presentPreparedContinuationIfPublished()) return;
-    if (typingPredictionCoversHostPublication()) return;
+    if (typing_.typingPredictionCoversHostPublication()) return;
 
     const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
     const bool leftToContinuation =
@@ -247,11 +221,10 @@ void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit
         return;
     }
 
-    const std::int64_t delay = elapsedMilliseconds < 60 ? 8 : 30;
-    if (elapsedMilliseconds + delay < 400) {
+    const platform::Duration delay = elapsed < kFastPollPhase ? kFastPollInterval : kSlowPollInterval;
+    if (elapsed + delay < kPollLimit) {
         hostPublishPollTimer_ = s_.runLoop.postAfter(
-            std::chrono::milliseconds(delay),
-            lifetime_, [this, preEdit, startedAt, generation, next = elapsedMilliseconds + delay] {
+            delay, lifetime_, [this, preEdit, startedAt, generation, next = elapsed + delay] {
                 hostPublishPollTick(preEdit, startedAt, generation, next);
             });
         return;
@@ -562,232 +535,13 @@ void SuggestionWorkAhead::prefetchContinuation(const ActiveSuggestionSession& af
 
 // ---- Typing prediction ----------------------------------------------------------------
 
-void SuggestionWorkAhead::beginTypingPrediction(const FocusedInputContext& context) {
-    clearTypingPrediction();
-    if (!policy_.predictsWhileTyping()) return;
-    if (!speculativeBet_.isIdle()) return;
-    if (context.isSecure || context.selection.length != 0) return;
-    if (speculativePrefetchDisabled()) return;
-    typingPrediction_.emplace(context, policy_.settings().selectedEngine == SuggestionEngineKind::appleIntelligence);
-}
-
-void SuggestionWorkAhead::clearTypingPrediction() {
-    typingPrediction_.reset();
-    typingPredictionExpiry_.cancel();
-    typingPredictionExpiry_ = platform::TimerHandle();
-}
-
-bool SuggestionWorkAhead::retainTypingPrediction(const std::string& typedText) {
-    if (!typingPrediction_) return false;
-    const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
-    if (!focused) return false;
-    if (!typingPrediction_->appendTypedText(typedText, *focused, uptimeSeconds())) return false;
-    const std::uint64_t generation = typingPrediction_->context.generation;
-    host_.forgetStreamedPresentation();
-    scheduleTypingPredictionExpiry();
-    startHostPublishPoll(false);
-    host_.logStage("typing-prediction-retained", s_.scheduler.latestWorkID(), generation,
-             "Kept the current prediction while validating matching typed text.");
-    return true;
-}
-
-void SuggestionWorkAhead::handlePartialResult(const SuggestionResult& partial, std::uint64_t workID,
-                                                bool streamsPartials) {
-    if (workID != s_.scheduler.latestWorkID()) return;
-    s_.scheduler.recordFirstText(policy_.settings().selectedEngine, partial.latency, workID);
-    if (!typingPrediction_) {
-        if (streamsPartials) host_.enqueueStreamedPartial(partial, workID);
-        return;
-    }
-    if (typingPrediction_->answer.kind == TypingPredictionCandidate::Answer::Kind::complete ||
-        partial.generation != typingPrediction_->context.generation) {
-        return;
-    }
-    if (!typingPrediction_->absorb(partial, false)) {
-        restartTypingPrediction("Model output diverged from typed text.");
-        return;
-    }
-    scheduleTypingPredictionExpiry();
-    if (streamsPartials) host_.enqueueStreamedPartial(partial, workID);
-}
-
-void SuggestionWorkAhead::handleFinalResult(const SuggestionResult& result, std::uint64_t workID,
-                                              platform::OnceCallback<void()> done) {
-    auto finish = [&done] { done.runIfPending(); };
-    if (!typingPrediction_ || result.generation != typingPrediction_->context.generation) {
-        clearTypingPrediction();
-        host_.deliverGeneratedResult(result, workID);
-        finish();
-        return;
-    }
-    TypingPredictionCandidate& candidate = *typingPrediction_;
-    if (candidate.answer.kind == TypingPredictionCandidate::Answer::Kind::complete ||
-        !hasTextPrefix(result.text, candidate.typedText)) {
-        restartTypingPrediction("Final prediction did not cover the typed text.");
-        finish();
-        return;
-    }
-    candidate.answer = TypingPredictionCandidate::Answer::complete(result);
-    candidate.behindSince.reset();
-    if (candidate.typedText.empty() && s_.scheduler.typingPauseDelay(candidate.context) == platform::Duration::zero()) {
-        clearTypingPrediction();
-        host_.deliverGeneratedResult(result, workID);
-        finish();
-        return;
-    }
-    scheduleTypingPredictionExpiry();
-    deliverTypingPrediction(result, workID, std::move(done));
-}
-
-void SuggestionWorkAhead::endTypingPredictionDelivery() {
-    typingPredictionDelivery_.cancel();
-    typingPredictionDelivery_ = platform::TimerHandle();
-    if (auto done = std::exchange(typingPredictionDeliveryDone_, nullptr)) done();
-}
-
-void SuggestionWorkAhead::deliverTypingPrediction(const SuggestionResult& result, std::uint64_t workID,
-                                                    platform::OnceCallback<void()> done) {
-    // One delivery loop at a time: a loop still waiting is superseded.
-    endTypingPredictionDelivery();
-    typingPredictionDeliveryDone_ = std::move(done);
-    typingPredictionDeliveryPass(result, workID);
-}
-
-void SuggestionWorkAhead::typingPredictionDeliveryPass(const SuggestionResult& result, std::uint64_t workID) {
-    typingPredictionDelivery_ = platform::TimerHandle();
-    if (workID != s_.scheduler.latestWorkID()) return endTypingPredictionDelivery();
-    s_.focusModel.refreshIfStale();
-    if (workID != s_.scheduler.latestWorkID()) return endTypingPredictionDelivery();
-
-    const FocusSnapshot& current = s_.focusModel.snapshot();
-    if (!typingPrediction_ || !current.context || !typingPrediction_->matches(*current.context)) {
-        restartTypingPrediction(std::string(kPathLeftReason));
-        return endTypingPredictionDelivery();
-    }
-    if (auto reason = host_.disableReason(current)) {
-        host_.disablePredictions(*reason);
-        return endTypingPredictionDelivery();
-    }
-    const FocusedInputContext stamped = s_.interactionState.contextBuffer().update(*current.context);
-    auto nextPass = [this, &result, workID] {
-        typingPredictionDelivery_ = s_.runLoop.postAfter(
-            kDeliveryRecheckInterval, lifetime_, [this, result, workID] { typingPredictionDeliveryPass(result, workID); });
-    };
-    if (s_.scheduler.typingPauseDelay(stamped) != platform::Duration::zero()) return nextPass();
-    std::optional<SuggestionResult> rebased =
-        typingPrediction_->rebasedResult(result, *current.context, stamped.generation);
-    if (!rebased) return nextPass();
-
-    const std::size_t typedCount = text::graphemeCount(typingPrediction_->typedText);
-    if (typedCount > 0) {
-        if (auto reason = rebasedPredictionRejection(rebased->text, *current.context)) {
-            restartTypingPrediction(*reason);
-            return endTypingPredictionDelivery();
-        }
-    }
-    hostPublishPollGeneration_ += 1;
-    clearTypingPrediction();
-    if (typedCount > 0) {
-        host_.logStage("typing-prediction-reused", s_.scheduler.latestWorkID(), stamped.generation,
-                 "Reused a background prediction after " + std::to_string(typedCount) + " typed characters.");
-        host_.deliverGeneratedResult(*rebased, workID);
-    } else {
-        host_.deliverGeneratedResult(result, workID);
-    }
-    endTypingPredictionDelivery();
-}
-
-void SuggestionWorkAhead::scheduleTypingPredictionExpiry() {
-    typingPredictionExpiry_.cancel();
-    typingPredictionExpiry_ = platform::TimerHandle();
-    if (!typingPrediction_) return;
-    const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
-    if (!focused) return;
-    const std::optional<double> deadline = typingPrediction_->deadline(*focused);
-    if (!deadline) return;
-    const std::uint64_t workID = s_.scheduler.latestWorkID();
-    typingPredictionExpiry_ = s_.runLoop.postAfter(secondsToDuration(*deadline - uptimeSeconds()),
-                                                 lifetime_, [this, workID] { expireTypingPrediction(workID); });
-}
-
-void SuggestionWorkAhead::expireTypingPrediction(std::uint64_t workID) {
-    if (workID != s_.scheduler.latestWorkID() || !typingPrediction_) return;
-    s_.focusModel.refreshIfStale();
-    if (workID != s_.scheduler.latestWorkID() || !typingPrediction_) return;
-    const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
-    if (!focused || !typingPrediction_->matches(*focused)) {
-        restartTypingPrediction("Host publication diverged from the predicted edit.");
-        return;
-    }
-    const std::optional<double> deadline = typingPrediction_->deadline(*focused);
-    if (deadline && uptimeSeconds() >= *deadline) {
-        restartTypingPrediction("Prediction catch-up or host publication exceeded its time budget.");
-        return;
-    }
-    scheduleTypingPredictionExpiry();
-}
-
-void SuggestionWorkAhead::restartTypingPrediction(const std::string& reason) {
-    bool hostBehind = false;
-    std::int64_t elapsedMilliseconds = 0;
-    if (typingPrediction_) {
-        hostBehind = typingPrediction_->isHostBehind(s_.focusModel.snapshot().context);
-        if (typingPrediction_->lastInputAt) {
-            const double elapsed = (uptimeSeconds() - *typingPrediction_->lastInputAt) * 1000.0;
-            elapsedMilliseconds = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::trunc(elapsed)));
-        }
-    }
-    host_.logStage("typing-prediction-restarted", s_.scheduler.latestWorkID(), host_.latestGenerationNumber(), reason);
-    host_.cancelInFlightWork(false);
-    host_.resetSuggestionState(false, false);
-    host_.hideSuggestion(SuggestionOverlayBridge::HideReason::divergedPrediction);
-    if (hostBehind) {
-        startHostPublishPoll(false);
-    } else {
-        host_.scheduleSuggestion(elapsedMilliseconds);
-    }
-}
-
-bool SuggestionWorkAhead::typingPredictionCoversHostPublication() {
-    if (!typingPrediction_ || typingPrediction_->typedText.empty()) return false;
-    const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
-    if (!focused || !typingPrediction_->matches(*focused)) return false;
-    const std::optional<double> deadline = typingPrediction_->deadline(*focused);
-    if (deadline && !(*deadline > uptimeSeconds())) return false;
-    scheduleTypingPredictionExpiry();
-    if (policy_.settings().streamSuggestionsWhileGenerating &&
-        typingPrediction_->answer.kind == TypingPredictionCandidate::Answer::Kind::partial) {
-        const SuggestionResult partial = typingPrediction_->answer.result;
-        host_.enqueueStreamedPartial(partial, s_.scheduler.latestWorkID());
-    }
-    return true;
-}
-
-std::optional<std::string> SuggestionWorkAhead::rebasedPredictionRejection(const std::string& rebasedText,
-                                                                           const FocusedInputSnapshot& snapshot) const {
-    if (text::trimmingWhitespace(rebasedText).empty())
-        return std::string("Typing exhausted the prepared answer; requesting the next words.");
-    if (completionRepeatsTrailingText(rebasedText, snapshot.trailingText))
-        return std::string("The rebased prediction repeats the text after the caret.");
-    if (!s_.interactionState.tracked &&
-        !SuggestionRequest::isPrefixEligible(snapshot.precedingText, policy_.settings().suggestWithinWords)) {
-        return std::string("Waiting for a word boundary before offering a new suggestion.");
-    }
-    return std::nullopt;
-}
-
-bool SuggestionWorkAhead::typingPredictionCarriesOver(const FocusedInputSnapshot& with) const {
-    return typingPrediction_ && typingPrediction_->carriesOverTo(with);
-}
-
 std::optional<SuggestionResult> SuggestionWorkAhead::rebasedPartial(const SuggestionResult& partial,
                                                                     const FocusedInputSnapshot& snapshot,
                                                                     const FocusedInputContext& context) const {
-    if (typingPrediction_) {
-        std::optional<SuggestionResult> rebased =
-            typingPrediction_->rebasedResult(partial, snapshot, context.generation);
+    if (const std::optional<TypingPredictionCandidate>& prediction = typing_.typingPrediction()) {
+        std::optional<SuggestionResult> rebased = prediction->rebasedResult(partial, snapshot, context.generation);
         if (!rebased) return std::nullopt;
-        if (!rebased->text.empty() && rebasedPredictionRejection(rebased->text, snapshot)) return std::nullopt;
+        if (!rebased->text.empty() && typing_.rebasedPredictionRejection(rebased->text, snapshot)) return std::nullopt;
         return rebased;
     }
     if (partial.generation == context.generation) return partial;

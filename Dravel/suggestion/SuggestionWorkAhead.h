@@ -14,9 +14,9 @@
 //   - prefetches the continuation of a short suggestion tail into the
 //     anchor cache.
 // Whether any of it may run is the WorkAheadPolicy's decision. Owns the
-// speculative bet, the typing prediction, the prepared continuation with its
-// work controller and generation, the prefetch flag, the poll generation and
-// the timers of all these. Reaches the rest of the pipeline through
+// speculative bet, the prepared continuation with its work controller and
+// generation, the prefetch flag, the poll generation and the timers of all
+// these, and the TypingPredictionController that predicts while typing. Reaches the rest of the pipeline through
 // SuggestionWorkAheadHost. Main thread.
 
 #include "Dravel/engines/SuggestionGenerating.h"
@@ -36,6 +36,8 @@
 #include "Dravel/suggestion/SuggestionScheduler.h"
 #include "Dravel/suggestion/SuggestionWorkController.h"
 #include "Dravel/suggestion/TypingPredictionCandidate.h"
+#include "Dravel/suggestion/TypingPredictionController.h"
+#include "Dravel/suggestion/WorkAheadPolicy.h"
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/Cancellation.h"
@@ -51,32 +53,6 @@
 #include <string_view>
 
 namespace dravel {
-
-// Whether work ahead of the host may run: the settings in force, the
-// development switches kept in the user defaults, and the field.
-class WorkAheadPolicy {
-public:
-    explicit WorkAheadPolicy(platform::UserDefaults& userDefaults) : userDefaults_(userDefaults) {}
-
-    void useSettings(const SuggestionSettingsSnapshot& settings) { settings_ = settings; }
-    const SuggestionSettingsSnapshot& settings() const { return settings_; }
-
-    // A remote endpoint gets no request the user did not wait for.
-    bool engineWorksAhead() const { return settings_.selectedEngine != SuggestionEngineKind::openAICompatible; }
-    // The development switch of all speculative requests.
-    bool speculativePrefetchDisabled() const;
-    // The development switch of the anchor prefetch.
-    bool continuationPrefetchDisabled() const;
-    // Whether a running generation may outlive the characters typed after it.
-    bool predictsWhileTyping() const;
-    // A secure field (the one the work is for or the one focused now) or a
-    // focus whose read is not supported: nothing may reach the engine.
-    static bool fieldForbids(const FocusedInputSnapshot& field, const FocusSnapshot& current);
-
-private:
-    platform::UserDefaults& userDefaults_;
-    SuggestionSettingsSnapshot settings_;
-};
 
 // What working ahead needs of the pipeline around it. The coordinator
 // implements it.
@@ -147,7 +123,7 @@ public:
     // A new suggestion is scheduled: nothing prepared before carries over.
     void clearForNewSchedule();
     // Whether anything is prepared or predicted.
-    bool hasWorkAhead() const { return preparedContinuation_.has_value() || typingPrediction_.has_value(); }
+    bool hasWorkAhead() const { return preparedContinuation_.has_value() || typing_.typingPrediction().has_value(); }
 
     // ---- Speculative generation ------------------------------------------------------------
     void startPostAcceptanceGeneration(const FocusedInputSnapshot& in, const std::string& insertedText);
@@ -167,8 +143,10 @@ public:
     // ---- Host-publication poll -----------------------------------------------------------------
     void startHostPublishPoll(bool awaitingContinuation);
     void hostPublishPollTick(const HostPublishBaseline& preEdit, platform::MonotonicTime startedAt,
-                             std::uint64_t generation, std::int64_t elapsedMilliseconds);
+                             std::uint64_t generation, platform::Duration elapsed);
     std::uint64_t hostPublishPollGeneration() const { return hostPublishPollGeneration_; }
+    // A running poll stops.
+    void stopHostPublishPoll();
 
     // ---- Prepared continuation ---------------------------------------------------------------------
     void prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext);
@@ -192,21 +170,9 @@ public:
     void allowPrefetch() { hasPrefetchedContinuation_ = false; }
 
     // ---- Typing prediction -----------------------------------------------------------------------------
-    void beginTypingPrediction(const FocusedInputContext& context);
-    void clearTypingPrediction();
-    bool retainTypingPrediction(const std::string& typedText);
-    const std::optional<TypingPredictionCandidate>& typingPrediction() const { return typingPrediction_; }
-    // Whether the prediction survives a field change to `with`: the same text
-    // around the caret, or the typed text published after it.
-    bool typingPredictionCarriesOver(const FocusedInputSnapshot& with) const;
-    void handlePartialResult(const SuggestionResult& partial, std::uint64_t workID, bool streamsPartials);
-    // Runs `done` when the result has been delivered, abandoned or superseded.
-    void handleFinalResult(const SuggestionResult& result, std::uint64_t workID,
-                           platform::OnceCallback<void()> done = nullptr);
-    bool typingPredictionCoversHostPublication();
-    void restartTypingPrediction(const std::string& reason);
-    std::optional<std::string> rebasedPredictionRejection(const std::string& rebasedText,
-                                                          const FocusedInputSnapshot& snapshot) const;
+    TypingPredictionController& typing() { return typing_; }
+    const TypingPredictionController& typing() const { return typing_; }
+
     // A streamed partial rebased onto the live field, by the typing
     // prediction or the speculative bet; none when it does not fit.
     std::optional<SuggestionResult> rebasedPartial(const SuggestionResult& partial, const FocusedInputSnapshot& snapshot,
@@ -230,13 +196,6 @@ private:
     void dropPreparedContinuationAndReschedule();
     void presentReadyContinuation(const PreparedContinuation& continuation, const std::string& text, double latency,
                                   std::uint64_t workID);
-    void scheduleTypingPredictionExpiry();
-    void expireTypingPrediction(std::uint64_t workID);
-    void deliverTypingPrediction(const SuggestionResult& result, std::uint64_t workID,
-                                 platform::OnceCallback<void()> done);
-    void typingPredictionDeliveryPass(const SuggestionResult& result, std::uint64_t workID);
-    void endTypingPredictionDelivery();
-    double uptimeSeconds() const;
     // Whole milliseconds from `start` to now; none when the clock has not moved on.
     std::int64_t elapsedMillisecondsSince(platform::MonotonicTime start) const;
 
@@ -257,10 +216,7 @@ private:
     std::optional<PreparedContinuation> preparedContinuation_;
     bool hasPrefetchedContinuation_ = false;
     // ---- Typing prediction ----
-    std::optional<TypingPredictionCandidate> typingPrediction_;
-    platform::TimerHandle typingPredictionExpiry_;
-    platform::TimerHandle typingPredictionDelivery_;
-    platform::OnceCallback<void()> typingPredictionDeliveryDone_;
+    TypingPredictionController typing_;
 
     // Last, so that it ends before the members its callbacks touch.
     platform::Lifetime lifetime_;

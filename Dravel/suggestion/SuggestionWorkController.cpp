@@ -78,10 +78,17 @@ bool isSingleLetter(std::string_view characters) {
     return text::contains(text::CharacterSet::letters, text::decodeNext(characters, offset));
 }
 
+// Letters closer or further apart than this are no rhythm of typing.
+constexpr platform::Duration kShortestInterval = std::chrono::milliseconds(25);
+constexpr platform::Duration kLongestInterval = std::chrono::milliseconds(600);
+// The wait while a word is typed: 40 ms, or from the rhythm, 20 to 50 ms.
+constexpr platform::Duration kDefaultDelay = std::chrono::milliseconds(40);
+constexpr platform::Duration kShortestDelay = std::chrono::milliseconds(20);
+constexpr platform::Duration kLongestDelay = std::chrono::milliseconds(50);
+
 }  // namespace
 
-void TypingCadence::recordKeystroke(std::string_view characters, std::uint64_t key, double at) {
-    if (!std::isfinite(at)) return;
+void TypingCadence::recordKeystroke(std::string_view characters, std::uint64_t key, platform::MonotonicTime at) {
     if (!identityKey || *identityKey != key) {
         lastLetterAt.reset();
         intervals.clear();
@@ -89,8 +96,8 @@ void TypingCadence::recordKeystroke(std::string_view characters, std::uint64_t k
     }
     if (isSingleLetter(characters)) {
         if (lastLetterAt) {
-            const double interval = at - *lastLetterAt;
-            if (interval >= 0.025 && interval <= 0.6) {
+            const platform::Duration interval = at - *lastLetterAt;
+            if (interval >= kShortestInterval && interval <= kLongestInterval) {
                 intervals.push_back(interval);
                 if (intervals.size() > 6) intervals.erase(intervals.begin(), intervals.end() - 6);
             } else {
@@ -103,18 +110,21 @@ void TypingCadence::recordKeystroke(std::string_view characters, std::uint64_t k
     }
 }
 
-double TypingCadence::adaptiveDelay(std::uint64_t key, std::string_view precedingText, double now) const {
-    if (!identityKey || *identityKey != key || !lastLetterAt) return 0;
-    if (!trailingWordFragment(precedingText)) return 0;
-    double base = 0.04;
+platform::Duration TypingCadence::adaptiveDelay(std::uint64_t key, std::string_view precedingText,
+                                               platform::MonotonicTime now) const {
+    using platform::Duration;
+    if (!identityKey || *identityKey != key || !lastLetterAt) return Duration::zero();
+    if (!trailingWordFragment(precedingText)) return Duration::zero();
+    Duration base = kDefaultDelay;
     if (intervals.size() >= 2) {
         auto sorted = intervals;
         std::sort(sorted.begin(), sorted.end());
-        base = std::clamp(0.4 * sorted[sorted.size() / 2], 0.02, 0.05);
+        // Two fifths of the upper median interval.
+        base = std::clamp(sorted[sorted.size() / 2] * 2 / 5, kShortestDelay, kLongestDelay);
     }
-    const double elapsed = now - *lastLetterAt;
-    if (elapsed < 0) return base;
-    return std::max(0.0, base - elapsed);
+    const Duration elapsed = now - *lastLetterAt;
+    if (elapsed < Duration::zero()) return base;
+    return std::max(Duration::zero(), base - elapsed);
 }
 
 }  // namespace dravel

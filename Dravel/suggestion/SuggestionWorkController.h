@@ -5,6 +5,7 @@
 
 #include "Dravel/settings/SuggestionEnumerations.h"
 #include "Platform/runloop/Cancellation.h"
+#include "Platform/runloop/Clock.h"
 #include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/RunLoop.h"
 
@@ -71,12 +72,13 @@ struct EngineLatencyTracker {
 // The rhythm of the letters typed into one field.
 struct TypingCadence {
     std::optional<std::uint64_t> identityKey;
-    std::optional<double> lastLetterAt;  // seconds of system uptime
-    std::vector<double> intervals;       // newest 6, oldest first
+    std::optional<platform::MonotonicTime> lastLetterAt;
+    std::vector<platform::Duration> intervals;  // newest 6, oldest first
 
-    void recordKeystroke(std::string_view characters, std::uint64_t identityKey, double at);
-    // Seconds of extra wait while a word is being typed.
-    double adaptiveDelay(std::uint64_t identityKey, std::string_view precedingText, double now) const;
+    void recordKeystroke(std::string_view characters, std::uint64_t identityKey, platform::MonotonicTime at);
+    // The extra wait while a word is being typed.
+    platform::Duration adaptiveDelay(std::uint64_t identityKey, std::string_view precedingText,
+                                     platform::MonotonicTime now) const;
 
     friend bool operator==(const TypingCadence&, const TypingCadence&) = default;
 };

@@ -66,19 +66,18 @@ bool TypingPredictionCandidate::isHostBehind(const std::optional<FocusedInputSna
     return published && !text::canonicallyEquivalent(*published, typedText);
 }
 
-std::optional<double> TypingPredictionCandidate::deadline(const FocusedInputSnapshot& snapshot) const {
-    std::optional<double> earliest;
+std::optional<platform::MonotonicTime> TypingPredictionCandidate::deadline(const FocusedInputSnapshot& snapshot) const {
+    std::optional<platform::MonotonicTime> earliest;
     if (behindSince) earliest = *behindSince + behindBudget;
     if (lastInputAt && !isFullyPublished(snapshot)) {
-        const double publication = *lastInputAt + publicationBudget;
+        const platform::MonotonicTime publication = *lastInputAt + publicationBudget;
         earliest = earliest ? std::min(*earliest, publication) : publication;
     }
     return earliest;
 }
 
 bool TypingPredictionCandidate::appendTypedText(const std::string& newText, const FocusedInputSnapshot& snapshot,
-                                                double now) {
-    if (!std::isfinite(now)) return false;
+                                                platform::MonotonicTime now) {
     if (!matches(snapshot)) return false;
     if (newText.empty() || SuggestionSessionReconciler::containsControlCharacters(newText)) return false;
     if (text::graphemeCount(typedText) + text::graphemeCount(newText) > typedAheadLimit) return false;

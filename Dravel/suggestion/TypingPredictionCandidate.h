@@ -6,7 +6,9 @@
 #include "Dravel/focus/FocusRecords.h"
 #include "Dravel/focus/FocusedInputContext.h"
 #include "Dravel/prompt/SuggestionRequest.h"
+#include "Platform/runloop/Clock.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <variant>
@@ -26,15 +28,17 @@ struct TypingPredictionCandidate {
     };
 
     static constexpr std::size_t typedAheadLimit = 64;  // characters
-    static constexpr double behindBudget = 0.15;        // seconds after `behindSince`
-    static constexpr double publicationBudget = 0.4;    // seconds after `lastInputAt`
+    // How long the answer may stay behind the typing, from `behindSince`.
+    static constexpr platform::Duration behindBudget = std::chrono::milliseconds(150);
+    // How long the host may take to publish the typing, from `lastInputAt`.
+    static constexpr platform::Duration publicationBudget = std::chrono::milliseconds(400);
 
     FocusedInputContext context;
     bool requiresInitialPrediction = false;
     std::string typedText;
     Answer answer;
-    std::optional<double> lastInputAt;
-    std::optional<double> behindSince;
+    std::optional<platform::MonotonicTime> lastInputAt;
+    std::optional<platform::MonotonicTime> behindSince;
 
     TypingPredictionCandidate(FocusedInputContext context, bool requiresInitialPrediction)
         : context(std::move(context)), requiresInitialPrediction(requiresInitialPrediction) {}
@@ -45,8 +49,8 @@ struct TypingPredictionCandidate {
     bool carriesOverTo(const FocusedInputSnapshot& with) const;
     bool isFullyPublished(const FocusedInputSnapshot& in) const;
     bool isHostBehind(const std::optional<FocusedInputSnapshot>& snapshot) const;
-    std::optional<double> deadline(const FocusedInputSnapshot& snapshot) const;
-    bool appendTypedText(const std::string& text, const FocusedInputSnapshot& snapshot, double now);
+    std::optional<platform::MonotonicTime> deadline(const FocusedInputSnapshot& snapshot) const;
+    bool appendTypedText(const std::string& text, const FocusedInputSnapshot& snapshot, platform::MonotonicTime now);
     bool absorb(const SuggestionResult& result, bool isFinal);
     std::optional<SuggestionResult> rebasedResult(const SuggestionResult& result, const FocusedInputSnapshot& snapshot,
                                                   std::uint64_t generation) const;

@@ -14,10 +14,15 @@ using namespace std::chrono_literals;
 using Token = DoubleTapAcceptanceState::SessionToken;
 using Window = PostExhaustionAcceptanceState::Window;
 
+// Uptime readings `seconds` after the clock's epoch.
+platform::MonotonicTime at(double seconds) {
+    return platform::MonotonicTime{} + platform::durationFromSeconds(seconds);
+}
+
 TEST(DoubleTapAcceptanceStateTest, PressSequences) {
     const Token token{3, "Hello world"};
     struct Step {
-        std::optional<double> storeAt;  // a first press stored at this uptime
+        std::optional<double> storeAt;  // a first press stored at this uptime, in seconds
         Token second;
         double secondAt;
         bool completes;
@@ -32,8 +37,8 @@ TEST(DoubleTapAcceptanceStateTest, PressSequences) {
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         DoubleTapAcceptanceState state;
-        if (steps[i].storeAt) state.recordPress(token, *steps[i].storeAt);
-        EXPECT_EQ(state.completesDoubleTap(steps[i].second, steps[i].secondAt), steps[i].completes) << "step " << i;
+        if (steps[i].storeAt) state.recordPress(token, at(*steps[i].storeAt));
+        EXPECT_EQ(state.completesDoubleTap(steps[i].second, at(steps[i].secondAt)), steps[i].completes) << "step " << i;
         EXPECT_FALSE(state.pendingPress) << "step " << i;
     }
 }
@@ -41,22 +46,27 @@ TEST(DoubleTapAcceptanceStateTest, PressSequences) {
 TEST(DoubleTapAcceptanceStateTest, AFailedCheckStartsOver) {
     const Token token{1, "abc"};
     DoubleTapAcceptanceState state;
-    state.recordPress(token, 10.0);
-    EXPECT_FALSE(state.completesDoubleTap(token, 11.0));
+    state.recordPress(token, at(10.0));
+    EXPECT_FALSE(state.completesDoubleTap(token, at(11.0)));
     // The second press is stored anew by the coordinator; a third completes
     // only against it.
-    state.recordPress(token, 11.0);
-    EXPECT_TRUE(state.completesDoubleTap(token, 11.2));
-    EXPECT_FALSE(state.completesDoubleTap(token, 11.25));
+    state.recordPress(token, at(11.0));
+    EXPECT_TRUE(state.completesDoubleTap(token, at(11.2)));
+    EXPECT_FALSE(state.completesDoubleTap(token, at(11.25)));
 }
 
 TEST(DoubleTapAcceptanceStateTest, UptimeFollowsTheClock) {
     platform::ManualClock clock;
     platform::RunLoop loop(clock);
     clock.attach(&loop);
-    const double start = uptimeSeconds(clock);
+    const Token token{1, "abc"};
+    DoubleTapAcceptanceState state;
+    state.recordPress(token, clock.now());
     clock.advance(300ms);
-    EXPECT_NEAR(uptimeSeconds(clock) - start, 0.3, 1e-9);
+    EXPECT_TRUE(state.completesDoubleTap(token, clock.now())) << "the window is measured on the clock";
+    state.recordPress(token, clock.now());
+    clock.advance(301ms);
+    EXPECT_FALSE(state.completesDoubleTap(token, clock.now()));
     clock.detach(&loop);
 }
 

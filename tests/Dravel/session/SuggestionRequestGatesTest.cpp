@@ -11,21 +11,28 @@ namespace dravel {
 namespace {
 
 TEST(SuggestionRequestGatesTest, PostAcceptHold) {
-    struct Case {
-        std::optional<double> last;
-        std::int64_t hold;
-        double now;
-        std::int64_t expected;
+    // Uptime readings in microseconds after the clock's epoch.
+    const auto at = [](std::int64_t microseconds) {
+        return platform::MonotonicTime{} + std::chrono::microseconds(microseconds);
     };
-    for (const Case& c : std::vector<Case>{{100.0, 450, 100.2, 250},
-                                           {100.0, 450, 100.0004, 450},
-                                           {100.0, 450, 101.0, 0},
-                                           {100.0, 450, 99.0, 450},
-                                           {100.0, 0, 100.1, 0},
-                                           {100.0, -5, 100.1, 0},
-                                           {std::nullopt, 450, 100.0, 0},
-                                           {100.0, 450, std::nan(""), 450}}) {
-        EXPECT_EQ(remainingPostAcceptHoldMilliseconds(c.last, c.hold, c.now), c.expected) << c.now;
+    struct Case {
+        std::optional<std::int64_t> lastMicroseconds;
+        std::int64_t holdMilliseconds;
+        std::int64_t nowMicroseconds;
+        std::int64_t expectedMilliseconds;
+    };
+    for (const Case& c : std::vector<Case>{{100'000'000, 450, 100'200'000, 250},
+                                           {100'000'000, 450, 100'000'400, 450},
+                                           {100'000'000, 450, 101'000'000, 0},
+                                           {100'000'000, 450, 99'000'000, 450},
+                                           {100'000'000, 0, 100'100'000, 0},
+                                           {100'000'000, -5, 100'100'000, 0},
+                                           {std::nullopt, 450, 100'000'000, 0}}) {
+        const std::optional<platform::MonotonicTime> last =
+            c.lastMicroseconds ? std::optional(at(*c.lastMicroseconds)) : std::nullopt;
+        EXPECT_EQ(remainingPostAcceptHold(last, std::chrono::milliseconds(c.holdMilliseconds), at(c.nowMicroseconds)),
+                  std::chrono::milliseconds(c.expectedMilliseconds))
+            << c.nowMicroseconds;
     }
 }
 

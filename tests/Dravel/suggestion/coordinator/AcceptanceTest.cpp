@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace dravel::testing {
 namespace {
 
+using namespace std::chrono_literals;
 using Window = PostExhaustionAcceptanceState::Window;
 
 class AcceptanceTest : public ShownSuggestionFixture {
 protected:
-    Window window() const { return h.coordinator->postExhaustionAcceptanceState().window; }
+    Window window() { return h.acceptance().postExhaustionState().window; }
 
     // Accepts "world" and then " again": the window is armed afterwards.
     void acceptBothChunks() {
@@ -74,7 +77,7 @@ TEST_F(AcceptanceTest, TheNextSuggestionTakesAHeldKeyAsItsFirstWord) {
     acceptBothChunks();
     EXPECT_TRUE(h.press(tab()));
     show("Hello world again ", "and more");
-    h.coordinator->flushQueuedPostExhaustionAccept();
+    h.acceptance().flushQueuedPostExhaustionAccept();
     EXPECT_EQ(h.inserter.inserted.back(), "and");
     EXPECT_EQ(window(), Window::closed);
     EXPECT_TRUE(reposter.reposted.empty());
@@ -83,30 +86,29 @@ TEST_F(AcceptanceTest, TheNextSuggestionTakesAHeldKeyAsItsFirstWord) {
 TEST_F(AcceptanceTest, AHeldKeyThatTheNextSuggestionCannotTakeGoesToTheHost) {
     acceptBothChunks();
     EXPECT_TRUE(h.press(tab()));
-    h.coordinator->flushQueuedPostExhaustionAccept();
+    h.acceptance().flushQueuedPostExhaustionAccept();
     EXPECT_EQ(h.inserter.inserted.size(), 2u);
     EXPECT_EQ(reposter.reposted.size(), 1u);
 }
 
 TEST_F(AcceptanceTest, ADoublePressAcceptsTheRestOnlyWithinTheWindow) {
     struct Case {
-        double secondPressAfter;
+        platform::Duration secondPressAfter;
         std::vector<std::string> inserted;
     };
     const std::vector<Case> cases{
-        {0.2, {"one", " two three"}},
-        {0.31, {"one", " two"}},
+        {200ms, {"one", " two three"}},
+        {310ms, {"one", " two"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.secondPressAfter);
+        SCOPED_TRACE(c.secondPressAfter.count());
         h.inserter.inserted.clear();
         useSettings([](SuggestionSettingsSnapshot& s) { s.doubleTapAcceptsEntireSuggestion = true; });
-        double now = 100;
-        h.coordinator->setDoubleTapUptimeProvider([&now] { return now; });
         show("Say ", "one two three");
         hostPublishesInsertions();
         ASSERT_TRUE(h.press(tab()));
-        now += c.secondPressAfter;
+        // Time passes between the presses with nothing else happening.
+        h.clock.setWithoutFiring(h.clock.now() + c.secondPressAfter);
         ASSERT_TRUE(h.press(tab()));
         EXPECT_EQ(h.inserter.inserted, c.inserted);
     }

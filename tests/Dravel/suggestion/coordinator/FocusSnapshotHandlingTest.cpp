@@ -1,4 +1,4 @@
-#include "tests/Dravel/suggestion/coordinator/CoordinatorLifecycleProbe.h"
+#include "tests/Dravel/suggestion/coordinator/CoordinatorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +118,7 @@ TEST(FocusSnapshotHandlingTest, AnotherWindowTitleIsAnotherEditingSession) {
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::idle());
     ASSERT_TRUE(h.interactionState.contextBuffer().currentContext().has_value());
     EXPECT_EQ(h.interactionState.contextBuffer().currentContext()->windowTitle, "Chapter two");
-    EXPECT_EQ(Probe::anchorCache(*h.coordinator).count(), 0u);
+    EXPECT_EQ(h.anchorCache().count(), 0u);
 
     // The engine is prewarmed for the new field once the cache reset ran.
     h.advance(1ms);
@@ -140,7 +140,7 @@ TEST(FocusSnapshotHandlingTest, TheSameSessionWithoutASuggestionHidesWhatIsShown
 
     EXPECT_EQ(h.overlay.lastHideReason(), "Overlay hidden because no ready suggestion remains.");
     EXPECT_NE(h.coordinator->state(), SuggestionPipelinePhase::debouncing());
-    EXPECT_FALSE(h.coordinator->workController().hasPendingDebounce());
+    EXPECT_FALSE(h.workController().hasPendingDebounce());
 }
 
 TEST(FocusSnapshotHandlingTest, ASessionWaitingForTheHostSurvivesABlockedSnapshot) {
@@ -150,13 +150,13 @@ TEST(FocusSnapshotHandlingTest, ASessionWaitingForTheHostSurvivesABlockedSnapsho
     showSession(h, input, "my friend");
     h.interactionState.tracked->lag = HostPublicationLag::awaitingSyntheticInsert(0);
 
-    h.coordinator->reconcileActiveSession(blockedSnapshot(input, "Text is currently selected."));
+    h.focusController().reconcileActiveSession(blockedSnapshot(input, "Text is currently selected."));
     EXPECT_TRUE(h.interactionState.tracked.has_value());
     EXPECT_TRUE(h.coordinator->overlayState().isVisible());
 
     // Settled, the same snapshot ends it with the capability's reason.
     h.interactionState.tracked->lag = HostPublicationLag::settled();
-    h.coordinator->reconcileActiveSession(blockedSnapshot(input, "Text is currently selected."));
+    h.focusController().reconcileActiveSession(blockedSnapshot(input, "Text is currently selected."));
     EXPECT_FALSE(h.interactionState.tracked.has_value());
     EXPECT_EQ(h.overlay.lastHideReason(), "Text is currently selected.");
 }
@@ -265,7 +265,7 @@ TEST(FocusSnapshotHandlingTest, ACorrectionEndsAsSoonAsTheFieldChanges) {
     h.overlay.showSuggestion("receive", SuggestionOverlayGeometry{});
 
     // The same field state keeps the offer.
-    h.coordinator->reconcileActiveSession(supportedSnapshot(input));
+    h.focusController().reconcileActiveSession(supportedSnapshot(input));
     EXPECT_TRUE(h.interactionState.tracked.has_value());
 
     struct Case {
@@ -282,7 +282,7 @@ TEST(FocusSnapshotHandlingTest, ACorrectionEndsAsSoonAsTheFieldChanges) {
         h.interactionState.track(ActiveSuggestionSession(base, "receive", std::nullopt, true, 0, 0.05,
                                                          SuggestionKind::correction("recieve")));
         h.overlay.showSuggestion("receive", SuggestionOverlayGeometry{});
-        h.coordinator->reconcileActiveSession(supportedSnapshot(c.live));
+        h.focusController().reconcileActiveSession(supportedSnapshot(c.live));
         EXPECT_FALSE(h.interactionState.tracked.has_value());
         EXPECT_EQ(h.overlay.lastHideReason(), "Overlay hidden because the field changed after a correction was offered.");
     }

@@ -11,8 +11,8 @@ using Phase = SuggestionPipelinePhase;
 // Runs the request for the current work (instead of a pending debounce) and
 // lets the generation task start.
 void requestNow(CoordinatorHarness& h) {
-    h.coordinator->workController().cancel();
-    h.coordinator->runGenerationRequest(currentWork(h));
+    h.workController().cancel();
+    h.requests().runGenerationRequest(currentWork(h));
     h.drain();
 }
 
@@ -40,7 +40,7 @@ TEST(GenerationRequestTest, AnEligibleFieldGetsOneRequestStampedWithItsContext) 
     const SuggestionRequest& request = h.engine.last()->request;
     EXPECT_EQ(request.context.precedingText, "Hello there ");
     EXPECT_EQ(h.coordinator->state(), Phase::generating());
-    EXPECT_EQ(h.coordinator->latestRequestID(), request.requestID);
+    EXPECT_EQ(h.requests().latestRequestID(), request.requestID);
     EXPECT_EQ(h.coordinator->latestGenerationNumber(), request.generation);
     EXPECT_EQ(h.overlay.prewarmedGenerations, std::vector<std::uint64_t>{request.generation});
 }
@@ -125,10 +125,10 @@ TEST(GenerationRequestTest, ASecureOrBlockedFieldNeverReachesTheEngine) {
         h.focusOn(makeInput("Hello "));
         auto expected = makeInput("Hello there ");
         expected.isSecure = true;
-        h.coordinator->startSpeculativeRequest(expected, "Speculating.");
+        h.requests().startSpeculativeRequest(expected, "Speculating.");
         h.drain();
         expectNoEngineContact(h);
-        EXPECT_TRUE(h.coordinator->speculativeBet().isIdle());
+        EXPECT_TRUE(h.workAhead().speculativeBet().isIdle());
     }
 }
 
@@ -165,22 +165,22 @@ TEST(GenerationRequestTest, SupersededWorkStopsSilently) {
     isolate(h);
     h.focusOn(makeInput("Hello there "));
     const std::uint64_t stale = currentWork(h);
-    h.coordinator->workController().invalidate();
-    h.coordinator->runGenerationRequest(stale);
+    h.workController().invalidate();
+    h.requests().runGenerationRequest(stale);
     h.drain();
     EXPECT_TRUE(h.engine.requests.empty());
 
     // The forced focus poll publishes a snapshot whose handling starts new
     // work: the request stops.
-    h.coordinator->workController().cancel();
+    h.workController().cancel();
     h.clock.advance(std::chrono::milliseconds(100));
     bool armed = false;
     auto bump = h.focus.subscribeSnapshot([&](const FocusSnapshot&) {
-        if (armed) h.coordinator->workController().invalidate();
+        if (armed) h.workController().invalidate();
     });
     armed = true;
     h.focus.nextRefresh = supportedSnapshot(makeInput("Hello there, "));
-    h.coordinator->runGenerationRequest(currentWork(h));
+    h.requests().runGenerationRequest(currentWork(h));
     h.drain();
     EXPECT_TRUE(h.engine.requests.empty());
     EXPECT_EQ(h.focus.refreshCount, 1);
@@ -205,7 +205,7 @@ TEST(GenerationRequestTest, EngineFailuresAndCancellation) {
 
     // A failure of superseded work changes nothing.
     requestNow(h);
-    h.coordinator->workController().invalidate();
+    h.workController().invalidate();
     h.overlay.hideReasons.clear();
     h.engine.fail(2, SuggestionClientError::generationFailed("late"));
     EXPECT_TRUE(h.overlay.hideReasons.empty());
@@ -222,7 +222,7 @@ TEST(GenerationRequestTest, AnchorRestoreReShowsTheCachedRestWithoutTheEngine) {
         SuggestionResult result;
         result.generation = context.generation;
         result.rawText = result.text = "world is big";
-        h.coordinator->applyGeneratedSuggestion(result, currentWork(h), context, first);
+        h.delivery().applyGeneratedSuggestion(result, currentWork(h), context, first);
         ASSERT_EQ(h.overlay.visibleText(), "world is big");
 
         h.focusOn(makeInput("Hello wo"));
@@ -242,17 +242,17 @@ TEST(GenerationRequestTest, ASpeculativeRequestSetsTheBetButHidesNothing) {
     CoordinatorHarness h;
     isolate(h);
     h.focusOn(makeInput("Hello"));
-    h.coordinator->workController().cancel();
-    h.coordinator->startSpeculativeRequest(makeInput("Hello wor", "ld"), "Speculating.");
+    h.workController().cancel();
+    h.requests().startSpeculativeRequest(makeInput("Hello wor", "ld"), "Speculating.");
     h.drain();
     EXPECT_TRUE(h.engine.requests.empty());
-    EXPECT_TRUE(h.coordinator->speculativeBet().isIdle());
+    EXPECT_TRUE(h.workAhead().speculativeBet().isIdle());
 
     h.overlay.hideReasons.clear();
-    h.coordinator->startSpeculativeRequest(makeInput("Hello "), "Speculating after the space.");
+    h.requests().startSpeculativeRequest(makeInput("Hello "), "Speculating after the space.");
     EXPECT_EQ(h.coordinator->state(), Phase::generating());
-    ASSERT_NE(h.coordinator->speculativeBet().expected(), nullptr);
-    EXPECT_EQ(h.coordinator->speculativeBet().expected()->precedingText, "Hello ");
+    ASSERT_NE(h.workAhead().speculativeBet().expected(), nullptr);
+    EXPECT_EQ(h.workAhead().speculativeBet().expected()->precedingText, "Hello ");
     h.advance(std::chrono::milliseconds(1));
     ASSERT_EQ(h.engine.requests.size(), 1u);
     EXPECT_EQ(h.engine.last()->request.context.precedingText, "Hello ");

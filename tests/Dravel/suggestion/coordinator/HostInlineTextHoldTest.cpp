@@ -1,4 +1,4 @@
-#include "tests/Dravel/suggestion/coordinator/CoordinatorLifecycleProbe.h"
+#include "tests/Dravel/suggestion/coordinator/CoordinatorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(HostInlineTextHoldTest, HoldsOnceWhileTheHostComposesAndReleasesOnce) {
     for (int i = 0; i < 10; ++i) {
         text += "k";
         h.focusOn(composing(text, static_cast<long>(i + 1)));
-        EXPECT_TRUE(h.coordinator->isHoldingForHostMarkedText());
+        EXPECT_TRUE(h.focusController().isHoldingForHostMarkedText());
     }
     EXPECT_EQ(holdLogs(), 1);
     EXPECT_EQ(releaseLogs(), 0);
@@ -40,7 +40,7 @@ TEST(HostInlineTextHoldTest, HoldsOnceWhileTheHostComposesAndReleasesOnce) {
     EXPECT_EQ(records[0].message, "Holding while the app shows its own inline prediction or composes text.");
 
     h.focusOn(makeInput("Hello \u304B"));
-    EXPECT_FALSE(h.coordinator->isHoldingForHostMarkedText());
+    EXPECT_FALSE(h.focusController().isHoldingForHostMarkedText());
     EXPECT_EQ(releaseLogs(), 1);
     EXPECT_EQ(stageRecords("host-marked-text-released")[0].message,
               "The app committed or dropped its own inline text; resuming.");
@@ -49,20 +49,26 @@ TEST(HostInlineTextHoldTest, HoldsOnceWhileTheHostComposesAndReleasesOnce) {
 TEST(HostInlineTextHoldTest, AnEmptyMarkedRangeIsNoComposition) {
     CoordinatorHarness h;
     h.focusOn(composing("Hello ", 0));
-    EXPECT_FALSE(h.coordinator->isHoldingForHostMarkedText());
+    EXPECT_FALSE(h.focusController().isHoldingForHostMarkedText());
 
     h.focusOn(composing("Hello k", 1));
-    ASSERT_TRUE(h.coordinator->isHoldingForHostMarkedText());
+    ASSERT_TRUE(h.focusController().isHoldingForHostMarkedText());
     h.focusOn(composing("Hello k ", 0));
-    EXPECT_FALSE(h.coordinator->isHoldingForHostMarkedText());
+    EXPECT_FALSE(h.focusController().isHoldingForHostMarkedText());
 }
 
 TEST(HostInlineTextHoldTest, AHoldHidesTheSuggestionButKeepsTheSessionAndPhase) {
     CoordinatorHarness h;
     auto input = makeInput("Hello ");
     h.focusOn(input);
-    showSession(h, input, "world");
-    Probe::setPhase(*h.coordinator, SuggestionPipelinePhase::ready());
+    // A suggestion generated for the field is on screen, and the pipeline is ready.
+    h.requests().scheduleSuggestion(0);
+    h.advance(1s);
+    ASSERT_NE(h.engine.last(), nullptr);
+    h.engine.complete(0, "world");
+    h.advance(1s);
+    ASSERT_TRUE(h.coordinator->overlayState().isVisible());
+    ASSERT_EQ(h.coordinator->state(), SuggestionPipelinePhase::ready());
 
     h.focusOn(composing("Hello w", 1));
 
@@ -75,18 +81,19 @@ TEST(HostInlineTextHoldTest, AHoldHidesTheSuggestionButKeepsTheSessionAndPhase) 
 TEST(HostInlineTextHoldTest, WithoutASessionTheHoldLeavesThePhaseIdleUnlessDisabled) {
     CoordinatorHarness h;
     h.focusOn(makeInput("Hello "));
-    h.coordinator->scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(0);
     ASSERT_EQ(h.coordinator->state(), SuggestionPipelinePhase::debouncing());
 
     h.focusOn(composing("Hello k", 1));
 
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::idle());
-    EXPECT_FALSE(h.coordinator->workController().hasPendingDebounce());
+    EXPECT_FALSE(h.workController().hasPendingDebounce());
     h.advance(300ms);
     EXPECT_TRUE(h.engine.requests.empty());
 
-    Probe::setPhase(*h.coordinator, SuggestionPipelinePhase::disabled("Dravel is temporarily paused."));
-    h.coordinator->holdForHostMarkedText();
+    h.availability().disablePredictions("Dravel is temporarily paused.", false);
+    ASSERT_EQ(h.coordinator->state(), SuggestionPipelinePhase::disabled("Dravel is temporarily paused."));
+    h.focusController().holdForHostMarkedText();
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::disabled("Dravel is temporarily paused."));
 }
 
@@ -103,7 +110,7 @@ TEST(HostInlineTextHoldTest, LeavingTheFieldReleasesTheHold) {
         SCOPED_TRACE(c.name);
         CoordinatorHarness h;
         h.focusOn(composing("Hello k", 1));
-        ASSERT_TRUE(h.coordinator->isHoldingForHostMarkedText());
+        ASSERT_TRUE(h.focusController().isHoldingForHostMarkedText());
         coordinatorLogs().clear();
 
         FocusSnapshot away;
@@ -112,7 +119,7 @@ TEST(HostInlineTextHoldTest, LeavingTheFieldReleasesTheHold) {
         away.capability = c.capability;
         h.focus.publish(away);
 
-        EXPECT_FALSE(h.coordinator->isHoldingForHostMarkedText());
+        EXPECT_FALSE(h.focusController().isHoldingForHostMarkedText());
         EXPECT_EQ(releaseLogs(), 1);
         EXPECT_EQ(h.coordinator->state().kind, SuggestionPipelinePhase::Kind::disabled);
     }
@@ -130,7 +137,7 @@ TEST(HostInlineTextHoldTest, TheReleasingSnapshotIsReconciledAtOnce) {
     h.focusOn(input);
     h.drain();
 
-    EXPECT_FALSE(h.coordinator->isHoldingForHostMarkedText());
+    EXPECT_FALSE(h.focusController().isHoldingForHostMarkedText());
     EXPECT_TRUE(h.interactionState.tracked.has_value());
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::ready());
 }

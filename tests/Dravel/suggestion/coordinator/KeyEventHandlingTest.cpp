@@ -15,11 +15,11 @@ TEST_F(KeyEventHandlingTest, EscapeHidesTheSuggestionAndRemembersItOnce) {
     EXPECT_EQ(h.overlay.lastHideReason(), "Overlay hidden because a dismissal key was pressed.");
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::idle());
     EXPECT_FALSE(h.interactionState.tracked);
-    EXPECT_EQ(h.coordinator->outputGuard().dismissalMemory().count(), 1u);
+    EXPECT_EQ(h.outputGuard().dismissalMemory().count(), 1u);
 
     // Nothing shown any more: a second Escape remembers nothing.
     h.press(key(Kind::dismissal, 53));
-    EXPECT_EQ(h.coordinator->outputGuard().dismissalMemory().count(), 1u);
+    EXPECT_EQ(h.outputGuard().dismissalMemory().count(), 1u);
 }
 
 TEST_F(KeyEventHandlingTest, KeysThatEditMoveOrDismissEndTheTrackedSuggestion) {

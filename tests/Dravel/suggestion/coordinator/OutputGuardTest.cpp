@@ -18,7 +18,7 @@ struct GuardRun {
         h.defaults.setBool("dravelSpeculativePrefetchDisabled", true);
         h.defaults.setBool("dravelContinuationPrefetchDisabled", true);
         h.focusOn(input);
-        h.coordinator->workController().cancel();
+        h.workController().cancel();
         context = h.interactionState.contextBuffer().update(input);
     }
     void apply(const std::string& text, std::optional<std::string> suppressionReason = std::nullopt) {
@@ -28,7 +28,7 @@ struct GuardRun {
         result.text = text;
         result.latency = 0.12;
         result.suppressionReason = std::move(suppressionReason);
-        h.coordinator->applyGeneratedSuggestion(result, h.coordinator->workController().latestWorkID(), context, input);
+        h.delivery().applyGeneratedSuggestion(result, h.workController().latestWorkID(), context, input);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "tests/Dravel/suggestion/coordinator/CoordinatorLifecycleProbe.h"
+#include "tests/Dravel/suggestion/coordinator/CoordinatorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,23 @@ struct ReasonCase {
 };
 
 FocusSnapshot plainField() { return supportedSnapshot(makeInput("Hello there ")); }
+
+// The pipeline around the availability gate, recording what the gate asks of it.
+class RecordingAvailabilityHost final : public SuggestionAvailabilityHost {
+public:
+    SuggestionPipelinePhase currentPhase = SuggestionPipelinePhase::idle();
+    bool shown = false;
+    // Each shut-down: its reason and whether the screen context stops.
+    std::vector<std::pair<std::string, bool>> shutDowns;
+
+    const SuggestionPipelinePhase& phase() const override { return currentPhase; }
+    void setPhase(SuggestionPipelinePhase phase) override { currentPhase = std::move(phase); }
+    bool hasShownSuggestion() const override { return shown; }
+    void forgetOverlayInput() override {}
+    void shutDownPipeline(const std::string& reason, bool stopsVisualContext) override {
+        shutDowns.emplace_back(reason, stopsVisualContext);
+    }
+};
 
 FocusSnapshot pageField(std::string url) {
     auto input = makeInput("Hello there ");
@@ -124,7 +141,7 @@ TEST(PredictionGatingTest, DisableReasonsFollowTheirPrecedence) {
         c.settings(settings);
         CoordinatorHarness h(settings);
         c.world(h);
-        EXPECT_EQ(h.coordinator->disableReason(c.snapshot()), c.expected);
+        EXPECT_EQ(h.availability().disableReason(c.snapshot()), c.expected);
     }
 }
 
@@ -133,18 +150,18 @@ TEST(PredictionGatingTest, TheSameReasonTwiceChangesNothingMore) {
     h.focusOn(makeInput("Hello there "));
     coordinatorLogs().clear();
     const auto hidesBefore = h.overlay.hideReasons.size();
-    const auto workBefore = h.coordinator->workController().latestWorkID();
+    const auto workBefore = h.workController().latestWorkID();
 
-    h.coordinator->disablePredictions("Dravel is temporarily paused.", false);
-    const auto workAfterFirst = h.coordinator->workController().latestWorkID();
-    h.coordinator->disablePredictions("Dravel is temporarily paused.", false);
+    h.availability().disablePredictions("Dravel is temporarily paused.", false);
+    const auto workAfterFirst = h.workController().latestWorkID();
+    h.availability().disablePredictions("Dravel is temporarily paused.", false);
 
     EXPECT_EQ(countOf(suggestionLogMessages(), "Predictions disabled: Dravel is temporarily paused."), 1);
     EXPECT_EQ(h.overlay.hideReasons.size(), hidesBefore + 1);
     EXPECT_GT(workAfterFirst, workBefore);
-    EXPECT_EQ(h.coordinator->workController().latestWorkID(), workAfterFirst);
+    EXPECT_EQ(h.workController().latestWorkID(), workAfterFirst);
 
-    h.coordinator->disablePredictions("Dravel is turned off.", false);
+    h.availability().disablePredictions("Dravel is turned off.", false);
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::disabled("Dravel is turned off."));
     EXPECT_EQ(h.overlay.lastHideReason(), "Dravel is turned off.");
 }
@@ -156,7 +173,7 @@ TEST(PredictionGatingTest, DisablingEndsTheShownSuggestion) {
     showSession(h, input, "my friend");
     ASSERT_TRUE(h.coordinator->overlayState().isVisible());
 
-    h.coordinator->disablePredictions("Dravel is temporarily paused.", false);
+    h.availability().disablePredictions("Dravel is temporarily paused.", false);
 
     EXPECT_FALSE(h.coordinator->overlayState().isVisible());
     EXPECT_EQ(h.overlay.lastHideReason(), "Dravel is temporarily paused.");
@@ -183,22 +200,25 @@ TEST(PredictionGatingTest, ScreenContextKeepsRunningOnlyWhereTheResolverAloneRef
         SCOPED_TRACE(c.name);
         auto settings = defaultTestSettings();
         settings.isFastModeEnabled = c.fastMode;
+        // The gate alone, over the harness's world: the re-evaluation (as
+        // after a permission change) decides afresh from an idle pipeline.
         CoordinatorHarness h(settings);
         h.permissions.screenRecording.set(c.screenRecording);
+        RecordingAvailabilityHost host;
+        SuggestionAvailabilityGate gate({h.focus, h.permissions, h.lowPower, h.defaults}, host);
+        gate.useSettings(settings);
         auto input = makeInput("Hello there ");
         input.isSecure = c.secure;
         auto snapshot = supportedSnapshot(input);
         snapshot.capability = FocusCapability::unsupported("Missing caret bounds.");
         h.focus.publish(snapshot);
-        // The snapshot handler disabled while preserving screen context; the
-        // re-evaluation (as after a permission change) decides afresh.
-        Probe::setPhase(*h.coordinator, SuggestionPipelinePhase::idle());
-        const int stopsBefore = h.visualContext.stops;
 
-        h.coordinator->reevaluatePredictionAvailability();
+        gate.reevaluatePredictionAvailability();
 
-        EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::disabled("Missing caret bounds."));
-        EXPECT_EQ(h.visualContext.stops > stopsBefore, !c.keeps);
+        EXPECT_EQ(host.currentPhase, SuggestionPipelinePhase::disabled("Missing caret bounds."));
+        ASSERT_EQ(host.shutDowns.size(), 1u);
+        EXPECT_EQ(host.shutDowns[0].first, "Missing caret bounds.");
+        EXPECT_EQ(host.shutDowns[0].second, !c.keeps) << "whether the screen context stops";
     }
 }
 
@@ -208,12 +228,12 @@ TEST(PredictionGatingTest, FastModeRefusesScreenContextButNotPredictions) {
     CoordinatorHarness h(settings);
     h.permissions.screenRecording.set(true);
     const auto snapshot = plainField();
-    EXPECT_FALSE(h.coordinator->allowsVisualContext(snapshot));
-    EXPECT_EQ(h.coordinator->disableReason(snapshot), std::nullopt);
+    EXPECT_FALSE(h.availability().allowsVisualContext(snapshot));
+    EXPECT_EQ(h.availability().disableReason(snapshot), std::nullopt);
 
     CoordinatorHarness normal;
     normal.permissions.screenRecording.set(true);
-    EXPECT_TRUE(normal.coordinator->allowsVisualContext(snapshot));
+    EXPECT_TRUE(normal.availability().allowsVisualContext(snapshot));
     normal.focusOn(makeInput("Hello there "));
     EXPECT_FALSE(normal.visualContext.updates.empty());
 }
@@ -280,7 +300,7 @@ TEST(PredictionGatingTest, MovingIntoASecureFieldNeitherPrewarmsNorRequests) {
     h.focusOn(secure);
 
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::disabled("Secure text input is active."));
-    h.coordinator->scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(0);
     expectNoEngineTraffic(h);
 }
 
@@ -288,7 +308,7 @@ TEST(PredictionGatingTest, ASecureReadOfTheSameFieldCancelsAPendingDebounce) {
     CoordinatorHarness h;
     auto input = makeInput("Hello there ");
     h.focusOn(input);
-    h.coordinator->scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(0);
     ASSERT_EQ(h.coordinator->state(), SuggestionPipelinePhase::debouncing());
 
     // The field turns secure: the focus resolver reports it blocked (one such
@@ -302,7 +322,7 @@ TEST(PredictionGatingTest, ASecureReadOfTheSameFieldCancelsAPendingDebounce) {
     expectNoEngineTraffic(h);
 
     h.focus.publish(supportedSnapshot(secure));
-    h.coordinator->scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(0);
     expectNoEngineTraffic(h);
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::disabled("Secure text input is active."));
 }
@@ -313,7 +333,7 @@ TEST(PredictionGatingTest, ABlockedFieldNeverReachesTheEngine) {
     FocusSnapshot blocked = supportedSnapshot(input);
     blocked.capability = FocusCapability::blocked("Search fields are left to the app.");
     h.focus.publish(blocked);
-    h.coordinator->scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(0);
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::disabled("Search fields are left to the app."));
     expectNoEngineTraffic(h);
 }

@@ -34,7 +34,7 @@ struct PreparedContinuationFixture {
         h.focusOn(source);
         // Hold the main pipeline's own debounce off: these tests drive the
         // continuation work alone.
-        h.coordinator->workController().schedule(60'000, [](std::uint64_t) {});
+        h.workController().schedule(60'000, [](std::uint64_t) {});
     }
 
     ActiveSuggestionSession sessionFor(const std::string& fullText, long consumed = 0,
@@ -46,7 +46,7 @@ struct PreparedContinuationFixture {
         h.interactionState.tracked =
             SuggestionInteractionState::TrackedSession{session, HostPublicationLag::settled()};
     }
-    const std::optional<PreparedContinuation>& prepared() const { return h.coordinator->preparedContinuation(); }
+    const std::optional<PreparedContinuation>& prepared() { return h.workAhead().preparedContinuation(); }
 
     FocusedInputSnapshot source = makeInput("Hello wor");
     CoordinatorHarness h;
@@ -55,7 +55,7 @@ struct PreparedContinuationFixture {
 TEST(PreparedContinuationTest, WordCompletionRequestsTheTextAfterTheJoiningSpace) {
     PreparedContinuationFixture f;
     const ActiveSuggestionSession session = f.sessionFor("ld");
-    f.h.coordinator->prepareContinuation(session, f.source);
+    f.h.workAhead().prepareContinuation(session, f.source);
     ASSERT_TRUE(f.prepared().has_value());
     EXPECT_FALSE(f.prepared()->commitment.committed);
     EXPECT_FALSE(f.prepared()->answer.isReady);
@@ -71,7 +71,7 @@ TEST(PreparedContinuationTest, CorrectionPreparesTheTextAfterTheReplacedWord) {
     f.source = makeInput("I wnet ");
     f.h.focusOn(f.source);
     const ActiveSuggestionSession session = f.sessionFor("went", 0, SuggestionKind::correction("wnet"));
-    f.h.coordinator->prepareContinuation(session, f.source);
+    f.h.workAhead().prepareContinuation(session, f.source);
     ASSERT_TRUE(f.prepared().has_value());
     EXPECT_EQ(f.prepared()->plan.targetSnapshot.precedingText, "I went ");
     EXPECT_EQ(f.prepared()->plan.joiningSeparator, "");
@@ -125,14 +125,14 @@ TEST(PreparedContinuationTest, NoPreparationWhereItDoesNotApply) {
         SCOPED_TRACE(c.name);
         PreparedContinuationFixture f;
         c.setUp(f);
-        f.h.coordinator->prepareContinuation(f.sessionFor(c.fullText, c.consumed, c.kind.value_or(SuggestionKind::continuation())),
+        f.h.workAhead().prepareContinuation(f.sessionFor(c.fullText, c.consumed, c.kind.value_or(SuggestionKind::continuation())),
                                              f.source);
         f.h.advance(1ms);
         EXPECT_FALSE(f.prepared().has_value());
         EXPECT_EQ(requestsAhead(f.h.engine, f.source.precedingText), 0u);
     }
     PreparedContinuationFixture f(endpoint);
-    f.h.coordinator->prepareContinuation(f.sessionFor("ld"), f.source);
+    f.h.workAhead().prepareContinuation(f.sessionFor("ld"), f.source);
     f.h.advance(1ms);
     EXPECT_FALSE(f.prepared().has_value());
     EXPECT_EQ(requestsAhead(f.h.engine, f.source.precedingText), 0u);
@@ -154,7 +154,7 @@ TEST(PreparedContinuationTest, AnswerExtendsTheSuggestionOnlyWhileItIsStillOnOff
         PreparedContinuationFixture f;
         const ActiveSuggestionSession session = f.sessionFor("ld");
         f.track(session);
-        f.h.coordinator->prepareContinuation(session, f.source);
+        f.h.workAhead().prepareContinuation(session, f.source);
         f.h.advance(1ms);
         const auto mine = requestsFor(f.h.engine, "Hello world ");
         ASSERT_EQ(mine.size(), 1u);
@@ -172,27 +172,27 @@ TEST(PreparedContinuationTest, AnswerExtendsTheSuggestionOnlyWhileItIsStillOnOff
 TEST(PreparedContinuationTest, CommittedContinuationTakesOverOnceTheHostPublishes) {
     PreparedContinuationFixture f;
     const ActiveSuggestionSession session = f.sessionFor("ld");
-    f.h.coordinator->prepareContinuation(session, f.source);
+    f.h.workAhead().prepareContinuation(session, f.source);
     f.h.advance(1ms);
 
-    EXPECT_FALSE(f.h.coordinator->commitPreparedContinuation(f.sessionFor("lds")));
-    EXPECT_FALSE(f.h.coordinator->presentPreparedContinuationIfPublished()) << "not committed yet";
-    ASSERT_TRUE(f.h.coordinator->commitPreparedContinuation(session));
-    EXPECT_FALSE(f.h.coordinator->presentPreparedContinuationIfPublished()) << "host has not published";
+    EXPECT_FALSE(f.h.workAhead().commitPreparedContinuation(f.sessionFor("lds")));
+    EXPECT_FALSE(f.h.workAhead().presentPreparedContinuationIfPublished()) << "not committed yet";
+    ASSERT_TRUE(f.h.workAhead().commitPreparedContinuation(session));
+    EXPECT_FALSE(f.h.workAhead().presentPreparedContinuationIfPublished()) << "host has not published";
 
     f.h.focusOn(makeInput("Hello world"));
-    EXPECT_TRUE(f.h.coordinator->presentPreparedContinuationIfPublished());
+    EXPECT_TRUE(f.h.workAhead().presentPreparedContinuationIfPublished());
     ASSERT_TRUE(f.prepared().has_value());
     EXPECT_TRUE(f.prepared()->commitment.targetPublished);
 
-    const std::uint64_t pollGeneration = f.h.coordinator->hostPublishPollGeneration();
-    const std::uint64_t workBefore = f.h.coordinator->workController().latestWorkID();
+    const std::uint64_t pollGeneration = f.h.workAhead().hostPublishPollGeneration();
+    const std::uint64_t workBefore = f.h.workController().latestWorkID();
     const auto mine = requestsFor(f.h.engine, "Hello world ");
     ASSERT_EQ(mine.size(), 1u);
     f.h.engine.complete(mine[0], "and more");
     EXPECT_FALSE(f.prepared().has_value());
-    EXPECT_GT(f.h.coordinator->hostPublishPollGeneration(), pollGeneration) << "a running poll stops";
-    EXPECT_GT(f.h.coordinator->workController().latestWorkID(), workBefore) << "delivery is scheduled";
+    EXPECT_GT(f.h.workAhead().hostPublishPollGeneration(), pollGeneration) << "a running poll stops";
+    EXPECT_GT(f.h.workController().latestWorkID(), workBefore) << "delivery is scheduled";
 }
 
 TEST(PreparedContinuationTest, RefusedOrFailedAnswersDropThePreparedContinuation) {
@@ -202,9 +202,9 @@ TEST(PreparedContinuationTest, RefusedOrFailedAnswersDropThePreparedContinuation
         f.source = makeInput("Hello wor", "and more to come");
         f.h.focusOn(f.source);
         const ActiveSuggestionSession session = f.sessionFor("ld");
-        f.h.coordinator->prepareContinuation(session, f.source);
+        f.h.workAhead().prepareContinuation(session, f.source);
         f.h.advance(1ms);
-        ASSERT_TRUE(f.h.coordinator->commitPreparedContinuation(session));
+        ASSERT_TRUE(f.h.workAhead().commitPreparedContinuation(session));
         const auto mine = requestsFor(f.h.engine, "Hello world ");
         ASSERT_EQ(mine.size(), 1u);
         if (fails) {
@@ -219,16 +219,16 @@ TEST(PreparedContinuationTest, RefusedOrFailedAnswersDropThePreparedContinuation
 TEST(PreparedContinuationTest, ContinuationPollGivesUpAndDropsThePreparation) {
     PreparedContinuationFixture f;
     const ActiveSuggestionSession session = f.sessionFor("ld");
-    f.h.coordinator->prepareContinuation(session, f.source);
+    f.h.workAhead().prepareContinuation(session, f.source);
     f.h.advance(1ms);
-    ASSERT_TRUE(f.h.coordinator->commitPreparedContinuation(session));
+    ASSERT_TRUE(f.h.workAhead().commitPreparedContinuation(session));
 
     // The host never publishes the accepted word: the poll waits for it
     // until it gives up.
     const HostPublishBaseline baseline = HostPublishBaseline::from(&f.source, true);
     const int refreshesBefore = f.h.focus.refreshCount;
-    f.h.coordinator->hostPublishPollTick(baseline, f.h.clock.now(),
-                                         f.h.coordinator->hostPublishPollGeneration(), 6);
+    f.h.workAhead().hostPublishPollTick(baseline, f.h.clock.now(),
+                                         f.h.workAhead().hostPublishPollGeneration(), 6ms);
     f.h.advance(380ms);
     EXPECT_TRUE(f.prepared().has_value());
     f.h.advance(20ms);
@@ -243,11 +243,11 @@ TEST(PreparedContinuationTest, AnchorPrefetchNearTheEndOfATypedSuggestion) {
     coordinatorLogs().clear();
     const ActiveSuggestionSession session = f.sessionFor("ld and more", 3);  // "and more" remains
     const FocusedInputSnapshot typed = makeInput("Hello world ");
-    f.h.coordinator->prefetchContinuation(session, typed);
+    f.h.workAhead().prefetchContinuation(session, typed);
     const auto mine = requestsFor(f.h.engine, "Hello world and more");
     ASSERT_EQ(mine.size(), 1u);
 
-    f.h.coordinator->prefetchContinuation(session, typed);
+    f.h.workAhead().prefetchContinuation(session, typed);
     EXPECT_EQ(requestsFor(f.h.engine, "Hello world and more").size(), 1u) << "one prefetch per suggestion";
 
     f.h.engine.complete(mine[0], " to read");
@@ -304,7 +304,7 @@ TEST(PreparedContinuationTest, NoAnchorPrefetchWhereItDoesNotApply) {
         SCOPED_TRACE(c.name);
         PreparedContinuationFixture f;
         c.setUp(f);
-        f.h.coordinator->prefetchContinuation(
+        f.h.workAhead().prefetchContinuation(
             f.sessionFor(c.fullText, c.consumed, c.kind.value_or(SuggestionKind::continuation())), c.typed);
         EXPECT_EQ(requestsAhead(f.h.engine, f.source.precedingText), 0u);
     }

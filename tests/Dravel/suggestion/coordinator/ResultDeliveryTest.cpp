@@ -17,15 +17,15 @@ struct DeliveryFixture {
         h.defaults.setBool("dravelSpeculativePrefetchDisabled", true);
         h.defaults.setBool("dravelContinuationPrefetchDisabled", true);
         h.focusOn(makeInput(std::move(preceding)));
-        h.coordinator->workController().cancel();
-        h.coordinator->runGenerationRequest(currentWork(h));
+        h.workController().cancel();
+        h.requests().runGenerationRequest(currentWork(h));
         h.drain();
         workID = currentWork(h);
     }
     // Takes the work that the focus handling started over, as the
     // current work of the running request.
     void adoptCurrentWork() {
-        h.coordinator->workController().cancel();
+        h.workController().cancel();
         workID = currentWork(h);
     }
     static SuggestionSettingsSnapshot streamingSettings() {
@@ -38,39 +38,39 @@ struct DeliveryFixture {
     }
     // The delivery waits for a pause in typing before it goes on.
     void deliver(const SuggestionResult& r) {
-        h.coordinator->deliverGeneratedResult(r, workID);
+        h.delivery().deliverGeneratedResult(r, workID);
         h.advance(std::chrono::milliseconds(100));
     }
 };
 
 TEST(ResultDeliveryTest, OnlyTheNewestPartialOfOneTurnIsApplied) {
     DeliveryFixture f;
-    f.h.coordinator->enqueueStreamedPartial(f.result("world"), f.workID);
-    f.h.coordinator->enqueueStreamedPartial(f.result("world is big"), f.workID);
+    f.h.delivery().enqueueStreamedPartial(f.result("world"), f.workID);
+    f.h.delivery().enqueueStreamedPartial(f.result("world is big"), f.workID);
     f.h.drain();
     EXPECT_EQ(f.h.overlay.shown, std::vector<std::string>{"world is big"});
 }
 
 TEST(ResultDeliveryTest, PartialsOfOldWorkOrAfterTheFinalResultAreIgnored) {
     DeliveryFixture f;
-    f.h.coordinator->enqueueStreamedPartial(f.result("world"), f.workID + 1);
+    f.h.delivery().enqueueStreamedPartial(f.result("world"), f.workID + 1);
     f.h.drain();
     EXPECT_TRUE(f.h.overlay.shown.empty());
 
     // A pending partial is dropped by the final result, and later partials
     // find the stream finished.
-    f.h.coordinator->enqueueStreamedPartial(f.result("world"), f.workID);
-    f.h.coordinator->deliverGeneratedResult(f.result("world is big"), f.workID);
-    f.h.coordinator->enqueueStreamedPartial(f.result("world is"), f.workID);
+    f.h.delivery().enqueueStreamedPartial(f.result("world"), f.workID);
+    f.h.delivery().deliverGeneratedResult(f.result("world is big"), f.workID);
+    f.h.delivery().enqueueStreamedPartial(f.result("world is"), f.workID);
     f.h.drain();
     for (const auto& shown : f.h.overlay.shown) EXPECT_EQ(shown, "world is big");
 }
 
 TEST(ResultDeliveryTest, AFailureOfCurrentWorkHidesAndFails) {
     DeliveryFixture f;
-    f.h.coordinator->handleGenerationFailure("The endpoint answered 500.", f.workID + 1);
+    f.h.delivery().handleGenerationFailure("The endpoint answered 500.", f.workID + 1);
     EXPECT_EQ(f.h.coordinator->state(), Phase::generating());
-    f.h.coordinator->handleGenerationFailure("The endpoint answered 500.", f.workID);
+    f.h.delivery().handleGenerationFailure("The endpoint answered 500.", f.workID);
     EXPECT_EQ(f.h.coordinator->state(), Phase::failed());
     EXPECT_EQ(f.h.overlay.lastHideReason(), "Overlay hidden because generation failed.");
 }
@@ -80,7 +80,7 @@ TEST(ResultDeliveryTest, AResultForTheLiveTextReachesTheGuard) {
     f.deliver(f.result("world", 0.0125));
     EXPECT_EQ(f.h.overlay.visibleText(), "world");
     EXPECT_EQ(f.h.coordinator->state(), Phase::ready());
-    EXPECT_EQ(f.h.coordinator->engineLatency().lastCompletionMilliseconds.at(SuggestionEngineKind::llamaOpenSource),
+    EXPECT_EQ(f.h.scheduler().engineLatency().lastCompletionMilliseconds.at(SuggestionEngineKind::llamaOpenSource),
               13);
 }
 
@@ -100,7 +100,7 @@ TEST(ResultDeliveryTest, AStaleResultIsDroppedVisiblyAndLeavesNothingGenerating)
     }
     EXPECT_TRUE(f.h.overlay.shown.empty());
     // The latency counts even for a dropped result.
-    EXPECT_EQ(f.h.coordinator->engineLatency().lastCompletionMilliseconds.at(SuggestionEngineKind::llamaOpenSource),
+    EXPECT_EQ(f.h.scheduler().engineLatency().lastCompletionMilliseconds.at(SuggestionEngineKind::llamaOpenSource),
               200);
 }
 
@@ -116,7 +116,7 @@ TEST(ResultDeliveryTest, SelectedTextDropsTheResultAndTheRequestIdentity) {
     EXPECT_EQ(f.h.overlay.lastHideReason(), "Overlay hidden because text is selected.");
     EXPECT_EQ(f.h.metrics.suppressed, std::vector<std::string>{"discardedSelection"});
     EXPECT_EQ(f.h.coordinator->state(), Phase::idle());
-    EXPECT_FALSE(f.h.coordinator->latestRequestID().has_value());
+    EXPECT_FALSE(f.h.requests().latestRequestID().has_value());
     EXPECT_FALSE(f.h.coordinator->latestGenerationNumber().has_value());
 }
 

@@ -1,4 +1,4 @@
-#include "tests/Dravel/suggestion/coordinator/CoordinatorLifecycleProbe.h"
+#include "tests/Dravel/suggestion/coordinator/CoordinatorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +17,25 @@ FocusedInputIdentity identityOf(const FocusedInputSnapshot& input) {
 
 long retirements(const CoordinatorHarness& h) { return countOf(h.overlay.hideReasons, kRetiredReason); }
 
-// An acceptance `milliseconds` (and half a millisecond more) ago.
+// An acceptance `milliseconds` (and half a millisecond more) before the
+// field under test is focused: Tab takes a word of a suggestion in another
+// field, then the clock moves on.
 void acceptedAgo(CoordinatorHarness& h, double milliseconds) {
-    Probe::lastAcceptanceAt(*h.coordinator) = Probe::uptimeSeconds(*h.coordinator) - (milliseconds + 0.5) / 1000.0;
+    auto other = makeInput("Earlier ", "", 7);
+    other.elementIdentifier = "4242-7";
+    h.focusOn(other);
+    showSession(h, other, "words");
+    ASSERT_TRUE(h.press(CapturedInputEvent{CapturedInputEvent::Kind::acceptance, 48, {}, 0, false}));
+    ASSERT_EQ(h.inserter.inserted.size(), 1u);
+    h.advance(std::chrono::duration_cast<platform::Duration>(std::chrono::duration<double, std::milli>(milliseconds + 0.5)));
 }
 
 TEST(ScreenContextChangeTest, AReportJustAfterAnAcceptIsHeldUntilTheHoldHasPassed) {
     CoordinatorHarness h;
     auto input = makeInput("Hello there ");
+    acceptedAgo(h, 200);
     h.focusOn(input);
     showSession(h, input, "my friend");
-    acceptedAgo(h, 200);
     coordinatorLogs().clear();
 
     h.visualContext.onInjectedContextReady(identityOf(input));
@@ -43,7 +51,7 @@ TEST(ScreenContextChangeTest, AReportJustAfterAnAcceptIsHeldUntilTheHoldHasPasse
     h.advance(1ms);
     EXPECT_EQ(retirements(h), 1);
     EXPECT_FALSE(h.interactionState.tracked.has_value());
-    EXPECT_FALSE(Probe::hasDeferredRetirement(*h.coordinator));
+    EXPECT_FALSE(h.coordinator->hasDeferredScreenContextRetirement());
 }
 
 TEST(ScreenContextChangeTest, AReportOutsideTheHoldRetiresAtOnce) {
@@ -56,9 +64,9 @@ TEST(ScreenContextChangeTest, AReportOutsideTheHoldRetiresAtOnce) {
         SCOPED_TRACE(c.name);
         CoordinatorHarness h;
         auto input = makeInput("Hello there ");
+        if (c.acceptedMillisecondsAgo) acceptedAgo(h, *c.acceptedMillisecondsAgo);
         h.focusOn(input);
         showSession(h, input, "my friend");
-        if (c.acceptedMillisecondsAgo) acceptedAgo(h, *c.acceptedMillisecondsAgo);
         coordinatorLogs().clear();
 
         h.visualContext.onInjectedContextReady(identityOf(input));
@@ -72,8 +80,8 @@ TEST(ScreenContextChangeTest, AReportOutsideTheHoldRetiresAtOnce) {
 TEST(ScreenContextChangeTest, ALaterReportDuringTheHoldReplacesThePendingOne) {
     CoordinatorHarness h;
     auto input = makeInput("Hello there ");
-    h.focusOn(input);
     acceptedAgo(h, 100);
+    h.focusOn(input);
 
     h.visualContext.onInjectedContextReady(identityOf(input));
     h.advance(100ms);
@@ -110,8 +118,8 @@ TEST(ScreenContextChangeTest, ReportsForAFieldWithoutFocusChangeNothing) {
 TEST(ScreenContextChangeTest, ADeferredReportForAFieldThatLostFocusDoesNothing) {
     CoordinatorHarness h;
     auto input = makeInput("Hello there ");
-    h.focusOn(input);
     acceptedAgo(h, 200);
+    h.focusOn(input);
     h.visualContext.onInjectedContextReady(identityOf(input));
 
     auto other = makeInput("Other ", "", 2);
@@ -136,21 +144,26 @@ TEST(ScreenContextChangeTest, RetiringEmptiesTheCachesAndRestartsOnlyAtAWordBoun
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CoordinatorHarness h;
+        auto settings = defaultTestSettings();
+        settings.isClipboardContextEnabled = true;
+        CoordinatorHarness h(settings);
         auto input = makeInput(c.preceding, c.trailing);
         h.focusOn(input);
         const FocusedInputContext context(input, 1);
-        Probe::anchorCache(*h.coordinator).record(context.focusedInputIdentityKey(), c.preceding, "cached words");
-        Probe::clipboardMemo(*h.coordinator) = SuggestionCoordinator::ClipboardPrefaceMemo{1, 3, "clip"};
+        h.anchorCache().record(context.focusedInputIdentityKey(), c.preceding, "cached words");
+        h.clipboard.text = "clip";
+        h.clipboard.count = 3;
+        ASSERT_EQ(h.requestBuilder().clipboardContext(input), "clip");
+        ASSERT_TRUE(h.requestBuilder().clipboardMemo().has_value());
         const int refreshesBefore = h.focus.refreshCount;
 
         h.visualContext.onInjectedContextReady(identityOf(input));
 
         EXPECT_EQ(retirements(h), 1);
-        EXPECT_EQ(Probe::anchorCache(*h.coordinator).count(), 0u);
-        EXPECT_FALSE(Probe::clipboardMemo(*h.coordinator).has_value());
+        EXPECT_EQ(h.anchorCache().count(), 0u);
+        EXPECT_FALSE(h.requestBuilder().clipboardMemo().has_value());
         EXPECT_GT(h.focus.refreshCount, refreshesBefore);
-        EXPECT_EQ(h.coordinator->workController().hasPendingDebounce(), c.restarts);
+        EXPECT_EQ(h.workController().hasPendingDebounce(), c.restarts);
         EXPECT_EQ(h.coordinator->state(),
                   c.restarts ? SuggestionPipelinePhase::debouncing() : SuggestionPipelinePhase::idle());
     }
@@ -159,13 +172,13 @@ TEST(ScreenContextChangeTest, RetiringEmptiesTheCachesAndRestartsOnlyAtAWordBoun
 TEST(ScreenContextChangeTest, StoppingCancelsAHeldReport) {
     CoordinatorHarness h;
     auto input = makeInput("Hello there ");
-    h.focusOn(input);
     acceptedAgo(h, 200);
+    h.focusOn(input);
     h.visualContext.onInjectedContextReady(identityOf(input));
-    ASSERT_TRUE(Probe::hasDeferredRetirement(*h.coordinator));
+    ASSERT_TRUE(h.coordinator->hasDeferredScreenContextRetirement());
 
-    h.coordinator->cancelDeferredScreenContextRetirement();
-    EXPECT_FALSE(Probe::hasDeferredRetirement(*h.coordinator));
+    h.coordinator->stop();
+    EXPECT_FALSE(h.coordinator->hasDeferredScreenContextRetirement());
     h.advance(600ms);
     EXPECT_EQ(retirements(h), 0);
 }

@@ -46,7 +46,7 @@ protected:
         h.focusOn(input);
         h.drain();
         // Keep the debounced pipeline out of the way of the key under test.
-        h.coordinator->workController().invalidate();
+        h.workController().invalidate();
         const FocusedInputContext context = h.interactionState.contextBuffer().update(input);
         ActiveSuggestionSession session(context, text, std::nullopt, true, 0, 0.05, SuggestionKind::continuation());
         h.interactionState.track(session);

@@ -23,7 +23,7 @@ void startPoll(CoordinatorHarness& h, bool awaitingContinuation) {
     const FocusSnapshot& current = h.focus.snapshot();
     const HostPublishBaseline baseline =
         HostPublishBaseline::from(current.context ? &*current.context : nullptr, awaitingContinuation);
-    h.coordinator->hostPublishPollTick(baseline, h.clock.now(), h.coordinator->hostPublishPollGeneration(), 6);
+    h.workAhead().hostPublishPollTick(baseline, h.clock.now(), h.workAhead().hostPublishPollGeneration(), 6ms);
 }
 
 TEST(SpeculativeGenerationTest, PollReadsTheFieldOnItsScheduleAndGivesUpAt392Milliseconds) {
@@ -73,7 +73,7 @@ TEST(SpeculativeGenerationTest, SupersededPollStops) {
     h.focusOn(makeInput("Hello world"));
     const int before = h.focus.refreshCount;
     startPoll(h, false);
-    h.coordinator->cancelInFlightWork(false);
+    h.workAhead().cancel(false);
     h.advance(1s);
     EXPECT_EQ(h.focus.refreshCount - before, 1);
 }
@@ -81,10 +81,10 @@ TEST(SpeculativeGenerationTest, SupersededPollStops) {
 TEST(SpeculativeGenerationTest, PollHandsThePublicationToTheTypingPrediction) {
     CoordinatorHarness h(quietSettings());
     h.focusOn(makeInput("Hello wor"));
-    h.coordinator->workController().schedule(60'000, [](std::uint64_t) {});
+    h.workController().schedule(60'000, [](std::uint64_t) {});
     const FocusedInputContext context = h.interactionState.contextBuffer().update(makeInput("Hello wor"));
-    h.coordinator->beginTypingPrediction(context);
-    ASSERT_TRUE(h.coordinator->retainTypingPrediction("l"));
+    h.workAhead().typing().beginTypingPrediction(context);
+    ASSERT_TRUE(h.workAhead().typing().retainTypingPrediction("l"));
     const int before = h.focus.refreshCount;
     startPoll(h, false);
     h.advance(100ms);
@@ -123,17 +123,17 @@ TEST(SpeculativeGenerationTest, BlockedOrSecureFieldsNeverReachTheEngine) {
         typed.kind = CapturedInputEvent::Kind::textMutation;
         typed.characters = "l";
 
-        h.coordinator->startPostAcceptanceGeneration(input, "ld");
-        h.coordinator->speculateOnTypedCharacter(typed, session);
-        h.coordinator->startTypedCharacterGeneration("l", input, std::nullopt);
-        h.coordinator->prepareContinuation(session, input);
-        h.coordinator->prefetchContinuation(session.withConsumedCharacterCount(1), input);
+        h.workAhead().startPostAcceptanceGeneration(input, "ld");
+        h.workAhead().speculateOnTypedCharacter(typed, session);
+        h.workAhead().startTypedCharacterGeneration("l", input, std::nullopt);
+        h.workAhead().prepareContinuation(session, input);
+        h.workAhead().prefetchContinuation(session.withConsumedCharacterCount(1), input);
         h.advance(1s);
 
         EXPECT_TRUE(h.engine.requests.empty());
         EXPECT_TRUE(h.engine.prewarmedGenerations.empty());
-        EXPECT_TRUE(h.coordinator->speculativeBet().isIdle());
-        EXPECT_FALSE(h.coordinator->preparedContinuation().has_value());
+        EXPECT_TRUE(h.workAhead().speculativeBet().isIdle());
+        EXPECT_FALSE(h.workAhead().preparedContinuation().has_value());
     }
 }
 
@@ -142,7 +142,7 @@ TEST(SpeculativeGenerationTest, MissedSpeculationIsLoggedWithWhereTheTextsDiffer
     coordinatorLogs().clear();
     const FocusedInputContext expected(makeInput("Hello wonderful world", " end"), 4);
     const FocusedInputSnapshot published = makeInput("Hello wonderous world", " end");
-    h.coordinator->logSpeculationMiss(expected, published);
+    h.workAhead().logSpeculationMiss(expected, published);
     const auto records = coordinatorLogs().records();
     ASSERT_FALSE(records.empty());
     const auto& record = records.back();

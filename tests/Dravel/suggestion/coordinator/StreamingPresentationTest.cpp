@@ -23,14 +23,14 @@ struct StreamFixture {
         h.defaults.setBool("dravelSpeculativePrefetchDisabled", true);
         h.defaults.setBool("dravelContinuationPrefetchDisabled", true);
         h.focusOn(std::move(input));
-        h.coordinator->workController().cancel();
-        h.coordinator->runGenerationRequest(currentWork(h));
+        h.workController().cancel();
+        h.requests().runGenerationRequest(currentWork(h));
         h.drain();
         workID = currentWork(h);
     }
     void partial(const std::string& text) {
         auto r = ScriptedEngine::resultFor(h.engine.last()->request, text);
-        h.coordinator->applyStreamedPartial(r, workID);
+        h.delivery().applyStreamedPartial(r, workID);
     }
 };
 
@@ -57,14 +57,14 @@ TEST(StreamingPresentationTest, APartialOfAnOlderGenerationNeedsABetToSurvive) {
     StreamFixture f;
     auto r = ScriptedEngine::resultFor(f.h.engine.last()->request, "world");
     f.h.focusOn(makeInput("Hello there "));
-    f.h.coordinator->workController().cancel();
-    f.h.coordinator->applyStreamedPartial(r, currentWork(f.h));
+    f.h.workController().cancel();
+    f.h.delivery().applyStreamedPartial(r, currentWork(f.h));
     EXPECT_TRUE(f.h.overlay.shown.empty());
 }
 
 TEST(StreamingPresentationTest, PartialsOfSupersededWorkShowNothing) {
     StreamFixture f;
-    f.h.coordinator->workController().invalidate();
+    f.h.workController().invalidate();
     f.partial("world");
     EXPECT_TRUE(f.h.overlay.shown.empty());
 }

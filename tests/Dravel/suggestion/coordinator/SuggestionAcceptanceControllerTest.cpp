@@ -247,12 +247,11 @@ TEST_F(SuggestionAcceptanceControllerTest, ASecondPressWithinTheWindowTakesTheRe
     SuggestionSettingsSnapshot settings = defaultTestSettings();
     settings.doubleTapAcceptsEntireSuggestion = true;
     controller->useSettings(settings);
-    double now = 100;
-    controller->setDoubleTapClock([&now] { return now; });
     show("Say ", "one two three");
     hostPublishesInsertions();
     ASSERT_TRUE(controller->handleAcceptWordKey(tab()));
-    now += 0.2;
+    // Time passes between the presses with nothing else happening.
+    clock.setWithoutFiring(clock.now() + 200ms);
     ASSERT_TRUE(controller->handleAcceptWordKey(tab()));
     EXPECT_EQ(inserter.inserted, (std::vector<std::string>{"one", " two three"}));
 
@@ -261,7 +260,7 @@ TEST_F(SuggestionAcceptanceControllerTest, ASecondPressWithinTheWindowTakesTheRe
     show("Say ", "one two three");
     ASSERT_TRUE(controller->handleAcceptWordKey(tab()));
     controller->forgetDoubleTap();
-    now += 0.1;
+    clock.setWithoutFiring(clock.now() + 100ms);
     ASSERT_TRUE(controller->handleAcceptWordKey(tab()));
     EXPECT_EQ(inserter.inserted, (std::vector<std::string>{"one", " two"}));
 }

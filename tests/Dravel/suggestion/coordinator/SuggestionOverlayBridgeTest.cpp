@@ -1,4 +1,6 @@
 #include "Dravel/suggestion/SuggestionOverlayBridge.h"
+
+#include "Dravel/suggestion/FieldIdentityKey.h"
 #include "tests/Dravel/suggestion/coordinator_support/CoordinatorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tests/Dravel/suggestion/coordinator/CoordinatorLifecycleProbe.h"
+#include "tests/Dravel/suggestion/coordinator/CoordinatorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -57,18 +57,18 @@ TEST(SuggestionSchedulingTest, DebounceWindowFollowsTheSelectedEngineAndItsMeasu
         settings.debounceMilliseconds = c.debounceSetting;
         CoordinatorHarness h(settings);
         h.focusOn(makeInput("Hello there "));
-        auto& latency = Probe::engineLatency(*h.coordinator);
+        auto& latency = h.scheduler().engineLatency();
         if (c.lastCompletion) latency.lastCompletionMilliseconds[c.engine] = *c.lastCompletion;
         if (!c.firstTextSamples.empty()) latency.recentFirstTextMilliseconds[c.engine] = c.firstTextSamples;
         coordinatorLogs().clear();
 
-        h.coordinator->scheduleSuggestion(c.elapsed);
+        h.requests().scheduleSuggestion(c.elapsed);
 
         const auto records = stageRecords("debouncing");
         ASSERT_EQ(records.size(), 1u);
         const std::int64_t remaining = std::max<std::int64_t>(0, c.expectedWindow - c.elapsed);
         EXPECT_EQ(records[0].message, debounceMessage(c.expectedWindow, remaining));
-        EXPECT_EQ(metadataValue(records[0], "work_id"), std::to_string(h.coordinator->workController().latestWorkID()));
+        EXPECT_EQ(metadataValue(records[0], "work_id"), std::to_string(h.workController().latestWorkID()));
         EXPECT_EQ(metadataValue(records[0], "request_id"), "req_none");
         EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::debouncing());
     }
@@ -77,10 +77,10 @@ TEST(SuggestionSchedulingTest, DebounceWindowFollowsTheSelectedEngineAndItsMeasu
 TEST(SuggestionSchedulingTest, OnlyTheNewestScheduledWorkRuns) {
     CoordinatorHarness h;
     h.focusOn(makeInput("Hello there "));
-    h.coordinator->scheduleSuggestion(0);
-    const auto first = h.coordinator->workController().latestWorkID();
-    h.coordinator->scheduleSuggestion(0);
-    const auto second = h.coordinator->workController().latestWorkID();
+    h.requests().scheduleSuggestion(0);
+    const auto first = h.workController().latestWorkID();
+    h.requests().scheduleSuggestion(0);
+    const auto second = h.workController().latestWorkID();
     EXPECT_GT(second, first);
 
     // The request's freshness check polls once per run of the work.
@@ -93,8 +93,8 @@ TEST(SuggestionSchedulingTest, OnlyTheNewestScheduledWorkRuns) {
 TEST(SuggestionSchedulingTest, InvalidatedWorkNeverRuns) {
     CoordinatorHarness h;
     h.focusOn(makeInput("Hello there "));
-    h.coordinator->scheduleSuggestion(0);
-    h.coordinator->workController().invalidate();
+    h.requests().scheduleSuggestion(0);
+    h.workController().invalidate();
     h.focus.lastCapture.reset();
     const int refreshesBefore = h.focus.refreshCount;
     h.advance(200ms);
@@ -109,10 +109,10 @@ TEST(SuggestionSchedulingTest, AReasonToDisableSchedulesNothing) {
     h.focusOn(makeInput("Hello there "));
     coordinatorLogs().clear();
 
-    h.coordinator->scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(0);
 
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::disabled("Dravel is temporarily paused."));
-    EXPECT_FALSE(h.coordinator->workController().hasPendingDebounce());
+    EXPECT_FALSE(h.workController().hasPendingDebounce());
     EXPECT_TRUE(stageRecords("debouncing").empty());
     h.advance(200ms);
     EXPECT_TRUE(h.engine.requests.empty());
@@ -121,12 +121,12 @@ TEST(SuggestionSchedulingTest, AReasonToDisableSchedulesNothing) {
 TEST(SuggestionSchedulingTest, SchedulingDropsTheSpeculativeBetAndContinuationWork) {
     CoordinatorHarness h;
     h.focusOn(makeInput("Hello there "));
-    const auto continuationBefore = h.coordinator->continuationWorkController().latestWorkID();
-    h.coordinator->scheduleSuggestion(0);
-    EXPECT_GT(h.coordinator->continuationWorkController().latestWorkID(), continuationBefore);
-    EXPECT_TRUE(h.coordinator->speculativeBet().isIdle());
-    EXPECT_FALSE(h.coordinator->preparedContinuation().has_value());
-    EXPECT_FALSE(h.coordinator->typingPrediction().has_value());
+    const auto continuationBefore = h.workAhead().continuationWorkController().latestWorkID();
+    h.requests().scheduleSuggestion(0);
+    EXPECT_GT(h.workAhead().continuationWorkController().latestWorkID(), continuationBefore);
+    EXPECT_TRUE(h.workAhead().speculativeBet().isIdle());
+    EXPECT_FALSE(h.workAhead().preparedContinuation().has_value());
+    EXPECT_FALSE(h.workAhead().typing().typingPrediction().has_value());
 }
 
 // ---- Latency samples ------------------------------------------------------
@@ -164,12 +164,17 @@ TEST(SuggestionSchedulingTest, OneFirstTextSamplePerWork) {
 
 struct Keystroke {
     std::string characters;
-    double at;
+    double at;  // seconds of uptime
 };
+
+// The uptime reading `seconds` after the clock's epoch, to the millisecond.
+platform::MonotonicTime uptime(double seconds) {
+    return platform::MonotonicTime{} + std::chrono::milliseconds(std::llround(seconds * 1000));
+}
 
 TypingCadence cadenceAfter(const std::vector<Keystroke>& keys, std::uint64_t key = 9) {
     TypingCadence cadence;
-    for (const auto& k : keys) cadence.recordKeystroke(k.characters, key, k.at);
+    for (const auto& k : keys) cadence.recordKeystroke(k.characters, key, uptime(k.at));
     return cadence;
 }
 
@@ -187,7 +192,6 @@ TEST(SuggestionSchedulingTest, CadenceKeepsOnlyPlausibleIntervalsBetweenLetters)
         {"a space keeps the intervals but breaks the chain", {{"a", 1.0}, {"b", 1.2}, {" ", 1.3}, {"c", 1.4}},
          {0.2}, 1.4},
         {"several characters break the chain", {{"a", 1.0}, {"bc", 1.1}, {"d", 1.2}}, {}, 1.2},
-        {"a non-finite time is ignored", {{"a", 1.0}, {"b", std::nan("")}, {"c", 1.1}}, {0.1}, 1.1},
         {"only the newest six stay",
          {{"a", 1.0}, {"b", 1.1}, {"c", 1.2}, {"d", 1.3}, {"e", 1.4}, {"f", 1.5}, {"g", 1.6}, {"h", 1.8}},
          {0.1, 0.1, 0.1, 0.1, 0.1, 0.2}, 1.8},
@@ -196,17 +200,19 @@ TEST(SuggestionSchedulingTest, CadenceKeepsOnlyPlausibleIntervalsBetweenLetters)
         SCOPED_TRACE(c.name);
         const TypingCadence cadence = cadenceAfter(c.keys);
         ASSERT_EQ(cadence.intervals.size(), c.intervals.size());
-        for (std::size_t i = 0; i < c.intervals.size(); ++i) EXPECT_NEAR(cadence.intervals[i], c.intervals[i], 1e-9);
-        EXPECT_EQ(cadence.lastLetterAt, c.lastLetterAt);
+        for (std::size_t i = 0; i < c.intervals.size(); ++i)
+            EXPECT_NEAR(platform::secondsOf(cadence.intervals[i]), c.intervals[i], 1e-9);
+        ASSERT_EQ(cadence.lastLetterAt.has_value(), c.lastLetterAt.has_value());
+        if (c.lastLetterAt) EXPECT_EQ(*cadence.lastLetterAt, uptime(*c.lastLetterAt));
     }
 }
 
 TEST(SuggestionSchedulingTest, CadenceStartsOverInAnotherField) {
     TypingCadence cadence = cadenceAfter({{"a", 1.0}, {"b", 1.2}}, 1);
-    cadence.recordKeystroke("c", 2, 1.3);
+    cadence.recordKeystroke("c", 2, uptime(1.3));
     EXPECT_TRUE(cadence.intervals.empty());
     EXPECT_EQ(cadence.identityKey, 2u);
-    EXPECT_EQ(cadence.lastLetterAt, 1.3);
+    EXPECT_EQ(cadence.lastLetterAt, uptime(1.3));
 }
 
 TEST(SuggestionSchedulingTest, AdaptiveDelayStretchesHoldsWhileAWordIsTyped) {
@@ -228,9 +234,10 @@ TEST(SuggestionSchedulingTest, AdaptiveDelayStretchesHoldsWhileAWordIsTyped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TypingCadence cadence = cadenceAfter(c.keys);
-        EXPECT_NEAR(cadence.adaptiveDelay(9, c.preceding, c.now), c.expected, 1e-9);
+        EXPECT_NEAR(platform::secondsOf(cadence.adaptiveDelay(9, c.preceding, uptime(c.now))), c.expected, 1e-9);
     }
-    EXPECT_EQ(cadenceAfter({{"a", 1.0}, {"b", 1.2}}).adaptiveDelay(10, "Hello wor", 1.21), 0.0);
+    EXPECT_EQ(cadenceAfter({{"a", 1.0}, {"b", 1.2}}).adaptiveDelay(10, "Hello wor", uptime(1.21)),
+              platform::Duration::zero());
 }
 
 }  // namespace

@@ -294,10 +294,10 @@ TEST_F(SuggestionWorkAheadTest, AShortTailIsPrefetchedIntoTheAnchorCacheOnce) {
 TEST_F(SuggestionWorkAheadTest, AMatchingTypedCharacterKeepsThePrediction) {
     useSettings([](auto& s) { s.predictAheadWhileTyping = true; });
     focusOn("Hello ");
-    workAhead.beginTypingPrediction(interactionState.contextBuffer().update(input));
-    ASSERT_TRUE(workAhead.typingPrediction());
-    EXPECT_TRUE(workAhead.retainTypingPrediction("w"));
-    EXPECT_EQ(workAhead.typingPrediction()->typedText, "w");
+    workAhead.typing().beginTypingPrediction(interactionState.contextBuffer().update(input));
+    ASSERT_TRUE(workAhead.typing().typingPrediction());
+    EXPECT_TRUE(workAhead.typing().retainTypingPrediction("w"));
+    EXPECT_EQ(workAhead.typing().typingPrediction()->typedText, "w");
     EXPECT_TRUE(host.called("forget-streamed"));
     EXPECT_EQ(host.stages.back(), "typing-prediction-retained");
     EXPECT_TRUE(workAhead.hasWorkAhead());
@@ -305,38 +305,38 @@ TEST_F(SuggestionWorkAheadTest, AMatchingTypedCharacterKeepsThePrediction) {
     // The published typing carries the prediction over a field change.
     FocusedInputSnapshot published = input;
     published.precedingText = "Hello w";
-    EXPECT_TRUE(workAhead.typingPredictionCarriesOver(published));
+    EXPECT_TRUE(workAhead.typing().typingPredictionCarriesOver(published));
     published.precedingText = "Hello x";
-    EXPECT_FALSE(workAhead.typingPredictionCarriesOver(published));
+    EXPECT_FALSE(workAhead.typing().typingPredictionCarriesOver(published));
 
-    workAhead.clearTypingPrediction();
-    EXPECT_FALSE(workAhead.retainTypingPrediction("o"));
+    workAhead.typing().clearTypingPrediction();
+    EXPECT_FALSE(workAhead.typing().retainTypingPrediction("o"));
 }
 
 TEST_F(SuggestionWorkAheadTest, NoPredictionWhereThePolicyForbidsIt) {
     focusOn("Hello ");
     const FocusedInputContext context = interactionState.contextBuffer().update(input);
     useSettings([](auto& s) { s.predictAheadWhileTyping = false; });
-    workAhead.beginTypingPrediction(context);
-    EXPECT_FALSE(workAhead.typingPrediction());
+    workAhead.typing().beginTypingPrediction(context);
+    EXPECT_FALSE(workAhead.typing().typingPrediction());
     useSettings([](auto& s) {
         s.predictAheadWhileTyping = true;
         s.selectedEngine = SuggestionEngineKind::openAICompatible;
     });
-    workAhead.beginTypingPrediction(context);
-    EXPECT_FALSE(workAhead.typingPrediction());
+    workAhead.typing().beginTypingPrediction(context);
+    EXPECT_FALSE(workAhead.typing().typingPrediction());
 }
 
 TEST_F(SuggestionWorkAheadTest, ADivergingPartialRestartsThePrediction) {
     useSettings([](auto& s) { s.predictAheadWhileTyping = true; });
     focusOn("Hello ");
     const FocusedInputContext context = interactionState.contextBuffer().update(input);
-    workAhead.beginTypingPrediction(context);
-    ASSERT_TRUE(workAhead.retainTypingPrediction("w"));
+    workAhead.typing().beginTypingPrediction(context);
+    ASSERT_TRUE(workAhead.typing().retainTypingPrediction("w"));
     SuggestionResult partial;
     partial.generation = context.generation;
     partial.text = "xyz";
-    workAhead.handlePartialResult(partial, scheduler.latestWorkID(), true);
+    workAhead.typing().handlePartialResult(partial, scheduler.latestWorkID(), true);
     EXPECT_EQ(host.stages.back(), "typing-prediction-restarted");
     EXPECT_TRUE(host.called("hide: " + std::string(SuggestionOverlayBridge::text(
                                            SuggestionOverlayBridge::HideReason::divergedPrediction))));

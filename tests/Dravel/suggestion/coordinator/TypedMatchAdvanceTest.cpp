@@ -1,3 +1,4 @@
+#include "Dravel/suggestion/FieldIdentityKey.h"
 #include "tests/Dravel/suggestion/coordinator/ShownSuggestionFixture.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST_F(TypedMatchAdvanceTest, TypingThroughTheRestEndsTheSession) {
 
 TEST_F(TypedMatchAdvanceTest, ADifferentCharacterIsNotAbsorbed) {
     const ActiveSuggestionSession session = show("Hello ", "world again");
-    EXPECT_FALSE(h.coordinator->advanceByTypedMatch("x", session));
+    EXPECT_FALSE(h.focusController().advanceByTypedMatch("x", session));
     ASSERT_TRUE(h.interactionState.tracked);
     EXPECT_EQ(h.interactionState.tracked->session, session);
     EXPECT_EQ(h.overlay.visibleText(), "world again");
@@ -54,9 +55,9 @@ TEST_F(TypedMatchAdvanceTest, InvalidationClearsTheRequestIdentityOnlyWhenAsked)
     for (bool clearDiagnostics : {false, true}) {
         SCOPED_TRACE(clearDiagnostics);
         show("I saw teh ", "unused");
-        h.coordinator->offerTypoCorrection("teh", "the", input, 1);
+        h.acceptance().offerTypoCorrection("teh", "the", input, 1);
         ASSERT_TRUE(h.coordinator->latestGenerationNumber());
-        h.coordinator->invalidateActiveSuggestion("Overlay hidden because the test moved on.", clearDiagnostics);
+        h.focusController().invalidateActiveSuggestion("Overlay hidden because the test moved on.", clearDiagnostics);
         EXPECT_EQ(h.coordinator->latestGenerationNumber().has_value(), !clearDiagnostics);
         EXPECT_EQ(h.overlay.lastHideReason(), "Overlay hidden because the test moved on.");
         EXPECT_FALSE(h.interactionState.tracked);

@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
+#include <chrono>
 
 namespace dravel::testing {
 namespace {
 
 constexpr std::uint64_t kGeneration = 7;
 const std::string kBase = "Dear team, the report is rea";
+
+// The uptime reading `milliseconds` after the clock's epoch.
+platform::MonotonicTime at(std::int64_t milliseconds) {
+    return platform::MonotonicTime{} + std::chrono::milliseconds(milliseconds);
+}
 
 TypingPredictionCandidate candidateWith(std::string typed = {}, bool requiresInitial = false) {
     TypingPredictionCandidate candidate(FocusedInputContext(makeInput(kBase, " Thanks."), kGeneration), requiresInitial);
@@ -96,10 +100,10 @@ TEST(TypingPredictionCandidateTest, PathOfSnapshots) {
 
 TEST(TypingPredictionCandidateTest, TypedAheadLimitCountsCharacters) {
     TypingPredictionCandidate candidate = candidateWith(std::string(62, 'a') + "\u00e9");  // 63 characters
-    EXPECT_TRUE(candidate.appendTypedText("e\u0301", hostShowing(""), 1.0));             // one character: 64
+    EXPECT_TRUE(candidate.appendTypedText("e\u0301", hostShowing(""), at(1'000)));  // one character: 64
     EXPECT_EQ(platform::text::graphemeCount(candidate.typedText), 64u);
     const TypingPredictionCandidate before = candidate;
-    EXPECT_FALSE(candidate.appendTypedText("b", hostShowing(""), 1.0));
+    EXPECT_FALSE(candidate.appendTypedText("b", hostShowing(""), at(1'000)));
     EXPECT_EQ(candidate, before);
 }
 
@@ -107,16 +111,14 @@ TEST(TypingPredictionCandidateTest, RefusalsLeaveTheRecordUnchanged) {
     struct Case {
         const char* name;
         std::string newText;
-        double now;
+        platform::MonotonicTime now;
         FocusedInputSnapshot snapshot;
     };
     const std::vector<Case> cases = {
-        {"time not finite", "d", std::numeric_limits<double>::quiet_NaN(), hostShowing("")},
-        {"infinite time", "d", std::numeric_limits<double>::infinity(), hostShowing("")},
-        {"snapshot off the path", "d", 1.0, hostShowing("x")},
-        {"empty text", "", 1.0, hostShowing("")},
-        {"control character", "\t", 1.0, hostShowing("")},
-        {"contradicts the answer", "x", 1.0, hostShowing("")},
+        {"snapshot off the path", "d", at(1'000), hostShowing("x")},
+        {"empty text", "", at(1'000), hostShowing("")},
+        {"control character", "\t", at(1'000), hostShowing("")},
+        {"contradicts the answer", "x", at(1'000), hostShowing("")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,32 +132,32 @@ TEST(TypingPredictionCandidateTest, RefusalsLeaveTheRecordUnchanged) {
 
 TEST(TypingPredictionCandidateTest, PendingAnswerAbsorbsTypingUntilTheBehindBudgetIsSpent) {
     TypingPredictionCandidate candidate = candidateWith();
-    ASSERT_TRUE(candidate.appendTypedText("d", hostShowing(""), 10.0));
-    EXPECT_EQ(candidate.behindSince, 10.0);
-    EXPECT_EQ(candidate.lastInputAt, 10.0);
-    ASSERT_TRUE(candidate.appendTypedText("y", hostShowing("d"), 10.1));
-    EXPECT_EQ(candidate.behindSince, 10.0) << "keeps the first time while the typing stays ahead";
+    ASSERT_TRUE(candidate.appendTypedText("d", hostShowing(""), at(10'000)));
+    EXPECT_EQ(candidate.behindSince, at(10'000));
+    EXPECT_EQ(candidate.lastInputAt, at(10'000));
+    ASSERT_TRUE(candidate.appendTypedText("y", hostShowing("d"), at(10'100)));
+    EXPECT_EQ(candidate.behindSince, at(10'000)) << "keeps the first time while the typing stays ahead";
 
     // From 0.15 s after falling behind, even covered typing is refused.
     ASSERT_TRUE(candidate.absorb(resultText("d"), false));  // a partial that does not cover the typing
-    EXPECT_FALSE(candidate.appendTypedText(" ", hostShowing("dy"), 10.16));
+    EXPECT_FALSE(candidate.appendTypedText(" ", hostShowing("dy"), at(10'160)));
     EXPECT_EQ(candidate.typedText, "dy");
 
     // A covering partial restores coverage; typing is absorbed again.
     ASSERT_TRUE(candidate.absorb(resultText("dy for review"), false));
     EXPECT_FALSE(candidate.behindSince.has_value());
-    EXPECT_TRUE(candidate.appendTypedText(" ", hostShowing("dy"), 10.2));
+    EXPECT_TRUE(candidate.appendTypedText(" ", hostShowing("dy"), at(10'200)));
     EXPECT_FALSE(candidate.behindSince.has_value());
     EXPECT_EQ(candidate.typedText, "dy ");
 }
 
 TEST(TypingPredictionCandidateTest, InitialPredictionRequiredBeforeTypingIsAbsorbed) {
     TypingPredictionCandidate candidate = candidateWith({}, true);
-    EXPECT_FALSE(candidate.appendTypedText("d", hostShowing(""), 1.0));
+    EXPECT_FALSE(candidate.appendTypedText("d", hostShowing(""), at(1'000)));
     candidate.answer = TypingPredictionCandidate::Answer::partial(resultText(""));
-    EXPECT_FALSE(candidate.appendTypedText("d", hostShowing(""), 1.0)) << "an empty partial is no prediction";
+    EXPECT_FALSE(candidate.appendTypedText("d", hostShowing(""), at(1'000))) << "an empty partial is no prediction";
     ASSERT_TRUE(candidate.absorb(resultText("dy"), false));
-    EXPECT_TRUE(candidate.appendTypedText("d", hostShowing(""), 1.0));
+    EXPECT_TRUE(candidate.appendTypedText("d", hostShowing(""), at(1'000)));
     EXPECT_FALSE(candidate.behindSince.has_value());
 }
 
@@ -163,14 +165,14 @@ TEST(TypingPredictionCandidateTest, TypingPastTheAnswer) {
     // Past a partial: absorbed, and the typing is now ahead.
     TypingPredictionCandidate partial = candidateWith("d");
     partial.answer = TypingPredictionCandidate::Answer::partial(resultText("dy"));
-    EXPECT_TRUE(partial.appendTypedText("y ", hostShowing("d"), 2.0));
-    EXPECT_EQ(partial.behindSince, 2.0);
+    EXPECT_TRUE(partial.appendTypedText("y ", hostShowing("d"), at(2'000)));
+    EXPECT_EQ(partial.behindSince, at(2'000));
 
     // Past a complete answer: refused.
     TypingPredictionCandidate complete = candidateWith("d");
     complete.answer = TypingPredictionCandidate::Answer::complete(resultText("dy"));
-    EXPECT_TRUE(complete.appendTypedText("y", hostShowing("d"), 2.0));
-    EXPECT_FALSE(complete.appendTypedText(" ", hostShowing("dy"), 2.01));
+    EXPECT_TRUE(complete.appendTypedText("y", hostShowing("d"), at(2'000)));
+    EXPECT_FALSE(complete.appendTypedText(" ", hostShowing("dy"), at(2'010)));
     EXPECT_EQ(complete.typedText, "dy");
 }
 
@@ -215,25 +217,25 @@ TEST(TypingPredictionCandidateTest, AbsorbingResults) {
 
 TEST(TypingPredictionCandidateTest, CoveringResultsClearTheBehindMark) {
     TypingPredictionCandidate candidate = candidateWith("dy");
-    candidate.behindSince = 3.0;
+    candidate.behindSince = at(3'000);
     ASSERT_TRUE(candidate.absorb(resultText("d"), false));
-    EXPECT_EQ(candidate.behindSince, 3.0) << "a partial behind the typing keeps it";
+    EXPECT_EQ(candidate.behindSince, at(3'000)) << "a partial behind the typing keeps it";
     ASSERT_TRUE(candidate.absorb(resultText("dy now"), true));
     EXPECT_FALSE(candidate.behindSince.has_value());
 }
 
 TEST(TypingPredictionCandidateTest, Deadline) {
     TypingPredictionCandidate candidate = candidateWith("dy");
-    candidate.behindSince = 10.00;
-    candidate.lastInputAt = 10.05;
-    EXPECT_DOUBLE_EQ(*candidate.deadline(hostShowing("d")), 10.15);
+    candidate.behindSince = at(10'000);
+    candidate.lastInputAt = at(10'050);
+    EXPECT_EQ(*candidate.deadline(hostShowing("d")), at(10'150));
 
     candidate.behindSince.reset();
-    EXPECT_DOUBLE_EQ(*candidate.deadline(hostShowing("d")), 10.45);
+    EXPECT_EQ(*candidate.deadline(hostShowing("d")), at(10'450));
     EXPECT_FALSE(candidate.deadline(hostShowing("dy")).has_value()) << "host caught up, answer covers";
 
-    candidate.behindSince = 10.4;
-    EXPECT_DOUBLE_EQ(*candidate.deadline(hostShowing("dy")), 10.55);
+    candidate.behindSince = at(10'400);
+    EXPECT_EQ(*candidate.deadline(hostShowing("dy")), at(10'550));
 
     EXPECT_FALSE(candidateWith().deadline(hostShowing("")).has_value());
 }

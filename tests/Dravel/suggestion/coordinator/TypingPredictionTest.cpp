@@ -19,11 +19,11 @@ struct TypingPredictionFixture {
         : h(std::move(settings)) {
         coordinatorLogs().clear();
         h.focusOn(makeInput("Hello wor", trailing));
-        workID = h.coordinator->workController().schedule(60'000, [](std::uint64_t) {});
+        workID = h.workController().schedule(60'000, [](std::uint64_t) {});
         context = h.interactionState.contextBuffer().update(makeInput("Hello wor", trailing));
-        h.coordinator->beginTypingPrediction(context);
+        h.workAhead().typing().beginTypingPrediction(context);
     }
-    const std::optional<TypingPredictionCandidate>& candidate() const { return h.coordinator->typingPrediction(); }
+    const std::optional<TypingPredictionCandidate>& candidate() { return h.workAhead().typing().typingPrediction(); }
     SuggestionResult result(const std::string& text, double latency = 0.05) const {
         SuggestionResult r;
         r.generation = context.generation;
@@ -77,8 +77,8 @@ TEST(TypingPredictionTest, CandidateOnlyWherePredictionAheadApplies) {
         if (c.prefetchDisabled) h.defaults.setBool("dravelSpeculativePrefetchDisabled", true);
         FocusedInputContext context(makeInput("Hello wor"), 3);
         c.context(context);
-        h.coordinator->beginTypingPrediction(context);
-        EXPECT_EQ(h.coordinator->typingPrediction().has_value(), c.expected);
+        h.workAhead().typing().beginTypingPrediction(context);
+        EXPECT_EQ(h.workAhead().typing().typingPrediction().has_value(), c.expected);
     }
 
     auto foundation = defaultTestSettings();
@@ -86,15 +86,15 @@ TEST(TypingPredictionTest, CandidateOnlyWherePredictionAheadApplies) {
     TypingPredictionFixture f(foundation);
     ASSERT_TRUE(f.candidate().has_value());
     EXPECT_TRUE(f.candidate()->requiresInitialPrediction);
-    EXPECT_FALSE(f.h.coordinator->retainTypingPrediction("l")) << "nothing predicted yet";
+    EXPECT_FALSE(f.h.workAhead().typing().retainTypingPrediction("l")) << "nothing predicted yet";
 }
 
 TEST(TypingPredictionTest, TypedTextIsRetainedWhileThePredictionCoversIt) {
     TypingPredictionFixture f;
-    f.h.coordinator->handlePartialResult(f.result("ld and"), f.workID, false);
-    EXPECT_TRUE(f.h.coordinator->retainTypingPrediction("l"));
-    EXPECT_TRUE(f.h.coordinator->retainTypingPrediction("d"));
-    EXPECT_FALSE(f.h.coordinator->retainTypingPrediction("x")) << "contradicts the prediction";
+    f.h.workAhead().typing().handlePartialResult(f.result("ld and"), f.workID, false);
+    EXPECT_TRUE(f.h.workAhead().typing().retainTypingPrediction("l"));
+    EXPECT_TRUE(f.h.workAhead().typing().retainTypingPrediction("d"));
+    EXPECT_FALSE(f.h.workAhead().typing().retainTypingPrediction("x")) << "contradicts the prediction";
     ASSERT_TRUE(f.candidate().has_value());
     EXPECT_EQ(f.candidate()->typedText, "ld");
     const auto retained = f.stage("typing-prediction-retained");
@@ -105,44 +105,44 @@ TEST(TypingPredictionTest, TypedTextIsRetainedWhileThePredictionCoversIt) {
 
 TEST(TypingPredictionTest, PartialsRecordFirstTextOncePerWorkAndIgnoreStaleWork) {
     TypingPredictionFixture f;
-    f.h.coordinator->handlePartialResult(f.result("l", 0.0125), f.workID + 1, false);
-    EXPECT_FALSE(f.h.coordinator->engineLatency().medianFirstTextMilliseconds(SuggestionEngineKind::llamaOpenSource));
-    f.h.coordinator->handlePartialResult(f.result("l", 0.0125), f.workID, false);
-    f.h.coordinator->handlePartialResult(f.result("ld", 0.0400), f.workID, false);
-    EXPECT_EQ(f.h.coordinator->engineLatency().medianFirstTextMilliseconds(SuggestionEngineKind::llamaOpenSource), 13);
+    f.h.workAhead().typing().handlePartialResult(f.result("l", 0.0125), f.workID + 1, false);
+    EXPECT_FALSE(f.h.scheduler().engineLatency().medianFirstTextMilliseconds(SuggestionEngineKind::llamaOpenSource));
+    f.h.workAhead().typing().handlePartialResult(f.result("l", 0.0125), f.workID, false);
+    f.h.workAhead().typing().handlePartialResult(f.result("ld", 0.0400), f.workID, false);
+    EXPECT_EQ(f.h.scheduler().engineLatency().medianFirstTextMilliseconds(SuggestionEngineKind::llamaOpenSource), 13);
     ASSERT_TRUE(f.candidate().has_value());
     EXPECT_EQ(f.candidate()->answer.result.text, "ld");
 }
 
 TEST(TypingPredictionTest, DivergingModelOutputRestarts) {
     TypingPredictionFixture f;
-    ASSERT_TRUE(f.h.coordinator->retainTypingPrediction("l"));
-    f.h.coordinator->handlePartialResult(f.result("xy"), f.workID, false);
+    ASSERT_TRUE(f.h.workAhead().typing().retainTypingPrediction("l"));
+    f.h.workAhead().typing().handlePartialResult(f.result("xy"), f.workID, false);
     EXPECT_FALSE(f.candidate().has_value());
     EXPECT_EQ(f.h.overlay.lastHideReason(), kRestartHide);
     const auto restarted = f.stage("typing-prediction-restarted");
     ASSERT_EQ(restarted.size(), 1u);
     EXPECT_EQ(restarted[0].first, "Model output diverged from typed text.");
-    EXPECT_NE(f.h.coordinator->workController().latestWorkID(), f.workID) << "the in-flight work is cancelled";
+    EXPECT_NE(f.h.workController().latestWorkID(), f.workID) << "the in-flight work is cancelled";
 }
 
 TEST(TypingPredictionTest, CoveredFinalResultIsReusedOnceTheHostShowsTheTyping) {
     TypingPredictionFixture f;
-    ASSERT_TRUE(f.h.coordinator->retainTypingPrediction("l"));
-    ASSERT_TRUE(f.h.coordinator->retainTypingPrediction("d"));
+    ASSERT_TRUE(f.h.workAhead().typing().retainTypingPrediction("l"));
+    ASSERT_TRUE(f.h.workAhead().typing().retainTypingPrediction("d"));
     int done = 0;
-    f.h.coordinator->handleFinalResult(f.result("ld and more"), f.workID, [&] { ++done; });
+    f.h.workAhead().typing().handleFinalResult(f.result("ld and more"), f.workID, [&] { ++done; });
     EXPECT_EQ(done, 0) << "waits for the host to publish the typed characters";
     f.h.advance(40ms);
     EXPECT_EQ(done, 0);
     ASSERT_TRUE(f.candidate().has_value());
 
-    const std::uint64_t pollGeneration = f.h.coordinator->hostPublishPollGeneration();
+    const std::uint64_t pollGeneration = f.h.workAhead().hostPublishPollGeneration();
     f.h.focusOn(makeInput("Hello world"));
     f.h.advance(20ms);
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(f.candidate().has_value());
-    EXPECT_EQ(f.h.coordinator->hostPublishPollGeneration(), pollGeneration + 1);
+    EXPECT_EQ(f.h.workAhead().hostPublishPollGeneration(), pollGeneration + 1);
     const auto reused = f.stage("typing-prediction-reused");
     ASSERT_EQ(reused.size(), 1u);
     EXPECT_EQ(reused[0].first, "Reused a background prediction after 2 typed characters.");
@@ -164,10 +164,10 @@ TEST(TypingPredictionTest, DeliveryRestartsWhenTheRestIsUnusable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TypingPredictionFixture f(defaultTestSettings(), c.trailing);
-        ASSERT_TRUE(f.h.coordinator->retainTypingPrediction("l"));
-        ASSERT_TRUE(f.h.coordinator->retainTypingPrediction("d"));
+        ASSERT_TRUE(f.h.workAhead().typing().retainTypingPrediction("l"));
+        ASSERT_TRUE(f.h.workAhead().typing().retainTypingPrediction("d"));
         int done = 0;
-        f.h.coordinator->handleFinalResult(f.result(c.finalText), f.workID, [&] { ++done; });
+        f.h.workAhead().typing().handleFinalResult(f.result(c.finalText), f.workID, [&] { ++done; });
         f.h.focusOn(makeInput("Hello world", c.trailing));
         f.h.advance(20ms);
         EXPECT_EQ(done, 1);
@@ -180,9 +180,9 @@ TEST(TypingPredictionTest, DeliveryRestartsWhenTheRestIsUnusable) {
 
 TEST(TypingPredictionTest, DeliveryRestartsWhenTheFieldLeavesThePath) {
     TypingPredictionFixture f;
-    ASSERT_TRUE(f.h.coordinator->retainTypingPrediction("l"));
+    ASSERT_TRUE(f.h.workAhead().typing().retainTypingPrediction("l"));
     int done = 0;
-    f.h.coordinator->handleFinalResult(f.result("ld and more"), f.workID, [&] { ++done; });
+    f.h.workAhead().typing().handleFinalResult(f.result("ld and more"), f.workID, [&] { ++done; });
     FocusedInputSnapshot moved = makeInput("Hello wor");
     moved.selection.location -= 2;  // the caret moved while the loop waits
     f.h.focusOn(moved);
@@ -200,9 +200,9 @@ TEST(TypingPredictionTest, FinalResultsThatCannotBeUsedAsPredicted) {
     {
         SCOPED_TRACE("final does not cover the typing");
         TypingPredictionFixture f;
-        ASSERT_TRUE(f.h.coordinator->retainTypingPrediction("l"));
+        ASSERT_TRUE(f.h.workAhead().typing().retainTypingPrediction("l"));
         int done = 0;
-        f.h.coordinator->handleFinalResult(f.result("xyz"), f.workID, [&] { ++done; });
+        f.h.workAhead().typing().handleFinalResult(f.result("xyz"), f.workID, [&] { ++done; });
         EXPECT_EQ(done, 1);
         const auto restarted = f.stage("typing-prediction-restarted");
         ASSERT_EQ(restarted.size(), 1u);
@@ -212,7 +212,7 @@ TEST(TypingPredictionTest, FinalResultsThatCannotBeUsedAsPredicted) {
         SCOPED_TRACE("nothing typed and no typing rhythm: delivered at once");
         TypingPredictionFixture f;
         int done = 0;
-        f.h.coordinator->handleFinalResult(f.result("ld and more"), f.workID, [&] { ++done; });
+        f.h.workAhead().typing().handleFinalResult(f.result("ld and more"), f.workID, [&] { ++done; });
         EXPECT_EQ(done, 1);
         EXPECT_FALSE(f.candidate().has_value());
         EXPECT_TRUE(f.stage("typing-prediction-restarted").empty());
@@ -220,11 +220,11 @@ TEST(TypingPredictionTest, FinalResultsThatCannotBeUsedAsPredicted) {
     {
         SCOPED_TRACE("another generation goes to the ordinary delivery");
         TypingPredictionFixture f;
-        ASSERT_TRUE(f.h.coordinator->retainTypingPrediction("l"));
+        ASSERT_TRUE(f.h.workAhead().typing().retainTypingPrediction("l"));
         SuggestionResult other = f.result("xyz");
         other.generation += 5;
         int done = 0;
-        f.h.coordinator->handleFinalResult(other, f.workID, [&] { ++done; });
+        f.h.workAhead().typing().handleFinalResult(other, f.workID, [&] { ++done; });
         EXPECT_EQ(done, 1);
         EXPECT_FALSE(f.candidate().has_value());
         EXPECT_TRUE(f.stage("typing-prediction-restarted").empty());
@@ -245,8 +245,8 @@ TEST(TypingPredictionTest, ExpiryRestartsWhenATimeBudgetIsSpent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TypingPredictionFixture f;
-        if (c.partialBeforeTyping) f.h.coordinator->handlePartialResult(f.result(*c.partialBeforeTyping), f.workID, false);
-        ASSERT_TRUE(f.h.coordinator->retainTypingPrediction("l"));
+        if (c.partialBeforeTyping) f.h.workAhead().typing().handlePartialResult(f.result(*c.partialBeforeTyping), f.workID, false);
+        ASSERT_TRUE(f.h.workAhead().typing().retainTypingPrediction("l"));
         f.h.advance(c.quiet);
         EXPECT_TRUE(f.candidate().has_value());
         f.h.advance(c.spent);
@@ -260,14 +260,14 @@ TEST(TypingPredictionTest, ExpiryRestartsWhenATimeBudgetIsSpent) {
 
 TEST(TypingPredictionTest, PublishedTypingWithinBudgetKeepsThePrediction) {
     TypingPredictionFixture f;
-    f.h.coordinator->handlePartialResult(f.result("ld and more"), f.workID, false);
-    ASSERT_TRUE(f.h.coordinator->retainTypingPrediction("l"));
+    f.h.workAhead().typing().handlePartialResult(f.result("ld and more"), f.workID, false);
+    ASSERT_TRUE(f.h.workAhead().typing().retainTypingPrediction("l"));
     f.h.focusOn(makeInput("Hello worl"));
-    EXPECT_TRUE(f.h.coordinator->typingPredictionCoversHostPublication());
+    EXPECT_TRUE(f.h.workAhead().typing().typingPredictionCoversHostPublication());
     f.h.advance(1s);
     EXPECT_TRUE(f.candidate().has_value()) << "no deadline once the host shows the covered typing";
     f.h.focusOn(makeInput("Hello worx"));
-    EXPECT_FALSE(f.h.coordinator->typingPredictionCoversHostPublication());
+    EXPECT_FALSE(f.h.workAhead().typing().typingPredictionCoversHostPublication());
 }
 
 TEST(TypingPredictionTest, RebasedPredictionRejections) {
@@ -292,15 +292,15 @@ TEST(TypingPredictionTest, RebasedPredictionRejections) {
         auto settings = defaultTestSettings();
         settings.suggestWithinWords = c.suggestWithinWords;
         CoordinatorHarness h(settings);
-        EXPECT_EQ(h.coordinator->rebasedPredictionRejection(c.rebased, c.snapshot), c.reason);
+        EXPECT_EQ(h.workAhead().typing().rebasedPredictionRejection(c.rebased, c.snapshot), c.reason);
     }
 }
 
 TEST(TypingPredictionTest, TypingPauseWaitAnswersWhetherTheWorkIsCurrent) {
     TypingPredictionFixture f;
     std::vector<bool> answers;
-    f.h.coordinator->waitForTypingPause(f.workID, [&](bool current) { answers.push_back(current); });
-    f.h.coordinator->waitForTypingPause(f.workID + 1, [&](bool current) { answers.push_back(current); });
+    f.h.delivery().waitForTypingPause(f.workID, [&](bool current) { answers.push_back(current); });
+    f.h.delivery().waitForTypingPause(f.workID + 1, [&](bool current) { answers.push_back(current); });
     EXPECT_EQ(answers, (std::vector<bool>{true, false}));
 }
 

@@ -12,13 +12,13 @@ protected:
         input = makeInput(preceding);
         h.focusOn(input);
         h.drain();
-        h.coordinator->workController().invalidate();
+        h.workController().invalidate();
     }
 };
 
 TEST_F(TypoCorrectionTest, AnAcceptedCorrectionReplacesTheWordAndKeepsItsSeparator) {
     focusField("I saw teh, ");
-    h.coordinator->offerTypoCorrection("teh", "the", input, 1);
+    h.acceptance().offerTypoCorrection("teh", "the", input, 1);
     ASSERT_TRUE(h.interactionState.tracked);
     EXPECT_EQ(h.interactionState.tracked->session.kind, SuggestionKind::correction("teh"));
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::ready());
@@ -39,7 +39,7 @@ TEST_F(TypoCorrectionTest, TheDeletionCoversTheCharactersTheFieldHolds) {
     // A letter outside the Basic Multilingual Plane: two UTF-16 units, one
     // character, one Delete press.
     focusField("I saw t\U0001D4B6e ");
-    h.coordinator->autoCorrectTypo("t\U0001D4B6e", "tae", input, 1);
+    h.acceptance().autoCorrectTypo("t\U0001D4B6e", "tae", input, 1);
     ASSERT_EQ(h.inserter.replacements.size(), 1u);
     EXPECT_EQ(h.inserter.replacements[0],
               (FakeInserter::Replacement{5, "tae ", std::string("t\U0001D4B6e ")}));
@@ -63,7 +63,7 @@ TEST_F(TypoCorrectionTest, AutomaticCorrectionOnlyForAWordEndedByOneSpaceInAnUnc
         focusField(c.preceding);
         const FocusedInputSnapshot raw = input;
         if (c.fieldMovedOn) focusField(c.preceding + "a");
-        h.coordinator->autoCorrectTypo("teh", c.correction, raw, 1);
+        h.acceptance().autoCorrectTypo("teh", c.correction, raw, 1);
         EXPECT_TRUE(h.inserter.replacements.empty());
         EXPECT_EQ(h.overlay.lastHideReason(), "Overlay hidden because the automatic correction target changed.");
         EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::idle());
@@ -73,7 +73,7 @@ TEST_F(TypoCorrectionTest, AutomaticCorrectionOnlyForAWordEndedByOneSpaceInAnUnc
 TEST_F(TypoCorrectionTest, AFailedAutomaticCorrectionClearsTheRequestIdentity) {
     focusField("I saw teh ");
     h.inserter.succeeds = false;
-    h.coordinator->autoCorrectTypo("teh", "the", input, 1);
+    h.acceptance().autoCorrectTypo("teh", "the", input, 1);
     EXPECT_EQ(h.overlay.lastHideReason(), "Overlay hidden because automatic correction insertion failed.");
     EXPECT_FALSE(h.coordinator->latestGenerationNumber());
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::idle());
@@ -94,12 +94,12 @@ TEST_F(TypoCorrectionTest, AcceptingPassesTheKeyThroughWhenTheWordToCorrectChang
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         focusField("I saw teh ");
-        h.coordinator->offerTypoCorrection("teh", c.correction, input, 1);
+        h.acceptance().offerTypoCorrection("teh", c.correction, input, 1);
         ASSERT_TRUE(h.interactionState.tracked);
         const ActiveSuggestionSession session = h.interactionState.tracked->session;
         FocusedInputSnapshot changed = input;
         c.change(changed);
-        EXPECT_FALSE(h.coordinator->acceptTypoCorrection(session, "Tab", changed));
+        EXPECT_FALSE(h.acceptance().acceptTypoCorrection(session, "Tab", changed));
         EXPECT_TRUE(h.inserter.replacements.empty());
         EXPECT_EQ(h.overlay.lastHideReason(), "Key passed through because the word to correct changed.");
         EXPECT_FALSE(h.interactionState.tracked);
@@ -108,7 +108,7 @@ TEST_F(TypoCorrectionTest, AcceptingPassesTheKeyThroughWhenTheWordToCorrectChang
 
 TEST_F(TypoCorrectionTest, AFailedAcceptedCorrectionLetsTheKeyThrough) {
     focusField("I saw teh ");
-    h.coordinator->offerTypoCorrection("teh", "the", input, 1);
+    h.acceptance().offerTypoCorrection("teh", "the", input, 1);
     h.inserter.succeeds = false;
     EXPECT_FALSE(h.press(tab()));
     EXPECT_EQ(h.overlay.lastHideReason(), "Overlay hidden because correction insertion failed.");
@@ -119,16 +119,16 @@ TEST_F(TypoCorrectionTest, AFailedAcceptedCorrectionLetsTheKeyThrough) {
 
 TEST_F(TypoCorrectionTest, AHostThatShowsSomethingElseAfterTheCorrectionDropsItsFollowUp) {
     focusField("I saw teh ");
-    h.coordinator->autoCorrectTypo("teh", "the", input, 1);
+    h.acceptance().autoCorrectTypo("teh", "the", input, 1);
     ASSERT_EQ(h.inserter.replacements.size(), 1u);
-    ASSERT_TRUE(h.coordinator->preparedContinuation());
+    ASSERT_TRUE(h.workAhead().preparedContinuation());
     // The host lost a character on the way.
     FocusedInputSnapshot published = input;
     published.precedingText = "I saw th ";
     published.selection = TextRange{9, 0};
     h.focusOn(published);
     h.advance(std::chrono::milliseconds(100));
-    EXPECT_FALSE(h.coordinator->preparedContinuation());
+    EXPECT_FALSE(h.workAhead().preparedContinuation());
 }
 
 }  // namespace

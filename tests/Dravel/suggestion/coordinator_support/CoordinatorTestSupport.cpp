@@ -69,7 +69,7 @@ CoordinatorHarness::CoordinatorHarness(SuggestionSettingsSnapshot initial, std::
 
 void CoordinatorHarness::rebuild() {
     coordinator.reset();
-    coordinator = std::make_unique<SuggestionCoordinator>(SuggestionCoordinatorDependencies{
+    coordinator = std::make_unique<TestCoordinator>(SuggestionCoordinatorDependencies{
         .runLoop = runLoop,
         .process = process,
         .permissionManager = permissions,
@@ -136,7 +136,7 @@ const std::shared_ptr<platform::CapturingLogHandler> sharedCoordinatorLogs = mak
 
 platform::CapturingLogHandler& coordinatorLogs() { return *sharedCoordinatorLogs; }
 
-std::uint64_t currentWork(CoordinatorHarness& h) { return h.coordinator->workController().latestWorkID(); }
+std::uint64_t currentWork(CoordinatorHarness& h) { return h.workController().latestWorkID(); }
 
 std::vector<std::string> suggestionLogMessages() {
     std::vector<std::string> out;

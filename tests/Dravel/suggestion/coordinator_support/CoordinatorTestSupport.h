@@ -356,6 +356,23 @@ FocusSnapshot supportedSnapshot(FocusedInputSnapshot input);
 FocusSnapshot snapshotWithoutInput();
 SuggestionSettingsSnapshot defaultTestSettings();
 
+// The coordinator with its controllers within the harness's reach.
+class TestCoordinator final : public SuggestionCoordinator {
+public:
+    using SuggestionCoordinator::SuggestionCoordinator;
+    using SuggestionCoordinator::acceptance;
+    using SuggestionCoordinator::anchorCache;
+    using SuggestionCoordinator::availability;
+    using SuggestionCoordinator::delivery;
+    using SuggestionCoordinator::focus;
+    using SuggestionCoordinator::hasDeferredScreenContextRetirement;
+    using SuggestionCoordinator::outputGuard;
+    using SuggestionCoordinator::requestBuilder;
+    using SuggestionCoordinator::requests;
+    using SuggestionCoordinator::scheduler;
+    using SuggestionCoordinator::workAhead;
+};
+
 // One coordinator over the fakes, on a manual clock.
 struct CoordinatorHarness {
     explicit CoordinatorHarness(SuggestionSettingsSnapshot settings = defaultTestSettings(),
@@ -383,7 +400,20 @@ struct CoordinatorHarness {
     FakeSymSpell symSpell;
     FakeLanguageResolver languageResolver;
     CapturingDebugSink debugSink;
-    std::unique_ptr<SuggestionCoordinator> coordinator;
+    std::unique_ptr<TestCoordinator> coordinator;
+
+    // ---- The coordinator's controllers, for tests of one of them ----
+    SuggestionScheduler& scheduler() { return coordinator->scheduler(); }
+    SuggestionWorkController& workController() { return coordinator->scheduler().work(); }
+    SuggestionOutputGuard& outputGuard() { return coordinator->outputGuard(); }
+    SuggestionRequestBuilder& requestBuilder() { return coordinator->requestBuilder(); }
+    SuggestionAnchorCache& anchorCache() { return coordinator->anchorCache(); }
+    SuggestionAvailabilityGate& availability() { return coordinator->availability(); }
+    SuggestionRequestController& requests() { return coordinator->requests(); }
+    SuggestionDeliveryController& delivery() { return coordinator->delivery(); }
+    SuggestionFocusController& focusController() { return coordinator->focus(); }
+    SuggestionAcceptanceController& acceptance() { return coordinator->acceptance(); }
+    SuggestionWorkAhead& workAhead() { return coordinator->workAhead(); }
 
     // Builds the coordinator anew (after a test changed what construction
     // reads, such as the defaults).

@@ -1,8 +1,7 @@
 #pragma once
 
-// Reaches the coordinator state that acceptance and result delivery write in
-// production, so the scheduling, gating, focus and screen-context tests can
-// start from it.
+// Helpers of the coordinator tests: stage records, counts and a session shown
+// for a field.
 
 #include "Dravel/suggestion/SuggestionCoordinator.h"
 #include "tests/Dravel/suggestion/coordinator_support/CoordinatorTestSupport.h"
@@ -13,23 +12,7 @@
 
 namespace dravel {
 
-struct SuggestionCoordinatorLifecycleProbe {
-    static EngineLatencyTracker& engineLatency(SuggestionCoordinator& c) { return c.scheduler_.engineLatency(); }
-    static std::optional<double>& lastAcceptanceAt(SuggestionCoordinator& c) { return c.acceptance_.lastAcceptanceAt_; }
-    static SuggestionAnchorCache& anchorCache(SuggestionCoordinator& c) { return c.suggestionAnchorCache_; }
-    static std::optional<SuggestionCoordinator::ClipboardPrefaceMemo>& clipboardMemo(SuggestionCoordinator& c) {
-        return c.clipboardPrefaceMemo_;
-    }
-    static void setPhase(SuggestionCoordinator& c, SuggestionPipelinePhase phase) { c.state_ = std::move(phase); }
-    static bool hasDeferredRetirement(const SuggestionCoordinator& c) {
-        return c.deferredScreenContextRetirement_.isActive();
-    }
-    static double uptimeSeconds(const SuggestionCoordinator& c) { return c.uptimeSeconds(); }
-};
-
 namespace testing {
-
-using Probe = SuggestionCoordinatorLifecycleProbe;
 
 inline long countOf(const std::vector<std::string>& messages, const std::string& message) {
     return std::count(messages.begin(), messages.end(), message);
