@@ -38,7 +38,7 @@ std::string ContextPaneView::privacyNote(SuggestionEngineKind engine) {
 
 namespace {
 
-Node caption(std::string text) {
+Node contextCaption(std::string text) {
     return Text(std::move(text))
         .font(Font::caption())
         .foregroundStyle(Paint::secondary())
@@ -56,7 +56,7 @@ Node framedTextArea(Node content, double minHeight) {
         .overlay(RoundedRectangle(6).stroke(Paint(Color::separator()), 1));
 }
 
-Node bullet(std::string sentence) {
+Node usageBullet(std::string sentence) {
     return HStack(HStackProps{.alignment = VerticalAlignment::firstTextBaseline, .spacing = 8},
                   Text("\u2022").accessibilityHidden(),
                   Text(std::move(sentence)).lineLimit(std::nullopt).fixedSize(false, true));
@@ -77,7 +77,7 @@ Node ContextPaneView::body() const {
             "Live preview",
             {settingsItemAnchor(
                 VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 12},
-                       caption("Type below and Dravel completes as you go, using the same engine and settings it uses "
+                       contextCaption("Type below and Dravel completes as you go, using the same engine and settings it uses "
                                "everywhere. Press Tab to accept the gray suggestion, Esc to dismiss."),
                        framedTextArea(NativeTextEditor(NativeTextViewConfiguration{
                                           .accessibilityIdentifier = livePreviewIdentifier,
@@ -108,7 +108,7 @@ Node ContextPaneView::body() const {
                                                "slow down completions and may crowd out the surrounding text the "
                                                "model needs to continue accurately."}}
                            .body(),
-                       caption("Paste a glossary, jargon list, style guide excerpt, or any reference the model should "
+                       contextCaption("Paste a glossary, jargon list, style guide excerpt, or any reference the model should "
                                "keep in mind. Markdown structure (headings, bullet lists, examples) is preserved "
                                "verbatim."),
                        framedTextArea(TextEditor(Binding<std::string>{[notes] { return notes; },
@@ -136,11 +136,11 @@ Node ContextPaneView::body() const {
         sections.push_back(Section(
             "How this is used",
             {VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 8},
-                    bullet("Sent on every suggestion as reference material, not as instructions."),
-                    bullet("Subordinate to Dravel's base autocomplete rules, so it cannot override core behavior."),
-                    bullet("Capped at " + std::to_string(notesLimit) +
+                    usageBullet("Sent on every suggestion as reference material, not as instructions."),
+                    usageBullet("Subordinate to Dravel's base autocomplete rules, so it cannot override core behavior."),
+                    usageBullet("Capped at " + std::to_string(notesLimit) +
                            " characters. Anything pasted beyond that is trimmed automatically."),
-                    bullet("Stored locally on this Mac. Included in requests to your selected engine, including a "
+                    usageBullet("Stored locally on this Mac. Included in requests to your selected engine, including a "
                            "configured endpoint."))
                  .font(Font::caption())
                  .foregroundStyle(Paint::secondary())

@@ -17,7 +17,7 @@ using namespace platform::ui;
 
 namespace {
 
-constexpr std::array<EmojiPaneView::Choice<EmojiSkinTone>, 6> skinTones{{
+constexpr std::array<EmojiPaneView::Choice<EmojiSkinTone>, 6> skinToneTable{{
     {EmojiSkinTone::neutral, "\u270C\uFE0F", "Default"},
     {EmojiSkinTone::light, "\u270C\U0001F3FB", "Light"},
     {EmojiSkinTone::mediumLight, "\u270C\U0001F3FC", "Medium Light"},
@@ -26,7 +26,7 @@ constexpr std::array<EmojiPaneView::Choice<EmojiSkinTone>, 6> skinTones{{
     {EmojiSkinTone::dark, "\u270C\U0001F3FF", "Dark"},
 }};
 
-constexpr std::array<EmojiPaneView::Choice<EmojiGender>, 3> genders{{
+constexpr std::array<EmojiPaneView::Choice<EmojiGender>, 3> genderTable{{
     {EmojiGender::neutral, "\U0001F9D1", "Person"},
     {EmojiGender::male, "\U0001F468", "Man"},
     {EmojiGender::female, "\U0001F469", "Woman"},
@@ -34,7 +34,7 @@ constexpr std::array<EmojiPaneView::Choice<EmojiGender>, 3> genders{{
 
 // A sample glyph on a rounded tile, outlined in the accent colour and
 // marked with a check when selected; the whole tile takes the click.
-Node chip(const char* glyph, std::string label, bool selected, const std::string& identifier,
+Node emojiChip(const char* glyph, std::string label, bool selected, const std::string& identifier,
           std::function<void()> action) {
     const Shape tile = Shape::roundedRectangle(7);
     Node sample = Text(glyph)
@@ -63,15 +63,15 @@ Node chip(const char* glyph, std::string label, bool selected, const std::string
         .accessibilityIdentifier(identifier);
 }
 
-Node row(Node label, Node content) {
+Node emojiRow(Node label, Node content) {
     return HStack(HStackProps{.alignment = VerticalAlignment::center, .spacing = 10},
                   std::move(label).layoutPriority(1), Spacer(), std::move(content).fixedSize());
 }
 
 }  // namespace
 
-std::span<const EmojiPaneView::Choice<EmojiSkinTone>> EmojiPaneView::skinToneChoices() { return skinTones; }
-std::span<const EmojiPaneView::Choice<EmojiGender>> EmojiPaneView::genderChoices() { return genders; }
+std::span<const EmojiPaneView::Choice<EmojiSkinTone>> EmojiPaneView::skinToneChoices() { return skinToneTable; }
+std::span<const EmojiPaneView::Choice<EmojiGender>> EmojiPaneView::genderChoices() { return genderTable; }
 
 std::string EmojiPaneView::chipIdentifier(EmojiSkinTone tone) {
     return "settings.emoji.skin-tone." + std::string(rawValue(tone));
@@ -93,7 +93,7 @@ Node EmojiPaneView::body() const {
         sections.push_back(Section(
             "Emoji Picker",
             {settingsItemAnchor(
-                row(SettingsRowLabel{"Inline Emoji Picker",
+                emojiRow(SettingsRowLabel{"Inline Emoji Picker",
                                      "Type a name like :smile to search inline, then press your accept-word shortcut "
                                      "to insert the selected emoji.",
                                      std::string("face.smiling")}
@@ -108,22 +108,22 @@ Node EmojiPaneView::body() const {
 
         if (enabled) {
             std::vector<Node> toneChips;
-            for (const auto& choice : skinTones) {
+            for (const auto& choice : skinToneTable) {
                 const EmojiSkinTone value = choice.value;
-                toneChips.push_back(chip(choice.glyph, std::string(choice.name) + " skin tone", value == tone,
+                toneChips.push_back(emojiChip(choice.glyph, std::string(choice.name) + " skin tone", value == tone,
                                          chipIdentifier(value), [m, value] { m->setPreferredEmojiSkinTone(value); }));
             }
             std::vector<Node> genderChips;
-            for (const auto& choice : genders) {
+            for (const auto& choice : genderTable) {
                 const EmojiGender value = choice.value;
-                genderChips.push_back(chip(choice.glyph, std::string(choice.name) + " variant", value == gender,
+                genderChips.push_back(emojiChip(choice.glyph, std::string(choice.name) + " variant", value == gender,
                                            chipIdentifier(value), [m, value] { m->setPreferredEmojiGender(value); }));
             }
             auto clear = s->clearEmojiHistory;
             sections.push_back(Section(
                 "Suggestions",
                 {settingsItemAnchor(
-                     row(SettingsRowLabel{"Skin Tone",
+                     emojiRow(SettingsRowLabel{"Skin Tone",
                                           "For non-default tones, suggestions show your selected tone first and keep "
                                           "the default emoji next.",
                                           std::string("hand.raised.fingers.spread")}
@@ -132,7 +132,7 @@ Node EmojiPaneView::body() const {
                                 std::move(toneChips))),
                      SettingsItem::emojiSkinTone),
                  settingsItemAnchor(
-                     row(SettingsRowLabel{"People Emoji Style",
+                     emojiRow(SettingsRowLabel{"People Emoji Style",
                                           "Choose person, man, or woman variants when an emoji offers them.",
                                           std::string("person.2")}
                              .body(),
@@ -140,7 +140,7 @@ Node EmojiPaneView::body() const {
                                 std::move(genderChips))),
                      SettingsItem::emojiPeopleStyle),
                  settingsItemAnchor(
-                     row(SettingsRowLabel{"Emoji History",
+                     emojiRow(SettingsRowLabel{"Emoji History",
                                           "Forget recently and frequently used emoji so the picker ranks from scratch.",
                                           std::string("clock.arrow.circlepath")}
                              .body(),

@@ -13,7 +13,7 @@ using platform::ui::Query;
 
 namespace {
 
-constexpr std::uint16_t kRightArrowKey = 124;
+constexpr std::uint16_t kRightArrowKeyCode = 124;
 
 // The settings window's Emoji and Context panes with the whole application
 // on the simulated desktop: what their controls change shows in the
@@ -111,7 +111,7 @@ TEST_F(SettingsPanesScenario, TheEmojiPanesControlsChangeWhatThePickerOffersAndT
     advance(200);
     ASSERT_TRUE(ribbon().isShown());
     const auto first = ribbon().model().matches.get().front().entry.aliases.front();
-    EXPECT_FALSE(press(kRightArrowKey));
+    EXPECT_FALSE(press(kRightArrowKeyCode));
     EXPECT_FALSE(press(kTabKey));
     advance(200);
     const auto used = environment().emojiUsageStore().snapshot().recentAliases.front();
