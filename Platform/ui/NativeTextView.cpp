@@ -43,7 +43,7 @@ private:
 // What the node keeps for its lifetime: the view and its watch on the
 // window's keyboard focus.
 struct NativeTextViewSlot {
-    std::unique_ptr<NativeTextView> view;
+    std::shared_ptr<NativeTextView> view;
     Subscription keyboardFocus;
 };
 
@@ -71,19 +71,28 @@ Node NativeTextEditor(NativeTextViewConfiguration configuration) {
             }
             return made;
         });
-        NativeTextView* view = slot.view.get();
+        // The node's actions may outlive the view (a tree being replaced):
+        // they reach it only while it lives.
+        std::weak_ptr<NativeTextView> view = slot.view;
         const std::string identifier = configuration.accessibilityIdentifier;
-        Node node = CanvasView([view](Canvas& canvas, Rect bounds) { view->draw(canvas, bounds); },
-                               [](std::optional<double> width, std::optional<double> height) {
-                                   auto finite = [](std::optional<double> v, double fallback) {
-                                       return v && std::isfinite(*v) ? *v : fallback;
-                                   };
-                                   return Size{finite(width, 200), finite(height, 120)};
-                               })
-                        .onFrameChange([view](Rect screen) { view->setScreenFrame(screen); })
+        Node node = CanvasView(
+                        [view](Canvas& canvas, Rect bounds) {
+                            if (auto v = view.lock()) v->draw(canvas, bounds);
+                        },
+                        [](std::optional<double> width, std::optional<double> height) {
+                            auto finite = [](std::optional<double> v, double fallback) {
+                                return v && std::isfinite(*v) ? *v : fallback;
+                            };
+                            return Size{finite(width, 200), finite(height, 120)};
+                        })
+                        .onFrameChange([view](Rect screen) {
+                            if (auto v = view.lock()) v->setScreenFrame(screen);
+                        })
                         .onTapGesture([view, window, identifier] {
+                            auto v = view.lock();
+                            if (!v) return;
                             if (window) KeyboardFocus::of(*window).focus(identifier);
-                            view->focus();
+                            v->focus();
                         })
                         .accessibilityIdentifier(identifier);
         if (!configuration.accessibilityLabel.empty())
