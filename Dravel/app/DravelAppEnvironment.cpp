@@ -448,6 +448,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
             // Logs and ignores a check while the updater has not started.
             services.checkForUpdates = [this] { appUpdateManager_->requestUpdateCheck(); };
             services.updatesUnavailableHelp = std::string(MenuBarView::updatesUnavailableHelp);
+            services.typingHistoryStore = typingHistoryStore_.get();
             return services;
         });
 

@@ -5,8 +5,9 @@ namespace dravel {
 std::string TypingHistorySectionModel::excludedRowLabel(const std::optional<std::string>& applicationName,
                                                         const std::string& bundleIdentifier) {
     if (!applicationName) return "Not recorded: " + bundleIdentifier;
+    // The bundle's extension only: ".app" inside a name is part of it.
     std::string name = *applicationName;
-    for (std::size_t at = name.find(".app"); at != std::string::npos; at = name.find(".app", at)) name.erase(at, 4);
+    if (name.size() > 4 && name.ends_with(".app")) name.resize(name.size() - 4);
     return "Not recorded: " + name;
 }
 

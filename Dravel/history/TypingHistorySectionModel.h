@@ -45,8 +45,9 @@ public:
     }
     void exclude(const std::string& bundleIdentifier) { store_.setExcluded(bundleIdentifier, true); }
     void removeExclusion(const std::string& bundleIdentifier) { store_.setExcluded(bundleIdentifier, false); }
-    // "Not recorded: <name>", the name being the application's, else its
-    // bundle identifier.
+    // "Not recorded: <name>", the name being the application's (the file
+    // name of its bundle without the ".app" extension), else its bundle
+    // identifier.
     static std::string excludedRowLabel(const std::optional<std::string>& applicationName,
                                         const std::string& bundleIdentifier);
 

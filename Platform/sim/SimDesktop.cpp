@@ -242,7 +242,7 @@ platform::RunningApplication SimDesktop::describe(const SimApplication& app) {
 
 SimApplication& SimDesktop::launch(SimApplicationSpec definition) {
     auto app = std::make_unique<SimApplication>();
-    app->pid_ = nextPid_++;
+    app->pid_ = definition.processIdentifier ? *definition.processIdentifier : nextPid_++;
     app->bundleIdentifier_ = std::move(definition.bundleIdentifier);
     app->name_ = std::move(definition.name);
     app->profile_ = definition.profile;

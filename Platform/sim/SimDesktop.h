@@ -169,6 +169,9 @@ struct SimApplicationSpec {
     platform::ApplicationActivationPolicy activationPolicy = platform::ApplicationActivationPolicy::regular;
     // Null: an icon drawn for the bundle identifier (none without one).
     platform::ApplicationIcon icon;
+    // The process identifier of a process that exists already (this
+    // program's own); none: the desktop picks the next one.
+    std::optional<std::int32_t> processIdentifier;
 };
 
 class SimApplication {

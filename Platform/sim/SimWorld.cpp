@@ -9,6 +9,7 @@
 #include "Platform/linux/TesseractTextRecognizer.h"
 #include "Platform/linux/SecretServiceKeychain.h"
 #include "Platform/sim/FontTextLayout.h"
+#include "Platform/sim/SimTextViewHost.h"
 #include "Platform/ui/UIRuntime.h"
 
 #include <cstdio>
@@ -70,6 +71,7 @@ SimWorld::~SimWorld() {
     http_.reset();
     keychain_.reset();
     ui_.reset();
+    textViews_.reset();
     capture_.reset();
     permissions_.reset();
     power_.reset();
@@ -90,6 +92,11 @@ platform::ManualClock& SimWorld::manualClock() {
 }
 
 platform::PlatformServices SimWorld::services(std::int32_t processIdentifier) {
+    if (!textViews_ || textViews_->processIdentifier() != processIdentifier) {
+        auto host = std::make_unique<SimTextViewHost>(*desktop_, processIdentifier);
+        ui_->setNativeTextViewHost(host.get());
+        textViews_ = std::move(host);
+    }
     return platform::PlatformServices{
         .accessibility = desktop_->accessibility(),
         .workspace = desktop_->workspace(),

@@ -28,6 +28,8 @@ class UIRuntime;
 
 namespace dravel::sim {
 
+class SimTextViewHost;
+
 // The simulated desktop with everything the application is given at launch:
 // the clock and the main run loop, the desktop with its keyboard, pasteboard,
 // input sources, power, permissions and screen capture, this program's UI
@@ -88,7 +90,8 @@ public:
     platform::TesseractTextRecognizer& textRecognizer() { return *textRecognizer_; }
 
     // Every facility, as the composition root takes them, for the process
-    // with this identifier.
+    // with this identifier. From then on the program's own text views are
+    // fields of its application on the desktop.
     platform::PlatformServices services(std::int32_t processIdentifier);
 
 private:
@@ -103,6 +106,8 @@ private:
     std::unique_ptr<SimPermissions> permissions_;
     std::unique_ptr<SimScreenCapture> capture_;
     std::unique_ptr<platform::ui::UIRuntime> ui_;
+    // This program's text views on the desktop, for the last process given.
+    std::unique_ptr<SimTextViewHost> textViews_;
     std::unique_ptr<platform::Keychain> keychain_;
     std::unique_ptr<platform::CurlHTTPClient> http_;
     std::unique_ptr<platform::HunspellSpellChecker> spellChecker_;

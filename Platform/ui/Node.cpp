@@ -337,6 +337,12 @@ Node TextField(std::string placeholder, Binding<std::string> text, std::function
     return n;
 }
 
+Node TextEditor(Binding<std::string> text) {
+    Node n = TextField(std::string(), std::move(text));
+    n.flag = true;  // many lines
+    return n;
+}
+
 Node SecureField(std::string placeholder, Binding<std::string> text) {
     Node n = TextField(std::move(placeholder), std::move(text));
     n.kind = NodeKind::secureField;

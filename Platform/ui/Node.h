@@ -203,7 +203,7 @@ struct Node {
     Alignment alignment;
     double value = 0, lower = 0, upper = 1, step = 0;
     std::optional<double> fraction;  // determinate progress
-    bool flag = false;  // resizable image, horizontal divider in an HStack, inline text
+    bool flag = false;  // resizable image, horizontal divider in an HStack, inline text, text editor
     ProgressStyle progressStyle = ProgressStyle::linear;
     ScrollAxis scrollAxis = ScrollAxis::vertical;
     Shape shape;

@@ -18,6 +18,7 @@ struct OpenPanelConfiguration {
     bool allowsMultipleSelection = false;
     // File name extensions without the dot; empty allows any file.
     std::vector<std::string> allowedExtensions;
+    std::string title;    // the panel's title
     std::string prompt;   // the confirming button's title
     std::string message;  // the text above the file list
     std::filesystem::path directory;  // where the panel starts; empty: where it last was

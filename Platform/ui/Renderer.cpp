@@ -540,6 +540,18 @@ void Painter::content(const Node& n) {
     }
     case NodeKind::textField:
     case NodeKind::secureField: {
+        if (n.flag) {
+            // A text editor: the text wrapped from the top-left corner.
+            const std::string value = n.behavior && n.behavior->text.get ? n.behavior->text.get() : std::string();
+            cairo_save(cr_);
+            cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+            cairo_clip(cr_);
+            if (!value.empty())
+                text_(value, Rect(r.minX(), r.minY(), 0, 0), font, fg.withOpacity(dim), r.width(), 0,
+                      HorizontalAlignment::leading);
+            cairo_restore(cr_);
+            break;
+        }
         if (n.resolved.textFieldStyle != TextFieldStyle::plain) {
             fill(Shape::roundedRectangle(4), r, Paint(Color::named(Color::Semantic::textBackground)));
             stroke(Shape::roundedRectangle(4), r, Paint(Color::gray()).withOpacity(0.6), 1);

@@ -1,5 +1,6 @@
 #include "Platform/ui/UIRuntime.h"
 
+#include "Platform/ui/NativeTextView.h"
 #include "Platform/ui/PangoTextMeasurer.h"
 #include "Platform/ui/ViewHost.h"
 
@@ -11,6 +12,12 @@ UIRuntime::UIRuntime(RunLoop& loop, std::unique_ptr<TextMeasurer> measurer)
     : loop_(loop), measurer_(measurer ? std::move(measurer) : std::make_unique<PangoTextMeasurer>()) {}
 
 UIRuntime::~UIRuntime() = default;
+
+NativeTextViewHost& UIRuntime::nativeTextViewHost() {
+    if (nativeTextViews_) return *nativeTextViews_;
+    if (!inMemoryTextViews_) inMemoryTextViews_ = std::make_unique<InMemoryTextViewHost>();
+    return *inMemoryTextViews_;
+}
 
 void UIRuntime::setEnvironment(EnvironmentValues values) {
     if (values == environment_) return;

@@ -15,6 +15,7 @@
 
 namespace dravel::platform::ui {
 
+class NativeTextViewHost;
 class ViewHost;
 
 // The UI's shared surroundings: the run loop everything runs on, the text
@@ -58,6 +59,11 @@ public:
     void openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return opened_; }
 
+    // Where the platform's own text views come from; without one set, views
+    // that keep their text in memory. The host outlives the runtime's use.
+    void setNativeTextViewHost(NativeTextViewHost* host) { nativeTextViews_ = host; }
+    NativeTextViewHost& nativeTextViewHost();
+
     // Runs posted work (pending re-evaluations included) until none is left.
     void flush() { loop_.drain(); }
     // Moves a manual clock forward, running timers and tasks that fall due.
@@ -79,6 +85,8 @@ private:
     std::function<void(const std::string&)> openURL_;
     std::vector<std::string> opened_;
     std::vector<ViewHost*> hosts_;
+    NativeTextViewHost* nativeTextViews_ = nullptr;
+    std::unique_ptr<NativeTextViewHost> inMemoryTextViews_;
 };
 
 }  // namespace dravel::platform::ui

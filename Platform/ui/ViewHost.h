@@ -174,6 +174,9 @@ public:
     bool hasPendingWork() const { return scheduled_; }
     // Runs every disappear action and cancels every task (the window closes).
     void unmount();
+    // Tells the views that watch their frame on screen where they are now
+    // (after the window moved or was laid out again).
+    void reportFrames();
 
     // Lays the tree out in `size` (a missing dimension is sized to fit).
     Size layout(std::optional<double> width, std::optional<double> height);
@@ -215,7 +218,6 @@ private:
     void index(Node& n, std::uint64_t parent);
     void unindex(const Node& n);
     void applyPendingScroll();
-    void reportFrames();
     void scheduleFlush();
     void recordChange(TransactionChange::Kind kind, const Node& n, const std::optional<Transition>& t);
     template <typename F>

@@ -136,6 +136,10 @@ Node Menu(Node label, std::vector<Node> items);
 Node TextField(std::string placeholder, Binding<std::string> text,
                std::function<void(bool)> onEditingChanged = {});
 Node SecureField(std::string placeholder, Binding<std::string> text);
+// A multi-line plain-text editor: its text wraps at its width and grows
+// downwards; it draws no border or background of its own. Typing and
+// clearing work as in a text field.
+Node TextEditor(Binding<std::string> text);
 Node ListErased(std::optional<Binding<AnyValue>> selection, std::vector<Node> rows);
 inline Node List(std::vector<Node> rows) { return ListErased(std::nullopt, std::move(rows)); }
 template <typename T>

@@ -49,6 +49,7 @@ void Window::setFrame(Rect frame) {
         frame_ = Rect(frame_.minX(), frame_.minY(), std::max(frame_.width(), minSize_.width),
                       std::max(frame_.height(), minSize_.height));
     if (old.size != frame_.size) relayout();
+    if (host_ && old != frame_) host_->reportFrames();
     runtime_.windows().emit(WindowEvent::Kind::moved, this);
     changed();
 }

@@ -10,6 +10,8 @@
 #include "Dravel/ui/settings/AboutPaneView.h"
 #include "Dravel/ui/settings/AppearancePaneView.h"
 #include "Dravel/ui/settings/AppsPaneView.h"
+#include "Dravel/ui/settings/ContextPaneView.h"
+#include "Dravel/ui/settings/EmojiPaneView.h"
 #include "Dravel/ui/settings/EngineAndModelPaneView.h"
 #include "Dravel/ui/settings/GeneralPaneView.h"
 #include "Dravel/ui/settings/HomePaneView.h"
@@ -113,6 +115,8 @@ Node SettingsContainerView::body() const {
             break;
         case SettingsCategory::appearance: pane = AppearancePaneView{s}.body(); break;
         case SettingsCategory::apps: pane = AppsPaneView{s}.body(); break;
+        case SettingsCategory::emoji: pane = EmojiPaneView{s}.body(); break;
+        case SettingsCategory::context: pane = ContextPaneView{s}.body(); break;
         case SettingsCategory::permissions: pane = PermissionsPaneView{s}.body(); break;
         case SettingsCategory::about: pane = AboutPaneView{s}.body(); break;
         default:

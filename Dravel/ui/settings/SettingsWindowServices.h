@@ -36,6 +36,7 @@ class OpenAICompatibleConnectionModel;
 class PermissionManager;
 class RuntimeBootstrapModel;
 class SuggestionSettingsModel;
+class TypingHistoryStore;
 
 // What the settings window is built with: the long-lived services its panes
 // read and change, the composition root's actions, and the panes that other
@@ -98,6 +99,10 @@ struct SettingsWindowServices {
     std::function<bool()> isUpdaterStarted;
     std::function<void()> checkForUpdates;
     std::string updatesUnavailableHelp;
+
+    // The Context pane's typing-history section; without the store the pane
+    // shows no such section.
+    TypingHistoryStore* typingHistoryStore = nullptr;
 };
 
 }  // namespace dravel

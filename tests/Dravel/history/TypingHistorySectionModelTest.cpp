@@ -47,6 +47,11 @@ TEST(TypingHistorySectionModelTest, StatusLinesAndButtonsFollowTheStore) {
 TEST(TypingHistorySectionModelTest, ExcludedRowsAreNamedByTheApplication) {
     EXPECT_EQ(TypingHistorySectionModel::excludedRowLabel("Sample Notes.app", "org.sample.notes"),
               "Not recorded: Sample Notes");
+    // Only the extension goes: a name that holds ".app" keeps it.
+    EXPECT_EQ(TypingHistorySectionModel::excludedRowLabel("Backup.apparatus.app", "org.sample.backup"),
+              "Not recorded: Backup.apparatus");
+    EXPECT_EQ(TypingHistorySectionModel::excludedRowLabel("Tool.application", "org.sample.tool"),
+              "Not recorded: Tool.application");
     EXPECT_EQ(TypingHistorySectionModel::excludedRowLabel(std::nullopt, "org.sample.notes"),
               "Not recorded: org.sample.notes");
 }

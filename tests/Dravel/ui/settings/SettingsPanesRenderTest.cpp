@@ -1,3 +1,4 @@
+#include "Dravel/app/DravelAppEnvironment.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
 #include "tests/Dravel/ui/settings/SettingsWindowFixture.h"
 
@@ -11,10 +12,11 @@ namespace {
 
 using namespace platform::ui;
 
-// The appearance, apps, permissions and about panes (and the
-// acknowledgements sheet) drawn in light and dark in a window tall enough
-// to show each whole, with a few applications on the desktop and the
-// permissions missing; every text has ink.
+// The appearance, apps, emoji, context, permissions and about panes (and
+// the acknowledgements sheet) drawn in light and dark in a window tall
+// enough to show each whole, with a few applications on the desktop, the
+// permissions missing, notes, an excluded application and text in the live
+// field; every text has ink.
 class SettingsPanesRenderTest : public SettingsWindowFixture {
 protected:
     void SetUp() override {
@@ -30,6 +32,10 @@ protected:
         auto entry = settings().makePerAppShortcutOverride("com.microsoft.VSCode", "Visual Studio Code");
         entry->acceptance = SuggestionShortcutBindingSettings{96, {}, "F5"};
         settings().upsertPerAppShortcutOverride(*entry);
+        settings().setPreferredEmojiSkinTone(EmojiSkinTone::medium);
+        settings().setExtendedContext("# Glossary\n- ACME: the client we build the portal for\n- Q3: July to September");
+        world.desktop().install("com.apple.mail", "Mail");
+        delegate->environment().typingHistoryStore().setExcluded("com.apple.mail", true);
         open();
         window().setContentRect(Rect(10, 10, 1060, 1500));
         ui.flush();
@@ -54,9 +60,14 @@ TEST_F(SettingsPanesRenderTest, PanesRenderInLightAndDark) {
     for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
         ui.setColorScheme(scheme);
         const std::string suffix = scheme == ColorScheme::dark ? "-dark" : "-light";
-        for (auto c : {SettingsCategory::appearance, SettingsCategory::apps, SettingsCategory::permissions,
-                       SettingsCategory::about}) {
+        for (auto c : {SettingsCategory::appearance, SettingsCategory::apps, SettingsCategory::emoji,
+                       SettingsCategory::context, SettingsCategory::permissions, SettingsCategory::about}) {
             ASSERT_TRUE(pick(c));
+            if (c == SettingsCategory::context) {
+                ASSERT_TRUE(must(Query::id("com.dravel.settings.context.live-preview")).click());
+                world.keyboard().typeText("The meeting moved to Thursday, so we");
+                ui.flush();
+            }
             render(window(), "settings-" + std::string(rawValue(c)) + suffix);
         }
         ASSERT_TRUE(must(Query::id("settings.about.acknowledgements")).click());

@@ -34,7 +34,7 @@ protected:
             return true;
         }();
         (void)logging;
-        delegate = std::make_unique<AppDelegate>(AppContext{platform::ProcessInfo({"Dravel"}, {}),
+        delegate = std::make_unique<AppDelegate>(AppContext{processInfo(),
                                                             platform::BundleInfo::main(), clock, runLoop, defaults,
                                                             loginItem, world.services(4242)});
     }
@@ -42,6 +42,9 @@ protected:
         delegate.reset();
         ui.flush();
     }
+
+    // The process the application runs as (its arguments and environment).
+    virtual platform::ProcessInfo processInfo() { return platform::ProcessInfo({"Dravel"}, {}); }
 
     SettingsCoordinator& coordinator() { return delegate->environment().settingsCoordinator(); }
     SuggestionSettingsModel& settings() { return delegate->environment().suggestionSettings(); }

@@ -136,7 +136,8 @@ TEST_F(SettingsWindowTest, EveryCategoryOpensFromTheSidebarAndIsRemembered) {
 TEST_F(SettingsWindowTest, SidebarSearchOpensEveryItemsPaneAndHighlightsItsRow) {
     open();
     const std::set<SettingsCategory> builtPanes{SettingsCategory::general, SettingsCategory::appearance,
-                                                SettingsCategory::apps, SettingsCategory::permissions,
+                                                SettingsCategory::apps, SettingsCategory::emoji,
+                                                SettingsCategory::context, SettingsCategory::permissions,
                                                 SettingsCategory::about};
     for (SettingsItem item : allSettingsItems()) {
         auto field = must(Query::id("settings.sidebar.search"));
