@@ -57,7 +57,8 @@ Node typingRow(Node first, std::optional<Node> second, bool keycap, bool dark) {
     if (second) run.push_back(std::move(*second));
     std::vector<Node> row;
     row.push_back(HStack(HStackProps{.alignment = VerticalAlignment::firstTextBaseline, .spacing = 0}, std::move(run))
-                      .font(Font::system(16)));
+                      .font(Font::system(16))
+                      .layoutPriority(1));
     if (keycap) row.push_back(GhostKeycap("Tab", dark).accessibilityIdentifier("onboarding.demo.keycap"));
     row.push_back(Spacer(0));
     return HStack(HStackProps{.alignment = VerticalAlignment::firstTextBaseline, .spacing = 6}, std::move(row));

@@ -49,7 +49,10 @@ Node WelcomeHeroDemo::body() const {
             run.push_back(Text(std::string(example.ghost)).foregroundStyle(ghostPaint).accessibilityIdentifier(ghostIdentifier));
         }
         std::vector<Node> field;
-        field.push_back(HStack(HStackProps{.spacing = 0}, std::move(run)).font(Font::system(16)).lineLimit(1));
+        field.push_back(HStack(HStackProps{.spacing = 0}, std::move(run))
+                            .font(Font::system(16))
+                            .lineLimit(1)
+                            .layoutPriority(1));
         if (p.kind == DemoTypingPhase::Kind::offered)
             field.push_back(GhostKeycap("Tab", dark)
                                 .transition(Transition::scale(0.9).combined(Transition::opacity()))
