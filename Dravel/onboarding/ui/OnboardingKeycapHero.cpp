@@ -62,7 +62,8 @@ Node InlinePredictionCallout::body() const {
                       Button("Open Keyboard Settings", onOpenSettings)
                           .controlSize(ControlSize::small)
                           .padding(Edges::top(), 2)
-                          .accessibilityIdentifier(buttonIdentifier)),
+                          .accessibilityIdentifier(buttonIdentifier))
+                   .layoutPriority(1),
                Spacer(0))
             .padding(14),
         12)

@@ -31,7 +31,8 @@ Node permissionRow(const char* title, const char* detail, bool granted, bool req
                VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 2},
                       Text(std::string(title) + (required ? "" : " (optional)"))
                           .font(Font::system(14, FontWeight::semibold, FontDesign::rounded)),
-                      Text(detail).font(Font::system(12)).foregroundStyle(Paint::secondary()).fixedSize(false, true)),
+                      Text(detail).font(Font::system(12)).foregroundStyle(Paint::secondary()).fixedSize(false, true))
+                   .layoutPriority(1),
                Spacer(0), Text(granted ? "Granted" : "Not granted").font(Font::system(12)).foregroundStyle(Paint::secondary()))
             .padding(14),
         12);
