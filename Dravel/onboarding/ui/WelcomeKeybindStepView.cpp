@@ -37,7 +37,9 @@ struct RowSpec {
 Node rowRecorder(std::shared_ptr<const RowSpec> row, SuggestionSettingsModel* m, LocalKeyEventMonitors* monitors,
                  platform::RunLoop* runLoop, State<std::optional<ShortcutAction>> recording) {
     return View("OnboardingKeyRecorder", [row, m, monitors, runLoop, recording](ViewContext& ctx) {
-        auto& controller = ctx.model<KeyRecorderController>("recorder", [&] {
+        // Shared with the recorder's disappear action, which stops it after
+        // this view's state is gone.
+        auto& controller = ctx.model<std::shared_ptr<KeyRecorderController>>("recorder", [&] {
             KeyRecorderViewConfiguration c;
             auto stop = [recording, action = row->action] {
                 if (recording.get() == action) recording.set(std::nullopt);
@@ -56,9 +58,10 @@ Node rowRecorder(std::shared_ptr<const RowSpec> row, SuggestionSettingsModel* m,
                     row->recordDoubleTap();
                     stop();
                 };
-            return new KeyRecorderController(*monitors, *runLoop, std::move(c));
+            return new std::shared_ptr<KeyRecorderController>(
+                std::make_shared<KeyRecorderController>(*monitors, *runLoop, std::move(c)));
         });
-        return KeyRecorderView(controller);
+        return KeyRecorderView(*controller).onDisappear([kept = controller] {});
     });
 }
 
