@@ -204,3 +204,32 @@ TEST_F(WelcomeFlowTest, TheWindowFitsTheVisibleScreenAndStaysInsideIt) {
 
 }  // namespace
 }  // namespace dravel
+
+namespace dravel {
+namespace {
+
+using namespace platform::ui;
+
+class WelcomeFromSettingsTest : public OnboardingFixture {};
+
+TEST_F(WelcomeFromSettingsTest, TheGeneralPaneReopensOnboardingForAReturningUserAtTheFirstStep) {
+    defaults.setInteger(OnboardingProgress::completedVersionKey, 2);
+    build();
+    delegate->applicationDidFinishLaunching();
+    ui.flush();
+    EXPECT_FALSE(coordinator().welcomeWindow()) << "completed: no welcome window at launch";
+    delegate->showSettingsWindow();
+    ui.flush();
+    Window& settingsWindow = *env().settingsCoordinator().window();
+    ASSERT_TRUE(inspect.find(settingsWindow, Query::id("settings.category.general"))->click());
+    ui.flush();
+    ASSERT_TRUE(inspect.find(settingsWindow, Query::withText("Open Welcome Guide"))->click());
+    ui.flush();
+    ASSERT_TRUE(coordinator().welcomeWindow());
+    EXPECT_TRUE(flow().isReturningUser());
+    EXPECT_EQ(flow().step(), WelcomeStep::welcome);
+    delegate->applicationWillTerminate();
+}
+
+}  // namespace
+}  // namespace dravel
