@@ -166,6 +166,30 @@ TEST_F(DemoViewsTest, MacroCardWithoutExamplesShowsOnlyItsButtonAndNeverCycles) 
     EXPECT_EQ(window->host()->runningTaskCount(), 0u);
 }
 
+TEST_F(DemoViewsTest, AllMacrosOpensTheReferenceSheetAndDoneClosesIt) {
+    show(MacroDemoCard{false, true, [] { return std::vector<MacroDemoExample>{{"Math", "5+5=", "10"}}; },
+                       [] {
+                           return std::vector<MacroReferenceSheet::MacroGroup>{
+                               {"math", "Math", "Arithmetic", "function", {{"5+5=", "10"}}}};
+                       }}
+             .body());
+    auto sheet = [&]() -> Window* {
+        for (Window* w : ui.windows().all())
+            if (w->sheetParent() == window.get() && !w->isClosed()) return w;
+        return nullptr;
+    };
+    EXPECT_EQ(find(Query::id(MacroDemoCard::referenceButtonIdentifier))->helpText(),
+              "See every inline macro and what it does");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(find(Query::id(MacroDemoCard::referenceButtonIdentifier))->click());
+        ui.flush();
+        ASSERT_TRUE(sheet()) << round;
+        ASSERT_TRUE(inspect.find(*sheet(), Query::withText("Done"))->click());
+        ui.flush();
+        EXPECT_FALSE(sheet()) << round;
+    }
+}
+
 TEST_F(DemoViewsTest, KeycapHeroPressesEveryFewSecondsUnlessMotionIsReduced) {
     show(OnboardingKeycapHero{"Tab"}.body());
     auto lowered = [&] {

@@ -114,6 +114,26 @@ TEST_F(StepViewsTest, AnUnavailableAppleIntelligenceCardIsDimmedAndIgnoresClicks
     EXPECT_EQ(flow().selectedEngine(), SuggestionEngineKind::llamaOpenSource);
 }
 
+TEST_F(StepViewsTest, ADisabledTemplateCardIgnoresClicksButItsFeatureListStillOpens) {
+    grantAccessibility();
+    defaults.setInteger(OnboardingProgress::progressStepKey, rawValue(WelcomeStep::templateStep));
+    openWelcome(4 * GiB);
+    auto card = id("onboarding.template.powerful");
+    EXPECT_NEAR(card.opacity(), 0.55, 1e-9);
+    EXPECT_FALSE(id("onboarding.template.powerful.choose").isEnabled());
+    EXPECT_EQ(id("onboarding.template.powerful.warning").text(),
+              "Needs more memory than this Mac has (uses a ~5.0 GB model).");
+    EXPECT_TRUE(id("onboarding.template.quick").find(Query::withText("Recommended")));
+    EXPECT_FALSE(card.find(Query::withText("Suggestion length")));
+    ASSERT_TRUE(click("onboarding.template.powerful.features"));
+    EXPECT_TRUE(id("onboarding.template.powerful").find(Query::withText("12-20 words")));
+    EXPECT_TRUE(id("onboarding.template.powerful").find(Query::withText("Hide details")));
+    ASSERT_TRUE(click("onboarding.template.powerful.features"));
+    EXPECT_TRUE(id("onboarding.template.powerful").find(Query::withText("What's included")));
+    EXPECT_FALSE(id("onboarding.template.powerful").find(Query::withText("12-20 words")));
+    EXPECT_FALSE(flow().selectedTemplate());
+}
+
 TEST_F(StepViewsTest, CustomRulesEditorCapsFiltersAndResets) {
     build();
     WindowConfig config;
