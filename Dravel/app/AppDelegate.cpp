@@ -2,6 +2,7 @@
 
 #include "Dravel/base/DravelLog.h"
 #include "Dravel/base/LoggingConfiguration.h"
+#include "Dravel/onboarding/OnboardingProgress.h"
 #include "Dravel/writing/InlinePredictionNudge.h"
 
 #include <memory>
@@ -115,7 +116,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     environment_->appUpdateManager().start();
     environment_->suggestionCoordinator().start();
     environment_->inlineCommandCoordinator().start();
-    // Onboarding or the permission reminder comes here.
+    showOnboardingOrPermissionReminder();
 
     // The week before the reminder about the system's inline predictions
     // counts from the first launch.
@@ -130,6 +131,17 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (!flag && (iconVisible || loginLaunch)) return;
     if (!flag) log.info("Opening Settings because Dravel launched with its menu bar icon hidden");
     if (showSettingsWindow) showSettingsWindow();
+}
+
+void AppDelegate::showOnboardingOrPermissionReminder() {
+    auto& welcome = environment_->welcomeCoordinator();
+    auto& defaults = context_.standardDefaults;
+    // Not completed for this version: the welcome window, and never the
+    // reminder at the same launch.
+    if (!OnboardingProgress::isCompleted(OnboardingProgress::completedVersion(defaults))) welcome.showWelcome();
+    if (OnboardingProgress::isCompleted(OnboardingProgress::completedVersion(defaults)) &&
+        !environment_->permissionManager().hasRequiredPermissions() && !welcome.permissionReminderWindow())
+        welcome.showPermissionReminder();
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {

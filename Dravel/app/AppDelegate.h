@@ -46,6 +46,10 @@ public:
 
 private:
     void applyLaunchAtLoginDefaultIfNeeded();
+    // The welcome window while onboarding is not completed for this
+    // version; otherwise the permission reminder (the welcome coordinator's
+    // hook for the permission half) while a required permission is missing.
+    void showOnboardingOrPermissionReminder();
     void startRuntime(bool keepLocalModelLoaded);
     void handleFocusSnapshot(const FocusSnapshot& snapshot);
     void updateActivationIndicator(const FocusSnapshot& snapshot,

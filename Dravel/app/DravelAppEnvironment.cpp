@@ -11,6 +11,8 @@
 #include "Dravel/engines/OpenAICompatibleSuggestionEngine.h"
 #include "Dravel/runtime/engine/LlamaSuggestionEngine.h"
 #include "Dravel/models/catalog/DownloadableRuntimeModel.h"
+#include "Dravel/input/SystemInlinePredictionMonitor.h"
+#include "Dravel/onboarding/MacroDemoExamples.h"
 #include "Dravel/settings/PerAppRules.h"
 #include "Dravel/writing/SpellingDictionaryResources.h"
 #include "Dravel/writing/macros/StandardMacroEngine.h"
@@ -229,7 +231,11 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
                                   DravelLog::updates()},
         DravelLog::updates());
 
-    // Onboarding comes here.
+    // Onboarding: the welcome window and the permission reminder. The
+    // settings window reopens the welcome window through `onShowWelcome`.
+    applicationActivation_ = std::make_unique<platform::ui::ApplicationActivation>();
+    welcomeCoordinator_ = std::make_unique<WelcomeCoordinator>(desktop.ui, *applicationActivation_, makeWelcomeServices());
+    onShowWelcome = [coordinator = welcomeCoordinator_.get()] { coordinator->showWelcome(); };
 
     modelSearchService_ = std::make_unique<HuggingFaceSearchService>(
         [client = modelHubClient_.get()](const std::string& query, int limit, int offset,
@@ -391,7 +397,6 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     // settings window coordinator, with the services that exist; the panes of
     // later subsystems join its pane table.
     emojiUsageStore_ = std::make_unique<EmojiUsageStore>(context_.standardDefaults);
-    applicationActivation_ = std::make_unique<platform::ui::ApplicationActivation>();
     settingsCoordinator_ = std::make_unique<SettingsCoordinator>(
         desktop.ui, *applicationActivation_, [this](LocalKeyEventMonitors& keyMonitors) {
             const std::string& version = context_.bundle.shortVersion;
@@ -590,6 +595,53 @@ DravelAppEnvironment::~DravelAppEnvironment() {
     // they post back is dropped by their owners' lifetimes.
     spellingLoadExecutor_.reset();
     context_.runLoop.waitForBackgroundWork();
+}
+
+WelcomeServices DravelAppEnvironment::makeWelcomeServices() {
+    auto& desktop = context_.platform;
+    const SuggestionCalendar calendar = hostCalendar(context_.process);
+    auto macroEnvironment = [calendar, &clock = context_.clock] {
+        auto random = std::make_shared<std::mt19937_64>(std::random_device{}());
+        return MacroEnvironment{
+            .now = [&clock] { return clock.wallNow(); },
+            .calendar = platform::Calendar("gregorian", calendar.timeZone, calendar.locale),
+            .locale = calendar.locale,
+            .randomSource = [random](std::int64_t lowest, std::int64_t highest) {
+                return std::uniform_int_distribution<std::int64_t>(lowest, highest)(*random);
+            },
+            .uuidSource = [] { return platform::Uuid::random().uuidString(); }};
+    };
+    return WelcomeServices{
+        .permissionManager = *permissionManager_,
+        .runtimeModel = *runtimeModel_,
+        .runtimeManager = *runtimeManager_,
+        .modelDownloadManager = *modelDownloadManager_,
+        .suggestionSettings = *suggestionSettings_,
+        .foundationModelAvailabilityService = *availabilityService_,
+        .userDefaults = context_.standardDefaults,
+        .runLoop = context_.runLoop,
+        .physicalMemoryBytes = [] { return platform::ProcessInfo::physicalMemory(); },
+        .makeInlinePredictionMonitor =
+            [&desktop] {
+                return std::make_unique<SystemInlinePredictionMonitor>(
+                    desktop.inlinePrediction, [&workspace = desktop.workspace](std::function<void()> handler) {
+                        return workspace.onDidActivateApplication(
+                            [handler = std::move(handler)](const platform::RunningApplication&) { handler(); });
+                    });
+            },
+        .makeMacroExamples = [macroEnvironment] { return makeMacroDemoExamples(makeStandardMacroEngine(macroEnvironment())); },
+        .macroReferenceGroups = [macroEnvironment] { return MacroReferenceSheet::defaultGroups(macroEnvironment()); },
+        .permissions = onboardingPermissionViews()};
+}
+
+OnboardingPermissionViews DravelAppEnvironment::onboardingPermissionViews() {
+    // The permission half of onboarding plugs in here: the permissions
+    // step (`WelcomePermissionStepView` with the permission manager and the
+    // guidance controller), the reminder (`PermissionReminderView` with the
+    // same two and the dismiss action) and the guidance controller's
+    // `stopGuidance()`. Until then the flow shows its plain permission list
+    // and no reminder window opens.
+    return {};
 }
 
 BundledRuntimeLocator DravelAppEnvironment::runtimeLocator() const {

@@ -49,6 +49,7 @@
 #include "Dravel/overlay/OverlayTypefaces.h"
 #include "Dravel/suggestion/SuggestionCoordinator.h"
 #include "Dravel/ui/settings/SettingsCoordinator.h"
+#include "Dravel/onboarding/ui/WelcomeCoordinator.h"
 #include "Dravel/typeface/HostBaselineCalibrator.h"
 #include "Dravel/typeface/HostFontRegistry.h"
 #include "Dravel/typeface/HostTypefaceResolver.h"
@@ -165,8 +166,10 @@ public:
     // Mouse-downs anywhere on the desktop, as the observer tap sees them.
     platform::ui::MouseEventMonitors& mouseEventMonitors() { return *mouseEventMonitors_; }
     SettingsCoordinator& settingsCoordinator() { return *settingsCoordinator_; }
+    // The welcome window and the permission reminder.
+    WelcomeCoordinator& welcomeCoordinator() { return *welcomeCoordinator_; }
     platform::ui::ApplicationActivation& applicationActivation() { return *applicationActivation_; }
-    // Opens the welcome guide; bound when onboarding is part of the build.
+    // Opens the welcome guide (the welcome coordinator's).
     std::function<void()> onShowWelcome;
     // Ends the application; bound by whoever runs the main run loop.
     std::function<void()> onQuit;
@@ -179,6 +182,8 @@ public:
 
 private:
     void wireSubscriptions();
+    WelcomeServices makeWelcomeServices();
+    OnboardingPermissionViews onboardingPermissionViews();
 
     AppContext& context_;
     platform::SubscriptionSet cancellables_;
@@ -247,6 +252,8 @@ private:
     std::unique_ptr<EmojiUsageStore> emojiUsageStore_;
     std::unique_ptr<platform::ui::ApplicationActivation> applicationActivation_;
     std::unique_ptr<SettingsCoordinator> settingsCoordinator_;
+    // After the services its windows read, so it closes them first.
+    std::unique_ptr<WelcomeCoordinator> welcomeCoordinator_;
     std::unique_ptr<SuggestionInteractionState> interactionState_;
     std::unique_ptr<platform::ThreadPoolExecutor> spellingLoadExecutor_;
     std::unique_ptr<CurrentWordSpellChecker> spellChecker_;

@@ -4,6 +4,7 @@
 #include "Platform/ui/Style.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace dravel::platform::ui {
@@ -36,6 +37,14 @@ public:
     // The primary screen, in the same coordinates as window frames.
     Rect screenFrame() const { return screen_; }
     void setScreenFrame(Rect frame) { screen_ = frame; }
+    // The part of the primary screen that windows may use: below the menu
+    // bar unless another frame was set (a Dock, a smaller screen).
+    static constexpr double menuBarHeight = 24;
+    Rect visibleFrame() const {
+        return visible_ ? *visible_
+                        : Rect(screen_.minX(), screen_.minY(), screen_.width(), screen_.height() - menuBarHeight);
+    }
+    void setVisibleFrame(std::optional<Rect> frame) { visible_ = frame; }
 
     PassthroughSubject<WindowEvent>& events() { return events_; }
 
@@ -54,6 +63,7 @@ private:
     Window* key_ = nullptr;
     Window* main_ = nullptr;
     Rect screen_{0, 0, 1440, 900};
+    std::optional<Rect> visible_;
     std::uint64_t nextNumber_ = 1;
     PassthroughSubject<WindowEvent> events_;
 };

@@ -237,6 +237,8 @@ public:
         configureLoggingOnce();
         // The composition root reads some defaults once, as it builds.
         for (const auto& [key, value] : initialDefaults) defaults.setString(key, value);
+        // A user past onboarding: no welcome window opens at launch.
+        defaults.setInteger("dravelOnboardingCompletedVersion", 2);
         delegate = std::make_unique<AppDelegate>(
             AppContext{ProcessInfo(std::move(arguments), std::move(environment)), BundleInfo::main(), clock, runLoop,
                        defaults, loginItem, world.services(4242)});

@@ -9,16 +9,6 @@ namespace dravel {
 
 using namespace platform::ui;
 
-const Color& brandAccent() {
-    static const Color color = Color::rgb(0, 0.478, 1.0, 1);
-    return color;
-}
-
-const Color& brandAccentLight() {
-    static const Color color = Color::rgb(0.33, 0.63, 1.0, 1);
-    return color;
-}
-
 DravelMenuBarScene::DravelMenuBarScene(Dependencies dependencies) : deps_(std::move(dependencies)) {
     deps_.window.onOpenSettings = deps_.showSettingsWindow;
     deps_.window.onReportFeedback = [this] { reportFeedback(); };

@@ -3,6 +3,7 @@
 #include "Dravel/base/DeviceInfo.h"
 #include "Dravel/app/menubar/MenuBarStatusItem.h"
 #include "Dravel/app/menubar/MenuBarView.h"
+#include "Dravel/ui/controls/BrandColors.h"
 #include "Platform/ui/Style.h"
 
 #include <functional>
@@ -12,11 +13,6 @@
 #include <vector>
 
 namespace dravel {
-
-// The application-wide accent colours of the onboarding and permission
-// guidance views (sRGB, opaque).
-const platform::ui::Color& brandAccent();       // 0, 0.478, 1.0
-const platform::ui::Color& brandAccentLight();  // 0.33, 0.63, 1.0
 
 // One command of the application's menus.
 struct AppMenuCommand {

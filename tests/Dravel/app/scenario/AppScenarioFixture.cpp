@@ -51,6 +51,9 @@ void AppScenario::SetUp() {
     // The fields' geometry as the simulated screen draws them: in their faces.
     desktop.setLayout(std::make_unique<sim::FontTextLayout>());
     testing::coordinatorLogs().clear();
+    // The user has been through onboarding, so no welcome window animates
+    // through the scenario; the onboarding scenarios remove the key.
+    defaults.setInteger("dravelOnboardingCompletedVersion", 2);
 }
 
 std::vector<std::string> AppScenario::stagesLogged() {

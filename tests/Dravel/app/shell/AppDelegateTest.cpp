@@ -33,6 +33,9 @@ class AppDelegateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         logStart = sharedSystemLog()->entries().size();
+        // Onboarding was completed earlier, so no welcome window animates
+        // through the long clock advances below.
+        defaults.setInteger("dravelOnboardingCompletedVersion", 2);
     }
 
     std::unique_ptr<AppDelegate> makeDelegate(std::vector<std::string> arguments = {"Dravel"},

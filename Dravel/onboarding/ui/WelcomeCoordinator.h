@@ -1,0 +1,85 @@
+#pragma once
+
+#include "Dravel/input/LocalKeyEventMonitors.h"
+#include "Dravel/onboarding/WelcomeStep.h"
+#include "Dravel/onboarding/ui/WelcomeServices.h"
+
+#include "Platform/foundation/Geometry.h"
+#include "Platform/runloop/Lifetime.h"
+#include "Platform/runloop/Published.h"
+#include "Platform/ui/ApplicationActivation.h"
+
+#include <memory>
+
+namespace dravel::platform::ui {
+class UIRuntime;
+class Window;
+}  // namespace dravel::platform::ui
+
+namespace dravel {
+
+class WelcomeFlowModel;
+
+// Owns the two onboarding windows: the welcome window with its flow, opened
+// at the step where the user left off, and the permission reminder. It
+// sizes the welcome window to each step (kept on screen), stores the
+// furthest step and the completion, and ends any permission guidance when a
+// window closes. Lives as long as the process; main thread only.
+class WelcomeCoordinator {
+public:
+    static constexpr double welcomeWidth = 640;
+    static constexpr double reminderWidth = 540;
+    static constexpr double reminderHeight = 420;
+    static constexpr double screenMargin = 24;
+    static constexpr double fitMargin = 48;
+    static constexpr const char* welcomeTitle = "Welcome to Dravel";
+    static constexpr const char* reminderTitle = "Dravel \u2014 Permissions";
+
+    WelcomeCoordinator(platform::ui::UIRuntime& runtime, platform::ui::ApplicationActivation& application,
+                       WelcomeServices services);
+    ~WelcomeCoordinator();
+    WelcomeCoordinator(const WelcomeCoordinator&) = delete;
+    WelcomeCoordinator& operator=(const WelcomeCoordinator&) = delete;
+
+    // Opens the welcome window, or brings the open one to the front.
+    void showWelcome();
+    // Opens the permission reminder (when the permission half supplies one).
+    void showPermissionReminder();
+    // The window-delegate callback of both windows.
+    void windowWillClose(platform::ui::Window& window);
+
+    // The flow's callbacks.
+    void resizeWelcomeWindow(platform::Size contentSize);
+    void finishOnboarding();
+    void recordProgress(WelcomeStep step);
+    void dismissPermissionReminder();
+
+    // The request, no taller than the screen's visible height less the
+    // title bar and a margin.
+    platform::Size fittedContentSize(platform::Size request, const platform::ui::Window& window) const;
+    // The frame moved to stay 24 points inside the visible screen.
+    platform::Rect constrainedFrame(platform::Rect frame, const platform::ui::Window& window) const;
+
+    platform::ui::Window* welcomeWindow() const;
+    platform::ui::Window* permissionReminderWindow() const;
+    WelcomeFlowModel* flow() const;
+    // The welcome window's key events, for the keybind step's recorder.
+    LocalKeyEventMonitors& keyMonitors() { return keyMonitors_; }
+    WelcomeServices& services() { return services_; }
+
+private:
+    struct OpenWindow;
+    std::unique_ptr<platform::ui::Window> makeWindow(const char* title, platform::Size content);
+    void stopGuidance();
+    void release(std::unique_ptr<OpenWindow> open);
+
+    platform::ui::UIRuntime& runtime_;
+    platform::ui::ApplicationActivation& application_;
+    WelcomeServices services_;
+    LocalKeyEventMonitors keyMonitors_;
+    std::unique_ptr<OpenWindow> welcome_;
+    std::unique_ptr<OpenWindow> reminder_;
+    platform::Lifetime lifetime_;
+};
+
+}  // namespace dravel
