@@ -132,7 +132,7 @@ TEST(DictionaryWordPrefixIndexTest, ContextWordsMatchTheCharacterByCharacterGath
         {"ends with a fragm", "ent continues", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.preceding.size() << " / " << c.trailing.size() << " / "
+        SCOPED_TRACE(::testing::Message() << c.preceding.size() << " / " << c.trailing.size() << " / "
                                         << c.extra.size() << " bytes: " << c.preceding.substr(0, 40));
         EXPECT_EQ(DictionaryWordPrefixIndex::gatherContextWords(c.preceding, c.trailing, c.extra),
                   contextWordsOneCharacterAtATime(c.preceding, c.trailing, c.extra));
