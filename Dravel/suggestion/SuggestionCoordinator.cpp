@@ -3,7 +3,6 @@
 #include "Dravel/base/DravelDebugOptions.h"
 #include "Dravel/base/DravelLog.h"
 #include "Dravel/base/TerminalApplications.h"
-#include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/session/SuggestionRequestGates.h"
 #include "Dravel/suggestion/SuggestionControllerHost.h"
 #include "Platform/foundation/Text.h"
@@ -74,14 +73,7 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
       visualContextStatus_(VisualContextStatus::idle()),
       latestVisualContextText_(std::nullopt) {
     settingsSnapshot_ = d.suggestionSettings.settingsSnapshot();
-    outputGuard_.useSettings(settingsSnapshot_);
-    typoCheck_.useSettings(settingsSnapshot_);
-    builder_.useSettings(settingsSnapshot_);
-    gate_.useSettings(settingsSnapshot_);
-    requests_.useSettings(settingsSnapshot_);
-    delivery_.useSettings(settingsSnapshot_);
-    acceptance_.useSettings(settingsSnapshot_);
-    workAhead_.useSettings(settingsSnapshot_);
+    useSettingsSnapshot();
 
     visualContextStatus_.set(visualContextCoordinator_.status());
     latestVisualContextText_.set(visualContextCoordinator_.readyExcerptText());
@@ -137,6 +129,17 @@ bool SuggestionCoordinator::isDebugMode() const { return process_.contains(Drave
 
 // ---- Lifecycle ---------------------------------------------------------------
 
+void SuggestionCoordinator::useSettingsSnapshot() {
+    outputGuard_.useSettings(settingsSnapshot_);
+    typoCheck_.useSettings(settingsSnapshot_);
+    builder_.useSettings(settingsSnapshot_);
+    gate_.useSettings(settingsSnapshot_);
+    requests_.useSettings(settingsSnapshot_);
+    delivery_.useSettings(settingsSnapshot_);
+    acceptance_.useSettings(settingsSnapshot_);
+    workAhead_.useSettings(settingsSnapshot_);
+}
+
 void SuggestionCoordinator::start() {
     log_.info("Suggestion coordinator starting");
     gate_.reevaluatePredictionAvailability();
@@ -176,14 +179,7 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
     if (snapshot == settingsSnapshot_) return;
     log_.info("Settings changed, resetting suggestion state");
     settingsSnapshot_ = snapshot;
-    outputGuard_.useSettings(settingsSnapshot_);
-    typoCheck_.useSettings(settingsSnapshot_);
-    builder_.useSettings(settingsSnapshot_);
-    gate_.useSettings(settingsSnapshot_);
-    requests_.useSettings(settingsSnapshot_);
-    delivery_.useSettings(settingsSnapshot_);
-    acceptance_.useSettings(settingsSnapshot_);
-    workAhead_.useSettings(settingsSnapshot_);
+    useSettingsSnapshot();
     cancelDeferredScreenContextRetirement();
     cancelInFlightWork(false);
     scheduler_.scheduleEngineCacheReset();

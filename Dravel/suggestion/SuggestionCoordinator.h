@@ -209,6 +209,8 @@ private:
                   const std::optional<std::string>& rawOutput = std::nullopt,
                   const std::optional<std::string>& normalizedOutput = std::nullopt);
     bool isDebugMode() const;
+    // Hands the settings in force to every controller.
+    void useSettingsSnapshot();
 
     // ---- Collaborators ---------------------------------------------------------------------
     platform::RunLoop& runLoop_;

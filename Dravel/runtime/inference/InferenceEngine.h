@@ -87,6 +87,10 @@ public:
     virtual std::int32_t decodePrompt(std::int32_t sequenceID, const std::int32_t* tokens, std::int32_t count,
                                       std::int32_t start) = 0;
     virtual SampleStep sampleNext(std::int32_t sequenceID) = 0;
+    // Cuts the sequence back to its first `keep` positions. An engine may set
+    // the positions after them aside instead of removing them at once (they
+    // stay in `sequenceTokens` until the next decode), and a later trim may
+    // take set-aside positions back: `keep` may go up to the tokens in memory.
     virtual bool trimKV(std::int32_t sequenceID, std::int32_t keep) = 0;
 
     // A prompt whose last tokens are the healed-away tail: the tokens the

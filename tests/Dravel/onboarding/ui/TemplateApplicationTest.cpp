@@ -81,6 +81,11 @@ TEST_F(TemplateApplicationTest, AFailedDownloadClosesTheStepAndTheDoneStepOffers
     EXPECT_EQ(id(DoneStepContent::titleIdentifier).text(), "Almost there");
     EXPECT_FALSE(shows("You're all set"));
     EXPECT_NE(id(DoneStepContent::statusIdentifier).text().find("Your model didn't download: "), std::string::npos);
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        ui.setColorScheme(scheme);
+        ui.flush();
+        render(std::string("onboarding-done-failed-") + (scheme == ColorScheme::dark ? "dark" : "light"));
+    }
 
     const std::size_t before = hub.fileRequests();
     hub.failFiles(false);
