@@ -61,10 +61,8 @@ void AppDelegate::buildMenuBar() {
     auto& m = *menuBar_;
     m.permissions = std::make_unique<PermissionStatusAdapter>(env.permissionManager());
     m.runtime = std::make_unique<RuntimeStatusAdapter>(env.runtimeModel(), env.runtimeManager());
-    // Permission guidance is not part of this build: its rows show the plain
-    // state and do nothing.
     m.modelFiles = std::make_unique<ModelFilesAdapter>(env.modelDownloadManager());
-    m.guidance = std::make_unique<PermissionGuidance>();
+    m.guidance = std::make_unique<PermissionGuidanceAdapter>(env.permissionGuidanceController());
     m.availability = std::make_unique<FoundationModelAvailabilityModel>();
     m.availability->state.set(env.foundationModelAvailabilityService().state().get());
     m.power = std::make_unique<PowerSourceAdapter>(env.powerSourceMonitor());
@@ -116,6 +114,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     environment_->suggestionCoordinator().start();
     environment_->inlineCommandCoordinator().start();
     // Onboarding or the permission reminder comes here.
+    // Once onboarding is completed for this version, the reminder opens
+    // while a required permission is missing.
+    environment_->permissionReminder().showPermissionReminderIfNeeded();
 
     // The week before the reminder about the system's inline predictions
     // counts from the first launch.

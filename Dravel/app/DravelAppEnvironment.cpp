@@ -230,6 +230,10 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         DravelLog::updates());
 
     // Onboarding comes here.
+    // The permission guidance, with this application as its card shows it.
+    permissionGuidanceController_ = std::make_unique<PermissionGuidanceController>(
+        *permissionManager_, desktop.permissions, desktop.workspace, desktop.screens, desktop.capture, desktop.ui,
+        PermissionHostApp(context_.bundle, desktop.workspace));
 
     modelSearchService_ = std::make_unique<HuggingFaceSearchService>(
         [client = modelHubClient_.get()](const std::string& query, int limit, int offset,
@@ -392,6 +396,9 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     // later subsystems join its pane table.
     emojiUsageStore_ = std::make_unique<EmojiUsageStore>(context_.standardDefaults);
     applicationActivation_ = std::make_unique<platform::ui::ApplicationActivation>();
+    permissionReminder_ = std::make_unique<PermissionReminderWindowController>(
+        desktop.ui, *permissionManager_, *permissionGuidanceController_, context_.standardDefaults,
+        *applicationActivation_);
     settingsCoordinator_ = std::make_unique<SettingsCoordinator>(
         desktop.ui, *applicationActivation_, [this](LocalKeyEventMonitors& keyMonitors) {
             const std::string& version = context_.bundle.shortVersion;
@@ -424,15 +431,8 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
                 .runtimeManager = runtimeManager_.get(),
                 .lmStudioModelsDirectory = [this] { return runtimeLocator().lmStudioModelsDirectory(); },
                 .modelSearchDirectories = [this] { return runtimeLocator().modelSearchDirectories(); }};
-            // Permission guidance is not part of this build yet: a missing
-            // permission is read again and, still missing, its System
-            // Settings pane opens.
-            services.requestPermission = [this](DravelPermissionKind kind, platform::Rect) {
-                permissionManager_->refresh();
-                const bool granted = kind == DravelPermissionKind::accessibility
-                                         ? permissionManager_->accessibilityGranted()
-                                         : permissionManager_->screenRecordingGranted();
-                if (!granted) context_.platform.ui.openURL(systemSettingsURL(kind));
+            services.requestPermission = [this](DravelPermissionKind kind, platform::Rect sourceFrame) {
+                permissionGuidanceController_->requestPermission(kind, sourceFrame);
             };
             services.workspace = &context_.platform.workspace;
             services.openPanel = openPanel_;

@@ -40,6 +40,8 @@
 #include "Dravel/models/HuggingFaceAPIClient.h"
 #include "Dravel/models/HuggingFaceSearchService.h"
 #include "Dravel/models/ModelDownloadManager.h"
+#include "Dravel/onboarding/permissions/PermissionGuidanceController.h"
+#include "Dravel/onboarding/permissions/PermissionReminderWindowController.h"
 #include "Dravel/metrics/SuggestionQualityMetricsStore.h"
 #include "Dravel/metrics/ProcessResourceSampler.h"
 #include "Dravel/metrics/SystemMetricsStore.h"
@@ -139,6 +141,10 @@ public:
     CalendarAccessibilityCaptureGuard& calendarAccessibilityCaptureGuard() { return *calendarGuard_; }
     SuggestionInserter& inserter() { return *inserter_; }
     AppUpdateManager& appUpdateManager() { return *appUpdateManager_; }
+    // The one permission guidance every permission control calls, and the
+    // permission reminder window with its launch rule.
+    PermissionGuidanceController& permissionGuidanceController() { return *permissionGuidanceController_; }
+    PermissionReminderWindowController& permissionReminder() { return *permissionReminder_; }
     FoundationModelAvailabilityService& foundationModelAvailabilityService() { return *availabilityService_; }
     PerformanceMetricsStore& performanceMetricsStore() { return *performanceMetricsStore_; }
     SuggestionQualityMetricsStore& qualityMetricsStore() { return *qualityMetricsStore_; }
@@ -211,6 +217,7 @@ private:
     std::unique_ptr<FocusSnapshotResolver> focusSnapshotResolver_;
     std::unique_ptr<FocusTrackingModel> focusModel_;
     std::unique_ptr<AppUpdateManager> appUpdateManager_;
+    std::unique_ptr<PermissionGuidanceController> permissionGuidanceController_;
     std::unique_ptr<SuggestionInserter> inserter_;
 
     std::unique_ptr<FoundationModelAvailabilityService> availabilityService_;
@@ -246,6 +253,7 @@ private:
     SuggestionGenerating* engineChainHead_ = nullptr;
     std::unique_ptr<EmojiUsageStore> emojiUsageStore_;
     std::unique_ptr<platform::ui::ApplicationActivation> applicationActivation_;
+    std::unique_ptr<PermissionReminderWindowController> permissionReminder_;
     std::unique_ptr<SettingsCoordinator> settingsCoordinator_;
     std::unique_ptr<SuggestionInteractionState> interactionState_;
     std::unique_ptr<platform::ThreadPoolExecutor> spellingLoadExecutor_;

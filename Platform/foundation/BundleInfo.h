@@ -28,6 +28,9 @@ struct BundleInfo {
     // The bundle's resource folder (emoji catalogue, spelling dictionaries).
     // Empty when the program has none.
     std::filesystem::path resourceFolder;
+    // Where the application itself lies (the bundle's URL). Empty when
+    // unknown.
+    std::filesystem::path bundleURL;
 
     // The program's own record: identifier, name, version and build number
     // of this build, no further values; its resource folder is "Resources"
