@@ -34,7 +34,8 @@ struct BundleInfo {
 
     // The program's own record: identifier, name, version and build number
     // of this build, no further values; its resource folder is "Resources"
-    // beside the folder of the running program (bin/../Resources).
+    // beside the folder of the running program (bin/../Resources), and its
+    // location the folder holding both (bin/..).
     static BundleInfo main();
 
     // The information value for a key: the four fields above under their

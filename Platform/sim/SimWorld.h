@@ -82,7 +82,7 @@ public:
     SimPermissions& permissions() { return *permissions_; }
     SimScreenCapture& capture() { return *capture_; }
     // Drags between applications, and System Settings with its privacy
-    // panes (its addresses open it, from the workspace or this program's UI).
+    // panes (its addresses open it when this program's UI opens them).
     SimDragAndDrop& dragAndDrop() { return *dragAndDrop_; }
     SimSystemSettings& systemSettings() { return *systemSettings_; }
 

@@ -44,8 +44,10 @@ void PermissionOverlayWindowController::present(std::optional<Rect> sourceFrame,
     if (!isOpen()) return;
     const Point origin = overlayOrigin(settingsFrame.frame, settingsFrame.visibleFrame);
     const Rect target(origin, cardSize);
-    // A frame that cannot be drawn from counts as none.
-    if (!sourceFrame || sourceFrame->isEmpty() || !sourceFrame->isFinite()) {
+    // A frame that cannot be drawn from counts as none; with reduce motion
+    // on, the card appears in place without flying.
+    if (!sourceFrame || sourceFrame->isEmpty() || !sourceFrame->isFinite() ||
+        runtime_.environment().reduceMotion) {
         panel_->setAlpha(1);
         panel_->setFrame(target);
         panel_->orderFrontRegardless();

@@ -32,7 +32,7 @@ public:
     PermissionOverlayWindowController& operator=(const PermissionOverlayWindowController&) = delete;
 
     // Shows the card, flying from the source frame when one is given and
-    // not empty.
+    // not empty (and motion is not reduced).
     void present(std::optional<Rect> sourceFrame, const SystemSettingsWindowSnapshot& settingsFrame);
     // Re-places the card for the window without animation.
     void move(const SystemSettingsWindowSnapshot& settingsWindow);

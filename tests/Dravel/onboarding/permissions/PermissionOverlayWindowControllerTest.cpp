@@ -121,6 +121,15 @@ TEST_F(PermissionOverlayWindowControllerTest, WithoutASourceFrameTheCardShowsAtO
     }
 }
 
+TEST_F(PermissionOverlayWindowControllerTest, WithReducedMotionTheCardAppearsInPlace) {
+    ui.setReduceMotion(true);
+    card.present(Rect(50, 50, 80, 28), settings);
+    EXPECT_FALSE(card.launchAnimation());
+    EXPECT_FALSE(card.isDisplayLinkRunning());
+    EXPECT_EQ(card.window()->frame(), target(settings));
+    EXPECT_EQ(card.window()->alpha(), 1.0);
+}
+
 // Dragging the window during the flight moves the flight's end; the card
 // lands at the new place.
 TEST_F(PermissionOverlayWindowControllerTest, AFlightFollowsAWindowMovedMidway) {
