@@ -211,7 +211,8 @@ TEST_F(PermissionGuidanceScenarioTest, TheDismissButtonEndsTheSessionAndAskingAg
 }
 
 // A drag that ends anywhere but on the list grants nothing and shows the row
-// again; only copying is offered.
+// again: cancelled with Escape, dropped on the desktop, or dropped where
+// another application's window covers the list. Only copying is offered.
 TEST_F(PermissionGuidanceScenarioTest, ADragThatMissesOrIsCancelledShowsTheRowAgain) {
     guidance->requestPermission(DravelPermissionKind::accessibility, std::nullopt);
     ui.flush();
@@ -219,23 +220,36 @@ TEST_F(PermissionGuidanceScenarioTest, ADragThatMissesOrIsCancelledShowsTheRowAg
     EXPECT_EQ(source->sourceOperationMask(DraggingContext::outsideApplication), DragOperation::copy);
     EXPECT_EQ(source->sourceOperationMask(DraggingContext::withinApplication), DragOperation::copy);
 
-    for (bool cancel : {true, false}) {
+    enum class Ending { cancelled, onTheDesktop, onACoveringWindow };
+    for (Ending ending : {Ending::cancelled, Ending::onTheDesktop, Ending::onACoveringWindow}) {
         auto row = inspect.find(Query::id(PermissionDragSourceView::rowIdentifier));
         ASSERT_TRUE(row);
         ASSERT_TRUE(row->click());
         ASSERT_TRUE(world.dragAndDrop().isDragging());
         EXPECT_TRUE(world.dragAndDrop().session()->animatesToStartingPositionsOnCancelOrFail);
         EXPECT_TRUE(source->isRowHidden());
-        if (cancel) {
-            world.dragAndDrop().cancel();
-        } else {
-            world.dragAndDrop().moveTo(Point{5, 890});  // the desktop, far from System Settings
-            EXPECT_EQ(world.dragAndDrop().drop(), DragOperation::none);
+        switch (ending) {
+            case Ending::cancelled: world.dragAndDrop().cancel(); break;
+            case Ending::onTheDesktop:
+                world.dragAndDrop().moveTo(Point{5, 890});  // far from every window
+                EXPECT_EQ(world.dragAndDrop().drop(), DragOperation::none);
+                break;
+            case Ending::onACoveringWindow: {
+                // The editor comes to the front with a window over the list.
+                auto* editor = world.desktop().application(editorPid);
+                editor->addWindow("Covering", world.systemSettings().window()->frame->standardized());
+                world.desktop().activate(editorPid);
+                world.dragAndDrop().moveTo(privacyListCentre());
+                EXPECT_EQ(world.dragAndDrop().drop(), DragOperation::none);
+                break;
+            }
         }
-        EXPECT_FALSE(source->isRowHidden()) << cancel;
+        EXPECT_FALSE(source->isRowHidden());
         advance(300ms);
         EXPECT_FALSE(manager->accessibilityGranted());
         EXPECT_TRUE(guidance->isGuiding());
+        EXPECT_EQ(cardVisible(), ending != Ending::onACoveringWindow);
+        EXPECT_TRUE(world.systemSettings().allowedApplications("Privacy_Accessibility").empty());
     }
 }
 
