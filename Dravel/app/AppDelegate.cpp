@@ -62,10 +62,8 @@ void AppDelegate::buildMenuBar() {
     auto& m = *menuBar_;
     m.permissions = std::make_unique<PermissionStatusAdapter>(env.permissionManager());
     m.runtime = std::make_unique<RuntimeStatusAdapter>(env.runtimeModel(), env.runtimeManager());
-    // Permission guidance is not part of this build: its rows show the plain
-    // state and do nothing.
     m.modelFiles = std::make_unique<ModelFilesAdapter>(env.modelDownloadManager());
-    m.guidance = std::make_unique<PermissionGuidance>();
+    m.guidance = std::make_unique<PermissionGuidanceAdapter>(env.permissionGuidanceController());
     m.availability = std::make_unique<FoundationModelAvailabilityModel>();
     m.availability->state.set(env.foundationModelAvailabilityService().state().get());
     m.power = std::make_unique<PowerSourceAdapter>(env.powerSourceMonitor());

@@ -13,6 +13,8 @@
 #include "Dravel/models/catalog/DownloadableRuntimeModel.h"
 #include "Dravel/input/SystemInlinePredictionMonitor.h"
 #include "Dravel/onboarding/MacroDemoExamples.h"
+#include "Dravel/onboarding/permissions/PermissionReminderView.h"
+#include "Dravel/onboarding/permissions/WelcomePermissionStepView.h"
 #include "Dravel/settings/PerAppRules.h"
 #include "Dravel/writing/SpellingDictionaryResources.h"
 #include "Dravel/writing/macros/StandardMacroEngine.h"
@@ -106,7 +108,11 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         },
         DravelLog::app());
 
-    // Permission guidance comes here.
+    // The permission guidance, with this application as its card shows it:
+    // the menu bar, the settings window and onboarding all start it.
+    permissionGuidanceController_ = std::make_unique<PermissionGuidanceController>(
+        *permissionManager_, desktop.permissions, desktop.workspace, desktop.screens, desktop.capture, desktop.ui,
+        PermissionHostApp(context_.bundle, desktop.workspace));
 
     runtimeManager_ = std::make_unique<LlamaRuntimeManager>(
         context_.runLoop, LlamaRuntimeConfiguration::standard(),
@@ -429,15 +435,8 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
                 .runtimeManager = runtimeManager_.get(),
                 .lmStudioModelsDirectory = [this] { return runtimeLocator().lmStudioModelsDirectory(); },
                 .modelSearchDirectories = [this] { return runtimeLocator().modelSearchDirectories(); }};
-            // Permission guidance is not part of this build yet: a missing
-            // permission is read again and, still missing, its System
-            // Settings pane opens.
-            services.requestPermission = [this](DravelPermissionKind kind, platform::Rect) {
-                permissionManager_->refresh();
-                const bool granted = kind == DravelPermissionKind::accessibility
-                                         ? permissionManager_->accessibilityGranted()
-                                         : permissionManager_->screenRecordingGranted();
-                if (!granted) context_.platform.ui.openURL(systemSettingsURL(kind));
+            services.requestPermission = [this](DravelPermissionKind kind, platform::Rect sourceFrame) {
+                permissionGuidanceController_->requestPermission(kind, sourceFrame);
             };
             services.workspace = &context_.platform.workspace;
             services.openPanel = openPanel_;
@@ -635,13 +634,16 @@ WelcomeServices DravelAppEnvironment::makeWelcomeServices() {
 }
 
 OnboardingPermissionViews DravelAppEnvironment::onboardingPermissionViews() {
-    // The permission half of onboarding plugs in here: the permissions
-    // step (`WelcomePermissionStepView` with the permission manager and the
-    // guidance controller), the reminder (`PermissionReminderView` with the
-    // same two and the dismiss action) and the guidance controller's
-    // `stopGuidance()`. Until then the flow shows its plain permission list
-    // and no reminder window opens.
-    return {};
+    PermissionManager& permissions = *permissionManager_;
+    PermissionGuidanceController& guidance = *permissionGuidanceController_;
+    return {
+        .permissionStep = [&permissions, &guidance] { return WelcomePermissionStepView(permissions, guidance).body(); },
+        .permissionReminder =
+            [&permissions, &guidance](std::function<void()> onDismiss) {
+                return PermissionReminderView(permissions, guidance, std::move(onDismiss)).body();
+            },
+        .stopGuidance = [&guidance] { guidance.stopGuidance(); },
+    };
 }
 
 BundledRuntimeLocator DravelAppEnvironment::runtimeLocator() const {

@@ -40,6 +40,7 @@
 #include "Dravel/models/HuggingFaceAPIClient.h"
 #include "Dravel/models/HuggingFaceSearchService.h"
 #include "Dravel/models/ModelDownloadManager.h"
+#include "Dravel/onboarding/permissions/PermissionGuidanceController.h"
 #include "Dravel/metrics/SuggestionQualityMetricsStore.h"
 #include "Dravel/metrics/ProcessResourceSampler.h"
 #include "Dravel/metrics/SystemMetricsStore.h"
@@ -140,6 +141,9 @@ public:
     CalendarAccessibilityCaptureGuard& calendarAccessibilityCaptureGuard() { return *calendarGuard_; }
     SuggestionInserter& inserter() { return *inserter_; }
     AppUpdateManager& appUpdateManager() { return *appUpdateManager_; }
+    // The one permission guidance every permission control calls, and the
+    // permission reminder window with its launch rule.
+    PermissionGuidanceController& permissionGuidanceController() { return *permissionGuidanceController_; }
     FoundationModelAvailabilityService& foundationModelAvailabilityService() { return *availabilityService_; }
     PerformanceMetricsStore& performanceMetricsStore() { return *performanceMetricsStore_; }
     SuggestionQualityMetricsStore& qualityMetricsStore() { return *qualityMetricsStore_; }
@@ -216,6 +220,7 @@ private:
     std::unique_ptr<FocusSnapshotResolver> focusSnapshotResolver_;
     std::unique_ptr<FocusTrackingModel> focusModel_;
     std::unique_ptr<AppUpdateManager> appUpdateManager_;
+    std::unique_ptr<PermissionGuidanceController> permissionGuidanceController_;
     std::unique_ptr<SuggestionInserter> inserter_;
 
     std::unique_ptr<FoundationModelAvailabilityService> availabilityService_;

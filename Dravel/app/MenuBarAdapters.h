@@ -9,6 +9,7 @@
 #include "Dravel/input/PowerMonitors.h"
 #include "Dravel/input/SystemInlinePredictionMonitor.h"
 #include "Dravel/models/ModelDownloadManager.h"
+#include "Dravel/onboarding/permissions/PermissionGuidanceController.h"
 #include "Dravel/runtime/LlamaRuntimeManager.h"
 #include "Dravel/runtime/RuntimeBootstrapModel.h"
 #include "Platform/runloop/Published.h"
@@ -23,6 +24,18 @@ public:
 private:
     PermissionManager& manager_;
     platform::SubscriptionSet subscriptions_;
+};
+
+// The menu bar's permission rows start the one permission guidance.
+class PermissionGuidanceAdapter final : public PermissionGuidance {
+public:
+    explicit PermissionGuidanceAdapter(PermissionGuidanceController& controller) : controller_(controller) {}
+    void requestPermission(DravelPermissionKind kind, std::optional<platform::Rect> sourceFrame) override {
+        controller_.requestPermission(kind, sourceFrame);
+    }
+
+private:
+    PermissionGuidanceController& controller_;
 };
 
 class RuntimeStatusAdapter final : public RuntimeStatusModel {

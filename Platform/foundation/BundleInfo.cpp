@@ -15,7 +15,10 @@ BundleInfo BundleInfo::main() {
     info.buildNumber = DRAVEL_BUILD_NUMBER;
     std::error_code error;
     auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) info.resourceFolder = executable.parent_path().parent_path() / "Resources";
+    if (!error) {
+        info.resourceFolder = executable.parent_path().parent_path() / "Resources";
+        info.bundleURL = executable.parent_path().parent_path();
+    }
     return info;
 }
 

@@ -28,10 +28,14 @@ struct BundleInfo {
     // The bundle's resource folder (emoji catalogue, spelling dictionaries).
     // Empty when the program has none.
     std::filesystem::path resourceFolder;
+    // Where the application itself lies (the bundle's URL). Empty when
+    // unknown.
+    std::filesystem::path bundleURL;
 
     // The program's own record: identifier, name, version and build number
     // of this build, no further values; its resource folder is "Resources"
-    // beside the folder of the running program (bin/../Resources).
+    // beside the folder of the running program (bin/../Resources), and its
+    // location the folder holding both (bin/..).
     static BundleInfo main();
 
     // The information value for a key: the four fields above under their

@@ -2,12 +2,21 @@
 
 namespace dravel::platform {
 
-// The two privacy permissions, read without prompting the user.
+// The two privacy permissions, read without prompting the user, and the two
+// requests that let the system ask the user in its own way.
 class PrivacyPermissions {
 public:
     virtual ~PrivacyPermissions() = default;
     virtual bool isProcessTrusted() const = 0;               // Accessibility
     virtual bool preflightScreenCaptureAccess() const = 0;   // Screen Recording
+
+    // The trusted-process check with the prompt option: shows the system's
+    // prompt when the process is not trusted and returns at once, without
+    // waiting for the user.
+    virtual bool requestAccessibilityTrust() { return isProcessTrusted(); }
+    // The screen-capture access request: shows the system's prompt when the
+    // system allows one and returns at once.
+    virtual bool requestScreenCaptureAccess() { return preflightScreenCaptureAccess(); }
 };
 
 }  // namespace dravel::platform

@@ -302,6 +302,30 @@ std::vector<SimApplication*> SimDesktop::runningApplications() {
     return out;
 }
 
+SimElement* SimDesktop::windowAt(platform::Point point) {
+    std::vector<SimApplication*> apps = runningApplications();
+    SimApplication* front = frontmost();
+    std::stable_partition(apps.begin(), apps.end(), [&](SimApplication* a) { return a == front; });
+    for (SimApplication* app : apps) {
+        const auto& children = app->root().children();
+        for (auto w = children.rbegin(); w != children.rend(); ++w) {
+            if ((*w)->role == "AXWindow" && (*w)->frame && (*w)->frame->standardized().contains(point)) return w->get();
+        }
+    }
+    return nullptr;
+}
+
+void SimDesktop::registerURLHandler(std::string prefix, URLHandler handler) {
+    urlHandlers_.emplace_back(std::move(prefix), std::move(handler));
+}
+
+bool SimDesktop::openURL(const std::string& url) {
+    openedURLs_.push_back(url);
+    for (const auto& [prefix, handler] : urlHandlers_)
+        if (url.starts_with(prefix) && handler) return handler(url);
+    return false;
+}
+
 void SimDesktop::focus(SimElement& element) {
     SimApplication* app = application(element.processIdentifier());
     if (!app) return;

@@ -268,6 +268,18 @@ public:
     SimApplication* application(std::int32_t pid);
     SimApplication* frontmost();
 
+    // The frontmost window at a point (Accessibility space): the frontmost
+    // application's windows first, then the others', each application's
+    // last window in front.
+    SimElement* windowAt(platform::Point point);
+
+    // Addresses: the first handler whose prefix starts the address opens
+    // it; every address opened is kept.
+    using URLHandler = std::function<bool(const std::string& url)>;
+    void registerURLHandler(std::string prefix, URLHandler handler);
+    bool openURL(const std::string& url);
+    const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+
     // Focus: makes the element the focused element of its application.
     void focus(SimElement& element);
     SimElement* element(std::uint64_t id);
@@ -359,6 +371,8 @@ private:
     std::vector<SimScreen> screens_;
     std::vector<std::unique_ptr<SimApplication>> applications_;
     std::vector<InstalledApplication> installed_;
+    std::vector<std::pair<std::string, URLHandler>> urlHandlers_;
+    std::vector<std::string> openedURLs_;
     std::int32_t frontmostPid_ = 0;
     std::int32_t nextPid_ = 400;
     std::uint64_t nextId_ = 2;

@@ -32,4 +32,20 @@ bool SimPermissions::isProcessTrusted() const { return desktop_.trusted(); }
 
 void SimPermissions::setAccessibility(bool granted) { desktop_.setTrusted(granted); }
 
+bool SimPermissions::requestAccessibilityTrust() {
+    if (!isProcessTrusted()) {
+        ++accessibilityPrompts;
+        if (promptsGrant) setAccessibility(true);
+    }
+    return isProcessTrusted();
+}
+
+bool SimPermissions::requestScreenCaptureAccess() {
+    if (!screenRecording) {
+        ++screenCapturePrompts;
+        if (promptsGrant) screenRecording = true;
+    }
+    return screenRecording;
+}
+
 }  // namespace dravel::sim

@@ -44,8 +44,15 @@ public:
     explicit SimPermissions(SimDesktop& desktop) : desktop_(desktop) {}
     bool isProcessTrusted() const override;
     bool preflightScreenCaptureAccess() const override { return screenRecording; }
+    // The system's prompts: counted; they grant nothing unless told to (the
+    // user allows in the prompt at once).
+    bool requestAccessibilityTrust() override;
+    bool requestScreenCaptureAccess() override;
     void setAccessibility(bool granted);
     bool screenRecording = false;
+    bool promptsGrant = false;
+    int accessibilityPrompts = 0;
+    int screenCapturePrompts = 0;
 
 private:
     SimDesktop& desktop_;

@@ -42,11 +42,17 @@ SimWorld::SimWorld(Options options) {
     permissions_ = std::make_unique<SimPermissions>(*desktop_);
     permissions_->setAccessibility(options.accessibilityGranted);
     capture_ = std::make_unique<SimScreenCapture>(*desktop_);
+    dragAndDrop_ = std::make_unique<SimDragAndDrop>(*desktop_);
+    systemSettings_ = std::make_unique<SimSystemSettings>(*desktop_, *permissions_, *dragAndDrop_);
 
     // This program's own windows and panels lie on the primary display.
     ui_ = std::make_unique<platform::ui::UIRuntime>(*runLoop_);
     if (auto screens = desktop_->screenList().screens(); !screens.empty())
         ui_->windows().setScreenFrame(screens.front().frame);
+    // Addresses this program opens reach the desktop's applications; its
+    // views drag through the desktop's drag server.
+    ui_->setOpenURLHandler([desktop = desktop_.get()](const std::string& url) { desktop->openURL(url); });
+    ui_->setDragAndDrop(dragAndDrop_.get());
 
     if (options.keychain == KeychainKind::secretService)
         keychain_ = std::make_unique<platform::SecretServiceKeychain>();
@@ -72,6 +78,8 @@ SimWorld::~SimWorld() {
     keychain_.reset();
     ui_.reset();
     textViews_.reset();
+    systemSettings_.reset();
+    dragAndDrop_.reset();
     capture_.reset();
     permissions_.reset();
     power_.reset();

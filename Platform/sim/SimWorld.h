@@ -8,7 +8,9 @@
 #include "Platform/sim/SimKeyboard.h"
 #include "Platform/sim/SimPasteboard.h"
 #include "Platform/sim/SimPower.h"
+#include "Platform/sim/SimDragAndDrop.h"
 #include "Platform/sim/SimScreenCapture.h"
+#include "Platform/sim/SimSystemSettings.h"
 
 #include <cstdint>
 #include <memory>
@@ -81,6 +83,10 @@ public:
     SimPower& power() { return *power_; }
     SimPermissions& permissions() { return *permissions_; }
     SimScreenCapture& capture() { return *capture_; }
+    // Drags between applications, and System Settings with its privacy
+    // panes (its addresses open it when this program's UI opens them).
+    SimDragAndDrop& dragAndDrop() { return *dragAndDrop_; }
+    SimSystemSettings& systemSettings() { return *systemSettings_; }
 
     platform::ui::UIRuntime& ui() { return *ui_; }
     platform::Keychain& keychain() { return *keychain_; }
@@ -105,6 +111,8 @@ private:
     std::unique_ptr<SimPower> power_;
     std::unique_ptr<SimPermissions> permissions_;
     std::unique_ptr<SimScreenCapture> capture_;
+    std::unique_ptr<SimDragAndDrop> dragAndDrop_;
+    std::unique_ptr<SimSystemSettings> systemSettings_;
     std::unique_ptr<platform::ui::UIRuntime> ui_;
     // This program's text views on the desktop, for the last process given.
     std::unique_ptr<SimTextViewHost> textViews_;

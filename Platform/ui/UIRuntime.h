@@ -17,6 +17,7 @@ namespace dravel::platform::ui {
 
 class NativeTextViewHost;
 class ViewHost;
+class DragAndDrop;
 
 // The UI's shared surroundings: the run loop everything runs on, the text
 // measurer, the window registry, the root environment, the named images,
@@ -64,6 +65,10 @@ public:
     void setNativeTextViewHost(NativeTextViewHost* host) { nativeTextViews_ = host; }
     NativeTextViewHost& nativeTextViewHost();
 
+    // The desktop's drag server; none: views cannot start drags.
+    void setDragAndDrop(DragAndDrop* server) { dragAndDrop_ = server; }
+    DragAndDrop* dragAndDrop() const { return dragAndDrop_; }
+
     // Runs posted work (pending re-evaluations included) until none is left.
     void flush() { loop_.drain(); }
     // Moves a manual clock forward, running timers and tasks that fall due.
@@ -84,6 +89,7 @@ private:
     std::map<std::string, Size> images_;
     std::function<void(const std::string&)> openURL_;
     std::vector<std::string> opened_;
+    DragAndDrop* dragAndDrop_ = nullptr;
     std::vector<ViewHost*> hosts_;
     NativeTextViewHost* nativeTextViews_ = nullptr;
     std::unique_ptr<NativeTextViewHost> inMemoryTextViews_;

@@ -120,7 +120,10 @@ void ViewHost::invalidate(std::uint64_t identity) {
         it->second->dirty = true;
         dirty_.push_back(identity);
     }
-    if (runtime_.currentAnimation()) pendingAnimation_ = runtime_.currentAnimation();
+    if (runtime_.currentAnimation()) {
+        pendingAnimation_ = runtime_.currentAnimation();
+        componentAnimations_[identity] = *runtime_.currentAnimation();
+    }
     scheduleFlush();
 }
 
@@ -169,6 +172,7 @@ void ViewHost::flush() {
             if (it != components_.end() && it->second->dirty) reevaluate(id);
         }
     }
+    componentAnimations_.clear();
     commit();
     if (openTransaction_) {
         if (!openTransaction_->changes.empty()) runtime_.addTransaction(std::move(*openTransaction_));
@@ -197,6 +201,23 @@ void ViewHost::reevaluate(std::uint64_t identity) {
     auto rec = components_.find(identity);
     if (it == index_.end() || rec == components_.end()) return;
     Node& n = *it->second;
+    // A view whose own state changed in an animated transaction is one of
+    // that transaction's changes, though nothing enters or leaves; views
+    // changed under different animations in one turn keep their own.
+    if (auto anim = componentAnimations_.find(identity); anim != componentAnimations_.end()) {
+        if (openTransaction_ && !(openTransaction_->animation == anim->second)) {
+            std::optional<TransactionRecord> own = TransactionRecord{};
+            own->animation = anim->second;
+            own->window = window_ ? window_->title() : std::string();
+            std::swap(own, openTransaction_);
+            recordChange(TransactionChange::Kind::updated, n, std::nullopt);
+            std::swap(own, openTransaction_);
+            runtime_.addTransaction(std::move(*own));
+        } else {
+            recordChange(TransactionChange::Kind::updated, n, std::nullopt);
+        }
+        componentAnimations_.erase(anim);
+    }
     for (auto& c : n.children) {
         unindex(c);
         retire(std::move(c));
@@ -329,6 +350,16 @@ void ViewHost::expandComponent(Node& n, const EnvironmentValues& env, const Reso
     expand(n.children[0], n.identity, 0, rec.env, r, depth + 1);
 }
 
+bool ViewHost::isWithin(std::uint64_t identity, std::uint64_t ancestor) const {
+    for (std::uint64_t id = identity; id != 0;) {
+        if (id == ancestor) return true;
+        auto p = parents_.find(id);
+        if (p == parents_.end()) return false;
+        id = p->second;
+    }
+    return false;
+}
+
 void ViewHost::recordChange(TransactionChange::Kind kind, const Node& n, const std::optional<Transition>& t) {
     if (!openTransaction_) return;
     TransactionChange c;
@@ -355,6 +386,7 @@ void ViewHost::walkCommit(Node& n, std::uint64_t parent, bool parentIsNew) {
             recordChange(TransactionChange::Kind::inserted, n, t ? std::optional(t->transition) : std::nullopt);
     }
     std::size_t taskIndex = 0, changeIndex = 0, animationIndex = 0;
+    bool opensScope = false;
     for (auto& m : n.modifiers) {
         if (auto* appear = std::get_if<mod::OnAppear>(&m)) {
             if (isNew) queued_.push_back(appear->action);
@@ -405,7 +437,15 @@ void ViewHost::walkCommit(Node& n, std::uint64_t parent, bool parentIsNew) {
                     c.identifier = n.identifier();
                     c.text = n.text;
                     t.changes.push_back(std::move(c));
-                    runtime_.addTransaction(std::move(t));
+                    // The views this node holds enter and leave with its
+                    // animation: their insertions and removals in this
+                    // commit join its transaction, with their transitions.
+                    if (!openTransaction_ && !scopedTransaction_) {
+                        openTransaction_ = std::move(t);
+                        opensScope = true;
+                    } else {
+                        runtime_.addTransaction(std::move(t));
+                    }
                 }
             }
             ++animationIndex;
@@ -449,6 +489,11 @@ void ViewHost::walkCommit(Node& n, std::uint64_t parent, bool parentIsNew) {
         }
     }
     for (auto& c : n.children) walkCommit(c, n.identity, isNew);
+    if (opensScope) {
+        scopedTransaction_ = std::move(openTransaction_);
+        openTransaction_.reset();
+        scopedTransactionRoot_ = n.identity;
+    }
 }
 
 void ViewHost::commit() {
@@ -462,13 +507,21 @@ void ViewHost::commit() {
             if (it != records_.end() && it->second->stamp != stamp_ && !it->second->disappeared) {
                 it->second->disappeared = true;
                 if (auto* d = n.findModifier<mod::OnDisappear>()) queued_.push_back(d->action);
-                if (openTransaction_) {
+                std::optional<TransactionRecord>* target =
+                    openTransaction_ ? &openTransaction_
+                    : scopedTransaction_ && isWithin(n.identity, scopedTransactionRoot_) ? &scopedTransaction_
+                                                                                           : nullptr;
+                if (target) {
                     auto p = parents_.find(n.identity);
                     auto parentRec = p == parents_.end() ? records_.end() : records_.find(p->second);
                     auto* t = n.findModifier<mod::TransitionMod>();
-                    if (parentRec == records_.end() || parentRec->second->stamp == stamp_ || t)
+                    if (parentRec == records_.end() || parentRec->second->stamp == stamp_ || t) {
+                        const bool scoped = target != &openTransaction_;
+                        if (scoped) std::swap(openTransaction_, *target);
                         recordChange(TransactionChange::Kind::removed, n,
                                      t ? std::optional(t->transition) : std::nullopt);
+                        if (scoped) std::swap(openTransaction_, *target);
+                    }
                 }
             }
             for (const auto& m : n.modifiers) {
@@ -488,6 +541,11 @@ void ViewHost::commit() {
                 ++it;
             }
         }
+    }
+    if (scopedTransaction_) {
+        runtime_.addTransaction(std::move(*scopedTransaction_));
+        scopedTransaction_.reset();
+        scopedTransactionRoot_ = 0;
     }
     if (window_) window_->contentChanged();
     else layout(std::nullopt, std::nullopt);

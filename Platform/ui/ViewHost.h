@@ -220,6 +220,8 @@ private:
     void applyPendingScroll();
     void scheduleFlush();
     void recordChange(TransactionChange::Kind kind, const Node& n, const std::optional<Transition>& t);
+    // Whether `identity` is `ancestor` or lies below it.
+    bool isWithin(std::uint64_t identity, std::uint64_t ancestor) const;
     template <typename F>
     static void walkConst(const Node& n, F& f) {
         f(n);
@@ -245,6 +247,12 @@ private:
     std::vector<std::function<void()>> queued_;
     std::optional<Animation> pendingAnimation_;
     std::optional<TransactionRecord> openTransaction_;
+    // The transaction of a value-driven animation in this commit and the
+    // node it belongs to.
+    std::optional<TransactionRecord> scopedTransaction_;
+    // The animation each view was invalidated under, until it is evaluated.
+    std::unordered_map<std::uint64_t, Animation> componentAnimations_;
+    std::uint64_t scopedTransactionRoot_ = 0;
     std::optional<std::pair<AnyValue, UnitPoint>> pendingScroll_;
     std::uint64_t stamp_ = 0;
     std::uint64_t revision_ = 0;

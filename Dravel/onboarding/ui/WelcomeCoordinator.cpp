@@ -41,18 +41,23 @@ Window* WelcomeCoordinator::permissionReminderWindow() const { return reminder_ 
 
 WelcomeFlowModel* WelcomeCoordinator::flow() const { return welcome_ ? welcome_->flow.get() : nullptr; }
 
-std::unique_ptr<Window> WelcomeCoordinator::makeWindow(const char* title, Size content) {
+std::unique_ptr<Window> WelcomeCoordinator::makeWindow(const char* title, Size content, bool fitsContentHeight) {
     WindowConfig config;
     config.title = title;
     config.style = WindowStyle::titled | WindowStyle::closable;
     config.contentRect = Rect(0, 0, content.width, content.height);
     config.level = WindowLevel::normal;
+    config.fitsContentHeight = fitsContentHeight;
     auto window = std::make_unique<Window>(runtime_, config);
-    const Rect screen = runtime_.windows().screenFrame();
-    const Rect frame = window->frame();
-    window->setFrame(Rect(screen.minX() + (screen.width() - frame.width()) / 2,
-                          screen.minY() + (screen.height() - frame.height()) / 2, frame.width(), frame.height()));
+    centreOnScreen(*window);
     return window;
+}
+
+void WelcomeCoordinator::centreOnScreen(Window& window) const {
+    const Rect screen = runtime_.windows().screenFrame();
+    const Rect frame = window.frame();
+    window.setFrame(Rect(screen.minX() + (screen.width() - frame.width()) / 2,
+                         screen.minY() + (screen.height() - frame.height()) / 2, frame.width(), frame.height()));
 }
 
 void WelcomeCoordinator::showWelcome() {
@@ -105,7 +110,9 @@ void WelcomeCoordinator::showPermissionReminder() {
     if (reminder_) release(std::move(reminder_));
     const platform::LifetimeHandle alive = lifetime_;
     auto open = std::make_unique<OpenWindow>();
-    open->window = makeWindow(reminderTitle, Size(reminderWidth, reminderHeight));
+    // At least 540 x 420, taller when its content needs it (the button is
+    // never cut off).
+    open->window = makeWindow(reminderTitle, Size(reminderWidth, reminderHeight), true);
     Window* window = open->window.get();
     open->closing = window->onClose([this, alive, window] {
         if (alive) windowWillClose(*window);
@@ -114,6 +121,7 @@ void WelcomeCoordinator::showPermissionReminder() {
     window->setContent(services_.permissions.permissionReminder([this, alive] {
         if (alive) dismissPermissionReminder();
     }));
+    centreOnScreen(*window);
     application_.activate();
     window->makeKeyAndOrderFront();
 }

@@ -69,7 +69,9 @@ public:
 
 private:
     struct OpenWindow;
-    std::unique_ptr<platform::ui::Window> makeWindow(const char* title, platform::Size content);
+    std::unique_ptr<platform::ui::Window> makeWindow(const char* title, platform::Size content,
+                                                     bool fitsContentHeight = false);
+    void centreOnScreen(platform::ui::Window& window) const;
     void stopGuidance();
     void release(std::unique_ptr<OpenWindow> open);
 

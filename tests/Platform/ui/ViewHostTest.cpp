@@ -186,6 +186,55 @@ TEST_F(ViewHostTest, AnimatedTransactionsRecordCurveAndTransition) {
     EXPECT_NE(ui.transactions()[1].find("bar"), nullptr);
 }
 
+// A value-driven animation carries the views that enter and leave below
+// it, with their transitions; views changed under different animations in
+// one turn keep their own transactions.
+TEST_F(ViewHostTest, ValueAnimationsAndPerViewAnimationsAreRecordedPerNode) {
+    Published<bool> granted{false};
+    auto w = show(View("Card", [&](ViewContext& ctx) {
+        const bool g = ctx.read(granted);
+        return HStack(Text("Title"),
+                      If(g, Text("Done").transition(Transition::opacity().combined(Transition::scale(0.6)))
+                                .accessibilityIdentifier("badge"),
+                         Button("Allow", [] {}).transition(Transition::opacity()).accessibilityIdentifier("allow")))
+            .animation(Animation::spring(0.35, 0.7), AnyValue(g));
+    }));
+    ui.clearTransactions();
+    granted.set(true);
+    ui.flush();
+    ASSERT_EQ(ui.transactions().size(), 1u);
+    const auto& t = ui.transactions()[0];
+    EXPECT_EQ(t.animation, Animation::spring(0.35, 0.7));
+    auto* badge = t.find("badge");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->kind, TransactionChange::Kind::inserted);
+    EXPECT_EQ(badge->transition->describeInsertion(), "opacity+scale(0.60)");
+    auto* allow = t.find("allow");
+    ASSERT_NE(allow, nullptr);
+    EXPECT_EQ(allow->kind, TransactionChange::Kind::removed);
+    EXPECT_EQ(allow->transition->describeRemoval(), "opacity");
+
+    // Two views whose own state changes under animations of their own.
+    auto staggered = [this](std::string name, double delay) {
+        return View("Reveal", [this, name, delay](ViewContext& ctx) {
+            auto shown = ctx.state("shown", false);
+            return Text(name).opacity(shown.get() ? 1 : 0).onAppear([this, shown, delay] {
+                ui.withAnimation(Animation::spring(0.55, 0.85).delayed(delay), [&] { shown.set(true); });
+            });
+        });
+    };
+    ui.clearTransactions();
+    auto w2 = show(VStack(staggered("first", 0), staggered("second", 0.07)));
+    std::vector<double> delays;
+    for (const auto& r : ui.transactions()) {
+        ASSERT_EQ(r.changes.size(), 1u);
+        EXPECT_EQ(r.changes[0].kind, TransactionChange::Kind::updated);
+        delays.push_back(r.animation.delay);
+    }
+    std::sort(delays.begin(), delays.end());
+    EXPECT_EQ(delays, (std::vector<double>{0, 0.07}));
+}
+
 TEST_F(ViewHostTest, EnvironmentChangesReachViewsLive) {
     auto w = show(View("Themed", [](ViewContext& ctx) {
         const auto& env = ctx.environment();
