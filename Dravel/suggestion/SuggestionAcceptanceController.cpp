@@ -573,7 +573,8 @@ void SuggestionAcceptanceController::replacementCheckTick(platform::WorkTicket::
     host_.logStage("replacement-mismatch", host_.latestWorkID(), host_.latestGenerationNumber(),
              "The field did not show the replaced text as expected; dropped the follow-up prepared for it.");
     if (host_.discardPreparedContinuation()) {
-        if (!s_.interactionState.tracked && input && !host_.disableReason(snapshot)) host_.scheduleSuggestion(0);
+        if (!s_.interactionState.tracked && input && !host_.disableReason(snapshot))
+            host_.scheduleSuggestion(std::chrono::milliseconds::zero());
     }
 }
 

@@ -66,7 +66,7 @@ public:
     virtual void cancelInFlightWork(bool preservingContinuation) = 0;
     virtual void resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation) = 0;
     virtual void reconcileActiveSession(const FocusSnapshot& snapshot) = 0;
-    virtual void scheduleSuggestion(std::int64_t elapsedMilliseconds) = 0;
+    virtual void scheduleSuggestion(std::chrono::milliseconds elapsed) = 0;
     // Lets a screen excerpt that outlived its lifetime expire before
     // anything is inserted.
     virtual void expireStaleScreenExcerpt(const FocusedInputSnapshot& input) = 0;

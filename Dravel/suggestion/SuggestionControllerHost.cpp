@@ -88,8 +88,8 @@ void SuggestionControllerHost::expireStaleScreenExcerpt(const FocusedInputSnapsh
     (void)c_.visualContextCoordinator_.excerptText(FocusedInputContext(input, 0));
 }
 
-void SuggestionControllerHost::scheduleSuggestion(std::int64_t elapsedMilliseconds) {
-    c_.requests_.scheduleSuggestion(elapsedMilliseconds);
+void SuggestionControllerHost::scheduleSuggestion(std::chrono::milliseconds elapsed) {
+    c_.requests_.scheduleSuggestion(elapsed);
 }
 
 void SuggestionControllerHost::prewarmFor(const FocusedInputSnapshot& input) { c_.requests_.prewarmFor(input); }

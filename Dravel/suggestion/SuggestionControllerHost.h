@@ -53,7 +53,7 @@ public:
     void hideSuggestion(SuggestionOverlayBridge::HideReason reason) override;
     void updateVisualContext(const FocusSnapshot& snapshot) override;
     void expireStaleScreenExcerpt(const FocusedInputSnapshot& input) override;
-    void scheduleSuggestion(std::int64_t elapsedMilliseconds) override;
+    void scheduleSuggestion(std::chrono::milliseconds elapsed) override;
     void prewarmFor(const FocusedInputSnapshot& input) override;
     void startSpeculativeRequest(const FocusedInputSnapshot& expecting, std::string_view message) override;
     SuggestionRequest buildSpeculationRequest(const FocusedInputContext& stamped,

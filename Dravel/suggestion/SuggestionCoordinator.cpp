@@ -192,7 +192,7 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
     if (current.context && gate_.allowsVisualContext(current))
         visualContextCoordinator_.update(*current.context, gate_.visualContextConfiguration());
 
-    if (!gate_.disableReason(focusModel_.snapshot())) requests_.scheduleSuggestion(0);
+    if (!gate_.disableReason(focusModel_.snapshot())) requests_.scheduleSuggestion(std::chrono::milliseconds::zero());
 }
 
 bool SuggestionCoordinator::shouldConsumeAcceptKey() const {
@@ -291,7 +291,7 @@ void SuggestionCoordinator::handleInjectedContextReady(const FocusedInputIdentit
         // An immediate capture, with the poll back-off reset.
         focusModel_.refreshNow();
         if (caretIsAtWordBoundary(focusModel_.snapshot(), identity.elementIdentifier, identity.focusChangeSequence))
-            requests_.scheduleSuggestion(0);
+            requests_.scheduleSuggestion(std::chrono::milliseconds::zero());
         return;
     }
 

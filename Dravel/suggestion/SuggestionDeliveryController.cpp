@@ -83,7 +83,7 @@ void SuggestionDeliveryController::continueDelivery(const SuggestionResult& resu
         // Nothing runs for this work any more: the pipeline must not stay
         // "generating". The live text gets a request of its own.
         host_.setPhase(SuggestionPipelinePhase::idle());
-        host_.scheduleSuggestion(0);
+        host_.scheduleSuggestion(std::chrono::milliseconds::zero());
         return;
     }
 

@@ -50,7 +50,7 @@ public:
                           const std::optional<std::string>& rawOutput,
                           const std::optional<std::string>& normalizedOutput) = 0;
     virtual void resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation) = 0;
-    virtual void scheduleSuggestion(std::int64_t elapsedMilliseconds) = 0;
+    virtual void scheduleSuggestion(std::chrono::milliseconds elapsed) = 0;
     virtual void holdForHostMarkedText() = 0;
 
     // ---- The request ----------------------------------------------------------------------

@@ -110,7 +110,7 @@ void SuggestionFocusController::reconcileFocusSnapshot(const FocusSnapshot& snap
         // Let the engine prepare for the new field while the user settles in.
         host_.prewarmFor(input);
 
-        if (predictionCarriesOver) host_.scheduleSuggestion(0);
+        if (predictionCarriesOver) host_.scheduleSuggestion(std::chrono::milliseconds::zero());
         return;
     }
 
@@ -313,7 +313,7 @@ void SuggestionFocusController::endUsedUpSession(SuggestionOverlayBridge::HideRe
     if (viaHostPublishPoll) {
         host_.startHostPublishPoll(false);
     } else {
-        host_.scheduleSuggestion(0);
+        host_.scheduleSuggestion(std::chrono::milliseconds::zero());
     }
 }
 

@@ -55,7 +55,7 @@ public:
     // and the clipboard text.
     virtual void forgetFieldMemory() = 0;
     virtual void cancelDeferredScreenContextRetirement() = 0;
-    virtual void scheduleSuggestion(std::int64_t elapsedMilliseconds) = 0;
+    virtual void scheduleSuggestion(std::chrono::milliseconds elapsed) = 0;
     virtual void prewarmFor(const FocusedInputSnapshot& input) = 0;
     // The text on screen after the user typed part of it.
     virtual void noteRenderedText(std::string text) = 0;

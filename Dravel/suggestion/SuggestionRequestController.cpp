@@ -31,7 +31,7 @@ SuggestionRequestController::~SuggestionRequestController() { lifetime_.invalida
 
 // ---- Scheduling -------------------------------------------------------------------
 
-void SuggestionRequestController::scheduleSuggestion(std::int64_t elapsedMilliseconds) {
+void SuggestionRequestController::scheduleSuggestion(std::chrono::milliseconds elapsed) {
     if (host_.presentPreparedContinuationIfPublished()) return;
     host_.clearWorkAheadForNewSchedule();
 
@@ -41,14 +41,14 @@ void SuggestionRequestController::scheduleSuggestion(std::int64_t elapsedMillise
     }
 
     const SuggestionScheduler::Debounce debounce =
-        s_.scheduler.debounce(elapsedMilliseconds, settings_.selectedEngine, settings_.debounceMilliseconds,
+        s_.scheduler.debounce(elapsed, settings_.selectedEngine, settings_.debounceMilliseconds,
                               lifetime_.bind([this](std::uint64_t id) { runScheduledWork(id); }));
     host_.setPhase(SuggestionPipelinePhase::debouncing());
 
     if (log_.enabled(platform::LogLevel::debug)) {
         host_.logStage("debouncing", debounce.workID, std::nullopt,
-                       "Debouncing (" + std::to_string(debounce.windowMilliseconds) + "ms window, " +
-                           std::to_string(debounce.remainingMilliseconds) + "ms remaining) before generating.",
+                       "Debouncing (" + std::to_string(debounce.window.count()) + "ms window, " +
+                           std::to_string(debounce.remaining.count()) + "ms remaining) before generating.",
                        std::nullopt);
     }
 }
@@ -89,7 +89,7 @@ void SuggestionRequestController::runGenerationRequest(std::uint64_t workID) {
     FocusedInputContext context = s_.interactionState.contextBuffer().update(*snapshot.context);
     const std::optional<std::string> screenText = s_.builder.screenText(context);
     if (workID != s_.scheduler.latestWorkID()) {
-        scheduleSuggestion(0);
+        scheduleSuggestion(std::chrono::milliseconds::zero());
         return;
     }
     if (restoreAnchoredSuggestion(context, workID)) return;
@@ -267,8 +267,9 @@ void SuggestionRequestController::startSpeculativeRequest(const FocusedInputSnap
     const std::uint64_t generation = context.generation;
     // The work runs at most once: it hands its request and context on.
     const std::uint64_t workID = s_.scheduler.work().schedule(
-        0, lifetime_.bind([this, request = std::move(built.request),
-                           context = std::move(context)](std::uint64_t scheduledWorkID) mutable {
+        platform::Duration::zero(),
+        lifetime_.bind([this, request = std::move(built.request),
+                        context = std::move(context)](std::uint64_t scheduledWorkID) mutable {
             launchGeneration(std::move(request), context, scheduledWorkID);
         }));
     host_.setPhase(SuggestionPipelinePhase::generating());

@@ -106,9 +106,9 @@ public:
     void useSettings(const SuggestionSettingsSnapshot& settings) { settings_ = settings; }
 
     // ---- Scheduling ----------------------------------------------------------------------
-    // Debounces a new suggestion, `elapsedMilliseconds` after the edit that
-    // asks for it; a prepared continuation the host published shows at once.
-    void scheduleSuggestion(std::int64_t elapsedMilliseconds);
+    // Debounces a new suggestion, `elapsed` after the edit that asks for it;
+    // a prepared continuation the host published shows at once.
+    void scheduleSuggestion(std::chrono::milliseconds elapsed);
     // The generation request that debounced work continues into once it is
     // still current and no engine-cache reset is pending.
     void runGenerationRequest(std::uint64_t workID);

@@ -22,13 +22,13 @@ SuggestionScheduler::~SuggestionScheduler() { lifetime_.invalidate(); }
 
 // ---- Debounce ---------------------------------------------------------------------------
 
-SuggestionScheduler::Debounce SuggestionScheduler::debounce(std::int64_t elapsedMilliseconds,
+SuggestionScheduler::Debounce SuggestionScheduler::debounce(std::chrono::milliseconds elapsed,
                                                             SuggestionEngineKind engine, std::int64_t debounceSetting,
                                                             std::function<void(std::uint64_t)> operation) {
     Debounce debounce;
-    debounce.windowMilliseconds = debounceWindowMilliseconds(engine, debounceSetting, engineLatency_);
-    debounce.remainingMilliseconds = std::max<std::int64_t>(0, debounce.windowMilliseconds - elapsedMilliseconds);
-    debounce.workID = work_.schedule(debounce.remainingMilliseconds, std::move(operation));
+    debounce.window = std::chrono::milliseconds(debounceWindowMilliseconds(engine, debounceSetting, engineLatency_));
+    debounce.remaining = std::max(std::chrono::milliseconds::zero(), debounce.window - elapsed);
+    debounce.workID = work_.schedule(debounce.remaining, std::move(operation));
     return debounce;
 }
 

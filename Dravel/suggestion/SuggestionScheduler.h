@@ -39,12 +39,12 @@ public:
     // ---- Debounce --------------------------------------------------------------------
     struct Debounce {
         std::uint64_t workID = 0;
-        std::int64_t windowMilliseconds = 0;
-        std::int64_t remainingMilliseconds = 0;
+        std::chrono::milliseconds window{0};
+        std::chrono::milliseconds remaining{0};
     };
     // Takes a new work ticket and runs `operation` with it once the debounce
     // window of the engine, less what already elapsed, has passed.
-    Debounce debounce(std::int64_t elapsedMilliseconds, SuggestionEngineKind engine, std::int64_t debounceSetting,
+    Debounce debounce(std::chrono::milliseconds elapsed, SuggestionEngineKind engine, std::int64_t debounceSetting,
                       std::function<void(std::uint64_t workID)> operation);
     static std::int64_t debounceWindowMilliseconds(SuggestionEngineKind engine, std::int64_t debounceSetting,
                                                    const EngineLatencyTracker& latency);

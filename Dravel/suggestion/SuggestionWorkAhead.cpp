@@ -81,10 +81,10 @@ SuggestionWorkAhead::SuggestionWorkAhead(Services services, SuggestionWorkAheadH
 
 SuggestionWorkAhead::~SuggestionWorkAhead() { lifetime_.invalidate(); }
 
-std::int64_t SuggestionWorkAhead::elapsedMillisecondsSince(platform::MonotonicTime start) const {
+std::chrono::milliseconds SuggestionWorkAhead::elapsedSince(platform::MonotonicTime start) const {
     const platform::Duration elapsed = s_.runLoop.clock().now() - start;
-    if (elapsed <= platform::Duration::zero()) return 0;
-    return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    if (elapsed <= platform::Duration::zero()) return std::chrono::milliseconds::zero();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed);
 }
 
 void SuggestionWorkAhead::cancel(bool preservingContinuation) {
@@ -234,7 +234,7 @@ void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit
         host_.closePostExhaustionWindow();
         dropPreparedContinuation();
     } else {
-        host_.scheduleSuggestion(elapsedMillisecondsSince(startedAt));
+        host_.scheduleSuggestion(elapsedSince(startedAt));
     }
 }
 
@@ -256,7 +256,7 @@ void SuggestionWorkAhead::validateSpeculation(const std::optional<FocusedInputSn
         if (const FocusedInputContext* expected = speculativeBet_.expected()) logSpeculationMiss(*expected, *against);
     }
     speculativeBet_ = SpeculativeBet::idle();
-    host_.scheduleSuggestion(elapsedMillisecondsSince(startedAt));
+    host_.scheduleSuggestion(elapsedSince(startedAt));
 }
 
 void SuggestionWorkAhead::logSpeculationMiss(const FocusedInputContext& expected,
@@ -328,7 +328,8 @@ void SuggestionWorkAhead::prepareContinuation(const ActiveSuggestionSession& ses
     const FocusedInputContext requestContext(plan->requestSnapshot, session.baseContext.generation);
     SuggestionRequest request = host_.buildSpeculationRequest(requestContext, rawContext, session.baseContext);
     continuationWorkController_.schedule(
-        0, lifetime_.bind([this, request = std::move(request), requestContext](std::uint64_t workID) {
+        platform::Duration::zero(),
+        lifetime_.bind([this, request = std::move(request), requestContext](std::uint64_t workID) {
             runContinuationWork(request, requestContext, workID);
         }));
 }
@@ -436,9 +437,10 @@ bool SuggestionWorkAhead::presentPreparedContinuationIfPublished() {
     hostPublishPollGeneration_ += 1;
     PreparedContinuation ready = std::move(*preparedContinuation_);
     dropPreparedContinuation();
-    s_.scheduler.work().schedule(0, lifetime_.bind([this, ready = std::move(ready)](std::uint64_t workID) {
-        presentReadyContinuation(ready, ready.answer.text, ready.answer.latency, workID);
-    }));
+    s_.scheduler.work().schedule(platform::Duration::zero(),
+                                 lifetime_.bind([this, ready = std::move(ready)](std::uint64_t workID) {
+                                     presentReadyContinuation(ready, ready.answer.text, ready.answer.latency, workID);
+                                 }));
     return true;
 }
 
@@ -485,7 +487,7 @@ void SuggestionWorkAhead::dropPreparedContinuationAndReschedule() {
     if (!s_.focusModel.snapshot().context) {
         startHostPublishPoll(false);
     } else {
-        host_.scheduleSuggestion(0);
+        host_.scheduleSuggestion(std::chrono::milliseconds::zero());
     }
 }
 

@@ -72,7 +72,7 @@ public:
     virtual void cancelInFlightWork(bool preservingContinuation) = 0;
     virtual void resetSuggestionState(bool clearingRequestIdentity, bool preservingContinuation) = 0;
     virtual void hideSuggestion(SuggestionOverlayBridge::HideReason reason) = 0;
-    virtual void scheduleSuggestion(std::int64_t elapsedMilliseconds) = 0;
+    virtual void scheduleSuggestion(std::chrono::milliseconds elapsed) = 0;
     virtual void reconcileActiveSession(const FocusSnapshot& snapshot) = 0;
     virtual void closePostExhaustionWindow() = 0;
 
@@ -197,8 +197,7 @@ private:
     void presentReadyContinuation(const PreparedContinuation& continuation, const std::string& text, double latency,
                                   std::uint64_t workID);
     // Whole milliseconds from `start` to now; none when the clock has not moved on.
-    std::int64_t elapsedMillisecondsSince(platform::MonotonicTime start) const;
-
+    std::chrono::milliseconds elapsedSince(platform::MonotonicTime start) const;
 
     Services s_;
     SuggestionWorkAheadHost& host_;

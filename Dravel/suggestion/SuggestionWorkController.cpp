@@ -17,11 +17,11 @@ SuggestionWorkController::~SuggestionWorkController() {
     debounceTask_.cancel();
 }
 
-std::uint64_t SuggestionWorkController::schedule(std::int64_t afterMilliseconds,
+std::uint64_t SuggestionWorkController::schedule(platform::Duration after,
                                                  std::function<void(std::uint64_t)> operation) {
     cancel();
     const std::uint64_t workID = ++latestWorkID_;
-    debounceTask_ = runLoop_.postAfter(std::chrono::milliseconds(std::max<std::int64_t>(0, afterMilliseconds)), lifetime_,
+    debounceTask_ = runLoop_.postAfter(std::max(platform::Duration::zero(), after), lifetime_,
                                        [this, workID, operation = std::move(operation)] {
                                            if (workID != latestWorkID_) return;
                                            operation(workID);

@@ -30,7 +30,7 @@ public:
 
     // Cancels both tasks, takes a new work ID and, after the delay, runs the
     // operation with that ID unless it was superseded or cancelled.
-    std::uint64_t schedule(std::int64_t afterMilliseconds, std::function<void(std::uint64_t workID)> operation);
+    std::uint64_t schedule(platform::Duration after, std::function<void(std::uint64_t workID)> operation);
 
     // Replaces the generation task: on the next turn of the run loop the
     // operation runs, unless the work ID is no longer current or the task

@@ -198,13 +198,12 @@ void TypingPredictionController::expireTypingPrediction(std::uint64_t workID) {
 
 void TypingPredictionController::restartTypingPrediction(const std::string& reason) {
     bool hostBehind = false;
-    std::int64_t elapsedMilliseconds = 0;
+    std::chrono::milliseconds elapsed{0};
     if (typingPrediction_) {
         hostBehind = typingPrediction_->isHostBehind(s_.focusModel.snapshot().context);
         if (typingPrediction_->lastInputAt) {
-            const auto elapsed =
-                std::chrono::duration_cast<std::chrono::milliseconds>(now() - *typingPrediction_->lastInputAt);
-            elapsedMilliseconds = std::max<std::int64_t>(0, elapsed.count());
+            elapsed = std::max(std::chrono::milliseconds::zero(), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                      now() - *typingPrediction_->lastInputAt));
         }
     }
     host_.logStage("typing-prediction-restarted", s_.scheduler.latestWorkID(), host_.latestGenerationNumber(), reason);
@@ -214,7 +213,7 @@ void TypingPredictionController::restartTypingPrediction(const std::string& reas
     if (hostBehind) {
         workAhead_.startHostPublishPoll(false);
     } else {
-        host_.scheduleSuggestion(elapsedMilliseconds);
+        host_.scheduleSuggestion(elapsed);
     }
 }
 

@@ -62,7 +62,7 @@ TEST(HostInlineTextHoldTest, AHoldHidesTheSuggestionButKeepsTheSessionAndPhase) 
     auto input = makeInput("Hello ");
     h.focusOn(input);
     // A suggestion generated for the field is on screen, and the pipeline is ready.
-    h.requests().scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(std::chrono::milliseconds::zero());
     h.advance(1s);
     ASSERT_NE(h.engine.last(), nullptr);
     h.engine.complete(0, "world");
@@ -81,7 +81,7 @@ TEST(HostInlineTextHoldTest, AHoldHidesTheSuggestionButKeepsTheSessionAndPhase) 
 TEST(HostInlineTextHoldTest, WithoutASessionTheHoldLeavesThePhaseIdleUnlessDisabled) {
     CoordinatorHarness h;
     h.focusOn(makeInput("Hello "));
-    h.requests().scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(std::chrono::milliseconds::zero());
     ASSERT_EQ(h.coordinator->state(), SuggestionPipelinePhase::debouncing());
 
     h.focusOn(composing("Hello k", 1));

@@ -300,7 +300,7 @@ TEST(PredictionGatingTest, MovingIntoASecureFieldNeitherPrewarmsNorRequests) {
     h.focusOn(secure);
 
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::disabled("Secure text input is active."));
-    h.requests().scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(std::chrono::milliseconds::zero());
     expectNoEngineTraffic(h);
 }
 
@@ -308,7 +308,7 @@ TEST(PredictionGatingTest, ASecureReadOfTheSameFieldCancelsAPendingDebounce) {
     CoordinatorHarness h;
     auto input = makeInput("Hello there ");
     h.focusOn(input);
-    h.requests().scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(std::chrono::milliseconds::zero());
     ASSERT_EQ(h.coordinator->state(), SuggestionPipelinePhase::debouncing());
 
     // The field turns secure: the focus resolver reports it blocked (one such
@@ -322,7 +322,7 @@ TEST(PredictionGatingTest, ASecureReadOfTheSameFieldCancelsAPendingDebounce) {
     expectNoEngineTraffic(h);
 
     h.focus.publish(supportedSnapshot(secure));
-    h.requests().scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(std::chrono::milliseconds::zero());
     expectNoEngineTraffic(h);
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::disabled("Secure text input is active."));
 }
@@ -333,7 +333,7 @@ TEST(PredictionGatingTest, ABlockedFieldNeverReachesTheEngine) {
     FocusSnapshot blocked = supportedSnapshot(input);
     blocked.capability = FocusCapability::blocked("Search fields are left to the app.");
     h.focus.publish(blocked);
-    h.requests().scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(std::chrono::milliseconds::zero());
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::disabled("Search fields are left to the app."));
     expectNoEngineTraffic(h);
 }

@@ -34,7 +34,7 @@ struct PreparedContinuationFixture {
         h.focusOn(source);
         // Hold the main pipeline's own debounce off: these tests drive the
         // continuation work alone.
-        h.workController().schedule(60'000, [](std::uint64_t) {});
+        h.workController().schedule(std::chrono::minutes(1), [](std::uint64_t) {});
     }
 
     ActiveSuggestionSession sessionFor(const std::string& fullText, long consumed = 0,

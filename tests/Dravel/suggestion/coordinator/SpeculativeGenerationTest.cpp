@@ -81,7 +81,7 @@ TEST(SpeculativeGenerationTest, SupersededPollStops) {
 TEST(SpeculativeGenerationTest, PollHandsThePublicationToTheTypingPrediction) {
     CoordinatorHarness h(quietSettings());
     h.focusOn(makeInput("Hello wor"));
-    h.workController().schedule(60'000, [](std::uint64_t) {});
+    h.workController().schedule(std::chrono::minutes(1), [](std::uint64_t) {});
     const FocusedInputContext context = h.interactionState.contextBuffer().update(makeInput("Hello wor"));
     h.workAhead().typing().beginTypingPrediction(context);
     ASSERT_TRUE(h.workAhead().typing().retainTypingPrediction("l"));

@@ -50,7 +50,9 @@ public:
         if (clearingIdentity) generation.reset();
     }
     void reconcileActiveSession(const FocusSnapshot&) override { calls.push_back("reconcile"); }
-    void scheduleSuggestion(std::int64_t elapsed) override { calls.push_back("schedule(" + std::to_string(elapsed) + ")"); }
+    void scheduleSuggestion(std::chrono::milliseconds elapsed) override {
+        calls.push_back("schedule(" + std::to_string(elapsed.count()) + ")");
+    }
     void expireStaleScreenExcerpt(const FocusedInputSnapshot&) override { calls.push_back("expire-excerpt"); }
     bool hasPreparedContinuation() const override { return prepared; }
     void prepareContinuation(const ActiveSuggestionSession&, const FocusedInputSnapshot&) override {

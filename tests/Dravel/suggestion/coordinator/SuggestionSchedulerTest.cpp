@@ -41,7 +41,8 @@ TEST(SuggestionSchedulerTest, WorkWaitsForTheLastCacheResetOnly) {
 TEST(SuggestionSchedulerTest, AnotherTypingPauseWaitEndsTheOneStillSleeping) {
     SchedulerFixture f;
     std::vector<std::pair<char, bool>> answers;
-    const std::uint64_t work = f.scheduler.debounce(0, SuggestionEngineKind::llamaOpenSource, 0, [](std::uint64_t) {}).workID;
+    const std::uint64_t work =
+        f.scheduler.debounce(0ms, SuggestionEngineKind::llamaOpenSource, 0, [](std::uint64_t) {}).workID;
     f.scheduler.waitForTypingPause(work, 200ms, [&](bool current) { answers.emplace_back('a', current); });
     f.scheduler.waitForTypingPause(work, 200ms, [&](bool current) { answers.emplace_back('b', current); });
     EXPECT_EQ(answers, (std::vector<std::pair<char, bool>>{{'a', false}}));
@@ -58,10 +59,10 @@ TEST(SuggestionSchedulerTest, AnotherTypingPauseWaitEndsTheOneStillSleeping) {
 TEST(SuggestionSchedulerTest, TheDebounceCountsWhatAlreadyElapsed) {
     SchedulerFixture f;
     std::vector<std::uint64_t> ran;
-    const auto debounce =
-        f.scheduler.debounce(30, SuggestionEngineKind::llamaOpenSource, 80, [&](std::uint64_t id) { ran.push_back(id); });
-    EXPECT_EQ(debounce.windowMilliseconds, 80);
-    EXPECT_EQ(debounce.remainingMilliseconds, 50);
+    const auto debounce = f.scheduler.debounce(30ms, SuggestionEngineKind::llamaOpenSource, 80,
+                                               [&](std::uint64_t id) { ran.push_back(id); });
+    EXPECT_EQ(debounce.window, 80ms);
+    EXPECT_EQ(debounce.remaining, 50ms);
     f.advance(49ms);
     EXPECT_TRUE(ran.empty());
     f.advance(1ms);

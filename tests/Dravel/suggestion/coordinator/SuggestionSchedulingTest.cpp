@@ -62,7 +62,7 @@ TEST(SuggestionSchedulingTest, DebounceWindowFollowsTheSelectedEngineAndItsMeasu
         if (!c.firstTextSamples.empty()) latency.recentFirstTextMilliseconds[c.engine] = c.firstTextSamples;
         coordinatorLogs().clear();
 
-        h.requests().scheduleSuggestion(c.elapsed);
+        h.requests().scheduleSuggestion(std::chrono::milliseconds(c.elapsed));
 
         const auto records = stageRecords("debouncing");
         ASSERT_EQ(records.size(), 1u);
@@ -77,9 +77,9 @@ TEST(SuggestionSchedulingTest, DebounceWindowFollowsTheSelectedEngineAndItsMeasu
 TEST(SuggestionSchedulingTest, OnlyTheNewestScheduledWorkRuns) {
     CoordinatorHarness h;
     h.focusOn(makeInput("Hello there "));
-    h.requests().scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(std::chrono::milliseconds::zero());
     const auto first = h.workController().latestWorkID();
-    h.requests().scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(std::chrono::milliseconds::zero());
     const auto second = h.workController().latestWorkID();
     EXPECT_GT(second, first);
 
@@ -93,7 +93,7 @@ TEST(SuggestionSchedulingTest, OnlyTheNewestScheduledWorkRuns) {
 TEST(SuggestionSchedulingTest, InvalidatedWorkNeverRuns) {
     CoordinatorHarness h;
     h.focusOn(makeInput("Hello there "));
-    h.requests().scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(std::chrono::milliseconds::zero());
     h.workController().invalidate();
     h.focus.lastCapture.reset();
     const int refreshesBefore = h.focus.refreshCount;
@@ -109,7 +109,7 @@ TEST(SuggestionSchedulingTest, AReasonToDisableSchedulesNothing) {
     h.focusOn(makeInput("Hello there "));
     coordinatorLogs().clear();
 
-    h.requests().scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(std::chrono::milliseconds::zero());
 
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::disabled("Dravel is temporarily paused."));
     EXPECT_FALSE(h.workController().hasPendingDebounce());
@@ -122,7 +122,7 @@ TEST(SuggestionSchedulingTest, SchedulingDropsTheSpeculativeBetAndContinuationWo
     CoordinatorHarness h;
     h.focusOn(makeInput("Hello there "));
     const auto continuationBefore = h.workAhead().continuationWorkController().latestWorkID();
-    h.requests().scheduleSuggestion(0);
+    h.requests().scheduleSuggestion(std::chrono::milliseconds::zero());
     EXPECT_GT(h.workAhead().continuationWorkController().latestWorkID(), continuationBefore);
     EXPECT_TRUE(h.workAhead().speculativeBet().isIdle());
     EXPECT_FALSE(h.workAhead().preparedContinuation().has_value());

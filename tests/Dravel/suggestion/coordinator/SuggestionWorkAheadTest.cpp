@@ -31,7 +31,7 @@ public:
         std::string suggestion;
     };
     std::vector<Anchor> anchors;
-    std::vector<std::int64_t> scheduledAfter;
+    std::vector<std::chrono::milliseconds> scheduledAfter;
 
     std::optional<std::string> disableReason(const FocusSnapshot&) const override { return disabledBecause; }
     void disablePredictions(const std::string& reason) override { calls.push_back("disable: " + reason); }
@@ -47,7 +47,7 @@ public:
     void hideSuggestion(SuggestionOverlayBridge::HideReason reason) override {
         calls.push_back("hide: " + std::string(SuggestionOverlayBridge::text(reason)));
     }
-    void scheduleSuggestion(std::int64_t elapsed) override { scheduledAfter.push_back(elapsed); }
+    void scheduleSuggestion(std::chrono::milliseconds elapsed) override { scheduledAfter.push_back(elapsed); }
     void reconcileActiveSession(const FocusSnapshot&) override { calls.push_back("reconcile"); }
     void closePostExhaustionWindow() override { calls.push_back("close-window"); }
     SuggestionRequest buildSpeculationRequest(const FocusedInputContext& stamped, const FocusedInputSnapshot&,
@@ -211,7 +211,7 @@ TEST_F(SuggestionWorkAheadTest, ThePollSchedulesOnceTheHostPublished) {
     publish("Hello ");
     advance(8ms);
     ASSERT_EQ(host.scheduledAfter.size(), 1u);
-    EXPECT_EQ(host.scheduledAfter[0], 14);
+    EXPECT_EQ(host.scheduledAfter[0], 14ms);
     EXPECT_EQ(workAhead.hostPublishPollGeneration(), generation);
 
     // A poll superseded by a cancel does nothing.
@@ -234,7 +234,7 @@ TEST_F(SuggestionWorkAheadTest, APollThatWaitsInVainForAnEditGivesUp) {
     workAhead.startHostPublishPoll(false);
     for (int i = 0; i < 500; ++i) advance(1ms);
     ASSERT_EQ(host.scheduledAfter.size(), 1u);
-    EXPECT_EQ(host.scheduledAfter[0], 392);
+    EXPECT_EQ(host.scheduledAfter[0], 392ms);
 }
 
 TEST_F(SuggestionWorkAheadTest, APreparedContinuationIsDeliveredOnceTheHostShowsTheWord) {

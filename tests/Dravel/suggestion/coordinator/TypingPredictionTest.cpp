@@ -19,7 +19,7 @@ struct TypingPredictionFixture {
         : h(std::move(settings)) {
         coordinatorLogs().clear();
         h.focusOn(makeInput("Hello wor", trailing));
-        workID = h.workController().schedule(60'000, [](std::uint64_t) {});
+        workID = h.workController().schedule(std::chrono::minutes(1), [](std::uint64_t) {});
         context = h.interactionState.contextBuffer().update(makeInput("Hello wor", trailing));
         h.workAhead().typing().beginTypingPrediction(context);
     }
