@@ -163,6 +163,8 @@ public:
     const OverlayState& overlayState() const { return overlay_.state(); }
     const SuggestionSettingsSnapshot& settingsSnapshot() const { return settingsSnapshot_; }
     const std::optional<std::uint64_t>& latestGenerationNumber() const { return requests_.latestGenerationNumber(); }
+    // The engines' measured latencies, for the benches.
+    const EngineLatencyTracker& engineLatency() const { return scheduler_.engineLatency(); }
 
 protected:
     // The controllers, for a test harness that drives one of them.
