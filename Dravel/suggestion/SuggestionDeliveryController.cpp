@@ -2,6 +2,7 @@
 
 #include "Dravel/base/TextHelpers.h"
 #include "Dravel/prompt/SeamSpacing.h"
+#include "Dravel/prompt/SuggestionSuppressionReason.h"
 #include "Dravel/session/AcceptanceChunking.h"
 #include "Platform/foundation/Text.h"
 
@@ -124,9 +125,31 @@ void SuggestionDeliveryController::handleGenerationFailure(const std::string& me
     host_.logStage("failed", workID, host_.latestGenerationNumber(), message, std::nullopt, std::nullopt, std::nullopt);
 }
 
+SuggestionOverlayBridge::HideReason SuggestionDeliveryController::emptyResultHideReason(
+    const std::optional<std::string>& suppressionReason) {
+    using Reason = SuggestionSuppressionReason;
+    const auto reason = suppressionReason ? parseSuggestionSuppressionReason(*suppressionReason) : std::nullopt;
+    if (!reason) return Hide::emptyContinuation;
+    switch (*reason) {
+        case Reason::emptyGeneration:
+        case Reason::normalizedToEmpty: return Hide::emptyContinuation;
+        case Reason::repetitiveContent: return Hide::repetitiveContinuation;
+        case Reason::duplicatesTrailingText:
+        case Reason::echoesPrecedingText:
+        case Reason::copiesPrecedingText: return Hide::echoedContinuation;
+        case Reason::unsafeToInsert:
+        case Reason::lowConfidence:
+        case Reason::noWordContent:
+        case Reason::punctuationAfterSpace:
+        case Reason::scaffolding: return Hide::unusableContinuation;
+    }
+    return Hide::emptyContinuation;
+}
+
 void SuggestionDeliveryController::handleEmptyResult(const SuggestionResult& result, std::uint64_t workID) {
     host_.resetSuggestionState(false, false);
-    s_.overlay.hide(Hide::emptyContinuation);
+    // The filter's reason, when it withheld the text, says what happened.
+    s_.overlay.hide(emptyResultHideReason(result.suppressionReason));
     host_.setPhase(SuggestionPipelinePhase::idle());
     if (!result.suppressionReason) s_.qualityMetrics.recordSuppressed("emptyUnattributed");
     logResultStage("empty-result", workID, result,

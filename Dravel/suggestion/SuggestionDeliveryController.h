@@ -122,6 +122,9 @@ private:
     void continueDelivery(const SuggestionResult& result, std::uint64_t workID);
     void drainPendingPartial();
     void handleEmptyResult(const SuggestionResult& result, std::uint64_t workID);
+    // What the overlay says when a result brings no text: the output
+    // filter's reason when it withheld the text, else an empty continuation.
+    static SuggestionOverlayBridge::HideReason emptyResultHideReason(const std::optional<std::string>& suppressionReason);
     void dropSuggestion(SuggestionOverlayBridge::HideReason hideReason, std::string_view counter, std::uint64_t workID,
                         const SuggestionResult& result, std::string_view stage, std::string_view message);
     void logResultStage(std::string_view stage, std::uint64_t workID, const SuggestionResult& result,

@@ -131,6 +131,12 @@ std::string_view SuggestionOverlayBridge::text(HideReason reason) {
             return "Overlay hidden because generation failed.";
         case R::emptyContinuation:
             return "Overlay hidden because the model returned an empty continuation.";
+        case R::repetitiveContinuation:
+            return "Overlay hidden because the model's continuation kept repeating itself.";
+        case R::echoedContinuation:
+            return "Overlay hidden because the model's continuation repeated text already in the field.";
+        case R::unusableContinuation:
+            return "Overlay hidden because the model's continuation was not text to insert.";
         case R::punctuationAfterEndedWord:
             return "Overlay hidden because the completion attached to a word the user had already ended.";
         case R::seamGuard:

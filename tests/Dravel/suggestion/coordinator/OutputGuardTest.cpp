@@ -97,6 +97,29 @@ TEST(OutputGuardTest, AnEmptyResultWithAReasonIsHiddenButNotCounted) {
     EXPECT_TRUE(h.metrics.suppressed.empty());
 }
 
+// A continuation the output filter withheld is not called empty: the hidden
+// overlay says why it was dropped.
+TEST(OutputGuardTest, AWithheldContinuationSaysWhyItWasDropped) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"repetitiveContent", "Overlay hidden because the model's continuation kept repeating itself."},
+        {"echoesPrecedingText", "Overlay hidden because the model's continuation repeated text already in the field."},
+        {"copiesPrecedingText", "Overlay hidden because the model's continuation repeated text already in the field."},
+        {"duplicatesTrailingText",
+         "Overlay hidden because the model's continuation repeated text already in the field."},
+        {"scaffolding", "Overlay hidden because the model's continuation was not text to insert."},
+        {"noWordContent", "Overlay hidden because the model's continuation was not text to insert."},
+        {"normalizedToEmpty", "Overlay hidden because the model returned an empty continuation."},
+        {"somethingNew", "Overlay hidden because the model returned an empty continuation."},
+    };
+    for (const auto& [reason, text] : cases) {
+        CoordinatorHarness h;
+        GuardRun run(h, makeInput("Hello "));
+        run.apply("", reason);
+        EXPECT_EQ(h.overlay.lastHideReason(), text) << reason;
+        EXPECT_EQ(h.coordinator->state(), Phase::idle()) << reason;
+    }
+}
+
 TEST(OutputGuardTest, AFailedSeamFallsBackToALocalWordEnding) {
     auto settings = defaultTestSettings();
     settings.extendedContext = "We keep an interesting collection.";
