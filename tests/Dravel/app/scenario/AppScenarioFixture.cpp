@@ -1,5 +1,7 @@
 #include "AppScenarioFixture.h"
 
+#include "tests/support/logging/TestLogging.h"
+
 #include "Dravel/base/LoggingConfiguration.h"
 #include "Platform/log/SystemLog.h"
 #include "Platform/fonts/TextLine.h"
@@ -21,17 +23,6 @@ namespace {
 
 // Logging is configured once per process, before the first application is
 // built, so that every application built later leaves it alone.
-void bootstrapLoggingOnce() {
-    static bool done = [] {
-        static ManualClock logClock;
-        bootstrapLogging(ProcessInfo({"Dravel"}, {{"HOME", "/nonexistent-dravel-home"}}),
-                         std::shared_ptr<const Clock>(&logClock, [](const Clock*) {}),
-                         std::make_shared<CapturingSystemLog>());
-        return true;
-    }();
-    (void)done;
-}
-
 std::filesystem::path makeTemporaryHome() {
     std::string pattern = (std::filesystem::temp_directory_path() / "dravel-scenario-XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
@@ -45,7 +36,7 @@ AppScenario::AppScenario() = default;
 AppScenario::~AppScenario() = default;
 
 void AppScenario::SetUp() {
-    bootstrapLoggingOnce();
+    testing::bootstrapTestLoggingOnce();
     home = makeTemporaryHome();
     ASSERT_FALSE(home.empty());
     // The fields' geometry as the simulated screen draws them: in their faces.

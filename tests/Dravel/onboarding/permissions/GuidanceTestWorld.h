@@ -15,25 +15,14 @@
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Window.h"
 
+#include "tests/support/logging/TestLogging.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
 
 namespace dravel::testing {
-
-// Logging is configured once per process, on a clock that outlives every
-// test's world, before the first logger is used.
-inline void bootstrapTestLoggingOnce() {
-    static const bool done = [] {
-        static platform::ManualClock logClock;
-        bootstrapLogging(platform::ProcessInfo({"Dravel"}, {{"HOME", "/nonexistent-dravel-home"}}),
-                         std::shared_ptr<const platform::Clock>(&logClock, [](const platform::Clock*) {}),
-                         std::make_shared<platform::CapturingSystemLog>());
-        return true;
-    }();
-    (void)done;
-}
 
 class GuidanceTestWorld : public ::testing::Test {
 protected:

@@ -23,6 +23,8 @@
 #include "tests/support/http/OriginRoutedHTTPClient.h"
 #include "tests/support/http/TestHTTPServer.h"
 
+#include "tests/support/logging/TestLogging.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -97,14 +99,7 @@ protected:
     static constexpr std::uint64_t GiB = 1ull << 30;
 
     void SetUp() override {
-        static bool logging = [] {
-            static platform::ManualClock logClock;
-            bootstrapLogging(platform::ProcessInfo({"Dravel"}, {{"HOME", "/nonexistent-dravel-home"}}),
-                             std::shared_ptr<const platform::Clock>(&logClock, [](const platform::Clock*) {}),
-                             std::make_shared<platform::CapturingSystemLog>());
-            return true;
-        }();
-        (void)logging;
+        testing::bootstrapTestLoggingOnce();
         home = std::filesystem::temp_directory_path() / ("dravel-onboarding-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(home);
         world.permissions().setAccessibility(false);

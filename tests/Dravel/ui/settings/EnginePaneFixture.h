@@ -17,6 +17,8 @@
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/Window.h"
 
+#include "tests/support/logging/TestLogging.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,14 +34,7 @@ namespace dravel {
 class EnginePaneFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool logging = [] {
-            static platform::ManualClock logClock;
-            bootstrapLogging(platform::ProcessInfo({"Dravel"}, {{"HOME", "/nonexistent-dravel-home"}}),
-                             std::shared_ptr<const platform::Clock>(&logClock, [](const platform::Clock*) {}),
-                             std::make_shared<platform::CapturingSystemLog>());
-            return true;
-        }();
-        (void)logging;
+        testing::bootstrapTestLoggingOnce();
         home = std::filesystem::temp_directory_path() /
                ("dravel-engine-pane-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(home);

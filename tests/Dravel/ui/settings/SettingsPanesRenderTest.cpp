@@ -47,9 +47,9 @@ protected:
         ASSERT_TRUE(renderer.writePNG(*bitmap, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / (name + ".png")));
         for (const NodeRef& t : inspect.findAll(w, Query::ofKind(NodeKind::text))) {
             if (t.text().size() < 2 || t.isHidden() || t.frame().isNull()) continue;
-            const auto area = testing::areaInWindowPicture(w, t.frame(), 1, *bitmap);
+            const auto area = platform::ui::testing::areaInWindowPicture(w, t.frame(), 1, *bitmap);
             if (area.width() <= 0 || area.height() <= 0) continue;  // scrolled out of the window
-            EXPECT_GT(testing::inkPixels(*bitmap, area, testing::commonColour(*bitmap, area)), 0)
+            EXPECT_GT(platform::ui::testing::inkPixels(*bitmap, area, platform::ui::testing::commonColour(*bitmap, area)), 0)
                 << name << ": " << t.text();
         }
     }

@@ -16,6 +16,8 @@
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/Window.h"
 
+#include "tests/support/logging/TestLogging.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -26,14 +28,7 @@ namespace dravel {
 class SettingsWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        static bool logging = [] {
-            static platform::ManualClock logClock;
-            bootstrapLogging(platform::ProcessInfo({"Dravel"}, {{"HOME", "/nonexistent-dravel-home"}}),
-                             std::shared_ptr<const platform::Clock>(&logClock, [](const platform::Clock*) {}),
-                             std::make_shared<platform::CapturingSystemLog>());
-            return true;
-        }();
-        (void)logging;
+        testing::bootstrapTestLoggingOnce();
         delegate = std::make_unique<AppDelegate>(AppContext{processInfo(),
                                                             platform::BundleInfo::main(), clock, runLoop, defaults,
                                                             loginItem, world.services(4242)});

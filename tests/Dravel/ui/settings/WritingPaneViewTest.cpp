@@ -13,6 +13,8 @@
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/Window.h"
 
+#include "tests/support/logging/TestLogging.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,23 +26,12 @@ namespace {
 using namespace platform;
 using namespace platform::ui;
 
-void configureLoggingOnce() {
-    static bool done = [] {
-        static ManualClock clock;
-        bootstrapLogging(ProcessInfo({"Dravel"}, {{"HOME", "/nonexistent-dravel-home"}}),
-                         std::shared_ptr<const Clock>(&clock, [](const Clock*) {}),
-                         std::make_shared<CapturingSystemLog>());
-        return true;
-    }();
-    (void)done;
-}
-
 // The settings window of a whole application on the simulated desktop,
 // opened on the Writing pane.
 class WritingPaneViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        configureLoggingOnce();
+        testing::bootstrapTestLoggingOnce();
         delegate = std::make_unique<AppDelegate>(AppContext{ProcessInfo({"Dravel"}, {}), BundleInfo::main(), clock,
                                                             runLoop, defaults, loginItem, world.services(4242)});
     }
