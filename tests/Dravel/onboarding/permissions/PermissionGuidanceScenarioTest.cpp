@@ -13,7 +13,7 @@ using namespace platform::ui;
 using platform::Point;
 using platform::Rect;
 
-class PermissionGuidanceScenarioTest : public testing::GuidanceTestWorld {
+class PermissionGuidanceScenarioTest : public dravel::testing::GuidanceTestWorld {
 protected:
     // Where the card sits for the System Settings window as it is now.
     Rect expectedCardFrame() {

@@ -24,7 +24,7 @@ using platform::ui::Query;
 // missing.
 class PermissionReminderLaunchTest : public ::testing::Test {
 protected:
-    PermissionReminderLaunchTest() { testing::bootstrapTestLoggingOnce(); }
+    PermissionReminderLaunchTest() { dravel::testing::bootstrapTestLoggingOnce(); }
     std::unique_ptr<AppDelegate> launch(std::int64_t completedVersion, bool accessibility) {
         world.permissions().setAccessibility(accessibility);
         if (completedVersion > 0)

@@ -19,7 +19,7 @@ using namespace platform::ui;
 using platform::Rect;
 using Emphasis = OnboardingPermissionEmphasis;
 
-class PermissionViewsTest : public testing::GuidanceTestWorld {
+class PermissionViewsTest : public dravel::testing::GuidanceTestWorld {
 protected:
     std::unique_ptr<Window> show(Node root, Rect content, std::string title = "Onboarding") {
         auto w = std::make_unique<Window>(ui, WindowConfig{.title = std::move(title), .contentRect = content});
@@ -44,16 +44,16 @@ protected:
 };
 
 TEST_F(PermissionViewsTest, CardTintsAndButtonsFollowTheEmphasis) {
-    const Color accent = brandAccent();
-    const Color teal = Color::named(Color::Semantic::teal);
+    const platform::ui::Color accent = brandAccent();
+    const platform::ui::Color teal = platform::ui::Color::named(platform::ui::Color::Semantic::teal);
     struct Case {
         Emphasis emphasis;
         DravelPermissionKind kind;
         bool granted, optional;
-        Color tile;
+        platform::ui::Color tile;
     };
     const Case cases[] = {
-        {Emphasis::reminder, DravelPermissionKind::accessibility, false, false, Color::orange()},
+        {Emphasis::reminder, DravelPermissionKind::accessibility, false, false, platform::ui::Color::orange()},
         {Emphasis::reminder, DravelPermissionKind::accessibility, true, false, accent},
         {Emphasis::reminder, DravelPermissionKind::screenRecording, false, true, teal},
         {Emphasis::setup, DravelPermissionKind::accessibility, false, false, accent},
@@ -69,7 +69,7 @@ TEST_F(PermissionViewsTest, CardTintsAndButtonsFollowTheEmphasis) {
     auto optional = allow(DravelPermissionKind::screenRecording);
     ASSERT_TRUE(required && optional);
     EXPECT_EQ(required->node()->resolved.buttonStyle, ButtonStyle::borderedProminent);
-    EXPECT_EQ(required->node()->resolved.tint, Color::orange());
+    EXPECT_EQ(required->node()->resolved.tint, platform::ui::Color::orange());
     EXPECT_EQ(optional->node()->resolved.buttonStyle, ButtonStyle::bordered);
     EXPECT_TRUE(find(Query::withText("Optional")));
     EXPECT_EQ(OnboardingPermissionList::allowButtonLook(Emphasis::setup, true),
@@ -200,7 +200,7 @@ TEST_F(PermissionViewsTest, TheDragRowRecoloursWithTheAppearance) {
         auto row = find(Query::id(PermissionDragSourceView::rowIdentifier));
         const Node* n = row->node();
         auto* bg = n->findModifier<mod::Background>();
-        return bg && bg->node->fillPaint ? bg->node->fillPaint->color : Color();
+        return bg && bg->node->fillPaint ? bg->node->fillPaint->color : platform::ui::Color();
     };
     EXPECT_EQ(background(), PermissionDragSourceView::appearanceColors(ColorScheme::light).background);
     ui.setColorScheme(ColorScheme::dark);

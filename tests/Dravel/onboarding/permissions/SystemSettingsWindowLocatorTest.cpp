@@ -62,7 +62,7 @@ TEST(SystemSettingsWindowLocatorTest, OnlyLargeEnoughOrdinaryWindowsOfSystemSett
     }
 }
 
-class SystemSettingsWindowLocatorDesktopTest : public testing::GuidanceTestWorld {
+class SystemSettingsWindowLocatorDesktopTest : public dravel::testing::GuidanceTestWorld {
 protected:
     SystemSettingsWindowLocator locator{world.desktop().workspace(), world.desktop().screenList(), world.capture()};
 };

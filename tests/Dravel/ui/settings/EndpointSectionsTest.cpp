@@ -51,8 +51,8 @@ protected:
 };
 
 TEST_F(EndpointSectionsTest, ConnectsToLlamaServerAndKeepsATypedModel) {
-    testing::LlamaServerPeer peer(
-        testing::LlamaServerOptions{.modelPath = DRAVEL_ENGINES_TINY_MODEL_PATH, .alias = "tiny"});
+    dravel::testing::LlamaServerPeer peer(
+        dravel::testing::LlamaServerOptions{.modelPath = DRAVEL_ENGINES_TINY_MODEL_PATH, .alias = "tiny"});
     ASSERT_TRUE(peer.ready()) << peer.output();
     settings().setOpenAICompatibleBaseURL(peer.baseURL());
 
@@ -92,8 +92,8 @@ TEST_F(EndpointSectionsTest, ConnectsToLlamaServerAndKeepsATypedModel) {
 TEST_F(EndpointSectionsTest, StoppedServerAndRefusedAddressesShowTheirFailure) {
     std::string address;
     {
-        testing::LlamaServerPeer peer(
-            testing::LlamaServerOptions{.modelPath = DRAVEL_ENGINES_TINY_MODEL_PATH, .alias = "tiny"});
+        dravel::testing::LlamaServerPeer peer(
+            dravel::testing::LlamaServerOptions{.modelPath = DRAVEL_ENGINES_TINY_MODEL_PATH, .alias = "tiny"});
         ASSERT_TRUE(peer.ready()) << peer.output();
         address = peer.baseURL();
         settings().setOpenAICompatibleBaseURL(address);
@@ -164,8 +164,8 @@ TEST_F(EndpointSectionsTest, KeyForAPlainHTTPServerOnTheNetworkIsNeverSent) {
 // A Keychain that cannot be read leaves the stored key alone: the key is
 // written back only after the user changed it.
 TEST_F(EndpointSectionsTest, FailedKeychainReadNeverDeletesTheStoredKey) {
-    testing::LlamaServerPeer peer(
-        testing::LlamaServerOptions{.modelPath = DRAVEL_ENGINES_TINY_MODEL_PATH, .alias = "tiny"});
+    dravel::testing::LlamaServerPeer peer(
+        dravel::testing::LlamaServerOptions{.modelPath = DRAVEL_ENGINES_TINY_MODEL_PATH, .alias = "tiny"});
     ASSERT_TRUE(peer.ready()) << peer.output();
     settings().setOpenAICompatibleBaseURL(peer.baseURL());
     settings().setOpenAICompatibleModelName("tiny");

@@ -34,7 +34,7 @@ namespace dravel {
 class EnginePaneFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::bootstrapTestLoggingOnce();
+        dravel::testing::bootstrapTestLoggingOnce();
         home = std::filesystem::temp_directory_path() /
                ("dravel-engine-pane-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(home);

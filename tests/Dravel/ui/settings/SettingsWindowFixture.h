@@ -28,7 +28,7 @@ namespace dravel {
 class SettingsWindowFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::bootstrapTestLoggingOnce();
+        dravel::testing::bootstrapTestLoggingOnce();
         delegate = std::make_unique<AppDelegate>(AppContext{processInfo(),
                                                             platform::BundleInfo::main(), clock, runLoop, defaults,
                                                             loginItem, world.services(4242)});

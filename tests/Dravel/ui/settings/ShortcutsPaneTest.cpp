@@ -14,7 +14,7 @@ namespace {
 using namespace platform::ui;
 using namespace std::chrono_literals;
 
-constexpr std::uint16_t tabKey = 48, graveKey = 50, f5Key = 96;
+constexpr std::uint16_t shortcutsTabKey = 48, shortcutsGraveKey = 50, shortcutsF5Key = 96;
 
 class ShortcutsPaneTest : public SettingsWindowFixture {
 protected:
@@ -75,14 +75,14 @@ TEST_F(ShortcutsPaneTest, DefaultsShowClearWhereBoundAndNoReset) {
 TEST_F(ShortcutsPaneTest, DoubleTapOfTabIsChosenByRecording) {
     using I = SettingsItem;
     ASSERT_TRUE(click(I::acceptEntireSuggestion, "Change"));
-    press(tabKey, 1.0, "\t");
+    press(shortcutsTabKey, 1.0, "\t");
     EXPECT_EQ(prompt(I::acceptEntireSuggestion), "Press Tab again…");
     ui.advance(300ms);
     EXPECT_EQ(prompt(I::acceptEntireSuggestion),
               "Already used by Accept Word. Press it twice quickly for a double tap.");
     EXPECT_FALSE(settings().fullAcceptanceShortcut().get().isDoubleTapOfAcceptWord());
-    press(tabKey, 2.0, "\t");
-    press(tabKey, 2.1, "\t");
+    press(shortcutsTabKey, 2.0, "\t");
+    press(shortcutsTabKey, 2.1, "\t");
     EXPECT_TRUE(settings().fullAcceptanceShortcut().get().isDoubleTapOfAcceptWord());
     EXPECT_EQ(keycap(I::acceptEntireSuggestion), "Tab Tab");
     EXPECT_TRUE(hasButton(I::acceptEntireSuggestion, "Change")) << "recording ended";
@@ -114,8 +114,8 @@ TEST_F(ShortcutsPaneTest, DoubleTapOfTabIsChosenByRecording) {
 TEST_F(ShortcutsPaneTest, ConflictingKeysAreRefusedWithTheOtherActionsTitle) {
     using I = SettingsItem;
     struct Case { SettingsItem row; std::uint16_t key; const char* characters; const char* owner; };
-    for (const Case c : {Case{I::acceptWord, graveKey, "`", "Accept Entire Suggestion"},
-                         Case{I::toggleGlimbo, tabKey, "\t", "Accept Word"}}) {
+    for (const Case c : {Case{I::acceptWord, shortcutsGraveKey, "`", "Accept Entire Suggestion"},
+                         Case{I::toggleGlimbo, shortcutsTabKey, "\t", "Accept Word"}}) {
         const auto before = std::make_tuple(settings().acceptanceBinding().get(),
                                             settings().fullAcceptanceShortcut().get(),
                                             settings().globalToggleBinding().get());
@@ -135,8 +135,8 @@ TEST_F(ShortcutsPaneTest, ConflictingKeysAreRefusedWithTheOtherActionsTitle) {
 TEST_F(ShortcutsPaneTest, RowsRecordResetAndClear) {
     using I = SettingsItem;
     ASSERT_TRUE(click(I::acceptWord, "Change"));
-    press(f5Key, 1, {}, platform::kEventFlagMaskAlternate);
-    EXPECT_EQ(settings().acceptanceBinding().get().keyCode, f5Key);
+    press(shortcutsF5Key, 1, {}, platform::kEventFlagMaskAlternate);
+    EXPECT_EQ(settings().acceptanceBinding().get().keyCode, shortcutsF5Key);
     EXPECT_EQ(settings().acceptanceBinding().get().modifiers, ShortcutModifierMask::option());
     EXPECT_EQ(keycap(I::acceptWord), settings().acceptanceBinding().get().label);
     EXPECT_NE(keycap(I::acceptWord), "Tab");
@@ -146,8 +146,8 @@ TEST_F(ShortcutsPaneTest, RowsRecordResetAndClear) {
     EXPECT_FALSE(hasButton(I::acceptWord, "Reset"));
 
     ASSERT_TRUE(click(I::toggleGlimbo, "Change"));
-    press(f5Key, 2, {}, platform::kEventFlagMaskCommand);
-    EXPECT_EQ(settings().globalToggleBinding().get().keyCode, f5Key);
+    press(shortcutsF5Key, 2, {}, platform::kEventFlagMaskCommand);
+    EXPECT_EQ(settings().globalToggleBinding().get().keyCode, shortcutsF5Key);
     EXPECT_EQ(keycap(I::toggleGlimbo), settings().globalToggleBinding().get().label);
     EXPECT_FALSE(hasButton(I::toggleGlimbo, "Reset"));
     ASSERT_TRUE(click(I::toggleGlimbo, "Clear"));
@@ -178,8 +178,8 @@ TEST_F(ShortcutsPaneTest, StartingASecondRecorderEndsTheFirst) {
     EXPECT_TRUE(hasButton(I::acceptWord, "Change"));
     EXPECT_FALSE(prompt(I::toggleGlimbo).empty());
     EXPECT_EQ(coordinator().keyMonitors().monitorCount(), 1u);
-    press(f5Key, 1);
-    EXPECT_EQ(settings().globalToggleBinding().get().keyCode, f5Key);
+    press(shortcutsF5Key, 1);
+    EXPECT_EQ(settings().globalToggleBinding().get().keyCode, shortcutsF5Key);
     EXPECT_EQ(settings().acceptanceBinding().get(), SuggestionShortcutBindingSettings::tab());
 }
 
@@ -189,12 +189,12 @@ TEST_F(ShortcutsPaneTest, DoubleTapFollowsANewAcceptWordKey) {
     using I = SettingsItem;
     ASSERT_TRUE(click(I::acceptEntireSuggestion, "Change"));
     press(53, 1);  // Escape
-    settings().setAcceptanceBinding({f5Key, {}, "F5"});
+    settings().setAcceptanceBinding({shortcutsF5Key, {}, "F5"});
     ui.flush();
     ASSERT_TRUE(click(I::acceptEntireSuggestion, "Change"));
-    press(f5Key, 2);
+    press(shortcutsF5Key, 2);
     EXPECT_EQ(prompt(I::acceptEntireSuggestion), "Press F5 again…");
-    press(f5Key, 2.1);
+    press(shortcutsF5Key, 2.1);
     EXPECT_TRUE(settings().fullAcceptanceShortcut().get().isDoubleTapOfAcceptWord());
     EXPECT_EQ(keycap(I::acceptEntireSuggestion), "F5 F5");
 }

@@ -31,7 +31,7 @@ using namespace platform::ui;
 class WritingPaneViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::bootstrapTestLoggingOnce();
+        dravel::testing::bootstrapTestLoggingOnce();
         delegate = std::make_unique<AppDelegate>(AppContext{ProcessInfo({"Dravel"}, {}), BundleInfo::main(), clock,
                                                             runLoop, defaults, loginItem, world.services(4242)});
     }
