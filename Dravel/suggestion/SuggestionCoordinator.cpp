@@ -83,8 +83,11 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
     })));
     cancellables_.insert(
         permissionManager_.accessibilityGrantedPublisher(lifetime_.bind([this](bool) { handlePermissionChange(); })));
-    cancellables_.insert(
-        permissionManager_.screenRecordingGrantedPublisher(lifetime_.bind([this](bool) { handlePermissionChange(); })));
+    // The screen-recording publisher speaks before the manager stores the new
+    // value: reconcile on the next turn, when every reader sees it.
+    cancellables_.insert(permissionManager_.screenRecordingGrantedPublisher(lifetime_.bind([this](bool) {
+        runLoop_.post(lifetime_, [this] { handlePermissionChange(); });
+    })));
     cancellables_.insert(
         d.lowPowerModeProvider.lowPowerModePublisher(lifetime_.bind([this](bool) { handleLowPowerModeChange(); })));
 

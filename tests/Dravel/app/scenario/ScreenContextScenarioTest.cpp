@@ -148,12 +148,12 @@ TEST_F(ScreenContextScenario, TheExcerptIsRefreshedWhileTheFieldKeepsFocusAndWit
     EXPECT_GT(captures.capturedWindows.size(), first);
     EXPECT_EQ(screenContext().status(), VisualContextStatus::ready());
 
-    // Revoked: the next refresh finds no permission and ends the session.
+    // Revoked: the session ends at once, not at the next refresh.
     world.permissions().screenRecording = false;
     world.capture().accessGranted = false;
     environment().permissionManager().refresh();
     const std::size_t atRevoke = captures.capturedWindows.size();
-    advanceScreenContext(3100);
+    advanceScreenContext(10);
     EXPECT_EQ(screenContext().status(), VisualContextStatus::idle());
     EXPECT_EQ(coordinator().latestVisualContextText().get(), std::nullopt);
     advanceScreenContext(7000);

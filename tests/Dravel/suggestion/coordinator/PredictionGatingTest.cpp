@@ -258,6 +258,7 @@ TEST(PredictionGatingTest, WithdrawnScreenRecordingStopsScreenContext) {
     h.focusOn(makeInput("Hello there "));
     const int stopsBefore = h.visualContext.stops;
     h.permissions.screenRecording.set(false);
+    h.drain();
     EXPECT_GT(h.visualContext.stops, stopsBefore);
     EXPECT_EQ(h.coordinator->state(), SuggestionPipelinePhase::idle());
 }
