@@ -8,6 +8,7 @@
 #include "Dravel/base/DravelLog.h"
 
 #include "Dravel/base/WordBoundaryHelpers.h"
+#include "Dravel/focus/FocusSnapshotResolver.h"
 #include "Dravel/history/DictionaryWordPrefixIndex.h"
 #include "Dravel/prompt/SeamSpacing.h"
 #include "Dravel/session/ExpectedPostInsertSnapshot.h"
@@ -46,9 +47,16 @@ FocusedInputSnapshot expectedAfterInserting(const FocusedInputSnapshot& snapshot
     expected.reserve(base.size() + inserted.size());
     expected.append(base);
     expected.append(inserted);
-    const long grown = static_cast<long>(text::utf16Length(expected)) -
-                       static_cast<long>(text::utf16Length(snapshot.precedingText));
-    const long caret = std::max(0L, snapshot.selection.location + grown);
+    const long expectedUnits = static_cast<long>(text::utf16Length(expected));
+    const long grown = expectedUnits - static_cast<long>(text::utf16Length(snapshot.precedingText));
+    // Focus tracking reads the text before the caret through a window of
+    // limited length: once the text outgrows it, the host's publication shows
+    // only its tail, the caret counted from the window's start, and so must
+    // the expected field, or a long document never matches it.
+    const TextWindow window = textWindow(expected, expectedUnits, 0);
+    const long cut = expectedUnits - window.location;
+    const long caret = std::max(0L, snapshot.selection.location + grown - cut);
+    if (cut > 0) expected = std::string(window.text);
     return withPrecedingText(snapshot, std::move(expected), caret);
 }
 

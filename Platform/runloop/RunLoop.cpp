@@ -154,6 +154,11 @@ bool RunLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseco
     }
 }
 
+bool RunLoop::waitForPostedWork(std::chrono::microseconds realTimeout) {
+    std::unique_lock lock(mutex_);
+    return wake_.wait_for(lock, realTimeout, [&] { return !posted_.empty(); });
+}
+
 void RunLoop::run() {
     {
         std::lock_guard lock(mutex_);

@@ -97,6 +97,12 @@ public:
     bool runUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds realTimeout = std::chrono::seconds(30));
 
+    // Waits in real time, running nothing, until work is posted or
+    // `realTimeout` passes; true when posted work is waiting. For a manual
+    // clock that follows real time: the caller moves the clock to the moment
+    // the work arrived before it runs the work.
+    bool waitForPostedWork(std::chrono::microseconds realTimeout);
+
     // For the manual clock: the earliest pending timer, and firing the timers
     // due at `time` (in due order, then scheduling order).
     std::optional<MonotonicTime> nextDueTime();

@@ -25,8 +25,9 @@
 // BM_KeystrokeToGhostText_LocalEngine is the same path with the local engine
 // on the bench fixture model ($DRAVEL_BENCH_MODEL, else the cached
 // bench-llama-100m-Q4_K_M.gguf, made by the `dravel_bench_model` target).
-// Decoding runs in real time there, so the loop waits for the engine's answer
-// until the ghost text shows or the output is judged and dropped (a model
+// Decoding runs in real time there, and virtual time follows real time, so
+// the loop waits for the engine's answer until the ghost text shows or the
+// output is judged and dropped (a model
 // with random weights often writes text the guard refuses); `shown` is the
 // share of keystrokes whose answer was shown, and
 // `engine_first_text_median_ms` the engine's own share of the time (from the
@@ -409,6 +410,29 @@ BENCHMARK(BM_KeystrokeToGhostText_ForcedEngine)
     ->UseManualTime()->Unit(benchmark::kMicrosecond)
     ->MinTime(3.0);
 
+// With the engine decoding in real time, virtual time follows real time:
+// it is moved to the real time since the keystroke before the timers that
+// fell due and the work posted meanwhile run, as the program's own run loop
+// would run them at that moment. So the pipeline waits no longer than it
+// would, and what it measures on the clock (the engine's latencies, which
+// choose the debounce window) is what it would measure.
+void followRealTime(Pipeline& pipeline, WallClock::time_point realStart, MonotonicTime virtualStart) {
+    const MonotonicTime target =
+        virtualStart + std::chrono::duration_cast<Duration>(WallClock::now() - realStart);
+    if (target > pipeline.clock.now()) pipeline.clock.setWithoutFiring(target);
+    pipeline.clock.advance(Duration::zero());
+}
+
+// How long the loop may sleep: until the next timer falls due, or a little
+// while when none is pending (posted work wakes it at once).
+std::chrono::microseconds untilNextTimer(Pipeline& pipeline) {
+    constexpr std::chrono::microseconds kLongest = std::chrono::milliseconds(5);
+    const std::optional<MonotonicTime> due = pipeline.runLoop.nextDueTime();
+    if (!due) return kLongest;
+    const auto until = std::chrono::duration_cast<std::chrono::microseconds>(*due - pipeline.clock.now());
+    return std::clamp(until, std::chrono::microseconds::zero(), kLongest);
+}
+
 void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
     const fs::path model = dravel::fixtures::benchModelPath().string();
     std::error_code error;
@@ -444,9 +468,6 @@ void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
     if (runtime.state().get().kind != RuntimeBootstrapState::Kind::ready)
         return state.SkipWithError(("the local runtime is not ready: " + runtime.state().get().message).c_str());
 
-    // Virtual time follows real time from below: a few milliseconds of it
-    // per real wait, so the engine's own timeouts never fire early.
-    const auto step = std::chrono::milliseconds(5);
     const auto deadline = std::chrono::seconds(30);
     Samples samples;
     std::int64_t shown = 0;
@@ -454,10 +475,12 @@ void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
     for (auto _ : state) {
         const auto before = pipeline.coordinator().latestGenerationNumber();
         const auto started = WallClock::now();
+        const MonotonicTime virtualStarted = pipeline.clock.now();
         pressNextKey(pipeline, pattern, iteration++);
         while (!answered(pipeline, before, true) && WallClock::now() - started < deadline) {
-            pipeline.clock.advance(step);
-            pipeline.runLoop.runUntil([&] { return answered(pipeline, before, true); }, step);
+            followRealTime(pipeline, started, virtualStarted);
+            if (answered(pipeline, before, true)) break;
+            pipeline.runLoop.waitForPostedWork(untilNextTimer(pipeline));
         }
         const auto elapsed = std::chrono::duration<double>(WallClock::now() - started);
         state.SetIterationTime(elapsed.count());

@@ -89,6 +89,18 @@ TEST(RunLoopTest, WorkPostedFromBackgroundRunsOnTheLoopThread) {
     EXPECT_TRUE(ranOnMain);
 }
 
+TEST(RunLoopTest, WaitingForPostedWorkLeavesItToTheCaller) {
+    ManualClock clock;
+    RunLoop loop(clock);
+    EXPECT_FALSE(loop.waitForPostedWork(1ms));
+    bool ran = false;
+    loop.background().execute([&] { loop.post([&] { ran = true; }); });
+    ASSERT_TRUE(loop.waitForPostedWork(5s));
+    EXPECT_FALSE(ran) << "the work waits for the caller";
+    clock.advance(1ms);
+    EXPECT_TRUE(ran);
+}
+
 TEST(RunLoopTest, RunReturnsAfterStopAndFiresRealTimers) {
     SystemClock clock;
     RunLoop loop(clock);

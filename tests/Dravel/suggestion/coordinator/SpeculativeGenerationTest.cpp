@@ -1,5 +1,7 @@
+#include "Dravel/focus/FocusSnapshotResolver.h"
 #include "Dravel/session/SuggestionSessionReconciler.h"
 #include "Platform/defaults/InMemoryDefaults.h"
+#include "Platform/foundation/Text.h"
 #include "tests/Dravel/suggestion/coordinator_support/CoordinatorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +137,35 @@ TEST(SpeculativeGenerationTest, BlockedOrSecureFieldsNeverReachTheEngine) {
         EXPECT_TRUE(h.workAhead().speculativeBet().isIdle());
         EXPECT_FALSE(h.workAhead().preparedContinuation().has_value());
     }
+}
+
+// Focus tracking reads only a window of the text before the caret. In a
+// document longer than that window the host's publication of a typed letter
+// shows the window moved on by one unit; it is still exactly the text the
+// speculation was made for, so the generation in flight is kept.
+TEST(SpeculativeGenerationTest, TypedLetterInALongDocumentIsValidatedThroughTheTextWindow) {
+    std::string document;
+    while (document.size() < 6000) document += "The quick brown fox jumps over the lazy dog. ";
+    document += "over the lazy do";
+    const auto asRead = [](const std::string& field) {
+        const long units = static_cast<long>(platform::text::utf16Length(field));
+        return makeInput(std::string(textWindow(field, units, 0).text));
+    };
+    CoordinatorHarness h;
+    h.focusOn(asRead(document));
+    h.advance(1s);
+    const std::size_t requestsBefore = h.engine.requests.size();
+
+    CapturedInputEvent typed;
+    typed.kind = CapturedInputEvent::Kind::textMutation;
+    typed.keyCode = 5;
+    typed.characters = "g";
+    h.press(typed);
+    h.focus.nextRefresh = supportedSnapshot(asRead(document + "g"));
+    h.advance(100ms);
+
+    EXPECT_EQ(h.engine.requests.size(), requestsBefore + 1) << "one generation, made before the host published";
+    EXPECT_FALSE(h.workAhead().speculativeBet().isIdle()) << "the bet holds until its result arrives";
 }
 
 TEST(SpeculativeGenerationTest, MissedSpeculationIsLoggedWithWhereTheTextsDiffer) {
