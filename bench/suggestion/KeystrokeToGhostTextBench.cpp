@@ -22,7 +22,9 @@
 // host's baseline from a capture of the caret's line, and the simulated
 // screen draws the field for every capture.
 //
-// BM_KeystrokeToGhostText_LocalEngine is the same path with the local engine
+// BM_KeystrokeToGhostText_LocalEngine is the same path with the local engine,
+// waiting for the whole suggestion (streaming 0, the default) or showing it
+// while it is written (streaming 1),
 // on the bench fixture model ($DRAVEL_BENCH_MODEL, else the cached
 // bench-llama-100m-Q4_K_M.gguf, made by the `dravel_bench_model` target).
 // Decoding runs in real time there, and virtual time follows real time, so
@@ -456,6 +458,9 @@ void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
     gUnitsBeforeCaret = 8192;
     if (!pipeline.open(fieldText(pattern, gUnitsBeforeCaret)))
         return state.SkipWithError("the field could not be made");
+    // Argument 1 shows suggestions while they are written (the first text
+    // on screen); 0 waits for the whole suggestion, the default.
+    pipeline.delegate->environment().suggestionSettings().setStreamSuggestionsWhileGenerating(state.range(0) != 0);
     auto& runtime = pipeline.delegate->environment().runtimeModel();
     auto settled = [&] {
         const auto kind = runtime.state().get().kind;
@@ -502,6 +507,6 @@ void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
                                   ? 0.0
                                   : static_cast<double>(shown) / static_cast<double>(samples.milliseconds.size());
 }
-BENCHMARK(BM_KeystrokeToGhostText_LocalEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KeystrokeToGhostText_LocalEngine)->Arg(0)->Arg(1)->ArgName("streaming")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
