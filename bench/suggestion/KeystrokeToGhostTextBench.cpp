@@ -477,19 +477,28 @@ void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
     Samples samples;
     std::int64_t shown = 0;
     std::int64_t iteration = 0;
+    const bool streaming = state.range(0) != 0;
     for (auto _ : state) {
         const auto before = pipeline.coordinator().latestGenerationNumber();
+        const OverlayState overlayBefore = pipeline.coordinator().overlayState();
         const auto started = WallClock::now();
         const MonotonicTime virtualStarted = pipeline.clock.now();
         pressNextKey(pipeline, pattern, iteration++);
-        while (!answered(pipeline, before, true) && WallClock::now() - started < deadline) {
+        // A streamed partial shows before the final result sets the
+        // generation: then a new visible overlay is the answer.
+        auto done = [&] {
+            if (answered(pipeline, before, true)) return true;
+            const OverlayState& now = pipeline.coordinator().overlayState();
+            return streaming && now.isVisible() && !(now == overlayBefore);
+        };
+        while (!done() && WallClock::now() - started < deadline) {
             followRealTime(pipeline, started, virtualStarted);
-            if (answered(pipeline, before, true)) break;
+            if (done()) break;
             pipeline.runLoop.waitForPostedWork(untilNextTimer(pipeline));
         }
         const auto elapsed = std::chrono::duration<double>(WallClock::now() - started);
         state.SetIterationTime(elapsed.count());
-        if (!answered(pipeline, before, true)) {
+        if (!done()) {
             state.SkipWithError(
                 ("no answer from the local engine within 30 seconds: " + whyNotShown(pipeline, before)).c_str());
             break;
