@@ -20,7 +20,7 @@ using namespace platform::ui;
 
 namespace {
 
-struct RowSpec {
+struct KeyBindingRow {
     ShortcutAction action;
     const char* title;
     std::string keycap;
@@ -34,7 +34,7 @@ struct RowSpec {
 
 // The recorder of one row, alive only while the row records; the conflict
 // checker and the callbacks act on the settings model.
-Node rowRecorder(std::shared_ptr<const RowSpec> row, SuggestionSettingsModel* m, LocalKeyEventMonitors* monitors,
+Node rowRecorder(std::shared_ptr<const KeyBindingRow> row, SuggestionSettingsModel* m, LocalKeyEventMonitors* monitors,
                  platform::RunLoop* runLoop, State<std::optional<ShortcutAction>> recording) {
     return View("OnboardingKeyRecorder", [row, m, monitors, runLoop, recording](ViewContext& ctx) {
         // Shared with the recorder's disappear action, which stops it after
@@ -97,8 +97,8 @@ Node WelcomeKeybindStepView::body() const {
         });
         const bool systemPredictions = monitor && ui::observe(ctx, monitor->isEnabledPublisher());
 
-        std::vector<RowSpec> specs;
-        specs.push_back({ShortcutAction::acceptWord, "Accept word", acceptWord.label,
+        std::vector<KeyBindingRow> bindingRows;
+        bindingRows.push_back({ShortcutAction::acceptWord, "Accept word", acceptWord.label,
                          m->isAcceptanceBindingDefault() ? std::function<void()>() : [m] { m->resetAcceptanceBinding(); },
                          acceptWord.isAssigned() ? std::function<void()>([m] { m->clearAcceptanceBinding(); })
                                                  : std::function<void()>(),
@@ -106,7 +106,7 @@ Node WelcomeKeybindStepView::body() const {
                          std::nullopt, {}, 2});
         const bool fullClearable = (full.isKey() && full.effectiveBinding().isAssigned()) ||
                                    (full.isDoubleTapOfAcceptWord() && acceptWord.isAssigned());
-        specs.push_back({ShortcutAction::acceptEntireSuggestion, "Accept entire suggestion",
+        bindingRows.push_back({ShortcutAction::acceptEntireSuggestion, "Accept entire suggestion",
                          fullAcceptanceLabel(full, acceptWord),
                          m->isFullAcceptanceShortcutDefault() ? std::function<void()>()
                                                               : [m] { m->resetFullAcceptanceShortcut(); },
@@ -114,7 +114,7 @@ Node WelcomeKeybindStepView::body() const {
                                        : std::function<void()>(),
                          [m](const SuggestionShortcutBindingSettings& b) { m->setFullAcceptanceBinding(b); },
                          m->assignedAcceptanceBinding(), [m] { m->useDoubleTapForFullAcceptance(); }, 3});
-        specs.push_back({ShortcutAction::toggleGlimbo, "Toggle Dravel", toggle.label, {},
+        bindingRows.push_back({ShortcutAction::toggleGlimbo, "Toggle Dravel", toggle.label, {},
                          toggle.isAssigned() ? std::function<void()>([m] {
                              m->setGlobalToggleBinding(SuggestionShortcutBindingSettings::unassigned());
                          })
@@ -123,8 +123,8 @@ Node WelcomeKeybindStepView::body() const {
                          std::nullopt, {}, 4});
 
         std::vector<Node> rows;
-        for (auto& spec : specs) {
-            auto row = std::make_shared<const RowSpec>(std::move(spec));
+        for (auto& bindingRow : bindingRows) {
+            auto row = std::make_shared<const KeyBindingRow>(std::move(bindingRow));
             const std::string id = rowIdentifier(row->action);
             std::vector<Node> items;
             items.push_back(Text(row->title)

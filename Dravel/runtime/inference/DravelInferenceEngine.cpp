@@ -1,7 +1,8 @@
 #include "Dravel/runtime/inference/DravelInferenceEngine.h"
 
+#include "Dravel/runtime/inference/AvailableProcessors.h"
+#include "Dravel/runtime/inference/InferenceVocabulary.h"
 #include "Dravel/runtime/inference/KeptLogitsRows.h"
-#include "Dravel/runtime/inference/TokenHealingVocabulary.h"
 #include "Dravel/runtime/inference/TokenPrefix.h"
 
 #include <ggml-cpu.h>
@@ -14,15 +15,11 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <random>
-#include <set>
-#include <thread>
 #include <utility>
 
-#include <sched.h>
 
 namespace dravel {
 namespace {
@@ -46,46 +43,6 @@ constexpr std::size_t kMinimumKeptRows = 18;
 constexpr std::size_t kMaximumKeptRows = 64;
 
 void discardLlamaLog(ggml_log_level, const char*, void*) {}
-
-// The processors this process may run on: the logical ones of its affinity
-// set, and the physical cores among them (distinct (package, core) pairs as
-// the kernel's topology reports them; 0 when the topology cannot be read).
-struct Processors {
-    unsigned logical = 0;
-    std::int32_t physical = 0;
-};
-
-Processors availableProcessors() {
-    Processors found;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) != 0) {
-        found.logical = std::thread::hardware_concurrency();
-        return found;
-    }
-    std::set<std::pair<int, int>> cores;
-    bool topologyRead = true;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &set)) continue;
-        ++found.logical;
-        const std::string base = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
-        int package = -1;
-        int core = -1;
-        std::ifstream(base + "physical_package_id") >> package;
-        std::ifstream(base + "core_id") >> core;
-        if (package < 0 || core < 0) topologyRead = false;
-        cores.emplace(package, core);
-    }
-    if (topologyRead) found.physical = static_cast<std::int32_t>(cores.size());
-    return found;
-}
-
-// A piece rendered into a buffer of `capacity` bytes; the length as llama.cpp
-// reports it (negative when the buffer is too small).
-std::int32_t renderPiece(const llama_vocab* vocab, llama_token token, char* buffer, std::int32_t capacity,
-                         bool special) {
-    return llama_token_to_piece(vocab, token, buffer, capacity, 0, special);
-}
 
 struct BatchDeleter {
     void operator()(llama_batch* batch) const {
@@ -156,14 +113,7 @@ struct DravelInferenceEngine::State {
     std::int32_t gpuLayerCount = 0;
     std::int32_t threadCountOverride = 0;  // 0: the physical core count
     bool usesPartialStateCheckpoints = false;
-    std::vector<llama_logit_bias> bannedTokenBiases;
-    std::vector<llama_logit_bias> newlineTokenBiases;
-    std::vector<std::uint64_t> whitespaceLeadingTokens;
-    // Tokens whose piece starts with a byte no UTF-8 character starts with (a
-    // continuation byte, C0, C1, F5-FF): never the first token of a text.
-    std::vector<std::uint64_t> strayByteLeadingTokens;
-    std::int32_t vocabularySize = 0;
-    TokenHealingVocabulary healingVocabulary;
+    InferenceVocabulary vocabulary;
     mutable std::mutex slotMutex;
     std::unique_ptr<InferenceSequence> slot;
     std::int32_t nextSequenceID = 1;
@@ -174,8 +124,6 @@ struct DravelInferenceEngine::State {
     // reused by every step under `decodeMutex`.
     std::vector<float> scratchRow;
     std::vector<llama_token_data> candidates;
-    // The vocabulary's tokenizer puts a space in front of a text (SentencePiece).
-    bool addsSpacePrefix = false;
     std::atomic<std::int64_t> decodeCount{0};
 
     InferenceSequence* findSequence(std::int32_t id) const {
@@ -188,110 +136,16 @@ struct DravelInferenceEngine::State {
         slot.reset();
     }
 
-    bool isEndToken(llama_token token) const {
-        return vocab != nullptr && (llama_vocab_is_eog(vocab, token) || token == llama_vocab_eos(vocab));
-    }
-
-    std::string tokenPieceString(llama_token token) const {
-        if (vocab == nullptr || token < 0 || token >= vocabularySize) return {};
-        const auto attributes = llama_vocab_get_attr(vocab, token);
-        if (llama_vocab_is_control(vocab, token) || llama_vocab_is_eog(vocab, token) ||
-            (attributes & (LLAMA_TOKEN_ATTR_UNKNOWN | LLAMA_TOKEN_ATTR_UNUSED)) != 0) {
-            return {};
-        }
-        std::string piece(64, '\0');
-        std::int32_t n = renderPiece(vocab, token, piece.data(), 64, false);
-        if (n < 0 && n != INT32_MIN) {
-            piece.assign(static_cast<std::size_t>(-n), '\0');
-            n = renderPiece(vocab, token, piece.data(), -n, false);
-        }
-        if (n <= 0) return {};
-        piece.resize(static_cast<std::size_t>(n));
-        return piece;
-    }
-
     void renderIntoPieceBuffer(InferenceSequence& sequence, llama_token token) const {
         auto& buffer = sequence.pieceBuffer;
         buffer.resize(64);
-        std::int32_t n = renderPiece(vocab, token, buffer.data(), 64, false);
+        std::int32_t n = InferenceVocabulary::renderPiece(vocab, token, buffer.data(), 64, false);
         if (n < 0 && n != INT32_MIN) {
             buffer.resize(static_cast<std::size_t>(-n) + 1);
-            n = renderPiece(vocab, token, buffer.data(), static_cast<std::int32_t>(buffer.size()), false);
+            n = InferenceVocabulary::renderPiece(vocab, token, buffer.data(), static_cast<std::int32_t>(buffer.size()),
+                                                 false);
         }
         buffer.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-    }
-
-    std::vector<std::int32_t> tokenizeRaw(const char* text, std::int32_t length, bool addSpecial) const {
-        std::vector<std::int32_t> tokens;
-        std::int64_t capacity = static_cast<std::int64_t>(length) + 8;
-        // The second attempt has the exact size; a third is never needed, the
-        // bound only keeps a misbehaving tokenizer from looping.
-        for (int attempt = 0; attempt < 4; ++attempt) {
-            if (capacity > INT32_MAX) return {};
-            tokens.resize(static_cast<std::size_t>(capacity));
-            const std::int32_t n = llama_tokenize(vocab, text, length, tokens.data(),
-                                                  static_cast<std::int32_t>(capacity), addSpecial, false);
-            if (n == INT32_MIN) return {};  // the count does not fit in 32 bits
-            if (n >= 0) {
-                tokens.resize(static_cast<std::size_t>(n));
-                return tokens;
-            }
-            capacity = std::max<std::int64_t>(capacity * 2, -static_cast<std::int64_t>(n));
-        }
-        return {};
-    }
-
-    void rebuildVocabularyTables() {
-        bannedTokenBiases.clear();
-        newlineTokenBiases.clear();
-        whitespaceLeadingTokens.clear();
-        strayByteLeadingTokens.clear();
-        healingVocabulary.clear();
-        vocabularySize = 0;
-        if (vocab == nullptr) return;
-        vocabularySize = llama_vocab_n_tokens(vocab);
-        whitespaceLeadingTokens.assign((static_cast<std::size_t>(vocabularySize) + 63) / 64, 0);
-        strayByteLeadingTokens.assign(whitespaceLeadingTokens.size(), 0);
-        const llama_token bos = llama_vocab_bos(vocab);
-        std::vector<TokenHealingVocabulary::Entry> healing;
-        healing.reserve(static_cast<std::size_t>(vocabularySize));
-        std::array<char, 64> buffer{};
-        for (llama_token id = 0; id < vocabularySize; ++id) {
-            const bool endOfGeneration = llama_vocab_is_eog(vocab, id);
-            if (!endOfGeneration) {
-                const auto attributes = llama_vocab_get_attr(vocab, id);
-                bool banned = (attributes & (LLAMA_TOKEN_ATTR_UNKNOWN | LLAMA_TOKEN_ATTR_UNUSED)) != 0 ||
-                              llama_vocab_is_control(vocab, id) || id == bos;
-                if (!banned) {
-                    const std::int32_t n = renderPiece(vocab, id, buffer.data(), 64, true);
-                    banned = n > 0 && isTemplateOrFillInMiddlePiece(std::string_view(buffer.data(), n));
-                }
-                if (banned) bannedTokenBiases.push_back({id, kNegativeInfinity});
-            }
-            std::string piece = tokenPieceString(id);
-            if (!piece.empty() && !isTemplateOrFillInMiddlePiece(piece)) {
-                healing.push_back({id, std::move(piece), false});
-            }
-            const std::int32_t n = renderPiece(vocab, id, buffer.data(), 64, false);
-            if (n > 0) {
-                const char first = buffer[0];
-                if (first == ' ' || first == '\t' || first == '\n' || first == '\r') {
-                    whitespaceLeadingTokens[static_cast<std::size_t>(id) / 64] |= std::uint64_t{1} << (id % 64);
-                }
-                const auto lead = static_cast<unsigned char>(first);
-                if ((lead >= 0x80 && lead <= 0xC1) || lead >= 0xF5) {
-                    strayByteLeadingTokens[static_cast<std::size_t>(id) / 64] |= std::uint64_t{1} << (id % 64);
-                }
-                const bool hasLineBreak = std::memchr(buffer.data(), '\n', static_cast<std::size_t>(n)) != nullptr ||
-                                          std::memchr(buffer.data(), '\r', static_cast<std::size_t>(n)) != nullptr;
-                if (hasLineBreak && !endOfGeneration) newlineTokenBiases.push_back({id, kNegativeInfinity});
-            }
-        }
-        healingVocabulary.reset(std::move(healing));
-        // A SentencePiece vocabulary puts a space in front of the text it tokenizes.
-        std::string joined;
-        for (const auto token : tokenizeRaw("a", 1, false)) joined += tokenPieceString(token);
-        addsSpacePrefix = joined == " a";
     }
 
     llama_sampler* buildSamplerChain(const SamplingConfig& config) const {
@@ -300,14 +154,17 @@ struct DravelInferenceEngine::State {
         auto add = [chain](llama_sampler* sampler) {
             if (sampler != nullptr) llama_sampler_chain_add(chain, sampler);
         };
-        std::vector<llama_logit_bias> biases = bannedTokenBiases;
-        if (config.singleLine) biases.insert(biases.end(), newlineTokenBiases.begin(), newlineTokenBiases.end());
+        std::vector<llama_logit_bias> biases = vocabulary.bannedBiases();
+        if (config.singleLine) {
+            const auto& newlines = vocabulary.newlineBiases();
+            biases.insert(biases.end(), newlines.begin(), newlines.end());
+        }
         if (!biases.empty()) {
-            add(llama_sampler_init_logit_bias(vocabularySize, static_cast<std::int32_t>(biases.size()),
+            add(llama_sampler_init_logit_bias(vocabulary.size(), static_cast<std::int32_t>(biases.size()),
                                               biases.data()));
         }
         if (config.repetitionPenalty > 1.0f) {
-            add(llama_sampler_init_penalties(vocabularySize, kPenaltyWindow, config.repetitionPenalty, 0.0f, 0.0f));
+            add(llama_sampler_init_penalties(vocabulary.size(), kPenaltyWindow, config.repetitionPenalty, 0.0f, 0.0f));
         }
         if (config.temperature > 0.0f) {
             add(llama_sampler_init_temp(config.temperature));
@@ -321,58 +178,6 @@ struct DravelInferenceEngine::State {
             add(llama_sampler_init_greedy());
         }
         return chain;
-    }
-
-    // The first token of a word continuation: neither whitespace nor a byte
-    // that cannot start a character.
-    void maskWhitespaceLeadingTokens(float* row) const {
-        if (context == nullptr || vocab == nullptr || row == nullptr) return;
-        for (std::size_t word = 0; word < whitespaceLeadingTokens.size(); ++word) {
-            std::uint64_t bits = whitespaceLeadingTokens[word] | strayByteLeadingTokens[word];
-            while (bits != 0) {
-                const int bit = std::countr_zero(bits);
-                row[word * 64 + static_cast<std::size_t>(bit)] = kNegativeInfinity;
-                bits &= bits - 1;
-            }
-        }
-    }
-
-    float tokenLogprob(const float* row, llama_token token) const {
-        if (context == nullptr || vocab == nullptr || row == nullptr || token < 0 || token >= vocabularySize) {
-            return 0.0f;
-        }
-        float maximum = kNegativeInfinity;
-        for (std::int32_t i = 0; i < vocabularySize; ++i) maximum = std::max(maximum, row[i]);
-        double sum = 0.0;
-        for (std::int32_t i = 0; i < vocabularySize; ++i) sum += std::exp(static_cast<double>(row[i] - maximum));
-        if (!(sum > 0.0)) return 0.0f;
-        return static_cast<float>(static_cast<double>(row[token] - maximum) - std::log(sum));
-    }
-
-    bool argmaxIsEndOfGeneration(const float* row) const {
-        if (row == nullptr || vocabularySize <= 0) return false;
-        std::int32_t best = 0;
-        float bestValue = kNegativeInfinity;
-        for (std::int32_t i = 0; i < vocabularySize; ++i) {
-            if (row[i] > bestValue) {
-                bestValue = row[i];
-                best = i;
-            }
-        }
-        return isEndToken(best);
-    }
-
-    bool applyHealingMask(InferenceSequence& sequence, float* row) const {
-        if (sequence.completionPrefix.empty()) return true;
-        const auto allowed = healingVocabulary.matchingTokens(sequence.completionPrefix.remaining(),
-                                                              sequence.singleLine);
-        if (allowed.empty() || row == nullptr) return false;
-        std::vector<float> saved;
-        saved.reserve(allowed.size());
-        for (auto token : allowed) saved.push_back(row[token]);
-        std::fill(row, row + vocabularySize, kNegativeInfinity);
-        for (std::size_t i = 0; i < allowed.size(); ++i) row[allowed[i]] = saved[i];
-        return true;
     }
 
     // Decodes tokens[0, count) at positions start.. in batch-sized chunks; logits
@@ -466,25 +271,27 @@ struct DravelInferenceEngine::State {
     // Caller holds `decodeMutex`.
     Sampled sampleFromRow(InferenceSequence& sequence, const float* row, bool firstOfPrompt) {
         Sampled sampled;
-        scratchRow.assign(row, row + vocabularySize);
+        scratchRow.assign(row, row + vocabulary.size());
         float* masked = scratchRow.data();
         const bool prefixEmpty = sequence.completionPrefix.empty();
         if (firstOfPrompt && prefixEmpty && sequence.forceWordContinuation) {
-            maskWhitespaceLeadingTokens(masked);
+            vocabulary.maskWordContinuationStarts(masked);
             sequence.forceWordContinuation = false;
         }
-        if (!prefixEmpty && !applyHealingMask(sequence, masked)) return sampled;
-        candidates.resize(static_cast<std::size_t>(vocabularySize));
-        for (llama_token id = 0; id < vocabularySize; ++id)
+        if (!prefixEmpty && !vocabulary.keepOnlyHealingMatches(sequence.completionPrefix.remaining(),
+                                                               sequence.singleLine, masked))
+            return sampled;
+        candidates.resize(static_cast<std::size_t>(vocabulary.size()));
+        for (llama_token id = 0; id < vocabulary.size(); ++id)
             candidates[static_cast<std::size_t>(id)] = {id, masked[id], 0.0f};
         llama_token_data_array array{candidates.data(), candidates.size(), -1, false};
         llama_sampler_apply(sequence.sampler, &array);
         if (array.selected < 0 || static_cast<std::size_t>(array.selected) >= array.size) return sampled;
         sampled.token = array.data[array.selected].id;
         llama_sampler_accept(sequence.sampler, sampled.token);
-        if (!prefixEmpty && !sequence.completionPrefix.consume(tokenPieceString(sampled.token))) return sampled;
-        sampled.logprob = sequence.computeLogprob ? tokenLogprob(masked, sampled.token) : 0.0f;
-        sampled.argmaxIsEnd = prefixEmpty ? argmaxIsEndOfGeneration(masked) : false;
+        if (!prefixEmpty && !sequence.completionPrefix.consume(vocabulary.piece(sampled.token))) return sampled;
+        sampled.logprob = sequence.computeLogprob ? vocabulary.logprob(masked, sampled.token) : 0.0f;
+        sampled.argmaxIsEnd = prefixEmpty ? vocabulary.argmaxIsEnd(masked) : false;
         sampled.ok = true;
         return sampled;
     }
@@ -568,6 +375,7 @@ struct DravelInferenceEngine::State {
             model = nullptr;
         }
         vocab = nullptr;
+        vocabulary.rebuild(nullptr);
         modelPath.clear();
         usesPartialStateCheckpoints = false;
         if (backendInitialized) {
@@ -578,34 +386,11 @@ struct DravelInferenceEngine::State {
 };
 
 std::int32_t DravelInferenceEngine::threadCountFor(std::int32_t physicalCores, unsigned logicalProcessors) {
-    std::int64_t cores = physicalCores;
-    if (cores < 1) {
-        // llama.cpp's fallback: every logical processor up to four, half of
-        // them beyond (siblings of one core gain little); four when unknown.
-        if (logicalProcessors == 0) cores = 4;
-        else cores = logicalProcessors <= 4 ? logicalProcessors : logicalProcessors / 2;
-    }
-    if (logicalProcessors > 0) cores = std::min<std::int64_t>(cores, logicalProcessors);
-    // One core stays free for the main thread, which takes the keystrokes
-    // and draws the suggestion while the decoders are busy.
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(cores - 1, 1, INT32_MAX));
+    return AvailableProcessors{logicalProcessors, physicalCores}.decodingThreads();
 }
 
 bool DravelInferenceEngine::isTemplateOrFillInMiddlePiece(std::string_view piece) {
-    if (piece.empty()) return false;
-    static constexpr std::array<std::string_view, 14> kMarkers = {
-        "<|im_start|>", "<|im_end|>",  "<|user|>",       "<|assistant|>", "<|system|>",
-        "<|start_header_id|>",         "<|end_header_id|>", "<|eot_id|>", "<|end|>",
-        "<|endoftext|>", "<start_of_turn>", "<end_of_turn>", "[INST]",    "[/INST]"};
-    static constexpr std::array<std::string_view, 4> kFillInMiddlePrefixes = {"<|fim_", "<fim_", "<|file_sep",
-                                                                              "<|repo_name"};
-    for (auto marker : kMarkers) {
-        if (piece == marker) return true;
-    }
-    for (auto prefix : kFillInMiddlePrefixes) {
-        if (piece.starts_with(prefix)) return true;
-    }
-    return false;
+    return InferenceVocabulary::isTemplateOrFillInMiddlePiece(piece);
 }
 
 DravelInferenceEngine::DravelInferenceEngine() : state_(std::make_unique<State>()) {}
@@ -662,8 +447,7 @@ std::int32_t DravelInferenceEngine::loadModel(const char* path, std::int32_t gpu
     if (s.threadCountOverride > 0) {
         s.threadCount = s.threadCountOverride;
     } else {
-        const Processors processors = availableProcessors();
-        s.threadCount = threadCountFor(processors.physical, processors.logical);
+        s.threadCount = AvailableProcessors::ofThisProcess().decodingThreads();
     }
 
     llama_context_params contextParams = llama_context_default_params();
@@ -690,7 +474,7 @@ std::int32_t DravelInferenceEngine::loadModel(const char* path, std::int32_t gpu
     s.threadPool = ggml_threadpool_new(&poolParams);
     if (s.threadPool != nullptr) llama_attach_threadpool(s.context, s.threadPool, s.threadPool);
     s.batch.reset(new llama_batch(llama_batch_init(batchSize, 0, 1)));
-    s.rebuildVocabularyTables();
+    s.vocabulary.rebuild(s.vocab);
     return 0;
 }
 
@@ -713,7 +497,7 @@ std::int32_t DravelInferenceEngine::createSequence(SamplingConfig config) {
     auto sequence = std::make_unique<InferenceSequence>();
     sequence->id = s.nextSequenceID++;
     sequence->sampler = chain;
-    const auto rowLength = static_cast<std::size_t>(s.vocabularySize);
+    const auto rowLength = static_cast<std::size_t>(s.vocabulary.size());
     sequence->keptRows = KeptLogitsRows(
         rowLength, KeptLogitsRows::slotCountFor(rowLength, kKeptLogitsBudgetBytes, kMinimumKeptRows, kMaximumKeptRows));
     sequence->decided.reserve(kMinimumKeptRows);
@@ -779,7 +563,7 @@ CacheDiagnostics DravelInferenceEngine::getCacheDiagnostics(std::int32_t sequenc
 
 std::vector<std::int32_t> DravelInferenceEngine::tokenize(const char* text, std::int32_t length) const {
     if (length <= 0 || text == nullptr || !state_ || state_->vocab == nullptr) return {};
-    return state_->tokenizeRaw(text, length, llama_vocab_get_add_bos(state_->vocab));
+    return state_->vocabulary.tokenize(text, length, llama_vocab_get_add_bos(state_->vocab));
 }
 
 std::int32_t DravelInferenceEngine::decodePrompt(std::int32_t sequenceID, const std::int32_t* tokens,
@@ -907,7 +691,7 @@ SampleStep DravelInferenceEngine::sampleNext(std::int32_t sequenceID) {
         step.token = decided.token;
         step.argmaxIsEndOfGeneration = decided.argmaxIsEnd;
         sequence->hasLastToken = false;
-        if (decided.endsGeneration || s.isEndToken(decided.token)) {
+        if (decided.endsGeneration || s.vocabulary.isEnd(decided.token)) {
             step.endOfGeneration = true;
             return step;
         }
@@ -956,7 +740,7 @@ SampleStep DravelInferenceEngine::sampleNext(std::int32_t sequenceID) {
     }
     step.token = sampled.token;
     step.argmaxIsEndOfGeneration = sampled.argmaxIsEnd;
-    if (s.isEndToken(sampled.token)) {
+    if (s.vocabulary.isEnd(sampled.token)) {
         step.endOfGeneration = true;
         return step;
     }
@@ -1035,14 +819,14 @@ std::int32_t DravelInferenceEngine::keptLogitsThrough(std::int32_t sequenceID, s
 
 std::vector<std::int32_t> DravelInferenceEngine::tokenizeContinuation(const char* text, std::int32_t length) const {
     if (length <= 0 || text == nullptr || !state_ || state_->vocab == nullptr) return {};
-    if (state_->addsSpacePrefix) {
+    if (state_->vocabulary.addsSpacePrefix()) {
         // The tokenizer puts the space back in front that is taken off here.
         if (text[0] != ' ') return {};
         ++text;
         --length;
         if (length == 0) return {};
     }
-    return state_->tokenizeRaw(text, length, false);
+    return state_->vocabulary.tokenize(text, length, false);
 }
 
 void DravelInferenceEngine::setCompletionPrefix(std::int32_t sequenceID, const char* bytes, std::int32_t length) {
@@ -1057,30 +841,25 @@ void DravelInferenceEngine::setCompletionPrefix(std::int32_t sequenceID, const c
 }
 
 std::string DravelInferenceEngine::tokenPiece(std::int32_t token) const {
-    return state_ ? state_->tokenPieceString(token) : std::string();
+    return state_ ? state_->vocabulary.piece(token) : std::string();
 }
 
 bool DravelInferenceEngine::isModelLoaded() const { return state_ && state_->model != nullptr; }
-std::int32_t DravelInferenceEngine::vocabularySize() const { return state_ ? state_->vocabularySize : 0; }
+std::int32_t DravelInferenceEngine::vocabularySize() const { return state_ ? state_->vocabulary.size() : 0; }
 
 bool DravelInferenceEngine::isEndOfGeneration(std::int32_t token) const {
-    return state_ && state_->vocab != nullptr && token >= 0 && token < state_->vocabularySize &&
+    return state_ && state_->vocab != nullptr && token >= 0 && token < state_->vocabulary.size() &&
            llama_vocab_is_eog(state_->vocab, token);
 }
 
-bool DravelInferenceEngine::isBanned(std::int32_t token) const {
-    if (!state_) return false;
-    return std::ranges::any_of(state_->bannedTokenBiases, [&](const llama_logit_bias& b) { return b.token == token; });
-}
+bool DravelInferenceEngine::isBanned(std::int32_t token) const { return state_ && state_->vocabulary.isBanned(token); }
 
 bool DravelInferenceEngine::isNewlineBanned(std::int32_t token) const {
-    if (!state_) return false;
-    return std::ranges::any_of(state_->newlineTokenBiases, [&](const llama_logit_bias& b) { return b.token == token; });
+    return state_ && state_->vocabulary.isNewlineBanned(token);
 }
 
 bool DravelInferenceEngine::isWhitespaceLeading(std::int32_t token) const {
-    if (!state_ || token < 0 || token >= state_->vocabularySize) return false;
-    return (state_->whitespaceLeadingTokens[static_cast<std::size_t>(token) / 64] >> (token % 64)) & 1U;
+    return state_ && state_->vocabulary.isWhitespaceLeading(token);
 }
 
 }  // namespace dravel
