@@ -1,0 +1,779 @@
+#include "Platform/ui/Painter.h"
+
+#include "Platform/fonts/Bitmap.h"
+#include "Platform/ui/Canvas.h"
+#include "Platform/ui/Layout.h"
+#include "Platform/ui/MonotoneCurve.h"
+#include "Platform/ui/PangoTextMeasurer.h"
+#include "Platform/ui/UIRuntime.h"
+#include "Platform/ui/ViewHost.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace dravel::platform::ui {
+
+void setColor(cairo_t* cr, RGBA c, double alpha) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a * alpha); }
+
+void shapePath(cairo_t* cr, const Shape& s, Rect r) {
+    const double w = r.width(), h = r.height(), x = r.minX(), y = r.minY();
+    double radius = 0;
+    switch (s.kind) {
+    case ShapeKind::rectangle: cairo_rectangle(cr, x, y, w, h); return;
+    case ShapeKind::circle: {
+        double d = std::min(w, h);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x + w / 2, y + h / 2, d / 2, 0, 2 * M_PI);
+        cairo_close_path(cr);
+        return;
+    }
+    case ShapeKind::ellipse:
+        cairo_save(cr);
+        cairo_translate(cr, x + w / 2, y + h / 2);
+        cairo_scale(cr, std::max(w / 2, 0.01), std::max(h / 2, 0.01));
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        return;
+    case ShapeKind::capsule: radius = std::min(w, h) / 2; break;
+    case ShapeKind::roundedRectangle: radius = std::min({s.cornerRadius, w / 2, h / 2}); break;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - radius, y + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, x + radius, y + h - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, x + radius, y + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+namespace {
+
+cairo_line_cap_t lineCap(LineCap c) {
+    switch (c) {
+    case LineCap::butt: return CAIRO_LINE_CAP_BUTT;
+    case LineCap::round: return CAIRO_LINE_CAP_ROUND;
+    case LineCap::square: return CAIRO_LINE_CAP_SQUARE;
+    }
+    return CAIRO_LINE_CAP_BUTT;
+}
+
+cairo_line_join_t lineJoin(LineJoin j) {
+    switch (j) {
+    case LineJoin::miter: return CAIRO_LINE_JOIN_MITER;
+    case LineJoin::round: return CAIRO_LINE_JOIN_ROUND;
+    case LineJoin::bevel: return CAIRO_LINE_JOIN_BEVEL;
+    }
+    return CAIRO_LINE_JOIN_MITER;
+}
+
+// Sets the source for a paint over `r` (gradients span the rectangle).
+void setPaint(cairo_t* cr, const Paint& p, Rect r, ColorScheme scheme, const Color& tint, double alpha) {
+    if (p.kind == Paint::Kind::linearGradient || p.kind == Paint::Kind::radialGradient) {
+        cairo_pattern_t* pat =
+            p.kind == Paint::Kind::linearGradient
+                ? cairo_pattern_create_linear(r.minX() + p.start.x * r.width(), r.minY() + p.start.y * r.height(),
+                                              r.minX() + p.end.x * r.width(), r.minY() + p.end.y * r.height())
+                : cairo_pattern_create_radial(r.minX() + p.start.x * r.width(), r.minY() + p.start.y * r.height(),
+                                              p.startRadius, r.minX() + p.start.x * r.width(),
+                                              r.minY() + p.start.y * r.height(), p.endRadius);
+        for (const auto& s : p.stops) {
+            RGBA c = resolve(s.color, scheme);
+            cairo_pattern_add_color_stop_rgba(pat, s.location, c.r, c.g, c.b, c.a * p.opacity * alpha);
+        }
+        cairo_set_source(cr, pat);
+        cairo_pattern_destroy(pat);
+        return;
+    }
+    setColor(cr, resolve(p, scheme, tint), alpha);
+}
+
+// Glyphs for common symbol names; others draw as a labelled box.
+const char* glyphFor(std::string_view name) {
+    static const std::map<std::string_view, const char*> glyphs = {
+        {"checkmark", "\u2713"}, {"checkmark.circle.fill", "\u2714"}, {"checkmark.circle", "\u2713"},
+        {"xmark", "\u2715"}, {"xmark.circle", "\u2716"}, {"xmark.circle.fill", "\u2716"},
+        {"pause.fill", "\u23F8"}, {"pause", "\u23F8"}, {"play.fill", "\u25B6"}, {"play", "\u25B7"},
+        {"stop.fill", "\u25A0"}, {"gear", "\u2699"}, {"gearshape", "\u2699"}, {"gearshape.fill", "\u2699"},
+        {"magnifyingglass", "\u2315"}, {"plus", "+"}, {"minus", "\u2212"}, {"chevron.right", "\u203A"},
+        {"chevron.left", "\u2039"}, {"chevron.down", "\u2304"}, {"chevron.up", "\u2303"}, {"star.fill", "\u2605"},
+        {"star", "\u2606"}, {"heart.fill", "\u2665"}, {"info.circle", "\u24D8"}, {"exclamationmark.triangle", "\u26A0"},
+        {"exclamationmark.triangle.fill", "\u26A0"}, {"keyboard", "\u2328"}, {"folder", "\U0001F4C1"},
+        {"arrow.clockwise", "\u21BB"}, {"arrow.right", "\u2192"}, {"arrow.left", "\u2190"}, {"arrow.up", "\u2191"},
+        {"arrow.down", "\u2193"}, {"circle", "\u25CB"}, {"circle.fill", "\u25CF"}, {"lock.fill", "\U0001F512"},
+        {"sparkles", "\u2728"}, {"bolt.fill", "\u26A1"}, {"cpu", "\u25A3"}, {"trash", "\U0001F5D1"},
+        {"doc.on.clipboard", "\U0001F4CB"}, {"eye", "\U0001F441"}, {"command", "\u2318"}, {"option", "\u2325"},
+        {"shift", "\u21E7"}, {"return", "\u21A9"}, {"delete.left", "\u232B"}, {"globe", "\U0001F310"},
+        {"questionmark.circle", "?"}, {"ellipsis", "\u2026"}, {"ellipsis.circle", "\u2026"},
+        {"pause.circle.fill", "\u275A\u275A"}, {"play.circle.fill", "\u25B6"},
+        {"arrow.counterclockwise", "\u21BA"}, {"arrow.down.circle", "\u21E9"}, {"heart", "\u2661"}};
+    auto it = glyphs.find(name);
+    return it == glyphs.end() ? nullptr : it->second;
+}
+
+class Painter final : public Canvas {
+public:
+    Painter(cairo_t* cr, UIRuntime& runtime, const ViewHost& host) : cr_(cr), runtime_(runtime), host_(host) {}
+
+    ColorScheme scheme() const override { return scheme_; }
+    void fill(const Shape& s, Rect r, const Paint& p) override {
+        shapePath(cr_, s, r);
+        setPaint(cr_, p, r, scheme_, tint_, alpha_);
+        cairo_fill(cr_);
+    }
+    using Canvas::stroke;
+    void stroke(const Shape& s, Rect r, const Paint& p, const StrokeStyle& style) override {
+        const double width = style.lineWidth;
+        shapePath(cr_, s, r.insetBy(width / 2, width / 2));
+        setPaint(cr_, p, r, scheme_, tint_, alpha_);
+        cairo_set_line_width(cr_, width);
+        cairo_set_line_cap(cr_, lineCap(style.lineCap));
+        cairo_set_line_join(cr_, lineJoin(style.lineJoin));
+        cairo_set_miter_limit(cr_, style.miterLimit);
+        // cairo puts the whole context into an error state for a pattern it
+        // cannot draw, so only a drawable pattern reaches it.
+        if (style.hasDrawableDash())
+            cairo_set_dash(cr_, style.dash.data(), static_cast<int>(style.dash.size()), style.dashPhase);
+        cairo_stroke(cr_);
+        cairo_set_dash(cr_, nullptr, 0, 0);
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cr_, 10);
+    }
+    void line(Point a, Point b, const Paint& p, double width) override {
+        cairo_move_to(cr_, a.x, a.y);
+        cairo_line_to(cr_, b.x, b.y);
+        setPaint(cr_, p, Rect(a.x, a.y, b.x - a.x, b.y - a.y), scheme_, tint_, alpha_);
+        cairo_set_line_width(cr_, width);
+        cairo_stroke(cr_);
+    }
+    Size drawText(std::string_view text, Point origin, const Font& font, const Paint& paint) override {
+        return text_(text, Rect(origin.x, origin.y, 0, 0), font, paint, std::nullopt, 1, HorizontalAlignment::leading);
+    }
+    Size measureText(std::string_view text, const Font& font) override {
+        return runtime_.measurer().measure(text, font, std::nullopt, 1).size;
+    }
+
+    void draw(const Node& n, double alpha);
+
+private:
+    Size text_(std::string_view text, Rect r, const Font& font, const Paint& paint, std::optional<double> width,
+               int lines, HorizontalAlignment align) {
+        PangoLayout* layout = makeLayout(cr_, text, font, width, lines, align);
+        setPaint(cr_, paint, r, scheme_, tint_, alpha_);
+        cairo_move_to(cr_, r.minX(), r.minY());
+        pango_cairo_show_layout(cr_, layout);
+        PangoRectangle logical;
+        pango_layout_get_pixel_extents(layout, nullptr, &logical);
+        g_object_unref(layout);
+        return {double(logical.width), double(logical.height)};
+    }
+    // A text of styled pieces: the pieces without a colour of their own in
+    // `paint`, the others in theirs (dimmed by `dim` and the opacity).
+    void runs(const std::vector<TextRun>& pieces, Rect r, const Font& font, const Paint& paint,
+              std::optional<double> width, int lines, HorizontalAlignment align, double dim) {
+        std::vector<std::optional<RGBA>> colors;
+        for (const auto& piece : pieces) {
+            if (!piece.foreground) {
+                colors.emplace_back();
+                continue;
+            }
+            RGBA c = resolve(*piece.foreground, scheme_, tint_);
+            c.a *= dim * alpha_;
+            colors.push_back(c);
+        }
+        PangoLayout* layout = makeRunsLayout(cr_, pieces, font, width, lines, align, colors);
+        setPaint(cr_, paint, r, scheme_, tint_, alpha_);
+        cairo_move_to(cr_, r.minX(), r.minY());
+        pango_cairo_show_layout(cr_, layout);
+        g_object_unref(layout);
+    }
+    void centeredText(std::string_view text, Rect r, const Font& font, const Paint& paint) {
+        Size s = measureText(text, font);
+        text_(text, Rect(r.midX() - s.width / 2, r.midY() - s.height / 2, 0, 0), font, paint, std::nullopt, 1,
+              HorizontalAlignment::leading);
+    }
+    void symbol(std::string_view name, Rect r, const Font& font, const Paint& paint) {
+        if (const char* g = glyphFor(name)) {
+            Font f = font;
+            f.size = std::max(6.0, std::min(r.width(), r.height()) * 0.8);
+            f.style.reset();
+            centeredText(g, r, f, paint);
+            return;
+        }
+        // A labelled box: the symbol's initials in a rounded outline.
+        stroke(Shape::roundedRectangle(2), r.insetBy(1, 1), paint, 1);
+        std::string initials;
+        bool next = true;
+        for (char c : name) {
+            if (next && std::isalpha(static_cast<unsigned char>(c)) && initials.size() < 2) initials += c;
+            next = c == '.';
+        }
+        Font f = Font::system(std::max(5.0, r.height() * 0.45), FontWeight::semibold);
+        centeredText(initials, r, f, paint);
+    }
+    void content(const Node& n);
+    void image(const platform::Bitmap& pixels, Rect r);
+    void drawForm(const Node& n);
+    void drawChart(const Node& n);
+
+    cairo_t* cr_;
+    UIRuntime& runtime_;
+    const ViewHost& host_;
+    ColorScheme scheme_ = ColorScheme::light;
+    Color tint_ = Color::accent();
+    double alpha_ = 1;
+};
+
+void Painter::draw(const Node& n, double alpha) {
+    if (n.kind == NodeKind::empty || n.resolved.inMenu || n.rect.isNull()) return;
+    for (const auto& m : n.modifiers)
+        if (std::holds_alternative<mod::Hidden>(m)) return;
+    const double savedAlpha = alpha_;
+    const ColorScheme savedScheme = scheme_;
+    const Color savedTint = tint_;
+    cairo_save(cr_);
+    alpha_ = alpha;
+    scheme_ = n.resolved.scheme;
+    tint_ = n.resolved.tint;
+    // Outer modifiers first.
+    for (std::size_t i = n.modifiers.size(); i-- > 0;) {
+        const Modifier& m = n.modifiers[i];
+        if (auto* o = std::get_if<mod::Opacity>(&m)) alpha_ *= o->value;
+        else if (auto* off = std::get_if<mod::Offset>(&m)) cairo_translate(cr_, off->x, off->y);
+        else if (auto* sc = std::get_if<mod::Scale>(&m)) {
+            double ax = n.rect.minX() + sc->anchor.x * n.rect.width(), ay = n.rect.minY() + sc->anchor.y * n.rect.height();
+            cairo_translate(cr_, ax, ay);
+            cairo_scale(cr_, std::max(sc->x, 1e-3), std::max(sc->y, 1e-3));
+            cairo_translate(cr_, -ax, -ay);
+        } else if (auto* rot = std::get_if<mod::Rotation>(&m)) {
+            double ax = n.rect.minX() + rot->anchor.x * n.rect.width(), ay = n.rect.minY() + rot->anchor.y * n.rect.height();
+            cairo_translate(cr_, ax, ay);
+            cairo_rotate(cr_, rot->degrees * M_PI / 180);
+            cairo_translate(cr_, -ax, -ay);
+        } else if (auto* clip = std::get_if<mod::Clip>(&m)) {
+            shapePath(cr_, clip->shape, n.rect);
+            cairo_clip(cr_);
+        } else if (auto* sh = std::get_if<mod::ShadowMod>(&m)) {
+            RGBA c = resolve(sh->color, scheme_);
+            for (int k = 3; k >= 1; --k) {
+                double spread = sh->radius * k / 3;
+                shapePath(cr_, Shape::roundedRectangle(spread + 4), n.rect.offsetBy(sh->x, sh->y).insetBy(-spread, -spread));
+                cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a * alpha_ / 4);
+                cairo_fill(cr_);
+            }
+        } else if (auto* bg = std::get_if<mod::Background>(&m)) {
+            draw(*bg->node, alpha_);
+        }
+    }
+    if (alpha_ > 0) content(n);
+    for (std::size_t i = 0; i < n.modifiers.size(); ++i)
+        if (auto* ov = std::get_if<mod::Overlay>(&n.modifiers[i])) draw(*ov->node, alpha_);
+    cairo_restore(cr_);
+    alpha_ = savedAlpha;
+    scheme_ = savedScheme;
+    tint_ = savedTint;
+}
+
+// The bitmap's RGBA bytes (premultiplied) as cairo's native-endian ARGB,
+// scaled into the rectangle.
+void Painter::image(const platform::Bitmap& pixels, Rect r) {
+    if (pixels.isEmpty() || r.width() <= 0 || r.height() <= 0) return;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels.width, pixels.height);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return;
+    }
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            const std::uint8_t* p = pixels.pixel(x, y);
+            const std::uint32_t argb = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[0]) << 16) |
+                                       (std::uint32_t(p[1]) << 8) | std::uint32_t(p[2]);
+            std::memcpy(data + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, &argb, 4);
+        }
+    cairo_surface_mark_dirty(s);
+    cairo_save(cr_);
+    cairo_translate(cr_, r.minX(), r.minY());
+    cairo_scale(cr_, r.width() / pixels.width, r.height() / pixels.height);
+    cairo_set_source_surface(cr_, s, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(cr_, alpha_);
+    cairo_restore(cr_);
+    cairo_surface_destroy(s);
+}
+
+void Painter::content(const Node& n) {
+    const Rect r = n.contentRect;
+    const Font& font = n.resolved.font;
+    const Paint& fg = n.resolved.foreground;
+    const bool enabled = n.resolved.enabled;
+    const double dim = enabled ? 1 : 0.4;
+    auto children = [&] {
+        for (const auto& c : n.children) draw(c, alpha_);
+    };
+    switch (n.kind) {
+    case NodeKind::text: {
+        const int lines = n.resolved.lineLimit.value_or(0);
+        if (n.behavior && !n.behavior->runs.empty()) {
+            runs(n.behavior->runs, r, font, fg.withOpacity(dim), n.lineCount > 1 ? std::optional(r.width() + 1) : std::nullopt,
+                 lines, n.resolved.multilineAlignment, dim);
+            break;
+        }
+        // Text laid out on one line is drawn unwrapped; wrapped text gets a
+        // little slack against rounding.
+        std::optional<double> width;
+        if (n.lineCount > 1 || n.truncated) width = r.width() + 1;
+        text_(n.displayText.empty() ? n.text : n.displayText, r, font, fg.withOpacity(dim), width,
+              n.truncated && lines == 1 ? 1 : lines, n.resolved.multilineAlignment);
+        break;
+    }
+    case NodeKind::link:
+        text_(n.displayText.empty() ? n.text : n.displayText, r, font, Paint::tint().withOpacity(dim), r.width() + 0.5,
+              n.resolved.lineLimit.value_or(0), HorizontalAlignment::leading);
+        break;
+    case NodeKind::symbol: symbol(n.text, r, font, fg.withOpacity(dim)); break;
+    case NodeKind::image: {
+        if (n.bitmap) {
+            image(*n.bitmap, r);
+            break;
+        }
+        // Named images have no pixels here: a framed placeholder with the name.
+        fill(Shape::roundedRectangle(3), r, Paint(Color::gray()).withOpacity(0.25));
+        stroke(Shape::roundedRectangle(3), r, Paint(Color::gray()), 1);
+        Font f = Font::system(std::max(5.0, std::min(9.0, r.height() / 3)));
+        text_(n.text, r.insetBy(2, 2), f, Paint::secondary(), r.width() - 4, 2, HorizontalAlignment::center);
+        break;
+    }
+    case NodeKind::label: {
+        double icon = std::ceil(font.pointSize() * 1.2);
+        if (n.resolved.labelStyle != LabelStyle::titleOnly)
+            symbol(n.detail, Rect(r.minX(), r.midY() - icon / 2, icon, icon), font, fg.withOpacity(dim));
+        if (n.resolved.labelStyle != LabelStyle::iconOnly) {
+            Size t = measureText(n.text, font);
+            double x = n.resolved.labelStyle == LabelStyle::titleOnly ? r.minX() : r.minX() + icon + 6;
+            text_(n.text, Rect(x, r.midY() - t.height / 2, 0, 0), font, fg.withOpacity(dim), std::nullopt, 1,
+                  HorizontalAlignment::leading);
+        }
+        break;
+    }
+    case NodeKind::divider: fill(Shape::rectangle(), r, Paint(Color::separator())); break;
+    case NodeKind::shape:
+        if (n.fillPaint) fill(n.shape, r, *n.fillPaint);
+        if (n.strokePaint) stroke(n.shape, r, *n.strokePaint, n.strokeStyle);
+        if (!n.fillPaint && !n.strokePaint) fill(n.shape, r, fg);
+        break;
+    case NodeKind::progress:
+        if (n.progressStyle == ProgressStyle::linear) {
+            Rect track(r.minX(), r.maxY() - 6, r.width(), 6);
+            fill(Shape::capsule(), track, Paint(Color::gray()).withOpacity(0.3));
+            double f = n.fraction ? std::clamp(*n.fraction, 0.0, 1.0) : 0.3;
+            if (f > 0) fill(Shape::capsule(), Rect(track.minX(), track.minY(), track.width() * f, 6), Paint::tint());
+            if (!n.detail.empty()) text_(n.detail, r, font, fg, r.width(), 1, HorizontalAlignment::leading);
+        } else {
+            double cx = r.midX(), cy = r.midY(), rad = std::min(r.width(), r.height()) / 2;
+            for (int i = 0; i < 8; ++i) {
+                double a = i * M_PI / 4;
+                line({cx + std::cos(a) * rad * 0.45, cy + std::sin(a) * rad * 0.45},
+                     {cx + std::cos(a) * rad * 0.9, cy + std::sin(a) * rad * 0.9},
+                     Paint(Color::gray()).withOpacity(0.3 + 0.08 * i), std::max(1.5, rad / 6));
+            }
+            if (n.fraction) {
+                cairo_new_path(cr_);
+                cairo_arc(cr_, cx, cy, rad * 0.9, -M_PI / 2, -M_PI / 2 + 2 * M_PI * std::clamp(*n.fraction, 0.0, 1.0));
+                setPaint(cr_, Paint::tint(), r, scheme_, tint_, alpha_);
+                cairo_set_line_width(cr_, 2);
+                cairo_stroke(cr_);
+            }
+        }
+        break;
+    case NodeKind::button: {
+        ButtonStyle style = n.resolved.buttonStyle;
+        if (style == ButtonStyle::bordered || style == ButtonStyle::automatic) {
+            fill(Shape::roundedRectangle(5), r, Paint(Color::named(Color::Semantic::controlBackground)).withOpacity(dim));
+            stroke(Shape::roundedRectangle(5), r, Paint(Color::gray()).withOpacity(0.5), 1);
+        } else if (style == ButtonStyle::borderedProminent) {
+            fill(Shape::roundedRectangle(5), r, Paint::tint().withOpacity(dim));
+        }
+        children();
+        break;
+    }
+    case NodeKind::toggle: {
+        Size control = n.resolved.toggleStyle == ToggleStyle::checkbox ? Size{14, 14}
+                                                                        : LayoutEngine::switchSize(n.resolved.controlSize);
+        const bool on = n.behavior && n.behavior->isOn.get && n.behavior->isOn.get();
+        Rect c;
+        bool showLabel = !n.resolved.labelsHidden && !n.text.empty();
+        if (n.resolved.toggleStyle == ToggleStyle::checkbox) {
+            c = Rect(r.minX(), r.midY() - 7, 14, 14);
+            fill(Shape::roundedRectangle(3), c, on ? Paint::tint().withOpacity(dim) : Paint(Color::white()));
+            stroke(Shape::roundedRectangle(3), c, Paint(Color::gray()), 1);
+            if (on) centeredText("\u2713", c, Font::system(11, FontWeight::bold), Paint(Color::white()));
+            if (showLabel) {
+                Size t = measureText(n.text, font);
+                text_(n.text, Rect(c.maxX() + 6, r.midY() - t.height / 2, 0, 0), font, fg.withOpacity(dim),
+                      std::nullopt, 1, HorizontalAlignment::leading);
+            }
+        } else if (n.resolved.toggleStyle == ToggleStyle::button) {
+            fill(Shape::roundedRectangle(5), r, on ? Paint::tint() : Paint(Color::named(Color::Semantic::controlBackground)));
+            stroke(Shape::roundedRectangle(5), r, Paint(Color::gray()).withOpacity(0.5), 1);
+            centeredText(n.text, r, font, on ? Paint(Color::white()) : fg);
+        } else {
+            c = Rect(r.maxX() - control.width, r.midY() - control.height / 2, control.width, control.height);
+            fill(Shape::capsule(), c, on ? Paint::tint().withOpacity(dim) : Paint(Color::gray()).withOpacity(0.35 * dim));
+            double k = control.height - 4;
+            Rect knob(on ? c.maxX() - k - 2 : c.minX() + 2, c.minY() + 2, k, k);
+            fill(Shape::circle(), knob, Paint(Color::white()));
+            stroke(Shape::circle(), knob, Paint(Color::gray()).withOpacity(0.4), 0.5);
+            if (showLabel) {
+                Size t = measureText(n.text, font);
+                text_(n.text, Rect(r.minX(), r.midY() - t.height / 2, 0, 0), font, fg.withOpacity(dim), std::nullopt,
+                      1, HorizontalAlignment::leading);
+            }
+        }
+        break;
+    }
+    case NodeKind::slider: {
+        double v = n.behavior && n.behavior->number.get ? n.behavior->number.get() : n.lower;
+        double f = n.upper > n.lower ? std::clamp((v - n.lower) / (n.upper - n.lower), 0.0, 1.0) : 0;
+        double y = r.minY() + 10;
+        Rect track(r.minX() + 8, y - 2, std::max(0.0, r.width() - 16), 4);
+        fill(Shape::capsule(), track, Paint(Color::gray()).withOpacity(0.3));
+        fill(Shape::capsule(), Rect(track.minX(), track.minY(), track.width() * f, 4), Paint::tint().withOpacity(dim));
+        if (n.behavior)
+            for (double t : n.behavior->ticks) {
+                double tf = n.upper > n.lower ? (t - n.lower) / (n.upper - n.lower) : 0;
+                double x = track.minX() + track.width() * tf;
+                line({x, r.minY() + 20}, {x, r.minY() + 26}, Paint(Color::gray()), 1);
+            }
+        Rect knob(track.minX() + track.width() * f - 8, y - 8, 16, 16);
+        fill(Shape::circle(), knob, Paint(Color::white()));
+        stroke(Shape::circle(), knob, Paint(Color::gray()).withOpacity(0.6), 1);
+        break;
+    }
+    case NodeKind::picker: {
+        std::string selected;
+        AnyValue sel = n.behavior && n.behavior->selection.get ? n.behavior->selection.get() : AnyValue();
+        for (const auto& o : n.children)
+            if (auto t = o.tagValue(); t && *t == sel) selected = o.kind == NodeKind::label ? o.text : (o.children.empty() ? o.text : o.children[0].text);
+        Rect c = r;
+        if (!n.resolved.labelsHidden && !n.text.empty()) {
+            Size t = measureText(n.text, font);
+            text_(n.text, Rect(r.minX(), r.midY() - t.height / 2, 0, 0), font, fg.withOpacity(dim), std::nullopt, 1,
+                  HorizontalAlignment::leading);
+            double controlW = r.width() - t.width - 8;
+            if (n.resolved.pickerStyle == PickerStyle::automatic || n.resolved.pickerStyle == PickerStyle::menu) {
+                double w = 0;
+                for (const auto& o : n.children) w = std::max(w, measureText(o.kind == NodeKind::text || o.kind == NodeKind::label ? o.text : "", font).width);
+                controlW = std::min(controlW, w + 34);
+            }
+            c = Rect(r.maxX() - controlW, r.minY(), controlW, r.height());
+        }
+        if (n.resolved.pickerStyle == PickerStyle::segmented) {
+            fill(Shape::roundedRectangle(5), c, Paint(Color::gray()).withOpacity(0.15));
+            double x = c.minX();
+            for (const auto& o : n.children) {
+                double w = measureText(o.text, font).width + 20;
+                Rect seg(x, c.minY(), w, c.height());
+                if (auto t = o.tagValue(); t && *t == sel)
+                    // The selected segment stands out from the track; in
+                    // dark appearance a lighter grey, so light text stays readable.
+                    fill(Shape::roundedRectangle(4), seg.insetBy(1, 1),
+                         Paint(n.resolved.scheme == ColorScheme::dark ? Color::rgb(0.39, 0.39, 0.41) : Color::white()));
+                centeredText(o.text, seg, font, fg.withOpacity(dim));
+                x += w;
+            }
+        } else if (n.resolved.pickerStyle == PickerStyle::radioGroup || n.resolved.pickerStyle == PickerStyle::inline_) {
+            double y = c.minY();
+            for (const auto& o : n.children) {
+                Size t = measureText(o.text, font);
+                double h = std::max(t.height, 16.0) + 4;
+                Rect dot(c.minX(), y + (h - 14) / 2, 14, 14);
+                auto tag = o.tagValue();
+                bool on = tag && *tag == sel;
+                fill(Shape::circle(), dot, on ? Paint::tint() : Paint(Color::white()));
+                stroke(Shape::circle(), dot, Paint(Color::gray()), 1);
+                if (on) fill(Shape::circle(), dot.insetBy(4.5, 4.5), Paint(Color::white()));
+                text_(o.text, Rect(c.minX() + 22, y + (h - t.height) / 2, 0, 0), font, fg.withOpacity(dim), std::nullopt,
+                      1, HorizontalAlignment::leading);
+                y += h;
+            }
+        } else {
+            fill(Shape::roundedRectangle(5), c, Paint(Color::named(Color::Semantic::controlBackground)).withOpacity(dim));
+            stroke(Shape::roundedRectangle(5), c, Paint(Color::gray()).withOpacity(0.5), 1);
+            Size t = measureText(selected, font);
+            text_(selected, Rect(c.minX() + 8, c.midY() - t.height / 2, 0, 0), font, fg.withOpacity(dim), c.width() - 30,
+                  1, HorizontalAlignment::leading);
+            centeredText("\u21D5", Rect(c.maxX() - 20, c.minY(), 16, c.height()), font, Paint::tint());
+        }
+        break;
+    }
+    case NodeKind::menu: {
+        if (n.resolved.menuStyle != MenuStyle::borderlessButton) {
+            fill(Shape::roundedRectangle(5), r, Paint(Color::named(Color::Semantic::controlBackground)).withOpacity(dim));
+            stroke(Shape::roundedRectangle(5), r, Paint(Color::gray()).withOpacity(0.5), 1);
+        }
+        if (!n.children.empty()) draw(n.children[0], alpha_);
+        if (n.resolved.menuIndicatorVisible)
+            centeredText("\u25BE", Rect(r.maxX() - 16, r.minY(), 12, r.height()), font, fg.withOpacity(dim));
+        break;
+    }
+    case NodeKind::textField:
+    case NodeKind::secureField: {
+        if (n.flag) {
+            // A text editor: the text wrapped from the top-left corner.
+            const std::string value = n.behavior && n.behavior->text.get ? n.behavior->text.get() : std::string();
+            cairo_save(cr_);
+            cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+            cairo_clip(cr_);
+            if (!value.empty())
+                text_(value, Rect(r.minX(), r.minY(), 0, 0), font, fg.withOpacity(dim), r.width(), 0,
+                      HorizontalAlignment::leading);
+            cairo_restore(cr_);
+            break;
+        }
+        if (n.resolved.textFieldStyle != TextFieldStyle::plain) {
+            fill(Shape::roundedRectangle(4), r, Paint(Color::named(Color::Semantic::textBackground)));
+            stroke(Shape::roundedRectangle(4), r, Paint(Color::gray()).withOpacity(0.6), 1);
+        }
+        std::string value = n.behavior && n.behavior->text.get ? n.behavior->text.get() : std::string();
+        std::string shown;
+        bool placeholder = value.empty();
+        if (placeholder) shown = n.detail;
+        else if (n.kind == NodeKind::secureField) {
+            // Never the secret: one bullet per character.
+            auto bounds = runtime_.measurer().characterBoundaries(value);
+            for (std::size_t i = 1; i < bounds.size(); ++i) shown += "\u2022";
+        } else shown = value;
+        Size t = measureText(shown.empty() ? "X" : shown, font);
+        double pad = n.resolved.textFieldStyle == TextFieldStyle::plain ? 0 : 5;
+        cairo_save(cr_);
+        cairo_rectangle(cr_, r.minX() + pad, r.minY(), std::max(0.0, r.width() - 2 * pad), r.height());
+        cairo_clip(cr_);
+        // The text sits at the field's leading edge unless its multiline
+        // alignment says otherwise (a numeric field aligns it trailing).
+        const double room = std::max(0.0, r.width() - 2 * pad);
+        double x = r.minX() + pad;
+        if (!shown.empty() && t.width < room) {
+            if (n.resolved.multilineAlignment == HorizontalAlignment::trailing) x += room - t.width;
+            else if (n.resolved.multilineAlignment == HorizontalAlignment::center) x += (room - t.width) / 2;
+        }
+        text_(shown, Rect(x, r.midY() - t.height / 2, 0, 0), font,
+              placeholder ? Paint::tertiary() : fg.withOpacity(dim), std::nullopt, 1, HorizontalAlignment::leading);
+        cairo_restore(cr_);
+        break;
+    }
+    case NodeKind::list: {
+        fill(Shape::rectangle(), r, Paint(Color::named(Color::Semantic::controlBackground)));
+        AnyValue sel = n.behavior && n.behavior->selection.get ? n.behavior->selection.get() : AnyValue();
+        cairo_save(cr_);
+        cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+        cairo_clip(cr_);
+        auto rows = [&](auto& self, const Node& parent) -> void {
+            for (const auto& c : parent.children) {
+                if (c.kind == NodeKind::forEach || c.kind == NodeKind::group) {
+                    self(self, c);
+                    continue;
+                }
+                auto tag = c.tagValue();
+                if (tag && sel.hasValue() && *tag == sel && !c.rect.isNull()) {
+                    double h = std::max(LayoutEngine::rowHeight(), c.rect.height() + 8);
+                    fill(Shape::roundedRectangle(5), Rect(r.minX() + 4, c.rect.midY() - h / 2, r.width() - 8, h),
+                         Paint::tint().withOpacity(0.25));
+                }
+                draw(c, alpha_);
+            }
+        };
+        rows(rows, n);
+        cairo_restore(cr_);
+        break;
+    }
+    case NodeKind::scrollView:
+        cairo_save(cr_);
+        cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
+        cairo_clip(cr_);
+        children();
+        cairo_restore(cr_);
+        break;
+    case NodeKind::form:
+    case NodeKind::section: drawForm(n); break;
+    case NodeKind::chart: drawChart(n); break;
+    case NodeKind::canvas:
+        if (n.behavior && n.behavior->draw) {
+            cairo_save(cr_);
+            n.behavior->draw(*this, r);
+            cairo_restore(cr_);
+        }
+        break;
+    default: children(); break;
+    }
+}
+
+void Painter::drawForm(const Node& n) {
+    const bool grouped = n.kind == NodeKind::form || n.resolved.inForm;
+    const Font caption = Font::caption();
+    auto collect = [](auto& self, const Node& parent, std::vector<const Node*>& out) -> void {
+        for (const auto& c : parent.children) {
+            if ((c.kind == NodeKind::group || c.kind == NodeKind::forEach || c.kind == NodeKind::component) &&
+                c.modifiers.empty()) {
+                self(self, c, out);
+                continue;
+            }
+            if (c.kind != NodeKind::empty) out.push_back(&c);
+        }
+    };
+    std::vector<const Node*> members;
+    collect(collect, n, members);
+    auto box = [&](const std::vector<const Node*>& rows) {
+        if (!grouped || rows.empty()) return;
+        Rect u = Rect::null();
+        for (auto* row : rows)
+            if (!row->rect.isNull()) u = u.united(row->rect);
+        if (u.isNull()) return;
+        double left = n.contentRect.minX() + (n.kind == NodeKind::form ? LayoutEngine::formInset : 0);
+        double right = n.contentRect.maxX() - (n.kind == NodeKind::form ? LayoutEngine::formInset : 0);
+        Rect b(left, u.minY() - 6, right - left, u.height() + 12);
+        // Rows are at least the minimum row height; widen the box to cover them.
+        fill(Shape::roundedRectangle(6), b, Paint(Color::named(Color::Semantic::controlBackground)));
+        stroke(Shape::roundedRectangle(6), b, Paint(Color::separator()), 1);
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            double y = (rows[i - 1]->rect.maxY() + rows[i]->rect.minY()) / 2;
+            line({left + 10, y}, {right - 10, y}, Paint(Color::separator()), 1);
+        }
+    };
+    if (n.kind == NodeKind::section) {
+        if (!n.text.empty()) {
+            double x = n.contentRect.minX();
+            text_(n.text, Rect(x, n.contentRect.minY(), 0, 0), grouped ? caption.weighted(FontWeight::semibold) : caption,
+                  Paint::secondary(), std::nullopt, 1, HorizontalAlignment::leading);
+        }
+        box(members);
+    } else {
+        std::vector<const Node*> loose;
+        for (auto* m : members) {
+            if (m->kind == NodeKind::section) {
+                box(loose);
+                loose.clear();
+            } else {
+                loose.push_back(m);
+            }
+        }
+        box(loose);
+    }
+    for (auto* m : members) draw(*m, alpha_);
+}
+
+void Painter::drawChart(const Node& n) {
+    if (!n.behavior) return;
+    const auto& marks = n.behavior->marks;
+    const auto& cfg = n.behavior->chart;
+    Rect r = n.contentRect;
+    const Font axisFont = Font::system(9);
+    double yLo = cfg.yLower.value_or(0), yHi = cfg.yUpper.value_or(1);
+    if (!cfg.yUpper)
+        for (const auto& m : marks) yHi = std::max(yHi, m.y);
+    if (yHi <= yLo) yHi = yLo + 1;
+    double xLo = 0, xHi = 1;
+    if (!marks.empty()) {
+        xLo = xHi = marks.front().x;
+        for (const auto& m : marks) {
+            xLo = std::min(xLo, m.x);
+            xHi = std::max(xHi, m.x);
+        }
+        if (xHi <= xLo) xHi = xLo + 1;
+    }
+    double axisW = cfg.yAxisHidden ? 0 : 28;
+    double axisH = cfg.xAxisHidden ? 0 : 14;
+    Rect plot(r.minX() + (cfg.yAxisLeading ? axisW : 0), r.minY() + 4, std::max(1.0, r.width() - axisW), std::max(1.0, r.height() - axisH - 4));
+    auto px = [&](double x) { return plot.minX() + (x - xLo) / (xHi - xLo) * plot.width(); };
+    auto py = [&](double y) { return plot.maxY() - (std::clamp(y, yLo, yHi) - yLo) / (yHi - yLo) * plot.height(); };
+    if (!cfg.yAxisHidden) {
+        int ticks = std::max(2, cfg.yTickCount);
+        for (int i = 0; i < ticks; ++i) {
+            double v = yLo + (yHi - yLo) * i / (ticks - 1);
+            double y = py(v);
+            line({plot.minX(), y}, {plot.maxX(), y}, Paint(Color::separator()), 0.5);
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%g", std::round(v * 10) / 10);
+            Size t = measureText(buf, axisFont);
+            text_(buf, Rect(r.minX(), y - t.height / 2, 0, 0), axisFont, Paint::secondary(), std::nullopt, 1,
+                  HorizontalAlignment::leading);
+        }
+    }
+    if (!cfg.xAxisHidden && !marks.empty()) {
+        auto label = [&](double x) {
+            std::time_t t = static_cast<std::time_t>(x);
+            std::tm tm{};
+            gmtime_r(&t, &tm);
+            char buf[16];
+            std::strftime(buf, sizeof buf, cfg.xIsDate ? "%H:%M:%S" : "%S", &tm);
+            if (!cfg.xIsDate) std::snprintf(buf, sizeof buf, "%g", x);
+            return std::string(buf);
+        };
+        text_(label(xLo), Rect(plot.minX(), plot.maxY() + 2, 0, 0), axisFont, Paint::secondary(), std::nullopt, 1, HorizontalAlignment::leading);
+        std::string hi = label(xHi);
+        text_(hi, Rect(plot.maxX() - measureText(hi, axisFont).width, plot.maxY() + 2, 0, 0), axisFont, Paint::secondary(),
+              std::nullopt, 1, HorizontalAlignment::leading);
+    }
+    // Marks grouped by kind and series, in order; a new series starts a new piece.
+    auto paintFor = [&](const ChartMark& m) { return Paint(m.color.value_or(n.resolved.tint)).withOpacity(m.opacity); };
+    for (auto kind : {ChartMark::Kind::area, ChartMark::Kind::line}) {
+        std::size_t i = 0;
+        while (i < marks.size()) {
+            if (marks[i].kind != kind) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j + 1 < marks.size() && marks[j + 1].kind == kind && marks[j + 1].series == marks[i].series) ++j;
+            // Only marks of this kind and series, contiguous.
+            cairo_new_path(cr_);
+            cairo_move_to(cr_, px(marks[i].x), py(marks[i].y));
+            if (cfg.interpolation == ChartInterpolation::monotone && j > i + 1) {
+                std::vector<Point> piecePoints;
+                piecePoints.reserve(j - i + 1);
+                for (std::size_t k = i; k <= j; ++k) piecePoints.push_back({px(marks[k].x), py(marks[k].y)});
+                for (const auto& c : monotoneCubicPieces(piecePoints))
+                    cairo_curve_to(cr_, c.control1.x, c.control1.y, c.control2.x, c.control2.y, c.to.x, c.to.y);
+            } else {
+                for (std::size_t k = i + 1; k <= j; ++k) cairo_line_to(cr_, px(marks[k].x), py(marks[k].y));
+            }
+            if (kind == ChartMark::Kind::area) {
+                cairo_line_to(cr_, px(marks[j].x), py(yLo));
+                cairo_line_to(cr_, px(marks[i].x), py(yLo));
+                cairo_close_path(cr_);
+                setPaint(cr_, paintFor(marks[i]), plot, scheme_, tint_, alpha_);
+                cairo_fill(cr_);
+            } else {
+                setPaint(cr_, paintFor(marks[i]), plot, scheme_, tint_, alpha_);
+                cairo_set_line_width(cr_, 1.5);
+                if (i == j) {
+                    cairo_arc(cr_, px(marks[i].x), py(marks[i].y), 1.5, 0, 2 * M_PI);
+                    cairo_fill(cr_);
+                } else {
+                    cairo_stroke(cr_);
+                }
+            }
+            i = j + 1;
+        }
+    }
+    for (const auto& m : marks) {
+        if (m.kind == ChartMark::Kind::point) fill(Shape::circle(), Rect(px(m.x) - 2, py(m.y) - 2, 4, 4), paintFor(m));
+        if (m.kind == ChartMark::Kind::bar) fill(Shape::rectangle(), Rect(px(m.x) - 3, py(m.y), 6, py(yLo) - py(m.y)), paintFor(m));
+        if (m.kind == ChartMark::Kind::rule) line({plot.minX(), py(m.y)}, {plot.maxX(), py(m.y)}, paintFor(m), 1);
+    }
+}
+
+}  // namespace
+
+void paintNode(cairo_t* cr, UIRuntime& runtime, const ViewHost& host, const Node& node, double alpha) {
+    Painter painter(cr, runtime, host);
+    painter.draw(node, alpha);
+}
+
+}  // namespace dravel::platform::ui
