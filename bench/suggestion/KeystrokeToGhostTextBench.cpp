@@ -30,11 +30,15 @@
 // Decoding runs in real time there, and virtual time follows real time, so
 // the loop waits for the engine's answer until the ghost text shows or the
 // output is judged and dropped (a model
-// with random weights often writes text the guard refuses); `shown` is the
-// share of keystrokes whose answer was shown, and
+// with random weights often writes text the guard refuses). `shown_*` are
+// the keystrokes whose answer showed as ghost text, `refused_*` those whose
+// answer the guard refused (nothing shows), `shown` the share of the first;
+// `first_key_after_load_ms` is the first keystroke after the model loaded,
+// which decodes the whole prompt and is kept out of the steady figures; and
 // `engine_first_text_median_ms` the engine's own share of the time (from the
 // request to its first text). On a shared machine, run it with few processors
-// (`taskset -c 0,1`): the engine takes a decoding thread per physical core.
+// (`taskset -c 0,1`): the engine decodes on one thread per physical core but
+// one, at least one.
 #include "tests/support/fixtures/BenchModel.h"
 #include "Dravel/app/AppDelegate.h"
 #include "Dravel/base/LoggingConfiguration.h"
@@ -312,16 +316,16 @@ void pressNextKey(Pipeline& pipeline, const TypingPattern& pattern, std::int64_t
 struct Samples {
     std::vector<double> milliseconds;
 
-    void report(benchmark::State& state) {
+    void report(benchmark::State& state, const std::string& prefix = {}) {
         if (milliseconds.empty()) return;
         std::sort(milliseconds.begin(), milliseconds.end());
         auto at = [&](double quantile) {
             const auto index = static_cast<std::size_t>(quantile * static_cast<double>(milliseconds.size() - 1) + 0.5);
             return milliseconds[std::min(index, milliseconds.size() - 1)];
         };
-        state.counters["median_ms"] = at(0.5);
-        state.counters["p99_ms"] = at(0.99);
-        state.counters["max_ms"] = milliseconds.back();
+        state.counters[prefix + "median_ms"] = at(0.5);
+        state.counters[prefix + "p99_ms"] = at(0.99);
+        state.counters[prefix + "max_ms"] = milliseconds.back();
     }
 };
 
@@ -473,12 +477,17 @@ void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
     if (runtime.state().get().kind != RuntimeBootstrapState::Kind::ready)
         return state.SkipWithError(("the local runtime is not ready: " + runtime.state().get().message).c_str());
 
-    const auto deadline = std::chrono::seconds(30);
-    Samples samples;
-    std::int64_t shown = 0;
-    std::int64_t iteration = 0;
     const bool streaming = state.range(0) != 0;
-    for (auto _ : state) {
+    std::int64_t iteration = 0;
+    // One keystroke through the engine: how long it took, whether ghost text
+    // showed, and whether an answer came at all within the deadline.
+    struct Answer {
+        double milliseconds = 0;
+        bool shown = false;
+        bool came = false;
+    };
+    auto typeOneKey = [&]() -> Answer {
+        constexpr auto kDeadline = std::chrono::seconds(30);
         const auto before = pipeline.coordinator().latestGenerationNumber();
         const OverlayState overlayBefore = pipeline.coordinator().overlayState();
         const auto started = WallClock::now();
@@ -491,22 +500,47 @@ void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
             const OverlayState& now = pipeline.coordinator().overlayState();
             return streaming && now.isVisible() && !(now == overlayBefore);
         };
-        while (!done() && WallClock::now() - started < deadline) {
+        while (!done() && WallClock::now() - started < kDeadline) {
             followRealTime(pipeline, started, virtualStarted);
             if (done()) break;
             pipeline.runLoop.waitForPostedWork(untilNextTimer(pipeline));
         }
-        const auto elapsed = std::chrono::duration<double>(WallClock::now() - started);
-        state.SetIterationTime(elapsed.count());
-        if (!done()) {
-            state.SkipWithError(
-                ("no answer from the local engine within 30 seconds: " + whyNotShown(pipeline, before)).c_str());
+        return {std::chrono::duration<double, std::milli>(WallClock::now() - started).count(),
+                pipeline.coordinator().overlayState().isVisible(), done()};
+    };
+
+    // The first keystroke after the model loaded decodes the whole prompt
+    // (the field was focused before the coordinator started, so nothing
+    // prewarmed it); it and the next one, which leaves the field as it was,
+    // are reported apart from the steady typing measured below.
+    const Answer cold = typeOneKey();
+    const Answer settle = typeOneKey();
+    if (!cold.came || !settle.came)
+        return state.SkipWithError(("no answer from the local engine within 30 seconds: " +
+                                    whyNotShown(pipeline, pipeline.coordinator().latestGenerationNumber()))
+                                       .c_str());
+    state.counters["first_key_after_load_ms"] = cold.milliseconds;
+
+    Samples samples;
+    Samples shownSamples;
+    Samples refusedSamples;
+    for (auto _ : state) {
+        const Answer answer = typeOneKey();
+        state.SetIterationTime(answer.milliseconds / 1000.0);
+        if (!answer.came) {
+            state.SkipWithError(("no answer from the local engine within 30 seconds: " +
+                                 whyNotShown(pipeline, pipeline.coordinator().latestGenerationNumber()))
+                                    .c_str());
             break;
         }
-        samples.milliseconds.push_back(elapsed.count() * 1000.0);
-        if (pipeline.coordinator().overlayState().isVisible()) ++shown;
+        samples.milliseconds.push_back(answer.milliseconds);
+        (answer.shown ? shownSamples : refusedSamples).milliseconds.push_back(answer.milliseconds);
     }
     samples.report(state);
+    // Keystrokes whose answer showed as ghost text, and those whose answer
+    // the output guard refused (nothing shows; the time is until the refusal).
+    shownSamples.report(state, "shown_");
+    refusedSamples.report(state, "refused_");
     // The engine's own share: from the request to its first text, the median
     // of the coordinator's latency tracker (its recent requests).
     if (const auto firstText =
@@ -514,8 +548,9 @@ void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
         state.counters["engine_first_text_median_ms"] = static_cast<double>(*firstText);
     state.counters["shown"] = samples.milliseconds.empty()
                                   ? 0.0
-                                  : static_cast<double>(shown) / static_cast<double>(samples.milliseconds.size());
+                                  : static_cast<double>(shownSamples.milliseconds.size()) /
+                                        static_cast<double>(samples.milliseconds.size());
 }
-BENCHMARK(BM_KeystrokeToGhostText_LocalEngine)->Arg(0)->Arg(1)->ArgName("streaming")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KeystrokeToGhostText_LocalEngine)->Arg(0)->Arg(1)->ArgName("streaming")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
