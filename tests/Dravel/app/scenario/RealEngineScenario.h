@@ -5,6 +5,8 @@
 
 #include "AppScenarioFixture.h"
 
+#include "tests/support/runloop/RealTimePump.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -18,13 +20,7 @@ class RealEngineScenario : public AppScenario {
 protected:
     // Runs the loop and moves virtual time until `done` or the real deadline.
     bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds deadline) {
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        while (std::chrono::steady_clock::now() < end) {
-            if (done()) return true;
-            runLoop.runUntil(done, std::chrono::milliseconds(20));
-            clock.advance(std::chrono::milliseconds(20));
-        }
-        return done();
+        return dravel::testing::pumpUntil(runLoop, clock, done, deadline);
     }
 
     bool logged(std::string_view message) {

@@ -24,6 +24,7 @@
 #include "tests/support/http/TestHTTPServer.h"
 
 #include "tests/support/logging/TestLogging.h"
+#include "tests/support/runloop/RealTimePump.h"
 
 #include <gtest/gtest.h>
 
@@ -155,15 +156,7 @@ protected:
     }
 
     bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(60)) {
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        while (std::chrono::steady_clock::now() < end) {
-            ui.flush();
-            if (done()) return true;
-            runLoop.runUntil(done, std::chrono::milliseconds(20));
-            clock.advance(std::chrono::milliseconds(20));
-        }
-        ui.flush();
-        return done();
+        return dravel::testing::pumpUntil(runLoop, clock, done, deadline, [this] { ui.flush(); });
     }
 
     void render(const std::string& name, std::optional<std::uint64_t> node = std::nullopt) {

@@ -18,6 +18,7 @@
 #include "Platform/ui/Window.h"
 
 #include "tests/support/logging/TestLogging.h"
+#include "tests/support/runloop/RealTimePump.h"
 
 #include <gtest/gtest.h>
 
@@ -84,15 +85,7 @@ protected:
     }
 
     bool pumpUntil(const std::function<bool()>& done, std::chrono::seconds deadline = std::chrono::seconds(60)) {
-        const auto end = std::chrono::steady_clock::now() + deadline;
-        while (std::chrono::steady_clock::now() < end) {
-            ui.flush();
-            if (done()) return true;
-            runLoop.runUntil(done, std::chrono::milliseconds(20));
-            clock.advance(std::chrono::milliseconds(20));
-        }
-        ui.flush();
-        return done();
+        return dravel::testing::pumpUntil(runLoop, clock, done, deadline, [this] { ui.flush(); });
     }
 
     static void writeFile(const std::filesystem::path& path, const std::string& bytes) {
