@@ -194,10 +194,10 @@ void ModelDownloadManager::resolveVerification(const DownloadableRuntimeModel& m
     if (auto slash = leaf.rfind('/'); slash != std::string::npos) {
         folder = leaf.substr(0, slash);
     }
-    Live* live = current(model.id(), attempt);
+    const platform::CancellationToken token = current(model.id(), attempt)->token;
     std::weak_ptr<bool> alive = alive_;
     deps_.hub.fetchRepoFiles(
-        reference->repoId, live->token,
+        reference->repoId, token,
         [this, alive, model, attempt, path = reference->path](
             std::expected<std::vector<HFRepoFile>, HuggingFaceAPIError> files) {
             if (alive.expired()) return;

@@ -92,7 +92,7 @@ std::optional<std::vector<std::shared_ptr<const RegistryEntry>>> DrmFdinfoGPUReg
         char target[256];
         const ssize_t n = ::readlinkat(dirFd, item->d_name, target, sizeof target - 1);
         if (n <= 0 || std::string_view(target, static_cast<std::size_t>(n)).find("/dev/dri/") != 0) continue;
-        char path[64];
+        char path[sizeof "/proc/self/fdinfo/" + sizeof item->d_name];
         std::snprintf(path, sizeof path, "/proc/self/fdinfo/%s", item->d_name);
         const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;

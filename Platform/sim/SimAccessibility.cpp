@@ -31,8 +31,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::unexpected<AXError> fail(AXError e) { return std::unexpected(e); }
 
-bool isTextRole(const SimElement& e) { return e.text.has_value(); }
-
 bool validRange(TextRange r, long length) {
     return r.location >= 0 && r.length >= 0 && r.location <= length && r.length <= length - r.location;
 }

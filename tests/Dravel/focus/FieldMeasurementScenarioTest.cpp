@@ -122,7 +122,7 @@ TEST_F(FieldMeasurementScenarioTest, DeepSearchStopsBelowLevelTen) {
         DeepCaretSearch search(coordinates, geometry);
         const auto found = search.deepCaretSearch(start, Rect(100, 400, 600, 300));
         EXPECT_EQ(found.has_value(), depth == 10) << depth;
-        if (found) EXPECT_EQ(found->sourceDetail, CaretSourceDetail::previousCharacter);
+        if (found) { EXPECT_EQ(found->sourceDetail, CaretSourceDetail::previousCharacter); }
     }
 }
 

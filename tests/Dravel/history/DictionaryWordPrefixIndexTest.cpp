@@ -120,7 +120,7 @@ TEST(DictionaryWordPrefixIndexTest, ContextWordsMatchTheCharacterByCharacterGath
         {"family \U0001F468\u200D\U0001F469\u200D\U0001F467word and\u200Dmore", "x\U0001F1E9\U0001F1EAy", ""},
         {"line one\r\nline two\r\n\r\nthree\rfour\nfive", "six\r\nseven", "eight\r\n"},
         {"\u0600alpha beta \u0915\u094D\u0937a gamma", "\u1100\u1161\u11A8 delta", ""},
-        {"tab\tand\u00A0nbsp\u2028next\u3000ideo \u65E5\u672C\u8A9E", "", "\xFF" "bad\x80bytes"},
+        {"tab\tand\u00A0nbsp\u2028next\u3000ideo \u65E5\u672C\u8A9E", "", "\xFF" "bad\x80" "bytes"},
         {prose, prose, prose},
         {accented, accented, accented},
         {prose + "e\u0301", "\u0301tail " + prose, prose},

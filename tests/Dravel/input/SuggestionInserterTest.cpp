@@ -233,7 +233,7 @@ TEST_F(SuggestionInserterTest, UsersCopyWithinTheWindowIsKept) {
         ASSERT_TRUE(inserter.insert("a"));
         world.clock.advance(100ms);
         world.pasteboard.copy("copied meanwhile");
-        if (c.secondPaste) ASSERT_TRUE(inserter.insert(*c.secondPaste));
+        if (c.secondPaste) { ASSERT_TRUE(inserter.insert(*c.secondPaste)); }
         world.clock.advance(300ms);
         EXPECT_EQ(world.pasteboard.string(kPasteboardTypeString), "copied meanwhile");
         world.clock.advance(1s);

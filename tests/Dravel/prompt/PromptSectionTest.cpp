@@ -64,7 +64,7 @@ TEST(PromptSectionTest, TokenEstimateMatchesTheCharacterByCharacterCount) {
         "\U0001F468\u200D\U0001F469\u200D\U0001F467 family \U0001F1E9\U0001F1EA flag",
         "nbsp\u00A0and\u2028separator\u3000ideographic \u65E5\u672C\u8A9E",
         "\u0600a prepended, \u0915\u094D\u0937 conjunct",
-        "\xFF" "bad\x80bytes\xE2\x82",
+        "\xFF" "bad\x80" "bytes\xE2\x82",
         prose,
         prose + "e\u0301",
     };

@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         GateCase{"typed to the end", true, "Hello world peace", 0, OverlayStateView::visible("world peace"),
                  std::nullopt, std::string(State::kNothingRemainingReason)},
         GateCase{"hidden overlay ignores typing", true, "Hello x", 0, OverlayStateView::hidden(), std::nullopt, ""}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& paramInfo) {
+        std::string n = paramInfo.param.name;
         for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });

@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Lag::settled()},
         ReconcileCase{"insert pending hides no divergence", 5, Lag::awaitingSyntheticInsert(5), "Dear Jx", "", 5,
                       std::nullopt, Lag::awaitingSyntheticInsert(5)}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& paramInfo) {
+        std::string n = paramInfo.param.name;
         for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });

@@ -136,7 +136,7 @@ TEST(HostZoomLadderTest, SnapsWithinOnePercentOfAStep) {
                               SnapCase{K::chromeBrowser, 13.0 / 3.0, 13, 13.0 / 3.0}}) {
         const auto snapped = HostZoomLadder::snappedPointSize(c.kind, c.measured, c.reported);
         ASSERT_EQ(snapped.has_value(), c.expected.has_value()) << c.measured << "/" << c.reported;
-        if (snapped) EXPECT_NEAR(*snapped, *c.expected, 1e-9);
+        if (snapped) { EXPECT_NEAR(*snapped, *c.expected, 1e-9); }
     }
     ASSERT_EQ(HostZoomLadder::electronFactors().size(), 35u);
     EXPECT_NEAR(HostZoomLadder::electronFactors().front(), 0.2326, 1e-4);

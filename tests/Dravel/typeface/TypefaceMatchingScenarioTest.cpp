@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(MappedFamilies, TypefaceMatchingScenarioTest,
                                            FamilyCase{"Times New Roman", 1}, FamilyCase{"Times New Roman", 2},
                                            FamilyCase{"Courier New", 1}, FamilyCase{"Courier New", 2},
                                            FamilyCase{"Menlo", 1}, FamilyCase{"Menlo", 2}),
-                         [](const auto& info) {
-                             std::string n = info.param.family + "_x" + std::to_string(static_cast<int>(info.param.scale));
+                         [](const auto& paramInfo) {
+                             std::string n = paramInfo.param.family + "_x" + std::to_string(static_cast<int>(paramInfo.param.scale));
                              for (char& ch : n) {
                                  if (ch == ' ') ch = '_';
                              }
@@ -175,7 +175,7 @@ TEST(TypefaceMatchingCalibratorTest, NoPermissionOrAFailedCaptureAnswersNothing)
         calibrator.calibrate(desk.request(13), [&](const auto&) { called = true; });
         loop.drain();
         EXPECT_FALSE(called);
-        if (c.imageCaptures >= 0) EXPECT_EQ(desk.capture.imageCaptures, c.imageCaptures);
+        if (c.imageCaptures >= 0) { EXPECT_EQ(desk.capture.imageCaptures, c.imageCaptures); }
         EXPECT_FALSE(calibrator.typefaceSearchInFlight());
     }
 }

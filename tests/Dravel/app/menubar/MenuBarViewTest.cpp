@@ -48,7 +48,7 @@ TEST_F(MenuBarViewTest, HeaderNamesTheApplicationAndItsVersion) {
 
 TEST_F(MenuBarViewTest, PauseMenuPausesAndEnableClearsThePause) {
     auto w = showWindow();
-    auto menu = must(Query::withText("Pause Dravel"));
+    EXPECT_TRUE(must(Query::withText("Pause Dravel")).exists());
     auto menuNode = *inspect.find(Query::ofKind(NodeKind::menu));
     EXPECT_EQ(menuNode.options(),
               (std::vector<std::string>{"Pause for 15 Minutes", "Pause for 30 Minutes", "Pause for 1 Hour",

@@ -279,8 +279,8 @@ TEST_P(HubDownloadScenario, AModelFoundOnTheHubIsDownloadedVerifiedSelectedAndAs
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HubDownloadScenario, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? "Aria2" : "HTTPClient";
+                         [](const ::testing::TestParamInfo<bool>& paramInfo) {
+                             return paramInfo.param ? "Aria2" : "HTTPClient";
                          });
 
 TEST_F(ModelAcquisitionScenario, AnImportedGGUFFileIsCopiedInAndSelectable) {

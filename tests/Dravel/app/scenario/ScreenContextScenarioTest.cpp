@@ -82,8 +82,9 @@ protected:
     void advanceScreenContext(int milliseconds) {
         for (int left = milliseconds; left > 0; left -= 10) {
             advance(std::min(left, 10));
-            if (screenContext().isCapturing())
+            if (screenContext().isCapturing()) {
                 ASSERT_TRUE(runLoop.runUntil([&] { return !screenContext().isCapturing(); }, std::chrono::minutes(2)));
+            }
         }
     }
     void waitForScreenContext() {

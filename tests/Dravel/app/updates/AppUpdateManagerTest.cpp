@@ -140,7 +140,7 @@ TEST_F(AppUpdateManagerTest, LaunchCheckDependsOnTheAgeOfTheLastCheck) {
         EXPECT_EQ(messages(), std::vector<std::string>{"FeedUpdater updater started."});
         EXPECT_EQ(manager->updaterController().updater().automaticCheckInterval(), 86'400s);
         EXPECT_EQ(http.sent.size(), c.expectsCheck ? 1u : 0u) << (c.age ? c.age->count() : -1);
-        if (c.expectsCheck) EXPECT_EQ(http.sent[0].url, "https://updates.example.com/feed.json");
+        if (c.expectsCheck) { EXPECT_EQ(http.sent[0].url, "https://updates.example.com/feed.json"); }
     }
 }
 

@@ -160,12 +160,12 @@ TEST(PreparedContinuationTest, AnswerExtendsTheSuggestionOnlyWhileItIsStillOnOff
         ASSERT_EQ(mine.size(), 1u);
         f.h.focusOn(makeInput(c.fieldMeanwhile));
         f.h.engine.complete(mine[0], "and more");
-        if (c.answerTaken) ASSERT_TRUE(f.h.interactionState.tracked.has_value());
+        if (c.answerTaken) { ASSERT_TRUE(f.h.interactionState.tracked.has_value()); }
         if (f.h.interactionState.tracked) {
             EXPECT_EQ(f.h.interactionState.tracked->session.fullText, c.trackedText);
         }
         EXPECT_FALSE(f.prepared().has_value());
-        if (c.answerTaken) EXPECT_EQ(f.h.coordinator->state(), SuggestionPipelinePhase::ready());
+        if (c.answerTaken) { EXPECT_EQ(f.h.coordinator->state(), SuggestionPipelinePhase::ready()); }
     }
 }
 

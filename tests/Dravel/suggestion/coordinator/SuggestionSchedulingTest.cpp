@@ -203,7 +203,7 @@ TEST(SuggestionSchedulingTest, CadenceKeepsOnlyPlausibleIntervalsBetweenLetters)
         for (std::size_t i = 0; i < c.intervals.size(); ++i)
             EXPECT_NEAR(platform::secondsOf(cadence.intervals[i]), c.intervals[i], 1e-9);
         ASSERT_EQ(cadence.lastLetterAt.has_value(), c.lastLetterAt.has_value());
-        if (c.lastLetterAt) EXPECT_EQ(*cadence.lastLetterAt, uptime(*c.lastLetterAt));
+        if (c.lastLetterAt) { EXPECT_EQ(*cadence.lastLetterAt, uptime(*c.lastLetterAt)); }
     }
 }
 

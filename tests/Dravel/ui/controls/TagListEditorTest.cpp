@@ -84,7 +84,7 @@ TEST_F(TagListEditorTest, CommitsCleanTextOrNothing) {
     for (const auto& c : cases) {
         added.clear();
         paste(c.input);
-        if (c.viaReturn) ASSERT_TRUE(field().submit());
+        if (c.viaReturn) { ASSERT_TRUE(field().submit()); }
         EXPECT_EQ(added, c.expected) << '"' << c.input << '"';
         EXPECT_EQ(field().text(), "") << '"' << c.input << '"';
     }
