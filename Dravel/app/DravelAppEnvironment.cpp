@@ -187,9 +187,11 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         if (screenCoordinates_) mouseEventMonitors_->mouseDown(screenCoordinates_->appKitRect(Rect(point, {0, 0})).origin);
     };
     auto* settings = suggestionSettings_.get();
-    inputMonitor_->globalToggleKeyCodeProvider = [settings] { return settings->globalToggleBinding().get().keyCode; };
+    inputMonitor_->globalToggleKeyCodeProvider = [settings] {
+        return settings->shortcuts().globalToggleBinding().get().keyCode;
+    };
     inputMonitor_->globalToggleKeyModifiersProvider = [settings] {
-        return settings->globalToggleBinding().get().modifiers;
+        return settings->shortcuts().globalToggleBinding().get().modifiers;
     };
     inputMonitor_->onGlobalToggleHotkey = [settings] { settings->toggleGloballyEnabled(); };
 
@@ -225,7 +227,8 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     inputMonitor_->shouldProcessEventsProvider = [this] { return shouldProcessEvents(); };
     auto bindingFor = [settings, focus = focusModel_.get()](bool full) {
         const auto& bundle = focus->snapshot().bundleIdentifier;
-        const auto binding = full ? settings->fullAcceptanceBinding(bundle) : settings->acceptanceBinding(bundle);
+        const auto& shortcuts = settings->shortcuts();
+        const auto binding = full ? shortcuts.fullAcceptanceBinding(bundle) : shortcuts.acceptanceBinding(bundle);
         return KeyBinding{binding.keyCode, binding.modifiers};
     };
     inputMonitor_->acceptanceBindingProvider = [bindingFor] { return bindingFor(false); };
@@ -564,7 +567,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         .mouseMonitors = mouseEventMonitors_.get(),
         .isEnabled = [settings] { return settings->isMacroExpansionEnabled().get(); },
         .acceptKeyLabel = [settings, focus = focusModel_.get()]() -> std::optional<std::string> {
-            const auto binding = settings->acceptanceBinding(focus->snapshot().bundleIdentifier);
+            const auto binding = settings->shortcuts().acceptanceBinding(focus->snapshot().bundleIdentifier);
             if (binding.keyCode == kUnassignedKeyCode) return std::nullopt;
             return binding.label;
         },
@@ -738,7 +741,7 @@ void DravelAppEnvironment::wireSubscriptions() {
     // The toggle binding's key code decides whether the toggle tap exists;
     // the monitor reads its providers (and so the stored binding) again.
     auto lastToggleKeyCode = std::make_shared<std::optional<std::uint16_t>>();
-    cancellables_ += suggestionSettings_->globalToggleBinding().subscribe(
+    cancellables_ += suggestionSettings_->shortcuts().globalToggleBinding().subscribe(
         [monitor = inputMonitor_.get(), lastToggleKeyCode](const SuggestionShortcutBindingSettings& binding) {
             if (*lastToggleKeyCode == binding.keyCode) return;
             *lastToggleKeyCode = binding.keyCode;

@@ -7,10 +7,11 @@
 
 namespace dravel {
 
-class SuggestionSettingsModel;
+class SettingsChanges;
 
 // One published setting of the settings model, read-only to everyone but the
-// model: its current value and its change stream. A change is stored first
+// model and its collaborators, which change it through `SettingsChanges`:
+// its current value and its change stream. A change is stored first
 // and then delivered, so a subscriber may read the model back and sees the
 // new value. Subscribing delivers the current value at once unless asked
 // not to.
@@ -32,7 +33,7 @@ public:
     std::size_t subscriberCount() const { return published_.subscriberCount(); }
 
 private:
-    friend class SuggestionSettingsModel;
+    friend class SettingsChanges;
     void assign(T value) { published_.set(std::move(value)); }
 
     mutable platform::Published<T> published_;

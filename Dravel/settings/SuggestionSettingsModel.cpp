@@ -1,48 +1,17 @@
 #include "Dravel/settings/SuggestionSettingsModel.h"
 
-#include "Dravel/base/IdentityText.h"
 #include "Platform/defaults/UserDefaults.h"
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <cmath>
+#include <memory>
 
 namespace dravel {
 
 namespace keys = settings_keys;
 
-std::string_view title(ShortcutAction action) {
-    switch (action) {
-        case ShortcutAction::acceptWord: return "Accept Word";
-        case ShortcutAction::acceptEntireSuggestion: return "Accept Entire Suggestion";
-        case ShortcutAction::toggleGlimbo: return "Toggle Dravel";
-    }
-    return "";
-}
-
-// ---- The change rule's equality ------------------------------------------------
-
 namespace {
-
-template <typename T>
-bool settingsEqual(const T& a, const T& b) {
-    return a == b;
-}
-bool settingsEqual(const std::string& a, const std::string& b) { return identity_text::canonicallyEqual(a, b); }
-bool settingsEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    return !a || identity_text::canonicallyEqual(*a, *b);
-}
-bool settingsEqual(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!identity_text::canonicallyEqual(a[i], b[i])) return false;
-    }
-    return true;
-}
-bool settingsEqual(const SuggestionShortcutBindingSettings& a, const SuggestionShortcutBindingSettings& b) {
-    return a.keyCode == b.keyCode && a.modifiers == b.modifiers && identity_text::canonicallyEqual(a.label, b.label);
-}
 
 // The keys that a reset removes, in order ("dravelMenuBarIconVisible" is
 // not among them: the icon keeps its state).
@@ -72,22 +41,6 @@ constexpr std::array<std::string_view, 78> kResetKeys{
 
 }  // namespace
 
-// Every operation runs inside one batch: the snapshot publisher is flushed
-// once, when the outermost operation ends, so an operation that changes
-// several settings builds at most one snapshot.
-class SuggestionSettingsModel::Batch {
-public:
-    explicit Batch(SuggestionSettingsModel& model) : model_(model) { ++model_.batchDepth_; }
-    ~Batch() {
-        if (--model_.batchDepth_ == 0) model_.endOfBatch();
-    }
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
-
-private:
-    SuggestionSettingsModel& model_;
-};
-
 // ---- Construction ---------------------------------------------------------------
 
 SuggestionSettingsModel::SuggestionSettingsModel(SuggestionConfiguration configuration,
@@ -98,47 +51,26 @@ SuggestionSettingsModel::SuggestionSettingsModel(SuggestionConfiguration configu
       runLoop_(runLoop),
       calendar_(std::move(calendar)),
       deleteEndpointAPIKey_(std::move(deleteEndpointAPIKey)),
-      snapshotPublisher_([this] { return settingsSnapshot(); }) {
+      changes_([this] { snapshotPublisher_.flush(); }),
+      snapshotPublisher_([this] { return settingsSnapshot(); }),
+      pauseSchedule_(changes_, store_, runLoop_, calendar_),
+      disabledApps_(changes_, store_),
+      shortcuts_(changes_, store_) {
     const SuggestionSettingsData data = store_.load(configuration_, now());
     apply(data, /*announce=*/false);
     wireDerivedPublishers();
-    Batch batch(*this);
+    Batch batch(changes_);
     reschedulePauseExpiration();
 }
 
-SuggestionSettingsModel::~SuggestionSettingsModel() {
-    lifetime_.invalidate();
-    pauseExpirationTimer_.cancel();
-}
-
-void SuggestionSettingsModel::endOfBatch() { snapshotPublisher_.flush(); }
+SuggestionSettingsModel::~SuggestionSettingsModel() = default;
 
 platform::Subscription SuggestionSettingsModel::subscribeWillChange(std::function<void()> handler) {
-    return willChange_.subscribe([handler = std::move(handler)](const SettingsWillChange&) { handler(); });
-}
-
-template <typename T>
-void SuggestionSettingsModel::announce(SettingValue<T>& setting, T value) {
-    willChange_.send({});
-    setting.assign(std::move(value));
-}
-
-template <typename T, typename Write>
-bool SuggestionSettingsModel::change(SettingValue<T>& setting, T value, Write write) {
-    if (settingsEqual(setting.get(), value)) return false;
-    announce(setting, std::move(value));
-    write();
-    return true;
+    return changes_.subscribeWillChange(std::move(handler));
 }
 
 void SuggestionSettingsModel::apply(const SuggestionSettingsData& data, bool announceAll) {
-    auto put = [&](auto& setting, auto value) {
-        if (announceAll) {
-            announce(setting, std::move(value));
-        } else {
-            setting.assign(std::move(value));
-        }
-    };
+    auto put = [&](auto& setting, auto value) { changes_.load(setting, std::move(value), announceAll); };
     const auto& g = data.general;
     const auto& e = data.engine;
     const auto& c = data.completion;
@@ -146,13 +78,12 @@ void SuggestionSettingsModel::apply(const SuggestionSettingsData& data, bool ann
     const auto& r = data.correction;
     const auto& p = data.presentation;
     const auto& i = data.inlineFeatures;
-    const auto& s = data.shortcuts;
     put(isGloballyEnabled_, g.isGloballyEnabled);
-    put(pauseState_, g.pauseState);
+    pauseSchedule_.apply(g.pauseState, announceAll);
     put(showIndicator_, p.showIndicator);
     put(showAcceptanceHint_, p.showAcceptanceHint);
     put(showDevelopmentDebugOverlays_, p.showDevelopmentDebugOverlays);
-    put(disabledAppRules_, g.disabledAppRules);
+    disabledApps_.apply(g.disabledAppRules, announceAll);
     put(suggestInIntegratedTerminals_, g.suggestInIntegratedTerminals);
     put(customSuggestionTextColorHex_, p.customSuggestionTextColorHex);
     put(ghostTextOpacity_, p.ghostTextOpacity);
@@ -201,11 +132,7 @@ void SuggestionSettingsModel::apply(const SuggestionSettingsData& data, bool ann
     put(isGhostTextBold_, p.isGhostTextBold);
     put(isGhostTextItalic_, p.isGhostTextItalic);
     put(matchesHostTextSize_, p.matchesHostTextSize);
-    put(acceptanceBinding_, s.acceptance);
-    put(fullAcceptanceShortcut_, s.fullAcceptance);
-    put(globalToggleBinding_, s.globalToggle);
-    put(perAppShortcutOverrides_, s.perAppOverrides);
-    put(tabLeavesSingleLineFields_, s.tabLeavesSingleLineFields);
+    shortcuts_.apply(data.shortcuts, announceAll);
     put(acceptanceGranularity_, c.acceptanceGranularity);
     put(isPowerBasedModelSwitchingEnabled_, e.isPowerBasedModelSwitchingEnabled);
     put(isAppleLanguageFallbackEnabled_, e.isAppleLanguageFallbackEnabled);
@@ -223,12 +150,12 @@ void SuggestionSettingsModel::wireDerivedPublishers() {
     // operation builds one snapshot.
     auto dirty = [this](const auto&) {
         snapshotPublisher_.markDirty();
-        if (batchDepth_ == 0) snapshotPublisher_.flush();
+        if (!changes_.isInBatch()) snapshotPublisher_.flush();
     };
     auto& subs = internalSubscriptions_;
     subs += isGloballyEnabled_.subscribe(dirty, false);
-    subs += pauseState_.subscribe(dirty, false);
-    subs += disabledAppRules_.subscribe(dirty, false);
+    subs += pauseSchedule_.pauseState().subscribe(dirty, false);
+    subs += disabledApps_.disabledAppRules().subscribe(dirty, false);
     subs += selectedEngine_.subscribe(dirty, false);
     subs += selectedWordCountPreset_.subscribe(dirty, false);
     subs += isClipboardContextEnabled_.subscribe(dirty, false);
@@ -255,16 +182,16 @@ void SuggestionSettingsModel::wireDerivedPublishers() {
     subs += customWordCountHighWords_.subscribe(dirty, false);
     subs += acceptanceGranularity_.subscribe(dirty, false);
     // Only whether it is the double press reaches the snapshot.
-    auto lastDoubleTap = std::make_shared<bool>(fullAcceptanceShortcut_.get().isDoubleTapOfAcceptWord());
-    subs += fullAcceptanceShortcut_.subscribe(
+    auto lastDoubleTap = std::make_shared<bool>(shortcuts_.fullAcceptanceShortcut().get().isDoubleTapOfAcceptWord());
+    subs += shortcuts_.fullAcceptanceShortcut().subscribe(
         [this, lastDoubleTap, dirty](const FullAcceptanceShortcut& value) {
             if (value.isDoubleTapOfAcceptWord() == *lastDoubleTap) return;
             *lastDoubleTap = value.isDoubleTapOfAcceptWord();
             dirty(value);
         },
         false);
-    subs += perAppShortcutOverrides_.subscribe(dirty, false);
-    subs += tabLeavesSingleLineFields_.subscribe(dirty, false);
+    subs += shortcuts_.perAppShortcutOverrides().subscribe(dirty, false);
+    subs += shortcuts_.tabLeavesSingleLineFields().subscribe(dirty, false);
     subs += extendedContext_.subscribe(dirty, false);
     subs += suggestInIntegratedTerminals_.subscribe(dirty, false);
     subs += isSurfaceContextEnabled_.subscribe(dirty, false);
@@ -301,58 +228,61 @@ void SuggestionSettingsModel::wireDerivedPublishers() {
 // ---- Plain setters ---------------------------------------------------------------------
 
 void SuggestionSettingsModel::setFlag(SettingValue<bool>& setting, bool value, std::string_view key) {
-    Batch batch(*this);
-    change(setting, value, [&] { store_.writeBool(key, setting.get()); });
+    Batch batch(changes_);
+    changes_.change(setting, value, [&] { store_.writeBool(key, setting.get()); });
 }
 
 void SuggestionSettingsModel::setText(SettingValue<std::string>& setting, const std::string& value,
                                       std::string_view key) {
-    Batch batch(*this);
-    change(setting, value, [&] { store_.writeString(key, setting.get()); });
+    Batch batch(changes_);
+    changes_.change(setting, value, [&] { store_.writeString(key, setting.get()); });
 }
 
 void SuggestionSettingsModel::setGloballyEnabled(bool v) { setFlag(isGloballyEnabled_, v, keys::globallyEnabled); }
 void SuggestionSettingsModel::setShowIndicator(bool v) {
-    Batch batch(*this);
-    change(showIndicator_, v, [&] { store_.saveShowIndicator(showIndicator_.get()); });
+    Batch batch(changes_);
+    changes_.change(showIndicator_, v, [&] { store_.saveShowIndicator(showIndicator_.get()); });
 }
 void SuggestionSettingsModel::setShowAcceptanceHint(bool v) { setFlag(showAcceptanceHint_, v, keys::showAcceptanceHint); }
 void SuggestionSettingsModel::setSuggestInIntegratedTerminals(bool v) {
     setFlag(suggestInIntegratedTerminals_, v, keys::suggestInIntegratedTerminals);
 }
 void SuggestionSettingsModel::setCustomSuggestionTextColorHex(const std::optional<std::string>& value) {
-    Batch batch(*this);
-    change(customSuggestionTextColorHex_, settings_rules::colorHex(value),
-           [&] { store_.saveCustomSuggestionTextColorHex(customSuggestionTextColorHex_.get()); });
+    Batch batch(changes_);
+    changes_.change(customSuggestionTextColorHex_, settings_rules::colorHex(value),
+                    [&] { store_.saveCustomSuggestionTextColorHex(customSuggestionTextColorHex_.get()); });
 }
 void SuggestionSettingsModel::setGhostTextOpacity(double v) {
-    Batch batch(*this);
-    change(ghostTextOpacity_, settings_rules::ghostTextOpacity(v),
-           [&] { store_.writeDouble(keys::ghostTextOpacity, ghostTextOpacity_.get()); });
+    Batch batch(changes_);
+    changes_.change(ghostTextOpacity_, settings_rules::ghostTextOpacity(v),
+                    [&] { store_.writeDouble(keys::ghostTextOpacity, ghostTextOpacity_.get()); });
 }
 void SuggestionSettingsModel::setGhostTextSizeMultiplier(double v) {
-    Batch batch(*this);
-    change(ghostTextSizeMultiplier_, settings_rules::ghostTextSizeMultiplier(v),
-           [&] { store_.writeDouble(keys::ghostTextSizeMultiplier, ghostTextSizeMultiplier_.get()); });
+    Batch batch(changes_);
+    changes_.change(ghostTextSizeMultiplier_, settings_rules::ghostTextSizeMultiplier(v),
+                    [&] { store_.writeDouble(keys::ghostTextSizeMultiplier, ghostTextSizeMultiplier_.get()); });
 }
 void SuggestionSettingsModel::setGhostFontSizeFloor(double v) {
-    Batch batch(*this);
+    Batch batch(changes_);
     const double floor = settings_rules::ghostFontSizeFloor(v);
-    if (!change(ghostFontSizeFloor_, floor, [&] { store_.writeDouble(keys::ghostFontSizeFloor, floor); })) return;
+    if (!changes_.change(ghostFontSizeFloor_, floor, [&] { store_.writeDouble(keys::ghostFontSizeFloor, floor); }))
+        return;
     if (floor > ghostFontSizeCeiling_.get()) setGhostFontSizeCeiling(floor);
 }
 void SuggestionSettingsModel::setGhostFontSizeCeiling(double v) {
-    Batch batch(*this);
+    Batch batch(changes_);
     const double ceiling = settings_rules::ghostFontSizeCeiling(v);
-    if (!change(ghostFontSizeCeiling_, ceiling, [&] { store_.writeDouble(keys::ghostFontSizeCeiling, ceiling); })) return;
+    if (!changes_.change(ghostFontSizeCeiling_, ceiling,
+                         [&] { store_.writeDouble(keys::ghostFontSizeCeiling, ceiling); }))
+        return;
     if (ghostFontSizeFloor_.get() > ceiling) {
         const double floor = std::clamp(ceiling, 9.0, 24.0);
-        change(ghostFontSizeFloor_, floor, [&] { store_.writeDouble(keys::ghostFontSizeFloor, floor); });
+        changes_.change(ghostFontSizeFloor_, floor, [&] { store_.writeDouble(keys::ghostFontSizeFloor, floor); });
     }
 }
 void SuggestionSettingsModel::setSelectedEngine(SuggestionEngineKind v) {
-    Batch batch(*this);
-    change(selectedEngine_, v, [&] { store_.writeString(keys::selectedEngine, std::string(rawValue(v))); });
+    Batch batch(changes_);
+    changes_.change(selectedEngine_, v, [&] { store_.writeString(keys::selectedEngine, std::string(rawValue(v))); });
 }
 void SuggestionSettingsModel::setOpenAICompatibleBaseURL(const std::string& v) {
     setText(openAICompatibleBaseURL_, v, keys::openAICompatibleBaseURL);
@@ -361,23 +291,23 @@ void SuggestionSettingsModel::setOpenAICompatibleModelName(const std::string& v)
     setText(openAICompatibleModelName_, v, keys::openAICompatibleModelName);
 }
 void SuggestionSettingsModel::setOpenAICompatibleAPIMode(OpenAICompatibleAPIMode v) {
-    Batch batch(*this);
-    change(openAICompatibleAPIMode_, v,
-           [&] { store_.writeString(keys::openAICompatibleAPIMode, std::string(rawValue(v))); });
+    Batch batch(changes_);
+    changes_.change(openAICompatibleAPIMode_, v,
+                    [&] { store_.writeString(keys::openAICompatibleAPIMode, std::string(rawValue(v))); });
 }
 void SuggestionSettingsModel::setSelectedWordCountPreset(SuggestionWordCountPreset v) {
-    Batch batch(*this);
-    change(selectedWordCountPreset_, v, [&] { store_.saveSelectedWordCountPreset(v); });
+    Batch batch(changes_);
+    changes_.change(selectedWordCountPreset_, v, [&] { store_.saveSelectedWordCountPreset(v); });
 }
 void SuggestionSettingsModel::setUsingCustomWordCountRange(bool v) {
     setFlag(isUsingCustomWordCountRange_, v, keys::usingCustomWordCountRange);
 }
 void SuggestionSettingsModel::setCustomWordCountRange(std::int64_t low, std::int64_t high) {
-    Batch batch(*this);
+    Batch batch(changes_);
     const auto range = settings_rules::customWordCountRange(low, high);
     if (range.lowWords == customWordCountLowWords_.get() && range.highWords == customWordCountHighWords_.get()) return;
-    announce(customWordCountLowWords_, range.lowWords);
-    announce(customWordCountHighWords_, range.highWords);
+    changes_.announce(customWordCountLowWords_, range.lowWords);
+    changes_.announce(customWordCountHighWords_, range.highWords);
     store_.writeInteger(keys::customWordCountLowWords, range.lowWords);
     store_.writeInteger(keys::customWordCountHighWords, range.highWords);
 }
@@ -395,7 +325,7 @@ void SuggestionSettingsModel::setOfferTypoCorrections(bool v) {
     setFlag(offerTypoCorrections_, v, keys::offerTypoCorrections);
 }
 void SuggestionSettingsModel::setSpellingDictionary(SpellingDictionaryLanguage language, bool enabled) {
-    Batch batch(*this);
+    Batch batch(changes_);
     std::vector<std::string> codes = enabledSpellingDictionaryCodes_.get();
     const std::string languageCode(code(language));
     if (enabled) {
@@ -403,7 +333,7 @@ void SuggestionSettingsModel::setSpellingDictionary(SpellingDictionaryLanguage l
     } else {
         std::erase(codes, languageCode);
     }
-    change(enabledSpellingDictionaryCodes_, normalizedSpellingDictionaryCodes(codes), [&] {
+    changes_.change(enabledSpellingDictionaryCodes_, normalizedSpellingDictionaryCodes(codes), [&] {
         store_.writeStringList(keys::enabledSpellingDictionaryCodes, enabledSpellingDictionaryCodes_.get());
     });
 }
@@ -421,15 +351,15 @@ void SuggestionSettingsModel::setMenuBarWordCountVisible(bool v) {
     setFlag(isMenuBarWordCountVisible_, v, keys::menuBarWordCountVisible);
 }
 void SuggestionSettingsModel::setMirrorPreference(MirrorPreference v) {
-    Batch batch(*this);
-    change(mirrorPreference_, v, [&] { store_.saveMirrorPreference(v); });
+    Batch batch(changes_);
+    changes_.change(mirrorPreference_, v, [&] { store_.saveMirrorPreference(v); });
 }
 void SuggestionSettingsModel::setUserName(const std::string& v) { setText(userName_, v, keys::userName); }
 
 void SuggestionSettingsModel::setCustomRules(const std::vector<std::string>& rules) {
-    Batch batch(*this);
-    change(customRules_, settings_rules::customRules(rules),
-           [&] { store_.writeStringList(keys::customRules, customRules_.get()); });
+    Batch batch(changes_);
+    changes_.change(customRules_, settings_rules::customRules(rules),
+                    [&] { store_.writeStringList(keys::customRules, customRules_.get()); });
 }
 void SuggestionSettingsModel::addCustomRule(const std::string& rule) {
     auto rules = customRules_.get();
@@ -442,9 +372,9 @@ void SuggestionSettingsModel::removeCustomRule(const std::string& rule) {
     setCustomRules(rules);
 }
 void SuggestionSettingsModel::setResponseLanguages(const std::vector<std::string>& languages) {
-    Batch batch(*this);
-    change(responseLanguages_, settings_rules::responseLanguages(languages),
-           [&] { store_.writeStringList(keys::responseLanguages, responseLanguages_.get()); });
+    Batch batch(changes_);
+    changes_.change(responseLanguages_, settings_rules::responseLanguages(languages),
+                    [&] { store_.writeStringList(keys::responseLanguages, responseLanguages_.get()); });
 }
 void SuggestionSettingsModel::addResponseLanguage(const std::string& language) {
     auto languages = responseLanguages_.get();
@@ -457,9 +387,9 @@ void SuggestionSettingsModel::removeResponseLanguage(const std::string& language
     setResponseLanguages(languages);
 }
 void SuggestionSettingsModel::setExtendedContext(const std::string& v) {
-    Batch batch(*this);
-    change(extendedContext_, settings_rules::extendedContext(v),
-           [&] { store_.saveExtendedContext(extendedContext_.get()); });
+    Batch batch(changes_);
+    changes_.change(extendedContext_, settings_rules::extendedContext(v),
+                    [&] { store_.saveExtendedContext(extendedContext_.get()); });
 }
 void SuggestionSettingsModel::setMultiLineEnabled(bool v) { setFlag(isMultiLineEnabled_, v, keys::multiLineEnabled); }
 void SuggestionSettingsModel::setSuggestWithinWords(bool v) { setFlag(suggestWithinWords_, v, keys::suggestWithinWords); }
@@ -469,12 +399,12 @@ void SuggestionSettingsModel::setMacroExpansionEnabled(bool v) {
     setFlag(isMacroExpansionEnabled_, v, keys::macroExpansionEnabled);
 }
 void SuggestionSettingsModel::setPreferredEmojiSkinTone(EmojiSkinTone v) {
-    Batch batch(*this);
-    change(preferredEmojiSkinTone_, v, [&] { store_.savePreferredEmojiSkinTone(v); });
+    Batch batch(changes_);
+    changes_.change(preferredEmojiSkinTone_, v, [&] { store_.savePreferredEmojiSkinTone(v); });
 }
 void SuggestionSettingsModel::setPreferredEmojiGender(EmojiGender v) {
-    Batch batch(*this);
-    change(preferredEmojiGender_, v, [&] { store_.savePreferredEmojiGender(v); });
+    Batch batch(changes_);
+    changes_.change(preferredEmojiGender_, v, [&] { store_.savePreferredEmojiGender(v); });
 }
 void SuggestionSettingsModel::setAutoAcceptTrailingPunctuation(bool v) {
     setFlag(autoAcceptTrailingPunctuation_, v, keys::autoAcceptTrailingPunctuation);
@@ -488,19 +418,16 @@ void SuggestionSettingsModel::setPredictAheadWhileTyping(bool v) {
 }
 void SuggestionSettingsModel::setFadeInSuggestions(bool v) { setFlag(fadeInSuggestions_, v, keys::fadeInSuggestions); }
 void SuggestionSettingsModel::setFadeInDurationSeconds(double v) {
-    Batch batch(*this);
-    change(fadeInDurationSeconds_, settings_rules::fadeInDurationSeconds(v),
-           [&] { store_.saveFadeInDuration(fadeInDurationSeconds_.get()); });
+    Batch batch(changes_);
+    changes_.change(fadeInDurationSeconds_, settings_rules::fadeInDurationSeconds(v),
+                    [&] { store_.saveFadeInDuration(fadeInDurationSeconds_.get()); });
 }
 void SuggestionSettingsModel::setGhostTextBold(bool v) { setFlag(isGhostTextBold_, v, keys::ghostTextBold); }
 void SuggestionSettingsModel::setGhostTextItalic(bool v) { setFlag(isGhostTextItalic_, v, keys::ghostTextItalic); }
 void SuggestionSettingsModel::setMatchesHostTextSize(bool v) { setFlag(matchesHostTextSize_, v, keys::matchesHostTextSize); }
-void SuggestionSettingsModel::setTabLeavesSingleLineFields(bool v) {
-    setFlag(tabLeavesSingleLineFields_, v, keys::tabLeavesSingleLineFields);
-}
 void SuggestionSettingsModel::setAcceptanceGranularity(AcceptanceGranularity v) {
-    Batch batch(*this);
-    change(acceptanceGranularity_, v, [&] { store_.saveAcceptanceGranularity(v); });
+    Batch batch(changes_);
+    changes_.change(acceptanceGranularity_, v, [&] { store_.saveAcceptanceGranularity(v); });
 }
 void SuggestionSettingsModel::setPowerBasedModelSwitchingEnabled(bool v) {
     setFlag(isPowerBasedModelSwitchingEnabled_, v, keys::powerBasedModelSwitchingEnabled);
@@ -512,11 +439,11 @@ void SuggestionSettingsModel::setKeepsFallbackModelLoaded(bool v) {
     setFlag(keepsFallbackModelLoaded_, v, keys::keepFallbackModelLoaded);
 }
 void SuggestionSettingsModel::setEngine(SuggestionEngineKind engine, bool isPluggedIn) {
-    Batch batch(*this);
+    Batch batch(changes_);
     if (isPluggedIn) {
-        change(pluggedInEngine_, engine, [&] { store_.savePluggedInEngine(engine); });
+        changes_.change(pluggedInEngine_, engine, [&] { store_.savePluggedInEngine(engine); });
     } else {
-        change(batteryEngine_, engine, [&] { store_.saveBatteryEngine(engine); });
+        changes_.change(batteryEngine_, engine, [&] { store_.saveBatteryEngine(engine); });
     }
 }
 void SuggestionSettingsModel::setModelFilename(const std::string& filename, bool isPluggedIn) {
@@ -534,36 +461,20 @@ void SuggestionSettingsModel::setEndpointModelName(const std::string& name, bool
     }
 }
 void SuggestionSettingsModel::raiseEndpointCredentialRevision() {
-    Batch batch(*this);
-    announce(endpointCredentialRevision_, endpointCredentialRevision_.get() + 1);
+    Batch batch(changes_);
+    changes_.announce(endpointCredentialRevision_, endpointCredentialRevision_.get() + 1);
 }
 
 // ---- Enable and pause -------------------------------------------------------------------
 
-void SuggestionSettingsModel::pause(SuggestionPauseDuration duration) {
-    Batch batch(*this);
-    const SuggestionPauseState state = dravel::pauseState(duration, now(), calendar_);
-    if (!change(pauseState_, std::optional<SuggestionPauseState>(state),
-                [&] { store_.savePauseState(pauseState_.get()); })) {
-        return;
-    }
-    reschedulePauseExpiration();
-}
-
-void SuggestionSettingsModel::clearPauseState() {
-    Batch batch(*this);
-    pauseExpirationTimer_.cancel();
-    change(pauseState_, std::optional<SuggestionPauseState>(), [&] { store_.savePauseState(std::nullopt); });
-}
-
 void SuggestionSettingsModel::enableSuggestions() {
-    Batch batch(*this);
+    Batch batch(changes_);
     clearPauseState();
     setGloballyEnabled(true);
 }
 
 void SuggestionSettingsModel::toggleGloballyEnabled() {
-    Batch batch(*this);
+    Batch batch(changes_);
     if (isGloballyEnabled_.get() && !isTemporarilyPaused()) {
         setGloballyEnabled(false);
     } else {
@@ -571,130 +482,11 @@ void SuggestionSettingsModel::toggleGloballyEnabled() {
     }
 }
 
-void SuggestionSettingsModel::reschedulePauseExpiration() {
-    Batch batch(*this);
-    pauseExpirationTimer_.cancel();
-    const auto& pause = pauseState_.get();
-    if (!pause || pause->isIndefinite()) return;
-    const double endSeconds = *pause->untilSeconds();
-    const platform::WallTime current = now();
-    if (!(endSeconds > secondsSinceReferenceDate(current))) {
-        clearPauseState();
-        return;
-    }
-    // Rounded up, so the timer never fires before the end.
-    const auto remaining = std::chrono::duration<double>(endSeconds - secondsSinceReferenceDate(current));
-    const auto delay = std::chrono::ceil<platform::Duration>(remaining);
-    pauseExpirationTimer_ =
-        runLoop_.postAfter(delay, lifetime_, [this] { runLoop_.post(lifetime_, [this] { clearPauseState(); }); });
-}
-
-bool SuggestionSettingsModel::isTemporarilyPaused() const { return isPauseInForce(pauseState_.get(), now()); }
-
-std::optional<std::string> SuggestionSettingsModel::pauseStatusText() const {
-    const auto& pause = pauseState_.get();
-    if (!pause) return std::nullopt;
-    return pause->statusText(now(), calendar_);
-}
-
 // ---- Per-application lists ----------------------------------------------------------------
-
-bool SuggestionSettingsModel::isApplicationDisabled(const std::optional<std::string>& bundleIdentifier) const {
-    if (!bundleIdentifier) return false;
-    const std::string trimmed = identity_text::trimmedWhitespaceAndNewlines(*bundleIdentifier);
-    if (trimmed.empty()) return false;
-    for (const auto& rule : disabledAppRules_.get()) {
-        if (rule.bundleIdentifier == trimmed) return true;
-    }
-    return false;
-}
 
 bool SuggestionSettingsModel::isSpellingDictionaryEnabled(SpellingDictionaryLanguage language) const {
     const auto& codes = enabledSpellingDictionaryCodes_.get();
     return std::find(codes.begin(), codes.end(), code(language)) != codes.end();
-}
-
-void SuggestionSettingsModel::setDisabledAppRules(std::vector<DisabledApplicationRule> rules) {
-    change(disabledAppRules_, std::move(rules), [&] { store_.saveDisabledAppRules(disabledAppRules_.get()); });
-}
-
-void SuggestionSettingsModel::setPerAppShortcutOverrides(std::vector<PerAppShortcutOverride> overrides) {
-    change(perAppShortcutOverrides_, std::move(overrides),
-           [&] { store_.savePerAppShortcutOverrides(perAppShortcutOverrides_.get()); });
-}
-
-void SuggestionSettingsModel::addDisabledApplication(const std::string& bundleIdentifier,
-                                                     const std::string& displayName) {
-    Batch batch(*this);
-    const std::string id = identity_text::trimmedWhitespaceAndNewlines(bundleIdentifier);
-    if (id.empty()) return;
-    DisabledApplicationRule rule{id, displayNameOrFallback(displayName, id)};
-    setDisabledAppRules(upserting(rule, disabledAppRules_.get()));
-}
-
-void SuggestionSettingsModel::removeDisabledApplication(const std::optional<std::string>& bundleIdentifier) {
-    Batch batch(*this);
-    if (!bundleIdentifier) return;
-    const std::string id = identity_text::trimmedWhitespaceAndNewlines(*bundleIdentifier);
-    if (id.empty()) return;
-    auto rules = disabledAppRules_.get();
-    std::erase_if(rules, [&](const DisabledApplicationRule& rule) { return rule.bundleIdentifier == id; });
-    setDisabledAppRules(std::move(rules));
-}
-
-std::optional<PerAppShortcutOverride> SuggestionSettingsModel::perAppShortcutOverride(
-    const std::string& bundleIdentifier) const {
-    for (const auto& entry : perAppShortcutOverrides_.get()) {
-        if (entry.bundleIdentifier == bundleIdentifier) return entry;
-    }
-    return std::nullopt;
-}
-
-std::optional<PerAppShortcutOverride> SuggestionSettingsModel::makePerAppShortcutOverride(
-    const std::string& bundleIdentifier, const std::string& displayName) const {
-    const std::string id = identity_text::trimmedWhitespaceAndNewlines(bundleIdentifier);
-    if (id.empty()) return std::nullopt;
-    std::string name = displayNameOrFallback(displayName, id);
-    if (auto existing = perAppShortcutOverride(id)) {
-        existing->displayName = std::move(name);
-        return existing;
-    }
-    return PerAppShortcutOverride{id, std::move(name), std::nullopt, std::nullopt};
-}
-
-void SuggestionSettingsModel::upsertPerAppShortcutOverride(const PerAppShortcutOverride& entry) {
-    Batch batch(*this);
-    // The list never holds a blank or untrimmed identifier.
-    PerAppShortcutOverride normalized = entry;
-    normalized.bundleIdentifier = identity_text::trimmedWhitespaceAndNewlines(entry.bundleIdentifier);
-    if (normalized.bundleIdentifier.empty()) return;
-    normalized.displayName = displayNameOrFallback(entry.displayName, normalized.bundleIdentifier);
-    setPerAppShortcutOverrides(upserting(normalized, perAppShortcutOverrides_.get()));
-}
-
-void SuggestionSettingsModel::clearPerAppShortcutBinding(const std::string& bundleIdentifier,
-                                                         PerAppShortcutKeyPath keyPath) {
-    Batch batch(*this);
-    const std::string id = identity_text::trimmedWhitespaceAndNewlines(bundleIdentifier);
-    if (id.empty()) return;
-    auto existing = perAppShortcutOverride(id);
-    if (!existing) return;
-    if (keyPath == PerAppShortcutKeyPath::acceptance) {
-        existing->acceptance.reset();
-    } else {
-        existing->fullAcceptance.reset();
-    }
-    setPerAppShortcutOverrides(upserting(*existing, perAppShortcutOverrides_.get()));
-}
-
-void SuggestionSettingsModel::removePerAppShortcutOverride(const std::optional<std::string>& bundleIdentifier) {
-    Batch batch(*this);
-    if (!bundleIdentifier) return;
-    const std::string id = identity_text::trimmedWhitespaceAndNewlines(*bundleIdentifier);
-    if (id.empty()) return;
-    auto overrides = perAppShortcutOverrides_.get();
-    std::erase_if(overrides, [&](const PerAppShortcutOverride& entry) { return entry.bundleIdentifier == id; });
-    setPerAppShortcutOverrides(std::move(overrides));
 }
 
 // ---- Length choice -----------------------------------------------------------------------
@@ -705,7 +497,7 @@ SuggestionLengthChoice SuggestionSettingsModel::lengthChoice() const {
 }
 
 void SuggestionSettingsModel::setLengthChoice(const SuggestionLengthChoice& choice) {
-    Batch batch(*this);
+    Batch batch(changes_);
     if (choice.isCustom()) {
         setUsingCustomWordCountRange(true);
         return;
@@ -718,9 +510,12 @@ void SuggestionSettingsModel::setLengthChoice(const SuggestionLengthChoice& choi
 
 SuggestionSettingsData SuggestionSettingsModel::settingsData() const {
     SuggestionSettingsData d;
-    d.general = {isGloballyEnabled_.get(),           pauseState_.get(),
-                 disabledAppRules_.get(),            suggestInIntegratedTerminals_.get(),
-                 isPerformanceTrackingEnabled_.get(), isLowPowerModeAutoDisableEnabled_.get()};
+    d.general = {isGloballyEnabled_.get(),
+                 pauseSchedule_.pauseState().get(),
+                 disabledApps_.disabledAppRules().get(),
+                 suggestInIntegratedTerminals_.get(),
+                 isPerformanceTrackingEnabled_.get(),
+                 isLowPowerModeAutoDisableEnabled_.get()};
     d.engine = {selectedEngine_.get(),
                 openAICompatibleBaseURL_.get(),
                 openAICompatibleModelName_.get(),
@@ -771,8 +566,7 @@ SuggestionSettingsData SuggestionSettingsModel::settingsData() const {
                       showDevelopmentDebugOverlays_.get()};
     d.inlineFeatures = {isEmojiPickerEnabled_.get(), isMacroExpansionEnabled_.get(), preferredEmojiSkinTone_.get(),
                         preferredEmojiGender_.get()};
-    d.shortcuts = {acceptanceBinding_.get(), fullAcceptanceShortcut_.get(), globalToggleBinding_.get(),
-                   perAppShortcutOverrides_.get(), tabLeavesSingleLineFields_.get()};
+    d.shortcuts = shortcuts_.settingsData();
     return d;
 }
 
@@ -781,8 +575,8 @@ SuggestionSettingsSnapshot SuggestionSettingsModel::settingsSnapshot() const {
     // current values are exactly the latest delivered ones.
     SuggestionSettingsSnapshot s;
     s.isGloballyEnabled = isGloballyEnabled_.get();
-    s.isTemporarilyPaused = isPauseInForce(pauseState_.get(), now());
-    const auto& rules = disabledAppRules_.get();
+    s.isTemporarilyPaused = pauseSchedule_.isTemporarilyPaused();
+    const auto& rules = disabledApps_.disabledAppRules().get();
     s.disabledAppBundleIdentifiers.reserve(rules.size());
     for (const auto& rule : rules) s.disabledAppBundleIdentifiers.insert(rule.bundleIdentifier);
     s.suggestInIntegratedTerminals = suggestInIntegratedTerminals_.get();
@@ -814,9 +608,10 @@ SuggestionSettingsSnapshot SuggestionSettingsModel::settingsSnapshot() const {
     s.offerTypoCorrections = offerTypoCorrections_.get();
     s.enabledSpellingDictionaryCodes = enabledSpellingDictionaryCodes_.get();
     s.automaticallyFixTypos = automaticallyFixTypos_.get();
-    s.doubleTapAcceptsEntireSuggestion = fullAcceptanceShortcut_.get().isDoubleTapOfAcceptWord();
-    s.tabLeavesSingleLineFields = tabLeavesSingleLineFields_.get();
-    s.fullAcceptanceOverrideBundleIdentifiers = fullAcceptanceOverrideBundleIdentifiers(perAppShortcutOverrides_.get());
+    s.doubleTapAcceptsEntireSuggestion = shortcuts_.fullAcceptanceShortcut().get().isDoubleTapOfAcceptWord();
+    s.tabLeavesSingleLineFields = shortcuts_.tabLeavesSingleLineFields().get();
+    s.fullAcceptanceOverrideBundleIdentifiers =
+        fullAcceptanceOverrideBundleIdentifiers(shortcuts_.perAppShortcutOverrides().get());
     return s;
 }
 
@@ -851,156 +646,23 @@ PowerProfile SuggestionSettingsModel::powerProfile(bool isPluggedIn) const {
 
 // ---- Shortcut bindings ----------------------------------------------------------------------
 
-void SuggestionSettingsModel::applyAcceptPair(SuggestionShortcutBindingSettings acceptance, FullAcceptanceShortcut full) {
-    if (!(full == fullAcceptanceShortcut_.get())) {
-        announce(fullAcceptanceShortcut_, std::move(full));
-        store_.saveFullAcceptanceShortcut(fullAcceptanceShortcut_.get());
-    }
-    if (!(acceptance == acceptanceBinding_.get())) {
-        announce(acceptanceBinding_, std::move(acceptance));
-        store_.saveAcceptanceBinding(acceptanceBinding_.get());
-    }
-}
-
-void SuggestionSettingsModel::setAcceptanceBinding(const SuggestionShortcutBindingSettings& binding) {
-    Batch batch(*this);
-    auto acceptance = acceptanceBinding_.get();
-    auto full = fullAcceptanceShortcut_.get();
-    if (binding == acceptance) return;
-    if (auto f = full.binding(); f && f->sameKeyCombination(binding) && f->keyCode != kUnassignedKeyCode) {
-        full = FullAcceptanceShortcut::unbound();
-    }
-    applyAcceptPair(binding, full);
-}
-
-void SuggestionSettingsModel::resetAcceptanceBinding() {
-    Batch batch(*this);
-    const auto tab = SuggestionShortcutBindingSettings::tab();
-    auto full = fullAcceptanceShortcut_.get();
-    if (acceptanceBinding_.get() == tab) return;
-    if (auto f = full.binding(); f && f->sameKeyCombination(tab)) full = FullAcceptanceShortcut::unbound();
-    applyAcceptPair(tab, full);
-}
-
-void SuggestionSettingsModel::clearAcceptanceBinding() {
-    Batch batch(*this);
-    auto full = fullAcceptanceShortcut_.get();
-    if (full.isDoubleTapOfAcceptWord()) full = FullAcceptanceShortcut::unbound();
-    applyAcceptPair(SuggestionShortcutBindingSettings::unassigned(), full);
-}
-
-void SuggestionSettingsModel::setFullAcceptanceBinding(const SuggestionShortcutBindingSettings& binding) {
-    Batch batch(*this);
-    auto acceptance = acceptanceBinding_.get();
-    auto full = fullAcceptanceShortcut_.get();
-    if (!binding.isAssigned()) {
-        if (full.isKey()) full = FullAcceptanceShortcut::unbound();
-        applyAcceptPair(acceptance, full);
-        return;
-    }
-    if (auto f = full.binding(); f && *f == binding) return;
-    if (acceptance.sameKeyCombination(binding)) acceptance = SuggestionShortcutBindingSettings::unassigned();
-    applyAcceptPair(acceptance, FullAcceptanceShortcut::key(binding));
-}
-
-void SuggestionSettingsModel::resetFullAcceptanceShortcut() {
-    Batch batch(*this);
-    const auto grave = SuggestionShortcutBindingSettings::graveAccent();
-    auto acceptance = acceptanceBinding_.get();
-    if (auto f = fullAcceptanceShortcut_.get().binding(); f && *f == grave) return;
-    if (acceptance.sameKeyCombination(grave)) acceptance = SuggestionShortcutBindingSettings::unassigned();
-    applyAcceptPair(acceptance, FullAcceptanceShortcut::key(grave));
-}
-
-void SuggestionSettingsModel::clearFullAcceptanceShortcut() {
-    Batch batch(*this);
-    applyAcceptPair(acceptanceBinding_.get(), FullAcceptanceShortcut::unbound());
-}
-
-void SuggestionSettingsModel::useDoubleTapForFullAcceptance() {
-    Batch batch(*this);
-    if (!acceptanceBinding_.get().isAssigned()) return;
-    applyAcceptPair(acceptanceBinding_.get(), FullAcceptanceShortcut::doubleTapOfAcceptWord());
-}
-
-void SuggestionSettingsModel::setGlobalToggleBinding(const SuggestionShortcutBindingSettings& binding) {
-    Batch batch(*this);
-    change(globalToggleBinding_, binding, [&] { store_.saveGlobalToggleBinding(globalToggleBinding_.get()); });
-}
-
-bool SuggestionSettingsModel::isAcceptanceBindingDefault() const {
-    const auto& b = acceptanceBinding_.get();
-    return b.keyCode == 48 && b.modifiers.isEmpty();
-}
-
-bool SuggestionSettingsModel::isFullAcceptanceShortcutDefault() const { return fullAcceptanceShortcut_.get().isDefault(); }
-
-std::optional<SuggestionShortcutBindingSettings> SuggestionSettingsModel::assignedAcceptanceBinding() const {
-    if (acceptanceBinding_.get().isAssigned()) return acceptanceBinding_.get();
-    return std::nullopt;
-}
-
-SuggestionShortcutBindingSettings SuggestionSettingsModel::acceptanceBinding(
-    const std::optional<std::string>& bundleIdentifier) const {
-    const auto* entry = dravel::perAppShortcutOverride(bundleIdentifier, perAppShortcutOverrides_.get());
-    if (entry && entry->acceptance) return *entry->acceptance;
-    return acceptanceBinding_.get();
-}
-
-SuggestionShortcutBindingSettings SuggestionSettingsModel::fullAcceptanceBinding(
-    const std::optional<std::string>& bundleIdentifier) const {
-    const auto* entry = dravel::perAppShortcutOverride(bundleIdentifier, perAppShortcutOverrides_.get());
-    if (entry && entry->fullAcceptance) return *entry->fullAcceptance;
-    return fullAcceptanceShortcut_.get().effectiveBinding();
-}
-
-std::string SuggestionSettingsModel::fullAcceptanceLabel(const std::optional<std::string>& bundleIdentifier) const {
-    const auto full = fullAcceptanceBinding(bundleIdentifier);
-    if (fullAcceptanceShortcut_.get().isDoubleTapOfAcceptWord() && !full.isAssigned()) {
-        const auto acceptance = acceptanceBinding(bundleIdentifier);
-        if (acceptance.isAssigned()) return acceptance.label + " " + acceptance.label;
-    }
-    return full.label;
-}
-
 std::optional<std::string> SuggestionSettingsModel::acceptanceHintLabel(
     const std::optional<std::string>& bundleIdentifier) const {
     if (!showAcceptanceHint_.get()) return std::nullopt;
-    const auto acceptance = acceptanceBinding(bundleIdentifier);
-    if (acceptance.isAssigned()) return acceptance.label;
-    const auto full = fullAcceptanceBinding(bundleIdentifier);
-    if (full.isAssigned()) return full.label;
-    return std::nullopt;
-}
-
-std::optional<std::string> SuggestionSettingsModel::conflictingShortcutTitle(std::uint16_t keyCode,
-                                                                             ShortcutModifierMask modifiers,
-                                                                             ShortcutAction action) const {
-    if (keyCode == kUnassignedKeyCode) return std::nullopt;
-    for (ShortcutAction other : kAllShortcutActions) {
-        if (other == action) continue;
-        SuggestionShortcutBindingSettings binding;
-        switch (other) {
-            case ShortcutAction::acceptWord: binding = acceptanceBinding_.get(); break;
-            case ShortcutAction::acceptEntireSuggestion: binding = fullAcceptanceShortcut_.get().effectiveBinding(); break;
-            case ShortcutAction::toggleGlimbo: binding = globalToggleBinding_.get(); break;
-        }
-        if (binding.keyCode == keyCode && binding.modifiers == modifiers) return std::string(title(other));
-    }
-    return std::nullopt;
+    return shortcuts_.acceptanceKeyLabel(bundleIdentifier);
 }
 
 // ---- Reset -------------------------------------------------------------------------------------
 
 std::expected<void, std::string> SuggestionSettingsModel::resetToDefaults() {
     std::expected<void, std::string> keyDeletion;
-    Batch batch(*this);
+    Batch batch(changes_);
     for (std::string_view key : kResetKeys) store_.remove(key);
     const SuggestionSettingsData data = store_.load(configuration_, now());
     apply(data, /*announce=*/true);
     if (deleteEndpointAPIKey_) {
         if (auto result = deleteEndpointAPIKey_(); result) {
-            announce(endpointCredentialRevision_, endpointCredentialRevision_.get() + 1);
+            changes_.announce(endpointCredentialRevision_, endpointCredentialRevision_.get() + 1);
         } else {
             logger_.error("Failed to clear endpoint API key during settings reset: " + result.error());
             keyDeletion = std::unexpected(result.error());

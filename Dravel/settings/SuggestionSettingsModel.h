@@ -1,24 +1,26 @@
 #pragma once
 
+#include "Dravel/settings/DisabledApplicationSettings.h"
 #include "Dravel/settings/PerAppRules.h"
 #include "Dravel/settings/SettingValue.h"
+#include "Dravel/settings/SettingsChanges.h"
 #include "Dravel/settings/SettingsSnapshotPublisher.h"
 #include "Dravel/settings/ShortcutBinding.h"
 #include "Dravel/settings/SpellingDictionaryLanguage.h"
 #include "Dravel/settings/SuggestionConfiguration.h"
 #include "Dravel/settings/SuggestionEnumerations.h"
 #include "Dravel/settings/SuggestionLengthChoice.h"
+#include "Dravel/settings/SuggestionPauseSchedule.h"
 #include "Dravel/settings/SuggestionPauseState.h"
 #include "Dravel/settings/SuggestionSettingsData.h"
 #include "Dravel/settings/SuggestionSettingsSnapshot.h"
 #include "Dravel/settings/SuggestionSettingsStore.h"
+#include "Dravel/settings/SuggestionShortcutSettingsModel.h"
 
 #include "Platform/log/Logger.h"
-#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 
-#include <array>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -34,25 +36,88 @@ class UserDefaults;
 
 namespace dravel {
 
-// The three shortcut actions, in order.
-enum class ShortcutAction { acceptWord, acceptEntireSuggestion, toggleGlimbo };
-inline constexpr std::array kAllShortcutActions{ShortcutAction::acceptWord, ShortcutAction::acceptEntireSuggestion,
-                                                ShortcutAction::toggleGlimbo};
-std::string_view title(ShortcutAction action);  // "Accept Word", "Accept Entire Suggestion", "Toggle Dravel"
-
 // The endpoint credential store's deletion of its API key, as the settings
 // reset needs it. The composition root binds it to the credential store's
 // `deleteAPIKey()`; an error is the failure's user-facing description. An
 // empty hook deletes nothing (and raises no revision).
 using EndpointAPIKeyDeletion = std::function<std::expected<void, std::string>()>;
 
-// Told before any published setting changes.
-struct SettingsWillChange {};
+// The settings the model holds itself, in declaration order, as (type,
+// name): each is a published `SettingValue` member `name_` read through
+// `name()`.
+#define DRAVEL_SUGGESTION_MODEL_SETTINGS(X)                     \
+    X(bool, isGloballyEnabled)                                  \
+    X(bool, showIndicator)                                      \
+    X(bool, showAcceptanceHint)                                 \
+    X(bool, showDevelopmentDebugOverlays)                       \
+    X(bool, suggestInIntegratedTerminals)                       \
+    X(std::optional<std::string>, customSuggestionTextColorHex) \
+    X(double, ghostTextOpacity)                                 \
+    X(double, ghostTextSizeMultiplier)                          \
+    X(double, ghostFontSizeFloor)                               \
+    X(double, ghostFontSizeCeiling)                             \
+    X(SuggestionEngineKind, selectedEngine)                     \
+    X(std::string, openAICompatibleBaseURL)                     \
+    X(std::string, openAICompatibleModelName)                   \
+    X(OpenAICompatibleAPIMode, openAICompatibleAPIMode)         \
+    X(std::uint64_t, endpointCredentialRevision)                \
+    X(SuggestionWordCountPreset, selectedWordCountPreset)       \
+    X(bool, isUsingCustomWordCountRange)                        \
+    X(std::int64_t, customWordCountLowWords)                    \
+    X(std::int64_t, customWordCountHighWords)                   \
+    X(bool, isClipboardContextEnabled)                          \
+    X(bool, isSurfaceContextEnabled)                            \
+    X(bool, isFastModeEnabled)                                  \
+    X(bool, suppressCompletionsOnTypo)                          \
+    X(bool, offerTypoCorrections)                               \
+    X(std::vector<std::string>, enabledSpellingDictionaryCodes) \
+    X(bool, automaticallyFixTypos)                              \
+    X(bool, isPerformanceTrackingEnabled)                       \
+    X(bool, isLowPowerModeAutoDisableEnabled)                   \
+    X(bool, isMenuBarIconVisible)                               \
+    X(bool, isMenuBarWordCountVisible)                          \
+    X(MirrorPreference, mirrorPreference)                       \
+    X(std::string, userName)                                    \
+    X(std::vector<std::string>, customRules)                    \
+    X(std::vector<std::string>, responseLanguages)              \
+    X(std::string, extendedContext)                             \
+    X(std::int64_t, debounceMilliseconds)                       \
+    X(std::int64_t, focusPollIntervalMilliseconds)              \
+    X(bool, isMultiLineEnabled)                                 \
+    X(bool, suggestWithinWords)                                 \
+    X(bool, showFollowingWords)                                 \
+    X(bool, isEmojiPickerEnabled)                               \
+    X(bool, isMacroExpansionEnabled)                            \
+    X(EmojiSkinTone, preferredEmojiSkinTone)                    \
+    X(EmojiGender, preferredEmojiGender)                        \
+    X(bool, autoAcceptTrailingPunctuation)                      \
+    X(bool, addSpaceAfterAccept)                                \
+    X(bool, streamSuggestionsWhileGenerating)                   \
+    X(bool, predictAheadWhileTyping)                            \
+    X(bool, fadeInSuggestions)                                  \
+    X(double, fadeInDurationSeconds)                            \
+    X(bool, isGhostTextBold)                                    \
+    X(bool, isGhostTextItalic)                                  \
+    X(bool, matchesHostTextSize)                                \
+    X(AcceptanceGranularity, acceptanceGranularity)             \
+    X(bool, isPowerBasedModelSwitchingEnabled)                  \
+    X(bool, isAppleLanguageFallbackEnabled)                     \
+    X(bool, keepsFallbackModelLoaded)                           \
+    X(SuggestionEngineKind, batteryEngine)                      \
+    X(std::string, batteryModelFilename)                        \
+    X(std::string, batteryEndpointModelName)                    \
+    X(SuggestionEngineKind, pluggedInEngine)                    \
+    X(std::string, pluggedInModelFilename)                      \
+    X(std::string, pluggedInEndpointModelName)
 
 // The one observable settings object of the process, used on the main
 // thread. Every setting is a published value; every operation normalises,
 // does nothing when the value is unchanged, and otherwise stores and
 // publishes the value and writes its user-defaults key, all within the call.
+// The pause, the disabled applications and the shortcut settings belong to
+// collaborators that the model owns and that change them through the
+// model's `SettingsChanges`; the shortcut settings are reached through
+// `shortcuts()`, the other two through the model's own operations.
 class SuggestionSettingsModel {
 public:
     SuggestionSettingsModel(SuggestionConfiguration configuration, platform::UserDefaults& userDefaults,
@@ -65,77 +130,13 @@ public:
     // ---- Published settings (declaration order) ----------------------------
 #define DRAVEL_SETTING_ACCESSOR(Type, name) \
     const SettingValue<Type>& name() const { return name##_; }
-    DRAVEL_SETTING_ACCESSOR(bool, isGloballyEnabled)
-    DRAVEL_SETTING_ACCESSOR(std::optional<SuggestionPauseState>, pauseState)
-    DRAVEL_SETTING_ACCESSOR(bool, showIndicator)
-    DRAVEL_SETTING_ACCESSOR(bool, showAcceptanceHint)
-    DRAVEL_SETTING_ACCESSOR(bool, showDevelopmentDebugOverlays)
-    DRAVEL_SETTING_ACCESSOR(std::vector<DisabledApplicationRule>, disabledAppRules)
-    DRAVEL_SETTING_ACCESSOR(bool, suggestInIntegratedTerminals)
-    DRAVEL_SETTING_ACCESSOR(std::optional<std::string>, customSuggestionTextColorHex)
-    DRAVEL_SETTING_ACCESSOR(double, ghostTextOpacity)
-    DRAVEL_SETTING_ACCESSOR(double, ghostTextSizeMultiplier)
-    DRAVEL_SETTING_ACCESSOR(double, ghostFontSizeFloor)
-    DRAVEL_SETTING_ACCESSOR(double, ghostFontSizeCeiling)
-    DRAVEL_SETTING_ACCESSOR(SuggestionEngineKind, selectedEngine)
-    DRAVEL_SETTING_ACCESSOR(std::string, openAICompatibleBaseURL)
-    DRAVEL_SETTING_ACCESSOR(std::string, openAICompatibleModelName)
-    DRAVEL_SETTING_ACCESSOR(OpenAICompatibleAPIMode, openAICompatibleAPIMode)
-    DRAVEL_SETTING_ACCESSOR(std::uint64_t, endpointCredentialRevision)
-    DRAVEL_SETTING_ACCESSOR(SuggestionWordCountPreset, selectedWordCountPreset)
-    DRAVEL_SETTING_ACCESSOR(bool, isUsingCustomWordCountRange)
-    DRAVEL_SETTING_ACCESSOR(std::int64_t, customWordCountLowWords)
-    DRAVEL_SETTING_ACCESSOR(std::int64_t, customWordCountHighWords)
-    DRAVEL_SETTING_ACCESSOR(bool, isClipboardContextEnabled)
-    DRAVEL_SETTING_ACCESSOR(bool, isSurfaceContextEnabled)
-    DRAVEL_SETTING_ACCESSOR(bool, isFastModeEnabled)
-    DRAVEL_SETTING_ACCESSOR(bool, suppressCompletionsOnTypo)
-    DRAVEL_SETTING_ACCESSOR(bool, offerTypoCorrections)
-    DRAVEL_SETTING_ACCESSOR(std::vector<std::string>, enabledSpellingDictionaryCodes)
-    DRAVEL_SETTING_ACCESSOR(bool, automaticallyFixTypos)
-    DRAVEL_SETTING_ACCESSOR(bool, isPerformanceTrackingEnabled)
-    DRAVEL_SETTING_ACCESSOR(bool, isLowPowerModeAutoDisableEnabled)
-    DRAVEL_SETTING_ACCESSOR(bool, isMenuBarIconVisible)
-    DRAVEL_SETTING_ACCESSOR(bool, isMenuBarWordCountVisible)
-    DRAVEL_SETTING_ACCESSOR(MirrorPreference, mirrorPreference)
-    DRAVEL_SETTING_ACCESSOR(std::string, userName)
-    DRAVEL_SETTING_ACCESSOR(std::vector<std::string>, customRules)
-    DRAVEL_SETTING_ACCESSOR(std::vector<std::string>, responseLanguages)
-    DRAVEL_SETTING_ACCESSOR(std::string, extendedContext)
-    DRAVEL_SETTING_ACCESSOR(std::int64_t, debounceMilliseconds)
-    DRAVEL_SETTING_ACCESSOR(std::int64_t, focusPollIntervalMilliseconds)
-    DRAVEL_SETTING_ACCESSOR(bool, isMultiLineEnabled)
-    DRAVEL_SETTING_ACCESSOR(bool, suggestWithinWords)
-    DRAVEL_SETTING_ACCESSOR(bool, showFollowingWords)
-    DRAVEL_SETTING_ACCESSOR(bool, isEmojiPickerEnabled)
-    DRAVEL_SETTING_ACCESSOR(bool, isMacroExpansionEnabled)
-    DRAVEL_SETTING_ACCESSOR(EmojiSkinTone, preferredEmojiSkinTone)
-    DRAVEL_SETTING_ACCESSOR(EmojiGender, preferredEmojiGender)
-    DRAVEL_SETTING_ACCESSOR(bool, autoAcceptTrailingPunctuation)
-    DRAVEL_SETTING_ACCESSOR(bool, addSpaceAfterAccept)
-    DRAVEL_SETTING_ACCESSOR(bool, streamSuggestionsWhileGenerating)
-    DRAVEL_SETTING_ACCESSOR(bool, predictAheadWhileTyping)
-    DRAVEL_SETTING_ACCESSOR(bool, fadeInSuggestions)
-    DRAVEL_SETTING_ACCESSOR(double, fadeInDurationSeconds)
-    DRAVEL_SETTING_ACCESSOR(bool, isGhostTextBold)
-    DRAVEL_SETTING_ACCESSOR(bool, isGhostTextItalic)
-    DRAVEL_SETTING_ACCESSOR(bool, matchesHostTextSize)
-    DRAVEL_SETTING_ACCESSOR(SuggestionShortcutBindingSettings, acceptanceBinding)
-    DRAVEL_SETTING_ACCESSOR(FullAcceptanceShortcut, fullAcceptanceShortcut)
-    DRAVEL_SETTING_ACCESSOR(SuggestionShortcutBindingSettings, globalToggleBinding)
-    DRAVEL_SETTING_ACCESSOR(std::vector<PerAppShortcutOverride>, perAppShortcutOverrides)
-    DRAVEL_SETTING_ACCESSOR(bool, tabLeavesSingleLineFields)
-    DRAVEL_SETTING_ACCESSOR(AcceptanceGranularity, acceptanceGranularity)
-    DRAVEL_SETTING_ACCESSOR(bool, isPowerBasedModelSwitchingEnabled)
-    DRAVEL_SETTING_ACCESSOR(bool, isAppleLanguageFallbackEnabled)
-    DRAVEL_SETTING_ACCESSOR(bool, keepsFallbackModelLoaded)
-    DRAVEL_SETTING_ACCESSOR(SuggestionEngineKind, batteryEngine)
-    DRAVEL_SETTING_ACCESSOR(std::string, batteryModelFilename)
-    DRAVEL_SETTING_ACCESSOR(std::string, batteryEndpointModelName)
-    DRAVEL_SETTING_ACCESSOR(SuggestionEngineKind, pluggedInEngine)
-    DRAVEL_SETTING_ACCESSOR(std::string, pluggedInModelFilename)
-    DRAVEL_SETTING_ACCESSOR(std::string, pluggedInEndpointModelName)
+    DRAVEL_SUGGESTION_MODEL_SETTINGS(DRAVEL_SETTING_ACCESSOR)
 #undef DRAVEL_SETTING_ACCESSOR
+    // Held by the collaborators.
+    const SettingValue<std::optional<SuggestionPauseState>>& pauseState() const { return pauseSchedule_.pauseState(); }
+    const SettingValue<std::vector<DisabledApplicationRule>>& disabledAppRules() const {
+        return disabledApps_.disabledAppRules();
+    }
 
     // Object-level observers, told before each published change.
     [[nodiscard]] platform::Subscription subscribeWillChange(std::function<void()> handler);
@@ -193,7 +194,6 @@ public:
     void setGhostTextBold(bool value);
     void setGhostTextItalic(bool value);
     void setMatchesHostTextSize(bool value);
-    void setTabLeavesSingleLineFields(bool value);
     void setAcceptanceGranularity(AcceptanceGranularity value);
     void setPowerBasedModelSwitchingEnabled(bool value);
     void setAppleLanguageFallbackEnabled(bool value);
@@ -205,54 +205,36 @@ public:
     void raiseEndpointCredentialRevision();
 
     // ---- Enable and pause ---------------------------------------------------
-    void pause(SuggestionPauseDuration duration);
-    void clearPauseState();
+    void pause(SuggestionPauseDuration duration) { pauseSchedule_.pause(duration); }
+    void clearPauseState() { pauseSchedule_.clearPauseState(); }
     void enableSuggestions();
     void toggleGloballyEnabled();
-    void reschedulePauseExpiration();
-    bool isTemporarilyPaused() const;
-    std::optional<std::string> pauseStatusText() const;
-    bool hasPauseExpirationTimer() const { return pauseExpirationTimer_.isActive(); }
+    void reschedulePauseExpiration() { pauseSchedule_.reschedulePauseExpiration(); }
+    bool isTemporarilyPaused() const { return pauseSchedule_.isTemporarilyPaused(); }
+    std::optional<std::string> pauseStatusText() const { return pauseSchedule_.pauseStatusText(); }
+    bool hasPauseExpirationTimer() const { return pauseSchedule_.hasPauseExpirationTimer(); }
 
     // ---- Per-application lists ----------------------------------------------
-    bool isApplicationDisabled(const std::optional<std::string>& bundleIdentifier) const;
+    bool isApplicationDisabled(const std::optional<std::string>& bundleIdentifier) const {
+        return disabledApps_.isApplicationDisabled(bundleIdentifier);
+    }
     bool isSpellingDictionaryEnabled(SpellingDictionaryLanguage language) const;
-    void addDisabledApplication(const std::string& bundleIdentifier, const std::string& displayName);
-    void removeDisabledApplication(const std::optional<std::string>& bundleIdentifier);
-    std::optional<PerAppShortcutOverride> perAppShortcutOverride(const std::string& bundleIdentifier) const;
-    std::optional<PerAppShortcutOverride> makePerAppShortcutOverride(const std::string& bundleIdentifier,
-                                                                     const std::string& displayName) const;
-    void upsertPerAppShortcutOverride(const PerAppShortcutOverride& entry);
-    void clearPerAppShortcutBinding(const std::string& bundleIdentifier, PerAppShortcutKeyPath keyPath);
-    void removePerAppShortcutOverride(const std::optional<std::string>& bundleIdentifier);
-    template <typename Entry>
-    std::vector<Entry> upserting(const Entry& entry, const std::vector<Entry>& list) const {
-        return dravel::upserting(entry, list, store_.collationLocale());
+    void addDisabledApplication(const std::string& bundleIdentifier, const std::string& displayName) {
+        disabledApps_.addDisabledApplication(bundleIdentifier, displayName);
+    }
+    void removeDisabledApplication(const std::optional<std::string>& bundleIdentifier) {
+        disabledApps_.removeDisabledApplication(bundleIdentifier);
     }
 
     // ---- Length choice ---------------------------------------------------------
     SuggestionLengthChoice lengthChoice() const;
     void setLengthChoice(const SuggestionLengthChoice& choice);
 
-    // ---- Shortcut bindings -------------------------------------------------------
-    void setAcceptanceBinding(const SuggestionShortcutBindingSettings& binding);
-    void resetAcceptanceBinding();
-    void clearAcceptanceBinding();
-    void setFullAcceptanceBinding(const SuggestionShortcutBindingSettings& binding);
-    void resetFullAcceptanceShortcut();
-    void clearFullAcceptanceShortcut();
-    void useDoubleTapForFullAcceptance();
-    void setGlobalToggleBinding(const SuggestionShortcutBindingSettings& binding);
-
-    bool isAcceptanceBindingDefault() const;
-    bool isFullAcceptanceShortcutDefault() const;
-    std::optional<SuggestionShortcutBindingSettings> assignedAcceptanceBinding() const;
-    SuggestionShortcutBindingSettings acceptanceBinding(const std::optional<std::string>& bundleIdentifier) const;
-    SuggestionShortcutBindingSettings fullAcceptanceBinding(const std::optional<std::string>& bundleIdentifier) const;
-    std::string fullAcceptanceLabel(const std::optional<std::string>& bundleIdentifier) const;
+    // ---- Shortcut bindings and their per-application overrides ------------------
+    SuggestionShortcutSettingsModel& shortcuts() { return shortcuts_; }
+    const SuggestionShortcutSettingsModel& shortcuts() const { return shortcuts_; }
+    // The accept key's label in the acceptance hint; absent while the hint is off.
     std::optional<std::string> acceptanceHintLabel(const std::optional<std::string>& bundleIdentifier) const;
-    std::optional<std::string> conflictingShortcutTitle(std::uint16_t keyCode, ShortcutModifierMask modifiers,
-                                                        ShortcutAction action) const;
 
     // Every setting back to its default except the menu-bar icon's
     // visibility; the endpoint API key is deleted through the hook. The
@@ -274,94 +256,16 @@ public:
     const SuggestionCalendar& calendar() const { return calendar_; }
 
 private:
-    class Batch;
-    struct ReadBack;
+    using Batch = SettingsChanges::Batch;
 
     void apply(const SuggestionSettingsData& data, bool announce);
-    template <typename T>
-    void announce(SettingValue<T>& setting, T value);
-    template <typename T, typename Write>
-    bool change(SettingValue<T>& setting, T value, Write write);
     void setFlag(SettingValue<bool>& setting, bool value, std::string_view key);
     void setText(SettingValue<std::string>& setting, const std::string& value, std::string_view key);
-    void setDisabledAppRules(std::vector<DisabledApplicationRule> rules);
-    void setPerAppShortcutOverrides(std::vector<PerAppShortcutOverride> overrides);
-    void applyAcceptPair(SuggestionShortcutBindingSettings acceptance, FullAcceptanceShortcut full);
     void wireDerivedPublishers();
-    void endOfBatch();
     platform::WallTime now() const { return runLoop_.clock().wallNow(); }
 
 #define DRAVEL_SETTING_MEMBER(Type, name) SettingValue<Type> name##_;
-    DRAVEL_SETTING_MEMBER(bool, isGloballyEnabled)
-    DRAVEL_SETTING_MEMBER(std::optional<SuggestionPauseState>, pauseState)
-    DRAVEL_SETTING_MEMBER(bool, showIndicator)
-    DRAVEL_SETTING_MEMBER(bool, showAcceptanceHint)
-    DRAVEL_SETTING_MEMBER(bool, showDevelopmentDebugOverlays)
-    DRAVEL_SETTING_MEMBER(std::vector<DisabledApplicationRule>, disabledAppRules)
-    DRAVEL_SETTING_MEMBER(bool, suggestInIntegratedTerminals)
-    DRAVEL_SETTING_MEMBER(std::optional<std::string>, customSuggestionTextColorHex)
-    DRAVEL_SETTING_MEMBER(double, ghostTextOpacity)
-    DRAVEL_SETTING_MEMBER(double, ghostTextSizeMultiplier)
-    DRAVEL_SETTING_MEMBER(double, ghostFontSizeFloor)
-    DRAVEL_SETTING_MEMBER(double, ghostFontSizeCeiling)
-    DRAVEL_SETTING_MEMBER(SuggestionEngineKind, selectedEngine)
-    DRAVEL_SETTING_MEMBER(std::string, openAICompatibleBaseURL)
-    DRAVEL_SETTING_MEMBER(std::string, openAICompatibleModelName)
-    DRAVEL_SETTING_MEMBER(OpenAICompatibleAPIMode, openAICompatibleAPIMode)
-    DRAVEL_SETTING_MEMBER(std::uint64_t, endpointCredentialRevision)
-    DRAVEL_SETTING_MEMBER(SuggestionWordCountPreset, selectedWordCountPreset)
-    DRAVEL_SETTING_MEMBER(bool, isUsingCustomWordCountRange)
-    DRAVEL_SETTING_MEMBER(std::int64_t, customWordCountLowWords)
-    DRAVEL_SETTING_MEMBER(std::int64_t, customWordCountHighWords)
-    DRAVEL_SETTING_MEMBER(bool, isClipboardContextEnabled)
-    DRAVEL_SETTING_MEMBER(bool, isSurfaceContextEnabled)
-    DRAVEL_SETTING_MEMBER(bool, isFastModeEnabled)
-    DRAVEL_SETTING_MEMBER(bool, suppressCompletionsOnTypo)
-    DRAVEL_SETTING_MEMBER(bool, offerTypoCorrections)
-    DRAVEL_SETTING_MEMBER(std::vector<std::string>, enabledSpellingDictionaryCodes)
-    DRAVEL_SETTING_MEMBER(bool, automaticallyFixTypos)
-    DRAVEL_SETTING_MEMBER(bool, isPerformanceTrackingEnabled)
-    DRAVEL_SETTING_MEMBER(bool, isLowPowerModeAutoDisableEnabled)
-    DRAVEL_SETTING_MEMBER(bool, isMenuBarIconVisible)
-    DRAVEL_SETTING_MEMBER(bool, isMenuBarWordCountVisible)
-    DRAVEL_SETTING_MEMBER(MirrorPreference, mirrorPreference)
-    DRAVEL_SETTING_MEMBER(std::string, userName)
-    DRAVEL_SETTING_MEMBER(std::vector<std::string>, customRules)
-    DRAVEL_SETTING_MEMBER(std::vector<std::string>, responseLanguages)
-    DRAVEL_SETTING_MEMBER(std::string, extendedContext)
-    DRAVEL_SETTING_MEMBER(std::int64_t, debounceMilliseconds)
-    DRAVEL_SETTING_MEMBER(std::int64_t, focusPollIntervalMilliseconds)
-    DRAVEL_SETTING_MEMBER(bool, isMultiLineEnabled)
-    DRAVEL_SETTING_MEMBER(bool, suggestWithinWords)
-    DRAVEL_SETTING_MEMBER(bool, showFollowingWords)
-    DRAVEL_SETTING_MEMBER(bool, isEmojiPickerEnabled)
-    DRAVEL_SETTING_MEMBER(bool, isMacroExpansionEnabled)
-    DRAVEL_SETTING_MEMBER(EmojiSkinTone, preferredEmojiSkinTone)
-    DRAVEL_SETTING_MEMBER(EmojiGender, preferredEmojiGender)
-    DRAVEL_SETTING_MEMBER(bool, autoAcceptTrailingPunctuation)
-    DRAVEL_SETTING_MEMBER(bool, addSpaceAfterAccept)
-    DRAVEL_SETTING_MEMBER(bool, streamSuggestionsWhileGenerating)
-    DRAVEL_SETTING_MEMBER(bool, predictAheadWhileTyping)
-    DRAVEL_SETTING_MEMBER(bool, fadeInSuggestions)
-    DRAVEL_SETTING_MEMBER(double, fadeInDurationSeconds)
-    DRAVEL_SETTING_MEMBER(bool, isGhostTextBold)
-    DRAVEL_SETTING_MEMBER(bool, isGhostTextItalic)
-    DRAVEL_SETTING_MEMBER(bool, matchesHostTextSize)
-    DRAVEL_SETTING_MEMBER(SuggestionShortcutBindingSettings, acceptanceBinding)
-    DRAVEL_SETTING_MEMBER(FullAcceptanceShortcut, fullAcceptanceShortcut)
-    DRAVEL_SETTING_MEMBER(SuggestionShortcutBindingSettings, globalToggleBinding)
-    DRAVEL_SETTING_MEMBER(std::vector<PerAppShortcutOverride>, perAppShortcutOverrides)
-    DRAVEL_SETTING_MEMBER(bool, tabLeavesSingleLineFields)
-    DRAVEL_SETTING_MEMBER(AcceptanceGranularity, acceptanceGranularity)
-    DRAVEL_SETTING_MEMBER(bool, isPowerBasedModelSwitchingEnabled)
-    DRAVEL_SETTING_MEMBER(bool, isAppleLanguageFallbackEnabled)
-    DRAVEL_SETTING_MEMBER(bool, keepsFallbackModelLoaded)
-    DRAVEL_SETTING_MEMBER(SuggestionEngineKind, batteryEngine)
-    DRAVEL_SETTING_MEMBER(std::string, batteryModelFilename)
-    DRAVEL_SETTING_MEMBER(std::string, batteryEndpointModelName)
-    DRAVEL_SETTING_MEMBER(SuggestionEngineKind, pluggedInEngine)
-    DRAVEL_SETTING_MEMBER(std::string, pluggedInModelFilename)
-    DRAVEL_SETTING_MEMBER(std::string, pluggedInEndpointModelName)
+    DRAVEL_SUGGESTION_MODEL_SETTINGS(DRAVEL_SETTING_MEMBER)
 #undef DRAVEL_SETTING_MEMBER
 
     SuggestionSettingsStore store_;
@@ -371,14 +275,15 @@ private:
     EndpointAPIKeyDeletion deleteEndpointAPIKey_;
     platform::Logger logger_{"com.dravel.app"};
 
-    platform::PassthroughSubject<SettingsWillChange> willChange_;
+    SettingsChanges changes_;
     SettingsSnapshotPublisher snapshotPublisher_;
     platform::PassthroughSubject<bool> keepLocalModelLoaded_;
+    SuggestionPauseSchedule pauseSchedule_;
+    DisabledApplicationSettings disabledApps_;
+    SuggestionShortcutSettingsModel shortcuts_;
     platform::SubscriptionSet internalSubscriptions_;
-    int batchDepth_ = 0;
-
-    platform::TimerHandle pauseExpirationTimer_;
-    platform::Lifetime lifetime_;
 };
+
+#undef DRAVEL_SUGGESTION_MODEL_SETTINGS
 
 }  // namespace dravel

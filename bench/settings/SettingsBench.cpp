@@ -24,7 +24,7 @@ struct Fixture {
         for (int i = 0; i < 4; ++i) {
             PerAppShortcutOverride entry{"com.example.o" + std::to_string(i), "O", std::nullopt,
                                          SuggestionShortcutBindingSettings{12, {}, "Q"}};
-            model.upsertPerAppShortcutOverride(entry);
+            model.shortcuts().upsertPerAppShortcutOverride(entry);
         }
         model.setCustomRules({"Be brief", "Use British spelling", "No emoji"});
         model.setResponseLanguages({"English", "German"});

@@ -121,8 +121,8 @@ TerminalHost::~TerminalHost() {
 void TerminalHost::start() {
     launchWritingApplication();
     auto& settings = launch_.delegate().environment().suggestionSettings();
-    const auto& accept = settings.acceptanceBinding().get();
-    const auto& full = settings.fullAcceptanceShortcut().get();
+    const auto& accept = settings.shortcuts().acceptanceBinding().get();
+    const auto& full = settings.shortcuts().fullAcceptanceShortcut().get();
     view_.header = std::string("Dravel in a simulated ") + applicationName + " | " + accept.label +
                    ": next word | " + full.displayLabel(accept) +
                    ": whole suggestion | Esc: dismiss | Ctrl-C: quit";
@@ -335,7 +335,7 @@ void TerminalHost::fillInlinePanel() {
         view_.panel.push_back(std::move(line));
         if (static_cast<std::size_t>(selected) < matches.size() && !matches[selected].entry.aliases.empty())
             view_.panel.push_back(":" + matches[selected].entry.aliases.front() + ":  arrows choose, " +
-                                  environment.suggestionSettings().acceptanceBinding().get().label +
+                                  environment.suggestionSettings().shortcuts().acceptanceBinding().get().label +
                                   " inserts, Esc closes");
     }
 }

@@ -33,9 +33,10 @@ struct KeyBindingRow {
 };
 
 // The recorder of one row, alive only while the row records; the conflict
-// checker and the callbacks act on the settings model.
-Node rowRecorder(std::shared_ptr<const KeyBindingRow> row, SuggestionSettingsModel* m, LocalKeyEventMonitors* monitors,
-                 platform::RunLoop* runLoop, State<std::optional<ShortcutAction>> recording) {
+// checker and the callbacks act on the settings model's shortcuts.
+Node rowRecorder(std::shared_ptr<const KeyBindingRow> row, SuggestionShortcutSettingsModel* m,
+                 LocalKeyEventMonitors* monitors, platform::RunLoop* runLoop,
+                 State<std::optional<ShortcutAction>> recording) {
     return View("OnboardingKeyRecorder", [row, m, monitors, runLoop, recording](ViewContext& ctx) {
         // Shared with the recorder's disappear action, which stops it after
         // this view's state is gone.
@@ -86,7 +87,7 @@ std::string WelcomeKeybindStepView::fullAcceptanceLabel(const FullAcceptanceShor
 Node WelcomeKeybindStepView::body() const {
     auto step = std::make_shared<const WelcomeKeybindStepView>(*this);
     return View("WelcomeKeybindStepView", [step](ViewContext& ctx) {
-        SuggestionSettingsModel* m = &step->suggestionSettings;
+        SuggestionShortcutSettingsModel* m = &step->suggestionSettings.shortcuts();
         const SuggestionShortcutBindingSettings acceptWord = ui::observe(ctx, m->acceptanceBinding());
         const FullAcceptanceShortcut full = ui::observe(ctx, m->fullAcceptanceShortcut());
         const SuggestionShortcutBindingSettings toggle = ui::observe(ctx, m->globalToggleBinding());

@@ -63,8 +63,8 @@ Node DoneStepContent::body() const {
     return View("DoneStepContent", [content](ViewContext& ctx) {
         const auto& c = *content;
         SuggestionSettingsModel& m = c.suggestionSettings;
-        const auto acceptWord = ui::observe(ctx, m.acceptanceBinding());
-        const auto full = ui::observe(ctx, m.fullAcceptanceShortcut());
+        const auto acceptWord = ui::observe(ctx, m.shortcuts().acceptanceBinding());
+        const auto full = ui::observe(ctx, m.shortcuts().fullAcceptanceShortcut());
 
         Node badge = ZStack(Circle()
                                 .fill(Paint::linearGradient(std::vector<Color>{Color::green_().opacity(0.8), Color::green_()},

@@ -101,7 +101,7 @@ Node AppearancePaneView::body() const {
         const bool fadeIn = ui::observe(ctx, m.fadeInSuggestions());
         const double fadeDuration = ui::observe(ctx, m.fadeInDurationSeconds());
         const bool iconVisible = ui::observe(ctx, m.isMenuBarIconVisible());
-        const std::string acceptKey = ui::observe(ctx, m.acceptanceBinding()).label;
+        const std::string acceptKey = ui::observe(ctx, m.shortcuts().acceptanceBinding()).label;
         const std::optional<std::string> hex = ui::observe(ctx, m.customSuggestionTextColorHex());
         const bool bold = ui::observe(ctx, m.isGhostTextBold());
         const bool italic = ui::observe(ctx, m.isGhostTextItalic());

@@ -21,7 +21,7 @@ std::string PerAppShortcutsSection::title(PerAppShortcutAction action) {
     return action == PerAppShortcutAction::acceptWord ? "Accept Word" : "Accept Entire Suggestion";
 }
 
-std::optional<std::string> PerAppShortcutsSection::conflictTitle(const SuggestionSettingsModel& m,
+std::optional<std::string> PerAppShortcutsSection::conflictTitle(const SuggestionShortcutSettingsModel& m,
                                                                  const std::string& bundleIdentifier,
                                                                  PerAppShortcutAction action, std::uint16_t keyCode,
                                                                  ShortcutModifierMask modifiers) {
@@ -36,7 +36,7 @@ std::optional<std::string> PerAppShortcutsSection::conflictTitle(const Suggestio
     return std::nullopt;
 }
 
-void PerAppShortcutsSection::storeKey(SuggestionSettingsModel& m, const std::string& bundleIdentifier,
+void PerAppShortcutsSection::storeKey(SuggestionShortcutSettingsModel& m, const std::string& bundleIdentifier,
                                       const std::string& displayName, PerAppShortcutAction action,
                                       const SuggestionShortcutBindingSettings& binding) {
     SuggestionShortcutBindingSettings stored = binding;
@@ -97,7 +97,7 @@ Node PerAppShortcutsSection::body() const {
     SettingsWindowServices* s = &services;
     auto target = recordingTarget;
     return View("PerAppShortcutsSection", [s, target](ViewContext& ctx) {
-        SuggestionSettingsModel* m = &s->suggestionSettings;
+        SuggestionShortcutSettingsModel* m = &s->suggestionSettings.shortcuts();
         const auto overrides = ui::observe(ctx, m->perAppShortcutOverrides());
         const SuggestionShortcutBindingSettings globalWord = ui::observe(ctx, m->acceptanceBinding());
         ui::observe(ctx, m->fullAcceptanceShortcut());

@@ -16,7 +16,7 @@ class OpenPanel;
 
 namespace dravel {
 
-class SuggestionSettingsModel;
+class SuggestionShortcutSettingsModel;
 struct SettingsWindowServices;
 
 // The two accept actions an application can override.
@@ -42,12 +42,12 @@ struct PerAppShortcutsSection {
     static std::string title(PerAppShortcutAction action);
     // The action's title for the conflict among the other shortcuts, if
     // the key (K, M) may not be used for `action` in the application.
-    static std::optional<std::string> conflictTitle(const SuggestionSettingsModel& model,
+    static std::optional<std::string> conflictTitle(const SuggestionShortcutSettingsModel& model,
                                                     const std::string& bundleIdentifier, PerAppShortcutAction action,
                                                     std::uint16_t keyCode, ShortcutModifierMask modifiers);
     // Stores (K, M, L) as the application's key for `action` (an unassigned
     // key drops its modifiers); nothing for a blank identifier.
-    static void storeKey(SuggestionSettingsModel& model, const std::string& bundleIdentifier,
+    static void storeKey(SuggestionShortcutSettingsModel& model, const std::string& bundleIdentifier,
                          const std::string& displayName, PerAppShortcutAction action,
                          const SuggestionShortcutBindingSettings& binding);
 

@@ -63,10 +63,11 @@ Node ShortcutsPaneView::body() const {
     SettingsWindowServices* s = &services;
     return View("ShortcutsPaneView", [s](ViewContext& ctx) {
         SuggestionSettingsModel* m = &s->suggestionSettings;
-        const SuggestionShortcutBindingSettings acceptWord = ui::observe(ctx, m->acceptanceBinding());
-        const FullAcceptanceShortcut full = ui::observe(ctx, m->fullAcceptanceShortcut());
-        const SuggestionShortcutBindingSettings toggle = ui::observe(ctx, m->globalToggleBinding());
-        const bool tabLeaves = ui::observe(ctx, m->tabLeavesSingleLineFields());
+        SuggestionShortcutSettingsModel* keys = &m->shortcuts();
+        const SuggestionShortcutBindingSettings acceptWord = ui::observe(ctx, keys->acceptanceBinding());
+        const FullAcceptanceShortcut full = ui::observe(ctx, keys->fullAcceptanceShortcut());
+        const SuggestionShortcutBindingSettings toggle = ui::observe(ctx, keys->globalToggleBinding());
+        const bool tabLeaves = ui::observe(ctx, keys->tabLeavesSingleLineFields());
         const AcceptanceGranularity granularity = ui::observe(ctx, m->acceptanceGranularity());
         auto recordingAction = ctx.state<std::optional<ShortcutAction>>("recordingAction", std::nullopt);
 
@@ -79,9 +80,9 @@ Node ShortcutsPaneView::body() const {
                                      else if (recordingAction.get() == action) recordingAction.set(std::nullopt);
                                  }};
         };
-        auto conflicts = [m](ShortcutAction action) -> ShortcutConflictChecker {
-            return [m, action](std::uint16_t keyCode, ShortcutModifierMask modifiers) {
-                return m->conflictingShortcutTitle(keyCode, modifiers, action);
+        auto conflicts = [keys](ShortcutAction action) -> ShortcutConflictChecker {
+            return [keys, action](std::uint16_t keyCode, ShortcutModifierMask modifiers) {
+                return keys->conflictingShortcutTitle(keyCode, modifiers, action);
             };
         };
         auto keybind = [s](KeybindRowConfiguration c) { return KeybindRow(std::move(c), s->keyMonitors, s->runLoop); };
@@ -90,12 +91,12 @@ Node ShortcutsPaneView::body() const {
         acceptWordRow.label = acceptWord.label;
         acceptWordRow.isBound = acceptWord.isAssigned();
         acceptWordRow.isRecording = isRecording(ShortcutAction::acceptWord);
-        acceptWordRow.onRecord = [m](std::uint16_t k, ShortcutModifierMask mods, const std::string& label) {
-            m->setAcceptanceBinding(recordedBinding(k, mods, label));
+        acceptWordRow.onRecord = [keys](std::uint16_t k, ShortcutModifierMask mods, const std::string& label) {
+            keys->setAcceptanceBinding(recordedBinding(k, mods, label));
         };
-        acceptWordRow.onReset = [m] { m->resetAcceptanceBinding(); };
-        acceptWordRow.shouldShowReset = !m->isAcceptanceBindingDefault();
-        acceptWordRow.onClear = [m] { m->clearAcceptanceBinding(); };
+        acceptWordRow.onReset = [keys] { keys->resetAcceptanceBinding(); };
+        acceptWordRow.shouldShowReset = !keys->isAcceptanceBindingDefault();
+        acceptWordRow.onClear = [keys] { keys->clearAcceptanceBinding(); };
         acceptWordRow.clearHelp = "Unbind this shortcut. No key will accept word-by-word.";
         acceptWordRow.conflictChecker = conflicts(ShortcutAction::acceptWord);
 
@@ -104,34 +105,34 @@ Node ShortcutsPaneView::body() const {
         fullRow.isBound = full.isKey() ? full.effectiveBinding().isAssigned()
                                        : full.isDoubleTapOfAcceptWord() && acceptWord.isAssigned();
         fullRow.isRecording = isRecording(ShortcutAction::acceptEntireSuggestion);
-        fullRow.onRecord = [m](std::uint16_t k, ShortcutModifierMask mods, const std::string& label) {
-            m->setFullAcceptanceBinding(recordedBinding(k, mods, label));
+        fullRow.onRecord = [keys](std::uint16_t k, ShortcutModifierMask mods, const std::string& label) {
+            keys->setFullAcceptanceBinding(recordedBinding(k, mods, label));
         };
-        fullRow.onReset = [m] { m->resetFullAcceptanceShortcut(); };
-        fullRow.shouldShowReset = !m->isFullAcceptanceShortcutDefault();
-        fullRow.onClear = [m] { m->clearFullAcceptanceShortcut(); };
+        fullRow.onReset = [keys] { keys->resetFullAcceptanceShortcut(); };
+        fullRow.shouldShowReset = !keys->isFullAcceptanceShortcutDefault();
+        fullRow.onClear = [keys] { keys->clearFullAcceptanceShortcut(); };
         fullRow.clearHelp = "Unbind this shortcut. No key will accept the whole suggestion at once.";
         fullRow.conflictChecker = conflicts(ShortcutAction::acceptEntireSuggestion);
-        fullRow.doubleTapKey = m->assignedAcceptanceBinding();
+        fullRow.doubleTapKey = keys->assignedAcceptanceBinding();
         const std::uint64_t doubleTapIdentity =
             fullRow.doubleTapKey ? (std::uint64_t(fullRow.doubleTapKey->keyCode) << 32) | fullRow.doubleTapKey->modifiers.rawValue
                                  : ~std::uint64_t(0);
-        fullRow.onDoubleTapRecorded = [m] { m->useDoubleTapForFullAcceptance(); };
+        fullRow.onDoubleTapRecorded = [keys] { keys->useDoubleTapForFullAcceptance(); };
 
         KeybindRowConfiguration toggleRow;
         toggleRow.label = toggle.label;
         toggleRow.isBound = toggle.isAssigned();
         toggleRow.isRecording = isRecording(ShortcutAction::toggleGlimbo);
-        toggleRow.onRecord = [m](std::uint16_t k, ShortcutModifierMask mods, const std::string& label) {
-            m->setGlobalToggleBinding(recordedBinding(k, mods, label));
+        toggleRow.onRecord = [keys](std::uint16_t k, ShortcutModifierMask mods, const std::string& label) {
+            keys->setGlobalToggleBinding(recordedBinding(k, mods, label));
         };
         toggleRow.shouldShowReset = false;
-        toggleRow.onClear = [m] { m->setGlobalToggleBinding(SuggestionShortcutBindingSettings::unassigned()); };
+        toggleRow.onClear = [keys] { keys->setGlobalToggleBinding(SuggestionShortcutBindingSettings::unassigned()); };
         toggleRow.clearHelp = "Unbind this shortcut. No key will toggle Dravel on or off.";
         toggleRow.conflictChecker = conflicts(ShortcutAction::toggleGlimbo);
 
         Binding<bool> tabBinding{[tabLeaves] { return tabLeaves; },
-                                 [m](const bool& on) { m->setTabLeavesSingleLineFields(on); }};
+                                 [keys](const bool& on) { keys->setTabLeavesSingleLineFields(on); }};
 
         std::vector<Node> sections;
         sections.push_back(Section(

@@ -6,7 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dravel::testing {
@@ -32,5 +35,22 @@ inline Json fullAcceptanceJson(const FullAcceptanceShortcut& f) {
     if (f.isUnbound()) return "unbound";
     return bindingJson(*f.binding());
 }
+
+// Counts the writes each key receives.
+class CountingDefaults final : public platform::InMemoryDefaults {
+public:
+    void set(std::string_view key, platform::DefaultsValue value) override {
+        writes.emplace_back(key);
+        InMemoryDefaults::set(key, std::move(value));
+    }
+    void remove(std::string_view key) override {
+        writes.emplace_back(key);
+        InMemoryDefaults::remove(key);
+    }
+    std::size_t writesTo(std::string_view key) const {
+        return static_cast<std::size_t>(std::count(writes.begin(), writes.end(), std::string(key)));
+    }
+    std::vector<std::string> writes;
+};
 
 }  // namespace dravel::testing

@@ -21,23 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Counts the writes each key receives.
-class CountingDefaults final : public platform::InMemoryDefaults {
-public:
-    void set(std::string_view key, platform::DefaultsValue value) override {
-        writes.emplace_back(key);
-        InMemoryDefaults::set(key, std::move(value));
-    }
-    void remove(std::string_view key) override {
-        writes.emplace_back(key);
-        InMemoryDefaults::remove(key);
-    }
-    std::size_t writesTo(std::string_view key) const {
-        return static_cast<std::size_t>(std::count(writes.begin(), writes.end(), std::string(key)));
-    }
-    std::vector<std::string> writes;
-};
-
 class SettingsModelTest : public ::testing::Test {
 protected:
     std::unique_ptr<SuggestionSettingsModel> makeModel(EndpointAPIKeyDeletion hook = {}) {
@@ -63,19 +46,21 @@ TEST_F(SettingsModelTest, SubscriberReadingTheModelBackSeesTheNewValue) {
     auto model = makeModel();
     std::vector<std::uint16_t> seen;
     std::vector<bool> switching;
-    auto a = model->globalToggleBinding().subscribe(
-        [&](const SuggestionShortcutBindingSettings&) { seen.push_back(model->globalToggleBinding().get().keyCode); },
+    auto a = model->shortcuts().globalToggleBinding().subscribe(
+        [&](const SuggestionShortcutBindingSettings&) {
+            seen.push_back(model->shortcuts().globalToggleBinding().get().keyCode);
+        },
         false);
     auto b = model->isPowerBasedModelSwitchingEnabled().subscribe(
         [&](const bool&) { switching.push_back(model->isPowerBasedModelSwitchingEnabled().get()); }, false);
-    model->setGlobalToggleBinding({12, ShortcutModifierMask::command(), "Q"});
+    model->shortcuts().setGlobalToggleBinding({12, ShortcutModifierMask::command(), "Q"});
     model->setPowerBasedModelSwitchingEnabled(true);
     EXPECT_EQ(seen, (std::vector<std::uint16_t>{12}));
     EXPECT_EQ(switching, (std::vector<bool>{true}));
     // The key was written too, and a new subscriber hears the current value at once.
     EXPECT_EQ(defaults.object(keys::globalToggleKeyCode), Json(12));
     int current = 0;
-    auto c = model->globalToggleBinding().subscribe([&](const auto& b2) { current = b2.keyCode; });
+    auto c = model->shortcuts().globalToggleBinding().subscribe([&](const auto& b2) { current = b2.keyCode; });
     EXPECT_EQ(current, 12);
 }
 
@@ -236,90 +221,28 @@ TEST_F(SettingsModelTest, ApplicationListsStaySortedAndUnique) {
     model->removeDisabledApplication("com.b");
     EXPECT_FALSE(defaults.contains(keys::disabledAppRules));
 
-    model->clearPerAppShortcutBinding("com.none", PerAppShortcutKeyPath::acceptance);
+    model->shortcuts().clearPerAppShortcutBinding("com.none", PerAppShortcutKeyPath::acceptance);
     EXPECT_EQ(defaults.writesTo(keys::perAppShortcutOverrides), 0u);
-    EXPECT_FALSE(model->makePerAppShortcutOverride("  ", "x"));
-    auto entry = *model->makePerAppShortcutOverride(" com.mail ", " ");
+    EXPECT_FALSE(model->shortcuts().makePerAppShortcutOverride("  ", "x"));
+    auto entry = *model->shortcuts().makePerAppShortcutOverride(" com.mail ", " ");
     EXPECT_EQ(entry.displayName, "com.mail");
     entry.fullAcceptance = SuggestionShortcutBindingSettings{12, {}, "Q"};
     entry.acceptance = SuggestionShortcutBindingSettings{36, {}, "Return"};
-    model->upsertPerAppShortcutOverride(entry);
+    model->shortcuts().upsertPerAppShortcutOverride(entry);
     EXPECT_EQ(model->settingsSnapshot().fullAcceptanceOverrideBundleIdentifiers,
               (std::unordered_set<std::string>{"com.mail"}));
-    model->clearPerAppShortcutBinding("com.mail", PerAppShortcutKeyPath::fullAcceptance);
-    model->clearPerAppShortcutBinding("com.mail", PerAppShortcutKeyPath::acceptance);
-    ASSERT_EQ(model->perAppShortcutOverrides().get().size(), 1u);  // kept without bindings
+    model->shortcuts().clearPerAppShortcutBinding("com.mail", PerAppShortcutKeyPath::fullAcceptance);
+    model->shortcuts().clearPerAppShortcutBinding("com.mail", PerAppShortcutKeyPath::acceptance);
+    ASSERT_EQ(model->shortcuts().perAppShortcutOverrides().get().size(), 1u);  // kept without bindings
     EXPECT_TRUE(model->settingsSnapshot().fullAcceptanceOverrideBundleIdentifiers.empty());
-    model->removePerAppShortcutOverride("com.mail");
+    model->shortcuts().removePerAppShortcutOverride("com.mail");
     EXPECT_FALSE(defaults.contains(keys::perAppShortcutOverrides));
 }
 
-TEST_F(SettingsModelTest, AcceptPairNeverSharesAKeyCombination) {
+TEST_F(SettingsModelTest, AcceptanceHintShowsTheKeyThatAcceptsWhileSwitchedOn) {
     auto model = makeModel();
-    const auto tab = SuggestionShortcutBindingSettings::tab();
-    const SuggestionShortcutBindingSettings shiftTab{48, ShortcutModifierMask::shift(), "⇧Tab"};
-    const SuggestionShortcutBindingSettings grave{50, {}, "`"};
-
-    model->setFullAcceptanceBinding(tab);  // takes Tab from the accept key
-    EXPECT_EQ(model->acceptanceBinding().get().label, "None");
-    EXPECT_EQ(defaults.object(keys::acceptanceKeyCode), Json(65535));
-    model->resetAcceptanceBinding();  // takes Tab back: the full shortcut is unbound
-    EXPECT_TRUE(model->fullAcceptanceShortcut().get().isUnbound());
-    EXPECT_EQ(model->acceptanceBinding().get(), tab);
-
-    model->resetFullAcceptanceShortcut();
-    model->setAcceptanceBinding(grave);  // takes the grave key from the full shortcut
-    EXPECT_TRUE(model->fullAcceptanceShortcut().get().isUnbound());
-    EXPECT_EQ(model->fullAcceptanceLabel(std::nullopt), "None");
-
-    model->resetAcceptanceBinding();
-    model->resetFullAcceptanceShortcut();
-    model->setFullAcceptanceBinding(shiftTab);  // modifiers differ: only the full shortcut changes
-    EXPECT_EQ(model->acceptanceBinding().get(), tab);
-    EXPECT_EQ(*model->fullAcceptanceShortcut().get().binding(), shiftTab);
-
-    model->clearAcceptanceBinding();
-    model->useDoubleTapForFullAcceptance();  // needs an assigned accept key
-    EXPECT_FALSE(model->fullAcceptanceShortcut().get().isDoubleTapOfAcceptWord());
-    model->resetAcceptanceBinding();
-    model->useDoubleTapForFullAcceptance();
-    EXPECT_EQ(model->fullAcceptanceLabel(std::nullopt), "Tab Tab");
-    EXPECT_EQ(defaults.object(keys::doubleTapAcceptsEntireSuggestion), Json(true));
-    model->clearAcceptanceBinding();  // double press needs the accept key: unbound
-    EXPECT_TRUE(model->fullAcceptanceShortcut().get().isUnbound());
-
-    model->resetAcceptanceBinding();
-    model->setFullAcceptanceBinding({12, {}, "Q"});
-    model->clearAcceptanceBinding();  // a chosen key stays
-    EXPECT_EQ(model->fullAcceptanceShortcut().get().binding()->keyCode, 12);
-
-    // Tab with the label "Tab" already: nothing written, even with Tab as the full key.
-    model->resetAcceptanceBinding();
-    model->setFullAcceptanceBinding(shiftTab);
-    defaults.writes.clear();
-    model->resetAcceptanceBinding();
-    EXPECT_TRUE(defaults.writes.empty());
-}
-
-TEST_F(SettingsModelTest, EffectiveBindingsConflictsAndHint) {
-    auto model = makeModel();
-    EXPECT_EQ(model->conflictingShortcutTitle(48, {}, ShortcutAction::toggleGlimbo), "Accept Word");
-    EXPECT_FALSE(model->conflictingShortcutTitle(48, {}, ShortcutAction::acceptWord));
-    EXPECT_FALSE(model->conflictingShortcutTitle(65535, {}, ShortcutAction::toggleGlimbo));
-    EXPECT_EQ(model->conflictingShortcutTitle(50, {}, ShortcutAction::acceptWord), "Accept Entire Suggestion");
-    model->useDoubleTapForFullAcceptance();
-    EXPECT_FALSE(model->conflictingShortcutTitle(50, {}, ShortcutAction::acceptWord));
-    EXPECT_FALSE(model->conflictingShortcutTitle(65535, {}, ShortcutAction::acceptWord));
-
-    PerAppShortcutOverride mail{"com.apple.mail", "Mail", SuggestionShortcutBindingSettings{36, {}, "Return"}, std::nullopt};
-    model->upsertPerAppShortcutOverride(mail);
-    EXPECT_EQ(model->acceptanceBinding(std::optional<std::string>("com.apple.mail")).label, "Return");
-    EXPECT_EQ(model->fullAcceptanceBinding(std::optional<std::string>("com.apple.mail")).keyCode, 65535);
-    EXPECT_EQ(model->fullAcceptanceLabel(std::optional<std::string>("com.apple.mail")), "Return Return");
-    EXPECT_EQ(model->acceptanceBinding(std::optional<std::string>("com.apple.Mail")).label, "Tab");
-
-    model->resetFullAcceptanceShortcut();
-    model->clearAcceptanceBinding();
+    EXPECT_EQ(model->acceptanceHintLabel(std::nullopt), "Tab");
+    model->shortcuts().clearAcceptanceBinding();
     EXPECT_EQ(model->acceptanceHintLabel(std::nullopt), "`");
     model->setShowAcceptanceHint(false);
     EXPECT_FALSE(model->acceptanceHintLabel(std::nullopt));
@@ -361,9 +284,9 @@ TEST_F(SettingsModelTest, SnapshotPublisherBuildsAtMostOncePerOperation) {
     EXPECT_EQ(publisher.buildCount(), builds);  // not inputs: nothing built
     EXPECT_EQ(received.size(), 2u);
 
-    model->setFullAcceptanceBinding({12, {}, "Q"});  // key to key: nothing emitted
+    model->shortcuts().setFullAcceptanceBinding({12, {}, "Q"});  // key to key: nothing emitted
     EXPECT_EQ(received.size(), 2u);
-    model->useDoubleTapForFullAcceptance();
+    model->shortcuts().useDoubleTapForFullAcceptance();
     ASSERT_EQ(received.size(), 3u);
     EXPECT_TRUE(received.back().doubleTapAcceptsEntireSuggestion);
 
@@ -419,9 +342,9 @@ TEST_F(SettingsModelTest, ResetRemovesTheKeysKeepsTheIconAndDeletesTheKey) {
     });
     model->setMenuBarIconVisible(false);
     model->pause(SuggestionPauseDuration::oneHour);
-    model->setGlobalToggleBinding({12, {}, "Q"});
+    model->shortcuts().setGlobalToggleBinding({12, {}, "Q"});
     model->addDisabledApplication("com.x", "X");
-    model->upsertPerAppShortcutOverride({"com.y", "Y", std::nullopt, std::nullopt});
+    model->shortcuts().upsertPerAppShortcutOverride({"com.y", "Y", std::nullopt, std::nullopt});
     model->setSelectedEngine(SuggestionEngineKind::appleIntelligence);
     defaults.set(keys::responseLanguage, "es");
     defaults.set(keys::perDomainDisableEnabled, true);
@@ -433,9 +356,9 @@ TEST_F(SettingsModelTest, ResetRemovesTheKeysKeepsTheIconAndDeletesTheKey) {
     EXPECT_FALSE(model->isMenuBarIconVisible().get());
     EXPECT_FALSE(model->pauseState().get());
     EXPECT_FALSE(model->hasPauseExpirationTimer());
-    EXPECT_FALSE(model->globalToggleBinding().get().isAssigned());
+    EXPECT_FALSE(model->shortcuts().globalToggleBinding().get().isAssigned());
     EXPECT_TRUE(model->disabledAppRules().get().empty());
-    EXPECT_TRUE(model->perAppShortcutOverrides().get().empty());
+    EXPECT_TRUE(model->shortcuts().perAppShortcutOverrides().get().empty());
     EXPECT_EQ(model->selectedEngine().get(), SuggestionEngineKind::llamaOpenSource);
     EXPECT_EQ(model->responseLanguages().get(), (std::vector<std::string>{"English"}));
     EXPECT_FALSE(defaults.contains(keys::responseLanguage));

@@ -235,17 +235,17 @@ TEST_F(AppDelegateTest, BindingTheToggleKeyInstallsTheToggleTap) {
     auto delegate = makeDelegate();
     auto& environment = delegate->environment();
     auto& settings = environment.suggestionSettings();
-    auto binding = settings.globalToggleBinding().get();
+    auto binding = settings.shortcuts().globalToggleBinding().get();
     binding.keyCode = 65535;
-    settings.setGlobalToggleBinding(binding);
+    settings.shortcuts().setGlobalToggleBinding(binding);
     EXPECT_FALSE(environment.inputMonitor().toggleTap().has_value());
 
     binding.keyCode = 2;  // D
-    settings.setGlobalToggleBinding(binding);
+    settings.shortcuts().setGlobalToggleBinding(binding);
     EXPECT_TRUE(environment.inputMonitor().toggleTap().has_value());
 
     binding.keyCode = 65535;
-    settings.setGlobalToggleBinding(binding);
+    settings.shortcuts().setGlobalToggleBinding(binding);
     EXPECT_FALSE(environment.inputMonitor().toggleTap().has_value());
 }
 

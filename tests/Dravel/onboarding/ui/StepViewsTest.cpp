@@ -46,13 +46,13 @@ TEST_F(StepViewsTest, KeybindRowsClearResetAndRecordThroughTheSettings) {
 
     // Double tap for the whole suggestion reads the key twice; clearing the
     // accept-word key turns it to None.
-    settings().useDoubleTapForFullAcceptance();
+    settings().shortcuts().useDoubleTapForFullAcceptance();
     ui.flush();
     EXPECT_EQ(keycap("acceptEntireSuggestion"), "Tab Tab");
     ASSERT_TRUE(click("onboarding.keybind.acceptWord.clear"));
     EXPECT_EQ(keycap("acceptEntireSuggestion"), "None");
-    settings().resetAcceptanceBinding();
-    settings().resetFullAcceptanceShortcut();
+    settings().shortcuts().resetAcceptanceBinding();
+    settings().shortcuts().resetFullAcceptanceShortcut();
     ui.flush();
 
     // Recording Tab for the toggle is refused; Escape ends recording.

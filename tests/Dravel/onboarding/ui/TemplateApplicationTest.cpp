@@ -109,13 +109,13 @@ TEST_F(TemplateApplicationTest, AReturningUserKeepingTheirSettingsChangesNothing
 
 TEST_F(TemplateApplicationTest, TheDoneSentenceNeverSaysPressNone) {
     build();
-    settings().clearAcceptanceBinding();
-    settings().clearFullAcceptanceShortcut();
+    settings().shortcuts().clearAcceptanceBinding();
+    settings().shortcuts().clearFullAcceptanceShortcut();
     defaults.setInteger(OnboardingProgress::progressStepKey, 5);
     openWelcome();
     EXPECT_EQ(id(DoneStepContent::sentenceIdentifier).text(),
               "Start typing anywhere.\nNo accept key is set yet; choose one in Settings.");
-    settings().resetFullAcceptanceShortcut();
+    settings().shortcuts().resetFullAcceptanceShortcut();
     ui.flush();
     EXPECT_EQ(id(DoneStepContent::sentenceIdentifier).text(), "Start typing anywhere.\nPress ` to accept the full suggestion.");
     EXPECT_FALSE(find(Query::id(DoneStepContent::statusIdentifier))) << "no plan, no status line";

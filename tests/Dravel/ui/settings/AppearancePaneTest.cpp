@@ -183,7 +183,7 @@ TEST_F(AppearancePaneTest, SwatchesStoreTheirPresetAndThePreviewFollows) {
 
 TEST_F(AppearancePaneTest, KeyHintNamesTheCurrentAcceptKey) {
     EXPECT_EQ(must(Query::id("settings.appearance.key-hint.keycap")).text(), "Tab");
-    settings().setAcceptanceBinding({96, {}, "F5"});
+    settings().shortcuts().setAcceptanceBinding({96, {}, "F5"});
     ui.flush();
     EXPECT_EQ(must(Query::id("settings.appearance.key-hint.keycap")).text(), "F5");
 }

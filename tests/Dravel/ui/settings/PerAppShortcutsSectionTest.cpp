@@ -23,10 +23,11 @@ protected:
     void SetUp() override {
         SettingsWindowFixture::SetUp();
         for (auto [id, name] : {std::pair{editor, "Editor"}, std::pair{terminal, "Terminal"}})
-            settings().upsertPerAppShortcutOverride(*settings().makePerAppShortcutOverride(id, name));
+            shortcuts().upsertPerAppShortcutOverride(*shortcuts().makePerAppShortcutOverride(id, name));
         open();
         ASSERT_TRUE(pick(SettingsCategory::apps));
     }
+    SuggestionShortcutSettingsModel& shortcuts() { return settings().shortcuts(); }
     static std::string rowId(const std::string& app, PerAppShortcutAction a) {
         return "settings.apps.shortcut." + app + "." +
                (a == PerAppShortcutAction::acceptWord ? "acceptWord" : "acceptEntireSuggestion");
@@ -51,7 +52,7 @@ protected:
         auto p = actionRow(app, a).find(Query::id("key-recorder.prompt"));
         return p ? p->text() : std::string();
     }
-    PerAppShortcutOverride stored(const std::string& app) { return *settings().perAppShortcutOverride(app); }
+    PerAppShortcutOverride stored(const std::string& app) { return *shortcuts().perAppShortcutOverride(app); }
 };
 
 using A = PerAppShortcutAction;
@@ -64,7 +65,7 @@ TEST_F(PerAppShortcutsSectionTest, NewAppsInheritTheGlobalKeys) {
     EXPECT_EQ(button(editor, A::acceptWord, "Disable")->helpText(), "No key will perform accept word in Editor.");
 
     // The global double tap of Tab reads as "Tab Tab" for the whole suggestion.
-    settings().useDoubleTapForFullAcceptance();
+    shortcuts().useDoubleTapForFullAcceptance();
     ui.flush();
     EXPECT_EQ(inherited(editor, A::acceptEntireSuggestion), "Uses global (Tab Tab)");
 }
@@ -87,18 +88,18 @@ TEST_F(PerAppShortcutsSectionTest, DisableAndUseGlobalMoveBetweenTheStates) {
     ASSERT_TRUE(must(Query::id("settings.apps.shortcut." + std::string(editor) + ".remove")).click());
     ui.flush();
     press(f5Key, 1);
-    EXPECT_FALSE(settings().perAppShortcutOverride(editor));
-    settings().upsertPerAppShortcutOverride(*settings().makePerAppShortcutOverride(editor, "Editor"));
+    EXPECT_FALSE(shortcuts().perAppShortcutOverride(editor));
+    shortcuts().upsertPerAppShortcutOverride(*shortcuts().makePerAppShortcutOverride(editor, "Editor"));
     ui.flush();
     EXPECT_TRUE(button(editor, A::acceptEntireSuggestion, "Change")) << "the recording ended with the card";
     ASSERT_TRUE(must(Query::id("settings.apps.shortcut." + std::string(editor) + ".remove")).click());
     ui.flush();
-    EXPECT_FALSE(settings().perAppShortcutOverride(editor));
+    EXPECT_FALSE(shortcuts().perAppShortcutOverride(editor));
     EXPECT_FALSE(find(Query::id("settings.apps.shortcut." + std::string(editor))));
 }
 
 TEST_F(PerAppShortcutsSectionTest, RecordedKeysAreCheckedAgainstTheAppsOtherKeys) {
-    settings().setGlobalToggleBinding({f6Key, {}, "F6"});
+    shortcuts().setGlobalToggleBinding({f6Key, {}, "F6"});
     ui.flush();
     struct Case { PerAppShortcutAction action; std::uint16_t key; const char* characters; const char* owner; };
     for (const Case c : {Case{A::acceptEntireSuggestion, tabKey, "\t", "Accept Word"},
@@ -138,7 +139,7 @@ TEST_F(PerAppShortcutsSectionTest, OnlyOneRowRecordsAtATime) {
 }
 
 TEST_F(PerAppShortcutsSectionTest, AddAppKeepsTheKeysOfAnAppAlreadyListed) {
-    settings().upsertPerAppShortcutOverride(
+    shortcuts().upsertPerAppShortcutOverride(
         PerAppShortcutOverride{editor, "Editor", SuggestionShortcutBindingSettings{f5Key, {}, "F5"}, std::nullopt});
     const fs::path dir = fs::temp_directory_path() / ("dravel-per-app-" + std::to_string(::getpid()));
     fs::create_directories(dir / "Editor.app" / "Contents");

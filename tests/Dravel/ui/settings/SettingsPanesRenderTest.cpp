@@ -29,9 +29,9 @@ protected:
             world.desktop().launch({.bundleIdentifier = id, .name = name});
         settings().addDisabledApplication("com.apple.mail", "Mail");
         settings().addDisabledApplication("com.example.gone", "Uninstalled App");
-        auto entry = settings().makePerAppShortcutOverride("com.microsoft.VSCode", "Visual Studio Code");
+        auto entry = settings().shortcuts().makePerAppShortcutOverride("com.microsoft.VSCode", "Visual Studio Code");
         entry->acceptance = SuggestionShortcutBindingSettings{96, {}, "F5"};
-        settings().upsertPerAppShortcutOverride(*entry);
+        settings().shortcuts().upsertPerAppShortcutOverride(*entry);
         settings().setPreferredEmojiSkinTone(EmojiSkinTone::medium);
         settings().setExtendedContext("# Glossary\n- ACME: the client we build the portal for\n- Q3: July to September");
         world.desktop().install("com.apple.mail", "Mail");

@@ -23,6 +23,7 @@ protected:
         open();
         ASSERT_TRUE(pick(SettingsCategory::shortcuts));
     }
+    SuggestionShortcutSettingsModel& shortcuts() { return settings().shortcuts(); }
     // The key cap, the recorder's prompt, or a button of one key row.
     std::optional<NodeRef> inRow(SettingsItem item, const Query& q) { return row(item).find(q); }
     std::string keycap(SettingsItem item) { return inRow(item, Query::id("keycap"))->text(); }
@@ -80,10 +81,10 @@ TEST_F(ShortcutsPaneTest, DoubleTapOfTabIsChosenByRecording) {
     ui.advance(300ms);
     EXPECT_EQ(prompt(I::acceptEntireSuggestion),
               "Already used by Accept Word. Press it twice quickly for a double tap.");
-    EXPECT_FALSE(settings().fullAcceptanceShortcut().get().isDoubleTapOfAcceptWord());
+    EXPECT_FALSE(shortcuts().fullAcceptanceShortcut().get().isDoubleTapOfAcceptWord());
     press(shortcutsTabKey, 2.0, "\t");
     press(shortcutsTabKey, 2.1, "\t");
-    EXPECT_TRUE(settings().fullAcceptanceShortcut().get().isDoubleTapOfAcceptWord());
+    EXPECT_TRUE(shortcuts().fullAcceptanceShortcut().get().isDoubleTapOfAcceptWord());
     EXPECT_EQ(keycap(I::acceptEntireSuggestion), "Tab Tab");
     EXPECT_TRUE(hasButton(I::acceptEntireSuggestion, "Change")) << "recording ended";
     EXPECT_TRUE(hasButton(I::acceptEntireSuggestion, "Reset"));
@@ -116,14 +117,14 @@ TEST_F(ShortcutsPaneTest, ConflictingKeysAreRefusedWithTheOtherActionsTitle) {
     struct Case { SettingsItem row; std::uint16_t key; const char* characters; const char* owner; };
     for (const Case c : {Case{I::acceptWord, shortcutsGraveKey, "`", "Accept Entire Suggestion"},
                          Case{I::toggleGlimbo, shortcutsTabKey, "\t", "Accept Word"}}) {
-        const auto before = std::make_tuple(settings().acceptanceBinding().get(),
-                                            settings().fullAcceptanceShortcut().get(),
-                                            settings().globalToggleBinding().get());
+        const auto before = std::make_tuple(shortcuts().acceptanceBinding().get(),
+                                            shortcuts().fullAcceptanceShortcut().get(),
+                                            shortcuts().globalToggleBinding().get());
         ASSERT_TRUE(click(c.row, "Change"));
         press(c.key, 1, c.characters);
         EXPECT_EQ(prompt(c.row), "Already used by " + std::string(c.owner) + ". Try another key.") << rawValue(c.row);
-        EXPECT_EQ(std::make_tuple(settings().acceptanceBinding().get(), settings().fullAcceptanceShortcut().get(),
-                                  settings().globalToggleBinding().get()),
+        EXPECT_EQ(std::make_tuple(shortcuts().acceptanceBinding().get(), shortcuts().fullAcceptanceShortcut().get(),
+                                  shortcuts().globalToggleBinding().get()),
                   before);
         press(53, 2);  // Escape ends the recording
         EXPECT_TRUE(hasButton(c.row, "Change")) << rawValue(c.row);
@@ -136,35 +137,35 @@ TEST_F(ShortcutsPaneTest, RowsRecordResetAndClear) {
     using I = SettingsItem;
     ASSERT_TRUE(click(I::acceptWord, "Change"));
     press(shortcutsF5Key, 1, {}, platform::kEventFlagMaskAlternate);
-    EXPECT_EQ(settings().acceptanceBinding().get().keyCode, shortcutsF5Key);
-    EXPECT_EQ(settings().acceptanceBinding().get().modifiers, ShortcutModifierMask::option());
-    EXPECT_EQ(keycap(I::acceptWord), settings().acceptanceBinding().get().label);
+    EXPECT_EQ(shortcuts().acceptanceBinding().get().keyCode, shortcutsF5Key);
+    EXPECT_EQ(shortcuts().acceptanceBinding().get().modifiers, ShortcutModifierMask::option());
+    EXPECT_EQ(keycap(I::acceptWord), shortcuts().acceptanceBinding().get().label);
     EXPECT_NE(keycap(I::acceptWord), "Tab");
     EXPECT_TRUE(description(I::acceptEntireSuggestion, "Insert").ends_with("press " + keycap(I::acceptWord) + " twice."));
     ASSERT_TRUE(click(I::acceptWord, "Reset"));
-    EXPECT_EQ(settings().acceptanceBinding().get(), SuggestionShortcutBindingSettings::tab());
+    EXPECT_EQ(shortcuts().acceptanceBinding().get(), SuggestionShortcutBindingSettings::tab());
     EXPECT_FALSE(hasButton(I::acceptWord, "Reset"));
 
     ASSERT_TRUE(click(I::toggleGlimbo, "Change"));
     press(shortcutsF5Key, 2, {}, platform::kEventFlagMaskCommand);
-    EXPECT_EQ(settings().globalToggleBinding().get().keyCode, shortcutsF5Key);
-    EXPECT_EQ(keycap(I::toggleGlimbo), settings().globalToggleBinding().get().label);
+    EXPECT_EQ(shortcuts().globalToggleBinding().get().keyCode, shortcutsF5Key);
+    EXPECT_EQ(keycap(I::toggleGlimbo), shortcuts().globalToggleBinding().get().label);
     EXPECT_FALSE(hasButton(I::toggleGlimbo, "Reset"));
     ASSERT_TRUE(click(I::toggleGlimbo, "Clear"));
-    EXPECT_EQ(settings().globalToggleBinding().get(), SuggestionShortcutBindingSettings::unassigned());
+    EXPECT_EQ(shortcuts().globalToggleBinding().get(), SuggestionShortcutBindingSettings::unassigned());
     EXPECT_EQ(keycap(I::toggleGlimbo), "None");
 
     ASSERT_TRUE(click(I::acceptEntireSuggestion, "Clear"));
-    EXPECT_TRUE(settings().fullAcceptanceShortcut().get().isUnbound());
+    EXPECT_TRUE(shortcuts().fullAcceptanceShortcut().get().isUnbound());
     EXPECT_EQ(keycap(I::acceptEntireSuggestion), "None");
     ASSERT_TRUE(click(I::acceptEntireSuggestion, "Reset"));
-    EXPECT_TRUE(settings().fullAcceptanceShortcut().get().isDefault());
+    EXPECT_TRUE(shortcuts().fullAcceptanceShortcut().get().isDefault());
 
     auto tab = must(Query{.text = std::string("Tab Moves to Next Field"), .role = Role::switchControl});
-    const bool before = settings().tabLeavesSingleLineFields().get();
+    const bool before = shortcuts().tabLeavesSingleLineFields().get();
     ASSERT_TRUE(tab.toggle());
     ui.flush();
-    EXPECT_EQ(settings().tabLeavesSingleLineFields().get(), !before);
+    EXPECT_EQ(shortcuts().tabLeavesSingleLineFields().get(), !before);
     EXPECT_EQ(defaults.boolValue("dravelTabLeavesSingleLineFields"), !before);
     EXPECT_EQ(must(Query{.text = std::string("Tab Moves to Next Field"), .role = Role::switchControl}).isOn(), !before);
 }
@@ -179,8 +180,8 @@ TEST_F(ShortcutsPaneTest, StartingASecondRecorderEndsTheFirst) {
     EXPECT_FALSE(prompt(I::toggleGlimbo).empty());
     EXPECT_EQ(coordinator().keyMonitors().monitorCount(), 1u);
     press(shortcutsF5Key, 1);
-    EXPECT_EQ(settings().globalToggleBinding().get().keyCode, shortcutsF5Key);
-    EXPECT_EQ(settings().acceptanceBinding().get(), SuggestionShortcutBindingSettings::tab());
+    EXPECT_EQ(shortcuts().globalToggleBinding().get().keyCode, shortcutsF5Key);
+    EXPECT_EQ(shortcuts().acceptanceBinding().get(), SuggestionShortcutBindingSettings::tab());
 }
 
 // After the accept-word key changes, the Accept Entire Suggestion recorder
@@ -189,20 +190,20 @@ TEST_F(ShortcutsPaneTest, DoubleTapFollowsANewAcceptWordKey) {
     using I = SettingsItem;
     ASSERT_TRUE(click(I::acceptEntireSuggestion, "Change"));
     press(53, 1);  // Escape
-    settings().setAcceptanceBinding({shortcutsF5Key, {}, "F5"});
+    shortcuts().setAcceptanceBinding({shortcutsF5Key, {}, "F5"});
     ui.flush();
     ASSERT_TRUE(click(I::acceptEntireSuggestion, "Change"));
     press(shortcutsF5Key, 2);
     EXPECT_EQ(prompt(I::acceptEntireSuggestion), "Press F5 again…");
     press(shortcutsF5Key, 2.1);
-    EXPECT_TRUE(settings().fullAcceptanceShortcut().get().isDoubleTapOfAcceptWord());
+    EXPECT_TRUE(shortcuts().fullAcceptanceShortcut().get().isDoubleTapOfAcceptWord());
     EXPECT_EQ(keycap(I::acceptEntireSuggestion), "F5 F5");
 }
 
 // Changes made elsewhere show at once.
 TEST_F(ShortcutsPaneTest, ChangesFromTheModelShowAtOnce) {
     using I = SettingsItem;
-    settings().useDoubleTapForFullAcceptance();
+    shortcuts().useDoubleTapForFullAcceptance();
     settings().setAcceptanceGranularity(AcceptanceGranularity::phrase);
     ui.flush();
     EXPECT_EQ(keycap(I::acceptEntireSuggestion), "Tab Tab");
