@@ -114,7 +114,11 @@ public:
 
 private:
     using Value = std::variant<SuggestionShortcutBindingSettings, Unbound, DoubleTapOfAcceptWord>;
-    explicit FullAcceptanceShortcut(Value value) : value_(std::move(value)) {}
+    // Each case is built in place: no variant is moved from.
+    explicit FullAcceptanceShortcut(SuggestionShortcutBindingSettings binding)
+        : value_(std::in_place_type<SuggestionShortcutBindingSettings>, std::move(binding)) {}
+    explicit FullAcceptanceShortcut(Unbound) : value_(std::in_place_type<Unbound>) {}
+    explicit FullAcceptanceShortcut(DoubleTapOfAcceptWord) : value_(std::in_place_type<DoubleTapOfAcceptWord>) {}
     Value value_;
 };
 
