@@ -98,10 +98,10 @@ TEST(URLTest, SplitsIntoComponents) {
         EXPECT_EQ(url->fragment(), row.fragment);
         // Every lenient address that parses strictly parses the same way.
         if (row.characters == Chars::strict) {
-            const auto lenient = URL::parse(row.text, Chars::lenient);
-            ASSERT_TRUE(lenient.has_value());
-            EXPECT_EQ(lenient->host(), row.host);
-            EXPECT_EQ(lenient->path(), row.path);
+            const auto leniently = URL::parse(row.text, Chars::lenient);
+            ASSERT_TRUE(leniently.has_value());
+            EXPECT_EQ(leniently->host(), row.host);
+            EXPECT_EQ(leniently->path(), row.path);
         }
     }
 }

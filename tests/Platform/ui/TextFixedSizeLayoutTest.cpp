@@ -27,7 +27,7 @@ TEST_F(TextFixedSizeLayoutTest, HeldToItsIdealHeightTextWrapsOverEveryLine) {
         auto text = must(Query::id(c.id));
         const Node* node = text.find(Query::ofKind(NodeKind::text))->node();
         EXPECT_EQ(node->lineCount > 1, c.wraps) << c.id;
-        if (c.wraps) EXPECT_FALSE(node->truncated) << c.id;
+        if (c.wraps) { EXPECT_FALSE(node->truncated) << c.id; }
         // What follows starts below the last line.
         EXPECT_GE(must(Query::id("below")).frame().minY(), text.frame().maxY()) << c.id;
         EXPECT_GE(text.frame().height(), c.wraps ? 3 * 13.0 : 13.0) << c.id;

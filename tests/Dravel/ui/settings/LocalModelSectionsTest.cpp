@@ -31,12 +31,6 @@ const std::string& fixtureModel() {
     return bytes;
 }
 
-std::vector<std::string> texts(const std::vector<NodeRef>& nodes) {
-    std::vector<std::string> out;
-    for (const auto& n : nodes) out.push_back(n.text());
-    return out;
-}
-
 class LocalModelSectionsTest : public EnginePaneFixture {
 protected:
     fs::path modelsFolder() { return env().modelDownloadManager().runtimeDirectoryURL(); }

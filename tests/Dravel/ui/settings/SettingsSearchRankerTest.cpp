@@ -34,7 +34,7 @@ TEST(SettingsItemTest, CatalogueRunsCategoryByCategoryWithUniqueTitles) {
     for (std::size_t i = 0; i < items.size(); ++i) {
         EXPECT_TRUE(titles.insert(title(items[i])).second) << title(items[i]);
         EXPECT_NE(category(items[i]), SettingsCategory::home);
-        if (i > 0) EXPECT_LE(category(items[i - 1]), category(items[i])) << rawValue(items[i]);
+        if (i > 0) { EXPECT_LE(category(items[i - 1]), category(items[i])) << rawValue(items[i]); }
         EXPECT_GE(keywords(items[i]).size(), 5u) << rawValue(items[i]);
         EXPECT_EQ(parseSettingsItem(rawValue(items[i])), items[i]);
     }

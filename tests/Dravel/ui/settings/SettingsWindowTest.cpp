@@ -111,8 +111,9 @@ TEST_F(SettingsWindowTest, EveryCategoryOpensFromTheSidebarAndIsRemembered) {
         EXPECT_TRUE(find(Query::id("settings.pane." + std::string(rawValue(c))))) << title(c);
         EXPECT_EQ(window().title(), SettingsContainerView::navigationTitle(c));
         // Home is the first selection, which is no change and stores nothing.
-        if (c != SettingsCategory::home)
+        if (c != SettingsCategory::home) {
             EXPECT_EQ(defaults.string(SettingsContainerView::selectedCategoryKey), std::string(rawValue(c)));
+        }
     }
     window().close();
     ui.flush();
@@ -136,7 +137,7 @@ TEST_F(SettingsWindowTest, SidebarSearchOpensEveryItemsPaneAndHighlightsItsRow) 
         ASSERT_TRUE(field.type(std::string(title(item))));
         ASSERT_TRUE(field.submit());
         EXPECT_TRUE(find(Query::id("settings.pane." + std::string(rawValue(category(item)))))) << title(item);
-        if (builtPanes.contains(category(item))) EXPECT_TRUE(highlighted(item)) << title(item);
+        if (builtPanes.contains(category(item))) { EXPECT_TRUE(highlighted(item)) << title(item); }
         EXPECT_EQ(must(Query::id("settings.sidebar.search")).text(), "");
     }
     ASSERT_TRUE(must(Query::id("settings.sidebar.search")).type("Reset All"));

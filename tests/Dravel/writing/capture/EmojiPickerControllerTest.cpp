@@ -228,7 +228,7 @@ TEST(EmojiPickerControllerTest, TypedQueriesAndGlyphsReachTheLogOnlyInDebugMode)
             const bool carries = record.message.find("coff") != std::string::npos ||
                                  record.message.find("zzz") != std::string::npos ||
                                  record.message.find("\u2615") != std::string::npos;
-            if (carries) EXPECT_TRUE(record.containsUserText) << record.message;
+            if (carries) { EXPECT_TRUE(record.containsUserText) << record.message; }
             mentioned = mentioned || carries;
         }
         EXPECT_EQ(mentioned, debug);

@@ -111,8 +111,9 @@ TEST_F(BundledEmojiCatalogTest, HoldsEveryAliasTheRankingTablesName) {
         // The key of a gendered form follows the gender convention instead
         // ("ok_woman" is "woman_ok_person").
         const auto& key = entry->aliases.front();
-        if (!key.starts_with("man_") && !key.starts_with("woman_"))
+        if (!key.starts_with("man_") && !key.starts_with("woman_")) {
             EXPECT_EQ(key, alias) << "the popular alias is not its entry's key";
+        }
     }
     for (const auto& row : EmojiMatcher::slangTable())
         for (auto alias : row.aliases) EXPECT_NE(catalog->entryForAlias(alias), nullptr) << row.slang << ": " << alias;
