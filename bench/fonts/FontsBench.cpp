@@ -4,32 +4,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include <cstddef>
 #include <string>
 
 #include "Platform/fonts/Canvas.h"
 #include "Platform/fonts/FontCatalog.h"
 #include "Platform/fonts/TextLine.h"
 #include "Platform/fonts/Typesetter.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-}
-
-// Counting replacements of the global allocation functions (GCC mistakes
-// the free() of a replaced operator new for a mismatch).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "bench/support/AllocationCounting.h"
 
 namespace {
 
@@ -43,16 +25,18 @@ std::string line200() {
     return text;
 }
 
-void countAllocations(benchmark::State& state, long before) {
+using dravel::bench::allocationCount;
+
+void countAllocations(benchmark::State& state, std::size_t before) {
     state.counters["allocs/iter"] = benchmark::Counter(
-        static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+        static_cast<double>(allocationCount() - before) / static_cast<double>(state.iterations()));
 }
 
 void BM_StringWidth200(benchmark::State& state) {
     const Font font = *FontCatalog::shared().font("ArialMT", 13);
     const std::string text = line200();
     benchmark::DoNotOptimize(TextLine::width(text, font));
-    const long before = gAllocations.load();
+    const std::size_t before = allocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(TextLine::width(text, font));
     countAllocations(state, before);
 }
@@ -62,7 +46,7 @@ void BM_CaretOffsetLookup200(benchmark::State& state) {
     const Font font = *FontCatalog::shared().font("ArialMT", 13);
     const std::string text = line200();
     benchmark::DoNotOptimize(TextLine::offsetForStringIndex(text, 150, font));
-    const long before = gAllocations.load();
+    const std::size_t before = allocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(TextLine::offsetForStringIndex(text, 150, font));
     countAllocations(state, before);
 }
@@ -71,7 +55,7 @@ BENCHMARK(BM_CaretOffsetLookup200);
 void BM_TextLineBuildAndHitTest200(benchmark::State& state) {
     const Font font = *FontCatalog::shared().font("ArialMT", 13);
     const std::string text = line200();
-    const long before = gAllocations.load();
+    const std::size_t before = allocationCount();
     for (auto _ : state) {
         TextLine line(text, font);
         benchmark::DoNotOptimize(line.offsetForStringIndex(150));
@@ -84,7 +68,7 @@ BENCHMARK(BM_TextLineBuildAndHitTest200);
 void BM_FontLookupByName(benchmark::State& state) {
     FontCatalog& catalog = FontCatalog::shared();
     benchmark::DoNotOptimize(catalog.font("ArialMT", 13));
-    const long before = gAllocations.load();
+    const std::size_t before = allocationCount();
     for (auto _ : state) benchmark::DoNotOptimize(catalog.font("ArialMT", 13));
     countAllocations(state, before);
 }

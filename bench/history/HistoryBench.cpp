@@ -18,33 +18,12 @@
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/Executor.h"
 #include "Platform/runloop/RunLoop.h"
+#include "bench/support/AllocationCounting.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 #include <random>
-
-namespace {
-
-std::atomic<std::size_t> allocationCount{0};
-
-}  // namespace
-
-// GCC cannot see that these replace the global pair (it flags the free() of a
-// replaced operator new as a mismatch).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -52,9 +31,9 @@ using namespace dravel;
 
 struct AllocationCounter {
     benchmark::State& state;
-    std::size_t start = allocationCount.load();
+    std::size_t start = bench::allocationCount();
     ~AllocationCounter() {
-        state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocationCount.load() - start),
+        state.counters["allocs"] = benchmark::Counter(static_cast<double>(bench::allocationCount() - start),
                                                       benchmark::Counter::kAvgIterations);
     }
 };

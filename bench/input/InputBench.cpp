@@ -5,23 +5,9 @@
 #include "Dravel/input/InputMonitor.h"
 #include "Platform/sim/SimWorld.h"
 
+#include "bench/support/AllocationCounting.h"
+
 #include <benchmark/benchmark.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<std::size_t> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -60,13 +46,13 @@ void BM_ObserverClassifyAndRoute(benchmark::State& state) {
     World world;
     const platform::Event events[] = {keyDown(0, u"a"), keyDown(51, u"\x7f"), keyDown(123, u""), keyDown(48, u"\t")};
     std::size_t i = 0;
-    const auto before = allocations.load();
+    const auto before = bench::allocationCount();
     for (auto _ : state) {
         world.monitor.handleObserverTap(platform::EventType::keyDown, events[i++ & 3]);
         benchmark::DoNotOptimize(world.seen);
     }
-    state.counters["allocs/event"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs/event"] = benchmark::Counter(static_cast<double>(bench::allocationCount() - before) /
+                                                        static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ObserverClassifyAndRoute);
 
@@ -75,13 +61,13 @@ void BM_AcceptTapDecision(benchmark::State& state) {
     const platform::Event tab = keyDown(48, u"\t");
     const platform::Event letter = keyDown(0, u"a");
     std::size_t i = 0;
-    const auto before = allocations.load();
+    const auto before = bench::allocationCount();
     for (auto _ : state) {
         bool pass = world.monitor.handleAcceptTap(platform::EventType::keyDown, (i++ & 1) ? tab : letter);
         benchmark::DoNotOptimize(pass);
     }
-    state.counters["allocs/event"] =
-        benchmark::Counter(static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs/event"] = benchmark::Counter(static_cast<double>(bench::allocationCount() - before) /
+                                                        static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_AcceptTapDecision);
 

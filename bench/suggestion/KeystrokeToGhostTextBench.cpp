@@ -46,6 +46,7 @@
 #include "Platform/defaults/InMemoryDefaults.h"
 #include "Platform/log/SystemLog.h"
 #include "Platform/sim/SimWorld.h"
+#include "bench/support/AllocationCounting.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -56,7 +57,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,16 +66,17 @@ std::atomic<std::size_t> gUnitsBeforeCaret{8192};
 // Focus tracking keeps a window of the field's text around the caret.
 constexpr std::size_t kKeptUnitsBeforeCaret = 4096;
 
-// Every allocation of the program is counted while `gCounting` is set; those
-// of the field's size or more, and those that hold a copy of the kept text,
-// are counted apart. A string asks for its capacity plus the terminator, an
+// Every allocation of the program is counted while `gCounting` is set (the
+// counting allocation functions report each one to `note`); those of the
+// field's size or more, and those that hold a copy of the kept text, are
+// counted apart. A string asks for its capacity plus the terminator, an
 // odd size for this ASCII text, where the tables of wider elements built over
 // the text ask for even ones.
 namespace {
 std::atomic<bool> gCounting{false};
 std::atomic<std::size_t> gAllocations{0}, gLargeAllocations{0}, gFieldCopies{0};
 
-void note(std::size_t size) {
+void note(std::size_t size) noexcept {
     if (!gCounting.load(std::memory_order_relaxed)) return;
     gAllocations.fetch_add(1, std::memory_order_relaxed);
     if (size >= gUnitsBeforeCaret.load(std::memory_order_relaxed))
@@ -84,51 +85,6 @@ void note(std::size_t size) {
         gFieldCopies.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace
-
-// Counting replacements of the global allocation functions (GCC mistakes
-// the free() of a replaced operator new for a mismatch).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    note(size);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, std::align_val_t align) {
-    note(size);
-    const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-// The non-throwing forms too (a stable sort's buffer comes from them).
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    note(size);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
-    note(size);
-    const std::size_t a = static_cast<std::size_t>(align);
-    return std::aligned_alloc(a, (size + a - 1) / a * a);
-}
-void* operator new[](std::size_t size, std::align_val_t align, const std::nothrow_t& tag) noexcept {
-    return operator new(size, align, tag);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -374,6 +330,7 @@ void BM_KeystrokeToGhostText_ForcedEngine(benchmark::State& state) {
     gAllocations = 0;
     gLargeAllocations = 0;
     gFieldCopies = 0;
+    bench::setAllocationObserver(note);
     std::int64_t iteration = 0;
     const int capturesBefore = pipeline.capture.imageCaptures;
     for (auto _ : state) {

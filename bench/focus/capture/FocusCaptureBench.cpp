@@ -2,22 +2,22 @@
 #include "Dravel/focus/FocusTracker.h"
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/sim/SimWorld.h"
+#include "bench/support/AllocationCounting.h"
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
-// Every allocation of the program is counted. Allocations made while a call
-// is inside the Accessibility facility are the host's answer (on a real
+// Every allocation of the program is counted: the counting allocation
+// functions report each one to `note`. Allocations made while a call is
+// inside the Accessibility facility are the host's answer (on a real
 // desktop the reply crosses from the host process) and are counted apart, so
 // that the figures show what focus tracking itself allocates.
 namespace {
 std::atomic<std::size_t> gCount{0}, gBytes{0}, gHostCount{0}, gHostBytes{0};
 thread_local int tInsideHost = 0;
 
-void note(std::size_t size) {
+void note(std::size_t size) noexcept {
     if (tInsideHost) {
         gHostCount.fetch_add(1, std::memory_order_relaxed);
         gHostBytes.fetch_add(size, std::memory_order_relaxed);
@@ -26,31 +26,6 @@ void note(std::size_t size) {
         gBytes.fetch_add(size, std::memory_order_relaxed);
     }
 }
-}  // namespace
-
-void* operator new(std::size_t size) {
-    note(size);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, std::align_val_t align) {
-    note(size);
-    const std::size_t a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-
-namespace {
 
 using namespace dravel;
 using platform::AXAttributeValue;
@@ -154,6 +129,7 @@ struct Scene {
 
 void run(benchmark::State& state, Scene& scene, std::chrono::milliseconds step,
          const sim::SimElement* watched = nullptr) {
+    bench::setAllocationObserver(note);
     scene.tracker->poll();
     scene.clock.advance(step);
     scene.tracker->poll();  // warm: caches, walk throttles and counters settled
