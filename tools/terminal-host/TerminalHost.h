@@ -4,7 +4,7 @@
 #include "tools/terminal-host/TerminalFrame.h"
 #include "tools/terminal-host/TerminalKeyDecoder.h"
 
-#include "Dravel/app/launch/SimulatedDesktopLaunch.h"
+#include "Launch/SimulatedDesktopLaunch.h"
 #include "Dravel/runtime/RuntimeModelTypes.h"
 
 #include "Platform/runloop/RunLoop.h"

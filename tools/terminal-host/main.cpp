@@ -5,7 +5,7 @@
 #include "tools/terminal-host/TerminalHost.h"
 #include "tools/terminal-host/TerminalHostOptions.h"
 
-#include "Dravel/app/launch/SimulatedDesktopLaunch.h"
+#include "Launch/SimulatedDesktopLaunch.h"
 
 #include "Platform/foundation/BundleInfo.h"
 #include "Platform/foundation/Folders.h"

@@ -1,7 +1,7 @@
 // The process entry: starts the application on the simulated desktop and
 // treats SIGINT and SIGTERM as the request to terminate.
 
-#include "Dravel/app/launch/SimulatedDesktopLaunch.h"
+#include "Launch/SimulatedDesktopLaunch.h"
 
 extern char** environ;
 

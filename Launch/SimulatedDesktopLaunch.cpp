@@ -1,4 +1,4 @@
-#include "Dravel/app/launch/SimulatedDesktopLaunch.h"
+#include "Launch/SimulatedDesktopLaunch.h"
 
 #include "Platform/linux/JsonFileDefaults.h"
 #include "Platform/linux/XdgAutostartLoginItem.h"
