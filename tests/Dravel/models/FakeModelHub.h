@@ -7,20 +7,13 @@
 
 #include "Platform/crypto/Crypto.h"
 #include "tests/support/http/TestHTTPServer.h"
+#include "tests/support/models/FakeGGUF.h"
 
 #include <atomic>
 #include <mutex>
 #include <string>
 
 namespace dravel::testing {
-
-inline std::string fakeGGUF(std::size_t size, char seed = 'a') {
-    std::string out("GGUF\x03\0\0\0", 8);
-    out.append(std::string(16, '\0'));  // no tensors, no metadata
-    while (out.size() < size) out.push_back(static_cast<char>(seed + (out.size() * 7) % 26));
-    out.resize(size);
-    return out;
-}
 
 class FakeModelHub {
 public:

@@ -11,8 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace dravel::platform::ui::testing {
+
+// The node `q` finds in `window`. When there is none, the test fails naming
+// the query, and the exception ends the test's step.
+inline NodeRef mustFind(const Inspector& inspect, const Window& window, const Query& q) {
+    auto found = inspect.find(window, q);
+    EXPECT_TRUE(found) << (q.identifier ? *q.identifier : q.text.value_or("?"));
+    if (!found) throw std::runtime_error("not found");
+    return *found;
+}
 
 // A run loop on a manual clock, a UI runtime and an inspector over it.
 class UITestBase : public ::testing::Test {

@@ -40,7 +40,7 @@ protected:
         std::filesystem::remove_all(root);
         folder = root / "LlamaRuntime";
         std::filesystem::create_directories(folder);
-        std::ofstream(folder / LoopbackModelHub::installedFile) << LoopbackModelHub::model(4096, 'z');
+        std::ofstream(folder / LoopbackModelHub::installedFile) << dravel::testing::fakeGGUF(4096, 'z');
         ModelDownloadManager::Dependencies deps{loop, http, client};
         deps.runtimeDirectory = folder;
         manager = std::make_unique<ModelDownloadManager>(std::move(deps));

@@ -10,6 +10,7 @@
 
 #include "Platform/crypto/Crypto.h"
 #include "tests/support/http/TestHTTPServer.h"
+#include "tests/support/models/FakeGGUF.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -53,13 +54,6 @@ public:
         std::vector<std::string> out;
         for (const auto& r : server_.requests())
             if (r.target.starts_with("/api/models?")) out.push_back(query(r.target, "search"));
-        return out;
-    }
-
-    static std::string model(std::size_t size, char seed) {
-        std::string out("GGUF\x03\0\0\0", 8);
-        out.append(std::string(16, '\0'));  // no tensors, no metadata
-        while (out.size() < size) out.push_back(static_cast<char>(seed + (out.size() * 7) % 26));
         return out;
     }
 
@@ -171,8 +165,8 @@ private:
         connection.respond(404, {}, "");
     }
 
-    const std::string whole_ = model(3u << 20, 'a');
-    const std::string stalling_ = model(stallingSize, 'k');
+    const std::string whole_ = fakeGGUF(3u << 20, 'a');
+    const std::string stalling_ = fakeGGUF(stallingSize, 'k');
     std::mutex mutex_;
     std::condition_variable released_;
     bool held_ = false;

@@ -24,7 +24,9 @@
 #include "tests/support/http/TestHTTPServer.h"
 
 #include "tests/support/logging/TestLogging.h"
+#include "tests/support/models/LoopbackCatalogueHub.h"
 #include "tests/support/runloop/RealTimePump.h"
+#include "tests/Platform/ui/UITestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -41,66 +43,12 @@ namespace dravel {
 
 // The model hub on 127.0.0.1 for the catalogue's files: each is listed with
 // its size and digest and served whole, unless told to fail.
-class LoopbackCatalogueHub {
-public:
-    LoopbackCatalogueHub()
-        : server_([this](const testing::ReceivedRequest& r, testing::ServerConnection& c) { handle(r, c); }) {}
-    std::string origin() const { return server_.url(""); }
-    // Every file request after this answers 404.
-    void failFiles(bool fail) { failing_ = fail; }
-    std::size_t fileRequests() const { return fileRequests_; }
-
-    static std::string model(std::size_t size, char seed) {
-        std::string out("GGUF\x03\0\0\0", 8);
-        out.append(std::string(16, '\0'));
-        while (out.size() < size) out.push_back(static_cast<char>(seed + (out.size() * 7) % 26));
-        return out;
-    }
-
-private:
-    static std::string pathOf(const DownloadableRuntimeModel& m) {
-        auto path = m.downloadURL.substr(std::string(DownloadableRuntimeModel::modelHubBaseURL).size() - 1);
-        return path.substr(0, path.find('?'));
-    }
-    static std::string repoOf(const DownloadableRuntimeModel& m) {
-        auto path = pathOf(m).substr(1);
-        return path.substr(0, path.find("/resolve/"));
-    }
-
-    void handle(const testing::ReceivedRequest& request, testing::ServerConnection& connection) {
-        const std::string target = request.target.substr(0, request.target.find('?'));
-        for (const auto& m : DownloadableRuntimeModel::catalog()) {
-            if (target == "/api/models/" + repoOf(m) + "/tree/main") {
-                const std::string sha = platform::hexString(platform::SHA256::hash(body_));
-                connection.respond(200, {{"Content-Type", "application/json"}},
-                                   R"([{"type":"file","oid":"0a","size":)" + std::to_string(body_.size()) +
-                                       R"(,"path":")" + m.filename + R"(","lfs":{"oid":")" + sha + R"(","size":)" +
-                                       std::to_string(body_.size()) + R"(,"pointerSize":134}}])");
-                return;
-            }
-            if (target != pathOf(m)) continue;
-            ++fileRequests_;
-            if (failing_) break;
-            const std::string head = "HTTP/1.1 200 OK\r\nETag: \"e\"\r\nContent-Length: " + std::to_string(body_.size()) +
-                                     "\r\nConnection: close\r\n\r\n";
-            connection.write(request.method == "HEAD" ? head : head + body_);
-            return;
-        }
-        connection.respond(404, {}, "");
-    }
-
-    const std::string body_ = model(256 * 1024, 'a');
-    std::atomic<bool> failing_{false};
-    std::atomic<std::size_t> fileRequests_{0};
-    testing::TestHTTPServer server_;
-};
-
 class OnboardingFixture : public ::testing::Test {
 protected:
     static constexpr std::uint64_t GiB = 1ull << 30;
 
     void SetUp() override {
-        testing::bootstrapTestLoggingOnce();
+        dravel::testing::bootstrapTestLoggingOnce();
         home = std::filesystem::temp_directory_path() / ("dravel-onboarding-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(home);
         world.permissions().setAccessibility(false);
@@ -133,12 +81,7 @@ protected:
     std::filesystem::path modelsFolder() { return env().modelDownloadManager().runtimeDirectoryURL(); }
 
     std::optional<platform::ui::NodeRef> find(const platform::ui::Query& q) { return inspect.find(window(), q); }
-    platform::ui::NodeRef must(const platform::ui::Query& q) {
-        auto found = find(q);
-        EXPECT_TRUE(found) << (q.identifier ? *q.identifier : q.text.value_or("?"));
-        if (!found) throw std::runtime_error("not found");
-        return *found;
-    }
+    platform::ui::NodeRef must(const platform::ui::Query& q) { return platform::ui::testing::mustFind(inspect, window(), q); }
     platform::ui::NodeRef id(const std::string& identifier) { return must(platform::ui::Query::id(identifier)); }
     bool shows(const std::string& text) { return find(platform::ui::Query::withText(text)).has_value(); }
     bool click(const std::string& identifier) {
@@ -180,8 +123,8 @@ protected:
     platform::ui::Inspector inspect{ui};
     platform::InMemoryDefaults defaults;
     platform::InMemoryLoginItem loginItem;
-    LoopbackCatalogueHub hub;
-    testing::OriginRoutedHTTPClient routed{world.services(4242).http, "https://huggingface.co", hub.origin()};
+    dravel::testing::LoopbackCatalogueHub hub{dravel::testing::fakeGGUF(256 * 1024, 'a')};
+    dravel::testing::OriginRoutedHTTPClient routed{world.services(4242).http, "https://huggingface.co", hub.origin()};
     std::unique_ptr<AppDelegate> delegate;
 };
 

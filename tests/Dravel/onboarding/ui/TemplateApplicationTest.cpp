@@ -51,8 +51,8 @@ TEST_F(TemplateApplicationTest, AnEngineChangeNeverReappliesATemplateTheNewEngin
 
 TEST_F(TemplateApplicationTest, AnInstalledPlannedModelIsSelectedWhenThePlanIsApplied) {
     build();
-    writeFile(modelsFolder() / catalogue(0).filename, LoopbackCatalogueHub::model(4096, 'q'));
-    writeFile(modelsFolder() / "other.gguf", LoopbackCatalogueHub::model(4096, 'o'));
+    writeFile(modelsFolder() / catalogue(0).filename, dravel::testing::fakeGGUF(4096, 'q'));
+    writeFile(modelsFolder() / "other.gguf", dravel::testing::fakeGGUF(4096, 'o'));
     env().modelDownloadManager().refreshInstalledModels();
     env().runtimeManager().refreshAvailableModels();
     env().runtimeModel().updateSelectedModel("other.gguf");

@@ -19,6 +19,7 @@
 
 #include "tests/support/logging/TestLogging.h"
 #include "tests/support/runloop/RealTimePump.h"
+#include "tests/Platform/ui/UITestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -71,12 +72,7 @@ protected:
     SuggestionSettingsModel& settings() { return env().suggestionSettings(); }
     platform::ui::Window& window() { return *env().settingsCoordinator().window(); }
     std::optional<platform::ui::NodeRef> find(const platform::ui::Query& q) { return inspect.find(window(), q); }
-    platform::ui::NodeRef must(const platform::ui::Query& q) {
-        auto found = find(q);
-        EXPECT_TRUE(found) << (q.identifier ? *q.identifier : q.text.value_or("?"));
-        if (!found) throw std::runtime_error("not found");
-        return *found;
-    }
+    platform::ui::NodeRef must(const platform::ui::Query& q) { return platform::ui::testing::mustFind(inspect, window(), q); }
     platform::ui::NodeRef id(const std::string& identifier) { return must(platform::ui::Query::id(identifier)); }
     bool shows(const std::string& text) { return find(platform::ui::Query::withText(text)).has_value(); }
     // The picker or control titled `title`.

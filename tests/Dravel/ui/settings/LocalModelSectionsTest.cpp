@@ -14,6 +14,7 @@
 #include "Platform/ui/ConfirmationDialog.h"
 #include "tests/support/http/OriginRoutedHTTPClient.h"
 #include "tests/support/http/TestHTTPServer.h"
+#include "tests/support/models/LoopbackCatalogueHub.h"
 
 #include <algorithm>
 
@@ -120,72 +121,6 @@ TEST_F(LocalModelSectionsTest, NoModelFilesShowTheCatalogueAndNoInstalledSection
 // The model hub on 127.0.0.1 for three of the catalogue's files: one that
 // downloads whole, one that stops after a quarter until the client goes
 // away, and one that is missing.
-class LoopbackCatalogueHub {
-public:
-    static constexpr std::size_t stallingSize = 4u << 20;
-
-    LoopbackCatalogueHub()
-        : server_([this](const testing::ReceivedRequest& r, testing::ServerConnection& c) { handle(r, c); }) {}
-    std::string origin() const { return server_.url(""); }
-
-    static std::string model(std::size_t size, char seed) {
-        std::string out("GGUF\x03\0\0\0", 8);
-        out.append(std::string(16, '\0'));
-        while (out.size() < size) out.push_back(static_cast<char>(seed + (out.size() * 7) % 26));
-        return out;
-    }
-
-private:
-    static const DownloadableRuntimeModel& catalogue(std::size_t i) { return DownloadableRuntimeModel::catalog()[i]; }
-    static std::string pathOf(const DownloadableRuntimeModel& m) {
-        auto path = m.downloadURL.substr(std::string(DownloadableRuntimeModel::modelHubBaseURL).size() - 1);
-        return path.substr(0, path.find('?'));
-    }
-    static std::string repoOf(const DownloadableRuntimeModel& m) {
-        auto path = pathOf(m).substr(1);
-        return path.substr(0, path.find("/resolve/"));
-    }
-    static std::string listing(const DownloadableRuntimeModel& m, std::size_t size, const std::string& sha) {
-        std::string json = R"([{"type":"file","oid":"0a","size":)" + std::to_string(size) + R"(,"path":")" + m.filename + "\"";
-        if (!sha.empty())
-            json += R"(,"lfs":{"oid":")" + sha + R"(","size":)" + std::to_string(size) + R"(,"pointerSize":134})";
-        return json + "}]";
-    }
-
-    void handle(const testing::ReceivedRequest& request, testing::ServerConnection& connection) {
-        const std::string target = request.target.substr(0, request.target.find('?'));
-        const bool head = request.method == "HEAD";
-        for (std::size_t i = 0; i < 3; ++i) {
-            const auto& m = catalogue(i);
-            const std::string& body = i == 0 ? whole_ : stalling_;
-            if (target == "/api/models/" + repoOf(m) + "/tree/main") {
-                connection.respond(200, {{"Content-Type", "application/json"}},
-                                   listing(m, body.size(), i == 0 ? platform::hexString(platform::SHA256::hash(whole_)) : ""));
-                return;
-            }
-            if (target != pathOf(m)) continue;
-            if (i == 2) break;  // missing
-            const std::string headers = "HTTP/1.1 200 OK\r\nETag: \"e" + std::to_string(i) +
-                                        "\"\r\nContent-Length: " + std::to_string(body.size()) +
-                                        "\r\nConnection: close\r\n\r\n";
-            if (head) {
-                connection.write(headers);
-            } else if (i == 0) {
-                connection.write(headers + body);
-            } else {
-                connection.write(headers + body.substr(0, body.size() / 4));
-                connection.waitForPeerClose(std::chrono::seconds(20));
-            }
-            return;
-        }
-        connection.respond(404, {}, "");
-    }
-
-    const std::string whole_ = model(1u << 20, 'a');
-    const std::string stalling_ = model(stallingSize, 'k');
-    testing::TestHTTPServer server_;
-};
-
 class CatalogueDownloadTest : public LocalModelSectionsTest {
 protected:
     platform::PlatformServices platformServices() override {
@@ -210,15 +145,21 @@ protected:
         return *found;
     }
 
-    LoopbackCatalogueHub hub;
-    testing::OriginRoutedHTTPClient routed{world.services(4242).http, "https://huggingface.co", hub.origin()};
+    // The first model downloads whole, the second stalls after a quarter,
+    // the third is missing.
+    dravel::testing::LoopbackCatalogueHub hub{{
+        {dravel::testing::LoopbackCatalogueHub::Serving::Kind::whole, dravel::testing::fakeGGUF(1u << 20, 'a')},
+        {dravel::testing::LoopbackCatalogueHub::Serving::Kind::stalling, dravel::testing::fakeGGUF(4u << 20, 'k')},
+        {dravel::testing::LoopbackCatalogueHub::Serving::Kind::missing, dravel::testing::fakeGGUF(4u << 20, 'k')},
+    }};
+    dravel::testing::OriginRoutedHTTPClient routed{world.services(4242).http, "https://huggingface.co", hub.origin()};
 };
 
 TEST_F(CatalogueDownloadTest, RowsFollowTheDownloadManager) {
     launch();
     const auto& catalogue = DownloadableRuntimeModel::catalog();
     // A catalogue file already in the folder.
-    writeFile(modelsFolder() / catalogue[3].filename, LoopbackCatalogueHub::model(4096, 'z'));
+    writeFile(modelsFolder() / catalogue[3].filename, dravel::testing::fakeGGUF(4096, 'z'));
     openPane();
     ASSERT_TRUE(id("settings.engine.modelsFolder.refresh").click());
     EXPECT_EQ(status(3), "Installed  \u2022  ~5.0 GB");
@@ -261,7 +202,7 @@ TEST_F(CatalogueDownloadTest, RowsFollowTheDownloadManager) {
 TEST_F(CatalogueDownloadTest, AddYourOwnImportsThroughTheOpenPanel) {
     launch();
     const fs::path outside = home / "Downloads" / "mine.gguf";
-    writeFile(outside, LoopbackCatalogueHub::model(8192, 'm'));
+    writeFile(outside, dravel::testing::fakeGGUF(8192, 'm'));
     bool asked = false;
     env().openPanel().setResponder([&](const platform::ui::OpenPanelConfiguration& configuration) {
         asked = true;

@@ -17,6 +17,7 @@
 #include "Platform/ui/Window.h"
 
 #include "tests/support/logging/TestLogging.h"
+#include "tests/Platform/ui/UITestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,7 @@ protected:
     SuggestionSettingsModel& settings() { return delegate->environment().suggestionSettings(); }
     platform::ui::Window& window() { return *coordinator().window(); }
     std::optional<platform::ui::NodeRef> find(const platform::ui::Query& q) { return inspect.find(window(), q); }
-    platform::ui::NodeRef must(const platform::ui::Query& q) {
-        auto found = find(q);
-        EXPECT_TRUE(found) << (q.identifier ? *q.identifier : q.text.value_or("?"));
-        if (!found) throw std::runtime_error("not found");
-        return *found;
-    }
+    platform::ui::NodeRef must(const platform::ui::Query& q) { return platform::ui::testing::mustFind(inspect, window(), q); }
     void open() {
         delegate->showSettingsWindow();
         ui.flush();

@@ -14,6 +14,7 @@
 #include "Platform/ui/Window.h"
 
 #include "tests/support/logging/TestLogging.h"
+#include "tests/Platform/ui/UITestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -42,12 +43,7 @@ protected:
     SuggestionSettingsModel& settings() { return delegate->environment().suggestionSettings(); }
     Window& window() { return *delegate->environment().settingsCoordinator().window(); }
     std::optional<NodeRef> find(const Query& q) { return inspect.find(window(), q); }
-    NodeRef must(const Query& q) {
-        auto found = find(q);
-        EXPECT_TRUE(found) << (q.identifier ? *q.identifier : q.text.value_or("?"));
-        if (!found) throw std::runtime_error("not found");
-        return *found;
-    }
+    NodeRef must(const Query& q) { return platform::ui::testing::mustFind(inspect, window(), q); }
     void open(SettingsCategory category = SettingsCategory::writing) {
         delegate->showSettingsWindow();
         ui.flush();
