@@ -88,29 +88,11 @@ bool anyScalar(std::string_view s, CharacterSet set) {
     return false;
 }
 
-std::string_view trimmingStart(std::string_view s, CharacterSet set) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        std::size_t next = i;
-        if (!contains(set, decodeNext(s, next))) break;
-        i = next;
-    }
-    return s.substr(i);
-}
+namespace {
 
-std::string_view trimmingEnd(std::string_view s, CharacterSet set) {
-    std::size_t i = s.size();
-    while (i > 0) {
-        std::size_t prev = i;
-        if (!contains(set, decodePrevious(s, prev))) break;
-        i = prev;
-    }
-    return s.substr(0, i);
-}
-
-std::string_view trimming(std::string_view s, CharacterSet set) { return trimmingEnd(trimmingStart(s, set), set); }
-
-std::string_view trimmingStart(std::string_view s, ScalarPredicate inSet) {
+// The text without the scalars at its start (or end) for which `inSet` holds.
+template <typename InSet>
+std::string_view withoutLeadingScalars(std::string_view s, InSet inSet) {
     std::size_t i = 0;
     while (i < s.size()) {
         std::size_t next = i;
@@ -120,7 +102,8 @@ std::string_view trimmingStart(std::string_view s, ScalarPredicate inSet) {
     return s.substr(i);
 }
 
-std::string_view trimmingEnd(std::string_view s, ScalarPredicate inSet) {
+template <typename InSet>
+std::string_view withoutTrailingScalars(std::string_view s, InSet inSet) {
     std::size_t i = s.size();
     while (i > 0) {
         std::size_t prev = i;
@@ -129,6 +112,22 @@ std::string_view trimmingEnd(std::string_view s, ScalarPredicate inSet) {
     }
     return s.substr(0, i);
 }
+
+}  // namespace
+
+std::string_view trimmingStart(std::string_view s, CharacterSet set) {
+    return withoutLeadingScalars(s, [set](char32_t c) { return contains(set, c); });
+}
+
+std::string_view trimmingEnd(std::string_view s, CharacterSet set) {
+    return withoutTrailingScalars(s, [set](char32_t c) { return contains(set, c); });
+}
+
+std::string_view trimming(std::string_view s, CharacterSet set) { return trimmingEnd(trimmingStart(s, set), set); }
+
+std::string_view trimmingStart(std::string_view s, ScalarPredicate inSet) { return withoutLeadingScalars(s, inSet); }
+
+std::string_view trimmingEnd(std::string_view s, ScalarPredicate inSet) { return withoutTrailingScalars(s, inSet); }
 
 std::string_view trimming(std::string_view s, ScalarPredicate inSet) {
     return trimmingEnd(trimmingStart(s, inSet), inSet);
