@@ -339,17 +339,14 @@ void SuggestionOverlayBridge::noteInput(CapturedInputEvent::Kind kind,
         case Kind::acceptance:
         case Kind::fullAcceptance:
         case Kind::textMutation:
-        case Kind::shortcutMutation: {
-            const double now = uptimeSeconds();
-            if (!focused || !std::isfinite(now)) {
+        case Kind::shortcutMutation:
+            if (!focused) {
                 timing_.pending.reset();
                 return;
             }
-            timing_.pending = SuggestionPresentationTiming::PendingInput{
-                FocusedInputIdentity{focused->elementIdentifier, focused->focusChangeSequence},
-                std::string(rawValue(kind)), now};
+            timing_.markInput(FocusedInputIdentity{focused->elementIdentifier, focused->focusChangeSequence},
+                              std::string(rawValue(kind)), uptimeSeconds());
             return;
-        }
         case Kind::navigation:
         case Kind::dismissal:
             timing_.pending.reset();
@@ -361,21 +358,16 @@ void SuggestionOverlayBridge::noteInput(CapturedInputEvent::Kind kind,
 
 void SuggestionOverlayBridge::recordPresentation(const FocusedInputContext& context, bool isCorrection) {
     if (!isDebugMode() || !state_.isVisible()) return;
-    auto pending = std::move(timing_.pending);
-    timing_.pending.reset();
-    if (!pending) return;
-    const double now = uptimeSeconds();
-    if (pending->identity.elementIdentifier != context.elementIdentifier ||
-        pending->identity.focusChangeSequence != context.focusChangeSequence || pending->time > now)
-        return;
-    if (!log_.enabled(platform::LogLevel::debug)) return;
+    const auto answer =
+        timing_.complete(FocusedInputIdentity{context.elementIdentifier, context.focusChangeSequence}, uptimeSeconds());
+    if (!answer || !log_.enabled(platform::LogLevel::debug)) return;
     const LogStamp stamp = logStamp_ ? logStamp_() : LogStamp{};
     platform::LogMetadata metadata;
     metadata.reserve(5);
     metadata.emplace_back("stage", "first-presentation");
     metadata.emplace_back("request_id", stamp.requestID ? *stamp.requestID : std::string("req_none"));
-    metadata.emplace_back("input_kind", pending->kind);
-    metadata.emplace_back("input_to_first_presentation_ms", (now - pending->time) * 1000.0);
+    metadata.emplace_back("input_kind", answer->first);
+    metadata.emplace_back("input_to_first_presentation_ms", answer->second);
     metadata.emplace_back("is_correction", isCorrection);
     log_.debug(platform::LogMessage("First suggestion presentation submitted after input"), std::move(metadata));
 }

@@ -107,5 +107,97 @@ TEST(SuggestionOverlayBridgeTest, HidingNamesTheReasonAndHidesOnlyWhatIsShownWhe
     EXPECT_EQ(f.overlay.lastHideReason(), "Overlay hidden because Tab accepted a typo correction.");
 }
 
+// What the first-presentation records of the bridge said: the input kind and
+// milliseconds of each, in order.
+std::vector<std::pair<std::string, double>> firstPresentations() {
+    std::vector<std::pair<std::string, double>> out;
+    for (const auto& record : coordinatorLogs().records()) {
+        if (record.message != "First suggestion presentation submitted after input") continue;
+        std::string kind;
+        double milliseconds = -1;
+        for (const auto& [key, value] : record.metadata) {
+            if (key == "input_kind") kind = value.string();
+            if (key == "input_to_first_presentation_ms") milliseconds = std::stod(value.string());
+        }
+        out.emplace_back(kind, milliseconds);
+    }
+    return out;
+}
+
+// In debug mode the bridge times the first presentation after an input in
+// the same field, once per input.
+TEST(SuggestionOverlayBridgeTest, TimesTheFirstPresentationAfterAnInputInTheSameField) {
+    using Kind = CapturedInputEvent::Kind;
+    using namespace std::chrono_literals;
+    struct Step {
+        enum { input, present, wait } what;
+        Kind kind = Kind::other;
+        std::uint64_t field = 1;  // focus-change sequence of the field
+    };
+    struct Case {
+        const char* name;
+        std::vector<const char*> arguments;
+        std::vector<Step> steps;
+        std::vector<std::pair<std::string, double>> expected;
+    };
+    const Case cases[] = {
+        {"typing, then a suggestion",
+         {"Dravel", "-dravel-debug"},
+         {{Step::input, Kind::textMutation}, {Step::wait}, {Step::present}},
+         {{"textMutation", 180}}},
+        {"only the first presentation counts",
+         {"Dravel", "-dravel-debug"},
+         {{Step::input, Kind::acceptance}, {Step::wait}, {Step::present}, {Step::wait}, {Step::present}},
+         {{"acceptance", 180}}},
+        {"a newer input replaces the older",
+         {"Dravel", "-dravel-debug"},
+         {{Step::input, Kind::textMutation}, {Step::wait}, {Step::input, Kind::shortcutMutation}, {Step::wait},
+          {Step::present}},
+         {{"shortcutMutation", 180}}},
+        {"a presentation in another field forgets the input",
+         {"Dravel", "-dravel-debug"},
+         {{Step::input, Kind::textMutation}, {Step::present, Kind::other, 2}, {Step::present}},
+         {}},
+        {"navigation forgets the input",
+         {"Dravel", "-dravel-debug"},
+         {{Step::input, Kind::textMutation}, {Step::input, Kind::navigation}, {Step::present}},
+         {}},
+        {"other keys keep it",
+         {"Dravel", "-dravel-debug"},
+         {{Step::input, Kind::fullAcceptance}, {Step::wait}, {Step::input, Kind::other}, {Step::wait},
+          {Step::present}},
+         {{"fullAcceptance", 360}}},
+        {"not in debug mode", {"Dravel"}, {{Step::input, Kind::textMutation}, {Step::wait}, {Step::present}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        coordinatorLogs().clear();
+        platform::ManualClock clock;
+        clock.advance(100s);
+        platform::ProcessInfo process({c.arguments.begin(), c.arguments.end()}, {});
+        FakeOverlay overlay;
+        SuggestionOverlayBridge bridge{overlay, clock, process, [] { return SuggestionOverlayBridge::LogStamp{}; }};
+        bridge.connect([&bridge](const OverlayState& state) { bridge.noteState(state); });
+        int presentations = 0;
+        for (const Step& step : c.steps) {
+            const auto input = makeInput("Hello ", "", step.field);
+            switch (step.what) {
+                case Step::input: bridge.noteInput(step.kind, input); break;
+                case Step::wait: clock.advance(180ms); break;
+                case Step::present:
+                    // Each presentation shows other text, so the overlay takes it.
+                    bridge.show("world" + std::to_string(++presentations), FocusedInputContext(input, 1), false);
+                    break;
+            }
+        }
+        const auto answers = firstPresentations();
+        ASSERT_EQ(answers.size(), c.expected.size());
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            EXPECT_EQ(answers[i].first, c.expected[i].first);
+            EXPECT_NEAR(answers[i].second, c.expected[i].second, 0.001);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dravel::testing
