@@ -2,6 +2,7 @@
 
 #include "Dravel/metrics/debugoverlay/BottomDebugStatusView.h"
 #include "Dravel/metrics/debugoverlay/CaretDebugView.h"
+#include "Dravel/focus/FocusTrackingModel.h"
 #include "Platform/foundation/Dates.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/ui/ViewHost.h"
@@ -107,6 +108,14 @@ void FocusDebugOverlayController::hideAll() {
     latestVisualContextStatus_ = VisualContextStatus::idle();
     latestVisualContextExcerptCharacterCount_.reset();
     if (bottomStatusPanel_) bottomStatusPanel_->orderOut();
+}
+
+void FocusDebugOverlayController::handleSwitchChange(FocusTrackingModel& focusModel) {
+    if (isEnabled) {
+        isEnabled = false;
+        hideAll();
+    }
+    focusModel.setPollEventPublishing(false);
 }
 
 void FocusDebugOverlayController::showCaretPanel(const FocusedInputSnapshot& input) {

@@ -20,6 +20,8 @@
 
 namespace dravel {
 
+class FocusTrackingModel;
+
 class FocusDebugOverlayController {
 public:
     static constexpr int kWindowLevel = 27;
@@ -34,6 +36,10 @@ public:
     void update(const FocusPollingEvent& pollEvent);
     void updateVisualContext(const VisualContextStatus& status, const std::optional<std::string>& excerpt);
     void hideAll();
+    // A change of the development overlay setting, whatever its value: an
+    // enabled overlay is switched off and hidden, then the focus model stops
+    // publishing poll events. Nothing here switches the overlay on.
+    void handleSwitchChange(FocusTrackingModel& focusModel);
 
     // "build MM-dd HH:mm" of the executable's modification time; "build ?"
     // when it cannot be read.

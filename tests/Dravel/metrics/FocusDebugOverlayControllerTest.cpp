@@ -1,5 +1,12 @@
 #include "Dravel/metrics/debugoverlay/FocusDebugOverlayController.h"
 
+#include "Dravel/focus/FocusSnapshotResolver.h"
+#include "Dravel/focus/FocusTracker.h"
+#include "Dravel/focus/FocusTrackingModel.h"
+#include "Dravel/focus/ScreenCoordinates.h"
+#include "Dravel/focus/SystemFontMetrics.h"
+#include "Platform/sim/SimDesktop.h"
+
 #include "Platform/ui/Renderer.h"
 #include "tests/Platform/ui/UITestSupport.h"
 
@@ -109,6 +116,40 @@ TEST_F(FocusDebugOverlayControllerTest, StatusPanelSitsAtTheBottomOfTheCaretsScr
     controller.hideAll();
     controller.updateVisualContext(VisualContextStatus::idle(), std::nullopt);  // idle, no poll event
     EXPECT_FALSE(status->isVisible());
+}
+
+// The development setting's switch handler turns the overlay off and stops
+// the focus model's poll events, whichever way the setting went.
+TEST_F(FocusDebugOverlayControllerTest, TheSwitchHandlerTurnsTheOverlayAndThePollEventsOff) {
+    sim::SimDesktop desktop(clock);
+    desktop.setScreens({{Rect(0, 0, 1440, 900), 1, 1}});
+    desktop.setTrusted(true);
+    ScreenCoordinates coordinates(desktop.screenList());
+    FixedAdvanceFontMetrics fonts;
+    FocusSnapshotResolver resolver(desktop.accessibility(), coordinates, fonts, clock);
+    FocusTracker::Configuration configuration;
+    configuration.permissionProvider = [] { return true; };
+    FocusTrackingModel focus(std::make_unique<FocusTracker>(configuration, resolver, desktop.accessibility(),
+                                                            desktop.workspace(), coordinates, loop, clock),
+                             clock);
+
+    for (const bool wasEnabled : {true, false}) {
+        SCOPED_TRACE(wasEnabled ? "enabled overlay" : "disabled overlay");
+        focus.setPollEventPublishing(true);
+        focus.refreshNow();
+        ASSERT_TRUE(focus.latestPollEvent());
+        controller.isEnabled = true;
+        controller.update(poll(1, true));
+        ASSERT_TRUE(controller.bottomStatusPanel()->isVisible());
+        controller.isEnabled = wasEnabled;
+
+        controller.handleSwitchChange(focus);
+        EXPECT_FALSE(controller.isEnabled);
+        EXPECT_EQ(controller.bottomStatusPanel()->isVisible(), !wasEnabled) << "hidden only when it was on";
+        EXPECT_FALSE(focus.latestPollEvent());
+        focus.refreshNow();
+        EXPECT_FALSE(focus.latestPollEvent()) << "no poll events any more";
+    }
 }
 
 TEST_F(FocusDebugOverlayControllerTest, BuildStampFromTheExecutablesModificationTime) {
