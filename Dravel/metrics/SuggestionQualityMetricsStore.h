@@ -20,7 +20,10 @@ public:
     struct Counters {
         std::int64_t generated = 0;
         std::int64_t shown = 0;
-        std::int64_t acceptedSuggestions = 0;  // accept-key insertions
+        // Suggestions the user took text from. The coordinator counts a
+        // suggestion once, at its first accepted chunk, however many chunks
+        // follow (not once per insertion).
+        std::int64_t acceptedSuggestions = 0;
         // Shown suggestions that were accepted at least once, never more
         // than `shown`: the acceptance rate's numerator.
         std::int64_t acceptedShownSuggestions = 0;

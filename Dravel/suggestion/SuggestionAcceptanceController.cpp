@@ -348,7 +348,9 @@ std::string SuggestionAcceptanceController::insertionText(const std::string& acc
 
 void SuggestionAcceptanceController::recordAcceptedChunk(const std::string& chunk, const ActiveSuggestionSession& session) {
     addAcceptedWords(chunk);
-    // A suggestion counts as accepted once, however many chunks are taken.
+    // A suggestion counts as accepted once, at its first chunk, however many
+    // chunks are taken from it: the quality counters count suggestions, not
+    // insertions.
     if (session.consumedCharacterCount == 0) s_.qualityMetrics.recordAccepted();
 }
 
