@@ -88,7 +88,8 @@ void AppDelegate::buildMenuBar() {
                               {},
                               [this] {
                                   if (requestTermination) requestTermination();
-                              }},
+                              },
+                              platform::ProcessInfo::operatingSystemVersion()},
         .suggestionCoordinator = *m.acceptedWords,
         .showSettingsWindow = [this] {
             if (showSettingsWindow) showSettingsWindow();

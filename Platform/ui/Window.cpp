@@ -88,6 +88,21 @@ void Window::setAlpha(double alpha) {
     changed();
 }
 
+void Window::setOpaque(bool opaque) {
+    opaque_ = opaque;
+    changed();
+}
+
+void Window::setBackgroundColor(Color color) {
+    backgroundColor_ = color;
+    changed();
+}
+
+void Window::setHasShadow(bool hasShadow) {
+    hasShadow_ = hasShadow;
+    changed();
+}
+
 bool Window::isKey() const { return runtime_.windows().keyWindow() == this; }
 bool Window::isMain() const { return runtime_.windows().mainWindow() == this; }
 

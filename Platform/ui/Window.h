@@ -52,6 +52,18 @@ struct WindowConfig {
     bool fitsContentWidth = false;
 };
 
+// The layer behind one of a window's views (the content view, or the frame
+// view that holds it): drawn through a layer or not, and the layer's
+// background, border, shadow and clipping.
+struct WindowLayer {
+    bool isLayerBacked = false;
+    Color backgroundColor = Color::clear();
+    double borderWidth = 0;
+    double shadowOpacity = 0;
+    bool masksToBounds = true;
+    friend bool operator==(const WindowLayer&, const WindowLayer&) = default;
+};
+
 // A window or panel hosting a view tree. Kept in the runtime's registry from
 // construction to destruction; the simulated desktop reads the registry.
 class Window {
@@ -88,6 +100,24 @@ public:
     void setLevel(int level);
     double alpha() const { return alpha_; }
     void setAlpha(double alpha);
+    // Compositing: an opaque window covers its whole frame; one that is not
+    // lets what lies behind show wherever its background colour and content
+    // are clear. The shadow follows the window's shape, recomputed on
+    // request.
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque);
+    Color backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(Color color);
+    bool hasShadow() const { return hasShadow_; }
+    void setHasShadow(bool hasShadow);
+    void invalidateShadow() { ++shadowRevision_; }
+    // How often the shadow was recomputed on request.
+    int shadowRevision() const { return shadowRevision_; }
+    // The layers of the content view and of the frame view around it; the
+    // content view exists once the window has content.
+    WindowLayer& contentViewLayer() { return contentViewLayer_; }
+    WindowLayer& frameViewLayer() { return frameViewLayer_; }
+
     bool ignoresMouseEvents() const { return ignoresMouse_; }
     void setIgnoresMouseEvents(bool ignores) { ignoresMouse_ = ignores; }
 
@@ -150,6 +180,12 @@ private:
     bool visible_ = false;
     bool closed_ = false;
     bool ignoresMouse_ = false;
+    bool opaque_ = true;
+    Color backgroundColor_ = Color::windowBackground();
+    bool hasShadow_ = true;
+    int shadowRevision_ = 0;
+    WindowLayer contentViewLayer_;
+    WindowLayer frameViewLayer_;
     bool miniaturized_ = false;
     Size minSize_{0, 0};
     Window* sheetParent_ = nullptr;

@@ -11,6 +11,7 @@
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Views.h"
+#include "Platform/ui/Window.h"
 
 #include <algorithm>
 #include <memory>
@@ -378,17 +379,58 @@ Node MenuBarView::body() const {
 
         // The window binder and the presentation observer: bind to the
         // window hosting this content each time it is evaluated in one.
+        const Background backdrop = background(v.operatingSystemVersion);
         if (Window* w = ctx.window()) {
-            if (dismisser.hostWindow() != w) dismisser.bind(*w);
+            if (dismisser.hostWindow() != w) {
+                dismisser.bind(*w);
+                if (backdrop == Background::roundedCard) configureTransparentHostWindow(*w);
+            }
             if (tracker.observedWindow() != w) tracker.observe(w);
         }
 
-        return VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(sections))
-            .padding(16)
-            .frame(width, std::nullopt)
-            .background(Color::windowBackground())
-            .onAppear(refreshOnPresent);
+        Node root = VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 0}, std::move(sections))
+                        .padding(16)
+                        .frame(width, std::nullopt);
+        switch (backdrop) {
+            case Background::roundedCard:
+                root = std::move(root)
+                           .background(RoundedRectangle(16).fill(Paint(Color::windowBackground()))
+                                           .accessibilityIdentifier("menubar.background"))
+                           .overlay(RoundedRectangle(16)
+                                        .stroke(Paint(Color::separator()).withOpacity(0.7), 1)
+                                        .accessibilityIdentifier("menubar.outline"));
+                break;
+            case Background::windowContainer:
+            case Background::frameworkDefault:
+                // This toolkit's menu-bar panel paints nothing of its own, so
+                // its default background is the window background behind the
+                // content, as the container background is.
+                root = std::move(root).background(Color::windowBackground());
+                break;
+        }
+        return std::move(root).onAppear(refreshOnPresent);
     });
+}
+
+MenuBarView::Background MenuBarView::background(const platform::OperatingSystemVersion& version) {
+    if (version.majorVersion >= 26) return Background::roundedCard;
+    if (version.majorVersion >= 15) return Background::windowContainer;
+    return Background::frameworkDefault;
+}
+
+void MenuBarView::configureTransparentHostWindow(Window& window) {
+    window.setOpaque(false);
+    window.setBackgroundColor(Color::clear());
+    window.setHasShadow(true);
+    for (WindowLayer* layer : {&window.contentViewLayer(), &window.frameViewLayer()}) {
+        if (layer == &window.contentViewLayer() && !window.host()) continue;
+        layer->isLayerBacked = true;
+        layer->backgroundColor = Color::clear();
+        layer->borderWidth = 0;
+        layer->shadowOpacity = 0;
+        layer->masksToBounds = false;
+    }
+    window.invalidateShadow();
 }
 
 }  // namespace dravel

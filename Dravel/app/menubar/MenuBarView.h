@@ -2,6 +2,7 @@
 
 #include "Dravel/app/menubar/MenuBarServices.h"
 #include "Platform/foundation/BundleInfo.h"
+#include "Platform/foundation/ProcessInfo.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/ui/Node.h"
 
@@ -12,7 +13,10 @@
 
 namespace dravel::platform {
 class UserDefaults;
+namespace ui {
+class Window;
 }
+}  // namespace dravel::platform
 
 namespace dravel {
 
@@ -50,8 +54,23 @@ struct MenuBarView {
     std::function<void()> onOpenSettings;
     std::function<void()> onReportFeedback;
     std::function<void()> onQuit;
+    // The operating system's version, which decides how the window's
+    // background is drawn.
+    platform::OperatingSystemVersion operatingSystemVersion{};
 
     platform::ui::Node body() const;
+
+    // The window's background by system version: from 26 on the content
+    // draws its own rounded card in a transparent window; from 15 the
+    // content's container takes the window background; before that the
+    // framework's default window background stays.
+    enum class Background { roundedCard, windowContainer, frameworkDefault };
+    static Background background(const platform::OperatingSystemVersion& version);
+    // The hosting window of the rounded card: not opaque, a clear background
+    // and a shadow; the content view's and frame view's layers clear, with
+    // no border, no shadow of their own and no clipping; then the shadow is
+    // recomputed for the new shape.
+    static void configureTransparentHostWindow(platform::ui::Window& window);
 
     // The custom length item's text for the stored low and high counts.
     static std::string customLengthTitle(std::int64_t low, std::int64_t high);

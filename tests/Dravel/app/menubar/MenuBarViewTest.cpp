@@ -11,8 +11,10 @@ using namespace std::chrono_literals;
 
 class MenuBarViewTest : public dravel::testing::MenuBarTestBase {
 protected:
-    std::unique_ptr<Window> showWindow() {
-        return show(menuBarView().body(), platform::Rect(900, 100, MenuBarView::width, 600),
+    std::unique_ptr<Window> showWindow(platform::OperatingSystemVersion system = {}) {
+        auto view = menuBarView();
+        view.operatingSystemVersion = system;
+        return show(view.body(), platform::Rect(900, 100, MenuBarView::width, 600),
                     WindowConfig{.title = "Dravel", .style = WindowStyle::borderless, .isPanel = true,
                                  .fitsContentHeight = true});
     }
@@ -235,6 +237,48 @@ TEST_F(MenuBarViewTest, ReminderCardAppearsAfterAWeekAndNoThanksHidesItForGood) 
     ASSERT_TRUE(must(Query::withText("No Thanks")).click());
     EXPECT_TRUE(defaults.boolValue(InlinePredictionNudge::dismissedKey));
     EXPECT_FALSE(inspect.find(Query::withText("You've been using Dravel for a week")));
+}
+
+// From system version 26 the window is transparent and the content draws a
+// rounded card with an outline; earlier the content sits on the window
+// background of an opaque window.
+TEST_F(MenuBarViewTest, TheBackgroundFollowsTheSystemVersion) {
+    struct Case {
+        platform::OperatingSystemVersion system;
+        bool card;
+    };
+    const Case cases[] = {{{26, 0, 0}, true}, {{27, 1, 0}, true}, {{25, 9, 0}, false}, {{15, 0, 0}, false},
+                          {{14, 5, 0}, false}, {{12, 0, 0}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system.majorVersion * 100 + c.system.minorVersion);
+        auto w = showWindow(c.system);
+        EXPECT_EQ(inspect.find(Query::id("menubar.background")).has_value(), c.card);
+        EXPECT_EQ(inspect.find(Query::id("menubar.outline")).has_value(), c.card);
+        EXPECT_EQ(w->isOpaque(), !c.card);
+        EXPECT_EQ(w->backgroundColor(), c.card ? Color::clear() : Color::windowBackground());
+        EXPECT_TRUE(w->hasShadow());
+        EXPECT_EQ(w->shadowRevision(), c.card ? 1 : 0);
+        for (WindowLayer* layer : {&w->contentViewLayer(), &w->frameViewLayer()}) {
+            EXPECT_EQ(layer->isLayerBacked, c.card);
+            EXPECT_EQ(layer->masksToBounds, !c.card);
+            EXPECT_EQ(layer->backgroundColor, Color::clear());
+            EXPECT_EQ(layer->borderWidth, 0);
+            EXPECT_EQ(layer->shadowOpacity, 0);
+        }
+        if (c.card && c.system.majorVersion == 26) {
+            // The card's corners stay clear; its middle has the window
+            // background, its edge the separator's ink.
+            Renderer renderer(ui);
+            auto picture = renderer.drawWindow(*w, 2);
+            ASSERT_TRUE(picture);
+            std::filesystem::create_directories(DRAVEL_UI_SAMPLE_DIR);
+            EXPECT_TRUE(renderer.writePNG(*picture, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) /
+                                                       "menu-bar-window-rounded.png"));
+            EXPECT_EQ(picture->pixels.front() >> 24, 0u) << "the top-left corner is transparent";
+        }
+        w->close();
+        ui.flush();
+    }
 }
 
 TEST_F(MenuBarViewTest, RendersToPNG) {
