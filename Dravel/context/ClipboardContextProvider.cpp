@@ -3,11 +3,12 @@
 #include "Dravel/prompt/PromptContextSanitizer.h"
 #include "Platform/foundation/Folders.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/imageio/ImageInfo.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <cmath>
 #include <set>
 
 namespace dravel {
@@ -16,85 +17,10 @@ namespace text = platform::text;
 
 namespace {
 
-std::uint32_t bigEndian(std::string_view d, std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(d[at + static_cast<std::size_t>(i)]);
-    return v;
-}
-std::uint32_t littleEndian(std::string_view d, std::size_t at, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(d[at + static_cast<std::size_t>(i)]);
-    return v;
-}
-
-struct PixelSize {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
-
-std::optional<PixelSize> pngSize(std::string_view d) {
-    if (d.size() < 24 || d.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8) || d.substr(12, 4) != "IHDR")
-        return std::nullopt;
-    return PixelSize{bigEndian(d, 16, 4), bigEndian(d, 20, 4)};
-}
-
-std::optional<PixelSize> gifSize(std::string_view d) {
-    if (d.size() < 10 || (d.substr(0, 6) != "GIF87a" && d.substr(0, 6) != "GIF89a")) return std::nullopt;
-    return PixelSize{littleEndian(d, 6, 2), littleEndian(d, 8, 2)};
-}
-
-std::optional<PixelSize> jpegSize(std::string_view d) {
-    if (d.size() < 4 || static_cast<unsigned char>(d[0]) != 0xFF || static_cast<unsigned char>(d[1]) != 0xD8)
-        return std::nullopt;
-    std::size_t i = 2;
-    while (i + 4 <= d.size()) {
-        if (static_cast<unsigned char>(d[i]) != 0xFF) return std::nullopt;
-        auto marker = static_cast<unsigned char>(d[i + 1]);
-        if (marker == 0xFF) {
-            ++i;
-            continue;
-        }
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            i += 2;
-            continue;
-        }
-        std::uint32_t length = bigEndian(d, i + 2, 2);
-        if (length < 2) return std::nullopt;
-        bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (startOfFrame) {
-            if (i + 9 > d.size()) return std::nullopt;
-            return PixelSize{bigEndian(d, i + 7, 2), bigEndian(d, i + 5, 2)};
-        }
-        i += 2 + length;
-    }
-    return std::nullopt;
-}
-
-std::optional<PixelSize> tiffSize(std::string_view d) {
-    if (d.size() < 8) return std::nullopt;
-    bool little = d.substr(0, 4) == std::string_view("II*\0", 4);
-    bool big = d.substr(0, 4) == std::string_view("MM\0*", 4);
-    if (!little && !big) return std::nullopt;
-    auto read = [&](std::size_t at, int bytes) { return little ? littleEndian(d, at, bytes) : bigEndian(d, at, bytes); };
-    std::size_t ifd = read(4, 4);
-    if (ifd + 2 > d.size()) return std::nullopt;
-    std::uint32_t count = read(ifd, 2);
-    PixelSize size;
-    for (std::uint32_t n = 0; n < count; ++n) {
-        std::size_t entry = ifd + 2 + n * 12;
-        if (entry + 12 > d.size()) break;
-        std::uint32_t tag = read(entry, 2);
-        std::uint32_t type = read(entry + 2, 2);
-        std::uint32_t value = type == 3 ? read(entry + 8, 2) : read(entry + 8, 4);
-        if (tag == 256) size.width = value;
-        if (tag == 257) size.height = value;
-    }
-    return size;
-}
-
 bool hasImageExtension(const std::filesystem::path& path) {
     static const std::set<std::string> kImageExtensions{"png", "jpg", "jpeg", "jpe", "gif", "tif", "tiff",
-                                                        "heic", "heif", "bmp", "webp", "ico", "icns", "avif"};
+                                                        "heic", "heif", "bmp", "webp", "ico", "icns", "avif",
+                                                        "svg", "tga"};
     auto extension = text::lowercased(path.extension().string());
     if (!extension.empty()) extension.erase(0, 1);
     return kImageExtensions.contains(extension);
@@ -143,6 +69,24 @@ const std::vector<std::pair<std::string_view, std::string_view>>& ClipboardConte
     return kinds;
 }
 
+const std::vector<std::string_view>& ClipboardContextProvider::readableImageTypes() {
+    static const std::vector<std::string_view> types = [] {
+        std::vector<std::string_view> all;
+        for (const auto& [type, label] : imageKinds()) all.push_back(type);
+        for (std::string_view other : {"com.microsoft.bmp", "com.microsoft.ico", "com.apple.icns", "public.svg-image",
+                                       "org.webmproject.webp", "com.truevision.tga-image", "public.xbitmap-image"})
+            all.push_back(other);
+        return all;
+    }();
+    return types;
+}
+
+std::optional<std::string_view> ClipboardContextProvider::imageKindLabel(const std::vector<std::string>& present) {
+    for (const auto& [type, label] : imageKinds())
+        if (std::find(present.begin(), present.end(), type) != present.end()) return label;
+    return std::nullopt;
+}
+
 ClipboardContextProvider::ClipboardContextProvider(platform::Pasteboard& pasteboard) : pasteboard_(pasteboard) {}
 
 std::vector<std::string> ClipboardContextProvider::types() const {
@@ -162,17 +106,18 @@ std::optional<std::string> ClipboardContextProvider::currentClipboardText() {
         auto trimmed = text::trimmingWhitespace(*plain);
         if (!trimmed.empty()) return std::string(trimmed);
     }
-    // An image on the pasteboard: the first image kind present, with the
-    // data of the first item that carries one.
-    for (const auto& [type, label] : imageKinds()) {
-        if (std::find(present.begin(), present.end(), type) == present.end()) continue;
-        std::optional<std::string> size;
-        for (const auto& item : pasteboard_.items())
-            for (const auto& [anyType, anyLabel] : imageKinds())
-                if (!size)
-                    if (auto data = item.data(anyType)) size = pixelSizeDescription(*data);
-        return imageDescription(label, size);
-    }
+    // An image on the pasteboard: any entry of an image type makes one; its
+    // size comes from the first such entry that the decoders can read.
+    bool hasImage = false;
+    std::optional<std::string> size;
+    for (const auto& item : pasteboard_.items())
+        for (auto type : readableImageTypes()) {
+            auto data = item.data(type);
+            if (!data) continue;
+            hasImage = true;
+            if (!size) size = sizeDescription(*data);
+        }
+    if (hasImage) return imageDescription(imageKindLabel(present), size);
     return imageFileDescription();
 }
 
@@ -193,18 +138,11 @@ std::optional<std::string> ClipboardContextProvider::imageFileDescription() cons
         std::optional<std::string> kind;
         if (extension.size() > 1) kind = text::uppercased(std::string_view(extension).substr(1));
         std::string description = "Image file";
-        // Only a regular file is read: opening a pipe or a device named like
-        // an image would block the main thread or read without end.
-        std::error_code error;
-        std::ifstream in;
-        if (std::filesystem::is_regular_file(path, error)) in.open(path, std::ios::binary);
-        if (in.is_open()) {
-            std::string header(64 * 1024, '\0');
-            in.read(header.data(), static_cast<std::streamsize>(header.size()));
-            header.resize(static_cast<std::size_t>(in.gcount()));
-            if (auto size = pixelSizeDescription(header))
-                description = imageDescription(kind ? std::optional<std::string_view>(*kind) : std::nullopt, size);
-        }
+        // Only a regular file is read: a pipe or a device named like an
+        // image would block the main thread or read without end.
+        if (auto image = platform::ImageInfo::readFile(path))
+            description = imageDescription(kind ? std::optional<std::string_view>(*kind) : std::nullopt,
+                                           sizeDescription(*image));
         return description + ": " + path.filename().string();
     }
     return std::nullopt;
@@ -221,13 +159,19 @@ std::string ClipboardContextProvider::imageDescription(std::optional<std::string
     return "Image (" + joined + ")";
 }
 
-std::optional<std::string> ClipboardContextProvider::pixelSizeDescription(std::string_view data) {
-    std::optional<PixelSize> size = pngSize(data);
-    if (!size) size = jpegSize(data);
-    if (!size) size = gifSize(data);
-    if (!size) size = tiffSize(data);
-    if (!size || size->width < 1 || size->height < 1) return std::nullopt;
-    return std::to_string(size->width) + "x" + std::to_string(size->height) + " px";
+std::optional<std::string> ClipboardContextProvider::sizeDescription(const platform::ImageInfo& image) {
+    if (image.pixelWidth >= 1 && image.pixelHeight >= 1)
+        return std::to_string(image.pixelWidth) + "x" + std::to_string(image.pixelHeight) + " px";
+    if (!image.pointSize) return std::nullopt;
+    const auto width = static_cast<long long>(std::round(image.pointSize->width));
+    const auto height = static_cast<long long>(std::round(image.pointSize->height));
+    if (width < 1 || height < 1) return std::nullopt;
+    return std::to_string(width) + "x" + std::to_string(height) + " pt";
+}
+
+std::optional<std::string> ClipboardContextProvider::sizeDescription(std::string_view imageData) {
+    auto image = platform::ImageInfo::read(imageData);
+    return image ? sizeDescription(*image) : std::nullopt;
 }
 
 std::string ClipboardContextProvider::excerpt(std::string_view clipboardText, std::string_view contextText) {

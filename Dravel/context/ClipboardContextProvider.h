@@ -6,6 +6,7 @@
 // transient or generated, or a password manager put it there. Main thread.
 
 #include "Dravel/context/ContextInterfaces.h"
+#include "Platform/imageio/ImageInfo.h"
 #include "Platform/pasteboard/Pasteboard.h"
 
 #include <string>
@@ -35,11 +36,20 @@ public:
     // "Image", "Image (PNG, 1280x720 px)": the kind and the pixel size, each
     // when known.
     static std::string imageDescription(std::optional<std::string_view> kind, std::optional<std::string> size);
-    // "<width>x<height> px" of PNG, GIF, JPEG or TIFF data; none when the
-    // data is none of those or reports no pixels.
-    static std::optional<std::string> pixelSizeDescription(std::string_view imageData);
+    // The size of an image: "<width>x<height> px" of a bitmap, else its
+    // size in points rounded to whole points, "<width>x<height> pt"; none
+    // when neither has both sides at least 1 (or the data is no image the
+    // decoders read).
+    static std::optional<std::string> sizeDescription(const platform::ImageInfo& image);
+    static std::optional<std::string> sizeDescription(std::string_view imageData);
+
+    // Every pasteboard type an image is read from: the labelled kinds first,
+    // then the other formats the image decoders read.
+    static const std::vector<std::string_view>& readableImageTypes();
 
 private:
+    // The label of the first image kind among the types present.
+    static std::optional<std::string_view> imageKindLabel(const std::vector<std::string>& present);
     std::vector<std::string> types() const;
     std::optional<std::string> imageFileDescription() const;
 

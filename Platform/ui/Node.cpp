@@ -1,6 +1,8 @@
 #include "Platform/ui/Node.h"
 #include "Platform/ui/Views.h"
 
+#include <algorithm>
+
 namespace dravel::platform::ui {
 
 std::string toString(NodeKind kind) {
@@ -208,6 +210,12 @@ Node Text(std::vector<TextRun> runs) {
     Node n = Text(joinedText(runs));
     n.behave().runs = std::move(runs);
     return n;
+}
+
+Node MarkdownText(std::string_view text) {
+    std::vector<TextRun> runs = inlineMarkdownRuns(text);
+    const bool styled = std::any_of(runs.begin(), runs.end(), [](const TextRun& r) { return r.code; });
+    return styled ? Text(std::move(runs)) : Text(joinedText(runs));
 }
 
 Node Symbol(std::string systemName) {

@@ -185,7 +185,10 @@ private:
             c.a *= dim * alpha_;
             colors.push_back(c);
         }
-        PangoLayout* layout = makeRunsLayout(cr_, pieces, font, width, lines, align, colors);
+        // Code sits on a faint wash of the text colour.
+        RGBA wash = resolve(Paint::primary(), scheme_, tint_);
+        wash.a = 0.1 * dim * alpha_;
+        PangoLayout* layout = makeRunsLayout(cr_, pieces, font, width, lines, align, colors, wash);
         setPaint(cr_, paint, r, scheme_, tint_, alpha_);
         cairo_move_to(cr_, r.minX(), r.minY());
         pango_cairo_show_layout(cr_, layout);

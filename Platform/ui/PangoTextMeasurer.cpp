@@ -89,7 +89,7 @@ PangoLayout* makeLayout(cairo_t* cr, std::string_view text, const Font& font, st
 
 PangoLayout* makeRunsLayout(cairo_t* cr, const std::vector<TextRun>& runs, const Font& font,
                             std::optional<double> width, int lineLimit, HorizontalAlignment alignment,
-                            const std::vector<std::optional<RGBA>>& colors) {
+                            const std::vector<std::optional<RGBA>>& colors, std::optional<RGBA> codeBackground) {
     const std::string text = joinedText(runs);
     PangoLayout* layout = makeLayout(cr, text, font, width, lineLimit, alignment);
     PangoAttrList* attrs = pango_attr_list_new();
@@ -104,6 +104,12 @@ PangoLayout* makeRunsLayout(cairo_t* cr, const std::vector<TextRun>& runs, const
         const Font f = runFont(runs[i], font);
         add(pango_attr_weight_new(pangoWeight(f.resolvedWeight())));
         add(pango_attr_style_new(f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL));
+        if (f.design != font.design) add(pango_attr_family_new(familyFor(f.design)));
+        if (runs[i].code && codeBackground) {
+            const RGBA& b = *codeBackground;
+            add(pango_attr_background_new(channel(b.r), channel(b.g), channel(b.b)));
+            add(pango_attr_background_alpha_new(std::max<guint16>(1, channel(b.a))));
+        }
         if (i < colors.size() && colors[i]) {
             const RGBA& c = *colors[i];
             add(pango_attr_foreground_new(channel(c.r), channel(c.g), channel(c.b)));
@@ -163,8 +169,8 @@ TextMetrics PangoTextMeasurer::measureRuns(const std::vector<TextRun>& runs, con
     for (const auto& r : runs) {
         const struct {
             std::size_t length;
-            int weight, italic;
-        } head{r.text.size(), r.weight ? static_cast<int>(*r.weight) : -1, r.italic ? 1 : 0};
+            int weight, italic, code;
+        } head{r.text.size(), r.weight ? static_cast<int>(*r.weight) : -1, r.italic ? 1 : 0, r.code ? 1 : 0};
         keyBuffer_.append(reinterpret_cast<const char*>(&head), sizeof head);
         keyBuffer_.append(r.text);
     }

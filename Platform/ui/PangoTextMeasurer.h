@@ -19,12 +19,13 @@ PangoFontDescription* makeFontDescription(const Font& font);
 // `lineLimit` lines (0: no limit), ellipsized at the end when cut.
 PangoLayout* makeLayout(cairo_t* cr, std::string_view text, const Font& font, std::optional<double> width,
                         int lineLimit, HorizontalAlignment alignment = HorizontalAlignment::leading);
-// The same for a text of styled pieces: each piece in its own weight and
-// slant and, where `colors` gives one for it, its own colour (else the
-// cairo source's).
+// The same for a text of styled pieces: each piece in its own weight, slant
+// and design and, where `colors` gives one for it, its own colour (else the
+// cairo source's); pieces of code on `codeBackground` when given.
 PangoLayout* makeRunsLayout(cairo_t* cr, const std::vector<TextRun>& runs, const Font& font,
                             std::optional<double> width, int lineLimit, HorizontalAlignment alignment,
-                            const std::vector<std::optional<RGBA>>& colors = {});
+                            const std::vector<std::optional<RGBA>>& colors = {},
+                            std::optional<RGBA> codeBackground = std::nullopt);
 
 // Text measurement with pango on cairo. Results are cached by text, font,
 // width and line limit.

@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,9 @@ Node If(bool condition, Node then, Node otherwise = Node{});
 Node Text(std::string text);
 // One paragraph of styled pieces that wrap together; reads as the joined text.
 Node Text(std::vector<TextRun> runs);
+// A text written with inline Markdown: code spans ("a `/` query") show in
+// code style; reads as the text without the backquotes.
+Node MarkdownText(std::string_view text);
 Node Symbol(std::string systemName);
 Node Image(std::string name);
 // An image drawn from its pixels (such as an application icon); its natural

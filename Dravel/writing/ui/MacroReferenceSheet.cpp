@@ -103,7 +103,7 @@ Node MacroReferenceSheet::body() const {
                        .foregroundStyle(Paint::tint()),
                    VStack(VStackProps{HorizontalAlignment::leading, 2},
                           Text(std::string(title)).font(Font::system(16, FontWeight::semibold, FontDesign::rounded)),
-                          Text(std::string(subtitle)).font(Font::system(12)).foregroundStyle(Paint::secondary()))
+                          MarkdownText(subtitle).font(Font::system(12)).foregroundStyle(Paint::secondary()))
                        .layoutPriority(1),
                    Spacer(8),
                    Button(std::string(doneButtonTitle), [onDismiss = sheet.onDismiss] {
@@ -115,7 +115,7 @@ Node MacroReferenceSheet::body() const {
                 .padding(Edges::vertical(), 14);
         std::vector<Node> sections;
         for (const auto& group : sheet.groups) sections.push_back(groupSection(group));
-        sections.push_back(Text(std::string(footnote))
+        sections.push_back(MarkdownText(footnote)
                                .font(Font::footnote())
                                .foregroundStyle(Paint::secondary())
                                .padding(Edges::top(), 4));

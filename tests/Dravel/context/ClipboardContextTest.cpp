@@ -1,7 +1,9 @@
 #include "Dravel/context/ClipboardContextProvider.h"
 #include "Dravel/context/ClipboardRelevanceFilter.h"
+#include "Platform/imageio/ImageInfo.h"
 #include "Platform/sim/SimPasteboard.h"
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,13 +16,35 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string pngHeader(std::uint32_t width, std::uint32_t height) {
-    std::string d("\x89PNG\r\n\x1a\n", 8);
-    d += std::string("\0\0\0\x0dIHDR", 8);
-    for (auto v : {width, height})
-        for (int shift = 24; shift >= 0; shift -= 8) d.push_back(static_cast<char>((v >> shift) & 0xFF));
-    d += std::string(5, '\0');
-    return d;
+// A real image of `width` x `height` pixels in the format the image
+// library writes under `format` ("png", "jpeg", "bmp", "tiff", "ico").
+std::string encodedImage(const char* format, int width, int height) {
+    GdkPixbuf* pixels = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+    gdk_pixbuf_fill(pixels, 0x3366ccff);
+    gchar* buffer = nullptr;
+    gsize length = 0;
+    GError* error = nullptr;
+    const bool saved = gdk_pixbuf_save_to_buffer(pixels, &buffer, &length, format, &error, nullptr);
+    g_object_unref(pixels);
+    EXPECT_TRUE(saved) << format << ": " << (error ? error->message : "");
+    g_clear_error(&error);
+    std::string data(buffer ? buffer : "", length);
+    g_free(buffer);
+    return data;
+}
+
+// A GIF of `width` x `height` pixels (one pixel's picture data, which the
+// decoders read past: only the size matters here).
+std::string gifImage(std::uint16_t width, std::uint16_t height) {
+    auto le = [](std::uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+    return "GIF89a" + le(width) + le(height) + std::string("\x80\0\0\xff\xff\xff\0\0\0", 9) +
+           std::string("\x21\xf9\x04\x01\0\0\0\0", 8) + "\x2c" + le(0) + le(0) + le(width) + le(height) +
+           std::string("\0\x02\x02\x44\x01\0\x3b", 7);
+}
+
+std::string svgImage(const char* width, const char* height) {
+    return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"") + width + "\" height=\"" + height +
+           "\"><rect width=\"10\" height=\"10\"/></svg>";
 }
 
 platform::PasteboardItem item(std::vector<std::pair<std::string, std::string>> entries) {
@@ -49,31 +73,52 @@ TEST(ClipboardContextProviderTest, PlainTextTrimmedAndConcealedContentRefused) {
 TEST(ClipboardContextProviderTest, ImagesAreDescribed) {
     sim::SimPasteboard pasteboard;
     ClipboardContextProvider provider(pasteboard);
-    pasteboard.clearContents();
-    pasteboard.writeObjects({item({{"public.tiff", "not really"}, {"public.png", pngHeader(1280, 720)}})});
-    EXPECT_EQ(provider.currentClipboardText(), "Image (PNG, 1280x720 px)");
-    pasteboard.clearContents();
-    pasteboard.writeObjects({item({{"public.heic", "opaque"}})});
-    EXPECT_EQ(provider.currentClipboardText(), "Image (HEIC)");
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {{{"public.png", encodedImage("png", 1280, 720)}}, "Image (PNG, 1280x720 px)"},
+        // Labelled by the first kind of the table, sized by the first entry
+        // that reads.
+        {{{"public.tiff", "not really"}, {"public.png", encodedImage("png", 64, 48)}}, "Image (PNG, 64x48 px)"},
+        {{{"public.jpeg", encodedImage("jpeg", 800, 600)}}, "Image (JPEG, 800x600 px)"},
+        {{{"public.tiff", encodedImage("tiff", 7, 5)}}, "Image (TIFF, 7x5 px)"},
+        {{{"com.compuserve.gif", gifImage(320, 240)}}, "Image (GIF, 320x240 px)"},
+        // Formats outside the labelled kinds are images too, without a kind.
+        {{{"com.microsoft.bmp", encodedImage("bmp", 4, 3)}}, "Image (4x3 px)"},
+        {{{"com.microsoft.ico", encodedImage("ico", 16, 16)}}, "Image (16x16 px)"},
+        // A drawing has no pixels: its size in points, rounded.
+        {{{"public.svg-image", svgImage("100.4", "50.5")}}, "Image (100x51 pt)"},
+        // An image the decoders here cannot read keeps its kind.
+        {{{"public.heic", "opaque"}}, "Image (HEIC)"},
+        {{{"com.microsoft.bmp", "opaque"}}, "Image"},
+        {{{"public.data", encodedImage("png", 4, 3)}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        pasteboard.clearContents();
+        pasteboard.writeObjects({item(c.entries)});
+        EXPECT_EQ(provider.currentClipboardText(), c.expected) << c.entries.front().first;
+    }
     EXPECT_EQ(ClipboardContextProvider::imageDescription(std::nullopt, std::nullopt), "Image");
-    EXPECT_EQ(ClipboardContextProvider::imageDescription(std::nullopt, std::string("640x480 px")),
-              "Image (640x480 px)");
-    std::string gif = "GIF89a";
-    gif += std::string("\x40\x01\xf0\x00", 4);
-    EXPECT_EQ(ClipboardContextProvider::pixelSizeDescription(gif), "320x240 px");
-    std::string jpeg("\xff\xd8\xff\xe0\x00\x04\x00\x00\xff\xc0\x00\x11\x08\x02\x58\x03\x20", 17);
-    EXPECT_EQ(ClipboardContextProvider::pixelSizeDescription(jpeg), "800x600 px");
-    EXPECT_EQ(ClipboardContextProvider::pixelSizeDescription(pngHeader(0, 10)), std::nullopt);
+    EXPECT_EQ(ClipboardContextProvider::sizeDescription(platform::ImageInfo{"svg", 0, 0, platform::Size{0.4, 20}}),
+              std::nullopt);
 }
 
 TEST(ClipboardContextProviderTest, ImageFiles) {
     auto folder = std::filesystem::temp_directory_path() / ("clipboard-files-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
-    {
-        std::ofstream(folder / "IMG 0001.png", std::ios::binary) << pngHeader(4032, 3024);
-        std::ofstream(folder / "broken.heic", std::ios::binary) << "nope";
-        std::ofstream(folder / "doc.pdf", std::ios::binary) << "%PDF";
-    }
+    auto write = [&](const std::string& name, const std::string& data) {
+        std::ofstream(folder / name, std::ios::binary) << data;
+    };
+    write("IMG 0001.png", encodedImage("png", 4032, 3024));
+    write("scan.bmp", encodedImage("bmp", 4, 3));
+    write("photo.JPG", encodedImage("jpeg", 32, 24));
+    write("icon.ico", encodedImage("ico", 32, 32));
+    write("logo.svg", svgImage("100.4", "50.5"));
+    write("anim.gif", gifImage(5, 4));
+    write("broken.heic", "nope");
+    write("doc.pdf", "%PDF");
     sim::SimPasteboard pasteboard;
     ClipboardContextProvider provider(pasteboard);
     auto url = [&](const std::string& name) {
@@ -88,12 +133,26 @@ TEST(ClipboardContextProviderTest, ImageFiles) {
         for (auto& u : urls) items.push_back(item({{"public.file-url", u}}));
         pasteboard.writeObjects(items);
     };
-    copyURLs({url("doc.pdf"), url("IMG 0001.png")});
-    EXPECT_EQ(provider.currentClipboardText(), "Image (PNG, 4032x3024 px): IMG 0001.png");
-    copyURLs({url("broken.heic")});
-    EXPECT_EQ(provider.currentClipboardText(), "Image file: broken.heic");
-    copyURLs({url("doc.pdf")});
-    EXPECT_EQ(provider.currentClipboardText(), std::nullopt);
+    struct Case {
+        std::vector<std::string> names;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {{"doc.pdf", "IMG 0001.png"}, "Image (PNG, 4032x3024 px): IMG 0001.png"},
+        {{"scan.bmp"}, "Image (BMP, 4x3 px): scan.bmp"},
+        {{"photo.JPG"}, "Image (JPG, 32x24 px): photo.JPG"},
+        {{"icon.ico"}, "Image (ICO, 32x32 px): icon.ico"},
+        {{"logo.svg"}, "Image (SVG, 100x51 pt): logo.svg"},
+        {{"anim.gif"}, "Image (GIF, 5x4 px): anim.gif"},
+        {{"broken.heic"}, "Image file: broken.heic"},
+        {{"doc.pdf"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> urls;
+        for (const auto& name : c.names) urls.push_back(url(name));
+        copyURLs(urls);
+        EXPECT_EQ(provider.currentClipboardText(), c.expected) << c.names.back();
+    }
     // A pipe named like an image is not opened (reading it would block).
     ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
     copyURLs({url("pipe.png")});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,7 +64,15 @@ TEST_F(MacroReferenceSheetViewTest, ShowsTheExamplesAndDismissesWithDoneOrReturn
     EXPECT_TRUE(row.find(Query::withText("\u2192")).has_value());
     EXPECT_TRUE(must(Query::id("macroReference.group.units")).exists());
     EXPECT_FALSE(inspect.find(Query::id("macroReference.example.10km->mi")).has_value());
-    EXPECT_TRUE(inspect.find(Query::withText(std::string(MacroReferenceSheet::footnote))).has_value());
+    // The backquoted slashes read as code, without their quotes.
+    for (const char* shown : {"Every macro Dravel can resolve from a / query.",
+                              "Type / in any text field, then the macro. Press Tab to accept."}) {
+        const auto text = must(Query::withText(shown));
+        ASSERT_TRUE(text.node()->behavior) << shown;
+        const auto& runs = text.node()->behavior->runs;
+        EXPECT_TRUE(std::any_of(runs.begin(), runs.end(), [](const TextRun& r) { return r.code && r.text == "/"; }))
+            << shown;
+    }
 
     Renderer renderer(ui);
     auto bitmap = renderer.drawWindow(*window, 1);
