@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
+#include <iterator>
 
 namespace dravel {
 
@@ -44,6 +46,9 @@ std::vector<std::string> Aria2DownloadService::makeArguments(const std::string& 
             "--summary-interval=1",
             "--allow-overwrite=true",
             "--auto-file-renaming=false",
+            // Only what has arrived takes space: no allocation of the
+            // announced size ahead of the data.
+            "--file-allocation=none",
             "--dir=" + directory.string(),
             "--out=" + filename,
             sourceURL};
@@ -51,13 +56,14 @@ std::vector<std::string> Aria2DownloadService::makeArguments(const std::string& 
 
 void Aria2DownloadService::start(const std::filesystem::path& executable, const std::string& sourceURL,
                                  const std::string& filename, const std::filesystem::path& directory,
-                                 Completion completion) {
+                                 std::optional<std::uint64_t> expectedBytes, Completion completion) {
     auto state = state_;
     platform::ProcessRequest request;
     request.executable = executable;
     request.arguments = makeArguments(sourceURL, filename, directory);
     request.standardOutput = platform::ProcessStream::pipe;
     request.standardError = platform::ProcessStream::pipe;
+    request.fileSizeLimit = expectedBytes;
     std::filesystem::path target = directory / filename;
 
     platform::ProcessHandlers handlers;
@@ -85,7 +91,7 @@ void Aria2DownloadService::start(const std::filesystem::path& executable, const 
         std::lock_guard lock(state->mutex);
         if (state->errorText.size() < 16384) state->errorText.append(chunk);
     };
-    handlers.onExit = [state, completion, target](platform::ProcessExitStatus status) {
+    handlers.onExit = [state, completion, target, expectedBytes](platform::ProcessExitStatus status) {
         std::optional<DownloadStopIntent> intent;
         std::string errorText;
         {
@@ -96,13 +102,9 @@ void Aria2DownloadService::start(const std::filesystem::path& executable, const 
         }
         if (intent == DownloadStopIntent::pause) return completion(std::unexpected(DownloadOutcome::paused()));
         if (intent == DownloadStopIntent::cancel) return completion(std::unexpected(DownloadOutcome::cancelled()));
-        if (!status.succeeded()) {
-            std::string message(platform::text::trimmingWhitespace(errorText));
-            if (message.empty())
-                message = "Process terminated with exit code " + std::to_string(status.terminationStatus());
-            return completion(std::unexpected(DownloadOutcome::failed(
-                "aria2c download failed (exit code " + std::to_string(status.terminationStatus()) + "): " + message)));
-        }
+        if (expectedBytes && status.kind == platform::ProcessExitStatus::Kind::signalled && status.signal == SIGXFSZ)
+            return completion(std::unexpected(DownloadOutcome::oversized(*expectedBytes)));
+        if (!status.succeeded()) return completion(std::unexpected(DownloadOutcome::failed(failureMessage(status, errorText))));
         completion(target);
     };
 
@@ -127,6 +129,56 @@ void Aria2DownloadService::requestStop(DownloadStopIntent intent) {
     if (!state_->process) return;
     if (*state_->stopIntent == DownloadStopIntent::cancel) state_->process->terminate();
     else state_->process->interrupt();
+}
+
+std::string Aria2DownloadService::failureMessage(const platform::ProcessExitStatus& status,
+                                                 std::string_view errorText) {
+    if (status.kind == platform::ProcessExitStatus::Kind::signalled)
+        return "aria2c was stopped by signal " + std::to_string(status.signal) + " before the download finished.";
+    static constexpr std::string_view meanings[] = {
+        "",
+        "",  // 1: an unknown error; its own words follow
+        "The connection timed out.",
+        "The file was not found on the server.",
+        "The file was not found on the server.",
+        "The download was too slow and was given up.",
+        "A network problem interrupted the download.",
+        "The download was stopped before it finished.",
+        "The server cannot continue a partial download, which this download needed.",
+        "There is not enough disk space for the model.",
+        "The partial download does not match this file and cannot be continued.",
+        "The file is already being downloaded.",
+        "The file is already being downloaded.",
+        "A file of that name is already there.",
+        "The downloaded file could not be renamed.",
+        "The partial download could not be opened.",
+        "The model file could not be created.",
+        "The model file could not be written.",
+        "The download folder could not be created.",
+        "The server's name could not be resolved.",
+        "The server's answer could not be read.",
+        "The server's answer could not be read.",
+        "The server's answer was not what a download expects.",
+        "The server redirected too many times.",
+        "The server refused access to the file.",
+        "The server's answer could not be read.",
+        "The server's answer could not be read.",
+        "The server's answer could not be read.",
+        "aria2c did not accept its options.",
+        "The server is busy or down for maintenance; try again later.",
+        "The server's answer could not be read.",
+        "",
+        "The downloaded data did not pass aria2c's checksum.",
+    };
+    const int code = status.code;
+    std::string words;
+    if (code > 0 && code < static_cast<int>(std::size(meanings))) words = std::string(meanings[code]);
+    if (words.empty()) {
+        std::string detail(platform::text::trimmingWhitespace(errorText));
+        if (auto newline = detail.rfind('\n'); newline != std::string::npos) detail = detail.substr(newline + 1);
+        words = detail.empty() ? "aria2c stopped with an unknown error." : "aria2c stopped: " + detail;
+    }
+    return words + " (aria2c exit status " + std::to_string(code) + ")";
 }
 
 std::optional<Aria2Progress> Aria2DownloadService::parseProgressLine(std::string_view line) {

@@ -2,13 +2,15 @@
 
 // One download by an `aria2c` child process: the executable's look-up, an
 // explicit command line (no user configuration, no metalink or torrent
-// following, a fixed output name and folder), its progress readouts, and a
-// pause (SIGINT, the partial file stays for "-c") or cancel (SIGTERM).
+// following, a fixed output name and folder, no space reserved ahead of the
+// data), its progress readouts, a cap at the file's known size, and a pause
+// (SIGINT, the partial file stays for "-c") or cancel (SIGTERM).
 
 #include "Dravel/models/ModelDownloadState.h"
 
 #include "Platform/process/ProcessLauncher.h"
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -43,11 +45,18 @@ public:
     static std::vector<std::string> makeArguments(const std::string& sourceURL, const std::string& filename,
                                                   const std::filesystem::path& directory);
     // Runs aria2c into `directory`; `completion` runs once, on the reader
-    // thread: the output file, or paused / cancelled / failed.
+    // thread: the output file, or paused / cancelled / failed. With a known
+    // size, aria2c cannot write past it: a longer body ends the run as
+    // oversized.
     void start(const std::filesystem::path& executable, const std::string& sourceURL, const std::string& filename,
-               const std::filesystem::path& directory, Completion completion);
+               const std::filesystem::path& directory, std::optional<std::uint64_t> expectedBytes,
+               Completion completion);
     // Pause, or cancel (which a later pause never weakens).
     void requestStop(DownloadStopIntent intent);
+
+    // What an exit of aria2c other than success means, in the user's words
+    // (aria2's documented exit statuses); `errorText` is its standard error.
+    static std::string failureMessage(const platform::ProcessExitStatus& status, std::string_view errorText);
 
     static std::optional<Aria2Progress> parseProgressLine(std::string_view line);
     static std::string formatSpeed(std::string_view raw);

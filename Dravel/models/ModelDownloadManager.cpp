@@ -43,6 +43,14 @@ std::string formatRemaining(double seconds) {
     return out;
 }
 
+// The size a download must not pass, when the listing or the record gives one.
+std::optional<std::uint64_t> knownSize(const DownloadableRuntimeModel& model) {
+    if (!model.expectedSizeBytes || *model.expectedSizeBytes < 1) return std::nullopt;
+    return static_cast<std::uint64_t>(*model.expectedSizeBytes);
+}
+
+DownloadOutcome modelsFolderFailure() { return DownloadOutcome::failed("The models folder could not be created."); }
+
 bool isHTTPAddress(const std::string& url) { return url.starts_with("https://") || url.starts_with("http://"); }
 
 std::string httpFailureMessage(const platform::HTTPError& error) {
@@ -71,8 +79,9 @@ ModelDownloadManager::ModelDownloadManager(Dependencies dependencies)
     refreshInstalledModels();
     auto table = transferTable.get();
     for (auto& found : staging_.sweep()) {
-        if (!installedModelFilenames_.contains(found.model.filename)) table.restorePaused(found.model, found.progress);
-        else staging_.discard(found.model);
+        if (installedModelFilenames_.contains(found.model.filename)) staging_.discard(found.model);
+        else if (found.failure) table.restoreFailed(found.model, *found.failure);
+        else table.restorePaused(found.model, found.progress);
     }
     table.reconcile(DownloadableRuntimeModel::catalog(), installedModelFilenames_);
     transferTable.set(std::move(table));
@@ -257,9 +266,7 @@ void ModelDownloadManager::runAria2(const DownloadableRuntimeModel& model, std::
                                     const std::filesystem::path& executable) {
     Live* live = current(model.id(), attempt);
     if (!live) return;
-    std::error_code error;
-    std::filesystem::create_directories(deps_.runtimeDirectory, error);
-    if (error) return end(model, attempt, DownloadOutcome::failed(error.message()), false);
+    if (!staging_.ensureModelsFolder()) return end(model, attempt, modelsFolderFailure(), false);
     const auto& resolved = live->resolved;
     auto folder = staging_.stagingFolder(resolved, ModelStagingArea::Backend::aria2);
     if (!staging_.prepare(resolved, ModelStagingArea::Backend::aria2, std::nullopt)) {
@@ -277,11 +284,10 @@ void ModelDownloadManager::runAria2(const DownloadableRuntimeModel& model, std::
         progress->report(TransferProgress{report.progressFraction, report.speedFormatted, report.etaFormatted});
     });
     if (auto intent = stopIntent(key)) live->aria2->requestStop(*intent);
-    auto expectedSize = resolved.expectedSizeBytes;
-    live->aria2->start(executable, resolved.downloadURL, resolved.filename, folder,
-                       [this, alive, model, attempt, &loop = deps_.runLoop,
-                        expectedSize](std::expected<std::filesystem::path, DownloadOutcome> result) {
-                           loop.post([this, alive, model, attempt, result, expectedSize] {
+    live->aria2->start(executable, resolved.downloadURL, resolved.filename, folder, knownSize(resolved),
+                       [this, alive, model, attempt,
+                        &loop = deps_.runLoop](std::expected<std::filesystem::path, DownloadOutcome> result) {
+                           loop.post([this, alive, model, attempt, result] {
                                if (alive.expired() || !current(model.id(), attempt)) return;
                                if (!result) {
                                    return end(model, attempt, result.error(),
@@ -296,9 +302,7 @@ void ModelDownloadManager::runAria2(const DownloadableRuntimeModel& model, std::
 void ModelDownloadManager::runHTTP(const DownloadableRuntimeModel& model, std::uint64_t attempt) {
     Live* live = current(model.id(), attempt);
     if (!live) return;
-    std::error_code error;
-    std::filesystem::create_directories(deps_.runtimeDirectory, error);
-    if (error) return end(model, attempt, DownloadOutcome::failed(error.message()), false);
+    if (!staging_.ensureModelsFolder()) return end(model, attempt, modelsFolderFailure(), false);
     // The source's validator decides whether a partial file may be continued.
     platform::HTTPRequest head;
     head.url = live->resolved.downloadURL;
@@ -379,15 +383,20 @@ void ModelDownloadManager::startHTTPTransfer(const DownloadableRuntimeModel& mod
     request.destination = partial;
     request.resume = true;
     request.ifRange = validator;
+    request.maxFileBytes = knownSize(resolved);
+    const auto expectedBytes = request.maxFileBytes;
     auto deliver = platform::onRunLoop<std::expected<platform::HTTPDownloadResult, platform::HTTPError>>(
         deps_.runLoop,
-        [this, alive, model, attempt, partial](std::expected<platform::HTTPDownloadResult, platform::HTTPError> result) {
+        [this, alive, model, attempt, partial,
+         expectedBytes](std::expected<platform::HTTPDownloadResult, platform::HTTPError> result) {
             if (alive.expired() || !current(model.id(), attempt)) return;
             if (auto intent = stopIntent(model.id())) {
                 return end(model, attempt,
                            *intent == DownloadStopIntent::pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(),
                            *intent == DownloadStopIntent::cancel);
             }
+            if (!result && expectedBytes && result.error().code() == platform::HTTPError::Code::responseTooLarge)
+                return end(model, attempt, DownloadOutcome::oversized(*expectedBytes), true);
             if (!result) {
                 bool badStatus = result.error().code() == platform::HTTPError::Code::unacceptableStatus;
                 return end(model, attempt, DownloadOutcome::failed(httpFailureMessage(result.error())), badStatus);
@@ -413,11 +422,10 @@ void ModelDownloadManager::validateAndInstall(const DownloadableRuntimeModel& mo
     if (!live) return;
     if (live->progress) live->progress->stop();
     auto resolved = live->resolved;
-    auto destination = deps_.runtimeDirectory / resolved.filename;
     auto token = live->token;
     std::weak_ptr<bool> alive = alive_;
     auto& loop = deps_.runLoop;
-    loop.background().execute([this, alive, &loop, model, attempt, staged, resolved, destination, token] {
+    loop.background().execute([this, alive, &loop, model, attempt, staged, resolved, token, staging = staging_] {
         auto checked = ModelFileValidator::validate(staged.file, staged.reportedSize, resolved.expectedSizeBytes,
                                                     resolved.sha256, token);
         std::optional<std::string> failure;
@@ -427,14 +435,11 @@ void ModelDownloadManager::validateAndInstall(const DownloadableRuntimeModel& mo
             failure = checked.error().description();
         } else if (token.isCancelled()) {
             cancelled = true;
-        } else {
-            // Same file system: the move is one atomic rename, replacing an
-            // older file of that name.
-            std::error_code error;
-            std::filesystem::rename(staged.file, destination, error);
-            if (error) failure = "The model file could not be moved into place: " + error.message();
+        } else if (auto installed = staging.install(staged.file, resolved.filename); !installed) {
+            failure = installed.error();
         }
-        loop.post([this, alive, model, attempt, failure, cancelled] {
+        std::string note = resolved.sha256 ? std::string() : std::string(ModelDownloadState::unverifiedNote);
+        loop.post([this, alive, model, attempt, failure, cancelled, note] {
             if (alive.expired() || !current(model.id(), attempt)) return;
             if (cancelled || stopIntent(model.id())) {
                 auto intent = stopIntent(model.id());
@@ -442,7 +447,7 @@ void ModelDownloadManager::validateAndInstall(const DownloadableRuntimeModel& mo
                 return end(model, attempt, pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(), !pause);
             }
             if (failure) return end(model, attempt, DownloadOutcome::failed(*failure), true);
-            complete(model, attempt);
+            complete(model, attempt, note);
         });
     });
 }
@@ -455,13 +460,14 @@ void ModelDownloadManager::applyProgress(const std::string& key, std::optional<d
     });
 }
 
-void ModelDownloadManager::complete(const DownloadableRuntimeModel& model, std::uint64_t attempt) {
+void ModelDownloadManager::complete(const DownloadableRuntimeModel& model, std::uint64_t attempt,
+                                    const std::string& note) {
     DravelLog::models().info("Download complete for " + model.filename);
     if (auto it = live_.find(model.id()); it != live_.end() && it->second->attempt == attempt) live_.erase(it);
     staging_.discard(model);
     refreshInstalledModels();
     mutateTable([&](ModelTransferTable& table) {
-        table.finish(model.id(), {ModelTransferTable::Finish::Kind::completed, {}}, isInstalled(model));
+        table.finish(model.id(), {ModelTransferTable::Finish::Kind::completed, note}, isInstalled(model));
     });
     if (onModelDirectoryChanged) onModelDirectoryChanged();
 }
@@ -478,7 +484,10 @@ void ModelDownloadManager::end(const DownloadableRuntimeModel& model, std::uint6
         case DownloadOutcome::Kind::failed:
             DravelLog::models().error("Download failed for " + model.filename + ": " + outcome.message);
             finish = {ModelTransferTable::Finish::Kind::failed, outcome.message};
-            if (discardPartial) staging_.discard(model);
+            // What is left continues on a retry, also after a restart, which
+            // shows the transfer failed; data that cannot be continued goes.
+            if (discardPartial || outcome.partialUnusable) staging_.discard(model);
+            else staging_.recordFailure(model, outcome.message);
             break;
         case DownloadOutcome::Kind::cancelled:
             DravelLog::models().info("Download cancelled by user for " + model.filename);
@@ -540,10 +549,8 @@ void ModelDownloadManager::deleteModel(const std::string& filename) {
 }
 
 void ModelDownloadManager::openModelsDirectory() {
-    std::error_code error;
-    std::filesystem::create_directories(deps_.runtimeDirectory, error);
-    if (error) {
-        DravelLog::models().error("Failed to ensure runtime directory before opening: " + error.message(),
+    if (!staging_.ensureModelsFolder()) {
+        DravelLog::models().error("Failed to ensure runtime directory before opening",
                                   {{"directory", deps_.runtimeDirectory.string()}});
         return;
     }

@@ -109,7 +109,7 @@ private:
                        std::optional<std::string> eta);
     void end(const DownloadableRuntimeModel& model, std::uint64_t attempt, DownloadOutcome outcome,
              bool discardPartial);
-    void complete(const DownloadableRuntimeModel& model, std::uint64_t attempt);
+    void complete(const DownloadableRuntimeModel& model, std::uint64_t attempt, const std::string& note);
     bool isInstalled(const DownloadableRuntimeModel& model) const;
 
     Dependencies deps_;

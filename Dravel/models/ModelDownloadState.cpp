@@ -10,6 +10,13 @@ long long roundedPercent(double fraction) {
     return std::llround(percent);
 }
 
+ModelDownloadState ModelDownloadState::downloaded(std::string note) {
+    ModelDownloadState state;
+    state.kind = Kind::downloaded;
+    state.message = std::move(note);
+    return state;
+}
+
 std::string ModelDownloadState::statusText() const {
     switch (kind) {
         case Kind::downloading: {
@@ -27,9 +34,16 @@ std::string ModelDownloadState::statusText() const {
             return "Paused (" + std::to_string(roundedPercent(*progress)) + "%)";
         case Kind::failed: return message;
         case Kind::idle: return "Not installed";
-        case Kind::downloaded: return "Installed";
+        case Kind::downloaded: return message.empty() ? "Installed" : message;
     }
     return {};
+}
+
+DownloadOutcome DownloadOutcome::oversized(std::uint64_t expectedBytes) {
+    DownloadOutcome outcome = failed("The server sent more than the " + std::to_string(expectedBytes) +
+                                     " bytes this file has, so the download was stopped and its data discarded.");
+    outcome.partialUnusable = true;
+    return outcome;
 }
 
 }  // namespace dravel

@@ -4,8 +4,10 @@
 // model's row shows, what the user asked a running transfer to do, and how a
 // transfer ended when it did not succeed.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dravel {
 
@@ -15,7 +17,13 @@ struct ModelDownloadState {
     std::optional<double> progress;
     std::optional<std::string> speedFormatted;
     std::optional<std::string> etaFormatted;
-    std::string message;  // failed only
+    // failed: why; downloaded: a note on the installed file, such as
+    // `unverifiedNote`.
+    std::string message;
+
+    // A file installed without a digest to check it against.
+    static constexpr std::string_view unverifiedNote =
+        "Installed, but not verified: the listing gives no SHA-256 digest for this file.";
 
     static ModelDownloadState downloading(std::optional<double> progress, std::optional<std::string> speed = {},
                                           std::optional<std::string> eta = {}) {
@@ -24,10 +32,10 @@ struct ModelDownloadState {
     static ModelDownloadState paused(std::optional<double> progress) { return {Kind::paused, progress, {}, {}, {}}; }
     static ModelDownloadState failed(std::string message) { return {Kind::failed, {}, {}, {}, std::move(message)}; }
     static ModelDownloadState idle() { return {}; }
-    static ModelDownloadState downloaded() { return {Kind::downloaded, {}, {}, {}, {}}; }
+    static ModelDownloadState downloaded(std::string note = {});
 
     // "Downloading 43% (1.2 MB/s · ETA 4m 51s)", "Paused (10%)", the failure
-    // message, "Not installed", "Installed".
+    // message, "Not installed", "Installed" or the installed file's note.
     std::string statusText() const;
     friend bool operator==(const ModelDownloadState&, const ModelDownloadState&) = default;
 };
@@ -39,10 +47,15 @@ struct DownloadOutcome {
     enum class Kind { paused, cancelled, failed };
     Kind kind = Kind::failed;
     std::string message;  // failed only: the text the row shows
+    // failed only: what arrived cannot be continued (the source sent more
+    // than the file's known size), so it is thrown away.
+    bool partialUnusable = false;
 
     static DownloadOutcome paused() { return {Kind::paused, {}}; }
     static DownloadOutcome cancelled() { return {Kind::cancelled, {}}; }
     static DownloadOutcome failed(std::string message) { return {Kind::failed, std::move(message)}; }
+    // The source went on past the file's known size and was stopped there.
+    static DownloadOutcome oversized(std::uint64_t expectedBytes);
     friend bool operator==(const DownloadOutcome&, const DownloadOutcome&) = default;
 };
 

@@ -1,11 +1,13 @@
 #include "Dravel/models/ModelFileValidator.h"
 
+#include "Dravel/models/RegularFile.h"
+
 #include "Platform/crypto/Crypto.h"
 #include "Platform/foundation/Text.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,7 +41,9 @@ std::string ModelValidationError::description() const {
     switch (kind) {
         case Kind::sizeMismatch:
             return "Downloaded file is " + std::to_string(actualSize) + " bytes; expected " +
-                   std::to_string(expectedSize) + ". The download may have been truncated.";
+                   std::to_string(expectedSize) + "." +
+                   (actualSize < expectedSize ? " The transfer ended before the whole file arrived."
+                                              : " The server sent a larger file than the one listed.");
         case Kind::checksumMismatch:
             return "Downloaded file's checksum (" + shortDigest(actualDigest) + ") doesn't match the expected (" +
                    shortDigest(expectedDigest) + "). The file may be corrupt.";
@@ -54,9 +58,9 @@ std::string ModelValidationError::description() const {
 std::expected<void, ModelValidationError> ModelFileValidator::verifySize(const std::filesystem::path& file,
                                                                          std::optional<std::int64_t> expectedBytes) {
     if (!expectedBytes) return {};
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::unexpected(unreadable(file));
-    auto actual = static_cast<std::int64_t>(info.st_size);
+    RegularFile opened(file);
+    if (!opened.isOpen()) return std::unexpected(unreadable(file));
+    auto actual = static_cast<std::int64_t>(opened.size());
     if (actual == *expectedBytes) return {};
     ModelValidationError error;
     error.kind = ModelValidationError::Kind::sizeMismatch;
@@ -68,45 +72,37 @@ std::expected<void, ModelValidationError> ModelFileValidator::verifySize(const s
 
 std::expected<std::string, ModelValidationError> ModelFileValidator::sha256Hex(
     const std::filesystem::path& file, const platform::CancellationToken& token) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(unreadable(file));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::unexpected(unreadable(file));
-    }
+    RegularFile opened(file);
+    if (!opened.isOpen()) return std::unexpected(unreadable(file));
     platform::SHA256 hasher;
     std::vector<std::uint8_t> buffer(chunkSize);
-    while (true) {
-        if (token.isCancelled()) {
-            ::close(fd);
-            return std::unexpected(ModelValidationError{ModelValidationError::Kind::cancelled});
-        }
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::unexpected(unreadable(file));
-        }
+    // The digest covers the file as it was opened, however it grows meanwhile.
+    std::uint64_t remaining = opened.size();
+    while (remaining > 0) {
+        if (token.isCancelled()) return std::unexpected(ModelValidationError{ModelValidationError::Kind::cancelled});
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining, buffer.size()));
+        ssize_t n = ::read(opened.descriptor(), buffer.data(), want);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::unexpected(unreadable(file));
         if (n == 0) break;
         hasher.update(platform::ByteView(buffer.data(), static_cast<std::size_t>(n)));
+        remaining -= static_cast<std::uint64_t>(n);
     }
-    ::close(fd);
+    if (token.isCancelled()) return std::unexpected(ModelValidationError{ModelValidationError::Kind::cancelled});
     return platform::hexString(hasher.finalize());
 }
 
 std::expected<void, ModelValidationError> ModelFileValidator::verifyGGUFHeader(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::unexpected(unreadable(file));
+    RegularFile opened(file);
+    if (!opened.isOpen()) return std::unexpected(unreadable(file));
     unsigned char header[24] = {};
     std::size_t got = 0;
     while (got < sizeof header) {
-        ssize_t n = ::read(fd, header + got, sizeof header - got);
+        ssize_t n = ::read(opened.descriptor(), header + got, sizeof header - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     ModelValidationError error;
     error.kind = ModelValidationError::Kind::notAModelFile;
     error.filename = file.filename().string();

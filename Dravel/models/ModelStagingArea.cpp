@@ -1,11 +1,14 @@
 #include "Dravel/models/ModelStagingArea.h"
 
+#include "Dravel/models/RegularFile.h"
 #include "Dravel/models/catalog/ModelFileName.h"
 
 #include "Platform/crypto/Crypto.h"
 #include "Platform/foundation/Folders.h"
 #include "Platform/foundation/Json.h"
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace dravel {
@@ -23,8 +26,12 @@ platform::Json toJson(const ModelStagingArea::Record& record) {
     if (record.model.expectedSizeBytes) json["expectedSizeBytes"] = *record.model.expectedSizeBytes;
     if (record.model.sha256) json["sha256"] = *record.model.sha256;
     if (record.validator) json["validator"] = *record.validator;
+    if (record.failure) json["failure"] = *record.failure;
     return json;
 }
+
+// A record is a few hundred bytes; anything far larger is not one.
+constexpr std::uint64_t kMaxRecordBytes = 64 * 1024;
 
 }  // namespace
 
@@ -48,7 +55,7 @@ bool ModelStagingArea::prepare(const DownloadableRuntimeModel& model, Backend ba
 }
 
 std::optional<ModelStagingArea::Record> ModelStagingArea::readRecord(const std::filesystem::path& staging) const {
-    auto text = platform::readFile(staging / recordName);
+    auto text = RegularFile::read(staging / recordName, kMaxRecordBytes);
     if (!text) return std::nullopt;
     auto json = platform::parseJson(*text);
     if (!json || !json->is_object()) return std::nullopt;
@@ -62,11 +69,49 @@ std::optional<ModelStagingArea::Record> ModelStagingArea::readRecord(const std::
             record.model.expectedSizeBytes = json->at("expectedSizeBytes").get<std::int64_t>();
         if (json->contains("sha256")) record.model.sha256 = json->at("sha256").get<std::string>();
         if (json->contains("validator")) record.validator = json->at("validator").get<std::string>();
+        if (json->contains("failure")) record.failure = json->at("failure").get<std::string>();
         if (!ModelFileName::isValid(record.model.filename)) return std::nullopt;
         return record;
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+void ModelStagingArea::recordFailure(const DownloadableRuntimeModel& model, const std::string& message) const {
+    if (!ModelFileName::isValid(model.filename)) return;
+    for (Backend backend : {Backend::aria2, Backend::http}) {
+        auto staging = stagingFolder(model, backend);
+        auto record = readRecord(staging);
+        if (!record) continue;
+        record->failure = message;
+        (void)platform::writeFileAtomicallyOwnerOnly(staging / recordName, platform::dumpJson(toJson(*record)));
+    }
+}
+
+bool ModelStagingArea::ensureModelsFolder() const {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder_, error)) return true;
+    if (!folder_.parent_path().empty()) std::filesystem::create_directories(folder_.parent_path(), error);
+    if (::mkdir(folder_.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    // The umask may have taken bits the folder should have.
+    struct stat info {};
+    if (::lstat(folder_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    if ((info.st_mode & 07777) != 0755) ::chmod(folder_.c_str(), 0755);
+    return true;
+}
+
+std::expected<void, std::string> ModelStagingArea::install(const std::filesystem::path& staged,
+                                                           const std::string& filename) const {
+    if (!ModelFileName::isValid(filename)) return std::unexpected("The model filename is not valid.");
+    RegularFile file(staged);
+    if (!file.isOpen() || ::fchmod(file.descriptor(), 0644) != 0)
+        return std::unexpected("The model file could not be moved into place: it is not a regular file.");
+    // Same file system: the move is one atomic rename, replacing an older
+    // file of that name.
+    std::error_code error;
+    std::filesystem::rename(staged, folder_ / filename, error);
+    if (error) return std::unexpected("The model file could not be moved into place: " + error.message());
+    return {};
 }
 
 void ModelStagingArea::discard(const DownloadableRuntimeModel& model) const {
@@ -111,7 +156,7 @@ std::vector<ModelStagingArea::Resumable> ModelStagingArea::sweep() const {
         auto size = std::filesystem::file_size(partial, ignored);
         if (!ignored && http && record->model.expectedSizeBytes && *record->model.expectedSizeBytes > 0)
             progress = static_cast<double>(size) / static_cast<double>(*record->model.expectedSizeBytes);
-        out.push_back({record->model, progress});
+        out.push_back({record->model, progress, record->failure});
     }
     return out;
 }

@@ -30,7 +30,7 @@ std::optional<ModelDownloadState> ModelTransferTable::state(const std::string& f
                                                    phase.running.etaFormatted);
         case Kind::paused: return ModelDownloadState::paused(phase.progress);
         case Kind::failed: return ModelDownloadState::failed(phase.message);
-        case Kind::downloaded: return ModelDownloadState::downloaded();
+        case Kind::downloaded: return ModelDownloadState::downloaded(phase.message);
         case Kind::idle: return ModelDownloadState::idle();
     }
     return std::nullopt;
@@ -118,6 +118,7 @@ void ModelTransferTable::finish(const std::string& forKey, const Finish& with, b
         case Finish::Kind::completed:
             phase = Phase{};
             phase.kind = Kind::downloaded;
+            phase.message = with.message;
             break;
         case Finish::Kind::cancelled: resetTransfer(forKey, isInstalled); break;
     }
@@ -146,6 +147,7 @@ void ModelTransferTable::reconcile(const std::vector<DownloadableRuntimeModel>& 
             (it->second.phase.kind == Kind::running || it->second.phase.kind == Kind::paused))
             continue;
         if (installed) {
+            if (it != transfers_.end() && it->second.phase.kind == Kind::downloaded) continue;
             Transfer entry;
             if (it != transfers_.end()) entry.model = it->second.model;
             entry.phase.kind = Kind::downloaded;
@@ -175,7 +177,7 @@ void ModelTransferTable::reconcile(const std::vector<DownloadableRuntimeModel>& 
             case Kind::downloaded:
             case Kind::idle:
                 if (installed) {
-                    transfer.phase = Phase{Kind::downloaded, {}, {}, {}};
+                    if (transfer.phase.kind != Kind::downloaded) transfer.phase = Phase{Kind::downloaded, {}, {}, {}};
                     ++it;
                 } else {
                     it = transfers_.erase(it);
@@ -189,6 +191,13 @@ void ModelTransferTable::restorePaused(const DownloadableRuntimeModel& model, st
     Transfer entry{model, {}};
     entry.phase.kind = Kind::paused;
     entry.phase.progress = clamped(progress);
+    transfers_[model.id()] = std::move(entry);
+}
+
+void ModelTransferTable::restoreFailed(const DownloadableRuntimeModel& model, std::string message) {
+    Transfer entry{model, {}};
+    entry.phase.kind = Kind::failed;
+    entry.phase.message = std::move(message);
     transfers_[model.id()] = std::move(entry);
 }
 

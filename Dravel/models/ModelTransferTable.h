@@ -30,7 +30,7 @@ public:
         Kind kind = Kind::idle;
         Running running;                  // running
         std::optional<double> progress;   // paused
-        std::string message;              // failed
+        std::string message;              // failed: why; downloaded: the file's note
         friend bool operator==(const Phase&, const Phase&) = default;
     };
     struct Transfer {
@@ -46,7 +46,7 @@ public:
     struct Finish {
         enum class Kind { paused, failed, completed, cancelled };
         Kind kind = Kind::completed;
-        std::string message;
+        std::string message;  // failed: why; completed: a note on the installed file
     };
 
     std::optional<ModelDownloadState> state(const std::string& forKey) const;
@@ -58,6 +58,9 @@ public:
     void reconcile(const std::vector<DownloadableRuntimeModel>& catalog, const std::set<std::string>& installedFilenames);
     // A paused entry for a transfer found on disk at launch.
     void restorePaused(const DownloadableRuntimeModel& model, std::optional<double> progress);
+    // A failed entry for a transfer whose failed run left data on disk; a
+    // retry continues it.
+    void restoreFailed(const DownloadableRuntimeModel& model, std::string message);
     // Replaces a running entry's progress; false when the entry is not running.
     bool applyProgress(const std::string& forKey, std::optional<double> progress, std::optional<std::string> speed,
                        std::optional<std::string> eta);

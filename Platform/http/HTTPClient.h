@@ -30,14 +30,20 @@ struct HTTPLineHandlers {
 
 struct HTTPDownloadRequest {
     HTTPRequest request;
-    // Created owner-only (0600). A partial file stays in place when the
-    // transfer fails or is cancelled, for a later resume.
+    // Created owner-only (0600); only a regular file is written to. A partial
+    // file stays in place when the transfer fails or is cancelled, for a
+    // later resume.
     std::filesystem::path destination;
     // Continue a partial file at `destination` with a Range request.
     bool resume = true;
     // The validator (ETag or Last-Modified) of the partial file, sent as
     // If-Range so that a changed resource is fetched whole again.
     std::optional<std::string> ifRange;
+    // The size the file must not pass, when it is known beforehand: an
+    // announced length beyond it fails before anything is written, and a body
+    // that goes on past it is cut exactly there; either way the transfer ends
+    // with responseTooLarge.
+    std::optional<std::uint64_t> maxFileBytes;
 };
 
 struct HTTPDownloadProgress {

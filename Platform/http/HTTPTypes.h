@@ -64,7 +64,7 @@ struct HTTPRequest {
     // The most body bytes a whole-body or line-stream response may carry, and
     // the longest line of a line stream (its terminator not counted); beyond
     // either the transfer ends with responseTooLarge. Downloads go to a file
-    // and are not capped.
+    // and are capped by their own `maxFileBytes`.
     std::size_t maxResponseBytes = std::size_t{32} * 1024 * 1024;
     std::size_t maxLineBytes = std::size_t{1024} * 1024;
     RedirectPolicy redirectPolicy = RedirectPolicy::sameOrigin;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <memory>
@@ -535,6 +536,7 @@ void CurlHTTPClient::download(HTTPDownloadRequest request, CancellationToken tok
         bool resumed = false;
         bool alreadyComplete = false;
         std::optional<std::uint64_t> expected;
+        const std::optional<std::uint64_t> limit = request.maxFileBytes;
         Transfer transfer(std::move(http), linked.token, clock);
 
         transfer.onHead = [&](const HTTPResponseHead& head) {
@@ -567,8 +569,15 @@ void CurlHTTPClient::download(HTTPDownloadRequest request, CancellationToken tok
                 flags |= O_TRUNC;
                 if (auto length = head.headers.value("Content-Length")) expected = parseUnsigned(*length);
             }
-            fd = ::open(request.destination.c_str(), flags, 0600);
-            if (fd < 0 || ::fchmod(fd, 0600) != 0 ||
+            if (limit && expected && *expected > *limit) {
+                transfer.abortError = HTTPError(HTTPError::Code::responseTooLarge, "announced length beyond the cap");
+                return false;
+            }
+            // Non-blocking, so that a FIFO planted at the destination cannot
+            // hold the open; anything but a regular file is refused.
+            fd = ::open(request.destination.c_str(), flags | O_NONBLOCK, 0600);
+            struct stat info {};
+            if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fchmod(fd, 0600) != 0 ||
                 (resumed && ::lseek(fd, 0, SEEK_END) != static_cast<off_t>(existing))) {
                 transfer.abortError = HTTPError(HTTPError::Code::cannotWriteToFile, "cannot open the destination");
                 return false;
@@ -578,11 +587,17 @@ void CurlHTTPClient::download(HTTPDownloadRequest request, CancellationToken tok
             return true;
         };
         transfer.onBody = [&](std::string_view bytes) {
+            bool overflow = limit && bytes.size() > *limit - std::min(*limit, written);
+            if (overflow) bytes = bytes.substr(0, static_cast<std::size_t>(*limit - std::min(*limit, written)));
             if (!writeAll(fd, bytes)) {
                 transfer.abortError = HTTPError(HTTPError::Code::cannotWriteToFile, "write failed");
                 return false;
             }
             written += bytes.size();
+            if (overflow) {
+                transfer.abortError = HTTPError(HTTPError::Code::responseTooLarge, "body beyond the cap");
+                return false;
+            }
             if (onProgress && written - lastReported >= kProgressStep) {
                 lastReported = written;
                 onProgress(HTTPDownloadProgress{written, expected});

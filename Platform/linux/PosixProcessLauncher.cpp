@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -172,6 +172,51 @@ void watch(std::shared_ptr<PosixRunningProcess> process, int outFd, int errFd, P
     process->markDone(status);
 }
 
+// Everything the child needs, prepared before the fork: between fork and
+// exec the child only makes system calls (no allocation, no locks).
+struct ChildSetup {
+    const char* path = nullptr;
+    char* const* argv = nullptr;
+    char* const* envp = nullptr;
+    int outWrite = -1;  // -1: the null device
+    int errWrite = -1;
+    const char* workingDirectory = nullptr;
+    bool limitsFileSize = false;
+    rlimit fileSize{};
+    int report = -1;  // close-on-exec: receives the errno of a failed step
+};
+
+[[noreturn]] void failChild(int report, int error) {
+    while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {}
+    ::_exit(127);
+}
+
+// A descriptor above the standard three, so that placing one stream never
+// overwrites another that is still to be placed.
+int aboveStandardStreams(int fd) { return fd < 0 ? fd : ::fcntl(fd, F_DUPFD_CLOEXEC, 3); }
+
+[[noreturn]] void runChild(const ChildSetup& setup) {
+    const int report = setup.report;
+    if (::setpgid(0, 0) != 0) failChild(report, errno);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT, SIGCHLD, SIGXFSZ}) ::sigaction(sig, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    const int null = aboveStandardStreams(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    const int out = setup.outWrite >= 0 ? aboveStandardStreams(setup.outWrite) : null;
+    const int err = setup.errWrite >= 0 ? aboveStandardStreams(setup.errWrite) : null;
+    if (null < 0 || out < 0 || err < 0) failChild(report, errno);
+    // dup2 leaves the copies without close-on-exec.
+    if (::dup2(null, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) failChild(report, errno);
+    if (setup.workingDirectory && ::chdir(setup.workingDirectory) != 0) failChild(report, errno);
+    if (setup.limitsFileSize && ::setrlimit(RLIMIT_FSIZE, &setup.fileSize) != 0) failChild(report, errno);
+    ::execve(setup.path, setup.argv, setup.envp);
+    failChild(report, errno);
+}
+
 }  // namespace
 
 std::expected<std::shared_ptr<RunningProcess>, ProcessError> PosixProcessLauncher::launch(ProcessRequest request,
@@ -198,27 +243,6 @@ std::expected<std::shared_ptr<RunningProcess>, ProcessError> PosixProcessLaunche
         return std::unexpected(ProcessError(ProcessError::Code::launchFailed, std::strerror(errno)));
     }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (outPipe[1] >= 0) posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    if (errPipe[1] >= 0) posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (request.workingDirectory) posix_spawn_file_actions_addchdir_np(&actions, request.workingDirectory->c_str());
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t empty;
-    sigemptyset(&empty);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGHUP, SIGQUIT, SIGCHLD}) sigaddset(&defaults, sig);
-    posix_spawnattr_setsigmask(&attributes, &empty);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
     std::vector<std::string> argvStorage;
     argvStorage.push_back(exe.filename().string());
     for (const auto& argument : request.arguments) argvStorage.push_back(argument);
@@ -230,15 +254,47 @@ std::expected<std::shared_ptr<RunningProcess>, ProcessError> PosixProcessLaunche
     for (auto& entry : envStorage) envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    pid_t pid = 0;
-    int rc = ::posix_spawn(&pid, exe.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        cleanup();
+        return std::unexpected(ProcessError(ProcessError::Code::launchFailed, std::strerror(errno)));
+    }
+    ChildSetup setup;
+    setup.path = exe.c_str();
+    setup.argv = argv.data();
+    setup.envp = envp.data();
+    setup.outWrite = outPipe[1];
+    setup.errWrite = errPipe[1];
+    setup.workingDirectory = request.workingDirectory ? request.workingDirectory->c_str() : nullptr;
+    if (request.fileSizeLimit) {
+        setup.limitsFileSize = true;
+        setup.fileSize.rlim_cur = setup.fileSize.rlim_max = static_cast<rlim_t>(*request.fileSizeLimit);
+    }
+    setup.report = report[1];
+
+    pid_t pid = ::fork();
+    if (pid == 0) runChild(setup);
+    int forkError = pid < 0 ? errno : 0;
+    closeIfOpen(report[1]);
     closeIfOpen(outPipe[1]);
     closeIfOpen(errPipe[1]);
-    if (rc != 0) {
+    if (pid < 0) {
+        closeIfOpen(report[0]);
         cleanup();
-        return std::unexpected(ProcessError(ProcessError::Code::launchFailed, std::strerror(rc)));
+        return std::unexpected(ProcessError(ProcessError::Code::launchFailed, std::strerror(forkError)));
+    }
+    // The report pipe closes on exec; an errno arrives when a step failed.
+    int childError = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &childError, sizeof childError);
+    } while (got < 0 && errno == EINTR);
+    closeIfOpen(report[0]);
+    if (got > 0) {
+        int ignored = 0;
+        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {}
+        cleanup();
+        return std::unexpected(ProcessError(ProcessError::Code::launchFailed, std::strerror(childError)));
     }
 
     auto process = std::make_shared<PosixRunningProcess>(pid);

@@ -1,9 +1,9 @@
 #pragma once
 
-// The child-process facility on posix_spawn: each child in a process group of
-// its own, standard input from the null device, its output through pipes read
-// by one reader thread per child, reaped with waitpid. The time limit is
-// measured on the given clock.
+// The child-process facility on fork and exec: each child in a process group
+// of its own, standard input from the null device, its output through pipes
+// read by one reader thread per child, its file-size cap set before exec,
+// reaped with waitpid. The time limit is measured on the given clock.
 
 #include "Platform/process/ProcessLauncher.h"
 #include "Platform/runloop/Clock.h"

@@ -3,8 +3,9 @@
 // The child-process facility: a program started by its argument list (never
 // through a shell) in a process group of its own, with its standard streams
 // connected to pipes or to the null device, an exit status, stop signals
-// for the whole group and an optional time limit that terminates the group
-// and kills it after a grace period.
+// for the whole group, an optional time limit that terminates the group
+// and kills it after a grace period, and an optional cap on the size of the
+// files it writes.
 
 #include "Platform/runloop/Clock.h"
 
@@ -56,6 +57,10 @@ struct ProcessRequest {
     Duration timeLimit = Duration::zero();
     // After the time limit's SIGTERM, SIGKILL follows this long after.
     Duration gracePeriod = std::chrono::seconds(5);
+    // The largest file, in bytes, the program may write: a write past it
+    // fails, and the program is ended by SIGXFSZ unless it handles that.
+    // Set before the program starts, so it holds from its first write.
+    std::optional<std::uint64_t> fileSizeLimit;
 };
 
 struct ProcessHandlers {

@@ -47,6 +47,13 @@ public:
     void lieAboutLength(bool lie) { lie_ = lie; }
     // GETs of the file wait until the client goes away after this many bytes.
     void stallAfter(std::size_t bytes) { stallAfter_ = bytes; }
+    // GETs of the file send the body and then go on without end (chunked, no
+    // length) until the client goes or 64 MiB have gone out.
+    void sendEndlessly(bool endless) { endless_ = endless; }
+    // The listing gives the file's size but no LFS digest.
+    void listWithoutDigest(bool without) { withoutDigest_ = without; }
+    // Body bytes sent by endless GETs so far.
+    std::size_t endlessBytesSent() const { return endlessSent_; }
     bool rangeRequested() const {
         for (const auto& request : server_.requests())
             if (request.method == "GET" && request.hasHeader("Range")) return true;
@@ -67,8 +74,10 @@ private:
             std::string sha = platform::hexString(platform::SHA256::hash(listed));
             std::string json = R"([{"type":"file","oid":"abc","size":10,"path":"README.md"},)"
                                R"({"type":"file","oid":"def","size":)" +
-                               std::to_string(listed.size()) + R"(,"path":")" + file + R"(","lfs":{"oid":")" + sha +
-                               R"(","size":)" + std::to_string(listed.size()) + R"(,"pointerSize":134}}])";
+                               std::to_string(listed.size()) + R"(,"path":")" + file + "\"" +
+                               (withoutDigest_ ? std::string("}]")
+                                               : R"(,"lfs":{"oid":")" + sha + R"(","size":)" +
+                                                     std::to_string(listed.size()) + R"(,"pointerSize":134}}])");
             connection.respond(200, {{"Content-Type", "application/json"}}, json);
             return;
         }
@@ -91,6 +100,16 @@ private:
         if (request.method == "HEAD") {
             connection.write("HTTP/1.1 200 OK\r\nETag: " + etag + "\r\nContent-Length: " +
                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n");
+            return;
+        }
+        if (endless_) {
+            connection.startChunked(200, {{"ETag", etag}});
+            const std::string block(64 * 1024, 'z');
+            bool open = connection.chunk(body);
+            while (open && endlessSent_ < 64u * 1024 * 1024) {
+                open = connection.chunk(block);
+                if (open) endlessSent_ += block.size();
+            }
             return;
         }
         std::size_t start = 0;
@@ -123,6 +142,9 @@ private:
     std::atomic<std::size_t> dropAfter_{0};
     std::atomic<std::size_t> stallAfter_{0};
     std::atomic<bool> lie_{false};
+    std::atomic<bool> endless_{false};
+    std::atomic<bool> withoutDigest_{false};
+    std::atomic<std::size_t> endlessSent_{0};
     TestHTTPServer server_;
 };
 

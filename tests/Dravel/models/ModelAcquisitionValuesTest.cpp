@@ -6,6 +6,14 @@
 #include "Dravel/models/catalog/ModelFileName.h"
 #include "Dravel/runtime/BundledRuntimeLocator.h"
 
+#include "Platform/linux/PosixProcessLauncher.h"
+#include "tests/support/http/TestHTTPServer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -128,9 +136,66 @@ TEST(Aria2DownloadServiceTest, ProgressReadouts) {
 TEST(Aria2DownloadServiceTest, CommandLineIgnoresUserConfigurationAndFollowsNothing) {
     auto arguments = Aria2DownloadService::makeArguments("https://h/x.gguf", "x.gguf", "/models/.aria2-staging-1-x");
     for (const char* expected : {"--no-conf", "--follow-metalink=false", "--follow-torrent=false", "-c",
-                                 "--auto-file-renaming=false", "--dir=/models/.aria2-staging-1-x", "--out=x.gguf"})
+                                 "--auto-file-renaming=false", "--file-allocation=none",
+                                 "--dir=/models/.aria2-staging-1-x", "--out=x.gguf"})
         EXPECT_NE(std::ranges::find(arguments, expected), arguments.end()) << expected;
     EXPECT_EQ(arguments.back(), "https://h/x.gguf");
+}
+
+TEST(Aria2DownloadServiceTest, ExitStatusesReadAsWhatHappened) {
+    using Status = platform::ProcessExitStatus;
+    struct Case {
+        Status status;
+        std::string errorText;
+        std::string message;
+    } cases[] = {
+        {{Status::Kind::exited, 3}, "", "The file was not found on the server. (aria2c exit status 3)"},
+        {{Status::Kind::exited, 8}, "",
+         "The server cannot continue a partial download, which this download needed. (aria2c exit status 8)"},
+        {{Status::Kind::exited, 9}, "", "There is not enough disk space for the model. (aria2c exit status 9)"},
+        {{Status::Kind::exited, 19}, "", "The server's name could not be resolved. (aria2c exit status 19)"},
+        {{Status::Kind::exited, 1}, "  some detail\nthe last line \n",
+         "aria2c stopped: the last line (aria2c exit status 1)"},
+        {{Status::Kind::exited, 1}, " ", "aria2c stopped with an unknown error. (aria2c exit status 1)"},
+        {{Status::Kind::exited, 77}, "", "aria2c stopped with an unknown error. (aria2c exit status 77)"},
+        {{Status::Kind::signalled, 0, 9}, "", "aria2c was stopped by signal 9 before the download finished."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Aria2DownloadService::failureMessage(c.status, c.errorText), c.message) << c.status.code;
+}
+
+TEST(Aria2DownloadServiceTest, ReservesOnlyTheSpaceOfWhatHasArrived) {
+    auto executable = Aria2DownloadService::locateExecutable("");
+    if (!executable) GTEST_SKIP() << "aria2c is not installed";
+    constexpr std::size_t announced = 256u << 20;
+    constexpr std::size_t sent = 1u << 20;
+    testing::TestHTTPServer server([&](const testing::ReceivedRequest&, testing::ServerConnection& connection) {
+        connection.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(announced) +
+                         "\r\nConnection: close\r\n\r\n" + std::string(sent, 'g'));
+        connection.waitForPeerClose(std::chrono::seconds(20));
+    });
+    auto folder = std::filesystem::temp_directory_path() / ("dravel-aria2-space-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    platform::ManualClock clock;
+    platform::PosixProcessLauncher launcher{clock};
+    Aria2DownloadService service(launcher, nullptr);
+    std::promise<std::expected<std::filesystem::path, DownloadOutcome>> ended;
+    service.start(*executable, server.url("/big.gguf"), "big.gguf", folder, std::nullopt,
+                  [&](std::expected<std::filesystem::path, DownloadOutcome> result) { ended.set_value(result); });
+    auto allocated = [&] {
+        struct stat info {};
+        return ::stat((folder / "big.gguf").c_str(), &info) == 0 ? static_cast<std::size_t>(info.st_blocks) * 512 : 0;
+    };
+    // aria2c is a real program: wait (in real time, bounded) for its writes.
+    for (int i = 0; i < 1000 && allocated() < sent; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(allocated(), sent);
+    EXPECT_LT(allocated(), 16u << 20);
+    service.requestStop(DownloadStopIntent::cancel);
+    auto future = ended.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(future.get(), std::unexpected(DownloadOutcome::cancelled()));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ModelHubAddressTest, IdsAreCheckedAndPathSegmentsEncoded) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -143,9 +144,12 @@ TEST_F(ModelDownloadManagerTest, ADroppedConnectionAndARestartResumeToAVerifiedF
     EXPECT_EQ(manager->state(model).kind, ModelDownloadState::Kind::failed);
     EXPECT_FALSE(std::filesystem::exists(folder / FakeModelHub::file));
 
-    // A new run of the program lists the partial transfer as paused.
+    const auto failure = manager->state(model);
+
+    // A new run of the program lists the transfer as it ended: failed, with
+    // its retry, which continues the partial file.
     makeManager();
-    EXPECT_EQ(manager->state(model).kind, ModelDownloadState::Kind::paused);
+    EXPECT_EQ(manager->state(model), failure);
     manager->download(model);
     ASSERT_TRUE(settled(model));
     EXPECT_EQ(manager->state(model), ModelDownloadState::downloaded()) << manager->state(model).statusText();
@@ -273,6 +277,68 @@ TEST_F(ModelDownloadManagerTest, ImportsChosenGGUFFilesWithoutReplacingExistingO
     manager->importModel();
     loop.drain();
     EXPECT_EQ(directoryChanges, 1);
+}
+
+TEST_F(ModelDownloadManagerTest, ABodyThatNeverEndsStopsAtTheListedSizeAndIsDiscarded) {
+    for (bool aria2 : {false, true}) {
+        if (aria2 && !Aria2DownloadService::locateExecutable("")) continue;
+        SCOPED_TRACE(aria2 ? "aria2c" : "HTTP client");
+        FakeModelHub endless;
+        endless.sendEndlessly(true);
+        HuggingFaceAPIClient endlessHub{http, loop, endless.origin()};
+        manager.reset();
+        ModelDownloadManager::Dependencies deps{loop, http, endlessHub};
+        deps.processes = &processes;
+        deps.runtimeDirectory = folder;
+        if (aria2) deps.locateAria2 = [] { return Aria2DownloadService::locateExecutable(""); };
+        manager = std::make_unique<ModelDownloadManager>(std::move(deps));
+        DownloadableRuntimeModel model{FakeModelHub::file, FakeModelHub::file, endless.fileURL(), 0.001, {}, {}};
+        manager->download(model);
+        ASSERT_TRUE(settled(model));
+        EXPECT_EQ(manager->state(model),
+                  ModelDownloadState::failed("The server sent more than the 614400 bytes this file has, so the "
+                                             "download was stopped and its data discarded."));
+        EXPECT_FALSE(std::filesystem::exists(folder / FakeModelHub::file));
+        EXPECT_TRUE(hiddenEntries(folder).empty());
+        EXPECT_LT(endless.endlessBytesSent(), 32u * 1024 * 1024);
+        manager.reset();
+    }
+}
+
+TEST_F(ModelDownloadManagerTest, InstalledFilesAndTheModelsFolderHaveOneModeWhicheverBackendFetched) {
+    const mode_t previous = ::umask(077);
+    for (bool aria2 : {false, true}) {
+        if (aria2 && !Aria2DownloadService::locateExecutable("")) continue;
+        SCOPED_TRACE(aria2 ? "aria2c" : "HTTP client");
+        std::filesystem::remove_all(folder);
+        makeManager(aria2);
+        auto model = hubModel();
+        manager->download(model);
+        ASSERT_TRUE(settled(model));
+        ASSERT_EQ(manager->state(model).kind, ModelDownloadState::Kind::downloaded) << manager->state(model).statusText();
+        EXPECT_EQ(std::filesystem::status(folder / FakeModelHub::file).permissions(), std::filesystem::perms(0644));
+        EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms(0755));
+    }
+    ::umask(previous);
+}
+
+TEST_F(ModelDownloadManagerTest, AFileListedWithoutADigestSaysItWasNotVerified) {
+    for (bool withoutDigest : {false, true}) {
+        std::filesystem::remove(folder / FakeModelHub::file);
+        fake.listWithoutDigest(withoutDigest);
+        makeManager();
+        auto model = hubModel();
+        manager->download(model);
+        ASSERT_TRUE(settled(model));
+        auto state = manager->state(model);
+        EXPECT_EQ(state.kind, ModelDownloadState::Kind::downloaded) << state.statusText();
+        EXPECT_EQ(state.statusText(),
+                  withoutDigest ? std::string(ModelDownloadState::unverifiedNote) : std::string("Installed"));
+        // A later look at the folder keeps the note.
+        manager->refreshInstalledModels();
+        manager->reconcileTransferTable();
+        EXPECT_EQ(manager->state(model), state);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dravel {
@@ -31,7 +32,10 @@ TEST_F(ModelFileValidatorTest, SizesDigestsAndMessages) {
     auto ten = write("ten", "0123456789");
     auto size = ModelFileValidator::verifySize(ten, 11);
     ASSERT_FALSE(size);
-    EXPECT_EQ(size.error().description(), "Downloaded file is 10 bytes; expected 11. The download may have been truncated.");
+    EXPECT_EQ(size.error().description(),
+              "Downloaded file is 10 bytes; expected 11. The transfer ended before the whole file arrived.");
+    EXPECT_EQ(ModelFileValidator::verifySize(ten, 9).error().description(),
+              "Downloaded file is 10 bytes; expected 9. The server sent a larger file than the one listed.");
     EXPECT_EQ(ModelFileValidator::sha256Hex(write("empty", "")),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     auto chunk = write("chunk", std::string(ModelFileValidator::chunkSize + 1, 'x'));
@@ -70,6 +74,20 @@ TEST_F(ModelFileValidatorTest, GGUFHeader) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ModelFileValidator::verifyGGUFHeader(write("m.gguf", c.bytes)).has_value(), c.valid) << c.bytes;
+}
+
+TEST_F(ModelFileValidatorTest, ReadsOnlyRegularFilesNeverThroughALinkOrFromAFIFO) {
+    auto model = write("real.gguf", testing::fakeGGUF(4096));
+    std::filesystem::create_symlink(model, folder / "link.gguf");
+    ASSERT_EQ(::mkfifo((folder / "fifo.gguf").c_str(), 0600), 0);
+    for (const char* name : {"link.gguf", "fifo.gguf"}) {
+        auto path = folder / name;
+        EXPECT_EQ(ModelFileValidator::verifyGGUFHeader(path).error().kind, ModelValidationError::Kind::fileUnreadable)
+            << name;
+        EXPECT_FALSE(ModelFileValidator::verifySize(path, 4096)) << name;
+        EXPECT_FALSE(ModelFileValidator::sha256Hex(path)) << name;
+    }
+    EXPECT_TRUE(ModelFileValidator::verifyGGUFHeader(model));
 }
 
 }  // namespace

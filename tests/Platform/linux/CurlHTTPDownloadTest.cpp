@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -221,6 +222,62 @@ TEST_F(CurlHTTPDownloadTest, DoesNotWriteThroughASymbolicLink) {
     ASSERT_FALSE(outcome.result);
     EXPECT_EQ(outcome.result.error().code(), HTTPError::Code::cannotWriteToFile);
     EXPECT_EQ(readFile(target), "keep");
+}
+
+// Sends `announced` as the length (none: chunked) and then a body that never
+// ends, until the client goes or 64 MiB have gone out.
+void sendEndlessly(ServerConnection& connection, std::optional<std::size_t> announced) {
+    const std::string block(64 * 1024, 'z');
+    if (announced) {
+        connection.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(*announced) +
+                         "\r\nConnection: close\r\n\r\n");
+        for (std::size_t sent = 0; sent < 64u * 1024 * 1024 && connection.write(block); sent += block.size()) {}
+        return;
+    }
+    connection.startChunked(200, {});
+    for (std::size_t sent = 0; sent < 64u * 1024 * 1024 && connection.chunk(block); sent += block.size()) {}
+}
+
+TEST_F(CurlHTTPDownloadTest, ABodyLargerThanTheKnownSizeStopsExactlyThere) {
+    constexpr std::uint64_t expected = 614400;
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> announced;
+        std::optional<std::uint64_t> fileSize;  // none: nothing written
+        bool succeeds;
+    } cases[] = {
+        {"endless chunked body", std::nullopt, expected, false},
+        {"announced length beyond the size", std::size_t{2} << 30, std::nullopt, false},
+        // The announced length ends the body; what follows is not read.
+        {"announced length right, more bytes follow", expected, expected, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(destination);
+        TestHTTPServer server([&](const ReceivedRequest&, ServerConnection& connection) {
+            sendEndlessly(connection, c.announced);
+        });
+        HTTPDownloadRequest request{HTTPRequest{.url = server.url("/model")}, destination};
+        request.maxFileBytes = expected;
+        auto outcome = download(std::move(request));
+        EXPECT_EQ(outcome.result.has_value(), c.succeeds);
+        if (!c.succeeds && !outcome.result) {
+            EXPECT_EQ(outcome.result.error().code(), HTTPError::Code::responseTooLarge);
+        }
+        EXPECT_EQ(std::filesystem::exists(destination), c.fileSize.has_value());
+        if (c.fileSize) {
+            EXPECT_EQ(std::filesystem::file_size(destination), *c.fileSize);
+        }
+    }
+}
+
+TEST_F(CurlHTTPDownloadTest, WritesOnlyToARegularFile) {
+    RangeServer files{content(100)};
+    TestHTTPServer server([&](const ReceivedRequest& r, ServerConnection& c) { files.handle(r, c); });
+    ASSERT_EQ(::mkfifo(destination.c_str(), 0600), 0);
+    auto outcome = download({HTTPRequest{.url = server.url("/model")}, destination});
+    ASSERT_FALSE(outcome.result);
+    EXPECT_EQ(outcome.result.error().code(), HTTPError::Code::cannotWriteToFile);
 }
 
 }  // namespace

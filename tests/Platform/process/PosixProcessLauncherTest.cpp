@@ -118,6 +118,36 @@ TEST_F(PosixProcessLauncherTest, InterruptReachesTheChild) {
     EXPECT_FALSE((*process)->isRunning());
 }
 
+TEST_F(PosixProcessLauncherTest, AFileSizeLimitHoldsFromTheFirstWrite) {
+    auto folder = std::filesystem::temp_directory_path() / ("dravel-fsize-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::optional<std::uint64_t> limit;
+        std::uintmax_t size;
+        bool succeeds;
+    } cases[] = {{std::nullopt, 100000, true}, {100000, 100000, true}, {1000, 1000, false}};
+    for (const auto& c : cases) {
+        auto file = folder / "out";
+        std::filesystem::remove(file);
+        ProcessRequest request{.executable = "/bin/sh",
+                               .arguments = {"-c", "head -c 100000 /dev/zero > \"$1\"", "sh", file.string()}};
+        request.fileSizeLimit = c.limit;
+        auto process = launcher.launch(request, {});
+        ASSERT_TRUE(process);
+        auto status = (*process)->waitUntilExit();
+        EXPECT_EQ(status.succeeded(), c.succeeds);
+        EXPECT_EQ(std::filesystem::file_size(file), c.size);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(PosixProcessLauncherTest, AFailedStartIsReportedAndNothingRuns) {
+    ProcessRequest request{.executable = "/bin/true", .workingDirectory = "/nonexistent/dravel-folder"};
+    auto process = launcher.launch(request, {});
+    ASSERT_FALSE(process);
+    EXPECT_EQ(process.error().code(), ProcessError::Code::launchFailed);
+}
+
 TEST(ExecutableLookupTest, IgnoresEmptyAndRelativePathEntries) {
     auto cwd = std::filesystem::current_path();
     auto folder = std::filesystem::temp_directory_path() / ("dravel-lookup-" + std::to_string(::getpid()));
