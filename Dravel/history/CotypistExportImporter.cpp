@@ -39,7 +39,7 @@ bool literalAt(std::string_view text, std::size_t& at, char c) {
 }
 
 // One of "yyyy-MM-dd HH:mm:ss(.SSS)" or "yyyy-MM-dd'T'HH:mm:ss(.SSS)Z".
-std::optional<platform::WallTime> parseImportDate(std::string_view text, bool withT, bool withFraction) {
+std::optional<CotypistExportImporter::Instant> parseImportDate(std::string_view text, bool withT, bool withFraction) {
     std::size_t at = 0;
     auto year = digitsAt(text, at, 4);
     if (!year || !literalAt(text, at, '-')) return std::nullopt;
@@ -81,10 +81,9 @@ std::optional<platform::WallTime> parseImportDate(std::string_view text, bool wi
     const std::chrono::year_month_day date{std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
                                            std::chrono::day(static_cast<unsigned>(*day))};
     if (!date.ok()) return std::nullopt;
-    const auto midnight = std::chrono::sys_days(date);
-    return std::chrono::time_point_cast<platform::WallTime::duration>(
-        midnight + std::chrono::hours(*hour) + std::chrono::minutes(*minute) + std::chrono::seconds(*second) +
-        std::chrono::milliseconds(milliseconds) - std::chrono::minutes(offsetMinutes));
+    return CotypistExportImporter::Instant(std::chrono::sys_days(date)) + std::chrono::hours(*hour) +
+           std::chrono::minutes(*minute) + std::chrono::seconds(*second) + std::chrono::milliseconds(milliseconds) -
+           std::chrono::minutes(offsetMinutes);
 }
 
 std::string groupKey(const TypingHistoryRecord& record) {
@@ -103,6 +102,9 @@ std::string CotypistExportImporter::description(ImportError error) {
             return "This file isn't a Cotypist user_inputs export (a JSON list of typing-history rows).";
         case ImportError::tooLarge:
             return "This file is too large to import (more than 64 MB).";
+        case ImportError::dateOutOfRange:
+            return "This file has a date before the year 1678 or after 2261, which typing history can't keep, so "
+                   "nothing was imported.";
     }
     return {};
 }
@@ -134,7 +136,7 @@ CotypistExportImporter::rows(std::string_view bytes) {
     return out;
 }
 
-std::optional<platform::WallTime> CotypistExportImporter::parseDate(std::string_view text) {
+std::optional<CotypistExportImporter::Instant> CotypistExportImporter::parseDate(std::string_view text) {
     if (auto date = parseImportDate(text, false, true)) return date;
     if (auto date = parseImportDate(text, false, false)) return date;
     if (auto date = parseImportDate(text, true, true)) return date;
@@ -173,11 +175,17 @@ std::expected<std::vector<TypingHistoryRecord>, CotypistExportImporter::ImportEr
         TypingHistoryRecord record;
         record.id = platform::Uuid::random();
         record.bundleIdentifier = normalizedBundleIdentifier(row.appBundleIdentifier);
+        // A date the history cannot hold refuses the file: kept, it would
+        // have to be some other date.
         const auto created = row.createdAt ? parseDate(*row.createdAt) : std::nullopt;
-        record.createdAt = typingHistoryDate(created.value_or(epoch));
+        const auto createdAt = created ? platform::wallTime(*created) : std::optional(epoch);
+        if (!createdAt) return std::unexpected(ImportError::dateOutOfRange);
+        record.createdAt = typingHistoryDate(*createdAt);
         record.domain = normalizedDomain(row.domain);
         const auto updated = row.updatedAt ? parseDate(*row.updatedAt) : std::nullopt;
-        record.updatedAt = updated ? typingHistoryDate(*updated) : record.createdAt;
+        const auto updatedAt = updated ? platform::wallTime(*updated) : std::optional(record.createdAt);
+        if (!updatedAt) return std::unexpected(ImportError::dateOutOfRange);
+        record.updatedAt = typingHistoryDate(*updatedAt);
         record.text = std::move(sanitized->text);
         record.source = TypingHistoryRecord::Source::imported;
         record.typedLength = std::max<std::int64_t>(0, sanitized->typedLength);

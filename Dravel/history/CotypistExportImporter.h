@@ -10,6 +10,7 @@
 #include "Dravel/context/SensitiveTextRedactor.h"
 #include "Dravel/history/TypingHistoryRecord.h"
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -33,7 +34,10 @@ public:
     enum class ImportError {
         unrecognizedFormat,  // not a JSON list of typing rows
         tooLarge,            // more than kMaximumFileBytes
+        dateOutOfRange,      // a row's date lies beyond what a stored date can hold
     };
+    // A parsed date, before it is checked against the range of stored dates.
+    using Instant = std::chrono::sys_time<std::chrono::milliseconds>;
     static std::string description(ImportError error);
 
     static constexpr std::size_t kMaximumFileBytes = 64 * 1024 * 1024;
@@ -41,8 +45,9 @@ public:
     static constexpr std::size_t kGroupKeyCharacters = 40;
     static constexpr double kNearDuplicateShare = 0.8;
 
-    // The imported records, or why the bytes are no such export. A row whose
-    // text cannot be redacted is skipped.
+    // The imported records, or why the bytes are no such export or cannot
+    // be kept (a date beyond the range of stored dates refuses the whole
+    // file). A row whose text cannot be redacted is skipped.
     static std::expected<std::vector<TypingHistoryRecord>, ImportError> records(std::string_view bytes,
                                                                                const SensitiveTextRedactor& redactor);
 
@@ -50,8 +55,8 @@ public:
     // objects whose six keys hold strings or null.
     static std::expected<std::vector<Row>, ImportError> rows(std::string_view bytes);
     // The first of the four formats that reads the text, in UTC unless the
-    // text carries an offset.
-    static std::optional<platform::WallTime> parseDate(std::string_view text);
+    // text carries an offset; any year from 0000 to 9999.
+    static std::optional<Instant> parseDate(std::string_view text);
     static std::string normalizedBundleIdentifier(const std::optional<std::string>& identifier);
     static std::optional<std::string> normalizedDomain(const std::optional<std::string>& domain);
 

@@ -27,7 +27,7 @@ std::optional<platform::WallTime> archiveDate(const Json& value) {
     if (!std::isfinite(seconds) || std::fabs(seconds) > 1e11) return std::nullopt;
     const auto micros = static_cast<std::int64_t>(std::llround(seconds * 1e6)) +
                         kReferenceDateOffsetSeconds * 1'000'000;
-    return platform::WallTime(std::chrono::microseconds(micros));
+    return platform::wallTime(std::chrono::sys_time<std::chrono::microseconds>(std::chrono::microseconds(micros)));
 }
 
 const Json* member(const Json& object, const char* key) {

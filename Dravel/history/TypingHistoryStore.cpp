@@ -30,6 +30,22 @@ bool isHistoryLineBreak(char32_t scalar) {
 
 bool isHistoryBlank(char32_t scalar) { return platform::text::isWhiteSpaceScalar(scalar) && !isHistoryLineBreak(scalar); }
 
+// What an import says it did: the entries it added, those already there, and
+// at the record limit those left out and those of earlier imports that made
+// way.
+std::string importMessage(std::size_t imported, std::size_t skipped, std::size_t leftOut, std::size_t displaced,
+                          bool keptTyped) {
+    std::string message = "Imported " + std::to_string(imported) + " entries";
+    message += skipped > 0 ? " (" + std::to_string(skipped) + " were already in your history)." : std::string(".");
+    if (leftOut > 0) {
+        message += " " + std::to_string(leftOut) + " more were left out: typing history keeps at most " +
+                   std::to_string(TypingHistoryStore::kMostRecords) + " entries";
+        message += keptTyped ? ", and it never drops what you typed yourself to make room." : std::string(".");
+    }
+    if (displaced > 0) message += " " + std::to_string(displaced) + " entries of an earlier import made room.";
+    return message;
+}
+
 }  // namespace
 
 TypingHistoryStore::TypingHistoryStore(TypingHistoryVault vault, platform::UserDefaults& userDefaults,
@@ -169,12 +185,31 @@ void TypingHistoryStore::rebuildSearchStructures() {
     });
 }
 
-void TypingHistoryStore::enforceRecordLimit() {
-    if (records_.size() <= kMostRecords) return;
+std::vector<platform::Uuid> TypingHistoryStore::enforceRecordLimit(bool mayDropTyped) {
+    std::vector<platform::Uuid> removed;
+    if (records_.size() <= kMostRecords) return removed;
     std::stable_sort(records_.begin(), records_.end(), [](const TypingHistoryRecord& a, const TypingHistoryRecord& b) {
         return a.updatedAt < b.updatedAt;
     });
-    records_.erase(records_.begin(), records_.begin() + static_cast<std::ptrdiff_t>(records_.size() - kMostRecords));
+    // Imported records make room first: an import dated in the future would
+    // otherwise outlast everything the user types after it.
+    const std::size_t excess = records_.size() - kMostRecords;
+    const auto isImported = [](const TypingHistoryRecord& r) { return r.source == TypingHistoryRecord::Source::imported; };
+    std::size_t importedToDrop = std::min(excess, static_cast<std::size_t>(std::ranges::count_if(records_, isImported)));
+    std::size_t typedToDrop = mayDropTyped ? excess - importedToDrop : 0;
+    std::size_t kept = 0;
+    for (TypingHistoryRecord& record : records_) {
+        std::size_t& toDrop = isImported(record) ? importedToDrop : typedToDrop;
+        if (toDrop > 0) {
+            --toDrop;
+            removed.push_back(record.id);
+            continue;
+        }
+        if (&records_[kept] != &record) records_[kept] = std::move(record);
+        ++kept;
+    }
+    records_.resize(kept);
+    return removed;
 }
 
 void TypingHistoryStore::noteRecordsChanged() {
@@ -185,7 +220,7 @@ void TypingHistoryStore::noteRecordsChanged() {
 bool TypingHistoryStore::syncActiveRecord() {
     const auto result = recorder_.sync(records_, *redactor_, runLoop_.clock().wallNow());
     if (result == TypingHistoryRecorder::SyncResult::unchanged) return false;
-    if (result == TypingHistoryRecorder::SyncResult::appended) enforceRecordLimit();
+    if (result == TypingHistoryRecorder::SyncResult::appended) enforceRecordLimit(true);
     noteRecordsChanged();
     return true;
 }
@@ -297,11 +332,13 @@ void TypingHistoryStore::importCotypistExport(const std::filesystem::path& file)
     const platform::LifetimeHandle alive = lifetime_;
     background_.execute([this, alive, generation, file, redactor = redactor_, &runLoop = runLoop_] {
         std::expected<std::vector<TypingHistoryRecord>, std::string> result;
-        std::error_code error;
-        const auto size = std::filesystem::file_size(file, error);
-        if (!error && size > CotypistExportImporter::kMaximumFileBytes) {
+        // The user's pick may be a link to the export, but only a regular
+        // file is read, and no more of it than an export may hold.
+        auto bytes = platform::readRegularFile(file, CotypistExportImporter::kMaximumFileBytes,
+                                               platform::LinkPolicy::follow);
+        if (!bytes && bytes.error().kind == platform::FileError::Kind::tooLarge) {
             result = std::unexpected(CotypistExportImporter::description(CotypistExportImporter::ImportError::tooLarge));
-        } else if (auto bytes = platform::readFile(file); !bytes) {
+        } else if (!bytes) {
             result = std::unexpected("Import failed: " + bytes.error().description());
         } else if (auto records = CotypistExportImporter::records(*bytes, *redactor); !records) {
             result = std::unexpected(CotypistExportImporter::description(records.error()));
@@ -333,12 +370,27 @@ void TypingHistoryStore::finishImport(std::expected<std::vector<TypingHistoryRec
     for (TypingHistoryRecord& record : *result)
         if (!present.contains(record.text)) added.push_back(std::move(record));
     const std::size_t skipped = result->size() - added.size();
-    std::string message = "Imported " + std::to_string(added.size()) + " entries";
-    message += skipped > 0 ? " (" + std::to_string(skipped) + " were already in your history)." : std::string(".");
-    importState_.set(ImportState::finished(std::move(message)));
-    if (added.empty()) return;
-    for (TypingHistoryRecord& record : added) records_.push_back(std::move(record));
-    enforceRecordLimit();
+    if (added.empty()) {
+        importState_.set(ImportState::finished(importMessage(0, skipped, 0, 0, false)));
+        return;
+    }
+    // At the record limit the import keeps the user's own records: it fills
+    // the room they leave, with its most recently updated entries and those
+    // of earlier imports, and says how many did not fit.
+    std::unordered_set<platform::Uuid> fresh;
+    fresh.reserve(added.size());
+    for (TypingHistoryRecord& record : added) {
+        fresh.insert(record.id);
+        records_.push_back(std::move(record));
+    }
+    const std::vector<platform::Uuid> removed = enforceRecordLimit(false);
+    const auto leftOut = static_cast<std::size_t>(
+        std::ranges::count_if(removed, [&](const platform::Uuid& id) { return fresh.contains(id); }));
+    const bool keepsTyped = leftOut > 0 && std::ranges::any_of(records_, [](const TypingHistoryRecord& r) {
+                                return r.source == TypingHistoryRecord::Source::recorded;
+                            });
+    importState_.set(ImportState::finished(
+        importMessage(fresh.size() - leftOut, skipped, leftOut, removed.size() - leftOut, keepsTyped)));
     noteRecordsChanged();
     scheduleSave();
     rebuildSearchStructures();

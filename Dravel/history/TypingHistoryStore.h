@@ -129,7 +129,10 @@ private:
     void loadArchive();
     void scheduleSave();
     void rebuildSearchStructures();
-    void enforceRecordLimit();
+    // Beyond kMostRecords the least recently updated records go, imported
+    // ones before any the user typed, and typed ones only when
+    // `mayDropTyped`. Returns the identifiers it removed.
+    std::vector<platform::Uuid> enforceRecordLimit(bool mayDropTyped);
     bool syncActiveRecord();
     void finishActiveRecording();
     void noteRecordsChanged();

@@ -22,7 +22,7 @@ TypingHistoryVault TypingHistoryVault::forBundle(const platform::BundleInfo& bun
 }
 
 std::expected<std::vector<TypingHistoryRecord>, TypingHistoryVault::VaultError> TypingHistoryVault::load() const {
-    auto contents = platform::readFile(fileURL_);
+    auto contents = platform::readRegularFile(fileURL_, kMaximumFileBytes, platform::LinkPolicy::refuse);
     if (!contents) {
         if (contents.error().errorNumber != ENOENT) return std::unexpected(VaultError::fileSystem(contents.error()));
         auto key = keyStore_->loadKey();

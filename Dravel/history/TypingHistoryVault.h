@@ -10,6 +10,7 @@
 #include "Platform/foundation/BundleInfo.h"
 #include "Platform/keychain/Keychain.h"
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,9 @@ class TypingHistoryVault {
 public:
     using VaultError = TypingHistoryVaultError;
     static constexpr std::string_view kFileName = "TypingHistory.sealed";
+    // Far above the most records the store keeps at their longest; a larger
+    // file is not read at all.
+    static constexpr std::uint64_t kMaximumFileBytes = std::uint64_t{1} << 30;
 
     TypingHistoryVault(std::filesystem::path fileURL, std::shared_ptr<const TypingHistoryKeyStore> keyStore);
 
@@ -35,7 +39,8 @@ public:
 
     // The stored records; empty when there is no file. The key store is asked
     // even then, so an unreachable keyring fails here, before anything is
-    // recorded.
+    // recorded. Anything but a regular file at the path (a link, a FIFO, a
+    // device) or a file above kMaximumFileBytes fails without being read.
     std::expected<std::vector<TypingHistoryRecord>, VaultError> load() const;
     // Replaces the file with the records, creating the key and the folder on
     // first use. The file is owner-only from its creation and replaced

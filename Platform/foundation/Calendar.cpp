@@ -65,10 +65,14 @@ struct CalendarAccess {
     static std::optional<WallTime> read(icu::Calendar& cal, WallTime original) {
         UErrorCode status = U_ZERO_ERROR;
         const UDate ms = cal.getTime(status);
-        if (U_FAILURE(status) || !std::isfinite(ms)) return std::nullopt;
-        // Keep the part below a millisecond that ICU does not carry.
+        if (U_FAILURE(status)) return std::nullopt;
+        auto result = fromMillisecondsSince1970(ms);
+        if (!result) return std::nullopt;
+        // Keep the part below a millisecond that ICU does not carry, where
+        // the date has room for it.
         const auto below = original - floor<milliseconds>(original);
-        return fromMillisecondsSince1970(static_cast<std::int64_t>(std::llround(ms))) + below;
+        if (*result > WallTime::max() - below) return std::nullopt;
+        return *result + below;
     }
 };
 
@@ -104,8 +108,8 @@ std::optional<WallTime> Calendar::settingTime(int hour, int minute, int second, 
     cal->set(UCAL_MILLISECOND, 0);
     UErrorCode status = U_ZERO_ERROR;
     const UDate ms = cal->getTime(status);
-    if (U_FAILURE(status) || !std::isfinite(ms)) return std::nullopt;
-    return fromMillisecondsSince1970(static_cast<std::int64_t>(std::llround(ms)));
+    if (U_FAILURE(status)) return std::nullopt;
+    return fromMillisecondsSince1970(ms);
 }
 
 std::string Calendar::format(WallTime time, DateFormatStyle dateStyle, DateFormatStyle timeStyle) const {

@@ -55,7 +55,7 @@ WallTime fromCalendar(icu::Calendar& cal, WallTime fallback) {
     UErrorCode status = U_ZERO_ERROR;
     const UDate ms = cal.getTime(status);
     if (U_FAILURE(status)) return fallback;
-    return fromMillisecondsSince1970(static_cast<std::int64_t>(std::llround(ms)));
+    return fromMillisecondsSince1970(ms).value_or(fallback);
 }
 
 std::string format(icu::DateFormat* formatter, WallTime time, std::string_view timeZone) {
@@ -94,7 +94,15 @@ std::int64_t millisecondsSince1970(WallTime time) {
     return floor<milliseconds>(time.time_since_epoch()).count();
 }
 
-WallTime fromMillisecondsSince1970(std::int64_t ms) { return WallTime(duration_cast<system_clock::duration>(milliseconds(ms))); }
+std::optional<WallTime> fromMillisecondsSince1970(std::int64_t ms) { return wallTime(sys_time<milliseconds>(milliseconds(ms))); }
+
+std::optional<WallTime> fromMillisecondsSince1970(double ms) {
+    // Compared as doubles first: a count far beyond 64 bits does not convert.
+    constexpr auto earliest = static_cast<double>(ceil<milliseconds>(WallTime::min()).time_since_epoch().count());
+    constexpr auto latest = static_cast<double>(floor<milliseconds>(WallTime::max()).time_since_epoch().count());
+    if (!std::isfinite(ms) || ms < earliest || ms > latest) return std::nullopt;
+    return fromMillisecondsSince1970(static_cast<std::int64_t>(std::llround(ms)));
+}
 
 bool isKnownTimeZone(std::string_view identifier) {
     if (identifier.empty()) return false;
@@ -188,7 +196,8 @@ std::expected<WallTime, DateError> parseISO8601(std::string_view text) {
     if (i != text.size()) return invalid();
     const sys_days dayPoint(ymd);
     const auto local = dayPoint + hours(h) + minutes(mi) + seconds(s) + fraction;
-    return time_point_cast<system_clock::duration>(local - offset);
+    if (auto time = wallTime(local - offset)) return *time;
+    return std::unexpected(DateError{DateError::Kind::outOfRange, std::string(text)});
 }
 
 std::string formatShortTime(WallTime time, std::string_view localeId, std::string_view timeZone) {
@@ -260,9 +269,12 @@ WallTime addingDays(WallTime time, int days, std::string_view timeZone) {
     UErrorCode status = U_ZERO_ERROR;
     cal->add(UCAL_DATE, days, status);
     if (U_FAILURE(status)) return time;
-    // Keep the part below a millisecond that ICU does not carry.
+    // Keep the part below a millisecond that ICU does not carry; a day
+    // beyond the range of dates leaves the date as it was.
     const auto below = time - floor<milliseconds>(time);
-    return fromCalendar(*cal, time) + below;
+    const auto moved = fromMillisecondsSince1970(cal->getTime(status));
+    if (U_FAILURE(status) || !moved || *moved > WallTime::max() - below) return time;
+    return *moved + below;
 }
 
 int calendarDaysBetween(WallTime from, WallTime to, std::string_view timeZone) {

@@ -8,12 +8,25 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace dravel::platform {
 
 using WallTime = std::chrono::system_clock::time_point;
+
+// The dates a WallTime can hold: nanoseconds since 1970 in 64 bits reach
+// from 1677-09-21 to 2262-04-11. Every date made from outside data (a parsed
+// text, a calendar's answer, a stored number) comes through wallTime(), which
+// gives nothing outside that range rather than a wrapped-around date.
+template <class Duration>
+std::optional<WallTime> wallTime(std::chrono::sys_time<Duration> time) {
+    using std::chrono::ceil;
+    using std::chrono::floor;
+    if (time < ceil<Duration>(WallTime::min()) || time > floor<Duration>(WallTime::max())) return std::nullopt;
+    return std::chrono::time_point_cast<WallTime::duration>(time);
+}
 
 struct DateError {
     enum class Kind { invalidFormat, unknownTimeZone, outOfRange };
@@ -71,8 +84,11 @@ WallTime addingDays(WallTime time, int days, std::string_view timeZone);
 // Whole calendar days from the day of `from` to the day of `to`.
 int calendarDaysBetween(WallTime from, WallTime to, std::string_view timeZone);
 
-// Milliseconds since 1970 (the unit ICU and the stored dates use).
+// Milliseconds since 1970 (the unit ICU and the stored dates use); the
+// reverse gives nothing for a count outside the WallTime range, or for a
+// number that is not finite.
 std::int64_t millisecondsSince1970(WallTime time);
-WallTime fromMillisecondsSince1970(std::int64_t milliseconds);
+std::optional<WallTime> fromMillisecondsSince1970(std::int64_t milliseconds);
+std::optional<WallTime> fromMillisecondsSince1970(double milliseconds);
 
 }  // namespace dravel::platform

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -120,6 +121,14 @@ std::string FileError::description() const {
     case Kind::sync: action = "Could not save the file to disk"; break;
     case Kind::rename: action = "Could not replace the file"; break;
     case Kind::permissions: action = "Could not restrict the permissions of"; break;
+    case Kind::read: action = "Could not read the file"; break;
+    case Kind::untrustedDirectory:
+        return "The folder \"" + path.string() +
+               "\" belongs to another user and others can write to it, so nothing is kept there.";
+    case Kind::notARegularFile:
+        return "\"" + path.string() + "\" is not a regular file (a folder, link, pipe or device), so it was not read.";
+    case Kind::tooLarge:
+        return "\"" + path.string() + "\" is larger than " + std::to_string(limit) + " bytes, so it was not read.";
     }
     std::string s = std::string(action) + " \"" + path.string() + "\"";
     if (errorNumber != 0) s += ": " + std::string(std::strerror(errorNumber));
@@ -151,6 +160,10 @@ std::expected<void, FileError> createOwnerOnlyDirectory(const fs::path& path) {
     // taken bits away) or found there.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::unexpected(error(FileError::Kind::createDirectory, path, errno));
+    // Another user's folder is left as it is; one that others can write to
+    // (a shared, world-writable folder) is no place for our files.
+    if (!createdLast && st.st_uid != ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return std::unexpected(error(FileError::Kind::untrustedDirectory, path, EPERM));
     if ((st.st_mode & 07777) != 0700 && (createdLast || st.st_uid == ::geteuid())) {
         if (::chmod(path.c_str(), 0700) != 0) {
             return std::unexpected(error(FileError::Kind::permissions, path, errno));
@@ -237,6 +250,52 @@ std::expected<std::string, FileError> readFile(const fs::path& path) {
         out.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
+    return out;
+}
+
+std::expected<std::string, FileError> readRegularFile(const fs::path& path, std::uint64_t maximumBytes,
+                                                      LinkPolicy links) {
+    const auto notRegular = [&] { return std::unexpected(error(FileError::Kind::notARegularFile, path, 0)); };
+    const auto tooLarge = [&] {
+        FileError failure = error(FileError::Kind::tooLarge, path, EFBIG);
+        failure.limit = maximumBytes;
+        return std::unexpected(std::move(failure));
+    };
+    // Looked at first, so that no device or FIFO is even opened; checked
+    // again on the open descriptor, which is what is read.
+    struct stat st {};
+    const int looked = links == LinkPolicy::refuse ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st);
+    if (looked != 0) return std::unexpected(error(FileError::Kind::open, path, errno));
+    if (!S_ISREG(st.st_mode)) return notRegular();
+    int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (links == LinkPolicy::refuse) flags |= O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags);
+    if (fd < 0) {
+        if (errno == ELOOP && links == LinkPolicy::refuse) return notRegular();
+        return std::unexpected(error(FileError::Kind::open, path, errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0) return std::unexpected(error(FileError::Kind::open, path, errno));
+    if (!S_ISREG(st.st_mode)) return notRegular();
+    if (static_cast<std::uint64_t>(st.st_size) > maximumBytes) return tooLarge();
+    std::string out;
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    while (true) {
+        // One byte past the bound tells a file that grew beyond it.
+        const std::uint64_t room = maximumBytes - std::min<std::uint64_t>(maximumBytes, out.size()) + 1;
+        const ssize_t n = ::read(fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, room)));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(error(FileError::Kind::read, path, errno));
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+        if (out.size() > maximumBytes) return tooLarge();
+    }
     return out;
 }
 

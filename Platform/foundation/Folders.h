@@ -20,6 +20,7 @@
 // callers then do what the application does when the system reports none.
 // Nothing here creates a folder; use createOwnerOnlyDirectory.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -59,15 +60,22 @@ struct FileError {
         sync,
         rename,
         permissions,      // the owner-only mode could not be set
+        untrustedDirectory,  // a folder of another user that others can write to
+        read,
+        notARegularFile,  // a folder, FIFO, device, socket (or a refused link)
+        tooLarge,         // more bytes than the reader's bound
     };
     Kind kind = Kind::open;
     std::filesystem::path path;
     int errorNumber = 0;  // errno
+    std::uint64_t limit = 0;  // the bound, for tooLarge
     std::string description() const;  // includes strerror's text
 };
 
 // Creates the folder and any missing parents with mode 0700. An existing
 // folder at `path` is tightened to 0700; existing parents are left alone.
+// An existing folder of another user that anyone but that user may write to
+// is refused (untrustedDirectory): what goes there would not stay ours.
 std::expected<void, FileError> createOwnerOnlyDirectory(const std::filesystem::path& path);
 
 // Replaces the file's contents atomically: writes a temporary file created
@@ -86,5 +94,17 @@ std::expected<int, FileError> openOwnerOnlyForAppend(const std::filesystem::path
 
 // Reads a whole file.
 std::expected<std::string, FileError> readFile(const std::filesystem::path& path);
+
+// Whether readRegularFile follows a symbolic link at the path itself.
+enum class LinkPolicy { follow, refuse };
+
+// Reads a whole regular file of at most `maximumBytes` bytes. Anything else
+// at the path (a folder, FIFO, device or socket; a symbolic link too with
+// LinkPolicy::refuse) is refused as notARegularFile before a byte is read,
+// and opening never waits on a FIFO. A file with more bytes than the bound,
+// by its size or by what a read finds, is refused as tooLarge; at most the
+// bound plus one byte is ever held.
+std::expected<std::string, FileError> readRegularFile(const std::filesystem::path& path, std::uint64_t maximumBytes,
+                                                      LinkPolicy links);
 
 }  // namespace dravel::platform

@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     static const char* const pieces[] = {
         "[", "]", "{", "}", ",", ":", "\"", "null", "true", "12", "-7", "1e308", "\"textUpToCursor\"",
         "\"textAfterCursor\"", "\"appBundleIdentifier\"", "\"createdAt\"", "\"updatedAt\"", "\"domain\"",
-        "\"2024-03-05 14:07:09\"", "\"2024-03-05T14:07:09.250+0100\"", "\"some typed text long enough\"",
+        "\"2024-03-05 14:07:09\"", "\"2024-03-05T14:07:09.250+0100\"", "\"9999-12-31 23:59:59.999\"",
+        "\"0000-01-01T00:00:00-2359\"", "\"2262-04-11T23:47:16Z\"", "\"some typed text long enough\"",
         "\"sk-abcdefghijklmnopqrstuv\"", "\"version\"", "\"records\"", "\"id\"",
         "\"6F9619FF-8B86-4011-B42D-00C04FC964FF\"", "\"bundleIdentifier\"", "\"text\"", "\"source\"",
         "\"recorded\"", "\"imported\"", "\"typedLength\"", "736257600.5", "\\u0000", "\\ud800", "\xC3\x28",

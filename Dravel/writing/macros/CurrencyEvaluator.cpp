@@ -5,6 +5,7 @@
 #include "Platform/foundation/Text.h"
 
 #include <charconv>
+#include <cmath>
 #include <unordered_map>
 #include <vector>
 
@@ -109,6 +110,9 @@ std::optional<MacroResult> CurrencyEvaluator::evaluate(std::string_view query) c
     const auto toRate = table_.ratesPerUSD.find(*to);
     if (fromRate == table_.ratesPerUSD.end() || toRate == table_.ratesPerUSD.end()) return std::nullopt;
     const double converted = source->value / fromRate->second * toRate->second;
+    // An amount too large for a number (or a rate of zero) has no answer to
+    // show or type in.
+    if (!std::isfinite(converted)) return std::nullopt;
     std::string formatted;
     if (auto currency = platform::formatCurrency(converted, *to, locale_)) formatted = std::move(*currency);
     else formatted = plainText(converted) + " " + *to;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 
@@ -101,6 +102,43 @@ TEST(CotypistExportImporterTest, DatesReadInFourFormatsAndFallBackToTheEpoch) {
             << text;
         EXPECT_EQ((*result)[0].updatedAt, (*result)[0].createdAt) << "an absent updatedAt: " << text;
     }
+}
+
+TEST(CotypistExportImporterTest, DatesBeyondWhatTheHistoryCanHoldRefuseTheFile) {
+    // 9999-12-31 used to be stored as a day in 1816.
+    struct Case {
+        std::string created;
+        std::string updatedExtra;
+        std::optional<std::string> stored;  // none: the file is refused
+    };
+    const std::vector<Case> cases{
+        {"9999-12-31 23:59:59", "", std::nullopt},
+        {"9999-12-31T23:59:59.999+1400", "", std::nullopt},
+        {"1600-01-01 00:00:00", "", std::nullopt},
+        {"0000-01-01 00:00:00.000", "", std::nullopt},
+        {"2262-04-12 00:00:00", "", std::nullopt},
+        {"2024-03-05 14:07:09", "\"updatedAt\":\"3000-01-01 00:00:00\"", std::nullopt},
+        {"2262-04-11 00:00:00", "", "2262-04-11T00:00:00.000Z"},
+        {"1677-09-22T00:00:00Z", "", "1677-09-22T00:00:00.000Z"},
+    };
+    for (const Case& c : cases) {
+        auto result = importRows({row("A text that is long enough to import.", "a", c.created, c.updatedExtra),
+                                  row("Another row, with an ordinary date.")});
+        if (!c.stored) {
+            ASSERT_FALSE(result.has_value()) << c.created;
+            EXPECT_EQ(result.error(), Importer::ImportError::dateOutOfRange) << c.created;
+            continue;
+        }
+        ASSERT_TRUE(result.has_value()) << c.created;
+        auto dated = std::ranges::find(*result, "A text that is long enough to import.", &TypingHistoryRecord::text);
+        ASSERT_NE(dated, result->end());
+        EXPECT_EQ(platform::formatISO8601(dated->createdAt, true), *c.stored);
+    }
+    EXPECT_EQ(Importer::description(Importer::ImportError::dateOutOfRange),
+              "This file has a date before the year 1678 or after 2261, which typing history can't keep, so nothing "
+              "was imported.");
+    // A row too short to import is skipped whatever its date says.
+    EXPECT_TRUE(importRows({row("short", "a", "9999-12-31 23:59:59"), row("Another row, with an ordinary date.")}));
 }
 
 TEST(CotypistExportImporterTest, ApplicationsAndDomainsAreCleaned) {

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 namespace dravel {
 namespace {
@@ -99,6 +103,142 @@ TEST(TypingHistoryImportTest, FailuresAndDeletionsEndTheImportWithTheirMessage) 
     store->importCotypistExport(f.folder.path() / "missing.json");
     f.settle();
     EXPECT_TRUE(store->importState()->message.starts_with("Import failed: ")) << store->importState()->message;
+}
+
+TEST(TypingHistoryImportTest, OnlyARegularFileIsReadAndNothingElseBlocksOrFillsMemory) {
+    // A FIFO used to block the import for good, and /dev/zero behind a
+    // ".json" name to be read until memory ran out.
+    struct Case {
+        std::string name;
+        std::function<std::filesystem::path(const std::filesystem::path&)> make;
+        bool imported;
+    };
+    const std::vector<Case> cases{
+        {"fifo",
+         [](const std::filesystem::path& folder) {
+             const auto path = folder / "user_inputs.json";
+             ::mkfifo(path.c_str(), 0600);
+             return path;
+         },
+         false},
+        {"link to /dev/zero",
+         [](const std::filesystem::path& folder) {
+             const auto path = folder / "user_inputs.json";
+             std::filesystem::create_symlink("/dev/zero", path);
+             return path;
+         },
+         false},
+        {"folder",
+         [](const std::filesystem::path& folder) {
+             const auto path = folder / "user_inputs.json";
+             std::filesystem::create_directory(path);
+             return path;
+         },
+         false},
+        {"link to a real export",
+         [](const std::filesystem::path& folder) {
+             const auto path = folder / "export.json";
+             std::ofstream(path) << "[{\"textUpToCursor\":\"A new entry from the other application.\"}]";
+             std::filesystem::create_symlink(path, folder / "user_inputs.json");
+             return folder / "user_inputs.json";
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        HistoryFixture f;
+        auto store = f.makeStore(false);
+        const auto file = c.make(f.folder.path());
+        store->importCotypistExport(file);
+        f.settle();
+        const std::string expected = c.imported ? "Imported 1 entries."
+                                                : "Import failed: \"" + file.string() +
+                                                      "\" is not a regular file (a folder, link, pipe or device), so "
+                                                      "it was not read.";
+        EXPECT_EQ(store->importState().get(), ImportState::finished(expected)) << c.name;
+        EXPECT_EQ(store->records().size(), c.imported ? 1u : 0u) << c.name;
+        EXPECT_TRUE(store->canImport()) << c.name;
+    }
+}
+
+// An export of `count` rows of one application, each updated at `updated`.
+std::filesystem::path writeDatedExport(const HistoryFixture& f, int count, const std::string& updated) {
+    platform::Json list = platform::Json::array();
+    for (int i = 0; i < count; ++i)
+        list.push_back({{"appBundleIdentifier", "org.sample.import"},
+                        {"textUpToCursor", "Imported line " + std::to_string(100000 + i) + " of the export"},
+                        {"createdAt", updated},
+                        {"updatedAt", updated}});
+    const auto path = f.folder.path() / "user_inputs.json";
+    std::ofstream(path) << platform::dumpJson(list);
+    return path;
+}
+
+TypingHistoryRecord ownOrImported(int i, TypingHistoryRecord::Source source) {
+    auto record = testing::makeRecord("Stored entry number " + std::to_string(i) + " of the history", "org.sample.notes",
+                                      std::nullopt, i);
+    record.source = source;
+    return record;
+}
+
+TEST(TypingHistoryImportTest, AtTheRecordLimitAnImportNeverPushesOutWhatTheUserTypedAndSaysWhatItLeftOut) {
+    using Source = TypingHistoryRecord::Source;
+    const std::string kLeftOut = " more were left out: typing history keeps at most 20000 entries";
+    const std::string kKeepsTyped = ", and it never drops what you typed yourself to make room.";
+    struct Case {
+        std::string name;
+        int typed;
+        int earlierImported;
+        int rows;
+        std::string message;
+        int importedKept;
+    };
+    const std::vector<Case> cases{
+        {"room for all", 100, 19000, 150, "Imported 150 entries.", 150},
+        {"earlier imports make way", 100, 19900, 150, "Imported 150 entries. 150 entries of an earlier import made room.",
+         150},
+        {"the user's own records fill it", 19950, 0, 100, "Imported 50 entries. 50" + kLeftOut + kKeepsTyped, 50},
+        {"full of the user's own records", 20000, 0, 100, "Imported 0 entries. 100" + kLeftOut + kKeepsTyped, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HistoryFixture f;
+        std::vector<TypingHistoryRecord> stored;
+        for (int i = 0; i < c.typed; ++i) stored.push_back(ownOrImported(i, Source::recorded));
+        for (int i = 0; i < c.earlierImported; ++i) stored.push_back(ownOrImported(c.typed + i, Source::imported));
+        ASSERT_TRUE(f.vault().save(stored));
+        auto store = f.makeStore();
+        // Dated after everything the user typed, as a clock set wrong would.
+        store->importCotypistExport(writeDatedExport(f, c.rows, "2031-01-01 00:00:00"));
+        f.settle();
+        EXPECT_EQ(store->importState()->message, c.message);
+        const auto count = [&](auto predicate) {
+            return static_cast<int>(std::ranges::count_if(store->records(), predicate));
+        };
+        EXPECT_EQ(count([](const auto& r) { return r.source == Source::recorded; }), c.typed);
+        EXPECT_EQ(count([](const auto& r) { return r.bundleIdentifier == "org.sample.import"; }), c.importedKept);
+        EXPECT_EQ(store->recordCount().get(), static_cast<std::int64_t>(store->records().size()));
+        EXPECT_LE(store->records().size(), TypingHistoryStore::kMostRecords);
+    }
+}
+
+TEST(TypingHistoryImportTest, WhatTheUserTypesOutlastsImportsDatedInTheFuture) {
+    HistoryFixture f;
+    std::vector<TypingHistoryRecord> stored;
+    for (int i = 0; i < 20000; ++i) {
+        auto record = ownOrImported(i, TypingHistoryRecord::Source::imported);
+        record.updatedAt = record.createdAt = *platform::parseISO8601("2031-01-01T00:00:00Z") + std::chrono::seconds(i);
+        stored.push_back(record);
+    }
+    ASSERT_TRUE(f.vault().save(stored));
+    auto store = f.makeRecordingStore();
+    const std::string typed = "A note the user types today, after the import.";
+    store->handleFocusSnapshot(testing::makeSnapshot(typed));
+    store->handleFocusSnapshot(testing::makeSnapshot("x", "", "org.other"));
+    ASSERT_EQ(store->records().size(), 20000u);
+    EXPECT_TRUE(std::ranges::any_of(store->records(), [&](const auto& r) { return r.text == typed; }));
+    EXPECT_FALSE(std::ranges::any_of(store->records(), [](const auto& r) {
+        return r.text == "Stored entry number 0 of the history";
+    })) << "the least recently updated import made way";
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 namespace dravel {
@@ -96,6 +99,43 @@ TEST(TypingHistoryStoreTest, AnUnreadableVaultPausesTheHistoryAndIsNeverOverwrit
     store->handleFocusSnapshot(testing::makeSnapshot(kThirtyCharacters + " again"));
     store->flush();
     EXPECT_EQ(storedTexts(f), std::vector<std::string>{kThirtyCharacters + " again"});
+}
+
+TEST(TypingHistoryStoreTest, AVaultThatIsNoRegularFilePausesTheHistoryAndSaysWhy) {
+    HistoryFixture f;
+    std::filesystem::create_directories(f.vaultPath().parent_path());
+    ASSERT_EQ(::mkfifo(f.vaultPath().c_str(), 0600), 0);
+    auto store = f.makeRecordingStore();
+    EXPECT_EQ(store->status().get(), Status::unavailable(std::string(TypingHistoryStore::kUnavailableMessage)));
+    EXPECT_TRUE(f.log.handler->contains("Typing history archive could not be loaded: \"" + f.vaultPath().string() +
+                                        "\" is not a regular file (a folder, link, pipe or device), so it was not "
+                                        "read."));
+    store->handleFocusSnapshot(testing::makeSnapshot(kThirtyCharacters));
+    store->flush();
+    struct stat st {};
+    ASSERT_EQ(::lstat(f.vaultPath().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "nothing is written over it";
+}
+
+TEST(TypingHistoryStoreTest, AFolderOfAnotherUserThatAllMayWriteIsNeverSavedInto) {
+    HistoryFixture f;
+    const auto folder = f.vaultPath().parent_path();
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 01777);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    } else {
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    }
+    auto store = f.makeRecordingStore();
+    store->handleFocusSnapshot(testing::makeSnapshot(kThirtyCharacters));
+    store->handleFocusSnapshot(testing::makeSnapshot(kThirtyCharacters + " again"));
+    store->flush();
+    EXPECT_FALSE(std::filesystem::exists(f.vaultPath()));
+    EXPECT_TRUE(f.log.handler->contains("Typing history could not be saved: The folder \"" + folder.string() +
+                                        "\" belongs to another user and others can write to it, so nothing is kept "
+                                        "there."));
+    EXPECT_TRUE(store->hasUnsavedChanges());
 }
 
 TEST(TypingHistoryStoreTest, ALoadThatEndsAfterADeletionIsDroppedWhateverItsOutcome) {

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <fcntl.h>
+
 #include <atomic>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -156,6 +160,56 @@ TEST(TypingHistoryVaultTest, DamagedFilesLoadAsCorruptAndTheKeyIsKept) {
         EXPECT_EQ(loaded.error(), TypingHistoryVaultError::corruptArchive()) << name;
     }
     EXPECT_EQ(f.keychain.itemCount(), 1u);
+}
+
+TEST(TypingHistoryVaultTest, OnlyARegularFileOfBoundedSizeIsEverRead) {
+    // A FIFO at the vault's path used to block the load, and with it the
+    // background thread that quitting waits for.
+    struct Case {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> make;
+        platform::FileError::Kind kind;
+    };
+    const std::vector<Case> cases{
+        {"fifo", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         platform::FileError::Kind::notARegularFile},
+        {"link to /dev/zero", [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         platform::FileError::Kind::notARegularFile},
+        {"link to a sealed file",
+         [](const auto& path) {
+             std::filesystem::rename(path.string() + ".saved", path.string() + ".elsewhere");
+             std::filesystem::create_symlink(path.string() + ".elsewhere", path);
+         },
+         platform::FileError::Kind::notARegularFile},
+        {"larger than any history",
+         [](const auto& path) {
+             writeBytes(path, "x");
+             std::filesystem::resize_file(path, TypingHistoryVault::kMaximumFileBytes + 1);
+         },
+         platform::FileError::Kind::tooLarge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HistoryFixture f;
+        ASSERT_TRUE(f.vault().save(sampleRecords()));
+        std::filesystem::rename(f.vaultPath(), f.vaultPath().string() + ".saved");
+        c.make(f.vaultPath());
+        // Run away from the test's thread, so that a blocked read fails the
+        // test instead of hanging it; a writer that comes and goes sets it free.
+        std::promise<std::expected<std::vector<TypingHistoryRecord>, TypingHistoryVaultError>> promise;
+        auto loaded = promise.get_future();
+        std::thread loader([&] { promise.set_value(f.vault().load()); });
+        if (loaded.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the load blocked";
+            const int writer = ::open(f.vaultPath().c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+        loader.join();
+        auto result = loaded.get();
+        ASSERT_FALSE(result.has_value());
+        ASSERT_EQ(result.error().kind, Kind::fileSystem);
+        EXPECT_EQ(result.error().fileError->kind, c.kind);
+    }
 }
 
 TEST(TypingHistoryVaultTest, KeyProblemsAreKeychainErrorsAndAMissingKeyMakesTheFileCorrupt) {

@@ -46,6 +46,36 @@ TEST(CalendarTest, SettingTimeStaysOnTheDayInItsTimeZone) {
     EXPECT_EQ(Calendar("gregorian", "Asia/Tokyo", "ja_JP").weekday(lateFriday), 7);
 }
 
+TEST(CalendarTest, ResultsBeyondTheRangeOfDatesAreNone) {
+    // Far offsets used to wrap around into dates centuries away.
+    const WallTime now = isoTime("2026-03-06T12:00:00Z");
+    struct Case {
+        const char* timeZone;
+        Calendar::Component component;
+        int value;
+    };
+    const Case cases[] = {
+        {"UTC", Calendar::Component::year, 5000000},
+        {"UTC", Calendar::Component::year, -5000000},
+        {"UTC", Calendar::Component::year, 237},
+        {"UTC", Calendar::Component::day, std::numeric_limits<int>::max()},
+        {"UTC", Calendar::Component::day, std::numeric_limits<int>::min() + 1},
+        {"Asia/Tokyo", Calendar::Component::month, 12 * 300},
+        {"UTC", Calendar::Component::weekOfYear, std::numeric_limits<int>::max()},
+    };
+    for (const auto& c : cases) {
+        for (const char* system : {"gregorian", "buddhist", "japanese"}) {
+            const Calendar calendar(system, c.timeZone, "en_US");
+            EXPECT_FALSE(calendar.adding(c.component, c.value, now).has_value()) << system << " " << c.value;
+        }
+    }
+    // Up to the edge of the range the answer is still a date.
+    const auto edge = Calendar().adding(Calendar::Component::year, 236, now);
+    ASSERT_TRUE(edge.has_value());
+    EXPECT_EQ(formatISO8601(*edge), "2262-03-06T12:00:00Z");
+    EXPECT_FALSE(Calendar().settingTime(23, 59, 59, isoTime("2262-04-11T23:00:00Z")).has_value());
+}
+
 TEST(CalendarTest, FormatsInItsLocaleAndCalendarSystem) {
     const WallTime time = isoTime("2026-03-06T20:30:00Z");
     EXPECT_EQ(Calendar("gregorian", "America/New_York", "en_US")

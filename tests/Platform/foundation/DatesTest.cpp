@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace dravel::platform {
 namespace {
 
@@ -95,6 +98,53 @@ TEST(DatesTest, CalendarArithmeticAcrossDaylightSavingChanges) {
 
     const DateComponents c = dateComponents(at("2024-03-05T23:30:15.125Z"), "Europe/Berlin");
     EXPECT_EQ(c, (DateComponents{2024, 3, 6, 0, 30, 15, 125, 4}));
+}
+
+TEST(DatesTest, DatesOutsideTheRangeOfAWallTimeAreRefusedNotWrapped) {
+    // The edges of the range read back as themselves; a day further out is
+    // no date at all rather than one some centuries away.
+    struct Case {
+        const char* text;
+        const char* expected;  // nullptr: out of range
+    };
+    const Case cases[] = {
+        {"1677-09-22T00:00:00Z", "1677-09-22T00:00:00Z"},
+        {"2262-04-11T00:00:00Z", "2262-04-11T00:00:00Z"},
+        {"1677-09-20T00:00:00Z", nullptr},
+        {"2262-04-12T00:00:00Z", nullptr},
+        {"9999-12-31T23:59:59Z", nullptr},
+        {"0000-01-01T00:00:00Z", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parseISO8601(c.text);
+        if (c.expected) {
+            ASSERT_TRUE(parsed.has_value()) << c.text;
+            EXPECT_EQ(formatISO8601(*parsed), c.expected);
+        } else {
+            ASSERT_FALSE(parsed.has_value()) << c.text;
+            EXPECT_EQ(parsed.error().kind, DateError::Kind::outOfRange) << c.text;
+        }
+    }
+    const auto earliest = ceil<milliseconds>(WallTime::min()).time_since_epoch().count();
+    const auto latest = floor<milliseconds>(WallTime::max()).time_since_epoch().count();
+    EXPECT_TRUE(fromMillisecondsSince1970(latest).has_value());
+    EXPECT_TRUE(fromMillisecondsSince1970(earliest).has_value());
+    EXPECT_FALSE(fromMillisecondsSince1970(latest + 1).has_value());
+    EXPECT_FALSE(fromMillisecondsSince1970(earliest - 1).has_value());
+    EXPECT_FALSE(fromMillisecondsSince1970(std::numeric_limits<std::int64_t>::max()).has_value());
+    for (double ms : {1e300, -1e300, std::numeric_limits<double>::infinity(), std::nan("")})
+        EXPECT_FALSE(fromMillisecondsSince1970(ms).has_value()) << ms;
+    EXPECT_EQ(fromMillisecondsSince1970(1709647649250.0), WallTime(milliseconds(1709647649250)));
+    EXPECT_FALSE(wallTime(sys_days(year(9999) / 12 / 31)).has_value());
+    EXPECT_EQ(wallTime(sys_days(year(2024) / 3 / 5)), WallTime(sys_days(year(2024) / 3 / 5)));
+}
+
+TEST(DatesTest, AddingDaysBeyondTheRangeLeavesTheDate) {
+    const WallTime late = at("2262-04-11T12:00:00.5Z");
+    EXPECT_EQ(addingDays(late, 1, "UTC"), late);
+    EXPECT_EQ(addingDays(late, -1, "UTC"), at("2262-04-10T12:00:00.5Z"));
+    EXPECT_EQ(addingDays(at("2024-03-05T00:00:00Z"), std::numeric_limits<int>::max(), "UTC"),
+              at("2024-03-05T00:00:00Z"));
 }
 
 }  // namespace

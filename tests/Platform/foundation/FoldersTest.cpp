@@ -190,5 +190,107 @@ TEST(OwnerOnlyFilesTest, AppendNeverFollowsALinkNorTouchesAnotherFile) {
     EXPECT_EQ(readFile(target).value(), "keep");
 }
 
+TEST(OwnerOnlyFilesTest, AnotherUsersFolderThatOthersCanWriteIsRefused) {
+    TemporaryFolder tmp;
+    // Another user's folder: made here and given away when running as root,
+    // else the system's shared temporary folder, which belongs to root.
+    fs::path shared = "/tmp";
+    if (::geteuid() == 0) {
+        shared = tmp.path() / "shared";
+        fs::create_directory(shared);
+        ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+    }
+    struct Case {
+        mode_t mode;
+        bool refused;
+    };
+    for (const Case c : {Case{01777, true}, Case{0777, true}, Case{0770, true}, Case{0755, false}}) {
+        if (shared == "/tmp" && c.mode != 01777) continue;
+        if (shared != "/tmp") {
+            ASSERT_EQ(::chmod(shared.c_str(), c.mode), 0);
+        }
+        auto made = createOwnerOnlyDirectory(shared);
+        EXPECT_EQ(!made.has_value(), c.refused) << std::oct << c.mode;
+        if (!made) {
+            EXPECT_EQ(made.error().kind, FileError::Kind::untrustedDirectory);
+            EXPECT_NE(made.error().description().find("belongs to another user"), std::string::npos);
+        }
+        // Another user's folder keeps its mode either way.
+        EXPECT_EQ(modeOf(shared), c.mode);
+    }
+    // A folder of ours with loose modes is still tightened, not refused.
+    const fs::path ours = tmp.path() / "ours";
+    fs::create_directory(ours);
+    ::chmod(ours.c_str(), 0777);
+    ASSERT_TRUE(createOwnerOnlyDirectory(ours).has_value());
+    EXPECT_EQ(modeOf(ours), 0700u);
+}
+
+TEST(RegularFileReadTest, ReadsRegularFilesUpToTheBound) {
+    TemporaryFolder tmp;
+    const fs::path file = tmp.path() / "notes.json";
+    writePlain(file, std::string(1000, 'a'));
+    struct Case {
+        std::uint64_t bound;
+        bool read;
+    };
+    for (const Case c : {Case{1000, true}, Case{4096, true}, Case{999, false}, Case{0, false}}) {
+        auto contents = readRegularFile(file, c.bound, LinkPolicy::refuse);
+        ASSERT_EQ(contents.has_value(), c.read) << c.bound;
+        if (contents) {
+            EXPECT_EQ(*contents, std::string(1000, 'a'));
+        } else {
+            EXPECT_EQ(contents.error().kind, FileError::Kind::tooLarge);
+            EXPECT_NE(contents.error().description().find("larger than " + std::to_string(c.bound) + " bytes"),
+                      std::string::npos);
+        }
+    }
+    writePlain(tmp.path() / "empty", "");
+    EXPECT_EQ(readRegularFile(tmp.path() / "empty", 0, LinkPolicy::refuse).value(), "");
+    auto missing = readRegularFile(tmp.path() / "absent", 10, LinkPolicy::follow);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error().errorNumber, ENOENT);
+}
+
+TEST(RegularFileReadTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
+    TemporaryFolder tmp;
+    const fs::path fifo = tmp.path() / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zeroLink = tmp.path() / "zero.json";
+    fs::create_symlink("/dev/zero", zeroLink);
+    const fs::path fifoLink = tmp.path() / "fifo-link.json";
+    fs::create_symlink(fifo, fifoLink);
+    const fs::path folder = tmp.path() / "folder.json";
+    fs::create_directory(folder);
+    const fs::path regular = tmp.path() / "regular.json";
+    writePlain(regular, "[]");
+    const fs::path regularLink = tmp.path() / "regular-link.json";
+    fs::create_symlink(regular, regularLink);
+
+    struct Case {
+        fs::path path;
+        LinkPolicy links;
+        bool read;
+    };
+    const Case cases[] = {
+        {fifo, LinkPolicy::follow, false},        {fifo, LinkPolicy::refuse, false},
+        {zeroLink, LinkPolicy::follow, false},    {fifoLink, LinkPolicy::follow, false},
+        {"/dev/zero", LinkPolicy::refuse, false}, {folder, LinkPolicy::follow, false},
+        {regularLink, LinkPolicy::refuse, false}, {regularLink, LinkPolicy::follow, true},
+        {regular, LinkPolicy::refuse, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        auto contents = readRegularFile(c.path, 1 << 20, c.links);
+        ASSERT_EQ(contents.has_value(), c.read);
+        if (contents) {
+            EXPECT_EQ(*contents, "[]");
+        } else {
+            EXPECT_EQ(contents.error().kind, FileError::Kind::notARegularFile);
+            EXPECT_NE(contents.error().description().find("is not a regular file"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dravel::platform

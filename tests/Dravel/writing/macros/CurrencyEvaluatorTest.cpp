@@ -54,6 +54,33 @@ TEST(CurrencyEvaluatorTest, FormatsForTheGivenLocale) {
     EXPECT_EQ(result->insertionText, "92,00\u00A0\u20AC");
 }
 
+TEST(CurrencyEvaluatorTest, AnAmountBeyondTheRangeOfNumbersHasNoResult) {
+    // A 308-digit amount used to show and type "inf.0 JPY".
+    const std::string huge = "1" + std::string(308, '0');
+    const CurrencyEvaluator builtIn("en_US", CurrencyRateTable::builtIn());
+    const CurrencyEvaluator noLocale("", CurrencyRateTable{"test", {{"USD", 1.0}, {"EUR", 0.0}, {"JPY", 151.0}}});
+    struct Case {
+        const CurrencyEvaluator& evaluator;
+        std::string query;
+    };
+    const Case cases[] = {
+        {builtIn, huge + "usd->jpy"},
+        {builtIn, "-" + huge + "usd->idr"},
+        {builtIn, "$" + huge + "->krw"},
+        {builtIn, "1" + std::string(400, '0') + "usd->eur"},
+        {noLocale, huge + "usd->jpy"},
+        {noLocale, "1eur->usd"},
+    };
+    for (const Case& c : cases) {
+        const auto result = c.evaluator.evaluate(c.query);
+        EXPECT_FALSE(result.has_value()) << c.query << " gave " << (result ? result->insertionText : "");
+    }
+    // Large amounts that stay finite still convert.
+    const auto large = builtIn.evaluate("1" + std::string(300, '0') + "usd->jpy");
+    ASSERT_TRUE(large.has_value());
+    EXPECT_EQ(large->insertionText.find("inf"), std::string::npos);
+}
+
 TEST(CurrencyEvaluatorTest, UsesOnlyTheTableItIsGiven) {
     const CurrencyRateTable table{"test", {{"USD", 1.0}, {"EUR", 0.5}}};
     const CurrencyEvaluator evaluator("en_US", table);

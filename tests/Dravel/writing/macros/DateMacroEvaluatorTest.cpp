@@ -89,6 +89,26 @@ TEST(DateMacroEvaluatorTest, PhrasesOnAFixedClockAndTimeZone) {
     }
 }
 
+TEST(DateMacroEvaluatorTest, OffsetsBeyondTheRangeOfDatesGiveNoResult) {
+    // These used to offer dates centuries off ("Aug 16, 1751") for Tab to insert.
+    const auto evaluator = evaluatorAt(at("2026-03-06T15:30:00-05:00"));
+    const DateCase cases[] = {
+        {"+5000000y", ""},        {"-5000000y", ""},        {"+2147483647d", ""},
+        {"-2147483647d", ""},     {"+2147483647w", ""},     {"+2147483647mo(iso)", ""},
+        {"+300y(long)", ""},      {"-400years", ""},        {"+236y", "Mar 6, 2262"},
+        {"-348y(iso)", "1678-03-06"},
+    };
+    for (const auto& c : cases) {
+        const auto result = evaluator.evaluate(c.query);
+        if (c.expected.empty()) {
+            EXPECT_FALSE(result.has_value()) << c.query << " gave " << result->insertionText;
+            continue;
+        }
+        ASSERT_TRUE(result.has_value()) << c.query;
+        EXPECT_EQ(result->insertionText, c.expected) << c.query;
+    }
+}
+
 TEST(DateMacroEvaluatorTest, TheCalendarsTimeZoneDecidesTheDay) {
     // 04:30 UTC on Saturday is still Friday evening in New York.
     const WallTime now = at("2026-03-07T04:30:00Z");
