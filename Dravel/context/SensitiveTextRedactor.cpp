@@ -1,5 +1,6 @@
 #include "Dravel/context/SensitiveTextRedactor.h"
 
+#include "Dravel/context/RedactionView.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -10,11 +11,120 @@ namespace text = platform::text;
 
 namespace {
 
+bool isASCIILetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
+bool isASCIIUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isASCIILower(char c) { return c >= 'a' && c <= 'z'; }
+
 bool holdsLetterAndDigit(std::string_view s) {
-    const bool letter =
-        std::any_of(s.begin(), s.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
-    const bool digit = std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    return letter && digit;
+    return std::any_of(s.begin(), s.end(), isASCIILetter) && std::any_of(s.begin(), s.end(), isASCIIDigit);
+}
+
+// A long run without digits whose case changes as often as a random
+// string's: many upper-case letters after lower-case ones and many pairs of
+// upper-case letters. Words, hyphenated chains, capitalised identifiers and
+// upper-case constants do not qualify.
+bool looksRandomWithoutDigits(std::string_view s) {
+    if (s.size() < 32 || std::any_of(s.begin(), s.end(), isASCIIDigit)) return false;
+    std::size_t upper = 0, lower = 0, lowerThenUpper = 0, upperPairs = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        upper += isASCIIUpper(s[i]);
+        lower += isASCIILower(s[i]);
+        if (i == 0 || !isASCIIUpper(s[i])) continue;
+        lowerThenUpper += isASCIILower(s[i - 1]);
+        upperPairs += isASCIIUpper(s[i - 1]);
+    }
+    return upper >= 8 && lower >= 8 && lowerThenUpper >= 5 && upperPairs >= 3;
+}
+
+// The digits pass the Luhn check, and every group of digits but the last
+// (groups are split by anything that is not a digit) has at least four.
+bool looksLikeCardNumber(std::string_view s) {
+    int sum = 0;
+    bool doubled = false;
+    for (auto it = s.rbegin(); it != s.rend(); ++it) {
+        if (!isASCIIDigit(*it)) continue;
+        int digit = *it - '0';
+        if (doubled) digit = digit * 2 > 9 ? digit * 2 - 9 : digit * 2;
+        sum += digit;
+        doubled = !doubled;
+    }
+    if (sum % 10 != 0) return false;
+    std::size_t group = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (isASCIIDigit(s[i])) {
+            ++group;
+            continue;
+        }
+        if (group > 0 && group < 4) return false;
+        group = 0;
+    }
+    return true;
+}
+
+bool replaces(SensitiveTextRedactor::Replacement rule, std::string_view matched) {
+    using Replacement = SensitiveTextRedactor::Replacement;
+    switch (rule) {
+    case Replacement::always: return true;
+    case Replacement::whenLettersAndDigits: return holdsLetterAndDigit(matched);
+    case Replacement::whenOpaque: return holdsLetterAndDigit(matched) || looksRandomWithoutDigits(matched);
+    case Replacement::whenCardNumber: return looksLikeCardNumber(matched);
+    }
+    return true;
+}
+
+// Replaces each span (byte ranges of input.text, in order, not overlapping)
+// with "[redacted]", moving the caret along: a caret inside a span moves to
+// just after its replacement, one at its start stays before it.
+RedactedText replacingSpans(const RedactedText& input, const std::vector<text::ByteRange>& spans) {
+    if (spans.empty()) return input;
+    constexpr std::string_view kReplacement = SensitiveTextRedactor::kReplacement;
+    const std::string_view source = input.text;
+    const std::int64_t caret = input.caretOffset;
+    RedactedText out;
+    out.text.reserve(source.size());
+    std::size_t readByte = 0;
+    std::int64_t read = 0;          // UTF-16 offset of readByte
+    std::int64_t outputLength = 0;  // UTF-16 length of out.text
+    bool caretPending = true;
+    for (const text::ByteRange& span : spans) {
+        const std::string_view before = source.substr(readByte, span.begin - readByte);
+        const auto beforeLength = static_cast<std::int64_t>(text::utf16Length(before));
+        const std::int64_t start = read + beforeLength;
+        const std::int64_t end = start + static_cast<std::int64_t>(text::utf16Length(span.of(source)));
+        const auto replacementLength = static_cast<std::int64_t>(kReplacement.size());
+        if (caretPending && caret < end) {
+            if (start < caret)
+                out.caretOffset = outputLength + (start - read) + replacementLength;
+            else
+                out.caretOffset = outputLength + (caret - read);
+            caretPending = false;
+        }
+        out.text.append(before);
+        out.text.append(kReplacement);
+        outputLength += beforeLength + replacementLength;
+        readByte = span.end;
+        read = end;
+    }
+    out.text.append(source.substr(readByte));
+    if (caretPending) out.caretOffset = outputLength + (caret - read);
+    return out;
+}
+
+// A run of the class, where a line break may fall between two of its
+// characters.
+std::string wrapping(std::string_view characterClass) {
+    const std::string c(characterClass);
+    return "(?:" + c + R"(|\r?\n(?=)" + c + "))";
+}
+
+// Blanks and line breaks between the words of a key's armour marker.
+constexpr std::string_view kArmourGap = R"([ \t\r\n]++)";
+
+std::string armourMarker(std::string_view word) {
+    const std::string gap(kArmourGap);
+    return R"(-{2,}[ \t]*+)" + std::string(word) + "(?:" + gap + R"([A-Z0-9]++){0,4}?)" + gap + "PRIVATE" + gap +
+           "KEY(?:" + gap + R"(BLOCK)?[ \t\r\n]*+-{2,})";
 }
 
 }  // namespace
@@ -29,6 +139,25 @@ const std::vector<SensitiveTextRedactor::Pattern>& SensitiveTextRedactor::standa
          Replacement::always},
         {"cardNumberPattern", R"(\b(?:\d[ \-]?){12,18}\d\b)", Replacement::always},
         {"opaqueStringPattern", R"([A-Za-z0-9_\-+/=.]{24,})", Replacement::whenLettersAndDigits},
+        // PEM and PGP private-key armour in any case, its markers' words
+        // possibly broken over lines.
+        {"armouredPrivateKeyPattern",
+         "(?i)" + armourMarker("BEGIN") + R"([\s\S]*?(?:)" + armourMarker("END") + "|$)", Replacement::always,
+         Sees::normalizedView},
+        // The service tokens, AWS access key ids of every kind, wrapped over
+        // lines, after any character but an ASCII letter or digit.
+        {"wrappedServiceTokenPattern",
+         "(?<![A-Za-z0-9])(?:sk-" + wrapping(R"([A-Za-z0-9_\-])") + "{16,}|gh[pousr]_" + wrapping("[A-Za-z0-9]") +
+             "{20,}|github_pat_" + wrapping("[A-Za-z0-9_]") + "{20,}|xox[baprs]-" + wrapping(R"([A-Za-z0-9\-])") +
+             "{10,}|A(?:KIA|SIA|BIA|CCA|GPA|IDA|IPA|NPA|NVA|ROA|PKA|SCA)" + wrapping("[A-Z0-9]") + "{16})",
+         Replacement::always, Sees::normalizedView},
+        // 13 to 19 digits between non-digits, separated by up to three
+        // blanks, one of - . / with a blank either side, or a line break.
+        {"separatedCardNumberPattern",
+         R"((?<![0-9])[0-9](?:(?:[ \t]{1,3}|[ \t]?[\-./][ \t]?|[ \t]*+\r?\n[ \t]*+)?[0-9]){12,18}(?![0-9]))",
+         Replacement::whenCardNumber, Sees::normalizedView},
+        {"normalizedOpaqueStringPattern", R"([A-Za-z0-9_\-+/=.]{24,})", Replacement::whenOpaque,
+         Sees::normalizedView},
     };
     return patterns;
 }
@@ -42,48 +171,41 @@ SensitiveTextRedactor::SensitiveTextRedactor(const std::vector<Pattern>& pattern
             compileErrors_.push_back(pattern.name + ": " + compiled.error().description());
             continue;
         }
-        patterns_.push_back({std::move(*compiled), pattern.replacement});
+        auto& into = pattern.sees == Sees::text ? patterns_ : viewPatterns_;
+        into.push_back({std::move(*compiled), pattern.replacement});
     }
 }
 
 std::optional<RedactedText> SensitiveTextRedactor::pass(const Compiled& pattern, const RedactedText& input) const {
     auto matches = pattern.regex.allMatchesOrError(input.text);
     if (!matches) return std::nullopt;
-    if (matches->empty()) return input;
+    std::vector<text::ByteRange> spans;
+    for (const platform::RegexMatch& match : *matches)
+        if (replaces(pattern.replacement, match.text(input.text))) spans.push_back(match.range);
+    return replacingSpans(input, spans);
+}
 
-    const std::string_view source = input.text;
-    const std::int64_t caret = input.caretOffset;
-    RedactedText out;
-    out.text.reserve(source.size());
-    std::size_t readByte = 0;
-    std::int64_t read = 0;          // UTF-16 offset of readByte
-    std::int64_t outputLength = 0;  // UTF-16 length of out.text
-    bool caretPending = true;
-    for (const platform::RegexMatch& match : *matches) {
-        const std::string_view before = source.substr(readByte, match.range.begin - readByte);
-        const std::string_view matched = match.text(source);
-        const auto beforeLength = static_cast<std::int64_t>(text::utf16Length(before));
-        const std::int64_t start = read + beforeLength;
-        const std::int64_t end = start + static_cast<std::int64_t>(text::utf16Length(matched));
-        const bool replaces = pattern.replacement == Replacement::always || holdsLetterAndDigit(matched);
-        const std::string_view replacement = replaces ? kReplacement : matched;
-        const auto replacementLength = static_cast<std::int64_t>(replaces ? kReplacement.size() : end - start);
-        if (caretPending && caret < end) {
-            if (start < caret && replacement != matched)
-                out.caretOffset = outputLength + (start - read) + replacementLength;
-            else
-                out.caretOffset = outputLength + (caret - read);
-            caretPending = false;
-        }
-        out.text.append(before);
-        out.text.append(replacement);
-        outputLength += beforeLength + replacementLength;
-        readByte = match.range.end;
-        read = end;
+std::optional<RedactedText> SensitiveTextRedactor::viewPass(const RedactedText& input) const {
+    if (viewPatterns_.empty()) return input;
+    const RedactionView view(input.text);
+    std::vector<text::ByteRange> spans;
+    for (const Compiled& pattern : viewPatterns_) {
+        auto matches = pattern.regex.allMatchesOrError(view.text());
+        if (!matches) return std::nullopt;
+        for (const platform::RegexMatch& match : *matches)
+            if (replaces(pattern.replacement, match.text(view.text()))) spans.push_back(view.originalRange(match.range));
     }
-    out.text.append(source.substr(readByte));
-    if (caretPending) out.caretOffset = outputLength + (caret - read);
-    return out;
+    // Where the patterns' finds overlap, one replacement covers them all.
+    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.begin < b.begin; });
+    std::vector<text::ByteRange> merged;
+    for (const text::ByteRange& span : spans) {
+        if (span.empty()) continue;
+        if (!merged.empty() && span.begin < merged.back().end)
+            merged.back().end = std::max(merged.back().end, span.end);
+        else
+            merged.push_back(span);
+    }
+    return replacingSpans(input, merged);
 }
 
 std::optional<RedactedText> SensitiveTextRedactor::redactSensitiveText(std::string_view input,
@@ -94,7 +216,7 @@ std::optional<RedactedText> SensitiveTextRedactor::redactSensitiveText(std::stri
         current = pass(pattern, *current);
         if (!current) return std::nullopt;
     }
-    return current;
+    return viewPass(*current);
 }
 
 std::optional<SanitizedHistoryText> SensitiveTextRedactor::sanitizedHistoryText(std::string_view before,

@@ -4,6 +4,13 @@
 // stored or shown to a model: private-key blocks, service tokens, card
 // numbers and long opaque strings that mix letters and digits.
 //
+// The plain patterns run on the text as it stands, one after the other.
+// The patterns on the normalized view then run together on the result's
+// RedactionView (hidden characters left out, look-alikes made ASCII), and
+// what they find is replaced where it stands in the text: they catch the
+// same secrets written with odd separators, hidden characters or look-alike
+// letters, wrapped over two lines, or in forms the plain patterns miss.
+//
 // It fails closed. Every pattern is compiled when the redactor is built;
 // when one does not compile, or matching fails while a text is redacted,
 // the answer is none and the caller must neither store nor send the text.
@@ -41,15 +48,27 @@ public:
         always,
         // Only a match that holds an ASCII letter and a digit is replaced.
         whenLettersAndDigits,
+        // As whenLettersAndDigits; a run of 32 or more without a digit is
+        // replaced when its letters switch case as a random string's do.
+        whenOpaque,
+        // Only digits that pass the card check digit (Luhn), in groups of
+        // four or more digits but the last, are replaced.
+        whenCardNumber,
+    };
+    enum class Sees {
+        text,            // the text as it stands
+        normalizedView,  // its RedactionView
     };
     struct Pattern {
         std::string name;
         std::string source;  // ICU syntax, compiled without options
         Replacement replacement = Replacement::always;
+        Sees sees = Sees::text;
     };
 
     // privateKeyBlockPattern, serviceTokenPattern, cardNumberPattern and
-    // opaqueStringPattern, in the order they are applied.
+    // opaqueStringPattern on the text, in that order, then the patterns on
+    // the normalized view.
     static const std::vector<Pattern>& standardPatterns();
 
     SensitiveTextRedactor();
@@ -77,8 +96,10 @@ private:
         Replacement replacement;
     };
     std::optional<RedactedText> pass(const Compiled& pattern, const RedactedText& input) const;
+    std::optional<RedactedText> viewPass(const RedactedText& input) const;
 
-    std::vector<Compiled> patterns_;
+    std::vector<Compiled> patterns_;      // on the text, in order
+    std::vector<Compiled> viewPatterns_;  // on the normalized view, together
     std::vector<std::string> compileErrors_;
 };
 

@@ -1,5 +1,7 @@
 #include "Dravel/context/SensitiveTextRedactor.h"
 
+#include "Platform/foundation/Text.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -29,6 +31,10 @@ const std::vector<PatternExample> kPatternExamples{
     {"serviceTokenPattern", "use sk-abcdefghijklmnopqr now", "use [redacted] now"},
     {"cardNumberPattern", "card 4111 1111 1111 1111, exp", "card [redacted], exp"},
     {"opaqueStringPattern", "blob aGVsbG8gd29ybGQ9PQ0123abc+/= end", "blob [redacted] end"},
+    {"armouredPrivateKeyPattern", "k -----begin private key-----\nab\n-----end private key----- ok", "k [redacted] ok"},
+    {"wrappedServiceTokenPattern", "use ASIAABCDEFGHIJKLMNOP now", "use [redacted] now"},
+    {"separatedCardNumberPattern", "card 4111.1111.1111.1111, exp", "card [redacted], exp"},
+    {"normalizedOpaqueStringPattern", "blob aGVsbG8\u200Bgd29ybGQ9PQ0123abc end", "blob [redacted] end"},
 };
 
 TEST(SensitiveTextRedactorTest, EveryPatternCompilesAndRedactsItsExample) {
@@ -78,6 +84,116 @@ TEST(SensitiveTextRedactorTest, WhatIsRedactedAndWhatStays) {
         ASSERT_TRUE(result) << input;
         EXPECT_EQ(result->text, expected) << input;
     }
+}
+
+struct DisguisedSecret {
+    std::string what;
+    std::string input;
+    std::string redacted;  // when it stands alone
+};
+
+// Secrets written with odd separators, hidden or look-alike characters,
+// wrapped over lines, or in forms of their own. Each is redacted alone and
+// inside prose, where the prose around it stays as it was.
+const std::vector<DisguisedSecret> kDisguisedSecrets{
+    {"card, double blanks", "4111  1111  1111  1111", "[redacted]"},
+    {"card, full stops", "4111.1111.1111.1111", "[redacted]"},
+    {"card, slashes", "4111/1111/1111/1111", "[redacted]"},
+    {"card, no-break spaces", "4111\u00A01111\u00A01111\u00A01111", "[redacted]"},
+    {"card, thin spaces", "4111\u20091111\u20091111\u20091111", "[redacted]"},
+    {"card, narrow no-break spaces", "4111\u202F1111\u202F1111\u202F1111", "[redacted]"},
+    {"card, en dashes", "4111\u20131111\u20131111\u20131111", "[redacted]"},
+    {"card, dashes with blanks", "4111 - 1111 - 1111 - 1111", "[redacted]"},
+    {"card, glued to letters", "card#4111111111111111x", "card#[redacted]x"},
+    {"card, grouped and glued", "card#4111 1111 1111 1111x", "card#[redacted]x"},
+    {"card, after an underscore", "num_4111111111111111", "num_[redacted]"},
+    {"card, over two lines", "4111 1111\n1111 1111", "[redacted]"},
+    {"card, unbroken over two lines", "41111111\r\n11111111", "[redacted]"},
+    {"card, full-width digits", "\uFF14\uFF11\uFF11\uFF11 \uFF11\uFF11\uFF11\uFF11 "
+                                "\uFF11\uFF11\uFF11\uFF11 \uFF11\uFF11\uFF11\uFF11",
+     "[redacted]"},
+    {"card, zero-width spaces", "4111\u200B1111\u200B1111\u200B1111", "[redacted]"},
+    {"card, American Express", "3782 822463 10005", "[redacted]"},
+    {"temporary AWS key id", "ASIAIOSFODNN7EXAMPLE", "[redacted]"},
+    {"AWS key id, Cyrillic A", "\u0410KIAIOSFODNN7EXAMPLE", "[redacted]"},
+    {"AWS secret without digits", "wJalrXUtnFEMIbKaMDENGbPxRfiCYzEXAMPLEKEY", "[redacted]"},
+    {"AWS secret assignment", "aws_secret_access_key=wJalrXUtnFEMI/KaMDENG/bPxRfiCYzEXAMPLEKEY", "[redacted]"},
+    {"token over two lines", "sk-abcdefgh\nijklmnopqr", "[redacted]"},
+    {"GitHub token over two lines", "ghp_abcdefghij\r\nklmnopqrst", "[redacted]"},
+    {"token with a zero-width space", "ghp_abcdefghij\u200Bklmnopqrst", "[redacted]"},
+    {"token with a word joiner", "xoxb-abcde\u2060fghij", "[redacted]"},
+    {"token with a right-to-left mark", "sk-abcdefgh\u200Fijklmnopqr", "[redacted]"},
+    {"opaque string with a zero-width space", "aGVsbG8gd29y\u200BbGQ9PQ0123abc+/=", "[redacted]"},
+    {"key, lower-case header",
+     "-----begin rsa private key-----\nMIIEow\nAKCAQ==\n-----end rsa private key-----", "[redacted]"},
+    {"key, mixed-case header", "-----Begin Private Key-----\nMIIEow\n-----End Private Key-----", "[redacted]"},
+    {"PGP key block",
+     "-----BEGIN PGP PRIVATE KEY BLOCK-----\n\nlQOYBF\nabc=\n-----END PGP PRIVATE KEY BLOCK-----", "[redacted]"},
+    {"key, header broken over lines",
+     "-----BEGIN RSA PRIVATE\nKEY-----\nMIIEowIBAAK\nCAQEAx\n-----END RSA\nPRIVATE KEY-----", "[redacted]"},
+    {"OpenSSH key, en-dash armour",
+     "\u2013\u2013\u2013\u2013\u2013BEGIN OPENSSH PRIVATE KEY\u2013\u2013\u2013\u2013\u2013\nb3BlbnNz\n"
+     "\u2013\u2013\u2013\u2013\u2013END OPENSSH PRIVATE KEY\u2013\u2013\u2013\u2013\u2013",
+     "[redacted]"},
+};
+
+TEST(SensitiveTextRedactorTest, DisguisedSecretsAreRedactedAloneAndInProse) {
+    const SensitiveTextRedactor redactor;
+    const std::string before = "Please keep this safe: ";
+    const std::string after = " and call me back.";
+    for (const auto& secret : kDisguisedSecrets) {
+        const auto alone = redactor.redactSensitiveText(secret.input);
+        ASSERT_TRUE(alone) << secret.what;
+        EXPECT_EQ(alone->text, secret.redacted) << secret.what;
+        const auto inProse = redactor.redactSensitiveText(before + secret.input + after);
+        ASSERT_TRUE(inProse) << secret.what;
+        EXPECT_EQ(inProse->text, before + secret.redacted + after) << secret.what;
+    }
+}
+
+TEST(SensitiveTextRedactorTest, OrdinaryProseStays) {
+    const std::vector<std::string> prose{
+        "Dates 2024/05/01 2024/05/02, 01.02.2024 - 05.06.2024 and 12.03.2024 13.03.2024.",
+        "Call +44 20 7946 0958 or 555-123-4567; the office is open 9.00-17.30.",
+        "Version 1.2.3.4 of libfoo-2.0 shipped; 192.168.100.200 answers.",
+        "Order 1234.5678.9012.3456 is on its way.",  // fails the check digit
+        "Prices: 1 234 567.89 and 9 876 543.21 euros.",
+        "See ThisIsATestOfTheEmergencyBroadcastSystemNow and HTTPServerURLParserXMLHandlerJSONDecoder.",
+        "The well-known-long-hyphenated-word-chain-of-many-words stays, as does SOME_LONG_CONSTANT_NAME_HERE.",
+        "\u0421\u044A\u0435\u0448\u044C \u0436\u0435 \u0435\u0449\u0451 \u044D\u0442\u0438\u0445 "
+        "\u043C\u044F\u0433\u043A\u0438\u0445 \u0431\u0443\u043B\u043E\u043A.",
+        "A zero\u200Bwidth space, no\u00A0break spaces and an en\u2013dash stay as typed.",
+        "Ask\u00A0me at 10\u202F000\u202Fm, or email task-force@example.org.",
+        "-----BEGIN PUBLIC KEY-----\nMIIBIjAN\n-----END PUBLIC KEY-----",
+        "Dear team,\nthe report is ready.\nBest regards,\nAnna",
+        "I asked about the risk-\nfree option and the desk-\nsharing plan.",
+    };
+    const SensitiveTextRedactor redactor;
+    for (const auto& text : prose) {
+        const auto result = redactor.redactSensitiveText(text, 3);
+        ASSERT_TRUE(result) << text;
+        EXPECT_EQ(result->text, text);
+        EXPECT_EQ(result->caretOffset, 3) << text;
+    }
+}
+
+TEST(SensitiveTextRedactorTest, HiddenCharactersAroundASecretMapBackOntoTheText) {
+    // The secret is replaced where it stands: a hidden character before it
+    // stays, one inside or right after it goes with it, and the caret counts
+    // the text's own UTF-16 units.
+    const std::string input = "x\u00A0\u200Bsk-abcdefgh\u200Bijklmnopqr\u200B y\U0001F600";
+    const SensitiveTextRedactor redactor;
+    const auto atEnd =
+        redactor.redactSensitiveText(input, static_cast<std::int64_t>(platform::text::utf16Length(input)));
+    ASSERT_TRUE(atEnd);
+    EXPECT_EQ(atEnd->text, "x\u00A0\u200B[redacted] y\U0001F600");
+    EXPECT_EQ(atEnd->caretOffset, static_cast<std::int64_t>(platform::text::utf16Length(atEnd->text)));
+    const auto inside = redactor.redactSensitiveText(input, 8);
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->caretOffset, 13);  // just after "[redacted]"
+    const auto before = redactor.redactSensitiveText(input, 3);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->caretOffset, 3);
 }
 
 TEST(SensitiveTextRedactorTest, CaretFollowsTheEdits) {
