@@ -6,6 +6,7 @@
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/WindowChrome.h"
 
 #include <cairo.h>
 #include <fcntl.h>
@@ -67,7 +68,7 @@ std::expected<std::unique_ptr<Surface>, RenderError> makeSurface(double w, doubl
 }
 
 // Draws a window (title bar and content) with its top-left corner at the origin.
-void paintWindow(cairo_t* cr, UIRuntime& runtime, Window& w) {
+void paintWholeWindow(cairo_t* cr, UIRuntime& runtime, Window& w) {
     const Rect frame = w.frame();
     const ColorScheme scheme = runtime.environment().colorScheme;
     const bool borderless = !(w.styleMask() & WindowStyle::titled);
@@ -82,7 +83,8 @@ void paintWindow(cairo_t* cr, UIRuntime& runtime, Window& w) {
         const RGBA lights[] = {{1, 0.37, 0.34, 1}, {1, 0.74, 0.18, 1}, {0.16, 0.78, 0.25, 1}};
         for (int i = 0; i < 3; ++i) {
             cairo_new_sub_path(cr);
-            cairo_arc(cr, 14 + i * 20, contentTop / 2, 6, 0, 2 * M_PI);
+            cairo_arc(cr, WindowChrome::firstButtonCenterX + i * WindowChrome::buttonSpacing, contentTop / 2,
+                      WindowChrome::buttonRadius, 0, 2 * M_PI);
             setColor(cr, lights[i]);
             cairo_fill(cr);
         }
@@ -119,9 +121,14 @@ std::expected<Bitmap, RenderError> Renderer::drawNode(const ViewHost& host, std:
 std::expected<Bitmap, RenderError> Renderer::drawWindow(Window& window, double scale) {
     auto s = makeSurface(window.frame().width(), window.frame().height(), scale);
     if (!s) return std::unexpected(s.error());
-    paintWindow((*s)->cr, runtime_, window);
+    paintWholeWindow((*s)->cr, runtime_, window);
     window.noteRendered();
     return toBitmap((*s)->surface);
+}
+
+void Renderer::paintWindow(cairo_t* cr, Window& window) {
+    paintWholeWindow(cr, runtime_, window);
+    window.noteRendered();
 }
 
 std::expected<Bitmap, RenderError> Renderer::drawScreen(double scale) {
@@ -144,7 +151,7 @@ std::expected<Bitmap, RenderError> Renderer::drawScreen(double scale) {
         cairo_save(cr);
         cairo_translate(cr, f.minX() - screen.minX(), top);
         cairo_push_group(cr);
-        paintWindow(cr, runtime_, *w);
+        paintWholeWindow(cr, runtime_, *w);
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, w->alpha());
         cairo_restore(cr);

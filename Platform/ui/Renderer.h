@@ -2,6 +2,8 @@
 
 #include "Platform/ui/Node.h"
 
+#include <cairo.h>
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -36,6 +38,10 @@ public:
     std::expected<Bitmap, RenderError> drawNode(const ViewHost& host, std::uint64_t identity, double scale = 1);
     std::expected<Bitmap, RenderError> drawWindow(Window& window, double scale = 1);
     std::expected<Bitmap, RenderError> drawScreen(double scale = 1);
+    // Draws `window` (title bar and content) into `cr` with its top-left
+    // corner at the origin, in points: what a desktop backend shows in the
+    // window's own surface.
+    void paintWindow(cairo_t* cr, Window& window);
 
     std::expected<std::vector<std::uint8_t>, RenderError> encodePNG(const Bitmap& bitmap);
     // Writes a PNG readable by the owner only (it can hold the user's text).

@@ -1,0 +1,127 @@
+#include "Platform/x11/X11Keyboard.h"
+
+#include "Platform/ui/KeyEquivalents.h"
+
+#include <xkbcommon/xkbcommon-compose.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+namespace dravel::platform::x11 {
+
+namespace {
+
+// The locale whose compose table applies, as the C library resolves it.
+std::string composeLocale() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        if (const char* value = std::getenv(name); value && *value) return value;
+    }
+    return "C";
+}
+
+std::string utf8(xkb_keysym_t sym) {
+    char buffer[16];
+    const int n = xkb_keysym_to_utf8(sym, buffer, sizeof buffer);
+    return n > 1 ? std::string(buffer, static_cast<std::size_t>(n - 1)) : std::string();
+}
+
+bool isControlText(const std::string& text) {
+    return text.size() == 1 && (static_cast<unsigned char>(text[0]) < 0x20 || text[0] == 0x7f);
+}
+
+}  // namespace
+
+X11Keyboard::X11Keyboard(X11Connection& connection) : connection_(connection) {
+    xcb_connection_t* c = connection_.xcb();
+    if (!xkb_x11_setup_xkb_extension(c, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                     XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr))
+        return;
+    context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (!context_) return;
+    deviceId_ = xkb_x11_get_core_keyboard_device_id(c);
+    reloadKeymap();
+    composeTable_ = xkb_compose_table_new_from_locale(context_, composeLocale().c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
+    if (composeTable_) compose_ = xkb_compose_state_new(composeTable_, XKB_COMPOSE_STATE_NO_FLAGS);
+}
+
+X11Keyboard::~X11Keyboard() {
+    if (compose_) xkb_compose_state_unref(compose_);
+    if (composeTable_) xkb_compose_table_unref(composeTable_);
+    if (state_) xkb_state_unref(state_);
+    if (keymap_) xkb_keymap_unref(keymap_);
+    if (context_) xkb_context_unref(context_);
+}
+
+void X11Keyboard::reloadKeymap() {
+    if (!context_ || deviceId_ < 0) return;
+    xkb_keymap* keymap =
+        xkb_x11_keymap_new_from_device(context_, connection_.xcb(), deviceId_, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap) return;
+    xkb_state* state = xkb_x11_state_new_from_device(keymap, connection_.xcb(), deviceId_);
+    if (!state) {
+        xkb_keymap_unref(keymap);
+        return;
+    }
+    if (state_) xkb_state_unref(state_);
+    if (keymap_) xkb_keymap_unref(keymap_);
+    keymap_ = keymap;
+    state_ = state;
+}
+
+std::optional<ui::KeyPress> X11Keyboard::press(xcb_keycode_t keycode, std::uint16_t modifierState) {
+    if (!state_) return std::nullopt;
+    // The event's own modifiers and group, so that presses seen while the
+    // window did not have the keyboard read right too.
+    const xkb_layout_index_t group = (modifierState >> 13) & 0x3;
+    xkb_state_update_mask(state_, modifierState & 0xff, 0, 0, 0, 0, group);
+    const xkb_keysym_t sym = xkb_state_key_get_one_sym(state_, keycode);
+    if (sym == XKB_KEY_NoSymbol) return std::nullopt;
+
+    ui::KeyPress key;
+    if (modifierState & XCB_MOD_MASK_SHIFT) key.modifiers |= ui::KeyModifier::shift;
+    // On Linux the Control key does what Command does on a Mac.
+    if (modifierState & XCB_MOD_MASK_CONTROL) key.modifiers |= ui::KeyModifier::command;
+    if (modifierState & XCB_MOD_MASK_1) key.modifiers |= ui::KeyModifier::option;
+    if (modifierState & XCB_MOD_MASK_4) key.modifiers |= ui::KeyModifier::control;
+    const xkb_keysym_t* plain = nullptr;
+    if (xkb_keymap_key_get_syms_by_level(keymap_, keycode, group, 0, &plain) > 0)
+        key.key = utf8(xkb_keysym_to_lower(plain[0]));
+
+    switch (sym) {
+    case XKB_KEY_BackSpace: key.special = ui::KeyPress::Special::backspace; return key;
+    case XKB_KEY_Return:
+    case XKB_KEY_KP_Enter: key.special = ui::KeyPress::Special::enter; return key;
+    case XKB_KEY_Escape: key.special = ui::KeyPress::Special::escape; return key;
+    case XKB_KEY_Tab:
+    case XKB_KEY_ISO_Left_Tab: key.special = ui::KeyPress::Special::tab; return key;
+    default: break;
+    }
+    if (compose_ && xkb_compose_state_feed(compose_, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
+        switch (xkb_compose_state_get_status(compose_)) {
+        case XKB_COMPOSE_COMPOSING: return std::nullopt;
+        case XKB_COMPOSE_CANCELLED:
+            xkb_compose_state_reset(compose_);
+            return std::nullopt;
+        case XKB_COMPOSE_COMPOSED: {
+            char buffer[64];
+            const int n = xkb_compose_state_get_utf8(compose_, buffer, sizeof buffer);
+            xkb_compose_state_reset(compose_);
+            key.text = std::string(buffer, static_cast<std::size_t>(std::max(0, n)));
+            return key;
+        }
+        case XKB_COMPOSE_NOTHING: break;
+        }
+    }
+    char buffer[64];
+    const int n = xkb_state_key_get_utf8(state_, keycode, buffer, sizeof buffer);
+    std::string text(buffer, static_cast<std::size_t>(std::max(0, n)));
+    if (!isControlText(text) && !(key.modifiers & ui::KeyModifier::command)) key.text = std::move(text);
+    if (key.text.empty() && key.key.empty()) return std::nullopt;
+    return key;
+}
+
+}  // namespace dravel::platform::x11

@@ -1,0 +1,47 @@
+#pragma once
+
+// Key events of the X display read through XKB (xkbcommon-x11): the keymap
+// of the core keyboard, the text a key produces under the event's modifiers
+// and layout group, dead keys and compose sequences from the locale's compose
+// table, and the key's own character for key equivalents. Main thread.
+
+#include "Platform/ui/WindowInput.h"
+#include "Platform/x11/X11Connection.h"
+
+#include <optional>
+
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+struct xkb_compose_table;
+struct xkb_compose_state;
+
+namespace dravel::platform::x11 {
+
+class X11Keyboard {
+public:
+    explicit X11Keyboard(X11Connection& connection);
+    ~X11Keyboard();
+    X11Keyboard(const X11Keyboard&) = delete;
+    X11Keyboard& operator=(const X11Keyboard&) = delete;
+
+    // False when the server offers no XKB: keys are then not read.
+    bool ready() const { return state_ != nullptr; }
+
+    // The key press as the views take it; nothing while a compose sequence
+    // is still open (or for a lone modifier).
+    std::optional<ui::KeyPress> press(xcb_keycode_t keycode, std::uint16_t modifierState);
+    // The keyboard mapping changed: the keymap is read again.
+    void reloadKeymap();
+
+private:
+    X11Connection& connection_;
+    xkb_context* context_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_state* state_ = nullptr;
+    xkb_compose_table* composeTable_ = nullptr;
+    xkb_compose_state* compose_ = nullptr;
+    std::int32_t deviceId_ = -1;
+};
+
+}  // namespace dravel::platform::x11

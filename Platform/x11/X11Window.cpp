@@ -1,0 +1,446 @@
+#include "Platform/x11/X11Window.h"
+
+#include "Platform/ui/ViewHost.h"
+#include "Platform/ui/WindowChrome.h"
+
+#include <cairo-xcb.h>
+#include <xcb/shape.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace dravel::platform::x11 {
+
+namespace {
+
+// ICCCM's WM_NORMAL_HINTS flags and WM_STATE values.
+constexpr std::uint32_t kHintPosition = 1u << 2;  // PPosition
+constexpr std::uint32_t kHintMinSize = 1u << 4;
+constexpr std::uint32_t kHintMaxSize = 1u << 5;
+constexpr std::uint32_t kIconicState = 3;
+
+struct SizeHints {
+    std::uint32_t flags = 0;
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+    std::int32_t minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    std::int32_t widthIncrement = 0, heightIncrement = 0;
+    std::int32_t minAspect[2] = {0, 0}, maxAspect[2] = {0, 0};
+    std::int32_t baseWidth = 0, baseHeight = 0;
+    std::uint32_t gravity = 0;
+};
+
+void setProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type, std::uint8_t format,
+                 std::uint32_t count, const void* data) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, property, type, format, count, data);
+}
+
+}  // namespace
+
+X11Window::X11Window(X11Connection& connection, X11ScreenList& screens, X11Keyboard& keyboard,
+                     ui::Renderer& renderer, ui::Window& window)
+    : connection_(connection), screens_(screens), keyboard_(keyboard), renderer_(renderer), window_(window),
+      input_(window) {
+    create();
+}
+
+X11Window::~X11Window() {
+    if (surface_) cairo_surface_destroy(surface_);
+    if (buffer_) cairo_surface_destroy(buffer_);
+    if (previous_) cairo_surface_destroy(previous_);
+    if (!connection_.isLost()) {
+        xcb_destroy_window(connection_.xcb(), id_);
+        if (colormap_ != XCB_NONE) xcb_free_colormap(connection_.xcb(), colormap_);
+        connection_.flush();
+    }
+}
+
+void X11Window::create() {
+    xcb_connection_t* c = connection_.xcb();
+    scale_ = screens_.scale();
+    overrideRedirect_ = window_.isNonActivating() || (window_.isPanel() && !(window_.styleMask() & ui::WindowStyle::titled));
+    xcb_visualtype_t* visual = connection_.rootVisual();
+    std::uint8_t depth = connection_.screen()->root_depth;
+    if (overrideRedirect_ && connection_.argbVisual()) {
+        visual = connection_.argbVisual();
+        depth = 32;
+        argb_ = true;
+        colormap_ = xcb_generate_id(c);
+        xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap_, connection_.root(), visual->visual_id);
+    }
+    id_ = xcb_generate_id(c);
+    const Rect pixels = screens_.pixelsFromFrame(window_.frame());
+    appliedPixels_ = pixels;
+    const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                                 XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
+                                 XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                                 XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE |
+                                 XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Value order follows the mask bits: border pixel, override-redirect,
+    // event mask, colormap.
+    std::uint32_t mask = XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK;
+    std::vector<std::uint32_t> values{0, overrideRedirect_ ? 1u : 0u, events};
+    if (colormap_ != XCB_NONE) {
+        mask |= XCB_CW_COLORMAP;
+        values.push_back(colormap_);
+    }
+    xcb_create_window(c, depth, id_, connection_.root(), static_cast<std::int16_t>(pixels.minX()),
+                      static_cast<std::int16_t>(pixels.minY()),
+                      static_cast<std::uint16_t>(std::max(1.0, pixels.width())),
+                      static_cast<std::uint16_t>(std::max(1.0, pixels.height())), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      visual->visual_id, mask, values.data());
+
+    // Who the window belongs to, how it closes, and that the window manager
+    // draws no frame around the title bar the window draws itself.
+    const char wmClass[] = "dravel\0Dravel";
+    setProperty(c, id_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
+    const xcb_atom_t protocols[] = {connection_.atom("WM_DELETE_WINDOW")};
+    setProperty(c, id_, connection_.atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1, protocols);
+    const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
+    setProperty(c, id_, connection_.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    const std::uint32_t motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
+    setProperty(c, id_, connection_.atom("_MOTIF_WM_HINTS"), connection_.atom("_MOTIF_WM_HINTS"), 32, 5, motif);
+    // WM_HINTS: whether the window takes the keyboard when the manager offers it.
+    const std::uint32_t wmHints[9] = {1 /* InputHint */, window_.canBecomeKey() && !overrideRedirect_ ? 1u : 0u};
+    setProperty(c, id_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, wmHints);
+    const xcb_atom_t type = connection_.atom(overrideRedirect_ ? "_NET_WM_WINDOW_TYPE_NOTIFICATION"
+                                             : window_.isPanel() ? "_NET_WM_WINDOW_TYPE_UTILITY"
+                                                                 : "_NET_WM_WINDOW_TYPE_NORMAL");
+    setProperty(c, id_, connection_.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    if (window_.level() > ui::WindowLevel::normal && !overrideRedirect_) {
+        const xcb_atom_t above = connection_.atom("_NET_WM_STATE_ABOVE");
+        setProperty(c, id_, connection_.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
+    }
+    surface_ = cairo_xcb_surface_create(c, id_, visual, static_cast<int>(std::max(1.0, pixels.width())),
+                                        static_cast<int>(std::max(1.0, pixels.height())));
+    resizeBuffers(static_cast<int>(std::max(1.0, pixels.width())), static_cast<int>(std::max(1.0, pixels.height())));
+    applyTitle();
+    applySizeHints();
+    applyInputShape();
+}
+
+void X11Window::applyTitle() {
+    if (window_.title() == appliedTitle_ && !appliedTitle_.empty()) return;
+    appliedTitle_ = window_.title();
+    xcb_connection_t* c = connection_.xcb();
+    const auto size = static_cast<std::uint32_t>(appliedTitle_.size());
+    setProperty(c, id_, connection_.atom("_NET_WM_NAME"), connection_.atom("UTF8_STRING"), 8, size,
+                appliedTitle_.data());
+    setProperty(c, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, size, appliedTitle_.data());
+}
+
+void X11Window::applySizeHints() {
+    if (overrideRedirect_ || window_.minSize() == appliedMinSize_) return;
+    appliedMinSize_ = window_.minSize();
+    SizeHints hints;
+    hints.flags = kHintPosition | kHintMinSize;
+    hints.minWidth = static_cast<std::int32_t>(std::ceil(appliedMinSize_.width * scale_));
+    hints.minHeight = static_cast<std::int32_t>(std::ceil(appliedMinSize_.height * scale_));
+    if (!(window_.styleMask() & ui::WindowStyle::resizable)) {
+        // A window that the user cannot resize keeps the size it has.
+        hints.flags |= kHintMinSize | kHintMaxSize;
+        hints.minWidth = hints.maxWidth = static_cast<std::int32_t>(appliedPixels_.width());
+        hints.minHeight = hints.maxHeight = static_cast<std::int32_t>(appliedPixels_.height());
+    }
+    setProperty(connection_.xcb(), id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                sizeof hints / 4, &hints);
+}
+
+void X11Window::applyInputShape() {
+    const bool clickThrough = window_.ignoresMouseEvents();
+    if (appliedClickThrough_ == clickThrough) return;
+    appliedClickThrough_ = clickThrough;
+    xcb_connection_t* c = connection_.xcb();
+    if (clickThrough) {
+        // An empty input shape: every click falls through to what lies below.
+        xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id_, 0, 0, 0,
+                             nullptr);
+    } else {
+        xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id_, 0, 0, XCB_NONE);
+    }
+}
+
+void X11Window::resizeBuffers(int width, int height) {
+    if (buffer_) cairo_surface_destroy(buffer_);
+    if (previous_) cairo_surface_destroy(previous_);
+    buffer_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    previous_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    bufferValid_ = false;
+    if (surface_) cairo_xcb_surface_set_size(surface_, width, height);
+}
+
+void X11Window::applyGeometry(Rect pixels) {
+    appliedPixels_ = pixels;
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels.minX())),
+                                    static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels.minY())),
+                                    static_cast<std::uint32_t>(std::max(1.0, pixels.width())),
+                                    static_cast<std::uint32_t>(std::max(1.0, pixels.height()))};
+    xcb_configure_window(connection_.xcb(), id_,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    const int width = static_cast<int>(std::max(1.0, pixels.width()));
+    const int height = static_cast<int>(std::max(1.0, pixels.height()));
+    if (width != cairo_image_surface_get_width(buffer_) || height != cairo_image_surface_get_height(buffer_))
+        resizeBuffers(width, height);
+}
+
+bool X11Window::windowManagerRuns() {
+    xcb_connection_t* c = connection_.xcb();
+    auto* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, connection_.root(), connection_.atom("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    const bool runs = reply && xcb_get_property_value_length(reply) == 4;
+    std::free(reply);
+    return runs;
+}
+
+void X11Window::sync() {
+    if (window_.isClosed()) return;
+    xcb_connection_t* c = connection_.xcb();
+    if (screens_.scale() != scale_) {
+        // The desktop's scale changed: drawn again at the new one.
+        scale_ = screens_.scale();
+        bufferValid_ = false;
+        appliedMinSize_ = Size{-1, -1};
+    }
+    applyTitle();
+    applyInputShape();
+    const Rect pixels = screens_.pixelsFromFrame(window_.frame());
+    if (pixels != appliedPixels_) {
+        applyGeometry(pixels);
+        applySizeHints();
+    }
+    const bool shouldShow = window_.isVisible() && !window_.isMiniaturized();
+    if (shouldShow && !mapped_) {
+        mapped_ = true;
+        xcb_map_window(c, id_);
+        raise();
+    } else if (!shouldShow && mapped_) {
+        if (window_.isMiniaturized() && !overrideRedirect_ && windowManagerRuns()) {
+            // Iconified by the window manager, as a person would.
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = id_;
+            message.type = connection_.atom("WM_CHANGE_STATE");
+            message.data.data32[0] = kIconicState;
+            xcb_send_event(c, 0, connection_.root(),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&message));
+        } else {
+            xcb_unmap_window(c, id_);
+        }
+        mapped_ = false;
+        focusGiven_ = false;
+    }
+    // The keyboard goes to a window the program made key, once it shows;
+    // panels never take it.
+    if (window_.isKey() && viewable_ && !focusGiven_ && !overrideRedirect_ && window_.canBecomeKey()) {
+        focusGiven_ = true;
+        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, id_, XCB_CURRENT_TIME);
+    } else if (!window_.isKey()) {
+        focusGiven_ = false;
+    }
+    // A tree with re-evaluations still queued is drawn once they are done
+    // (they announce themselves with a change of content).
+    const bool settled = !window_.host() || !window_.host()->hasPendingWork();
+    if ((window_.needsDisplay() || !bufferValid_) && settled) draw();
+    connection_.flush();
+}
+
+void X11Window::raise() {
+    const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection_.xcb(), id_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+}
+
+void X11Window::draw() {
+    std::swap(buffer_, previous_);
+    const bool hadPicture = bufferValid_;
+    cairo_t* cr = cairo_create(buffer_);
+    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_scale(cr, scale_, scale_);
+    renderer_.paintWindow(cr, window_);
+    cairo_destroy(cr);
+    cairo_surface_flush(buffer_);
+    bufferValid_ = true;
+    ++drawCount_;
+
+    // Only the rows and columns that differ from the last picture go to the server.
+    const int width = cairo_image_surface_get_width(buffer_);
+    const int height = cairo_image_surface_get_height(buffer_);
+    Rect area(0, 0, width, height);
+    if (hadPicture) {
+        const int stride = cairo_image_surface_get_stride(buffer_);
+        const unsigned char* now = cairo_image_surface_get_data(buffer_);
+        const unsigned char* before = cairo_image_surface_get_data(previous_);
+        int top = height, bottom = -1, left = width, right = -1;
+        for (int y = 0; y < height; ++y) {
+            const auto* a = reinterpret_cast<const std::uint32_t*>(now + static_cast<std::size_t>(y) * stride);
+            const auto* b = reinterpret_cast<const std::uint32_t*>(before + static_cast<std::size_t>(y) * stride);
+            if (std::memcmp(a, b, static_cast<std::size_t>(width) * 4) == 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            int l = 0;
+            while (l < width && a[l] == b[l]) ++l;
+            int r = width - 1;
+            while (r > l && a[r] == b[r]) --r;
+            left = std::min(left, l);
+            right = std::max(right, r);
+        }
+        if (bottom < 0) return;
+        area = Rect(left, top, right - left + 1, bottom - top + 1);
+    }
+    copyToWindow(area);
+}
+
+void X11Window::copyToWindow(Rect area) {
+    if (!bufferValid_ || !viewable_) return;
+    lastCopied_ = area;
+    cairo_t* cr = cairo_create(surface_);
+    cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
+    cairo_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, buffer_, 0, 0);
+    if (argb_ && window_.alpha() < 1) {
+        cairo_paint_with_alpha(cr, window_.alpha());
+    } else {
+        cairo_paint(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface_);
+}
+
+Point X11Window::framePoint(double x, double y) const { return Point{x / scale_, y / scale_}; }
+
+void X11Window::configured(const xcb_configure_notify_event_t& event) {
+    Rect pixels(event.x, event.y, event.width, event.height);
+    const bool synthetic = (event.response_type & 0x80) != 0;
+    if (!overrideRedirect_ && !synthetic) {
+        // A frame of the window manager's may hold the window: where it
+        // lies on the root window.
+        xcb_connection_t* c = connection_.xcb();
+        auto* reply = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, id_, connection_.root(), 0, 0), nullptr);
+        if (reply) {
+            pixels = Rect(reply->dst_x, reply->dst_y, event.width, event.height);
+            std::free(reply);
+        }
+    }
+    if (pixels == appliedPixels_) return;
+    const bool resized = pixels.size != appliedPixels_.size;
+    appliedPixels_ = pixels;
+    if (resized) resizeBuffers(static_cast<int>(pixels.width()), static_cast<int>(pixels.height()));
+    // Moved or resized from outside (the person, the window manager): the
+    // window takes the new frame, and whoever saves it sees it.
+    window_.setFrame(screens_.frameFromPixels(pixels));
+    appliedPixels_ = screens_.pixelsFromFrame(window_.frame());
+    if (appliedPixels_ != pixels) applyGeometry(appliedPixels_);
+}
+
+void X11Window::pressed(const xcb_button_press_event_t& event) {
+    const Point at = framePoint(event.event_x, event.event_y);
+    switch (event.detail) {
+    case 1:
+        if (input_.pointerPressed(at) == ui::WindowInput::Outcome::startWindowDrag) {
+            dragStart_ = Point{static_cast<double>(event.root_x), static_cast<double>(event.root_y)};
+            dragOrigin_ = appliedPixels_.origin;
+        }
+        break;
+    case 3: input_.pointerPressed(at, ui::WindowInput::Button::secondary); break;
+    // The wheel: a notch scrolls by a few lines.
+    case 4: input_.scrolled(at, Point{0, -40}); break;
+    case 5: input_.scrolled(at, Point{0, 40}); break;
+    case 6: input_.scrolled(at, Point{-40, 0}); break;
+    case 7: input_.scrolled(at, Point{40, 0}); break;
+    default: break;
+    }
+}
+
+void X11Window::released(const xcb_button_release_event_t& event) {
+    if (event.detail != 1) return;
+    if (dragStart_) {
+        dragStart_.reset();
+        return;
+    }
+    input_.pointerReleased(framePoint(event.event_x, event.event_y));
+}
+
+void X11Window::moved(const xcb_motion_notify_event_t& event) {
+    if (dragStart_) {
+        const Rect target(dragOrigin_.x + event.root_x - dragStart_->x, dragOrigin_.y + event.root_y - dragStart_->y,
+                          appliedPixels_.width(), appliedPixels_.height());
+        window_.setFrame(screens_.frameFromPixels(target));
+        return;
+    }
+    input_.pointerMoved(framePoint(event.event_x, event.event_y));
+}
+
+void X11Window::handle(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7f) {
+    case XCB_EXPOSE: {
+        const auto& e = reinterpret_cast<const xcb_expose_event_t&>(event);
+        copyToWindow(Rect(e.x, e.y, e.width, e.height));
+        break;
+    }
+    case XCB_MAP_NOTIFY:
+        viewable_ = true;
+        if (window_.isMiniaturized()) window_.deminiaturize();
+        copyToWindow(Rect(0, 0, appliedPixels_.width(), appliedPixels_.height()));
+        break;
+    case XCB_UNMAP_NOTIFY: viewable_ = false; break;
+    case XCB_CONFIGURE_NOTIFY: configured(reinterpret_cast<const xcb_configure_notify_event_t&>(event)); break;
+    case XCB_CLIENT_MESSAGE: {
+        const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        if (e.type == connection_.atom("WM_PROTOCOLS") && e.data.data32[0] == connection_.atom("WM_DELETE_WINDOW") &&
+            (window_.styleMask() & ui::WindowStyle::closable))
+            window_.close();
+        break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (e.atom != connection_.atom("WM_STATE") || e.state != XCB_PROPERTY_NEW_VALUE) break;
+        xcb_connection_t* c = connection_.xcb();
+        auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, id_, e.atom, e.atom, 0, 2), nullptr);
+        if (reply && xcb_get_property_value_length(reply) >= 4 &&
+            *static_cast<const std::uint32_t*>(xcb_get_property_value(reply)) == kIconicState &&
+            !window_.isMiniaturized()) {
+            // Iconified through the window manager: the window is miniaturised.
+            mapped_ = false;
+            window_.miniaturize();
+        }
+        std::free(reply);
+        break;
+    }
+    case XCB_BUTTON_PRESS: pressed(reinterpret_cast<const xcb_button_press_event_t&>(event)); break;
+    case XCB_BUTTON_RELEASE: released(reinterpret_cast<const xcb_button_release_event_t&>(event)); break;
+    case XCB_MOTION_NOTIFY: moved(reinterpret_cast<const xcb_motion_notify_event_t&>(event)); break;
+    case XCB_LEAVE_NOTIFY: input_.pointerLeft(); break;
+    case XCB_KEY_PRESS: {
+        const auto& e = reinterpret_cast<const xcb_key_press_event_t&>(event);
+        if (auto key = keyboard_.press(e.detail, e.state)) input_.keyPressed(*key);
+        break;
+    }
+    case XCB_FOCUS_IN: {
+        const auto& e = reinterpret_cast<const xcb_focus_in_event_t&>(event);
+        if (e.mode != XCB_NOTIFY_MODE_GRAB && e.mode != XCB_NOTIFY_MODE_UNGRAB && !window_.isKey()) {
+            focusGiven_ = true;
+            window_.makeKey();
+        }
+        break;
+    }
+    case XCB_FOCUS_OUT: {
+        const auto& e = reinterpret_cast<const xcb_focus_out_event_t&>(event);
+        if (e.mode != XCB_NOTIFY_MODE_GRAB && e.mode != XCB_NOTIFY_MODE_UNGRAB && e.detail != XCB_NOTIFY_DETAIL_INFERIOR &&
+            window_.isKey())
+            window_.resignKey();
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace dravel::platform::x11

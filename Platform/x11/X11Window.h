@@ -1,0 +1,97 @@
+#pragma once
+
+// One of this program's windows as an X window. Titled windows are ordinary
+// top-level windows that draw their own title bar (the window manager is
+// asked for no frame of its own); non-activating panels are override-redirect
+// windows with an alpha channel where the server has one, always above the
+// others, never given the keyboard, and without an input shape when they let
+// clicks through. The content is drawn by the UI renderer into a buffer in
+// memory and copied into the window's cairo surface, only the part that
+// changed. Main thread.
+
+#include "Platform/ui/Renderer.h"
+#include "Platform/ui/Window.h"
+#include "Platform/ui/WindowInput.h"
+#include "Platform/x11/X11Connection.h"
+#include "Platform/x11/X11Keyboard.h"
+#include "Platform/x11/X11ScreenList.h"
+
+#include <cairo.h>
+
+#include <optional>
+#include <string>
+
+namespace dravel::platform::x11 {
+
+class X11Window {
+public:
+    X11Window(X11Connection& connection, X11ScreenList& screens, X11Keyboard& keyboard, ui::Renderer& renderer,
+              ui::Window& window);
+    ~X11Window();
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    xcb_window_t id() const { return id_; }
+    ui::Window& window() const { return window_; }
+    ui::WindowInput& input() { return input_; }
+    bool isOverrideRedirect() const { return overrideRedirect_; }
+    bool isViewable() const { return viewable_; }
+    // How often the content was drawn, and the last copied area in pixels.
+    std::uint64_t drawCount() const { return drawCount_; }
+    std::optional<Rect> lastCopiedArea() const { return lastCopied_; }
+
+    // Brings the X window in line with the window: geometry, title, size
+    // limits, input shape, mapped or not, stacking, keyboard focus, content.
+    void sync();
+    // An event addressed to this X window.
+    void handle(const xcb_generic_event_t& event);
+    // The window was ordered to the front.
+    void raise();
+
+private:
+    void create();
+    void applyTitle();
+    void applySizeHints();
+    void applyInputShape();
+    void applyGeometry(Rect pixels);
+    void draw();
+    void copyToWindow(Rect area);
+    void resizeBuffers(int width, int height);
+    Point framePoint(double x, double y) const;
+    void configured(const xcb_configure_notify_event_t& event);
+    void pressed(const xcb_button_press_event_t& event);
+    void released(const xcb_button_release_event_t& event);
+    void moved(const xcb_motion_notify_event_t& event);
+    bool windowManagerRuns();
+
+    X11Connection& connection_;
+    X11ScreenList& screens_;
+    X11Keyboard& keyboard_;
+    ui::Renderer& renderer_;
+    ui::Window& window_;
+    ui::WindowInput input_;
+    xcb_window_t id_ = XCB_NONE;
+    xcb_colormap_t colormap_ = XCB_NONE;
+    bool overrideRedirect_ = false;
+    bool argb_ = false;
+    bool mapped_ = false;    // asked to map
+    bool viewable_ = false;  // the server says it is
+    bool focusGiven_ = false;
+    std::string appliedTitle_;
+    Size appliedMinSize_{-1, -1};
+    std::optional<bool> appliedClickThrough_;
+    Rect appliedPixels_ = Rect::null();
+    double scale_ = 1;
+    cairo_surface_t* buffer_ = nullptr;    // what the window shows, drawn in memory
+    cairo_surface_t* previous_ = nullptr;  // what it showed before, to find what changed
+    cairo_surface_t* surface_ = nullptr;   // the X window's own
+    bool bufferValid_ = false;
+    std::uint64_t drawCount_ = 0;
+    std::optional<Rect> lastCopied_;
+    // A drag of the window by its title bar: where it began (root pixels)
+    // and where the window was then.
+    std::optional<Point> dragStart_;
+    Point dragOrigin_;
+};
+
+}  // namespace dravel::platform::x11

@@ -1,0 +1,56 @@
+#include "Platform/x11/X11World.h"
+
+namespace dravel::platform::x11 {
+
+std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options options) {
+    std::unique_ptr<X11World> world(new X11World());
+    // No simulated screen: the screens are the X display's.
+    world->base_ = std::make_unique<sim::SimWorld>(
+        sim::SimWorld::Options{.clock = options.clock, .defaultScreen = false, .keychain = options.keychain});
+    auto connection = X11Connection::open(world->base_->runLoop(), options.display);
+    if (!connection) return std::unexpected(connection.error());
+    world->connection_ = std::move(*connection);
+    world->screens_ = std::make_unique<X11ScreenList>(*world->connection_);
+    world->windows_ = std::make_unique<X11WindowServer>(*world->connection_, *world->screens_, world->base_->ui());
+    return world;
+}
+
+X11World::~X11World() {
+    // The X side goes before the run loop and the UI it serves.
+    windows_.reset();
+    screens_.reset();
+    connection_.reset();
+    base_.reset();
+}
+
+void X11World::setDisplayLostHandler(std::function<void()> handler) {
+    connection_->setConnectionLostHandler(std::move(handler));
+}
+
+PlatformServices X11World::services(std::int32_t processIdentifier) {
+    PlatformServices base = base_->services(processIdentifier);
+    return PlatformServices{
+        .accessibility = base.accessibility,
+        .workspace = base.workspace,
+        .screens = *screens_,
+        .events = base.events,
+        .pasteboard = base.pasteboard,
+        .inputSources = base.inputSources,
+        .power = base.power,
+        .inlinePrediction = base.inlinePrediction,
+        .permissions = base.permissions,
+        .keychain = base.keychain,
+        .http = base.http,
+        .capture = base.capture,
+        .spellChecker = base.spellChecker,
+        .languageRecognizer = base.languageRecognizer,
+        .textRecognizer = base.textRecognizer,
+        .ui = base.ui,
+        .processIdentifier = base.processIdentifier,
+        .gpuRegistry = base.gpuRegistry,
+        .processes = base.processes,
+        .openPanel = base.openPanel,
+    };
+}
+
+}  // namespace dravel::platform::x11

@@ -1,0 +1,225 @@
+#include "tests/Platform/x11/XProbe.h"
+
+#include <poll.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace dravel::testing {
+
+namespace {
+
+template <typename T>
+struct Reply {
+    T* value = nullptr;
+    ~Reply() { std::free(value); }
+    T* operator->() const { return value; }
+    explicit operator bool() const { return value != nullptr; }
+};
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+    Reply<xcb_intern_atom_reply_t> r{
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr)};
+    return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+}  // namespace
+
+XProbe::XProbe() {
+    connection_ = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection_)) return;
+    root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    sync();
+}
+
+XProbe::~XProbe() {
+    if (connection_) xcb_disconnect(connection_);
+}
+
+void XProbe::sync() const {
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+bool XProbe::exists(xcb_window_t window) const {
+    Reply<xcb_get_window_attributes_reply_t> r{
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr)};
+    return static_cast<bool>(r);
+}
+
+bool XProbe::isViewable(xcb_window_t window) const {
+    Reply<xcb_get_window_attributes_reply_t> r{
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr)};
+    return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+std::optional<platform::Rect> XProbe::geometry(xcb_window_t window) const {
+    Reply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr)};
+    Reply<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr)};
+    if (!g || !t) return std::nullopt;
+    return platform::Rect(t->dst_x, t->dst_y, g->width, g->height);
+}
+
+std::string XProbe::title(xcb_window_t window) const {
+    const xcb_atom_t name = intern(connection_, "_NET_WM_NAME");
+    Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr)};
+    if (!r) return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(r.value)),
+                       static_cast<std::size_t>(xcb_get_property_value_length(r.value)));
+}
+
+std::optional<platform::ui::Bitmap> XProbe::image(xcb_window_t window) const {
+    auto g = geometry(window);
+    if (!g) return std::nullopt;
+    const auto width = static_cast<std::uint16_t>(g->width()), height = static_cast<std::uint16_t>(g->height());
+    Reply<xcb_get_image_reply_t> r{xcb_get_image_reply(
+        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u),
+        nullptr)};
+    if (!r || (r->depth != 24 && r->depth != 32)) return std::nullopt;
+    platform::ui::Bitmap b;
+    b.width = width;
+    b.height = height;
+    b.pixels.resize(static_cast<std::size_t>(width) * height);
+    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r.value));
+    if (static_cast<std::size_t>(xcb_get_image_data_length(r.value)) < b.pixels.size() * 4) return std::nullopt;
+    for (std::size_t i = 0; i < b.pixels.size(); ++i) b.pixels[i] = data[i] | 0xff000000u;
+    return b;
+}
+
+xcb_window_t XProbe::inputFocus() const {
+    Reply<xcb_get_input_focus_reply_t> r{xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)};
+    return r ? r->focus : XCB_NONE;
+}
+
+void XProbe::focus(xcb_window_t window) const {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    sync();
+}
+
+std::vector<xcb_window_t> XProbe::windowsOf(int pid) const {
+    std::vector<xcb_window_t> out;
+    const xcb_atom_t pidAtom = intern(connection_, "_NET_WM_PID");
+    Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr)};
+    if (!tree) return out;
+    const xcb_window_t* children = xcb_query_tree_children(tree.value);
+    for (int i = 0; i < xcb_query_tree_children_length(tree.value); ++i) {
+        Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr)};
+        if (r && xcb_get_property_value_length(r.value) == 4 &&
+            *static_cast<const std::uint32_t*>(xcb_get_property_value(r.value)) == static_cast<std::uint32_t>(pid))
+            out.push_back(children[i]);
+    }
+    return out;
+}
+
+xcb_window_t XProbe::createWindow(platform::Rect pixels) {
+    const xcb_window_t w = xcb_generate_id(connection_);
+    const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const std::uint32_t values[] = {screen->white_pixel, 1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, w, root_, static_cast<std::int16_t>(pixels.minX()),
+                      static_cast<std::int16_t>(pixels.minY()), static_cast<std::uint16_t>(pixels.width()),
+                      static_cast<std::uint16_t>(pixels.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(connection_, w);
+    own_.push_back(w);
+    clicks_.emplace_back(w, 0);
+    sync();
+    return w;
+}
+
+int XProbe::clicksReceived(xcb_window_t window) {
+    readEvents();
+    for (auto& [w, count] : clicks_)
+        if (w == window) return count;
+    return 0;
+}
+
+void XProbe::readEvents() {
+    while (auto* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
+            const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
+            for (auto& [w, count] : clicks_)
+                if (w == press->event) ++count;
+        }
+        std::free(event);
+    }
+}
+
+bool XProbe::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        readEvents();
+        if (done()) return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return done();
+        // The next event of the display (a window made, mapped, changed)
+        // is the moment to look again.
+        pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        ::poll(&fd, 1, static_cast<int>(left.count()));
+    }
+}
+
+void XProbe::click(double x, double y) const {
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(x),
+                        static_cast<std::int16_t>(y), 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+std::pair<xcb_keycode_t, bool> XProbe::keyFor(std::uint32_t keysym) const {
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    const auto first = setup->min_keycode;
+    const auto count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    Reply<xcb_get_keyboard_mapping_reply_t> map{xcb_get_keyboard_mapping_reply(
+        connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr)};
+    if (!map) return {0, false};
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.value);
+    const int per = map->keysyms_per_keycode;
+    for (int k = 0; k < count; ++k)
+        for (int level = 0; level < std::min(per, 2); ++level)
+            if (syms[k * per + level] == keysym) return {static_cast<xcb_keycode_t>(first + k), level == 1};
+    return {0, false};
+}
+
+void XProbe::type(const std::string& text) const {
+    const auto [shift, unused] = keyFor(0xffe1);  // Shift_L
+    (void)unused;
+    for (unsigned char ch : text) {
+        // Latin-1 characters are their own keysyms.
+        const auto [code, shifted] = keyFor(ch);
+        if (code == 0) continue;
+        if (shifted) xcb_test_fake_input(connection_, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        if (shifted) xcb_test_fake_input(connection_, XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    sync();
+}
+
+int differingPixels(const platform::ui::Bitmap& shown, const platform::ui::Bitmap& expected, int tolerance) {
+    if (shown.width != expected.width || shown.height != expected.height) return shown.width * shown.height + 1;
+    int differing = 0;
+    for (int y = 0; y < expected.height; ++y) {
+        for (int x = 0; x < expected.width; ++x) {
+            const std::uint32_t e = expected.at(x, y);
+            if ((e >> 24) != 0xff) continue;
+            const std::uint32_t s = shown.at(x, y);
+            for (int shift : {0, 8, 16}) {
+                const int d = static_cast<int>((s >> shift) & 0xff) - static_cast<int>((e >> shift) & 0xff);
+                if (d > tolerance || d < -tolerance) {
+                    ++differing;
+                    break;
+                }
+            }
+        }
+    }
+    return differing;
+}
+
+}  // namespace dravel::testing

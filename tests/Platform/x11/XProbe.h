@@ -1,0 +1,70 @@
+#pragma once
+
+// The tests' own look at the X display, over a connection of their own: the
+// geometry, title and pixels of a window, who has the keyboard, windows of
+// the test's own to click on, and a person's clicks and keystrokes through
+// XTest. Waiting is on the probe's own events with a real-time bound.
+
+#include "Platform/foundation/Geometry.h"
+#include "Platform/ui/Renderer.h"
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dravel::testing {
+
+class XProbe {
+public:
+    XProbe();
+    ~XProbe();
+    XProbe(const XProbe&) = delete;
+    XProbe& operator=(const XProbe&) = delete;
+
+    bool connected() const { return connection_ && !xcb_connection_has_error(connection_); }
+    xcb_window_t root() const { return root_; }
+
+    bool exists(xcb_window_t window) const;
+    // Root coordinates and size, in pixels.
+    std::optional<platform::Rect> geometry(xcb_window_t window) const;
+    std::string title(xcb_window_t window) const;
+    bool isViewable(xcb_window_t window) const;
+    std::optional<platform::ui::Bitmap> image(xcb_window_t window) const;
+    xcb_window_t inputFocus() const;
+    void focus(xcb_window_t window) const;
+    // The top-level windows whose _NET_WM_PID is `pid`.
+    std::vector<xcb_window_t> windowsOf(int pid) const;
+
+    // A plain window of the test's own, shown, that records the clicks it gets.
+    xcb_window_t createWindow(platform::Rect pixels);
+    int clicksReceived(xcb_window_t window);
+
+    // A click of the first button at root pixels, and typed text (ASCII).
+    void click(double x, double y) const;
+    void type(const std::string& text) const;
+    // Waits until the server has handled everything sent so far.
+    void sync() const;
+
+    // Reads the probe's events until `done` holds or `limit` passes.
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+private:
+    void readEvents();
+    std::pair<xcb_keycode_t, bool> keyFor(std::uint32_t keysym) const;
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = XCB_NONE;
+    std::vector<std::pair<xcb_window_t, int>> clicks_;
+    std::vector<xcb_window_t> own_;
+};
+
+// How many pixels of `shown` differ from `expected` by more than
+// `tolerance` in a colour channel, counting only the pixels `expected`
+// draws fully opaque (the X window has no alpha to compare).
+int differingPixels(const platform::ui::Bitmap& shown, const platform::ui::Bitmap& expected, int tolerance);
+
+}  // namespace dravel::testing
