@@ -1,0 +1,82 @@
+#pragma once
+
+// A private desktop session for the tests of the real desktop: an Xvfb server
+// on a display number it picks itself (-displayfd) and a session bus of its
+// own (dbus-daemon --session), both started by the session and stopped again
+// when it ends. While it lives, DISPLAY and DBUS_SESSION_BUS_ADDRESS of the
+// test process name them; the previous values come back at the end.
+//
+// Either own one for as long as needed, or derive a test suite from
+// `XvfbTest`, whose suite shares one session.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace dravel::testing {
+
+struct XvfbSessionOptions {
+    int width = 1280;
+    int height = 800;
+    int depth = 24;
+    bool sessionBus = true;
+    // Upper bounds for the start, only so that a broken server fails the
+    // test instead of hanging it.
+    std::chrono::seconds startupLimit{20};
+};
+
+class XvfbSession {
+public:
+    explicit XvfbSession(XvfbSessionOptions options = {});
+    ~XvfbSession();
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    // False when the server or the bus did not come up; `error()` says why.
+    bool ready() const { return ready_; }
+    const std::string& error() const { return error_; }
+    // ":N", the display the server serves.
+    const std::string& display() const { return display_; }
+    // The private bus's address; empty without a bus.
+    const std::string& busAddress() const { return busAddress_; }
+    const XvfbSessionOptions& options() const { return options_; }
+
+private:
+    struct Child;
+    bool startServer();
+    bool startBus();
+    void exportEnvironment();
+    void restoreEnvironment();
+
+    XvfbSessionOptions options_;
+    bool ready_ = false;
+    std::string error_;
+    std::string display_;
+    std::string busAddress_;
+    std::unique_ptr<Child> server_;
+    std::unique_ptr<Child> bus_;
+    std::optional<std::string> savedDisplay_;
+    std::optional<std::string> savedBusAddress_;
+    bool exported_ = false;
+};
+
+// A suite of tests that share one private session: it starts before the
+// suite's first test and ends after its last. A test fails at once when the
+// session did not come up.
+class XvfbTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+protected:
+    void SetUp() override;
+    static XvfbSession& session();
+
+private:
+    static std::unique_ptr<XvfbSession>& shared();
+};
+
+}  // namespace dravel::testing
