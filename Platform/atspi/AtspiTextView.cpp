@@ -10,19 +10,18 @@ void AtspiTextView::setText(std::string text) {
     if (secure()) return;
     characterCount_ = static_cast<long>(text::scalarCount(text));
     text_ = std::move(text);
-    fresh_ = true;
+    textFresh_ = true;
 }
 
-void AtspiTextView::forgetContent() {
+void AtspiTextView::forgetText() {
     text_.reset();
     characterCount_.reset();
-    caret_.reset();
-    selection_.reset();
     lineStarts_.reset();
+    selection_.reset();
 }
 
 void AtspiTextView::inserted(long start, long length, std::string_view inserted) {
-    if (fresh_) return forgetContent();
+    if (textFresh_) return forgetText();
     lineStarts_.reset();
     selection_.reset();
     if (characterCount_) *characterCount_ += length;
@@ -38,7 +37,7 @@ void AtspiTextView::inserted(long start, long length, std::string_view inserted)
 }
 
 void AtspiTextView::deleted(long start, long length) {
-    if (fresh_) return forgetContent();
+    if (textFresh_) return forgetText();
     lineStarts_.reset();
     selection_.reset();
     if (characterCount_) *characterCount_ = std::max(0L, *characterCount_ - length);
@@ -56,7 +55,7 @@ void AtspiTextView::deleted(long start, long length) {
 
 void AtspiTextView::caretMoved(long offset) {
     selection_.reset();
-    if (fresh_) {
+    if (caretFresh_) {
         caret_.reset();
         return;
     }

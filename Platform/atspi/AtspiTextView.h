@@ -39,24 +39,24 @@ public:
     const std::optional<long>& characterCount() const { return characterCount_; }
     void setCharacterCount(long count) {
         characterCount_ = count;
-        fresh_ = true;
+        textFresh_ = true;
     }
     const std::optional<long>& caret() const { return caret_; }
     void setCaret(long offset) {
         caret_ = offset;
-        fresh_ = true;
+        caretFresh_ = true;
     }
     // The first selection, else the caret as an empty range.
     const std::optional<ScalarRange>& selection() const { return selection_; }
     void setSelection(ScalarRange range) {
         selection_ = range;
-        fresh_ = true;
+        caretFresh_ = true;
     }
     // First scalar of each display line.
     const std::optional<std::vector<long>>& lineStarts() const { return lineStarts_; }
     void setLineStarts(std::vector<long> starts) {
         lineStarts_ = std::move(starts);
-        fresh_ = true;
+        textFresh_ = true;
     }
     const std::optional<Rect>& frame() const { return frame_; }
     void setFrame(Rect frame) { frame_ = frame; }
@@ -69,7 +69,10 @@ public:
     // Something of the element's geometry changed (moved, resized, wrapped).
     void geometryChanged();
     // Every event that had arrived has been applied.
-    void settle() { fresh_ = false; }
+    void settle() {
+        textFresh_ = false;
+        caretFresh_ = false;
+    }
 
     // Between AT-SPI offsets and UTF-16 offsets: through the text when it is
     // held; a secure element's text is taken as one unit per scalar.
@@ -84,8 +87,11 @@ private:
     std::optional<ScalarRange> selection_;
     std::optional<std::vector<long>> lineStarts_;
     std::optional<Rect> frame_;
-    bool fresh_ = false;
-    void forgetContent();
+    // Read from the bus since the last `settle`: the text (with its length
+    // and lines), the caret (with the selection).
+    bool textFresh_ = false;
+    bool caretFresh_ = false;
+    void forgetText();
 };
 
 }  // namespace dravel::platform

@@ -260,7 +260,21 @@ TEST_F(AtspiAccessibilityTest, HungApplicationCostsTheTimeOutOnceThenTrackingCar
     const AXElement field = focus(*app, "entry", "AXTextField");
     ASSERT_EQ(ax->setMessagingTimeout(systemWide, 0.5f), AXError::success);
 
+    ASSERT_TRUE(app->setText("entry", "typed \U0001F600"));
+    ASSERT_TRUE(waitUntil([&] {
+        return string(field, "AXValue") == "typed \U0001F600" && range(field, "AXSelectedTextRange") == TextRange{8, 0};
+    }));
+
     ASSERT_TRUE(app->hang(4s));
+    // A poll of the unchanged field reads what is held: the application is
+    // not asked, so its silence costs nothing.
+    const auto polled = std::chrono::steady_clock::now();
+    EXPECT_EQ(string(field, "AXRole"), "AXTextField");
+    EXPECT_EQ(string(field, "AXValue"), "typed \U0001F600");
+    EXPECT_EQ(range(field, "AXSelectedTextRange"), (TextRange{8, 0}));
+    EXPECT_EQ(errorOf(ax->copyAttributeValue(field, "AXNumberOfCharacters")), AXError::success);
+    EXPECT_LT(std::chrono::steady_clock::now() - polled, 250ms);
+
     // Not held in memory, so it goes to the application, which does not answer.
     const auto started = std::chrono::steady_clock::now();
     auto first = ax->copyAttributeValue(field, "AXFrame");
