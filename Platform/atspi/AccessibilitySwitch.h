@@ -12,7 +12,7 @@ namespace dravel::platform {
 // session bus.
 class AccessibilitySwitch {
 public:
-    explicit AccessibilitySwitch(std::chrono::milliseconds timeout = std::chrono::milliseconds(500))
+    explicit AccessibilitySwitch(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000))
         : timeout_(timeout) {}
 
     // Absent when the session has no accessibility bus or does not answer.

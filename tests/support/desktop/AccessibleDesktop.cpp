@@ -87,7 +87,8 @@ bool AccessibleDesktop::startAccessibilityBus() {
         error_ = "the accessibility bus did not come up";
         return false;
     }
-    if (!platform::AccessibilitySwitch().setEnabled(true)) {
+    if (!platform::AccessibilitySwitch(std::chrono::duration_cast<std::chrono::milliseconds>(kStartLimit))
+             .setEnabled(true)) {
         error_ = "the accessibility switch could not be turned on";
         return false;
     }
