@@ -67,15 +67,16 @@ protected:
         return *v->get<TextRange>();
     }
 
-    // Focuses a widget of `target` and waits until the focus is seen there;
-    // the focused element.
-    AXElement focus(TextFieldsApp& target, std::string_view widget, std::string_view role) {
+    // Focuses a widget of `target` and waits until the focus is seen there
+    // (on an element of that role and subrole); the focused element.
+    AXElement focus(TextFieldsApp& target, std::string_view widget, std::string_view role,
+                    std::optional<std::string> subrole = std::nullopt) {
         EXPECT_TRUE(target.focus(widget));
         std::optional<AXElement> focused;
         const bool seen = waitUntil([&] {
             focused = focusedElement();
             return focused && ax->processIdentifier(*focused).value_or(0) == target.processIdentifier() &&
-                   string(*focused, "AXRole") == role;
+                   string(*focused, "AXRole") == role && string(*focused, "AXSubrole") == subrole;
         });
         EXPECT_TRUE(seen) << "focus did not reach the " << widget;
         return focused.value_or(AXElement());
@@ -95,8 +96,8 @@ TEST_F(AtspiAccessibilityTest, FocusFollowsTheEntryTheTextViewAndThePasswordEntr
     for (const Case& c : {Case{"entry", "AXTextField", std::nullopt}, Case{"view", "AXTextArea", std::nullopt},
                           Case{"password", "AXTextField", "AXSecureTextField"}, Case{"entry", "AXTextField", std::nullopt}}) {
         SCOPED_TRACE(c.widget);
-        const AXElement focused = focus(*app, c.widget, c.role);
-        EXPECT_EQ(string(focused, "AXSubrole"), c.subrole);
+        const AXElement focused = focus(*app, c.widget, c.role, c.subrole);
+        EXPECT_TRUE(focused.isValid());
         auto application = ax->copyAttributeValue(systemWide, "AXFocusedApplication");
         ASSERT_TRUE(application && application->is<AXElement>());
         EXPECT_EQ(ax->processIdentifier(*application->get<AXElement>()), app->processIdentifier());
@@ -146,7 +147,7 @@ TEST_F(AtspiAccessibilityTest, SnapshotMatchesTheApplicationsTextSelectionAndCar
 
 TEST_F(AtspiAccessibilityTest, PasswordEntryReadsAsSecureAndItsTextNeverComesOut) {
     const std::string secret = "hunter2-\U0001F510";
-    const AXElement field = focus(*app, "password", "AXTextField");
+    const AXElement field = focus(*app, "password", "AXTextField", "AXSecureTextField");
     ASSERT_TRUE(app->setText("password", secret));
     ASSERT_TRUE(app->type("password", "xyz"));
     EXPECT_EQ(string(field, "AXSubrole"), "AXSecureTextField");
@@ -251,6 +252,32 @@ TEST_F(AtspiAccessibilityTest, FontAtARangeIsTheFontTheApplicationSet) {
     EXPECT_EQ(*dict.find("AXFontFamily")->get<std::string>(), font->family);
     EXPECT_EQ(dict.find("AXFontSize")->get<AXNumber>()->value, font->pointSize);
     EXPECT_EQ(*dict.find("AXFontName")->get<std::string>(), font->family + (font->weight == 700 ? " Bold" : ""));
+}
+
+TEST_F(AtspiAccessibilityTest, WindowPlaceholderHitTestAndWritesReachTheApplication) {
+    const AXElement field = focus(*app, "entry", "AXTextField");
+    EXPECT_EQ(string(field, "AXPlaceholderValue"), "Say something");
+    auto window = ax->copyAttributeValue(field, "AXWindow");
+    ASSERT_TRUE(window && window->is<AXElement>());
+    EXPECT_EQ(string(*window->get<AXElement>(), "AXRole"), "AXWindow");
+    EXPECT_EQ(string(*window->get<AXElement>(), "AXTitle"), "Text fields");
+
+    auto frame = ax->copyAttributeValue(field, "AXFrame");
+    ASSERT_TRUE(frame && frame->is<Rect>());
+    const Rect r = *frame->get<Rect>();
+    EXPECT_GT(r.size.width, 0);
+    auto hit = ax->copyElementAtPosition(systemWide, static_cast<float>(r.origin.x + r.size.width / 2),
+                                         static_cast<float>(r.origin.y + r.size.height / 2));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(*hit, field);
+
+    EXPECT_EQ(ax->isAttributeSettable(field, "AXValue"), true);
+    EXPECT_EQ(ax->setAttributeValue(field, "AXValue", AXAttributeValue("new \U0001F600 text")), AXError::success);
+    EXPECT_EQ(app->text("entry"), "new \U0001F600 text");
+    // UTF-16 [4, 7) is the emoji and the space after it: characters 4..6.
+    EXPECT_EQ(ax->setAttributeValue(field, "AXSelectedTextRange", AXAttributeValue(TextRange{4, 3})), AXError::success);
+    EXPECT_EQ(app->send("selection entry"), "selection 4 6");
+    EXPECT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{4, 3}; }));
 }
 
 TEST_F(AtspiAccessibilityTest, HungApplicationCostsTheTimeOutOnceThenTrackingCarriesOn) {
