@@ -443,6 +443,28 @@ std::size_t scalarOffsetForByteOffset(std::string_view s, std::size_t byteOffset
     return count;
 }
 
+std::size_t utf16OffsetForScalarOffset(std::string_view s, std::size_t scalarOffset) {
+    std::size_t units = 0;
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < scalarOffset && i < s.size(); ++k) units += utf16Length(decodeNext(s, i));
+    return units;
+}
+
+std::size_t scalarOffsetForUTF16Offset(std::string_view s, std::size_t utf16Offset) {
+    std::size_t units = 0;
+    std::size_t count = 0;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        std::size_t next = i;
+        units += utf16Length(decodeNext(s, next));
+        // An offset between the halves of a pair moves back to the pair.
+        if (units > utf16Offset) break;
+        i = next;
+        ++count;
+    }
+    return count;
+}
+
 std::size_t byteOffsetForGraphemeOffset(std::string_view s, std::size_t graphemeOffset) {
     if (graphemeOffset == 0 || s.empty()) return 0;
     // A character takes a byte at least: that many reach the end.

@@ -82,6 +82,10 @@ std::size_t byteOffsetForUTF16Offset(std::string_view s, std::size_t utf16Offset
 std::size_t utf16OffsetForByteOffset(std::string_view s, std::size_t byteOffset);
 std::size_t byteOffsetForScalarOffset(std::string_view s, std::size_t scalarOffset);
 std::size_t scalarOffsetForByteOffset(std::string_view s, std::size_t byteOffset);
+// Between scalar offsets (the unit of AT-SPI's text offsets) and UTF-16
+// offsets, in one pass over the text's start.
+std::size_t utf16OffsetForScalarOffset(std::string_view s, std::size_t scalarOffset);
+std::size_t scalarOffsetForUTF16Offset(std::string_view s, std::size_t utf16Offset);
 std::size_t byteOffsetForGraphemeOffset(std::string_view s, std::size_t graphemeOffset);
 // Whole graphemes that end at or before the byte offset.
 std::size_t graphemeOffsetForByteOffset(std::string_view s, std::size_t byteOffset);

@@ -90,6 +90,24 @@ TEST(TextOffsetTest, UTF16AndByteOffsetsClampInsidePairsAndPastEnd) {
     EXPECT_EQ(scalarOffsetForByteOffset(s, 60), 3u);
 }
 
+TEST(TextOffsetTest, ScalarAndUTF16OffsetsMeetOutsideTheBasicPlane) {
+    // "a", a grinning face (two UTF-16 units), "e" + a combining acute, a
+    // musical symbol (two units), "z".
+    const std::string s = "a" + kGrin + "e\u0301\U0001D11Ez";
+    struct Case {
+        std::size_t scalars, units;
+    };
+    for (auto [scalars, units] : {Case{0, 0}, Case{1, 1}, Case{2, 3}, Case{3, 4}, Case{4, 5}, Case{5, 7},
+                                  Case{6, 8}, Case{40, 8}}) {
+        EXPECT_EQ(utf16OffsetForScalarOffset(s, scalars), units) << scalars;
+        EXPECT_EQ(scalarOffsetForUTF16Offset(s, units), std::min<std::size_t>(scalars, 6)) << units;
+    }
+    // Between the halves of a pair: back to the pair's start; past the end: the end.
+    EXPECT_EQ(scalarOffsetForUTF16Offset(s, 2), 1u);
+    EXPECT_EQ(scalarOffsetForUTF16Offset(s, 6), 4u);
+    EXPECT_EQ(scalarOffsetForUTF16Offset(s, 99), 6u);
+}
+
 TEST(TextOffsetTest, GraphemeOffsetsCountWholeClustersOnly) {
     const std::string s = kDecomposedE + "x" + kFamily + "\r\n";
     // Clusters: é (bytes 0-3, units 0-2), x (3-4, 2-3), family (4-22, 3-11), CRLF (22-24, 11-13).

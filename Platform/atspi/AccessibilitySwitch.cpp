@@ -1,0 +1,62 @@
+#include "Platform/atspi/AccessibilitySwitch.h"
+
+#include <gio/gio.h>
+
+namespace dravel::platform {
+
+namespace {
+
+constexpr const char* kBusName = "org.a11y.Bus";
+constexpr const char* kPath = "/org/a11y/bus";
+constexpr const char* kInterface = "org.a11y.Status";
+
+// A connection of its own, so that nothing else of the process is involved.
+GDBusConnection* sessionConnection() {
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!address) return nullptr;
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    g_free(address);
+    return connection;
+}
+
+}  // namespace
+
+std::optional<bool> AccessibilitySwitch::isEnabled() const {
+    GDBusConnection* connection = sessionConnection();
+    if (!connection) return std::nullopt;
+    GVariant* reply = g_dbus_connection_call_sync(connection, kBusName, kPath, "org.freedesktop.DBus.Properties",
+                                                  "Get", g_variant_new("(ss)", kInterface, "IsEnabled"),
+                                                  G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                  static_cast<gint>(timeout_.count()), nullptr, nullptr);
+    std::optional<bool> result;
+    if (reply) {
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)) result = g_variant_get_boolean(value);
+        if (value) g_variant_unref(value);
+        g_variant_unref(reply);
+    }
+    g_dbus_connection_close_sync(connection, nullptr, nullptr);
+    g_object_unref(connection);
+    return result;
+}
+
+bool AccessibilitySwitch::setEnabled(bool enabled) const {
+    GDBusConnection* connection = sessionConnection();
+    if (!connection) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, kBusName, kPath, "org.freedesktop.DBus.Properties", "Set",
+        g_variant_new("(ssv)", kInterface, "IsEnabled", g_variant_new_boolean(enabled)), nullptr,
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<gint>(timeout_.count()), nullptr, nullptr);
+    const bool done = reply != nullptr;
+    if (reply) g_variant_unref(reply);
+    g_dbus_connection_close_sync(connection, nullptr, nullptr);
+    g_object_unref(connection);
+    return done;
+}
+
+}  // namespace dravel::platform

@@ -1,0 +1,65 @@
+#include "Platform/atspi/AtspiCallGuard.h"
+
+#include "Platform/foundation/Text.h"
+
+#include <atspi/atspi.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dravel::platform {
+
+namespace {
+
+// libatspi reports D-Bus failures as text; the names that matter appear in
+// it.
+AXError mapped(const GError& error) {
+    const std::string_view message = error.message ? error.message : "";
+    auto mentions = [&](std::string_view word) { return text::containsIgnoringASCIICase(message, word); };
+    if (mentions("NoReply") || mentions("Did not receive a reply") || mentions("timeout") || mentions("timed out"))
+        return AXError::cannotComplete;
+    if (mentions("UnknownObject") || mentions("ServiceUnknown") || mentions("Disconnected") ||
+        mentions("not provided by any .service") || mentions("defunct") || mentions("does not exist"))
+        return AXError::invalidUIElement;
+    if (mentions("UnknownMethod") || mentions("UnknownInterface") || mentions("UnknownProperty") ||
+        mentions("not supported") || mentions("No such interface"))
+        return AXError::attributeUnsupported;
+    if (mentions("InvalidArgs")) return AXError::illegalArgument;
+    return AXError::failure;
+}
+
+}  // namespace
+
+AXError AtspiCallGuard::admit(std::string_view busName, float seconds) {
+    if (auto it = hung_.find(std::string(busName)); it != hung_.end()) {
+        if (clock_.now() - it->second < quietPeriod) return AXError::cannotComplete;
+        // One retry; a second time-out starts another quiet period.
+        hung_.erase(it);
+    }
+    const int milliseconds = std::clamp(static_cast<int>(std::lround(seconds * 1000.0f)), 1, 60'000);
+    atspi_set_timeout(milliseconds, -1);
+    return AXError::success;
+}
+
+AXError AtspiCallGuard::finish(std::string_view busName, float seconds, MonotonicTime started, GError* error) {
+    if (!error) return AXError::success;
+    AXError result = mapped(*error);
+    g_error_free(error);
+    // However the failure was worded, a request that took the whole time-out
+    // went unanswered.
+    if (clock_.now() - started >= durationFromSeconds(seconds * 0.95)) result = AXError::cannotComplete;
+    if (result == AXError::cannotComplete && !busName.empty()) hung_[std::string(busName)] = clock_.now();
+    return result;
+}
+
+void AtspiCallGuard::noteAlive(std::string_view busName) {
+    if (hung_.empty()) return;
+    if (auto it = hung_.find(std::string(busName)); it != hung_.end()) hung_.erase(it);
+}
+
+bool AtspiCallGuard::isQuarantined(std::string_view busName) const {
+    auto it = hung_.find(std::string(busName));
+    return it != hung_.end() && clock_.now() - it->second < quietPeriod;
+}
+
+}  // namespace dravel::platform

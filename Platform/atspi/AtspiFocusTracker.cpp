@@ -1,0 +1,167 @@
+#include "Platform/atspi/AtspiFocusTracker.h"
+
+#include "Platform/atspi/AtspiConnection.h"
+#include "Platform/atspi/AtspiElementRegistry.h"
+#include "Platform/atspi/AtspiObjects.h"
+
+#include <atspi/atspi.h>
+
+#include <cstring>
+#include <string_view>
+
+namespace dravel::platform {
+
+namespace {
+
+// Not "object:state-changed:defunct": libatspi raises it itself whenever
+// the last reference to an object goes, and the copy of the event a listener
+// receives holds a new one, so releasing that copy would raise it again.
+// A defunct element is recognised by its state when it is asked for.
+constexpr const char* kEventTypes[] = {
+    "object:state-changed:focused", "object:text-changed", "object:text-caret-moved",
+    "object:text-selection-changed", "object:bounds-changed",
+};
+
+// A tree walk that finds the focus at the start reads at most this many
+// elements.
+constexpr int kDiscoveryBudget = 2000;
+
+using atspi::hasState;
+
+AtspiAccessible* findFocused(AtspiAccessible* object, int& budget) {
+    if (!object || --budget < 0) return nullptr;
+    if (hasState(object, ATSPI_STATE_FOCUSED)) return static_cast<AtspiAccessible*>(g_object_ref(object));
+    GError* error = nullptr;
+    const int count = atspi_accessible_get_child_count(object, &error);
+    if (error) {
+        g_error_free(error);
+        return nullptr;
+    }
+    for (int i = 0; i < count && budget > 0; ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, nullptr);
+        if (!child) continue;
+        AtspiAccessible* found = hasState(child, ATSPI_STATE_SHOWING) ? findFocused(child, budget) : nullptr;
+        g_object_unref(child);
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+AtspiFocusTracker::AtspiFocusTracker(ActivityHandler onActivity) : onActivity_(std::move(onActivity)) {
+    if (!AtspiConnection::open()) return;
+    listener_ = atspi_event_listener_new(&AtspiFocusTracker::receive, this, nullptr);
+    for (const char* type : kEventTypes) atspi_event_listener_register(listener_, type, nullptr);
+}
+
+AtspiFocusTracker::~AtspiFocusTracker() {
+    if (listener_) {
+        for (const char* type : kEventTypes) atspi_event_listener_deregister(listener_, type, nullptr);
+        g_object_unref(listener_);
+    }
+    for (AtspiEvent* event : pending_) g_boxed_free(ATSPI_TYPE_EVENT, event);
+    if (focused_) g_object_unref(focused_);
+}
+
+void AtspiFocusTracker::receive(AtspiEvent* event, void* self) {
+    static_cast<AtspiFocusTracker*>(self)->pending_.push_back(event);
+}
+
+void AtspiFocusTracker::update() {
+    if (!listener_) return;
+    AtspiConnection::dispatchPending();
+    if (!discovered_) discover();
+    // Applying may issue requests, which may queue more events.
+    while (!pending_.empty()) {
+        std::vector<AtspiEvent*> batch;
+        batch.swap(pending_);
+        for (AtspiEvent* event : batch) {
+            apply(*event);
+            g_boxed_free(ATSPI_TYPE_EVENT, event);
+        }
+    }
+    if (view_) view_->settle();
+}
+
+AtspiRoleMapping AtspiFocusTracker::roleOf(AtspiAccessible* object) {
+    const AtspiRole role = atspi_accessible_get_role(object, nullptr);
+    return AtspiRoleMapping::of(role, hasState(object, ATSPI_STATE_MULTI_LINE));
+}
+
+void AtspiFocusTracker::focus(AtspiAccessible* object) {
+    if (object == focused_) return;
+    if (focused_) g_object_unref(focused_);
+    focused_ = object ? static_cast<AtspiAccessible*>(g_object_ref(object)) : nullptr;
+    view_.reset();
+    if (focused_ && atspi::isText(focused_)) view_ = std::make_unique<AtspiTextView>(roleOf(focused_));
+}
+
+void AtspiFocusTracker::apply(const AtspiEvent& event) {
+    if (!event.source || !event.type) return;
+    if (onActivity_) onActivity_(AtspiElementRegistry::busName(event.source));
+    const std::string_view type = event.type;
+    const bool fromFocused = focused_ && AtspiElementRegistry::identity(event.source) ==
+                                             AtspiElementRegistry::identity(focused_);
+    if (type == "object:state-changed:focused") {
+        if (event.detail1) {
+            focus(event.source);
+        } else if (fromFocused) {
+            focus(nullptr);
+        }
+        return;
+    }
+    if (type == "object:bounds-changed") {
+        // A window that moves moves everything in it.
+        if (view_ && focused_ && AtspiElementRegistry::busName(event.source) ==
+                                     AtspiElementRegistry::busName(focused_))
+            view_->geometryChanged();
+        return;
+    }
+    if (!fromFocused || !view_) return;
+    if (type.starts_with("object:text-changed:insert")) {
+        std::string_view inserted;
+        if (!view_->secure() && G_VALUE_HOLDS_STRING(&event.any_data)) {
+            if (const char* s = g_value_get_string(&event.any_data)) inserted = s;
+        }
+        view_->inserted(event.detail1, event.detail2, inserted);
+    } else if (type.starts_with("object:text-changed:delete")) {
+        view_->deleted(event.detail1, event.detail2);
+    } else if (type == "object:text-caret-moved") {
+        view_->caretMoved(event.detail1);
+    } else if (type == "object:text-selection-changed") {
+        view_->selectionChanged();
+    }
+}
+
+void AtspiFocusTracker::discover() {
+    discovered_ = true;
+    // Requests of the walk are short: an application that does not answer
+    // at once is passed over.
+    atspi_set_timeout(250, -1);
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop) return;
+    int budget = kDiscoveryBudget;
+    const int apps = atspi_accessible_get_child_count(desktop, nullptr);
+    for (int a = 0; a < apps && !focused_; ++a) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, nullptr);
+        if (!app) continue;
+        const int windows = atspi_accessible_get_child_count(app, nullptr);
+        for (int w = 0; w < windows && !focused_; ++w) {
+            AtspiAccessible* window = atspi_accessible_get_child_at_index(app, w, nullptr);
+            if (!window) continue;
+            // Only the active window can hold the keyboard focus.
+            if (hasState(window, ATSPI_STATE_ACTIVE)) {
+                if (AtspiAccessible* found = findFocused(window, budget)) {
+                    focus(found);
+                    g_object_unref(found);
+                }
+            }
+            g_object_unref(window);
+        }
+        g_object_unref(app);
+    }
+    g_object_unref(desktop);
+}
+
+}  // namespace dravel::platform

@@ -1,0 +1,275 @@
+#include "Platform/atspi/AtspiTextReader.h"
+
+#include "Platform/atspi/AtspiElementRegistry.h"
+#include "Platform/foundation/Text.h"
+
+#include <atspi/atspi.h>
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+
+namespace dravel::platform {
+
+namespace {
+
+std::unexpected<AXError> fail(AXError e) { return std::unexpected(e); }
+
+AtspiText* textOf(AtspiAccessible* object) { return ATSPI_TEXT(object); }
+
+// Runs of one attribute set read for one request at most.
+constexpr int kMaxRuns = 64;
+// Lines walked for one request at most.
+constexpr int kMaxLines = 20000;
+
+std::optional<double> number(const char* s) {
+    if (!s) return std::nullopt;
+    double v = 0;
+    const std::string_view text(s);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc()) return std::nullopt;
+    return v;
+}
+
+std::string weightSuffix(double weight) {
+    if (weight >= 850) return " Black";
+    if (weight >= 750) return " Heavy";
+    if (weight >= 650) return " Bold";
+    if (weight >= 550) return " Semibold";
+    if (weight >= 450) return " Medium";
+    if (weight >= 350) return "";
+    if (weight >= 250) return " Light";
+    return " Thin";
+}
+
+// Text attributes (family-name, size, weight, fg-color "r,g,b" in 16 bits)
+// as the Accessibility API's attribute dictionary.
+AXDictionary styleAttributes(GHashTable* attributes) {
+    AXDictionary result;
+    if (!attributes) return result;
+    auto get = [&](const char* key) { return static_cast<const char*>(g_hash_table_lookup(attributes, key)); };
+    if (const char* family = get("family-name")) {
+        AXDictionary font;
+        const double weight = number(get("weight")).value_or(400);
+        const std::string name = std::string(family) + weightSuffix(weight);
+        font.entries.emplace_back("AXFontName", name);
+        font.entries.emplace_back("AXFontFamily", std::string(family));
+        font.entries.emplace_back("AXVisibleName", name);
+        if (auto size = number(get("size"))) font.entries.emplace_back("AXFontSize", AXAttributeValue::number(*size));
+        result.entries.emplace_back("AXFont", std::move(font));
+    }
+    if (const char* color = get("fg-color")) {
+        unsigned r = 0, g = 0, b = 0;
+        if (std::sscanf(color, "%u,%u,%u", &r, &g, &b) == 3) {
+            const double scale = (r > 255 || g > 255 || b > 255) ? 65535.0 : 255.0;
+            result.entries.emplace_back("AXForegroundColor", AXColor{r / scale, g / scale, b / scale, 1, true});
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+Rect AtspiTextReader::fromScreen(int x, int y, int width, int height) const {
+    return Rect(x - origin_.x, y - origin_.y, width, height);
+}
+
+AXError AtspiTextReader::loadText(AtspiAccessible* object, AtspiTextView& view, float timeout) {
+    if (view.secure()) return AXError::noValue;
+    if (view.text()) return AXError::success;
+    gchar* text = nullptr;
+    const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout,
+                                 [&](GError** error) { text = atspi_text_get_text(textOf(object), 0, -1, error); });
+    if (e != AXError::success) return e;
+    view.setText(text ? text : "");
+    g_free(text);
+    return AXError::success;
+}
+
+AXError AtspiTextReader::loadCharacterCount(AtspiAccessible* object, AtspiTextView& view, float timeout) {
+    if (view.characterCount()) return AXError::success;
+    if (!view.secure()) return loadText(object, view, timeout);
+    gint count = 0;
+    const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
+        count = atspi_text_get_character_count(textOf(object), error);
+    });
+    if (e == AXError::success) view.setCharacterCount(std::max(0, count));
+    return e;
+}
+
+AXError AtspiTextReader::loadSelection(AtspiAccessible* object, AtspiTextView& view, float timeout) {
+    if (view.selection()) return AXError::success;
+    const std::string_view bus = AtspiElementRegistry::busName(object);
+    gint selections = 0;
+    AXError e = guard_.run(bus, timeout, [&](GError** error) {
+        selections = atspi_text_get_n_selections(textOf(object), error);
+    });
+    if (e != AXError::success) return e;
+    if (selections > 0) {
+        AtspiRange* range = nullptr;
+        e = guard_.run(bus, timeout, [&](GError** error) { range = atspi_text_get_selection(textOf(object), 0, error); });
+        if (e != AXError::success) return e;
+        if (range && range->end_offset > range->start_offset) {
+            view.setSelection({range->start_offset, range->end_offset});
+            g_free(range);
+            return AXError::success;
+        }
+        g_free(range);
+    }
+    gint caret = 0;
+    e = guard_.run(bus, timeout, [&](GError** error) { caret = atspi_text_get_caret_offset(textOf(object), error); });
+    if (e != AXError::success) return e;
+    if (caret < 0) return AXError::noValue;
+    view.setCaret(caret);
+    view.setSelection({caret, caret});
+    return AXError::success;
+}
+
+AXError AtspiTextReader::loadLines(AtspiAccessible* object, AtspiTextView& view, float timeout) {
+    if (view.lineStarts()) return AXError::success;
+    if (AXError e = loadCharacterCount(object, view, timeout); e != AXError::success) return e;
+    const long count = *view.characterCount();
+    std::vector<long> starts;
+    long offset = 0;
+    while (static_cast<int>(starts.size()) < kMaxLines) {
+        AtspiTextRange* line = nullptr;
+        const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
+            line = atspi_text_get_string_at_offset(textOf(object), offset, ATSPI_TEXT_GRANULARITY_LINE, error);
+        });
+        if (e != AXError::success) return e;
+        const long start = line ? line->start_offset : offset;
+        const long end = line ? line->end_offset : offset;
+        if (line) g_boxed_free(ATSPI_TYPE_TEXT_RANGE, line);
+        starts.push_back(std::min(start, offset));
+        if (end <= offset || end >= count) break;
+        offset = end;
+    }
+    if (starts.empty()) starts.push_back(0);
+    view.setLineStarts(std::move(starts));
+    return AXError::success;
+}
+
+std::expected<long, AXError> AtspiTextReader::utf16Length(AtspiAccessible* object, AtspiTextView& view,
+                                                          float timeout) {
+    if (AXError e = loadCharacterCount(object, view, timeout); e != AXError::success) return fail(e);
+    if (view.text()) return static_cast<long>(text::utf16Length(*view.text()));
+    return *view.characterCount();
+}
+
+std::expected<TextRange, AXError> AtspiTextReader::selectedRange(AtspiAccessible* object, AtspiTextView& view,
+                                                                 float timeout) {
+    if (AXError e = loadSelection(object, view, timeout); e != AXError::success) return fail(e);
+    if (!view.secure()) {
+        if (AXError e = loadText(object, view, timeout); e != AXError::success) return fail(e);
+    }
+    const auto [start, end] = *view.selection();
+    const long from = view.utf16Offset(start);
+    return TextRange{from, view.utf16Offset(end) - from};
+}
+
+std::expected<Rect, AXError> AtspiTextReader::bounds(AtspiAccessible* object, AtspiTextView& view, TextRange range,
+                                                     float timeout) {
+    const auto length = utf16Length(object, view, timeout);
+    if (!length) return fail(length.error());
+    if (range.location < 0 || range.length < 0 || range.location > *length || range.length > *length - range.location)
+        return fail(AXError::illegalArgument);
+    const long start = view.scalarOffset(range.location);
+    const long end = view.scalarOffset(range.end());
+    const std::string_view bus = AtspiElementRegistry::busName(object);
+    AtspiRect* rect = nullptr;
+    AXError e;
+    if (end > start) {
+        e = guard_.run(bus, timeout, [&](GError** error) {
+            rect = atspi_text_get_range_extents(textOf(object), start, end, ATSPI_COORD_TYPE_SCREEN, error);
+        });
+    } else {
+        // An empty range: the caret's place, the leading edge of the
+        // character there.
+        e = guard_.run(bus, timeout, [&](GError** error) {
+            rect = atspi_text_get_character_extents(textOf(object), start, ATSPI_COORD_TYPE_SCREEN, error);
+        });
+        if (rect) rect->width = 0;
+    }
+    if (e != AXError::success) return fail(e);
+    if (!rect) return fail(AXError::noValue);
+    const Rect result = fromScreen(rect->x, rect->y, rect->width, rect->height);
+    g_free(rect);
+    return result;
+}
+
+std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(AtspiAccessible* object,
+                                                                             AtspiTextView& view, TextRange range,
+                                                                             float timeout) {
+    if (AXError e = loadText(object, view, timeout); e != AXError::success) return fail(e);
+    const std::string& text = *view.text();
+    const long length = static_cast<long>(text::utf16Length(text));
+    if (range.location < 0 || range.length < 0 || range.location > length || range.length > length - range.location)
+        return fail(AXError::illegalArgument);
+    AXAttributedString result;
+    result.string = std::string(text::substringUTF16(text, range));
+    const long start = view.scalarOffset(range.location);
+    const long end = std::max(start + 1, view.scalarOffset(range.end()));
+    long offset = start;
+    for (int run = 0; run < kMaxRuns && offset < end; ++run) {
+        GHashTable* attributes = nullptr;
+        gint runStart = 0, runEnd = 0;
+        const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
+            attributes = atspi_text_get_attribute_run(textOf(object), offset, TRUE, &runStart, &runEnd, error);
+        });
+        if (e != AXError::success) return fail(e);
+        const long from = std::max<long>(runStart, start);
+        const long to = std::min<long>(std::max<long>(runEnd, offset + 1), end);
+        const long from16 = view.utf16Offset(from) - range.location;
+        const long to16 = std::min(view.utf16Offset(to) - range.location, range.length);
+        result.runs.push_back({TextRange{from16, std::max(0L, to16 - from16)}, styleAttributes(attributes)});
+        if (attributes) g_hash_table_unref(attributes);
+        offset = to;
+    }
+    return result;
+}
+
+std::expected<TextRange, AXError> AtspiTextReader::styleRange(AtspiAccessible* object, AtspiTextView& view,
+                                                              long index, float timeout) {
+    if (AXError e = loadText(object, view, timeout); e != AXError::success) return fail(e);
+    const long length = static_cast<long>(text::utf16Length(*view.text()));
+    if (index < 0 || index > length) return fail(AXError::illegalArgument);
+    GHashTable* attributes = nullptr;
+    gint runStart = 0, runEnd = 0;
+    const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
+        attributes = atspi_text_get_attribute_run(textOf(object), view.scalarOffset(index), TRUE, &runStart, &runEnd,
+                                                  error);
+    });
+    if (attributes) g_hash_table_unref(attributes);
+    if (e != AXError::success) return fail(e);
+    const long from = view.utf16Offset(runStart);
+    return TextRange{from, std::max(0L, view.utf16Offset(runEnd) - from)};
+}
+
+std::expected<long, AXError> AtspiTextReader::lineForIndex(AtspiAccessible* object, AtspiTextView& view, long index,
+                                                           float timeout) {
+    const auto length = utf16Length(object, view, timeout);
+    if (!length) return fail(length.error());
+    if (index < 0 || index > *length) return fail(AXError::illegalArgument);
+    if (AXError e = loadLines(object, view, timeout); e != AXError::success) return fail(e);
+    const auto& starts = *view.lineStarts();
+    const long scalar = view.scalarOffset(index);
+    const auto it = std::upper_bound(starts.begin(), starts.end(), scalar);
+    return std::max(0L, static_cast<long>(it - starts.begin()) - 1);
+}
+
+std::expected<TextRange, AXError> AtspiTextReader::rangeForLine(AtspiAccessible* object, AtspiTextView& view,
+                                                                long line, float timeout) {
+    if (AXError e = loadLines(object, view, timeout); e != AXError::success) return fail(e);
+    if (!view.secure()) {
+        if (AXError e = loadText(object, view, timeout); e != AXError::success) return fail(e);
+    }
+    const auto& starts = *view.lineStarts();
+    if (line < 0 || line >= static_cast<long>(starts.size())) return fail(AXError::illegalArgument);
+    const long start = starts[static_cast<std::size_t>(line)];
+    const long end = static_cast<std::size_t>(line) + 1 < starts.size() ? starts[static_cast<std::size_t>(line) + 1]
+                                                                       : view.characterCount().value_or(start);
+    const long from = view.utf16Offset(start);
+    return TextRange{from, view.utf16Offset(end) - from};
+}
+
+}  // namespace dravel::platform

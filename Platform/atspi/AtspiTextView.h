@@ -1,0 +1,97 @@
+#pragma once
+
+#include "Platform/atspi/AtspiRoleMapping.h"
+#include "Platform/foundation/Geometry.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dravel::platform {
+
+// What is known of the focused text element, kept up to date from its
+// text-changed, caret-moved and selection-changed events so that a poll
+// reads memory instead of the bus. Offsets are AT-SPI's (Unicode scalars).
+// Each part is loaded on first use and dropped when an event makes it
+// uncertain. The text of a secure element is never held.
+//
+// An event that arrives after a part was read from the bus may be older
+// than the read (the application sent it before its answer, libatspi passes
+// it on after), so applying it could count a change twice: events that
+// arrive before `settle` after a read drop what was read instead, and the
+// next request reads it again.
+class AtspiTextView {
+public:
+    struct ScalarRange {
+        long start = 0;
+        long end = 0;
+        friend bool operator==(const ScalarRange&, const ScalarRange&) = default;
+    };
+
+    explicit AtspiTextView(AtspiRoleMapping role) : role_(std::move(role)) {}
+
+    const AtspiRoleMapping& role() const { return role_; }
+    bool secure() const { return role_.secure; }
+
+    const std::optional<std::string>& text() const { return text_; }
+    void setText(std::string text);
+    const std::optional<long>& characterCount() const { return characterCount_; }
+    void setCharacterCount(long count) {
+        characterCount_ = count;
+        textFresh_ = true;
+    }
+    const std::optional<long>& caret() const { return caret_; }
+    void setCaret(long offset) {
+        caret_ = offset;
+        caretFresh_ = true;
+    }
+    // The first selection, else the caret as an empty range.
+    const std::optional<ScalarRange>& selection() const { return selection_; }
+    void setSelection(ScalarRange range) {
+        selection_ = range;
+        caretFresh_ = true;
+    }
+    // First scalar of each display line.
+    const std::optional<std::vector<long>>& lineStarts() const { return lineStarts_; }
+    void setLineStarts(std::vector<long> starts) {
+        lineStarts_ = std::move(starts);
+        textFresh_ = true;
+    }
+    const std::optional<Rect>& frame() const { return frame_; }
+    void setFrame(Rect frame) { frame_ = frame; }
+
+    // Events.
+    void inserted(long start, long length, std::string_view text);
+    void deleted(long start, long length);
+    void caretMoved(long offset);
+    void selectionChanged() { selection_.reset(); }
+    // Something of the element's geometry changed (moved, resized, wrapped).
+    void geometryChanged();
+    // Every event that had arrived has been applied.
+    void settle() {
+        textFresh_ = false;
+        caretFresh_ = false;
+    }
+
+    // Between AT-SPI offsets and UTF-16 offsets: through the text when it is
+    // held; a secure element's text is taken as one unit per scalar.
+    long utf16Offset(long scalarOffset) const;
+    long scalarOffset(long utf16Offset) const;
+
+private:
+    AtspiRoleMapping role_;
+    std::optional<std::string> text_;
+    std::optional<long> characterCount_;
+    std::optional<long> caret_;
+    std::optional<ScalarRange> selection_;
+    std::optional<std::vector<long>> lineStarts_;
+    std::optional<Rect> frame_;
+    // Read from the bus since the last `settle`: the text (with its length
+    // and lines), the caret (with the selection).
+    bool textFresh_ = false;
+    bool caretFresh_ = false;
+    void forgetText();
+};
+
+}  // namespace dravel::platform

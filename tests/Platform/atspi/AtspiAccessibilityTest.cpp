@@ -1,0 +1,324 @@
+// The Accessibility API over AT-SPI2, against the GTK test application on a
+// private X server with its own session and accessibility buses.
+
+#include "Platform/atspi/AtspiAccessibility.h"
+#include "Platform/atspi/AtspiConnection.h"
+#include "Platform/foundation/Text.h"
+#include "tests/support/desktop/AccessibleDesktop.h"
+#include "tests/support/desktop/TextFieldsApp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+
+namespace dravel::platform {
+namespace {
+
+using testing::AccessibleDesktopTest;
+using testing::TextFieldsApp;
+using namespace std::chrono_literals;
+
+constexpr auto kEventLimit = 10s;
+
+template <typename T>
+AXError errorOf(const std::expected<T, AXError>& result) {
+    return result ? AXError::success : result.error();
+}
+
+class AtspiAccessibilityTest : public AccessibleDesktopTest {
+protected:
+    void SetUp() override {
+        AccessibleDesktopTest::SetUp();
+        if (HasFatalFailure()) return;
+        app = TextFieldsApp::launch(desktop().launcher());
+        ASSERT_TRUE(app) << "the GTK test application did not start";
+        ax = std::make_unique<AtspiAccessibility>(desktop().clock());
+        systemWide = ax->createSystemWide();
+    }
+
+    // Lets events arrive until `condition` holds, at most `limit`.
+    bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = kEventLimit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            ax->processEvents();
+            if (condition()) return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            AtspiConnection::waitForMessages(20);
+        }
+    }
+
+    std::optional<AXElement> focusedElement() {
+        auto v = ax->copyAttributeValue(systemWide, "AXFocusedUIElement");
+        if (!v || !v->is<AXElement>()) return std::nullopt;
+        return *v->get<AXElement>();
+    }
+
+    std::optional<std::string> string(const AXElement& e, std::string_view attribute) {
+        auto v = ax->copyAttributeValue(e, attribute);
+        if (!v || !v->is<std::string>()) return std::nullopt;
+        return *v->get<std::string>();
+    }
+
+    std::optional<TextRange> range(const AXElement& e, std::string_view attribute) {
+        auto v = ax->copyAttributeValue(e, attribute);
+        if (!v || !v->is<TextRange>()) return std::nullopt;
+        return *v->get<TextRange>();
+    }
+
+    // Focuses a widget of `target` and waits until the focus is seen there
+    // (on an element of that role and subrole); the focused element.
+    AXElement focus(TextFieldsApp& target, std::string_view widget, std::string_view role,
+                    std::optional<std::string> subrole = std::nullopt) {
+        EXPECT_TRUE(target.focus(widget));
+        std::optional<AXElement> focused;
+        const bool seen = waitUntil([&] {
+            focused = focusedElement();
+            return focused && ax->processIdentifier(*focused).value_or(0) == target.processIdentifier() &&
+                   string(*focused, "AXRole") == role && string(*focused, "AXSubrole") == subrole;
+        });
+        EXPECT_TRUE(seen) << "focus did not reach the " << widget;
+        return focused.value_or(AXElement());
+    }
+
+    std::unique_ptr<TextFieldsApp> app;
+    std::unique_ptr<AtspiAccessibility> ax;
+    AXElement systemWide;
+};
+
+TEST_F(AtspiAccessibilityTest, FocusFollowsTheEntryTheTextViewAndThePasswordEntry) {
+    struct Case {
+        const char* widget;
+        const char* role;
+        std::optional<std::string> subrole;
+    };
+    for (const Case& c : {Case{"entry", "AXTextField", std::nullopt}, Case{"view", "AXTextArea", std::nullopt},
+                          Case{"password", "AXTextField", "AXSecureTextField"}, Case{"entry", "AXTextField", std::nullopt}}) {
+        SCOPED_TRACE(c.widget);
+        const AXElement focused = focus(*app, c.widget, c.role, c.subrole);
+        EXPECT_TRUE(focused.isValid());
+        auto application = ax->copyAttributeValue(systemWide, "AXFocusedApplication");
+        ASSERT_TRUE(application && application->is<AXElement>());
+        EXPECT_EQ(ax->processIdentifier(*application->get<AXElement>()), app->processIdentifier());
+        EXPECT_EQ(string(*application->get<AXElement>(), "AXRole"), "AXApplication");
+    }
+    EXPECT_EQ(ax->createApplication(app->processIdentifier()),
+              *ax->copyAttributeValue(systemWide, "AXFocusedApplication")->get<AXElement>());
+}
+
+TEST_F(AtspiAccessibilityTest, SnapshotMatchesTheApplicationsTextSelectionAndCaret) {
+    // Selections in characters (scalars) as GTK counts them, and the same in
+    // UTF-16 units.
+    struct Case {
+        const char* widget;
+        const char* role;
+        std::string text;
+        int start, end;
+        TextRange utf16;
+    };
+    const std::string mixed = "caf\u00e9 e\u0301t\u00e9 \U0001F44B\U0001F3FD ok";  // 16 scalars, 18 units
+    for (const Case& c : {Case{"entry", "AXTextField", mixed, 10, 12, {10, 4}},
+                          Case{"view", "AXTextArea", mixed + "\nsecond \U0001F600 line", 16, 16, {18, 0}},
+                          Case{"view", "AXTextArea", "\U0001D11E\U0001D11E abc", 1, 4, {2, 4}}}) {
+        SCOPED_TRACE(c.widget + (" " + c.text));
+        const AXElement field = focus(*app, c.widget, c.role);
+        ASSERT_TRUE(app->setText(c.widget, c.text));
+        ASSERT_TRUE(app->select(c.widget, c.start, c.end));
+        EXPECT_TRUE(waitUntil([&] { return string(field, "AXValue") == app->text(c.widget); }));
+        EXPECT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == c.utf16; }))
+            << "selection " << range(field, "AXSelectedTextRange").value_or(TextRange{-1, -1}).location;
+        auto count = ax->copyAttributeValue(field, "AXNumberOfCharacters");
+        ASSERT_TRUE(count && count->is<AXNumber>());
+        EXPECT_EQ(count->get<AXNumber>()->value, static_cast<double>(text::utf16Length(c.text)));
+
+        // Typing goes through the events: the held text follows the
+        // application's without a new read.
+        ASSERT_TRUE(app->select(c.widget, c.end, c.end));
+        ASSERT_TRUE(app->type(c.widget, "\U0001F642!"));
+        const auto typed = app->text(c.widget);
+        EXPECT_TRUE(waitUntil([&] { return string(field, "AXValue") == typed; }));
+        EXPECT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{c.utf16.end() + 3, 0}; }));
+        auto piece = ax->copyParameterizedAttributeValue(field, "AXStringForRange", TextRange{c.utf16.end(), 3});
+        ASSERT_TRUE(piece && piece->is<std::string>());
+        EXPECT_EQ(*piece->get<std::string>(), "\U0001F642!");
+    }
+}
+
+TEST_F(AtspiAccessibilityTest, PasswordEntryReadsAsSecureAndItsTextNeverComesOut) {
+    const std::string secret = "hunter2-\U0001F510";
+    const AXElement field = focus(*app, "password", "AXTextField", "AXSecureTextField");
+    ASSERT_TRUE(app->setText("password", secret));
+    ASSERT_TRUE(app->type("password", "xyz"));
+    EXPECT_EQ(string(field, "AXSubrole"), "AXSecureTextField");
+    EXPECT_EQ(errorOf(ax->copyAttributeValue(field, "AXValue")), AXError::noValue);
+    EXPECT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{12, 0}; }));
+
+    // Whatever is asked, nothing of the secret comes back.
+    std::function<bool(const AXAttributeValue&)> leaks = [&](const AXAttributeValue& v) {
+        if (auto s = v.get<std::string>()) {
+            return s->find("hunter") != std::string::npos || s->find("xyz") != std::string::npos;
+        }
+        if (auto a = v.get<AXAttributedString>()) return a->string.find("hunter") != std::string::npos;
+        return false;
+    };
+    auto names = ax->copyAttributeNames(field);
+    ASSERT_TRUE(names);
+    for (const auto& name : *names) {
+        auto v = ax->copyAttributeValue(field, name);
+        if (v) {
+            EXPECT_FALSE(leaks(*v)) << name;
+        }
+    }
+    auto parameterized = ax->copyParameterizedAttributeNames(field);
+    ASSERT_TRUE(parameterized);
+    for (const auto& name : *parameterized) {
+        for (const AXAttributeValue& p : {AXAttributeValue(TextRange{0, 5}), AXAttributeValue::number(1)}) {
+            auto v = ax->copyParameterizedAttributeValue(field, name, p);
+            if (v) {
+                EXPECT_FALSE(leaks(*v)) << name;
+            }
+        }
+    }
+}
+
+TEST_F(AtspiAccessibilityTest, CaretBoundsMatchTheApplicationsCaretRectangle) {
+    struct Case {
+        const char* widget;
+        const char* role;
+        std::string text;
+        int caret;
+    };
+    const std::string paragraph = "The quick brown fox jumps over the lazy dog, then naps in the warm afternoon sun.";
+    for (const Case& c : {Case{"entry", "AXTextField", "hello w\u00f6rld", 3}, Case{"entry", "AXTextField", "hello", 5},
+                          Case{"view", "AXTextArea", paragraph + "\nAnd \U0001F600 more.", 0},
+                          Case{"view", "AXTextArea", paragraph + "\nAnd \U0001F600 more.", 60},
+                          Case{"view", "AXTextArea", paragraph + "\nAnd \U0001F600 more.", 86}}) {
+        SCOPED_TRACE(std::string(c.widget) + " at " + std::to_string(c.caret));
+        const AXElement field = focus(*app, c.widget, c.role);
+        ASSERT_TRUE(app->setText(c.widget, c.text));
+        ASSERT_TRUE(app->select(c.widget, c.caret, c.caret));
+        const long location = static_cast<long>(text::utf16OffsetForScalarOffset(c.text, c.caret));
+        ASSERT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{location, 0}; }));
+        const auto expected = app->caret(c.widget);
+        ASSERT_TRUE(expected);
+        auto bounds = ax->copyParameterizedAttributeValue(field, "AXBoundsForRange", TextRange{location, 0});
+        ASSERT_TRUE(bounds && bounds->is<Rect>()) << toString(errorOf(bounds));
+        const Rect r = *bounds->get<Rect>();
+        EXPECT_NEAR(r.origin.x, expected->x, 1.0);
+        EXPECT_NEAR(r.origin.y, expected->y, 1.0);
+        EXPECT_NEAR(r.size.height, expected->height, 1.0);
+    }
+}
+
+TEST_F(AtspiAccessibilityTest, LineRangesFollowTheWrappedParagraph) {
+    const AXElement field = focus(*app, "view", "AXTextArea");
+    std::string text;
+    for (int i = 0; i < 6; ++i) text += "Words wrap around the edge of the text view here. ";
+    text += "\nA short line.";
+    ASSERT_TRUE(app->setText("view", text));
+    ASSERT_TRUE(waitUntil([&] { return string(field, "AXValue") == text; }));
+    const std::vector<long> starts = app->lineStarts("view");
+    ASSERT_GT(starts.size(), 4u) << "the paragraph should wrap";
+    for (std::size_t line = 0; line < starts.size(); ++line) {
+        SCOPED_TRACE(line);
+        const long end = line + 1 < starts.size() ? starts[line + 1] : static_cast<long>(text.size());
+        auto r = ax->copyParameterizedAttributeValue(field, "AXRangeForLine", AXAttributeValue::number(line));
+        ASSERT_TRUE(r && r->is<TextRange>());
+        EXPECT_EQ(*r->get<TextRange>(), (TextRange{starts[line], end - starts[line]}));
+        for (long index : {starts[line], end - 1}) {
+            auto n = ax->copyParameterizedAttributeValue(field, "AXLineForIndex", AXAttributeValue::number(index));
+            ASSERT_TRUE(n && n->is<AXNumber>());
+            EXPECT_EQ(n->get<AXNumber>()->value, static_cast<double>(line)) << index;
+        }
+    }
+}
+
+TEST_F(AtspiAccessibilityTest, FontAtARangeIsTheFontTheApplicationSet) {
+    const AXElement field = focus(*app, "view", "AXTextArea");
+    ASSERT_TRUE(app->setText("view", "Serif text"));
+    const auto font = app->font("view");
+    ASSERT_TRUE(font);
+    ASSERT_TRUE(waitUntil([&] { return string(field, "AXValue") == "Serif text"; }));
+    auto styled = ax->copyParameterizedAttributeValue(field, "AXAttributedStringForRange", TextRange{2, 3});
+    ASSERT_TRUE(styled && styled->is<AXAttributedString>());
+    const auto& s = *styled->get<AXAttributedString>();
+    EXPECT_EQ(s.string, "rif");
+    const AXDictionary* attributes = s.attributes(0);
+    ASSERT_TRUE(attributes);
+    const AXAttributeValue* f = attributes->find("AXFont");
+    ASSERT_TRUE(f && f->is<AXDictionary>());
+    const auto& dict = *f->get<AXDictionary>();
+    EXPECT_EQ(*dict.find("AXFontFamily")->get<std::string>(), font->family);
+    EXPECT_EQ(dict.find("AXFontSize")->get<AXNumber>()->value, font->pointSize);
+    EXPECT_EQ(*dict.find("AXFontName")->get<std::string>(), font->family + (font->weight == 700 ? " Bold" : ""));
+}
+
+TEST_F(AtspiAccessibilityTest, WindowPlaceholderHitTestAndWritesReachTheApplication) {
+    const AXElement field = focus(*app, "entry", "AXTextField");
+    EXPECT_EQ(string(field, "AXPlaceholderValue"), "Say something");
+    auto window = ax->copyAttributeValue(field, "AXWindow");
+    ASSERT_TRUE(window && window->is<AXElement>());
+    EXPECT_EQ(string(*window->get<AXElement>(), "AXRole"), "AXWindow");
+    EXPECT_EQ(string(*window->get<AXElement>(), "AXTitle"), "Text fields");
+
+    auto frame = ax->copyAttributeValue(field, "AXFrame");
+    ASSERT_TRUE(frame && frame->is<Rect>());
+    const Rect r = *frame->get<Rect>();
+    EXPECT_GT(r.size.width, 0);
+    auto hit = ax->copyElementAtPosition(systemWide, static_cast<float>(r.origin.x + r.size.width / 2),
+                                         static_cast<float>(r.origin.y + r.size.height / 2));
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(*hit, field);
+
+    EXPECT_EQ(ax->isAttributeSettable(field, "AXValue"), true);
+    EXPECT_EQ(ax->setAttributeValue(field, "AXValue", AXAttributeValue("new \U0001F600 text")), AXError::success);
+    EXPECT_EQ(app->text("entry"), "new \U0001F600 text");
+    // UTF-16 [4, 7) is the emoji and the space after it: characters 4..6.
+    EXPECT_EQ(ax->setAttributeValue(field, "AXSelectedTextRange", AXAttributeValue(TextRange{4, 3})), AXError::success);
+    EXPECT_EQ(app->send("selection entry"), "selection 4 6");
+    EXPECT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{4, 3}; }));
+}
+
+TEST_F(AtspiAccessibilityTest, HungApplicationCostsTheTimeOutOnceThenTrackingCarriesOn) {
+    auto other = TextFieldsApp::launch(desktop().launcher(), 600, 30);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->setText("entry", "still here"));
+    const AXElement field = focus(*app, "entry", "AXTextField");
+    ASSERT_EQ(ax->setMessagingTimeout(systemWide, 0.5f), AXError::success);
+
+    ASSERT_TRUE(app->setText("entry", "typed \U0001F600"));
+    ASSERT_TRUE(waitUntil([&] {
+        return string(field, "AXValue") == "typed \U0001F600" && range(field, "AXSelectedTextRange") == TextRange{8, 0};
+    }));
+
+    ASSERT_TRUE(app->hang(4s));
+    // A poll of the unchanged field reads what is held: the application is
+    // not asked, so its silence costs nothing.
+    const auto polled = std::chrono::steady_clock::now();
+    EXPECT_EQ(string(field, "AXRole"), "AXTextField");
+    EXPECT_EQ(string(field, "AXValue"), "typed \U0001F600");
+    EXPECT_EQ(range(field, "AXSelectedTextRange"), (TextRange{8, 0}));
+    EXPECT_EQ(errorOf(ax->copyAttributeValue(field, "AXNumberOfCharacters")), AXError::success);
+    EXPECT_LT(std::chrono::steady_clock::now() - polled, 250ms);
+
+    // Not held in memory, so it goes to the application, which does not answer.
+    const auto started = std::chrono::steady_clock::now();
+    auto first = ax->copyAttributeValue(field, "AXFrame");
+    const auto firstCost = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(errorOf(first), AXError::cannotComplete);
+    EXPECT_LT(firstCost, 2s);
+    // Further requests to it fail at once instead of waiting again.
+    const auto again = std::chrono::steady_clock::now();
+    for (const char* attribute : {"AXFrame", "AXTitle", "AXDescription"}) {
+        EXPECT_EQ(errorOf(ax->copyAttributeValue(field, attribute)), AXError::cannotComplete);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - again, 250ms);
+
+    // The other application's focus is followed meanwhile.
+    const AXElement otherField = focus(*other, "entry", "AXTextField");
+    EXPECT_EQ(string(otherField, "AXValue"), "still here");
+}
+
+}  // namespace
+}  // namespace dravel::platform

@@ -1,0 +1,78 @@
+// The focused field's text as its events keep it.
+
+#include "Platform/atspi/AtspiTextView.h"
+#include "Platform/foundation/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace dravel::platform {
+namespace {
+
+AtspiTextView settledView(std::string text) {
+    AtspiTextView view(AtspiRoleMapping::of(0, false));
+    view.setText(std::move(text));
+    view.settle();
+    return view;
+}
+
+TEST(AtspiTextViewTest, EventsEditTheHeldTextInCharactersOutsideTheBasicPlane) {
+    struct Case {
+        const char* name;
+        std::string before;
+        bool insert;
+        long start, length;
+        std::string inserted;
+        std::optional<std::string> after;
+    };
+    const std::string face = "\U0001F600";
+    for (const Case& c : {
+             Case{"insert after an emoji", "a" + face + "b", true, 2, 1, "x", "a" + face + "xb"},
+             Case{"insert an emoji", "ab", true, 1, 1, face, "a" + face + "b"},
+             Case{"delete an emoji and a combining mark", "e\u0301" + face + "z", false, 1, 2, "", "ez"},
+             // An event that does not fit what is held: read again.
+             Case{"insert past the end", "ab", true, 5, 1, "x", std::nullopt},
+             Case{"length not the text's", "ab", true, 1, 2, "x", std::nullopt},
+             Case{"delete past the end", "ab", false, 1, 4, "", std::nullopt},
+         }) {
+        SCOPED_TRACE(c.name);
+        AtspiTextView view = settledView(c.before);
+        if (c.insert) {
+            view.inserted(c.start, c.length, c.inserted);
+        } else {
+            view.deleted(c.start, c.length);
+        }
+        EXPECT_EQ(view.text(), c.after);
+        if (c.after) {
+            EXPECT_EQ(view.utf16Offset(3), static_cast<long>(text::utf16OffsetForScalarOffset(*c.after, 3)));
+        }
+    }
+}
+
+TEST(AtspiTextViewTest, AnEventArrivingRightAfterAReadDropsTheReadInsteadOfCountingTwice) {
+    AtspiTextView view(AtspiRoleMapping::of(0, false));
+    // The read already holds the inserted "c"; the insert event comes after.
+    view.setText("abc");
+    view.inserted(2, 1, "c");
+    EXPECT_EQ(view.text(), std::nullopt);
+    EXPECT_EQ(view.characterCount(), std::nullopt);
+
+    // Once settled, events apply.
+    view.setText("abc");
+    view.settle();
+    view.inserted(3, 1, "d");
+    EXPECT_EQ(view.text(), "abcd");
+    EXPECT_EQ(view.characterCount(), 4);
+}
+
+TEST(AtspiTextViewTest, SecureTextIsNeverHeld) {
+    AtspiTextView view(AtspiRoleMapping{"AXTextField", "AXSecureTextField", true});
+    view.setText("secret");
+    view.setCharacterCount(6);
+    view.settle();
+    view.inserted(6, 1, "!");
+    EXPECT_EQ(view.text(), std::nullopt);
+    EXPECT_EQ(view.characterCount(), 7);
+}
+
+}  // namespace
+}  // namespace dravel::platform

@@ -1,0 +1,53 @@
+#pragma once
+
+// The private desktop of the accessibility tests: an Xvfb server and a
+// session bus (`XvfbSession`) with the accessibility bus on it
+// (at-spi-bus-launcher, which starts the bus and, on demand, the AT-SPI
+// registry) and the desktop's accessibility switch turned on.
+//
+// libatspi connects a process to one accessibility bus for good, so the
+// desktop is started once per process, on first use, and ends with it.
+
+#include "tests/support/desktop/XvfbSession.h"
+
+#include "Platform/process/ProcessLauncher.h"
+#include "Platform/runloop/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace dravel::testing {
+
+class AccessibleDesktop {
+public:
+    static AccessibleDesktop& shared();
+    ~AccessibleDesktop();
+
+    bool ready() const { return ready_; }
+    const std::string& error() const { return error_; }
+    platform::Clock& clock() { return clock_; }
+    platform::ProcessLaunching& launcher() { return *launcher_; }
+
+private:
+    AccessibleDesktop();
+    bool startAccessibilityBus();
+
+    platform::SystemClock clock_;
+    std::unique_ptr<platform::ProcessLaunching> launcher_;
+    std::unique_ptr<XvfbSession> session_;
+    std::shared_ptr<platform::RunningProcess> busLauncher_;
+    bool ready_ = false;
+    std::string error_;
+};
+
+// A suite on the shared accessible desktop; a test fails at once when it did
+// not come up.
+class AccessibleDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    static AccessibleDesktop& desktop() { return AccessibleDesktop::shared(); }
+};
+
+}  // namespace dravel::testing

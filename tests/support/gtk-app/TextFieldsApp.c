@@ -1,0 +1,314 @@
+/*
+ * A GTK 3 window with a one-line entry ("entry"), a password entry
+ * ("password") and a multi-line, word-wrapping text view ("view"), for the
+ * tests that read other applications through AT-SPI2.
+ *
+ *   dravel_test_gtk_app FIFO [X Y]
+ *
+ * Commands arrive one per line on FIFO; each gets one line on standard
+ * output. In texts, "\n" stands for a line feed and "\\" for a backslash.
+ *
+ *   focus W            -> ok                      (W: entry, password, view)
+ *   set W TEXT         -> ok                      replaces the text, caret at the end
+ *   type W TEXT        -> ok                      inserts at the caret as typing does
+ *   select W S E       -> ok                      selects characters S..E (caret at E)
+ *   text W             -> text TEXT
+ *   selection W        -> selection S E           (character offsets)
+ *   caret W            -> caret X Y WIDTH HEIGHT  (the caret, root window pixels)
+ *   font W             -> font SIZE WEIGHT FAMILY (points, Pango weight)
+ *   lines W            -> lines S0 S1 ...         (first character of each display line)
+ *   hang MS            -> hanging                 then stops answering for MS ms
+ *   quit               -> bye
+ *
+ * "ready PID" is printed once the window is shown.
+ */
+#include <gtk/gtk.h>
+#include <gdk/gdkx.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static GtkWidget *entry, *password, *view, *window;
+static GString *pending;
+
+static void reply(const char *line) {
+    printf("%s\n", line);
+    fflush(stdout);
+}
+
+static char *unescape(const char *s) {
+    GString *out = g_string_new(NULL);
+    for (; *s; ++s) {
+        if (*s == '\\' && s[1] == 'n') {
+            g_string_append_c(out, '\n');
+            ++s;
+        } else if (*s == '\\' && s[1] == '\\') {
+            g_string_append_c(out, '\\');
+            ++s;
+        } else {
+            g_string_append_c(out, *s);
+        }
+    }
+    return g_string_free(out, FALSE);
+}
+
+static char *escape(const char *s) {
+    GString *out = g_string_new(NULL);
+    for (; *s; ++s) {
+        if (*s == '\n') g_string_append(out, "\\n");
+        else if (*s == '\\') g_string_append(out, "\\\\");
+        else g_string_append_c(out, *s);
+    }
+    return g_string_free(out, FALSE);
+}
+
+static GtkWidget *widget_named(const char *name) {
+    if (!name) return NULL;
+    if (strcmp(name, "entry") == 0) return entry;
+    if (strcmp(name, "password") == 0) return password;
+    if (strcmp(name, "view") == 0) return view;
+    return NULL;
+}
+
+static GtkTextBuffer *buffer(void) { return gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)); }
+
+static char *text_of(GtkWidget *w) {
+    if (w == view) {
+        GtkTextIter a, b;
+        gtk_text_buffer_get_bounds(buffer(), &a, &b);
+        return gtk_text_buffer_get_text(buffer(), &a, &b, TRUE);
+    }
+    return g_strdup(gtk_entry_get_text(GTK_ENTRY(w)));
+}
+
+static void set_text(GtkWidget *w, const char *text) {
+    if (w == view) {
+        gtk_text_buffer_set_text(buffer(), text, -1);
+    } else {
+        gtk_entry_set_text(GTK_ENTRY(w), text);
+        gtk_editable_set_position(GTK_EDITABLE(w), -1);
+    }
+}
+
+static void type_text(GtkWidget *w, const char *text) {
+    if (w == view) {
+        gtk_text_buffer_insert_interactive_at_cursor(buffer(), text, -1, TRUE);
+    } else {
+        gint position = gtk_editable_get_position(GTK_EDITABLE(w));
+        gtk_editable_insert_text(GTK_EDITABLE(w), text, -1, &position);
+        gtk_editable_set_position(GTK_EDITABLE(w), position);
+    }
+}
+
+static void select_range(GtkWidget *w, int start, int end) {
+    if (w == view) {
+        GtkTextIter a, b;
+        gtk_text_buffer_get_iter_at_offset(buffer(), &a, start);
+        gtk_text_buffer_get_iter_at_offset(buffer(), &b, end);
+        gtk_text_buffer_select_range(buffer(), &b, &a);
+    } else {
+        gtk_editable_select_region(GTK_EDITABLE(w), start, end);
+    }
+}
+
+static void selection_of(GtkWidget *w, int *start, int *end) {
+    if (w == view) {
+        GtkTextIter a, b;
+        gtk_text_buffer_get_selection_bounds(buffer(), &a, &b);
+        *start = gtk_text_iter_get_offset(&a);
+        *end = gtk_text_iter_get_offset(&b);
+    } else if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(w), start, end)) {
+        *start = *end = gtk_editable_get_position(GTK_EDITABLE(w));
+    }
+}
+
+/* The caret's rectangle in root window coordinates. */
+static GdkRectangle caret_of(GtkWidget *w) {
+    GdkRectangle r = {0, 0, 0, 0};
+    int ox = 0, oy = 0;
+    if (w == view) {
+        GtkTextView *tv = GTK_TEXT_VIEW(view);
+        gtk_text_view_get_cursor_locations(tv, NULL, &r, NULL);
+        gtk_text_view_buffer_to_window_coords(tv, GTK_TEXT_WINDOW_TEXT, r.x, r.y, &r.x, &r.y);
+        gdk_window_get_origin(gtk_text_view_get_window(tv, GTK_TEXT_WINDOW_TEXT), &ox, &oy);
+    } else {
+        GtkEntry *e = GTK_ENTRY(w);
+        PangoLayout *layout = gtk_entry_get_layout(e);
+        const char *text = pango_layout_get_text(layout);
+        int position = gtk_editable_get_position(GTK_EDITABLE(w));
+        int index = gtk_entry_text_index_to_layout_index(
+            e, (int)(g_utf8_offset_to_pointer(gtk_entry_get_text(e), position) - gtk_entry_get_text(e)));
+        PangoRectangle strong;
+        int lx = 0, ly = 0;
+        (void)text;
+        pango_layout_get_cursor_pos(layout, index, &strong, NULL);
+        gtk_entry_get_layout_offsets(e, &lx, &ly);
+        r.x = lx + PANGO_PIXELS(strong.x);
+        r.y = ly + PANGO_PIXELS(strong.y);
+        r.width = 0;
+        r.height = PANGO_PIXELS(strong.height);
+        gdk_window_get_origin(gtk_widget_get_window(w), &ox, &oy);
+        GtkAllocation a;
+        gtk_widget_get_allocation(w, &a);
+        if (!gtk_widget_get_has_window(w)) {
+            ox += a.x;
+            oy += a.y;
+        }
+    }
+    r.x += ox;
+    r.y += oy;
+    return r;
+}
+
+static void handle(char *line) {
+    char **words = g_strsplit(line, " ", 3);
+    const char *command = words[0];
+    GtkWidget *w = widget_named(words[0] ? words[1] : NULL);
+    char out[256];
+    if (strcmp(command, "quit") == 0) {
+        reply("bye");
+        exit(0);
+    } else if (strcmp(command, "hang") == 0 && words[1]) {
+        reply("hanging");
+        g_usleep((gulong)atol(words[1]) * 1000);
+    } else if (!w) {
+        reply("error unknown widget");
+    } else if (strcmp(command, "focus") == 0) {
+        /* The window takes the keyboard focus first: there is no window
+           manager to give it, and a request with an old time stamp would be
+           ignored by the server. */
+        GdkWindow *gdk = gtk_widget_get_window(window);
+        XRaiseWindow(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk));
+        XSetInputFocus(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), RevertToParent, CurrentTime);
+        XSync(GDK_WINDOW_XDISPLAY(gdk), False);
+        gtk_widget_grab_focus(w);
+        reply("ok");
+    } else if ((strcmp(command, "set") == 0 || strcmp(command, "type") == 0)) {
+        char *text = unescape(words[2] ? words[2] : "");
+        if (command[0] == 's') set_text(w, text);
+        else type_text(w, text);
+        g_free(text);
+        reply("ok");
+    } else if (strcmp(command, "select") == 0 && words[2]) {
+        int start = 0, end = 0;
+        if (sscanf(words[2], "%d %d", &start, &end) == 2) select_range(w, start, end);
+        reply("ok");
+    } else if (strcmp(command, "text") == 0) {
+        char *text = text_of(w);
+        char *escaped = escape(text);
+        GString *s = g_string_new("text ");
+        g_string_append(s, escaped);
+        reply(s->str);
+        g_string_free(s, TRUE);
+        g_free(escaped);
+        g_free(text);
+    } else if (strcmp(command, "selection") == 0) {
+        int start = 0, end = 0;
+        selection_of(w, &start, &end);
+        snprintf(out, sizeof out, "selection %d %d", start, end);
+        reply(out);
+    } else if (strcmp(command, "caret") == 0) {
+        GdkRectangle r = caret_of(w);
+        snprintf(out, sizeof out, "caret %d %d %d %d", r.x, r.y, r.width, r.height);
+        reply(out);
+    } else if (strcmp(command, "font") == 0) {
+        PangoFontDescription *font = NULL;
+        gtk_style_context_get(gtk_widget_get_style_context(w), gtk_widget_get_state_flags(w), "font", &font, NULL);
+        snprintf(out, sizeof out, "font %g %d %s", (double)pango_font_description_get_size(font) / PANGO_SCALE,
+                 (int)pango_font_description_get_weight(font), pango_font_description_get_family(font));
+        pango_font_description_free(font);
+        reply(out);
+    } else if (strcmp(command, "lines") == 0 && w == view) {
+        GString *s = g_string_new("lines");
+        GtkTextIter it;
+        gtk_text_buffer_get_start_iter(buffer(), &it);
+        do {
+            g_string_append_printf(s, " %d", gtk_text_iter_get_offset(&it));
+        } while (gtk_text_view_forward_display_line(GTK_TEXT_VIEW(view), &it) && !gtk_text_iter_is_end(&it));
+        reply(s->str);
+        g_string_free(s, TRUE);
+    } else {
+        reply("error unknown command");
+    }
+    g_strfreev(words);
+}
+
+static gboolean on_command(GIOChannel *channel, GIOCondition condition, gpointer data) {
+    (void)condition;
+    (void)data;
+    char chunk[4096];
+    ssize_t n = read(g_io_channel_unix_get_fd(channel), chunk, sizeof chunk);
+    if (n <= 0) return TRUE;
+    g_string_append_len(pending, chunk, n);
+    char *newline;
+    while ((newline = memchr(pending->str, '\n', pending->len)) != NULL) {
+        char *line = g_strndup(pending->str, (gsize)(newline - pending->str));
+        g_string_erase(pending, 0, (gssize)(newline - pending->str) + 1);
+        handle(line);
+        g_free(line);
+    }
+    return TRUE;
+}
+
+static gboolean on_mapped(GtkWidget *w, GdkEvent *event, gpointer data) {
+    (void)w;
+    (void)event;
+    (void)data;
+    char out[64];
+    gtk_window_present(GTK_WINDOW(window));
+    /* The server has taken the focus request before anyone hears of it. */
+    gdk_display_sync(gtk_widget_get_display(window));
+    snprintf(out, sizeof out, "ready %d", (int)getpid());
+    reply(out);
+    return FALSE;
+}
+
+int main(int argc, char **argv) {
+    gtk_init(&argc, &argv);
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s FIFO [X Y]\n", argv[0]);
+        return 2;
+    }
+    /* Read and write, so that the FIFO never reports an end while the test
+       has not opened it yet. */
+    int fd = open(argv[1], O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        perror("open");
+        return 1;
+    }
+    pending = g_string_new(NULL);
+
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), "Text fields");
+    gtk_window_set_default_size(GTK_WINDOW(window), 420, 360);
+    gtk_window_move(GTK_WINDOW(window), argc > 3 ? atoi(argv[2]) : 40, argc > 3 ? atoi(argv[3]) : 30);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+
+    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    entry = gtk_entry_new();
+    gtk_entry_set_placeholder_text(GTK_ENTRY(entry), "Say something");
+    password = gtk_entry_new();
+    gtk_entry_set_visibility(GTK_ENTRY(password), FALSE);
+    view = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD);
+    gtk_widget_set_name(view, "notes");
+    GtkCssProvider *css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        css, "#notes { font-family: \"DejaVu Serif\"; font-size: 15pt; font-weight: bold; }", -1, NULL);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(view), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), password, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), view, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), box);
+    g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), NULL);
+
+    GIOChannel *channel = g_io_channel_unix_new(fd);
+    g_io_add_watch(channel, G_IO_IN, on_command, NULL);
+    gtk_widget_show_all(window);
+    gtk_main();
+    return 0;
+}
