@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -285,9 +284,11 @@ std::expected<std::string, FileError> readRegularFile(const fs::path& path, std:
     out.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     while (true) {
-        // One byte past the bound tells a file that grew beyond it.
-        const std::uint64_t room = maximumBytes - std::min<std::uint64_t>(maximumBytes, out.size()) + 1;
-        const ssize_t n = ::read(fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, room)));
+        // Never more than one byte past the bound, which tells a file that
+        // grew beyond it (the loop ends before `out` passes the bound).
+        const std::uint64_t left = maximumBytes - out.size();
+        const std::size_t wanted = left >= sizeof buffer ? sizeof buffer : static_cast<std::size_t>(left) + 1;
+        const ssize_t n = ::read(fd, buffer, wanted);
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(error(FileError::Kind::read, path, errno));
