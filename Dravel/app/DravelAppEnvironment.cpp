@@ -456,6 +456,12 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
             services.checkForUpdates = [this] { appUpdateManager_->requestUpdateCheck(); };
             services.updatesUnavailableHelp = std::string(MenuBarView::updatesUnavailableHelp);
             services.typingHistoryStore = typingHistoryStore_.get();
+            services.makeMacroExamples = [macroEnvironment = macroDemoEnvironment()] {
+                return makeMacroDemoExamples(makeStandardMacroEngine(macroEnvironment()));
+            };
+            services.macroReferenceGroups = [macroEnvironment = macroDemoEnvironment()] {
+                return MacroReferenceSheet::defaultGroups(macroEnvironment());
+            };
             return services;
         });
 
@@ -599,10 +605,9 @@ DravelAppEnvironment::~DravelAppEnvironment() {
     context_.runLoop.waitForBackgroundWork();
 }
 
-WelcomeServices DravelAppEnvironment::makeWelcomeServices() {
-    auto& desktop = context_.platform;
+std::function<MacroEnvironment()> DravelAppEnvironment::macroDemoEnvironment() const {
     const SuggestionCalendar calendar = hostCalendar(context_.process);
-    auto macroEnvironment = [calendar, &clock = context_.clock] {
+    return [calendar, &clock = context_.clock] {
         auto random = std::make_shared<std::mt19937_64>(std::random_device{}());
         return MacroEnvironment{
             .now = [&clock] { return clock.wallNow(); },
@@ -613,6 +618,11 @@ WelcomeServices DravelAppEnvironment::makeWelcomeServices() {
             },
             .uuidSource = [] { return platform::Uuid::random().uuidString(); }};
     };
+}
+
+WelcomeServices DravelAppEnvironment::makeWelcomeServices() {
+    auto& desktop = context_.platform;
+    auto macroEnvironment = macroDemoEnvironment();
     return WelcomeServices{
         .permissionManager = *permissionManager_,
         .runtimeModel = *runtimeModel_,

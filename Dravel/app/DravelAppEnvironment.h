@@ -77,6 +77,8 @@
 
 namespace dravel {
 
+struct MacroEnvironment;
+
 // The composition root: builds every long-lived service once, in a fixed
 // order, hands each the collaborators it needs, and wires the change
 // subscriptions between them. Bound to the main thread; lives as long as the
@@ -187,6 +189,9 @@ public:
 private:
     void wireSubscriptions();
     WelcomeServices makeWelcomeServices();
+    // What the macro demonstrations of the welcome window and the home pane
+    // evaluate with: the host calendar, the clock and fresh random values.
+    std::function<MacroEnvironment()> macroDemoEnvironment() const;
     OnboardingPermissionViews onboardingPermissionViews();
 
     AppContext& context_;

@@ -79,7 +79,8 @@ void paintWholeWindow(cairo_t* cr, UIRuntime& runtime, Window& w) {
     }
     const double contentTop = frame.height() - w.contentRect().height();
     if (!borderless && contentTop > 0) {
-        // Title bar: the three window buttons and the title.
+        // Title bar: the three window buttons and the title (unless hidden).
+        // It has no band of its own, so a transparent one looks the same.
         const RGBA lights[] = {{1, 0.37, 0.34, 1}, {1, 0.74, 0.18, 1}, {0.16, 0.78, 0.25, 1}};
         for (int i = 0; i < 3; ++i) {
             cairo_new_sub_path(cr);
@@ -88,13 +89,15 @@ void paintWholeWindow(cairo_t* cr, UIRuntime& runtime, Window& w) {
             setColor(cr, lights[i]);
             cairo_fill(cr);
         }
-        PangoLayout* layout = makeLayout(cr, w.title(), Font::system(13, FontWeight::semibold), std::nullopt, 1);
-        PangoRectangle logical;
-        pango_layout_get_pixel_extents(layout, nullptr, &logical);
-        setColor(cr, resolve(Color::primary(), scheme));
-        cairo_move_to(cr, (frame.width() - logical.width) / 2, (contentTop - logical.height) / 2);
-        pango_cairo_show_layout(cr, layout);
-        g_object_unref(layout);
+        if (w.titleVisibility() == TitleVisibility::visible) {
+            PangoLayout* layout = makeLayout(cr, w.title(), Font::system(13, FontWeight::semibold), std::nullopt, 1);
+            PangoRectangle logical;
+            pango_layout_get_pixel_extents(layout, nullptr, &logical);
+            setColor(cr, resolve(Color::primary(), scheme));
+            cairo_move_to(cr, (frame.width() - logical.width) / 2, (contentTop - logical.height) / 2);
+            pango_cairo_show_layout(cr, layout);
+            g_object_unref(layout);
+        }
     }
     if (w.host()) {
         cairo_save(cr);

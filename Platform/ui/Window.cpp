@@ -19,15 +19,42 @@ Window::~Window() {
 }
 
 Rect Window::frameForContentRect(Rect content) const {
-    if ((config_.style & WindowStyle::titled) && !(config_.style & WindowStyle::fullSizeContentView))
+    if (config_.style & WindowStyle::titled)
         return Rect(content.minX(), content.minY(), content.width(), content.height() + titleBarHeight);
     return content.standardized();
 }
 
 Rect Window::contentRect() const {
-    if ((config_.style & WindowStyle::titled) && !(config_.style & WindowStyle::fullSizeContentView))
+    if (config_.style & WindowStyle::titled)
         return Rect(frame_.minX(), frame_.minY(), frame_.width(), std::max(0.0, frame_.height() - titleBarHeight));
     return frame_;
+}
+
+Rect Window::contentViewFrame() const {
+    return (config_.style & WindowStyle::fullSizeContentView) ? frame_ : contentRect();
+}
+
+void Window::setTitleVisibility(TitleVisibility visibility) {
+    config_.titleVisibility = visibility;
+    changed();
+}
+
+void Window::setTitlebarAppearsTransparent(bool transparent) {
+    config_.titlebarAppearsTransparent = transparent;
+    changed();
+}
+
+void Window::setFrame(Rect frame, bool animate) {
+    setFrame(frame);
+    lastFrameChangeAnimated_ = animate;
+}
+
+std::optional<WindowScreen> Window::screen() const { return runtime_.windows().screenHolding(frame_); }
+
+bool Window::dragBackground(Point delta) {
+    if (!config_.isMovableByWindowBackground || closed_) return false;
+    setFrame(Rect(frame_.minX() + delta.x, frame_.minY() + delta.y, frame_.width(), frame_.height()));
+    return true;
 }
 
 void Window::setTitle(std::string title) {
@@ -43,6 +70,7 @@ void Window::setStyleMask(unsigned style) {
 }
 
 void Window::setFrame(Rect frame) {
+    lastFrameChangeAnimated_ = false;
     Rect old = frame_;
     frame_ = frame.standardized();
     if (frame_.width() < minSize_.width || frame_.height() < minSize_.height)

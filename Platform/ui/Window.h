@@ -2,10 +2,12 @@
 
 #include "Platform/runloop/Published.h"
 #include "Platform/ui/Node.h"
+#include "Platform/ui/WindowRegistry.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,9 @@ inline constexpr int popUpMenu = 101;
 inline constexpr int screenSaver = 1000;
 }  // namespace WindowLevel
 
+// Whether the title bar shows the window's title.
+enum class TitleVisibility { visible, hidden };
+
 struct WindowConfig {
     std::string title;
     unsigned style = WindowStyle::titled | WindowStyle::closable;
@@ -50,6 +55,13 @@ struct WindowConfig {
     // The window's height (and width) follow the content's fitting size.
     bool fitsContentHeight = false;
     bool fitsContentWidth = false;
+    // Title bar chrome: a hidden title, and a title bar that draws nothing of
+    // its own so the content (under it with `fullSizeContentView`) shows
+    // through; and whether dragging anywhere on the background moves the
+    // window.
+    TitleVisibility titleVisibility = TitleVisibility::visible;
+    bool titlebarAppearsTransparent = false;
+    bool isMovableByWindowBackground = false;
 };
 
 // The layer behind one of a window's views (the content view, or the frame
@@ -88,10 +100,33 @@ public:
     bool canBecomeMain() const { return config_.canBecomeMain && !config_.isPanel; }
     bool hidesOnDeactivate() const { return config_.hidesOnDeactivate; }
 
-    // Frames in screen coordinates (origin bottom-left, y up).
+    TitleVisibility titleVisibility() const { return config_.titleVisibility; }
+    void setTitleVisibility(TitleVisibility visibility);
+    bool titlebarAppearsTransparent() const { return config_.titlebarAppearsTransparent; }
+    void setTitlebarAppearsTransparent(bool transparent);
+    bool isMovableByWindowBackground() const { return config_.isMovableByWindowBackground; }
+    void setMovableByWindowBackground(bool movable) { config_.isMovableByWindowBackground = movable; }
+
+    // Frames in screen coordinates (origin bottom-left, y up). The content
+    // rectangle is where the content is laid out: below the title bar of a
+    // titled window. With `fullSizeContentView` the content view itself
+    // spans the whole frame (its background runs under the title bar).
     Rect frame() const { return frame_; }
     Rect contentRect() const;
+    Rect contentViewFrame() const;
     void setFrame(Rect frame);
+    // Sets the frame as a user would see it change: with `animate`, a
+    // backend that draws resizes the window smoothly to it. The frame is the
+    // new one at once either way.
+    void setFrame(Rect frame, bool animate);
+    // Whether the last frame change asked to be animated.
+    bool lastFrameChangeAnimated() const { return lastFrameChangeAnimated_; }
+    // The screen that holds most of the window; none when it lies on no screen.
+    std::optional<WindowScreen> screen() const;
+    // A drag that starts on the window's background (no control under the
+    // pointer) and moves by `delta` (y up): moves the window when it is
+    // movable by its background, else does nothing. Returns whether it moved.
+    bool dragBackground(Point delta);
     void setContentRect(Rect content);
     void setFrameTopLeft(Point topLeft);
     Rect frameForContentRect(Rect content) const;
@@ -196,6 +231,7 @@ private:
     std::uint64_t renderedRevision_ = 0;
     int renderCount_ = 0;
     bool inLayout_ = false;
+    bool lastFrameChangeAnimated_ = false;
 };
 
 }  // namespace dravel::platform::ui

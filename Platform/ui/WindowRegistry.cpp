@@ -26,6 +26,32 @@ Window* WindowRegistry::windowAt(Point p) const {
     return nullptr;
 }
 
+std::vector<WindowScreen> WindowRegistry::screens() const {
+    std::vector<WindowScreen> all{WindowScreen{screen_, visibleFrame()}};
+    all.insert(all.end(), others_.begin(), others_.end());
+    return all;
+}
+
+std::optional<WindowScreen> WindowRegistry::screenHolding(Rect frame) const {
+    std::optional<WindowScreen> best;
+    double bestArea = 0;
+    for (const WindowScreen& screen : screens()) {
+        const Rect shared = screen.frame.intersection(frame);
+        const double area = shared.isNull() ? 0 : shared.width() * shared.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+WindowScreen WindowRegistry::mainScreen() const {
+    if (key_)
+        if (auto screen = screenHolding(key_->frame())) return *screen;
+    return screens().front();
+}
+
 void WindowRegistry::add(Window* w) {
     all_.push_back(w);
     order_.push_back(w);

@@ -11,6 +11,15 @@ namespace dravel::platform::ui {
 
 class Window;
 
+// One screen that windows are placed on: its frame and the part of it that
+// windows may use (below the menu bar, beside a Dock), in window-frame
+// coordinates.
+struct WindowScreen {
+    Rect frame;
+    Rect visibleFrame;
+    friend bool operator==(const WindowScreen&, const WindowScreen&) = default;
+};
+
 struct WindowEvent {
     enum class Kind { created, orderedIn, orderedOut, reordered, becameKey, resignedKey, becameMain, moved, closed,
                       contentChanged, destroyed };
@@ -45,6 +54,14 @@ public:
                         : Rect(screen_.minX(), screen_.minY(), screen_.width(), screen_.height() - menuBarHeight);
     }
     void setVisibleFrame(std::optional<Rect> frame) { visible_ = frame; }
+    // Every screen: the primary first, then the others in the order set.
+    std::vector<WindowScreen> screens() const;
+    void setOtherScreens(std::vector<WindowScreen> screens) { others_ = std::move(screens); }
+    // The screen that holds the largest part of `frame`; none when the frame
+    // lies on no screen.
+    std::optional<WindowScreen> screenHolding(Rect frame) const;
+    // The screen of the key window, else the primary one.
+    WindowScreen mainScreen() const;
 
     PassthroughSubject<WindowEvent>& events() { return events_; }
 
@@ -64,6 +81,7 @@ private:
     Window* main_ = nullptr;
     Rect screen_{0, 0, 1440, 900};
     std::optional<Rect> visible_;
+    std::vector<WindowScreen> others_;
     std::uint64_t nextNumber_ = 1;
     PassthroughSubject<WindowEvent> events_;
 };

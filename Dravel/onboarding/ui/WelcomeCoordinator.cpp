@@ -44,17 +44,22 @@ WelcomeFlowModel* WelcomeCoordinator::flow() const { return welcome_ ? welcome_-
 std::unique_ptr<Window> WelcomeCoordinator::makeWindow(const char* title, Size content, bool fitsContentHeight) {
     WindowConfig config;
     config.title = title;
-    config.style = WindowStyle::titled | WindowStyle::closable;
+    // Content under a full-size, transparent title bar without a title;
+    // dragging anywhere on the background moves the window.
+    config.style = WindowStyle::titled | WindowStyle::closable | WindowStyle::fullSizeContentView;
     config.contentRect = Rect(0, 0, content.width, content.height);
     config.level = WindowLevel::normal;
     config.fitsContentHeight = fitsContentHeight;
+    config.titleVisibility = TitleVisibility::hidden;
+    config.titlebarAppearsTransparent = true;
+    config.isMovableByWindowBackground = true;
     auto window = std::make_unique<Window>(runtime_, config);
     centreOnScreen(*window);
     return window;
 }
 
 void WelcomeCoordinator::centreOnScreen(Window& window) const {
-    const Rect screen = runtime_.windows().screenFrame();
+    const Rect screen = runtime_.windows().mainScreen().frame;
     const Rect frame = window.frame();
     window.setFrame(Rect(screen.minX() + (screen.width() - frame.width()) / 2,
                          screen.minY() + (screen.height() - frame.height()) / 2, frame.width(), frame.height()));
@@ -150,8 +155,13 @@ void WelcomeCoordinator::windowWillClose(Window& window) {
     }
 }
 
+Rect WelcomeCoordinator::visibleFrameOf(const Window& window) const {
+    const auto screen = window.screen();
+    return screen ? screen->visibleFrame : runtime_.windows().mainScreen().visibleFrame;
+}
+
 Size WelcomeCoordinator::fittedContentSize(Size request, const Window& window) const {
-    const Rect visible = runtime_.windows().visibleFrame();
+    const Rect visible = visibleFrameOf(window);
     if (visible.isNull() || visible.height() <= 0) return request;
     const double titleBar = window.frameForContentRect(Rect(0, 0, 0, 0)).height();
     const double available = visible.height() - titleBar - fitMargin;
@@ -159,8 +169,8 @@ Size WelcomeCoordinator::fittedContentSize(Size request, const Window& window) c
     return Size(request.width, std::min(available, request.height));
 }
 
-Rect WelcomeCoordinator::constrainedFrame(Rect frame, const Window&) const {
-    const Rect v = runtime_.windows().visibleFrame();
+Rect WelcomeCoordinator::constrainedFrame(Rect frame, const Window& window) const {
+    const Rect v = visibleFrameOf(window);
     if (v.isNull()) return frame;
     const double x = std::min(std::max(frame.minX(), v.minX() + screenMargin), v.maxX() - frame.width() - screenMargin);
     const double y = std::min(std::max(frame.minY(), v.minY() + screenMargin), v.maxY() - frame.height() - screenMargin);
@@ -180,7 +190,7 @@ void WelcomeCoordinator::resizeWelcomeWindow(Size request) {
     // Outward to whole points.
     const double minX = std::floor(frame.minX()), minY = std::floor(frame.minY());
     const double maxX = std::ceil(frame.maxX()), maxY = std::ceil(frame.maxY());
-    window->setFrame(Rect(minX, minY, maxX - minX, maxY - minY));
+    window->setFrame(Rect(minX, minY, maxX - minX, maxY - minY), true);
 }
 
 void WelcomeCoordinator::recordProgress(WelcomeStep step) {

@@ -54,10 +54,11 @@ public:
     void recordProgress(WelcomeStep step);
     void dismissPermissionReminder();
 
-    // The request, no taller than the screen's visible height less the
-    // title bar and a margin.
+    // The request, no taller than the visible height of the window's screen
+    // (else the main screen's) less the title bar and a margin.
     platform::Size fittedContentSize(platform::Size request, const platform::ui::Window& window) const;
-    // The frame moved to stay 24 points inside the visible screen.
+    // The frame moved to stay 24 points inside the visible part of the
+    // window's screen (else the main screen's).
     platform::Rect constrainedFrame(platform::Rect frame, const platform::ui::Window& window) const;
 
     platform::ui::Window* welcomeWindow() const;
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<platform::ui::Window> makeWindow(const char* title, platform::Size content,
                                                      bool fitsContentHeight = false);
     void centreOnScreen(platform::ui::Window& window) const;
+    platform::Rect visibleFrameOf(const platform::ui::Window& window) const;
     void stopGuidance();
     void release(std::unique_ptr<OpenWindow> open);
 

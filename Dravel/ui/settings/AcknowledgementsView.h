@@ -32,6 +32,8 @@ struct AcknowledgementsView {
     static constexpr double height = 460;
     static constexpr const char* licenseNote =
         "Each project ships under its own license; see the linked repository for the verbatim text.";
+    // The file of license texts beside the program's resources.
+    static constexpr const char* thirdPartyNoticesFile = "THIRD-PARTY-NOTICES.txt";
 
     std::function<void()> onClose;
 

@@ -1,22 +1,28 @@
 #include "Dravel/ui/settings/HomePaneView.h"
 
 #include "Dravel/input/PermissionManager.h"
+#include "Dravel/onboarding/ui/OnboardingFeatureShowcase.h"
 #include "Dravel/runtime/RuntimeBootstrapModel.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
 #include "Dravel/ui/controls/ViewObservation.h"
+#include "Dravel/ui/settings/HomeSearchResultButton.h"
 #include "Dravel/ui/settings/HomeStatusCard.h"
 #include "Dravel/ui/settings/SettingsNavigationModel.h"
 #include "Dravel/ui/settings/SettingsQuickLinkCard.h"
 #include "Dravel/ui/settings/SettingsSearchRanker.h"
-#include "Dravel/ui/settings/SettingsSearchResultRow.h"
 
+#include "Platform/foundation/URL.h"
 #include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Views.h"
 #include "Platform/ui/Window.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace dravel {
 
@@ -30,6 +36,14 @@ Node homeSectionHeader(const char* title, const char* subtitle) {
                   Text(subtitle).font(Font::caption()).foregroundStyle(Paint::secondary()))
         .maxWidth(infinity, Alignment::leading());
 }
+
+// A footer link, left out when its address does not parse as a URL.
+std::optional<Node> footerLink(std::string_view address, const std::function<Node(std::string)>& make) {
+    if (!platform::URL::parse(address)) return std::nullopt;
+    return make(std::string(address));
+}
+
+Node footerSeparator() { return Text("\u00B7").foregroundStyle(Paint::tertiary()).accessibilityHidden(); }
 
 }  // namespace
 
@@ -45,6 +59,7 @@ Node HomePaneView::body() const {
         const bool pending = ctx.read(nav->pendingSearchFocus);
         auto search = ctx.state<std::string>("search", "");
         auto focused = ctx.state<bool>("isSearchFocused", false);
+        auto appeared = ctx.state<bool>("hasAppeared", false);
         Window* window = ctx.window();
         if (pending) {
             // Focus the field, then clear the request on the next turn.
@@ -71,8 +86,14 @@ Node HomePaneView::body() const {
         const bool dark = ctx.environment().colorScheme == ColorScheme::dark;
         column.push_back(VStack(
             VStackProps{.spacing = 10},
-            Image("DravelLogo").resizable().frame(64, 64).clipShape(Shape::roundedRectangle(14)).shadow(
-                Color::rgb(0, 0.478, 1.0, 0.4), 16, 0, 6),
+            Image("DravelLogo")
+                .resizable()
+                .frame(64, 64)
+                .clipShape(Shape::roundedRectangle(14))
+                .shadow(Color::rgb(0, 0.478, 1.0, 0.4), 16, 0, 6)
+                .scaleEffect(appeared.get() ? 1 : 0.9, UnitPoint::center())
+                .opacity(appeared.get() ? 1 : 0)
+                .accessibilityIdentifier(logoIdentifier),
             HStack(HStackProps{.alignment = VerticalAlignment::firstTextBaseline, .spacing = 8}, std::move(titleRow)),
             HStack(HStackProps{.spacing = 0},
                    Text("Write faster, ").font(Font::system(15, FontWeight::regular, FontDesign::rounded)),
@@ -137,6 +158,13 @@ Node HomePaneView::body() const {
             column.push_back(VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 10},
                                     homeSectionHeader("Quick settings", "Jump straight to the controls you reach for most."),
                                     Flow(FlowProps{.horizontalSpacing = 12, .verticalSpacing = 12}, std::move(cards))));
+            column.push_back(VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 10},
+                                    homeSectionHeader("See it in action", "Hover a card to watch it play."),
+                                    OnboardingFeatureShowcase{.autoplay = false,
+                                                              .showsMacroReference = true,
+                                                              .makeMacroExamples = s.makeMacroExamples,
+                                                              .macroReferenceGroups = s.macroReferenceGroups}
+                                        .body()));
         } else {
             std::vector<Node> rows;
             if (results.empty()) {
@@ -151,14 +179,10 @@ Node HomePaneView::body() const {
             } else {
                 for (std::size_t i = 0; i < results.size(); ++i) {
                     const SettingsItem item = results[i];
-                    Node row = Button(SettingsSearchResultRow{item, SettingsSearchResultRow::Style::full}.body().padding(
-                                          Edges::horizontal(), 12).padding(Edges::vertical(), 8),
-                                      [nav, search, item] {
-                                          nav->navigate(item);
-                                          search.set("");
-                                      })
-                                   .buttonStyle(ButtonStyle::plain)
-                                   .accessibilityIdentifier("settings.home.result." + std::string(rawValue(item)));
+                    Node row = HomeSearchResultButton{item, [nav, search, item] {
+                                                          nav->navigate(item);
+                                                          search.set("");
+                                                      }}.body();
                     row.key = AnyValue(std::string(rawValue(item)));
                     rows.push_back(std::move(row));
                     if (i + 1 < results.size()) rows.push_back(Divider().padding(Edges::leading(), 50));
@@ -168,11 +192,25 @@ Node HomePaneView::body() const {
                                  .background(Paint::ofMaterial(Material::regular), Shape::roundedRectangle(12))
                                  .overlay(RoundedRectangle(12).stroke(Paint::primary().withOpacity(0.07), 1)));
         }
-        column.push_back(HStack(HStackProps{.spacing = 6}, Text("Free & open source"),
-                                Text("\u00B7").foregroundStyle(Paint::tertiary()).accessibilityHidden(),
-                                Link("GitHub", "https://github.com/dravel-app/dravel"),
-                                Text("\u00B7").foregroundStyle(Paint::tertiary()).accessibilityHidden(),
-                                Link("Contributor Guide", "https://github.com/dravel-app/dravel/wiki"))
+        UIRuntime* runtime = &ctx.runtime();
+        std::vector<Node> footer;
+        auto add = [&footer](std::optional<Node> item) {
+            if (item) footer.push_back(std::move(*item));
+        };
+        footer.push_back(Text("Free & open source"));
+        footer.push_back(footerSeparator());
+        add(footerLink(repositoryAddress, [](std::string url) { return Link("GitHub", std::move(url)); }));
+        footer.push_back(footerSeparator());
+        add(footerLink(issuesAddress, [runtime](std::string url) {
+            return Button(Label("Contribute", "person.2").labelStyle(LabelStyle::titleAndIcon),
+                          [runtime, url] { runtime->openURL(url); })
+                .buttonStyle(ButtonStyle::link)
+                .foregroundStyle(Color::named(Color::Semantic::pink))
+                .accessibilityIdentifier(contributeIdentifier);
+        }));
+        footer.push_back(footerSeparator());
+        add(footerLink(contributorGuideAddress, [](std::string url) { return Link("Contributor Guide", std::move(url)); }));
+        column.push_back(HStack(HStackProps{.spacing = 6}, std::move(footer))
                              .font(Font::caption())
                              .foregroundStyle(Paint::secondary())
                              .padding(Edges::top(), 4));
@@ -185,7 +223,13 @@ Node HomePaneView::body() const {
             .background(Paint::linearGradient({GradientStop{Color::accent().opacity(0.12), 0},
                                                GradientStop{Color::accent().opacity(0), 1}},
                                               UnitPoint::top(), UnitPoint::bottom()),
-                        Shape::rectangle());
+                        Shape::rectangle())
+            .onAppear([appeared, runtime, reduceMotion = ctx.environment().reduceMotion] {
+                // The logo grows to full size as it fades in, once per showing.
+                if (appeared.get()) return;
+                if (reduceMotion) appeared.set(true);
+                else runtime->withAnimation(Animation::spring(0.5, 0.8), [&] { appeared.set(true); });
+            });
     });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Dravel/input/PermissionManager.h"
+#include "Dravel/onboarding/MacroDemoExamples.h"
 #include "Dravel/ui/settings/SettingsCategory.h"
+#include "Dravel/writing/ui/MacroReferenceSheet.h"
 
 #include "Platform/foundation/Geometry.h"
 
@@ -65,6 +67,11 @@ struct SettingsWindowServices {
     std::function<void()> clearEmojiHistory;
     std::function<void()> onQuit;
     std::map<SettingsCategory, PaneFactory> panes;
+
+    // The home pane's feature showcase: the macro card's examples and the
+    // groups of the macro reference sheet it opens.
+    std::function<std::vector<MacroDemoExample>()> makeMacroExamples;
+    std::function<std::vector<MacroReferenceSheet::MacroGroup>()> macroReferenceGroups;
 
     // What the engine and model pane needs besides the above; without all
     // four services that pane is not part of the build.

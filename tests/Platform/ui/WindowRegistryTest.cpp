@@ -54,4 +54,56 @@ TEST_F(WindowRegistryTest, FramesAndContentRectsFollowTheStyle) {
     EXPECT_EQ(events, (std::vector<WindowEvent::Kind>{WindowEvent::Kind::moved}));
 }
 
+TEST_F(WindowRegistryTest, AWindowIsOnTheScreenThatHoldsMostOfItAndTheMainScreenIsTheKeyWindows) {
+    ui.windows().setScreenFrame(Rect(0, 0, 1440, 900));
+    const WindowScreen right{Rect(1440, 0, 1920, 1080), Rect(1440, 0, 1920, 1050)};
+    ui.windows().setOtherScreens({right});
+    Window w(ui, WindowConfig{.title = "Welcome", .contentRect = Rect(0, 0, 400, 300)});
+    struct Case {
+        Rect frame;
+        std::optional<Rect> screen;
+    };
+    for (const Case& c : {Case{Rect(100, 100, 400, 300), Rect(0, 0, 1440, 900)},
+                          Case{Rect(1300, 100, 400, 300), right.frame},  // 260 of 400 points on the right
+                          Case{Rect(1200, 100, 400, 300), Rect(0, 0, 1440, 900)},
+                          Case{Rect(-900, 100, 400, 300), std::nullopt}}) {
+        w.setFrame(c.frame);
+        const auto screen = w.screen();
+        EXPECT_EQ(screen ? std::optional(screen->frame) : std::nullopt, c.screen) << c.frame.minX();
+    }
+    EXPECT_EQ(ui.windows().mainScreen().frame, Rect(0, 0, 1440, 900)) << "no key window: the primary";
+    w.setFrame(Rect(2000, 100, 400, 300));
+    w.makeKeyAndOrderFront();
+    EXPECT_EQ(ui.windows().mainScreen(), right);
+    ui.windows().setOtherScreens({});
+}
+
+TEST_F(WindowRegistryTest, TitleBarChromeAndDraggingByTheBackground) {
+    Window plain(ui, WindowConfig{.title = "Plain", .contentRect = Rect(0, 0, 400, 300)});
+    Window chromeless(ui, WindowConfig{.title = "Chromeless",
+                                       .style = WindowStyle::titled | WindowStyle::fullSizeContentView,
+                                       .contentRect = Rect(0, 0, 400, 300),
+                                       .titleVisibility = TitleVisibility::hidden,
+                                       .titlebarAppearsTransparent = true,
+                                       .isMovableByWindowBackground = true});
+    for (Window* w : {&plain, &chromeless}) {
+        // The content is laid out below the title bar either way.
+        EXPECT_EQ(w->frame().size, (Size{400, 300 + Window::titleBarHeight})) << w->title();
+        EXPECT_EQ(w->contentRect().size, (Size{400, 300})) << w->title();
+    }
+    EXPECT_EQ(plain.contentViewFrame(), plain.contentRect());
+    EXPECT_EQ(chromeless.contentViewFrame(), chromeless.frame());
+
+    const Rect plainFrame = plain.frame(), chromelessFrame = chromeless.frame();
+    EXPECT_FALSE(plain.dragBackground(Point{10, 20}));
+    EXPECT_EQ(plain.frame(), plainFrame);
+    EXPECT_TRUE(chromeless.dragBackground(Point{10, 20}));
+    EXPECT_EQ(chromeless.frame(), Rect(chromelessFrame.minX() + 10, chromelessFrame.minY() + 20, 400, 328));
+
+    chromeless.setFrame(Rect(0, 0, 400, 400), true);
+    EXPECT_TRUE(chromeless.lastFrameChangeAnimated());
+    chromeless.setFrame(Rect(0, 0, 400, 420));
+    EXPECT_FALSE(chromeless.lastFrameChangeAnimated());
+}
+
 }  // namespace dravel::platform::ui::testing

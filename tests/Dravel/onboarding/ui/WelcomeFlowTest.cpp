@@ -6,6 +6,9 @@
 #include "Dravel/onboarding/ui/WelcomeStepViews.h"
 #include "Dravel/onboarding/ui/WelcomeTemplateStepView.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
+#include "tests/Platform/ui/RenderedPixels.h"
+
+#include <filesystem>
 
 namespace dravel {
 namespace {
@@ -199,6 +202,66 @@ TEST_F(WelcomeFlowTest, TheWindowFitsTheVisibleScreenAndStaysInsideIt) {
     coordinator().resizeWelcomeWindow(platform::Size(640, 600));
     EXPECT_EQ(window().frame().minY(), 24);
     EXPECT_EQ(window().contentRect().height(), 600);
+    EXPECT_TRUE(window().lastFrameChangeAnimated()) << "steps resize the window smoothly";
+    ui.windows().setVisibleFrame(std::nullopt);
+}
+
+TEST_F(WelcomeFlowTest, TheWindowHasAFullSizeContentViewUnderAHiddenTransparentTitleBarAndMovesByItsBackground) {
+    openWelcome();
+    Window& w = window();
+    EXPECT_TRUE(w.styleMask() & WindowStyle::fullSizeContentView);
+    EXPECT_TRUE(w.styleMask() & WindowStyle::titled);
+    EXPECT_FALSE(w.styleMask() & (WindowStyle::resizable | WindowStyle::miniaturizable));
+    EXPECT_EQ(w.titleVisibility(), TitleVisibility::hidden);
+    EXPECT_TRUE(w.titlebarAppearsTransparent());
+    EXPECT_EQ(w.contentViewFrame(), w.frame()) << "the content view runs under the title bar";
+    EXPECT_EQ(w.contentRect().height(), w.frame().height() - Window::titleBarHeight);
+    const platform::Rect before = w.frame();
+    ASSERT_TRUE(w.dragBackground(platform::Point{40, -30}));
+    EXPECT_EQ(w.frame(), platform::Rect(before.minX() + 40, before.minY() - 30, before.width(), before.height()));
+
+    // Drawn without its title.
+    Renderer renderer(ui);
+    auto bitmap = renderer.drawWindow(w, 1);
+    ASSERT_TRUE(bitmap);
+    std::filesystem::create_directories(DRAVEL_UI_SAMPLE_DIR);
+    ASSERT_TRUE(renderer.writePNG(*bitmap, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / "onboarding-window-chrome.png"));
+    const int titleWidth = 160;
+    const platform::ui::testing::BitmapArea titleArea{(bitmap->width - titleWidth) / 2, 4,
+                                                      (bitmap->width + titleWidth) / 2,
+                                                      static_cast<int>(Window::titleBarHeight) - 4};
+    EXPECT_EQ(platform::ui::testing::inkPixels(*bitmap, titleArea,
+                                               platform::ui::testing::commonColour(*bitmap, titleArea)),
+              0);
+}
+
+TEST_F(WelcomeFlowTest, TheWindowFitsAndStaysOnItsOwnScreen) {
+    openWelcome();
+    // A short primary screen and a tall second one to its right.
+    ui.windows().setVisibleFrame(platform::Rect(0, 0, 1440, 700));
+    const platform::Rect second(1440, 0, 1920, 1080), secondVisible(1440, 0, 1920, 1050);
+    ui.windows().setOtherScreens({WindowScreen{second, secondVisible}});
+    Window& w = window();
+    const double width = w.frame().width();
+    w.setFrame(platform::Rect(2000, 100, width, w.frame().height()));
+
+    // Fitted to the second screen: 1050 - 28 - 48 = 974 points are free.
+    EXPECT_EQ(coordinator().fittedContentSize(platform::Size(640, 740), w), platform::Size(640, 740));
+    EXPECT_EQ(coordinator().fittedContentSize(platform::Size(640, 1000), w), platform::Size(640, 974));
+    // Kept inside the second screen, not pulled back onto the primary one.
+    coordinator().resizeWelcomeWindow(platform::Size(640, 740));
+    EXPECT_EQ(w.contentRect().height(), 740);
+    EXPECT_GE(w.frame().minX(), secondVisible.minX() + 24);
+    w.setFrame(platform::Rect(3300, 100, width, w.frame().height()));
+    coordinator().resizeWelcomeWindow(platform::Size(640, 700));
+    EXPECT_EQ(w.frame().maxX(), secondVisible.maxX() - 24);
+
+    // Off every screen: the main screen's (the primary's, no window is key
+    // elsewhere) visible frame.
+    w.resignKey();
+    w.setFrame(platform::Rect(-5000, -5000, width, w.frame().height()));
+    EXPECT_EQ(coordinator().fittedContentSize(platform::Size(640, 740), w), platform::Size(640, 624));
+    ui.windows().setOtherScreens({});
     ui.windows().setVisibleFrame(std::nullopt);
 }
 
