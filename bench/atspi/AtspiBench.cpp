@@ -47,6 +47,14 @@ struct Scene {
         return v && v->is<std::string>() ? v->get<std::string>()->size() : 0;
     }
 
+    // The scene, or null when it did not come up (the benchmark is skipped).
+    static Scene* readyFor(benchmark::State& state) {
+        Scene& s = shared();
+        if (s.error.empty()) return &s;
+        state.SkipWithError(s.error.c_str());
+        return nullptr;
+    }
+
     static Scene& shared() {
         static Scene scene = [] {
             Scene s;
@@ -91,8 +99,9 @@ void pollOnce(Scene& s) {
 }
 
 void BM_FocusPollOfAnUnchangedField(benchmark::State& state) {
-    Scene& s = Scene::shared();
-    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    Scene* scene = Scene::readyFor(state);
+    if (!scene) return;
+    Scene& s = *scene;
     pollOnce(s);
     for (auto _ : state) pollOnce(s);
 }
@@ -108,8 +117,9 @@ void typeOneCharacter(Scene& s) {
 // The field's text, selection and length after one typed character (whose
 // events have arrived): what a poll reads once the field changed.
 void BM_SnapshotOf8192CharactersAfterOneTypedCharacter(benchmark::State& state) {
-    Scene& s = Scene::shared();
-    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    Scene* scene = Scene::readyFor(state);
+    if (!scene) return;
+    Scene& s = *scene;
     for (auto _ : state) {
         state.PauseTiming();
         const std::size_t before = s.valueLength();
@@ -132,8 +142,9 @@ BENCHMARK(BM_SnapshotOf8192CharactersAfterOneTypedCharacter)->Iterations(500)->U
 // The caret's bounds after one typed character: one request to the
 // application, so mostly the time the application takes to answer.
 void BM_CaretBoundsAfterOneTypedCharacter(benchmark::State& state) {
-    Scene& s = Scene::shared();
-    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    Scene* scene = Scene::readyFor(state);
+    if (!scene) return;
+    Scene& s = *scene;
     for (auto _ : state) {
         state.PauseTiming();
         const std::size_t before = s.valueLength();
@@ -150,8 +161,9 @@ BENCHMARK(BM_CaretBoundsAfterOneTypedCharacter)->Iterations(200)->Unit(benchmark
 // From the application's acknowledgement of a typed character to the first
 // snapshot that holds it.
 void BM_TypedCharacterToSnapshot(benchmark::State& state) {
-    Scene& s = Scene::shared();
-    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    Scene* scene = Scene::readyFor(state);
+    if (!scene) return;
+    Scene& s = *scene;
     for (auto _ : state) {
         const std::size_t before = s.valueLength();
         s.app->type("view", "y");
