@@ -477,7 +477,7 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::parameterizedValue(
             return AXAttributeValue(std::move(*styled));
         }
         if (AXError e = reader_.loadText(t->object, view, t->timeout); e != AXError::success) return fail(e);
-        const long length = static_cast<long>(text::utf16Length(*view.text()));
+        const long length = view.utf16Length();
         if (range->location < 0 || range->length < 0 || range->location > length ||
             range->length > length - range->location)
             return fail(AXError::illegalArgument);
@@ -512,7 +512,7 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::parameterizedValue(
     case AtspiAttribute::rangeForIndex: {
         if (view.secure()) return fail(AXError::noValue);
         if (AXError e = reader_.loadText(t->object, view, t->timeout); e != AXError::success) return fail(e);
-        const long length = static_cast<long>(text::utf16Length(*view.text()));
+        const long length = view.utf16Length();
         if (index < 0 || index > length) return fail(AXError::illegalArgument);
         return AXAttributeValue(text::rangeOfComposedCharacterSequence(*view.text(), static_cast<std::size_t>(index)));
     }

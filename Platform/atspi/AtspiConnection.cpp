@@ -55,6 +55,4 @@ void AtspiConnection::waitForMessages(int milliseconds) {
     dispatchPending();
 }
 
-GMainContext* AtspiConnection::context() { return state().context; }
-
 }  // namespace dravel::platform

@@ -1,7 +1,5 @@
 #pragma once
 
-typedef struct _GMainContext GMainContext;
-
 namespace dravel::platform {
 
 // The process's one connection to the accessibility bus (libatspi keeps it
@@ -19,7 +17,6 @@ public:
     // Waits until a message arrives or `milliseconds` pass, and dispatches
     // what arrived.
     static void waitForMessages(int milliseconds);
-    static GMainContext* context();
 };
 
 }  // namespace dravel::platform

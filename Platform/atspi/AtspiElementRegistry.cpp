@@ -80,16 +80,4 @@ std::optional<std::int32_t> AtspiElementRegistry::processIdentifier(AtspiAccessi
     return static_cast<std::int32_t>(pid);
 }
 
-void AtspiElementRegistry::forgetApplication(std::string_view bus) {
-    processes_.erase(std::string(bus));
-    for (auto it = objects_.begin(); it != objects_.end();) {
-        if (busName(it->second) == bus) {
-            g_object_unref(it->second);
-            it = objects_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 }  // namespace dravel::platform

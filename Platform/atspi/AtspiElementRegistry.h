@@ -15,8 +15,7 @@ namespace dravel::platform {
 // The AT-SPI objects behind the `AXElement`s handed out: an element's
 // identity is a hash of its application's bus name and its object path, so
 // the same object read twice gives equal elements. The registry holds a
-// reference to each object until it is destroyed or the object's
-// application leaves the bus.
+// reference to each object handed out until it is destroyed.
 class AtspiElementRegistry {
 public:
     static constexpr std::uint64_t systemWideIdentity = 1;
@@ -37,9 +36,6 @@ public:
     // The application's process, asked of the bus once per application.
     std::optional<std::int32_t> processIdentifier(AtspiAccessible* object);
     static std::string_view busName(AtspiAccessible* object);
-
-    // Forgets the objects of an application that left the bus.
-    void forgetApplication(std::string_view busName);
 
 private:
     std::unordered_map<std::uint64_t, AtspiAccessible*> objects_;

@@ -152,8 +152,7 @@ AXError AtspiTextReader::loadLines(AtspiAccessible* object, AtspiTextView& view,
 std::expected<long, AXError> AtspiTextReader::utf16Length(AtspiAccessible* object, AtspiTextView& view,
                                                           float timeout) {
     if (AXError e = loadCharacterCount(object, view, timeout); e != AXError::success) return fail(e);
-    if (view.text()) return static_cast<long>(text::utf16Length(*view.text()));
-    return *view.characterCount();
+    return view.utf16Length();
 }
 
 std::expected<TextRange, AXError> AtspiTextReader::selectedRange(AtspiAccessible* object, AtspiTextView& view,
@@ -202,7 +201,7 @@ std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(Ats
                                                                              float timeout) {
     if (AXError e = loadText(object, view, timeout); e != AXError::success) return fail(e);
     const std::string& text = *view.text();
-    const long length = static_cast<long>(text::utf16Length(text));
+    const long length = view.utf16Length();
     if (range.location < 0 || range.length < 0 || range.location > length || range.length > length - range.location)
         return fail(AXError::illegalArgument);
     AXAttributedString result;
@@ -231,7 +230,7 @@ std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(Ats
 std::expected<TextRange, AXError> AtspiTextReader::styleRange(AtspiAccessible* object, AtspiTextView& view,
                                                               long index, float timeout) {
     if (AXError e = loadText(object, view, timeout); e != AXError::success) return fail(e);
-    const long length = static_cast<long>(text::utf16Length(*view.text()));
+    const long length = view.utf16Length();
     if (index < 0 || index > length) return fail(AXError::illegalArgument);
     GHashTable* attributes = nullptr;
     gint runStart = 0, runEnd = 0;

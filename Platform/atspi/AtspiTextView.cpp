@@ -11,9 +11,11 @@ void AtspiTextView::setText(std::string text) {
     characterCount_ = static_cast<long>(text::scalarCount(text));
     text_ = std::move(text);
     textFresh_ = true;
+    conversions_ = {};
 }
 
 void AtspiTextView::forgetText() {
+    conversions_ = {};
     text_.reset();
     characterCount_.reset();
     lineStarts_.reset();
@@ -22,8 +24,9 @@ void AtspiTextView::forgetText() {
 
 void AtspiTextView::inserted(long start, long length, std::string_view inserted) {
     if (textFresh_) return forgetText();
+    conversions_ = {};
     lineStarts_.reset();
-    selection_.reset();
+    shiftCaret(start, length);
     if (characterCount_) *characterCount_ += length;
     if (!text_) return;
     const long held = static_cast<long>(text::scalarCount(*text_));
@@ -38,8 +41,9 @@ void AtspiTextView::inserted(long start, long length, std::string_view inserted)
 
 void AtspiTextView::deleted(long start, long length) {
     if (textFresh_) return forgetText();
+    conversions_ = {};
     lineStarts_.reset();
-    selection_.reset();
+    shiftCaret(start, -length);
     if (characterCount_) *characterCount_ = std::max(0L, *characterCount_ - length);
     if (!text_) return;
     const long held = static_cast<long>(text::scalarCount(*text_));
@@ -53,13 +57,28 @@ void AtspiTextView::deleted(long start, long length) {
     text_->erase(from, to - from);
 }
 
-void AtspiTextView::caretMoved(long offset) {
-    selection_.reset();
-    if (caretFresh_) {
-        caret_.reset();
+void AtspiTextView::shiftCaret(long start, long delta) {
+    // An empty selection moves as the caret does, which stays after text
+    // inserted at it (a caret-moved event normally follows and settles it);
+    // a selection is read again.
+    if (!selection_ || selection_->start != selection_->end) {
+        selection_.reset();
         return;
     }
+    long caret = selection_->start;
+    if (delta > 0 && caret >= start) caret += delta;
+    if (delta < 0 && caret > start) caret = std::max(start, caret + delta);
+    selection_ = ScalarRange{caret, caret};
+    caret_ = caret;
+}
+
+void AtspiTextView::caretMoved(long offset) {
+    // A caret that moves from an empty selection leaves an empty one (a
+    // selection that changes also sends its own event, which drops this).
+    const bool wasEmpty = selection_ && selection_->start == selection_->end;
+    selection_.reset();
     caret_ = offset;
+    if (wasEmpty) selection_ = ScalarRange{offset, offset};
 }
 
 void AtspiTextView::geometryChanged() {
@@ -67,14 +86,34 @@ void AtspiTextView::geometryChanged() {
     frame_.reset();
 }
 
+bool AtspiTextView::ascii() const {
+    if (!conversions_.ascii) conversions_.ascii = text_ && text::isASCII(*text_);
+    return *conversions_.ascii;
+}
+
 long AtspiTextView::utf16Offset(long scalarOffset) const {
     if (!text_ || scalarOffset <= 0) return std::max(0L, scalarOffset);
-    return static_cast<long>(text::utf16OffsetForScalarOffset(*text_, static_cast<std::size_t>(scalarOffset)));
+    if (ascii()) return std::min(scalarOffset, static_cast<long>(text_->size()));
+    for (const auto& [scalars, units] : conversions_.recent) {
+        if (scalars == scalarOffset) return units;
+    }
+    const long units =
+        static_cast<long>(text::utf16OffsetForScalarOffset(*text_, static_cast<std::size_t>(scalarOffset)));
+    conversions_.recent[conversions_.next] = {scalarOffset, units};
+    conversions_.next = 1 - conversions_.next;
+    return units;
 }
 
 long AtspiTextView::scalarOffset(long utf16Offset) const {
     if (!text_ || utf16Offset <= 0) return std::max(0L, utf16Offset);
+    if (ascii()) return std::min(utf16Offset, static_cast<long>(text_->size()));
     return static_cast<long>(text::scalarOffsetForUTF16Offset(*text_, static_cast<std::size_t>(utf16Offset)));
+}
+
+long AtspiTextView::utf16Length() const {
+    if (!text_) return characterCount_.value_or(0);
+    if (!conversions_.utf16Length) conversions_.utf16Length = static_cast<long>(text::utf16Length(*text_));
+    return *conversions_.utf16Length;
 }
 
 }  // namespace dravel::platform

@@ -19,8 +19,8 @@ namespace dravel::platform {
 // An event that arrives after a part was read from the bus may be older
 // than the read (the application sent it before its answer, libatspi passes
 // it on after), so applying it could count a change twice: events that
-// arrive before `settle` after a read drop what was read instead, and the
-// next request reads it again.
+// arrive before `settle` after a read of the text drop that text instead,
+// and the next request reads it again.
 class AtspiTextView {
 public:
     struct ScalarRange {
@@ -42,16 +42,10 @@ public:
         textFresh_ = true;
     }
     const std::optional<long>& caret() const { return caret_; }
-    void setCaret(long offset) {
-        caret_ = offset;
-        caretFresh_ = true;
-    }
+    void setCaret(long offset) { caret_ = offset; }
     // The first selection, else the caret as an empty range.
     const std::optional<ScalarRange>& selection() const { return selection_; }
-    void setSelection(ScalarRange range) {
-        selection_ = range;
-        caretFresh_ = true;
-    }
+    void setSelection(ScalarRange range) { selection_ = range; }
     // First scalar of each display line.
     const std::optional<std::vector<long>>& lineStarts() const { return lineStarts_; }
     void setLineStarts(std::vector<long> starts) {
@@ -69,15 +63,16 @@ public:
     // Something of the element's geometry changed (moved, resized, wrapped).
     void geometryChanged();
     // Every event that had arrived has been applied.
-    void settle() {
-        textFresh_ = false;
-        caretFresh_ = false;
-    }
+    void settle() { textFresh_ = false; }
 
     // Between AT-SPI offsets and UTF-16 offsets: through the text when it is
-    // held; a secure element's text is taken as one unit per scalar.
+    // held; a secure element's text is taken as one unit per scalar. A poll
+    // asks the same conversions again and again: the text's length, whether
+    // it is ASCII and the last conversions are kept until the text changes.
     long utf16Offset(long scalarOffset) const;
     long scalarOffset(long utf16Offset) const;
+    // The held text's length in UTF-16 units.
+    long utf16Length() const;
 
 private:
     AtspiRoleMapping role_;
@@ -89,8 +84,17 @@ private:
     std::optional<Rect> frame_;
     // Read from the bus since the last `settle`: the text (with its length
     // and lines), the caret (with the selection).
+    struct Conversions {
+        std::optional<long> utf16Length;
+        std::optional<bool> ascii;
+        // Scalar offset -> UTF-16 offset, the two most recent.
+        std::pair<long, long> recent[2] = {{-1, 0}, {-1, 0}};
+        int next = 0;
+    };
+    mutable Conversions conversions_;
+    bool ascii() const;
+    void shiftCaret(long start, long delta);
     bool textFresh_ = false;
-    bool caretFresh_ = false;
     void forgetText();
 };
 

@@ -47,6 +47,14 @@ struct Scene {
         return v && v->is<std::string>() ? v->get<std::string>()->size() : 0;
     }
 
+    // The scene, or null when it did not come up (the benchmark is skipped).
+    static Scene* readyFor(benchmark::State& state) {
+        Scene& s = shared();
+        if (s.error.empty()) return &s;
+        state.SkipWithError(s.error.c_str());
+        return nullptr;
+    }
+
     static Scene& shared() {
         static Scene scene = [] {
             Scene s;
@@ -91,47 +99,71 @@ void pollOnce(Scene& s) {
 }
 
 void BM_FocusPollOfAnUnchangedField(benchmark::State& state) {
-    Scene& s = Scene::shared();
-    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    Scene* scene = Scene::readyFor(state);
+    if (!scene) return;
+    Scene& s = *scene;
     pollOnce(s);
     for (auto _ : state) pollOnce(s);
 }
 BENCHMARK(BM_FocusPollOfAnUnchangedField);
 
-// The field's text, selection, length and caret bounds after one typed
-// character (whose events have arrived).
+// Types one character and waits until its events have arrived (not yet
+// applied).
+void typeOneCharacter(Scene& s) {
+    s.app->type("view", "x");
+    AtspiConnection::waitForMessages(1000);
+}
+
+// The field's text, selection and length after one typed character (whose
+// events have arrived): what a poll reads once the field changed.
 void BM_SnapshotOf8192CharactersAfterOneTypedCharacter(benchmark::State& state) {
-    Scene& s = Scene::shared();
-    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    Scene* scene = Scene::readyFor(state);
+    if (!scene) return;
+    Scene& s = *scene;
     for (auto _ : state) {
         state.PauseTiming();
         const std::size_t before = s.valueLength();
-        s.app->type("view", "x");
-        AtspiConnection::waitForMessages(1000);
+        typeOneCharacter(s);
         state.ResumeTiming();
         s.ax->processEvents();
         auto value = s.ax->copyAttributeValue(s.field, "AXValue");
-        auto selection = s.ax->copyAttributeValue(s.field, "AXSelectedTextRange");
+        benchmark::DoNotOptimize(s.ax->copyAttributeValue(s.field, "AXSelectedTextRange"));
         benchmark::DoNotOptimize(s.ax->copyAttributeValue(s.field, "AXNumberOfCharacters"));
-        if (selection && selection->is<TextRange>()) {
-            benchmark::DoNotOptimize(s.ax->copyParameterizedAttributeValue(
-                s.field, "AXBoundsForRange", TextRange{selection->get<TextRange>()->location, 0}));
-        }
         state.PauseTiming();
         if (!value || !value->is<std::string>() || value->get<std::string>()->size() != before + 1) {
-            // The character's event had not arrived yet: wait for it.
+            // The character's events had not all arrived: wait for them.
             s.waitUntil([&] { return s.valueLength() == before + 1; });
         }
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SnapshotOf8192CharactersAfterOneTypedCharacter)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnapshotOf8192CharactersAfterOneTypedCharacter)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
+// The caret's bounds after one typed character: one request to the
+// application, so mostly the time the application takes to answer.
+void BM_CaretBoundsAfterOneTypedCharacter(benchmark::State& state) {
+    Scene* scene = Scene::readyFor(state);
+    if (!scene) return;
+    Scene& s = *scene;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::size_t before = s.valueLength();
+        typeOneCharacter(s);
+        s.waitUntil([&] { return s.valueLength() == before + 1; });
+        auto selection = s.ax->copyAttributeValue(s.field, "AXSelectedTextRange");
+        const TextRange caret{selection && selection->is<TextRange>() ? selection->get<TextRange>()->location : 0, 0};
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(s.ax->copyParameterizedAttributeValue(s.field, "AXBoundsForRange", caret));
+    }
+}
+BENCHMARK(BM_CaretBoundsAfterOneTypedCharacter)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // From the application's acknowledgement of a typed character to the first
 // snapshot that holds it.
 void BM_TypedCharacterToSnapshot(benchmark::State& state) {
-    Scene& s = Scene::shared();
-    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    Scene* scene = Scene::readyFor(state);
+    if (!scene) return;
+    Scene& s = *scene;
     for (auto _ : state) {
         const std::size_t before = s.valueLength();
         s.app->type("view", "y");
@@ -140,7 +172,7 @@ void BM_TypedCharacterToSnapshot(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - typed).count());
     }
 }
-BENCHMARK(BM_TypedCharacterToSnapshot)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypedCharacterToSnapshot)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace dravel::platform

@@ -64,6 +64,27 @@ TEST(AtspiTextViewTest, AnEventArrivingRightAfterAReadDropsTheReadInsteadOfCount
     EXPECT_EQ(view.characterCount(), 4);
 }
 
+TEST(AtspiTextViewTest, AnEmptySelectionFollowsTheCaretAndASelectionIsReadAgain) {
+    using Range = AtspiTextView::ScalarRange;
+    AtspiTextView view = settledView("abcdef");
+    view.setSelection({2, 2});
+    view.inserted(1, 2, "xy");
+    EXPECT_EQ(view.selection(), (Range{4, 4}));
+    view.deleted(0, 3);
+    EXPECT_EQ(view.selection(), (Range{1, 1}));
+    view.caretMoved(5);
+    EXPECT_EQ(view.selection(), (Range{5, 5}));
+    view.inserted(6, 1, "z");
+    EXPECT_EQ(view.selection(), (Range{5, 5}));
+
+    view.setSelection({1, 3});
+    view.caretMoved(4);
+    EXPECT_EQ(view.selection(), std::nullopt);
+    view.setSelection({1, 3});
+    view.inserted(0, 1, "q");
+    EXPECT_EQ(view.selection(), std::nullopt);
+}
+
 TEST(AtspiTextViewTest, SecureTextIsNeverHeld) {
     AtspiTextView view(AtspiRoleMapping{"AXTextField", "AXSecureTextField", true});
     view.setText("secret");

@@ -3,8 +3,6 @@
 #include "Platform/atspi/AccessibilitySwitch.h"
 #include "Platform/linux/PosixProcessLauncher.h"
 
-#include <gio/gio.h>
-
 #include <chrono>
 #include <thread>
 
@@ -15,36 +13,16 @@ namespace {
 constexpr auto kStartLimit = std::chrono::seconds(20);
 constexpr const char* kBusLauncher = "/usr/libexec/at-spi-bus-launcher";
 
-bool nameHasOwner(GDBusConnection* bus, const char* name) {
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
-                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
-    if (!reply) return false;
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-    return owned;
-}
-
-// Waits until `name` has an owner on the session bus, at most `limit`.
-bool waitForName(const char* name, std::chrono::seconds limit) {
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (!address) return false;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    g_free(address);
-    if (!bus) return false;
+// Waits until the accessibility bus's launcher answers on the session bus,
+// at most `limit`.
+bool waitForAccessibilityBus(std::chrono::seconds limit) {
+    const platform::AccessibilitySwitch desktopSwitch(std::chrono::milliseconds(1000));
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    bool owned = false;
-    while (!(owned = nameHasOwner(bus, name)) && std::chrono::steady_clock::now() < deadline) {
+    while (!desktopSwitch.isEnabled().has_value()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    g_dbus_connection_close_sync(bus, nullptr, nullptr);
-    g_object_unref(bus);
-    return owned;
+    return true;
 }
 
 }  // namespace
@@ -83,7 +61,7 @@ bool AccessibleDesktop::startAccessibilityBus() {
         return false;
     }
     busLauncher_ = *started;
-    if (!waitForName("org.a11y.Bus", kStartLimit)) {
+    if (!waitForAccessibilityBus(kStartLimit)) {
         error_ = "the accessibility bus did not come up";
         return false;
     }

@@ -137,13 +137,11 @@ static GdkRectangle caret_of(GtkWidget *w) {
     } else {
         GtkEntry *e = GTK_ENTRY(w);
         PangoLayout *layout = gtk_entry_get_layout(e);
-        const char *text = pango_layout_get_text(layout);
         int position = gtk_editable_get_position(GTK_EDITABLE(w));
         int index = gtk_entry_text_index_to_layout_index(
             e, (int)(g_utf8_offset_to_pointer(gtk_entry_get_text(e), position) - gtk_entry_get_text(e)));
         PangoRectangle strong;
         int lx = 0, ly = 0;
-        (void)text;
         pango_layout_get_cursor_pos(layout, index, &strong, NULL);
         gtk_entry_get_layout_offsets(e, &lx, &ly);
         r.x = lx + PANGO_PIXELS(strong.x);
