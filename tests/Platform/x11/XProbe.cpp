@@ -164,11 +164,36 @@ bool XProbe::waitUntil(const std::function<bool()>& done, std::chrono::milliseco
     }
 }
 
-void XProbe::click(double x, double y) const {
+void XProbe::moveTo(double x, double y) const {
     xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(x),
                         static_cast<std::int16_t>(y), 0);
+    sync();
+}
+
+void XProbe::press(double x, double y) const {
+    moveTo(x, y);
     xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void XProbe::release() const {
     xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void XProbe::click(double x, double y) const {
+    press(x, y);
+    release();
+}
+
+void XProbe::wheel(double x, double y, int button, int notches) const {
+    moveTo(x, y);
+    for (int i = 0; i < notches; ++i) {
+        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+    }
     sync();
 }
 
