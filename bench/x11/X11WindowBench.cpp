@@ -4,17 +4,16 @@
 // side wakes up or draws.
 
 #include "Dravel/app/AppDelegate.h"
-#include "Dravel/base/LoggingConfiguration.h"
 #include "Dravel/ui/settings/SettingsCoordinator.h"
 
 #include "Platform/defaults/InMemoryDefaults.h"
-#include "Platform/log/SystemLog.h"
 #include "Platform/loginitem/LoginItemRegistration.h"
 #include "Platform/ui/Inspector.h"
 #include "Platform/ui/Window.h"
 #include "Platform/x11/X11World.h"
 
 #include "tests/support/desktop/XvfbSession.h"
+#include "tests/support/logging/TestLogging.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,23 +31,6 @@ namespace {
 using namespace dravel;
 using namespace dravel::platform;
 
-class DroppingSystemLog final : public SystemLog {
-public:
-    bool isEnabled(SystemLogType) const override { return false; }
-    void write(SystemLogType, std::string_view, std::string_view, std::string_view) override {}
-};
-
-void configureLoggingOnce() {
-    static const bool configured = [] {
-        static ManualClock loggingClock;
-        bootstrapLogging(ProcessInfo({"Dravel"}, {{"HOME", "/nonexistent-dravel-home"}}),
-                         std::shared_ptr<const Clock>(&loggingClock, [](const Clock*) {}),
-                         std::make_shared<DroppingSystemLog>());
-        return true;
-    }();
-    (void)configured;
-}
-
 // The application on the real desktop of a private X server.
 struct Application {
     dravel::testing::XvfbSession session;
@@ -58,7 +40,7 @@ struct Application {
     std::unique_ptr<AppDelegate> delegate;
 
     Application() {
-        configureLoggingOnce();
+        dravel::testing::bootstrapTestLoggingOnce();
         if (!session.ready()) {
             std::fprintf(stderr, "no X server: %s\n", session.error().c_str());
             std::abort();
