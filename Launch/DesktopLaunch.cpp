@@ -1,9 +1,10 @@
-#include "Launch/SimulatedDesktopLaunch.h"
+#include "Launch/DesktopLaunch.h"
 
 #include "Platform/linux/JsonFileDefaults.h"
 #include "Platform/linux/XdgAutostartLoginItem.h"
 #include "Platform/defaults/InMemoryDefaults.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <pthread.h>
 
@@ -28,7 +29,7 @@ fs::path ownExecutable() {
 
 }  // namespace
 
-SimulatedDesktopLaunch::SignalMask::SignalMask(bool hangup) {
+DesktopLaunch::SignalMask::SignalMask(bool hangup) {
     // Termination signals are taken by one thread with sigwait, so every
     // other thread (the run loop's workers included) must have them blocked:
     // they are blocked here, before any thread starts.
@@ -39,18 +40,30 @@ SimulatedDesktopLaunch::SignalMask::SignalMask(bool hangup) {
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-SimulatedDesktopLaunch::SimulatedDesktopLaunch(int argc, const char* const* argv, const char* const* envp,
-                                               Options options)
+DesktopLaunch::DesktopLaunch(int argc, const char* const* argv, const char* const* envp,
+                             Options options)
     : signals_(options.hangupTerminates),
       process_(platform::ProcessInfo::fromMain(argc, argv, envp)),
-      // The desktop the services follow: here the simulated one, with its
-      // primary display and the Accessibility permission granted, on the
-      // system's clock. Secrets go to the Secret Service; without one,
-      // storing them fails rather than falling back to a file.
-      world_(sim::SimWorld::Options{.clock = sim::SimWorld::ClockKind::system,
-                                    .keychain = sim::SimWorld::KeychainKind::secretService}),
       folders_(process_),
       bundle_(platform::BundleInfo::main()) {
+    // The desktop the services follow, on the system's clock. Secrets go to
+    // the Secret Service; without one, storing them fails rather than
+    // falling back to a file.
+    if (options.desktop == DesktopKind::x11) {
+        auto world = platform::x11::X11World::open({.display = options.display,
+                                                    .clock = sim::SimWorld::ClockKind::system,
+                                                    .keychain = sim::SimWorld::KeychainKind::secretService});
+        if (!world) {
+            startError_ = world.error();
+            return;
+        }
+        x11_ = std::move(*world);
+    } else {
+        // The simulated desktop, with its primary display and the
+        // Accessibility permission granted.
+        simulated_ = std::make_unique<sim::SimWorld>(sim::SimWorld::Options{
+            .clock = sim::SimWorld::ClockKind::system, .keychain = sim::SimWorld::KeychainKind::secretService});
+    }
     // Without a home folder the settings live in memory for this run only.
     if (auto support = folders_.applicationSupport()) {
         auto fileDefaults = std::make_unique<platform::JsonFileDefaults>(
@@ -70,14 +83,23 @@ SimulatedDesktopLaunch::SimulatedDesktopLaunch(int argc, const char* const* argv
         loginItem_ = std::make_unique<platform::InMemoryLoginItem>();
     }
 
-    delegate_ = std::make_unique<AppDelegate>(AppContext{process_, bundle_, world_.clock(), world_.runLoop(),
-                                                         *defaults_, *loginItem_,
-                                                         world_.services(platform::ProcessInfo::processIdentifier())});
+    const auto processIdentifier = platform::ProcessInfo::processIdentifier();
+    delegate_ = std::make_unique<AppDelegate>(AppContext{
+        process_, bundle_, clock(), runLoop(), *defaults_, *loginItem_,
+        x11_ ? x11_->services(processIdentifier) : simulated_->services(processIdentifier)});
     // Quit from the menu bar ends the run loop after the current event.
-    delegate_->requestTermination = [this] { world_.runLoop().post([this] { terminate(); }); };
+    delegate_->requestTermination = [this] { runLoop().post([this] { terminate(); }); };
+    if (x11_) {
+        // Without its display the program has nothing to show: it ends.
+        x11_->setDisplayLostHandler([this] {
+            std::fputs("Dravel: the connection to the X server was lost; quitting.\n", stderr);
+            exitStatus_ = 1;
+            terminate();
+        });
+    }
 }
 
-SimulatedDesktopLaunch::~SimulatedDesktopLaunch() {
+DesktopLaunch::~DesktopLaunch() {
     if (signalWaiter_.joinable()) {
         // A waiter still in sigwait is handed one of its own signals, which
         // it takes as the end of its watch.
@@ -85,28 +107,32 @@ SimulatedDesktopLaunch::~SimulatedDesktopLaunch() {
         if (!signalWaiterReturned_) pthread_kill(signalWaiter_.native_handle(), SIGTERM);
         signalWaiter_.join();
     }
-    // The delegate goes before the services it was given.
+    // The delegate goes before the services it was given, and those before
+    // the world.
     delegate_.reset();
+    x11_.reset();
+    simulated_.reset();
 }
 
-int SimulatedDesktopLaunch::run() {
-    world_.runLoop().post([this] { delegate_->applicationDidFinishLaunching(); });
+int DesktopLaunch::run() {
+    if (startError_) return 1;
+    runLoop().post([this] { delegate_->applicationDidFinishLaunching(); });
     signalWaiter_ = std::thread([this] { waitForSignals(); });
-    world_.runLoop().run();
-    return 0;
+    runLoop().run();
+    return exitStatus_;
 }
 
-void SimulatedDesktopLaunch::terminate() {
+void DesktopLaunch::terminate() {
     if (terminating_) return;
     terminating_ = true;
     delegate_->applicationWillTerminate();
-    world_.runLoop().stop();
+    runLoop().stop();
 }
 
-void SimulatedDesktopLaunch::waitForSignals() {
+void DesktopLaunch::waitForSignals() {
     int signal = 0;
     const bool received = sigwait(&signals_.set, &signal) == 0;
-    if (received && !signalWaiterDone_) world_.runLoop().post([this] { terminate(); });
+    if (received && !signalWaiterDone_) runLoop().post([this] { terminate(); });
     signalWaiterReturned_ = true;
 }
 

@@ -10,6 +10,7 @@
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/sim/SimWorld.h"
+#include "Platform/x11/X11World.h"
 
 #include <atomic>
 #include <csignal>
@@ -26,17 +27,18 @@ class UIRuntime;
 
 namespace dravel {
 
-// The whole application on the simulated desktop: the platform's real
-// folders and defaults, the login item its options choose, the simulated world (the system clock,
-// the run loop, the desktop with its keyboard, pasteboard, input sources,
-// power and permissions, the Secret Service keychain, HTTP, spelling and
-// language recognition), and the application delegate on top. Both the
-// process entry and the terminal host start the application through it.
+// The whole application on a desktop: the platform's real folders and
+// defaults, the login item its options choose, a world (the real desktop of
+// an X11 session, or the simulated desktop: the system clock, the run loop,
+// the desktop with its keyboard, pasteboard, input sources, power and
+// permissions, the Secret Service keychain, HTTP, spelling and language
+// recognition), and the application delegate on top. Both the process entry
+// and the terminal host start the application through it.
 //
 // The termination signals are blocked in the constructing thread before any
 // other thread starts, and taken by one waiting thread while `run()` runs; a
 // signal asks the delegate to terminate on the main thread.
-class SimulatedDesktopLaunch {
+class DesktopLaunch {
 public:
     // Which facility Open at Login registers with.
     enum class LoginItemKind {
@@ -47,7 +49,18 @@ public:
         xdgAutostart,
     };
 
+    // Which desktop the application serves.
+    enum class DesktopKind {
+        // The simulated desktop, seen by nobody but the terminal host and tests.
+        simulated,
+        // The X11 session that $DISPLAY (or `display`) names.
+        x11,
+    };
+
     struct Options {
+        DesktopKind desktop = DesktopKind::simulated;
+        // The X display for the real desktop; empty: $DISPLAY.
+        std::string display;
         // SIGHUP also terminates (for a host that lives in a terminal).
         bool hangupTerminates = false;
         LoginItemKind loginItem = LoginItemKind::simulated;
@@ -56,28 +69,37 @@ public:
     };
 
     // `argv` and `envp` as main() receives them (envp may be null).
-    SimulatedDesktopLaunch(int argc, const char* const* argv, const char* const* envp, Options options);
-    ~SimulatedDesktopLaunch();
-    SimulatedDesktopLaunch(const SimulatedDesktopLaunch&) = delete;
-    SimulatedDesktopLaunch& operator=(const SimulatedDesktopLaunch&) = delete;
+    DesktopLaunch(int argc, const char* const* argv, const char* const* envp, Options options);
+    ~DesktopLaunch();
+    DesktopLaunch(const DesktopLaunch&) = delete;
+    DesktopLaunch& operator=(const DesktopLaunch&) = delete;
+
+    // Why the desktop could not be used (no X server reachable, say); the
+    // application was not started and `run()` must not be called.
+    const std::optional<std::string>& startError() const { return startError_; }
 
     const platform::ProcessInfo& process() const { return process_; }
     const platform::BundleInfo& bundle() const { return bundle_; }
     const platform::Folders& folders() const { return folders_; }
-    platform::Clock& clock() { return world_.clock(); }
-    platform::RunLoop& runLoop() { return world_.runLoop(); }
+    platform::Clock& clock() { return world().clock(); }
+    platform::RunLoop& runLoop() { return world().runLoop(); }
     platform::UserDefaults& defaults() { return *defaults_; }
     // For the user, when the settings file could not be used at start: what
     // was wrong and where the file went.
     const std::optional<std::string>& settingsFileStatus() const { return settingsFileStatus_; }
-    sim::SimWorld& world() { return world_; }
-    sim::SimDesktop& desktop() { return world_.desktop(); }
-    sim::SimKeyboard& keyboard() { return world_.keyboard(); }
-    platform::ui::UIRuntime& ui() { return world_.ui(); }
+    // The simulated world; on the real desktop, the one beneath it, which
+    // holds no application.
+    sim::SimWorld& world() { return x11_ ? x11_->base() : *simulated_; }
+    // The real desktop, when the application serves one.
+    platform::x11::X11World* realDesktop() { return x11_.get(); }
+    sim::SimDesktop& desktop() { return world().desktop(); }
+    sim::SimKeyboard& keyboard() { return world().keyboard(); }
+    platform::ui::UIRuntime& ui() { return world().ui(); }
     AppDelegate& delegate() { return *delegate_; }
 
     // Posts the launch to the delegate, then runs the main run loop until the
-    // application terminates. Returns the process's exit status.
+    // application terminates. Returns the process's exit status: 0, or 1
+    // when the X server went away.
     int run();
     // Main thread: the delegate's termination (once), then the run loop stops.
     void terminate();
@@ -92,8 +114,12 @@ private:
 
     SignalMask signals_;
     platform::ProcessInfo process_;
-    // Built after the signal mask: its run loop starts threads.
-    sim::SimWorld world_;
+    // Built after the signal mask: their run loops start threads. One of the
+    // two is there.
+    std::unique_ptr<sim::SimWorld> simulated_;
+    std::unique_ptr<platform::x11::X11World> x11_;
+    std::optional<std::string> startError_;
+    int exitStatus_ = 0;
     platform::Folders folders_;
     platform::BundleInfo bundle_;
     std::unique_ptr<platform::UserDefaults> defaults_;

@@ -1,5 +1,7 @@
 #include "Platform/x11/X11ScreenList.h"
 
+#include "Platform/x11/XcbReply.h"
+
 #include <xcb/randr.h>
 
 #include <algorithm>
@@ -10,23 +12,11 @@
 
 namespace dravel::platform::x11 {
 
-namespace {
-
-template <typename T>
-struct Reply {
-    T* value = nullptr;
-    ~Reply() { std::free(value); }
-    T* operator->() const { return value; }
-    explicit operator bool() const { return value != nullptr; }
-};
-
-}  // namespace
-
 X11ScreenList::X11ScreenList(X11Connection& connection) : connection_(connection) {
     xcb_connection_t* c = connection_.xcb();
     if (const auto* ext = xcb_get_extension_data(c, &xcb_randr_id); ext && ext->present) {
         randrEventBase_ = ext->first_event;
-        Reply<xcb_randr_query_version_reply_t> version{
+        XcbReply<xcb_randr_query_version_reply_t> version{
             xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr)};
         xcb_randr_select_input(c, connection_.root(),
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
@@ -60,11 +50,11 @@ std::vector<X11ScreenList::Monitor> X11ScreenList::readMonitors() const {
     xcb_connection_t* c = connection_.xcb();
     std::vector<Monitor> out;
     if (randrEventBase_) {
-        Reply<xcb_randr_get_monitors_reply_t> monitors{
+        XcbReply<xcb_randr_get_monitors_reply_t> monitors{
             xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, connection_.root(), 1), nullptr)};
         if (monitors) {
             std::uint32_t index = 1;
-            for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.value); it.rem;
+            for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
                  xcb_randr_monitor_info_next(&it), ++index) {
                 const auto* m = it.data;
                 const auto* outputs = xcb_randr_monitor_info_outputs(m);
@@ -87,12 +77,12 @@ double X11ScreenList::readScale() const {
     // The desktop's chosen resolution, as toolkits read it: Xft.dpi in the
     // root window's resource database.
     xcb_connection_t* c = connection_.xcb();
-    Reply<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+    XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(
         c, xcb_get_property(c, 0, connection_.root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16),
         nullptr)};
     if (!reply) return 1;
-    const std::string resources(static_cast<const char*>(xcb_get_property_value(reply.value)),
-                                static_cast<std::size_t>(xcb_get_property_value_length(reply.value)));
+    const std::string resources(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                                static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
     const auto at = resources.find("Xft.dpi:");
     if (at == std::string::npos) return 1;
     const double dpi = std::strtod(resources.c_str() + at + 8, nullptr);
@@ -103,11 +93,11 @@ double X11ScreenList::readScale() const {
 
 std::optional<Rect> X11ScreenList::readWorkArea() const {
     xcb_connection_t* c = connection_.xcb();
-    Reply<xcb_get_property_reply_t> reply{xcb_get_property_reply(
+    XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(
         c, xcb_get_property(c, 0, connection_.root(), connection_.atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4),
         nullptr)};
-    if (!reply || xcb_get_property_value_length(reply.value) < 16 || reply->format != 32) return std::nullopt;
-    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.value));
+    if (!reply || xcb_get_property_value_length(reply.get()) < 16 || reply->format != 32) return std::nullopt;
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     // The work area spans every monitor; the primary's part of it.
     Rect area(v[0], v[1], v[2], v[3]);
     const Rect p = primaryPixels_;
@@ -120,15 +110,15 @@ std::optional<Rect> X11ScreenList::readWorkArea() const {
 std::optional<double> X11ScreenList::readRefreshRate() const {
     if (!randrEventBase_) return std::nullopt;
     xcb_connection_t* c = connection_.xcb();
-    Reply<xcb_randr_get_screen_resources_current_reply_t> resources{xcb_randr_get_screen_resources_current_reply(
+    XcbReply<xcb_randr_get_screen_resources_current_reply_t> resources{xcb_randr_get_screen_resources_current_reply(
         c, xcb_randr_get_screen_resources_current(c, connection_.root()), nullptr)};
     if (!resources) return std::nullopt;
-    const auto* modes = xcb_randr_get_screen_resources_current_modes(resources.value);
-    const int modeCount = xcb_randr_get_screen_resources_current_modes_length(resources.value);
-    const auto* crtcs = xcb_randr_get_screen_resources_current_crtcs(resources.value);
-    const int crtcCount = xcb_randr_get_screen_resources_current_crtcs_length(resources.value);
+    const auto* modes = xcb_randr_get_screen_resources_current_modes(resources.get());
+    const int modeCount = xcb_randr_get_screen_resources_current_modes_length(resources.get());
+    const auto* crtcs = xcb_randr_get_screen_resources_current_crtcs(resources.get());
+    const int crtcCount = xcb_randr_get_screen_resources_current_crtcs_length(resources.get());
     for (int i = 0; i < crtcCount; ++i) {
-        Reply<xcb_randr_get_crtc_info_reply_t> crtc{
+        XcbReply<xcb_randr_get_crtc_info_reply_t> crtc{
             xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, crtcs[i], resources->config_timestamp), nullptr)};
         if (!crtc || crtc->mode == XCB_NONE) continue;
         if (Rect(crtc->x, crtc->y, crtc->width, crtc->height) != primaryPixels_ && i > 0) continue;

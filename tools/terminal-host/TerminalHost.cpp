@@ -102,7 +102,7 @@ void RawTerminal::restore() {
 
 // ---- TerminalHost
 
-TerminalHost::TerminalHost(SimulatedDesktopLaunch& launch, const GhostTextSource& ghostText, int inputFd,
+TerminalHost::TerminalHost(DesktopLaunch& launch, const GhostTextSource& ghostText, int inputFd,
                            int outputFd)
     : launch_(launch), ghostText_(ghostText), inputFd_(inputFd), outputFd_(outputFd) {
     strokes_.reserve(16);

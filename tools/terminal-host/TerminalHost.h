@@ -4,7 +4,7 @@
 #include "tools/terminal-host/TerminalFrame.h"
 #include "tools/terminal-host/TerminalKeyDecoder.h"
 
-#include "Launch/SimulatedDesktopLaunch.h"
+#include "Launch/DesktopLaunch.h"
 #include "Dravel/runtime/RuntimeModelTypes.h"
 
 #include "Platform/runloop/RunLoop.h"
@@ -54,7 +54,7 @@ public:
     static constexpr const char* applicationName = "TextEdit";
     static constexpr std::chrono::milliseconds pollInterval{30};
 
-    TerminalHost(SimulatedDesktopLaunch& launch, const GhostTextSource& ghostText, int inputFd, int outputFd);
+    TerminalHost(DesktopLaunch& launch, const GhostTextSource& ghostText, int inputFd, int outputFd);
     ~TerminalHost();
     TerminalHost(const TerminalHost&) = delete;
     TerminalHost& operator=(const TerminalHost&) = delete;
@@ -75,7 +75,7 @@ private:
     void fillInlinePanel();
     void write(const std::string& bytes);
 
-    SimulatedDesktopLaunch& launch_;
+    DesktopLaunch& launch_;
     const GhostTextSource& ghostText_;
     int inputFd_;
     int outputFd_;

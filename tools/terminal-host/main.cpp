@@ -5,7 +5,7 @@
 #include "tools/terminal-host/TerminalHost.h"
 #include "tools/terminal-host/TerminalHostOptions.h"
 
-#include "Launch/SimulatedDesktopLaunch.h"
+#include "Launch/DesktopLaunch.h"
 
 #include "Platform/foundation/BundleInfo.h"
 #include "Platform/foundation/Folders.h"
@@ -157,10 +157,10 @@ int main(int argc, char** argv) {
     std::vector<const char*> applicationArgv{argv[0]};
     for (const auto& argument : options->applicationArguments) applicationArgv.push_back(argument.c_str());
     applicationArgv.push_back(nullptr);
-    SimulatedDesktopLaunch launch(static_cast<int>(applicationArgv.size() - 1), applicationArgv.data(), environ,
+    DesktopLaunch launch(static_cast<int>(applicationArgv.size() - 1), applicationArgv.data(), environ,
                                   // A trial registers nothing to open at login: the
                                   // login item is the simulated one.
-                                  SimulatedDesktopLaunch::Options{.hangupTerminates = true});
+                                  DesktopLaunch::Options{.hangupTerminates = true});
 
     auto& settings = launch.delegate().environment().suggestionSettings();
     if (options->endpointURL) {

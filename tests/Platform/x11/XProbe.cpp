@@ -1,5 +1,7 @@
 #include "tests/Platform/x11/XProbe.h"
 
+#include "Platform/x11/XcbReply.h"
+
 #include <poll.h>
 #include <xcb/xtest.h>
 
@@ -11,12 +13,7 @@ namespace dravel::testing {
 namespace {
 
 template <typename T>
-struct Reply {
-    T* value = nullptr;
-    ~Reply() { std::free(value); }
-    T* operator->() const { return value; }
-    explicit operator bool() const { return value != nullptr; }
-};
+using Reply = platform::x11::XcbReply<T>;
 
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     Reply<xcb_intern_atom_reply_t> r{
@@ -68,8 +65,8 @@ std::string XProbe::title(xcb_window_t window) const {
     Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr)};
     if (!r) return {};
-    return std::string(static_cast<const char*>(xcb_get_property_value(r.value)),
-                       static_cast<std::size_t>(xcb_get_property_value_length(r.value)));
+    return std::string(static_cast<const char*>(xcb_get_property_value(r.get())),
+                       static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
 }
 
 std::optional<platform::ui::Bitmap> XProbe::image(xcb_window_t window) const {
@@ -84,8 +81,8 @@ std::optional<platform::ui::Bitmap> XProbe::image(xcb_window_t window) const {
     b.width = width;
     b.height = height;
     b.pixels.resize(static_cast<std::size_t>(width) * height);
-    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r.value));
-    if (static_cast<std::size_t>(xcb_get_image_data_length(r.value)) < b.pixels.size() * 4) return std::nullopt;
+    const auto* data = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(r.get()));
+    if (static_cast<std::size_t>(xcb_get_image_data_length(r.get())) < b.pixels.size() * 4) return std::nullopt;
     for (std::size_t i = 0; i < b.pixels.size(); ++i) b.pixels[i] = data[i] | 0xff000000u;
     return b;
 }
@@ -105,12 +102,12 @@ std::vector<xcb_window_t> XProbe::windowsOf(int pid) const {
     const xcb_atom_t pidAtom = intern(connection_, "_NET_WM_PID");
     Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr)};
     if (!tree) return out;
-    const xcb_window_t* children = xcb_query_tree_children(tree.value);
-    for (int i = 0; i < xcb_query_tree_children_length(tree.value); ++i) {
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
             connection_, xcb_get_property(connection_, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr)};
-        if (r && xcb_get_property_value_length(r.value) == 4 &&
-            *static_cast<const std::uint32_t*>(xcb_get_property_value(r.value)) == static_cast<std::uint32_t>(pid))
+        if (r && xcb_get_property_value_length(r.get()) == 4 &&
+            *static_cast<const std::uint32_t*>(xcb_get_property_value(r.get())) == static_cast<std::uint32_t>(pid))
             out.push_back(children[i]);
     }
     return out;
@@ -164,11 +161,36 @@ bool XProbe::waitUntil(const std::function<bool()>& done, std::chrono::milliseco
     }
 }
 
-void XProbe::click(double x, double y) const {
+void XProbe::moveTo(double x, double y) const {
     xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(x),
                         static_cast<std::int16_t>(y), 0);
+    sync();
+}
+
+void XProbe::press(double x, double y) const {
+    moveTo(x, y);
     xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void XProbe::release() const {
     xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void XProbe::click(double x, double y) const {
+    press(x, y);
+    release();
+}
+
+void XProbe::wheel(double x, double y, int button, int notches) const {
+    moveTo(x, y);
+    for (int i = 0; i < notches; ++i) {
+        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, static_cast<std::uint8_t>(button), XCB_CURRENT_TIME,
+                            XCB_NONE, 0, 0, 0);
+    }
     sync();
 }
 
@@ -179,7 +201,7 @@ std::pair<xcb_keycode_t, bool> XProbe::keyFor(std::uint32_t keysym) const {
     Reply<xcb_get_keyboard_mapping_reply_t> map{xcb_get_keyboard_mapping_reply(
         connection_, xcb_get_keyboard_mapping(connection_, first, count), nullptr)};
     if (!map) return {0, false};
-    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.value);
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
     const int per = map->keysyms_per_keycode;
     for (int k = 0; k < count; ++k)
         for (int level = 0; level < std::min(per, 2); ++level)

@@ -43,8 +43,13 @@ public:
     xcb_window_t createWindow(platform::Rect pixels);
     int clicksReceived(xcb_window_t window);
 
-    // A click of the first button at root pixels, and typed text (ASCII).
+    // A click of the first button at root pixels, its parts for a drag,
+    // wheel notches (button 4 up, 5 down), and typed text (ASCII).
     void click(double x, double y) const;
+    void press(double x, double y) const;
+    void moveTo(double x, double y) const;
+    void release() const;
+    void wheel(double x, double y, int button, int notches) const;
     void type(const std::string& text) const;
     // Waits until the server has handled everything sent so far.
     void sync() const;

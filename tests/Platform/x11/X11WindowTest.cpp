@@ -1,0 +1,95 @@
+#include "tests/Platform/x11/X11DesktopFixture.h"
+
+#include "Platform/ui/Inspector.h"
+#include "Platform/ui/Views.h"
+#include "Platform/ui/Window.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace dravel {
+namespace {
+
+using namespace platform;
+using namespace platform::ui;
+
+class X11WindowTest : public testing::X11DesktopFixture {
+protected:
+    std::unique_ptr<Window> titledWindow(Rect content) {
+        return std::make_unique<Window>(
+            world->ui(),
+            WindowConfig{.title = "Plain",
+                         .style = WindowStyle::titled | WindowStyle::closable | WindowStyle::miniaturizable,
+                         .contentRect = content});
+    }
+};
+
+TEST_F(X11WindowTest, TheTitleBarDragsAndMiniaturisesTheWindow) {
+    auto w = titledWindow(Rect(100, 100, 300, 200));
+    w->setContent(Text("Hello").frame(300, 200));
+    w->makeKeyAndOrderFront();
+    x11::X11Window* x = shown(*w);
+    ASSERT_NE(x, nullptr);
+    const xcb_window_t id = x->id();
+    const Rect before = w->frame();
+    const Rect pixels = *probe->geometry(id);
+    int moves = 0;
+    auto events = world->ui().windows().events().subscribe([&](const WindowEvent& e) {
+        if (e.window == w.get() && e.kind == WindowEvent::Kind::moved) ++moves;
+    });
+
+    // A drag on the title bar, clear of its buttons, moves the window: the
+    // window's frame (y up) follows, and whoever saves it hears of it.
+    probe->press(pixels.minX() + 150, pixels.minY() + 10);
+    probe->moveTo(pixels.minX() + 170, pixels.minY() + 25);
+    probe->moveTo(pixels.minX() + 190, pixels.minY() + 40);
+    probe->release();
+    const Rect moved(before.minX() + 40, before.minY() - 30, before.width(), before.height());
+    ASSERT_TRUE(pump([&] { return w->frame() == moved && probe->geometry(id) == world->screens().pixelsFromFrame(moved); }))
+        << w->frame().minX() << "," << w->frame().minY();
+    EXPECT_GT(moves, 0);
+
+    // The second button of the title bar miniaturises it; deminiaturised,
+    // it shows again.
+    const Rect now = *probe->geometry(id);
+    probe->click(now.minX() + 34, now.minY() + 14);
+    ASSERT_TRUE(pump([&] { return w->isMiniaturized() && !probe->isViewable(id); }));
+    w->deminiaturize();
+    ASSERT_TRUE(pump([&] { return !w->isMiniaturized() && probe->isViewable(id); }));
+}
+
+TEST_F(X11WindowTest, APointerDragsASliderAndTheWheelScrolls) {
+    double value = 0;
+    Binding<double> binding{[&] { return value; }, [&](const double& v) { value = v; }};
+    std::vector<Node> rows;
+    for (int i = 0; i < 40; ++i) rows.push_back(Text("Row " + std::to_string(i)).frame(200, 20));
+    auto w = titledWindow(Rect(100, 100, 240, 200));
+    w->setContent(VStack(Slider(binding, 0, 100).frame(200, 24),
+                         ScrollView(ScrollAxis::vertical, VStack(VStackProps{.spacing = 0}, std::move(rows)))
+                             .frame(200, 120)));
+    w->makeKeyAndOrderFront();
+    ASSERT_NE(shown(*w), nullptr);
+    Inspector inspect(world->ui());
+
+    auto slider = inspect.find(*w, Query::ofKind(NodeKind::slider));
+    ASSERT_TRUE(slider);
+    const Rect track = world->screens().pixelsFromFrame(slider->screenFrame());
+    probe->press(track.minX() + track.width() * 0.25, track.midY());
+    probe->moveTo(track.minX() + track.width() * 0.75, track.midY());
+    ASSERT_TRUE(pump([&] { return std::abs(value - 75) < 2; })) << value;
+    probe->release();
+
+    auto scroll = inspect.find(*w, Query::ofKind(NodeKind::scrollView));
+    ASSERT_TRUE(scroll);
+    const Point centre = pixelCentre(scroll->screenFrame());
+    probe->wheel(centre.x, centre.y, 5, 2);
+    ASSERT_TRUE(pump([&] { return scroll->node() && scroll->node()->scrollOffset.y == 80; }));
+    // Rows scrolled out of sight are no longer under the pointer.
+    auto first = inspect.find(*w, Query::withText("Row 0"));
+    ASSERT_TRUE(first);
+    EXPECT_LT(first->frame().maxY(), scroll->frame().minY() + 1);
+}
+
+}  // namespace
+}  // namespace dravel
