@@ -127,6 +127,8 @@ private:
     };
 
     void loadArchive();
+    void reportUnavailable(const TypingHistoryVaultError& error);
+    void checkDeferredKey();
     void scheduleSave();
     void rebuildSearchStructures();
     void enforceRecordLimit();
@@ -144,6 +146,9 @@ private:
     platform::Published<std::optional<std::string>> deletionError_;
 
     TypingHistoryVault vault_;
+    // History was off at launch with no archive, so the keyring was not
+    // asked whether it can keep the key: asked once history is turned on.
+    bool keyCheckDeferred_ = false;
     std::shared_ptr<TypingHistoryWriter> writer_;
     std::int64_t persistenceGeneration_ = 0;
     std::int64_t saveSequence_ = 0;
