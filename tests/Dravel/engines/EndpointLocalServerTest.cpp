@@ -55,6 +55,25 @@ protected:
         EXPECT_TRUE(net.runLoop.runUntil([&] { return outcome.result.has_value(); }, std::chrono::seconds(20)));
         return outcome;
     }
+
+    // The engine against `server` with the key from `store`, whose refusals
+    // say why no key could be read.
+    std::unique_ptr<OpenAICompatibleSuggestionEngine> engineFor(const TestHTTPServer& server,
+                                                                KeychainOpenAICompatibleCredentialStore& store) {
+        auto engine = std::make_unique<OpenAICompatibleSuggestionEngine>(
+            client,
+            [&server]() -> std::expected<OpenAICompatibleEndpointConfiguration, OpenAICompatibleAPIFailure> {
+                return configurationFor(server);
+            },
+            makeEndpointAPIKeyProvider([&store] { return &store; }), net.clock,
+            OpenAICompatibleEngineLoggers{testing::CapturedLogger("s").logger, testing::CapturedLogger("l").logger,
+                                          testing::CapturedLogger("r").logger});
+        engine->setAPIKeyProblemProvider([&store]() -> std::optional<std::string> {
+            if (auto problem = store.lastReadProblem()) return problem->description();
+            return std::nullopt;
+        });
+        return engine;
+    }
 };
 
 TEST_F(EndpointLocalServerTest, StreamErrorsCarryTheirUserFacingText) {
@@ -352,20 +371,10 @@ TEST_F(EndpointLocalServerTest, WithoutAKeychainTheEngineAsksWithoutAKeyAndARefu
     });
     platform::SecretServiceKeychain keychain(std::map<std::string, std::string, std::less<>>{});  // no session bus
     KeychainOpenAICompatibleCredentialStore store(keychain, "svc");
-    OpenAICompatibleSuggestionEngine engine(
-        client,
-        [&]() -> std::expected<OpenAICompatibleEndpointConfiguration, OpenAICompatibleAPIFailure> {
-            return configurationFor(server);
-        },
-        makeEndpointAPIKeyProvider([&] { return &store; }), net.clock,
-        {testing::CapturedLogger("s").logger, testing::CapturedLogger("l").logger, testing::CapturedLogger("r").logger});
-    engine.setAPIKeyProblemProvider([&]() -> std::optional<std::string> {
-        if (auto problem = store.lastReadProblem()) return problem->description();
-        return std::nullopt;
-    });
+    auto engine = engineFor(server, store);
     auto run = [&] {
         std::optional<SuggestionGenerationOutcome> outcome;
-        engine.generateSuggestion(testing::makeRequest(), [&](auto o) { outcome = std::move(o); });
+        engine->generateSuggestion(testing::makeRequest(), [&](auto o) { outcome = std::move(o); });
         EXPECT_TRUE(net.runLoop.runUntil([&] { return outcome.has_value(); }));
         return *outcome;
     };
@@ -421,21 +430,14 @@ TEST_F(EndpointLocalServerTest, TheConnectionStatusFollowsTheNewestRequest) {
         if (auto problem = store.lastReadProblem()) return problem->description();
         return std::nullopt;
     };
-    OpenAICompatibleSuggestionEngine engine(
-        client,
-        [&]() -> std::expected<OpenAICompatibleEndpointConfiguration, OpenAICompatibleAPIFailure> {
-            return configurationFor(server);
-        },
-        makeEndpointAPIKeyProvider([&] { return &store; }), net.clock,
-        {testing::CapturedLogger("s").logger, testing::CapturedLogger("l").logger, testing::CapturedLogger("r").logger});
-    engine.setAPIKeyProblemProvider(keyProblem);
+    auto engine = engineFor(server, store);
     connection.setAPIKeyProblemProvider(keyProblem);
-    engine.setRequestOutcomeObserver([&](const auto& configuration, const auto& key, const auto& failure) {
+    engine->setRequestOutcomeObserver([&](const auto& configuration, const auto& key, const auto& failure) {
         connection.followRequestOutcome(configuration, key, failure);
     });
     auto run = [&] {
         std::optional<SuggestionGenerationOutcome> outcome;
-        engine.generateSuggestion(testing::makeRequest(), [&](auto o) { outcome = std::move(o); });
+        engine->generateSuggestion(testing::makeRequest(), [&](auto o) { outcome = std::move(o); });
         EXPECT_TRUE(net.runLoop.runUntil([&] { return outcome.has_value(); }));
         return *outcome;
     };
