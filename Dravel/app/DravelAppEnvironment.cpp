@@ -363,6 +363,13 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     };
     endpointEngine->setAPIKeyProblemProvider(keyProblem);
     connectionModel_->setAPIKeyProblemProvider(keyProblem);
+    // The engine status follows the newest request, not only the last check.
+    endpointEngine->setRequestOutcomeObserver(
+        [connection = connectionModel_.get()](const OpenAICompatibleEndpointConfiguration& configuration,
+                                              const std::optional<std::string>& apiKey,
+                                              const std::optional<std::string>& failure) {
+            connection->followRequestOutcome(configuration, apiKey, failure);
+        });
     endpointEngine_ = std::move(endpointEngine);
     router_ = std::make_unique<SuggestionEngineRouter>(
         SuggestionRouterSettings::from(*suggestionSettings_), *systemModelEngine_, *llamaEngine_, *endpointEngine_,

@@ -1,6 +1,7 @@
 #include "Dravel/base/FileLogHandler.h"
 
 #include "Dravel/base/DravelDebugOptions.h"
+#include "Platform/log/LogEscaping.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,8 +24,8 @@ void appendEscapedScalar(std::string& out, std::uint32_t scalar) {
 }
 
 // Appends `text` as a JSON string: quotes, backslashes and control characters
-// escaped (DEL, the C1 controls and the line and paragraph separators too, so
-// that no line acts on a terminal that shows it), "/" as it is, invalid UTF-8
+// escaped (DEL and the scalars of isEscapedInLogs too, so that no line acts on
+// a terminal that shows it or reorders what it shows), "/" as it is, invalid UTF-8
 // replaced by U+FFFD; text past `maxBytes` is cut at a character and "…"
 // follows.
 void appendJSONString(std::string& out, std::string_view text, std::size_t maxBytes = kMaxTextBytes) {
@@ -76,7 +77,7 @@ void appendJSONString(std::string& out, std::string_view text, std::size_t maxBy
             scalar = (scalar << 6) | (next & 0x3F);
         }
         if (valid && (scalar < minimum || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF))) valid = false;
-        if (valid && ((scalar >= 0x80 && scalar <= 0x9F) || scalar == 0x2028 || scalar == 0x2029)) {
+        if (valid && platform::isEscapedInLogs(scalar)) {
             appendEscapedScalar(out, scalar);
             i += length;
         } else if (valid) {

@@ -1,11 +1,13 @@
 #include "Dravel/base/JSONLFileWriter.h"
 
 #include "Platform/foundation/Folders.h"
+#include "Platform/log/LogFolder.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 
 namespace dravel {
@@ -14,12 +16,12 @@ std::shared_ptr<JSONLFileWriter> JSONLFileWriter::make(std::string_view fileName
                                                        const std::optional<std::filesystem::path>& folder,
                                                        std::uint64_t sizeCapBytes) {
     std::optional<std::filesystem::path> location;
-    if (folder) {
-        // A failure here shows when the file is opened.
-        (void)platform::createOwnerOnlyDirectory(*folder);
-        location = *folder / std::filesystem::path(std::string(fileName));
-    }
-    return std::make_shared<JSONLFileWriter>(std::move(location), sizeCapBytes);
+    if (folder) location = *folder / std::filesystem::path(std::string(fileName));
+    auto writer = std::make_shared<JSONLFileWriter>(std::move(location), sizeCapBytes);
+    if (auto problem = writer->openProblem())
+        std::fprintf(stderr, "Dravel: this run keeps no %.*s log: %s\n", static_cast<int>(fileName.size()),
+                     fileName.data(), problem->c_str());
+    return writer;
 }
 
 JSONLFileWriter::JSONLFileWriter(std::optional<std::filesystem::path> logFileURL, std::uint64_t sizeCapBytes)
@@ -50,17 +52,27 @@ bool JSONLFileWriter::isOpen() const {
     return handle_ >= 0;
 }
 
+std::optional<std::string> JSONLFileWriter::openProblem() const {
+    std::lock_guard guard(lock_);
+    return openProblem_;
+}
+
 void JSONLFileWriter::openHandle() {
     if (!logFileURL_) return;
-    (void)platform::createOwnerOnlyDirectory(logFileURL_->parent_path());
+    handle_ = -1;
+    currentByteOffset_ = 0;
+    if (auto folder = platform::LogFolder::prepare(logFileURL_->parent_path()); !folder) {
+        openProblem_ = folder.error().description();
+        return;
+    }
     // Created 0600 when missing, tightened to 0600 when it exists; opened for
     // appending, so existing content is never truncated.
     auto opened = platform::openOwnerOnlyForAppend(*logFileURL_);
     if (!opened) {
-        handle_ = -1;
-        currentByteOffset_ = 0;
+        openProblem_ = opened.error().description();
         return;
     }
+    openProblem_.reset();
     handle_ = *opened;
     off_t end = ::lseek(handle_, 0, SEEK_END);
     currentByteOffset_ = end < 0 ? 0 : static_cast<std::uint64_t>(end);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace dravel {
@@ -18,7 +19,10 @@ namespace dravel {
 // (an existing file or log folder is tightened to that); the rotation file
 // keeps that mode. A file at or above the cap is moved aside to
 // "<name>.jsonl.1" (replacing an older one) before the next line, and writing
-// continues in a fresh file. Nothing is reported: a failure means fewer lines.
+// continues in a fresh file. A log folder that is a symbolic link is refused,
+// as a linked file is. When the file cannot be opened at first, one line on
+// standard error says that this run keeps no such log, and why; later
+// failures mean fewer lines.
 class JSONLFileWriter {
 public:
     static constexpr std::uint64_t defaultSizeCapBytes = 10'485'760;  // 10 MiB
@@ -43,6 +47,8 @@ public:
     // The writer's count of the file's length.
     std::uint64_t currentByteOffset() const;
     bool isOpen() const;
+    // Why the file could not be opened the last time it was tried.
+    std::optional<std::string> openProblem() const;
 
 private:
     void openHandle();   // lock held
@@ -53,6 +59,7 @@ private:
     const std::optional<std::filesystem::path> logFileURL_;
     mutable std::mutex lock_;
     int handle_ = -1;
+    std::optional<std::string> openProblem_;
     std::uint64_t currentByteOffset_ = 0;
 };
 

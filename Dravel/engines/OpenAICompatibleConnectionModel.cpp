@@ -64,4 +64,22 @@ void OpenAICompatibleConnectionModel::markFailed(const std::string& message) {
     phase_.set(Phase::failed(message));
 }
 
+void OpenAICompatibleConnectionModel::followRequestOutcome(const OpenAICompatibleEndpointConfiguration& configuration,
+                                                           const std::optional<std::string>& apiKey,
+                                                           const std::optional<std::string>& failure) {
+    const Phase& current = phase_.get();
+    if (failure) {
+        checkedSinceRequestFailed_ = false;
+        if (current.kind != Phase::Kind::failed || current.message != *failure) markFailed(*failure);
+        return;
+    }
+    // One check per recovery: a server that answers requests but not the
+    // model list is not asked for it again after every answer.
+    if (checkedSinceRequestFailed_) return;
+    if (current.kind == Phase::Kind::failed || current.kind == Phase::Kind::idle) {
+        checkedSinceRequestFailed_ = true;
+        refresh(configuration, apiKey);
+    }
+}
+
 }  // namespace dravel

@@ -54,6 +54,13 @@ public:
     void resetToIdle();
     void markFailed(const std::string& message);
 
+    // The status follows the newest request to the endpoint: a failure
+    // shows as the phase's message; the first answer after a failed check or
+    // request (or before any check) refreshes the model list with what that
+    // request used.
+    void followRequestOutcome(const OpenAICompatibleEndpointConfiguration& configuration,
+                              const std::optional<std::string>& apiKey, const std::optional<std::string>& failure);
+
     // Why no key could be read, when none was sent (no keychain); a refusal
     // for want of credentials says so.
     void setAPIKeyProblemProvider(std::function<std::optional<std::string>()> provider) {
@@ -67,6 +74,7 @@ private:
     // The phase the newest refresh replaced, restored when it is cancelled.
     std::optional<Phase> phaseBeforeRefresh_;
     std::function<std::optional<std::string>()> apiKeyProblemProvider_;
+    bool checkedSinceRequestFailed_ = false;
     platform::Lifetime lifetime_;
 };
 

@@ -34,12 +34,17 @@ SuggestionClientError OpenAICompatibleSuggestionEngine::failureFor(const OpenAIC
         return SuggestionClientError::cancelled();
     }
     if (failure.kind == K::endpoint) return SuggestionClientError::unavailable(failure.endpoint.description());
+    std::string description = describe(failure);
+    loggers_.suggestion.error("OpenAI-compatible endpoint failed: " + description, meta);
+    return SuggestionClientError::generationFailed(description);
+}
+
+std::string OpenAICompatibleSuggestionEngine::describe(const OpenAICompatibleAPIFailure& failure) const {
     std::string description = failure.description();
     if (failure.isAuthorizationRefused() && apiKeyProblemProvider_) {
         if (auto problem = apiKeyProblemProvider_()) description += " " + *problem;
     }
-    loggers_.suggestion.error("OpenAI-compatible endpoint failed: " + description, meta);
-    return SuggestionClientError::generationFailed(description);
+    return description;
 }
 
 void OpenAICompatibleSuggestionEngine::generateSuggestion(const SuggestionRequest& request,
@@ -81,8 +86,14 @@ void OpenAICompatibleSuggestionEngine::generateSuggestion(const SuggestionReques
     client_.streamCompletion(
         *configuration, *apiKey, request.prompt, request.maxPredictionTokens, request.temperature, request.topP,
         std::move(partialHandler), cancellation,
-        lifetime_.bind([this, shared, start, meta, model, cancellation, completion = std::move(completion)](
-                           std::expected<std::string, OpenAICompatibleAPIFailure> raw) {
+        lifetime_.bind([this, shared, start, meta, model, cancellation, completion = std::move(completion),
+                        used = *configuration,
+                        key = *apiKey](std::expected<std::string, OpenAICompatibleAPIFailure> raw) {
+            const bool cancelled = cancellation.isCancelled() ||
+                                   (!raw && (raw.error().kind == OpenAICompatibleAPIFailure::Kind::cancelled ||
+                                             raw.error().isTransferCancelled()));
+            if (requestOutcomeObserver_ && !cancelled)
+                requestOutcomeObserver_(used, key, raw ? std::nullopt : std::optional(describe(raw.error())));
             if (!raw) return completion(std::unexpected(failureFor(raw.error(), meta)));
             if (cancellation.isCancelled())
                 return completion(std::unexpected(failureFor(OpenAICompatibleAPIFailure::cancelled(), meta)));

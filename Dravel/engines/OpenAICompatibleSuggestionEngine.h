@@ -58,13 +58,24 @@ public:
         apiKeyProblemProvider_ = std::move(provider);
     }
 
+    // Told on the main thread how each request that reached the endpoint
+    // ended: with the configuration and key it used, and no failure when
+    // text came back, else the failure's description. Cancelled requests
+    // and settings that never made a request are not told.
+    using RequestOutcomeObserver =
+        std::function<void(const OpenAICompatibleEndpointConfiguration& configuration,
+                           const std::optional<std::string>& apiKey, const std::optional<std::string>& failure)>;
+    void setRequestOutcomeObserver(RequestOutcomeObserver observer) { requestOutcomeObserver_ = std::move(observer); }
+
 private:
+    std::string describe(const OpenAICompatibleAPIFailure& failure) const;
     SuggestionClientError failureFor(const OpenAICompatibleAPIFailure& failure, const platform::LogMetadata& meta);
 
     OpenAICompatibleAPIClient& client_;
     ConfigurationProvider configurationProvider_;
     APIKeyProvider apiKeyProvider_;
     std::function<std::optional<std::string>()> apiKeyProblemProvider_;
+    RequestOutcomeObserver requestOutcomeObserver_;
     const platform::Clock& clock_;
     Loggers loggers_;
     OllamaPreloadWorkController preloadWorkController_;

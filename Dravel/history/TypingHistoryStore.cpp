@@ -73,24 +73,47 @@ TypingHistoryStore::~TypingHistoryStore() { lifetime_.invalidate(); }
 void TypingHistoryStore::loadArchive() {
     const std::int64_t generation = persistenceGeneration_;
     const platform::LifetimeHandle alive = lifetime_;
-    background_.execute([this, alive, generation, vault = vault_, &runLoop = runLoop_] {
-        auto loaded = vault.load();
-        runLoop.post(alive, [this, generation, loaded = std::move(loaded)]() mutable {
+    // With history off and no archive there is nothing to read: the key in
+    // the keychain is not asked for until history is turned on.
+    const bool historyOff = !preferences_->isRecording && !preferences_->isUsingHistory;
+    background_.execute([this, alive, generation, historyOff, vault = vault_, &runLoop = runLoop_] {
+        std::error_code error;
+        const bool deferKeyCheck = historyOff && !std::filesystem::exists(vault.fileURL(), error) && !error;
+        auto loaded = deferKeyCheck ? decltype(vault.load())(std::vector<TypingHistoryRecord>{}) : vault.load();
+        runLoop.post(alive, [this, generation, deferKeyCheck, loaded = std::move(loaded)]() mutable {
             // Whatever the outcome, a load that began before a deletion is
             // out of date: the deletion decided the state since.
             if (persistenceGeneration_ != generation) return;
             if (!loaded) {
-                const TypingHistoryVaultError& error = loaded.error();
-                status_.set(Status::unavailable(
-                    std::string(error.isKeychainUnavailable() ? kNoKeyringMessage : kUnavailableMessage)));
-                logger_.error("Typing history archive could not be loaded: " + error.description());
+                reportUnavailable(loaded.error());
                 return;
             }
+            keyCheckDeferred_ = deferKeyCheck;
             records_ = std::move(*loaded);
             recordCount_.set(static_cast<std::int64_t>(records_.size()));
             savedChangeCount_ = changeCount_;
             status_.set(Status::ready());
             rebuildSearchStructures();
+        });
+    });
+}
+
+void TypingHistoryStore::reportUnavailable(const TypingHistoryVaultError& error) {
+    status_.set(Status::unavailable(
+        std::string(error.isKeychainUnavailable() ? kNoKeyringMessage : kUnavailableMessage)));
+    logger_.error("Typing history archive could not be loaded: " + error.description());
+}
+
+void TypingHistoryStore::checkDeferredKey() {
+    if (!keyCheckDeferred_) return;
+    keyCheckDeferred_ = false;
+    const std::int64_t generation = persistenceGeneration_;
+    const platform::LifetimeHandle alive = lifetime_;
+    background_.execute([this, alive, generation, vault = vault_, &runLoop = runLoop_] {
+        auto key = vault.keyStore().loadKey();
+        if (key) return;
+        runLoop.post(alive, [this, generation, error = key.error()] {
+            if (persistenceGeneration_ == generation) reportUnavailable(error);
         });
     });
 }
@@ -272,6 +295,7 @@ void TypingHistoryStore::setUsingHistory(bool value) {
     preferences.isUsingHistory = value;
     userDefaults_.setBool(kUsingHistoryKey, value);
     preferences_.set(std::move(preferences));
+    if (value) checkDeferredKey();
     examples_.clear();
 }
 
@@ -281,6 +305,7 @@ void TypingHistoryStore::setRecording(bool value) {
     preferences.isRecording = value;
     userDefaults_.setBool(kRecordingKey, value);
     preferences_.set(std::move(preferences));
+    if (value) checkDeferredKey();
     if (!value) finishActiveRecording();
 }
 

@@ -127,6 +127,8 @@ private:
     };
 
     void loadArchive();
+    void reportUnavailable(const TypingHistoryVaultError& error);
+    void checkDeferredKey();
     void scheduleSave();
     void rebuildSearchStructures();
     // Beyond kMostRecords the least recently updated records go, imported
@@ -147,6 +149,9 @@ private:
     platform::Published<std::optional<std::string>> deletionError_;
 
     TypingHistoryVault vault_;
+    // History was off at launch with no archive, so the keyring was not
+    // asked whether it can keep the key: asked once history is turned on.
+    bool keyCheckDeferred_ = false;
     std::shared_ptr<TypingHistoryWriter> writer_;
     std::int64_t persistenceGeneration_ = 0;
     std::int64_t saveSequence_ = 0;

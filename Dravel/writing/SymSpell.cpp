@@ -45,9 +45,12 @@ std::string joined(const std::vector<std::string_view>& parts, std::size_t skip,
 SymSpell::SymSpell(std::int64_t maxDictionaryEditDistance, std::int64_t prefixLength)
     : maxDictionaryEditDistance_(maxDictionaryEditDistance), prefixLength_(prefixLength) {}
 
-void SymSpell::load(std::string_view dictionaryText) {
+bool SymSpell::load(std::string_view dictionaryText, const platform::CancellationToken& cancellation) {
+    constexpr std::size_t kLinesBetweenChecks = 256;
+    std::size_t lines = 0;
     std::size_t start = 0;
     while (start <= dictionaryText.size()) {
+        if (++lines % kLinesBetweenChecks == 0 && cancellation.isCancelled()) return false;
         std::size_t end = dictionaryText.find('\n', start);
         if (end == std::string_view::npos) end = dictionaryText.size();
         std::string_view line = dictionaryText.substr(start, end - start);
@@ -67,6 +70,7 @@ void SymSpell::load(std::string_view dictionaryText) {
         if (!count) continue;
         addWord(fields[0], *count);
     }
+    return true;
 }
 
 void SymSpell::addWord(std::string_view word, std::int64_t count) {

@@ -7,6 +7,8 @@
 // reaches with a bounded edit distance. Lengths and deletions count
 // user-perceived characters. Built once, then only read (from any thread).
 
+#include "Platform/runloop/Cancellation.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,8 +38,11 @@ public:
     std::size_t deleteBucketCount() const { return deletes_.size(); }
 
     // Adds every "word count" line (fields split at spaces and tabs) whose
-    // count is a signed 64-bit integer; other lines are skipped.
-    void load(std::string_view dictionaryText);
+    // count is a signed 64-bit integer; other lines are skipped. Stops early,
+    // answering false, once `cancellation` is cancelled (checked every 256
+    // lines).
+    bool load(std::string_view dictionaryText,
+              const platform::CancellationToken& cancellation = platform::CancellationToken::none());
     // Ignores a count of 0 or less and a word already present.
     void addWord(std::string_view word, std::int64_t count);
     // Suggestions within the maximum (none: the index's own; larger values

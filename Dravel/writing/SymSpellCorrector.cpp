@@ -46,6 +46,7 @@ struct SymSpellCorrector::State {
     std::unordered_map<SpellingDictionaryLanguage, Failure, LanguageHash> failures;
     const platform::Clock& clock;
     platform::Logger logger;
+    platform::CancellationToken cancellation;  // the corrector is gone
 
     State(std::int64_t distance, std::int64_t prefix, std::int64_t limit, ResourceLoader loader,
           const platform::Clock& time, platform::Logger log)
@@ -66,6 +67,8 @@ SymSpellCorrector::SymSpellCorrector(std::int64_t maxEditDistance, std::int64_t 
       loadExecutor_(loadExecutor) {
     if (preload) (void)loadedIndexes(*preload);
 }
+
+SymSpellCorrector::~SymSpellCorrector() { state_->cancellation.cancel(); }
 
 std::optional<SymSpellCorrector::Indexes> SymSpellCorrector::loadedIndexes(SpellingDictionaryLanguage language) {
     using Kind = BoundedLoadCache<SpellingDictionaryLanguage, Indexes, LanguageHash>::Lookup::Kind;
@@ -105,7 +108,17 @@ void SymSpellCorrector::scheduleLoad(SpellingDictionaryLanguage language) {
 }
 
 void SymSpellCorrector::loadInBackground(const std::shared_ptr<State>& state, SpellingDictionaryLanguage language) {
+    // Nobody waits for a load whose corrector is gone: it ends at the next
+    // check, and nothing of it is kept.
+    const auto cancelled = [&] {
+        if (!state->cancellation.isCancelled()) return false;
+        std::lock_guard guard(state->lock);
+        state->indexes.abandonLoad(language);
+        return true;
+    };
+    if (cancelled()) return;
     std::optional<std::string> dictionaryText = state->resourceLoader ? state->resourceLoader(language) : std::nullopt;
+    if (cancelled()) return;
     if (!dictionaryText) {
         {
             std::lock_guard guard(state->lock);
@@ -121,8 +134,12 @@ void SymSpellCorrector::loadInBackground(const std::shared_ptr<State>& state, Sp
     std::string locale(code(language));
     std::string normalized = normalizedDictionaryText(*dictionaryText, locale);
     dictionaryText.reset();
+    if (cancelled()) return;
     auto symSpell = std::make_shared<SymSpell>(state->maxEditDistance, state->prefixLength);
-    symSpell->load(normalized);
+    // An incomplete load means the token was cancelled; the index of a
+    // complete one is not built for a corrector that is gone either.
+    (void)symSpell->load(normalized, state->cancellation);
+    if (cancelled()) return;
     auto prefixes = std::make_shared<DictionaryWordPrefixIndex>(normalized, locale);
     std::size_t wordCount = symSpell->wordsList().size();
     {

@@ -44,6 +44,11 @@ public:
                       std::optional<SpellingDictionaryLanguage> preload, ResourceLoader resourceLoader,
                       platform::Executor& loadExecutor, const platform::Clock& clock,
                       platform::Logger logger = platform::Logger("com.dravel.app"));
+    // Cancels the loads under way or waiting: each stops at its next check
+    // (every few hundred words), so that quitting never waits for one.
+    ~SymSpellCorrector() override;
+    SymSpellCorrector(const SymSpellCorrector&) = delete;
+    SymSpellCorrector& operator=(const SymSpellCorrector&) = delete;
 
     std::optional<std::string> correction(std::string_view word, SpellingDictionaryLanguage language) override;
     std::optional<SymSpellIndexes> indexes(SpellingDictionaryLanguage language) override;

@@ -1,5 +1,7 @@
 #include "Platform/log/LogText.h"
 
+#include "Platform/log/LogEscaping.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +31,11 @@ std::size_t sequenceLength(std::string_view text, std::size_t i, std::uint32_t& 
 
 }  // namespace
 
+bool isEscapedInLogs(char32_t s) {
+    return (s >= 0x80 && s <= 0x9F) || s == 0x2028 || s == 0x2029 || s == 0x061C || s == 0x200E || s == 0x200F ||
+           (s >= 0x202A && s <= 0x202E) || (s >= 0x2066 && s <= 0x2069);
+}
+
 std::string escapedLogText(std::string_view text, std::size_t maxBytes) {
     std::string out;
     out.reserve(std::min(text.size(), maxBytes) + 8);
@@ -55,7 +62,7 @@ std::string escapedLogText(std::string_view text, std::size_t maxBytes) {
                 piece = buffer;
             } else {
                 consumed = length;
-                if ((scalar >= 0x80 && scalar <= 0x9F) || scalar == 0x2028 || scalar == 0x2029) {
+                if (isEscapedInLogs(scalar)) {
                     std::snprintf(buffer, sizeof buffer, "\\u{%04x}", static_cast<unsigned>(scalar));
                     piece = buffer;
                 } else {

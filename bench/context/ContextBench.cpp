@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,15 @@ constexpr std::string_view kNearMisses =
     "abcdefghij0123456789abc 12345678901234567890123 sk-short ghp_short xoxb-x AKIA123 "
     "-----BEGIN PUBLIC KEY----- 4111-1111-1111 ";
 
+// Near misses for the normalized view: separated digit runs that fail the
+// card check, short key-id prefixes, begin markers of public keys in lower
+// case and over lines, hidden characters in short words, look-alike spaces
+// and dashes, and long mixed-case words without digits.
+constexpr std::string_view kNormalizedNearMisses =
+    "1234.5678.9012.3456 2024/05/01 2024/05/02 ASIA12345 \u0410KIA12 sk-abc\ndef "
+    "-----begin public\nkey----- in\u200Bvisible no\u00A0break 10\u2009000 a\u2013b "
+    "ThisIsATestOfTheEmergencyBroadcastSystemNow ";
+
 void redact(benchmark::State& state, std::string_view unit) {
     const SensitiveTextRedactor redactor;
     const auto characters = static_cast<std::size_t>(state.range(0));
@@ -52,6 +62,30 @@ BENCHMARK(BM_RedactProse)
 
 void BM_RedactNearMisses(benchmark::State& state) { redact(state, kNearMisses); }
 BENCHMARK(BM_RedactNearMisses)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// One megabyte of near misses of every kind, the figure to watch: with every
+// pattern (0), and with the plain patterns on the text alone (1), which
+// shows what the normalized view costs.
+void BM_RedactNearMissesPerMegabyte(benchmark::State& state) {
+    std::vector<SensitiveTextRedactor::Pattern> patterns;
+    for (const auto& pattern : SensitiveTextRedactor::standardPatterns())
+        if (state.range(0) == 0 || pattern.sees == SensitiveTextRedactor::Sees::text) patterns.push_back(pattern);
+    const SensitiveTextRedactor redactor(patterns);
+    std::string unit(kNearMisses);
+    unit += kNormalizedNearMisses;
+    const std::string field = repeatedTo(unit, 1 << 20);
+    for (auto _ : state) benchmark::DoNotOptimize(redactor.redactSensitiveText(field, 0));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * field.size()));
+}
+BENCHMARK(BM_RedactNearMissesPerMegabyte)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RedactNormalizedNearMisses(benchmark::State& state) { redact(state, kNormalizedNearMisses); }
+BENCHMARK(BM_RedactNormalizedNearMisses)
     ->Arg(25000)
     ->Arg(50000)
     ->Arg(100000)

@@ -187,8 +187,12 @@ void composeScreen(const TerminalView& view, TerminalScreen& screen) {
     auto& lines = builder.lines();
     const std::size_t caretLine = builder.caretLine();
     while (lines.size() <= caretLine) lines.emplace_back();
+    // A panel goes on the rows below the caret's line: the text scrolls up
+    // to leave them, as far as the body allows (it keeps the caret's line).
+    const int panelRows = static_cast<int>(view.panel.size());
+    const int textRows = std::max(1, bodyRows - panelRows);
     std::size_t first = 0;
-    if (caretLine >= static_cast<std::size_t>(bodyRows)) first = caretLine - static_cast<std::size_t>(bodyRows) + 1;
+    if (caretLine >= static_cast<std::size_t>(textRows)) first = caretLine - static_cast<std::size_t>(textRows) + 1;
     for (int r = 0; r < bodyRows && first + static_cast<std::size_t>(r) < lines.size(); ++r) {
         if (bodyTop + r > rows) break;
         std::string& out = rowText(bodyTop + r);
@@ -219,11 +223,9 @@ void composeScreen(const TerminalView& view, TerminalScreen& screen) {
     appendClipped(last, view.suggestionStatus, columns);
 
     const int caretRow = bodyTop + static_cast<int>(caretLine - first);
-    const int panelRows = static_cast<int>(view.panel.size());
     const int lastBodyRow = std::min(rows - statusRows, bodyTop + bodyRows - 1);
-    const int panelTop = caretRow + panelRows <= lastBodyRow ? caretRow + 1 : std::max(bodyTop, caretRow - panelRows);
+    const int panelTop = caretRow + 1;
     for (int k = 0; k < panelRows && panelTop + k <= lastBodyRow; ++k) {
-        if (panelTop + k == caretRow) break;
         std::string& out = rowText(panelTop + k);
         out.assign("\x1b[0;7m ");
         appendClipped(out, view.panel[static_cast<std::size_t>(k)], columns - 2);

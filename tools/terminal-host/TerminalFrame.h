@@ -30,9 +30,9 @@ struct TerminalView {
 // notice at the top, the field's text wrapped to the width with the
 // selection in reverse video and the ghost text faint after the caret, and
 // the two status lines at the bottom, and a panel over the rows below the
-// caret's line (above it when the caret is on the last row); the terminal's
-// cursor ends at the caret. When the text is taller than its space, the rows around the caret
-// are shown. Control characters of the text (a model's output included) are
+// caret's line (the text scrolls up to make room for it when the caret is
+// near the bottom); the terminal's cursor ends at the caret. When the text is
+// taller than its space, the rows around the caret are shown. Control characters of the text (a model's output included) are
 // shown as "?" and never reach the terminal.
 void composeFrame(const TerminalView& view, std::string& out);
 

@@ -1,4 +1,5 @@
 #include "tools/terminal-host/TerminalHost.h"
+#include "tools/terminal-host/HiddenReasonWording.h"
 
 #include "Dravel/engines/DebugForcedSuggestionEngine.h"
 #include "Dravel/engines/OpenAICompatibleEndpointConfiguration.h"
@@ -212,7 +213,7 @@ void TerminalHost::poll() {
 }
 
 void TerminalHost::updateNotice() {
-    view_.notice.clear();
+    view_.notice = standingNotices_;
     if (const auto& problem = launch_.settingsFileStatus()) {
         // Wrapped at spaces to the width, so that the path shows whole.
         const std::size_t width = static_cast<std::size_t>(std::max(view_.columns, 20));
@@ -305,8 +306,11 @@ void TerminalHost::fillStatus() {
     if (!view_.ghostText.empty()) {
         line += " | ghost text shown";
     } else {
-        line += " | overlay hidden: ";
-        line += hiddenReason_;
+        line += " | ghost text hidden";
+        if (const std::string plain = HiddenReasonWording::plain(hiddenReason_); !plain.empty()) {
+            line += ": ";
+            line += plain;
+        }
     }
 }
 

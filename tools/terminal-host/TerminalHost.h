@@ -62,6 +62,8 @@ public:
     // Launches the writing application and focuses its field (before the
     // application starts), then starts reading the terminal and polling.
     void start();
+    // A line shown above the field for the whole run (call before start).
+    void addNotice(std::string line) { standingNotices_.push_back(std::move(line)); }
 
 private:
     void launchWritingApplication();
@@ -96,6 +98,7 @@ private:
     int seenEngine_ = -1;
     bool seenDebugEngine_ = false;
     std::string hiddenReason_;
+    std::vector<std::string> standingNotices_;
     TerminalView view_;
     TerminalView shown_;
     bool hasShown_ = false;

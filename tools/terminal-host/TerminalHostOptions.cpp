@@ -1,5 +1,6 @@
 #include "tools/terminal-host/TerminalHostOptions.h"
 
+#include "Dravel/engines/DebugForcedSuggestionEngine.h"
 #include "Dravel/engines/OpenAICompatibleEndpointConfiguration.h"
 
 namespace dravel::terminal {
@@ -23,10 +24,12 @@ std::expected<TerminalHostOptions, std::string> parseTerminalHostOptions(const s
             options.useLocalModel = true;
         } else if (argument == "--help" || argument == "-h") {
             options.showHelp = true;
-        } else if (argument.starts_with("--")) {
+        } else if (argument == DebugForcedSuggestionEngine::kLaunchArgument) {
+            options.applicationArguments.push_back(argument);
+        } else if (argument.starts_with("-")) {
             return std::unexpected("unknown option " + argument);
         } else {
-            options.applicationArguments.push_back(argument);
+            return std::unexpected("unexpected argument " + argument);
         }
     }
     if (options.endpointURL.has_value() != options.endpointModel.has_value())
@@ -42,14 +45,17 @@ std::expected<TerminalHostOptions, std::string> parseTerminalHostOptions(const s
 }
 
 std::string terminalHostUsage() {
-    return "usage: dravel-terminal-host [--endpoint URL --model NAME | --local]\n"
+    return "usage: dravel-terminal-host [--endpoint URL --model NAME | --local] [-dravel-debug]\n"
            "\n"
            "Starts Dravel on a simulated desktop whose focused text field is this terminal.\n"
            "Type as in an editor; the suggestion appears dim after the caret. Tab accepts the\n"
-           "next word, ` (backtick) the whole suggestion, Escape dismisses, Ctrl-C quits.\n"
+           "next word, ` (backtick) the whole suggestion, Escape dismisses, Ctrl-C or Ctrl-D quits.\n"
            "\n"
            "  --endpoint URL --model NAME  use an OpenAI-compatible server (kept in the settings)\n"
-           "  --local                      use the local model again (kept in the settings)\n";
+           "  --local                      use the local model again (kept in the settings)\n"
+           "  -dravel-debug                debug mode: the event and model logs, and the fixed\n"
+           "                               suggestion of the settings key dravelDebugForcedSuggestion\n"
+           "  -h, --help                   this text\n";
 }
 
 }  // namespace dravel::terminal

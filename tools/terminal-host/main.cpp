@@ -1,6 +1,7 @@
 // The terminal host: Dravel on the simulated desktop, with this terminal as
 // the focused text field of a simulated writing application.
 
+#include "tools/terminal-host/CrashReport.h"
 #include "tools/terminal-host/GhostTextSource.h"
 #include "tools/terminal-host/TerminalHost.h"
 #include "tools/terminal-host/TerminalHostOptions.h"
@@ -10,6 +11,7 @@
 #include "Platform/foundation/BundleInfo.h"
 #include "Platform/foundation/Folders.h"
 #include "Platform/foundation/ProcessInfo.h"
+#include "Platform/log/LogFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,27 +38,37 @@ using namespace dravel;
 
 // The application and llama.cpp write their diagnostics to standard error,
 // which would scribble over the screen: they go to an owner-only file in the
-// log folder instead (or nowhere without one). Returns the file's path.
-std::string redirectDiagnostics() {
+// log folder instead (a log folder that is a link is refused, as a linked
+// file is), or nowhere, and then `problem` says why no log is kept.
+struct Diagnostics {
+    std::string path;  // empty when no log is kept
+    std::string problem;
+};
+
+Diagnostics redirectDiagnostics() {
     const auto process = platform::ProcessInfo::current();
     platform::Folders folders(process);
-    std::string shown;
+    Diagnostics diagnostics;
     int fd = -1;
     if (auto logs = folders.logs(platform::BundleInfo::main().name)) {
-        if (platform::createOwnerOnlyDirectory(*logs)) {
-            const auto path = *logs / "terminal-host.log";
-            if (auto opened = platform::openOwnerOnlyForAppend(path)) {
-                fd = *opened;
-                shown = path.string();
-            }
+        const auto path = *logs / "terminal-host.log";
+        if (auto folder = platform::LogFolder::prepare(*logs); !folder) {
+            diagnostics.problem = folder.error().description();
+        } else if (auto opened = platform::openOwnerOnlyForAppend(path); !opened) {
+            diagnostics.problem = opened.error().description();
+        } else {
+            fd = *opened;
+            diagnostics.path = path.string();
         }
+    } else {
+        diagnostics.problem = "No folder for logs: neither XDG_STATE_HOME nor HOME is set.";
     }
     if (fd < 0) fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (fd >= 0) {
         ::dup2(fd, STDERR_FILENO);
         ::close(fd);
     }
-    return shown;
+    return diagnostics;
 }
 
 // ---- The watch over the application
@@ -76,17 +88,7 @@ std::vector<std::string> reportLines(const std::string& logPath, std::streamoff 
     log.seekg(from);
     std::string line;
     while (std::getline(log, line)) lines.push_back(std::move(line));
-    const auto isReport = [](const std::string& l) {
-        return l.find("Sanitizer") != std::string::npos || l.find("runtime error:") != std::string::npos ||
-               l.find("terminate called") != std::string::npos;
-    };
-    const auto first = std::ranges::find_if(lines, isReport);
-    if (first != lines.end()) lines.erase(lines.begin(), first);
-    constexpr std::size_t kMostLines = 200;
-    constexpr std::size_t kTailLines = 20;
-    const std::size_t keep = first != lines.end() ? kMostLines : kTailLines;
-    if (lines.size() > keep) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(keep));
-    return lines;
+    return terminal::CrashReport::linesToShow(std::move(lines));
 }
 
 // Runs the application in a child process and waits for it. When it ends
@@ -150,7 +152,8 @@ int main(int argc, char** argv) {
     }
     std::setlocale(LC_CTYPE, "C.UTF-8");
 
-    const std::string logPath = redirectDiagnostics();
+    const Diagnostics diagnostics = redirectDiagnostics();
+    const std::string& logPath = diagnostics.path;
     if (auto status = superviseApplication(logPath)) return *status;
 
     // The application sees its own arguments only.
@@ -180,10 +183,12 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         terminal::TerminalHost host(launch, *ghostText, STDIN_FILENO, STDOUT_FILENO);
+        if (!diagnostics.problem.empty()) host.addNotice("No log is kept for this run: " + diagnostics.problem);
         host.start();
         status = launch.run();
     }
     rawTerminal.restore();
     if (!logPath.empty()) std::fprintf(stdout, "Dravel's log of this run: %s\n", logPath.c_str());
+    else std::fprintf(stdout, "Dravel kept no log of this run: %s\n", diagnostics.problem.c_str());
     return status;
 }

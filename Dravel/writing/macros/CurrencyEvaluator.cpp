@@ -116,7 +116,9 @@ std::optional<MacroResult> CurrencyEvaluator::evaluate(std::string_view query) c
     std::string formatted;
     if (auto currency = platform::formatCurrency(converted, *to, locale_)) formatted = std::move(*currency);
     else formatted = plainText(converted) + " " + *to;
-    return MacroResult{formatted, formatted};
+    // The rates are fixed, not today's: the preview says so and from when.
+    std::string preview = formatted + "  (approximate: fixed rates of " + table_.asOf + ")";
+    return MacroResult{std::move(preview), std::move(formatted)};
 }
 
 }  // namespace dravel

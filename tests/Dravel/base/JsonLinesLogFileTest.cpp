@@ -78,6 +78,7 @@ TEST(JsonLinesLogFileTest, TextIsEscapedAndRepairedToValidUTF8) {
         {"esc \x1b[2J del \x7f", "esc \\u001b[2J del \\u007f"},
         {"csi \xC2\x9B" "31m", "csi \\u009b31m"},
         {"line\xE2\x80\xA8sep", "line\\u2028sep"},
+        {"invoice\u202Efdp.exe \u2067x\u2069", "invoice\\u202efdp.exe \\u2067x\\u2069"},
         {"forged\n{\"level\":\"critical\"}", "forged\\n{\\\"level\\\":\\\"critical\\\"}"},
     };
     for (const auto& [input, escaped] : cases) {
@@ -201,10 +202,32 @@ TEST_F(JSONLFileWriterTest, WritersWithoutAUsableFileWriteNothing) {
 
     fs::create_directories(root_);
     { std::ofstream(root_ / "blocker") << "file"; }
+    ::testing::internal::CaptureStderr();
     auto blocked = JSONLFileWriter::make("dravel.jsonl", root_ / "blocker" / "Logs");
+    const std::string said = ::testing::internal::GetCapturedStderr();
     blocked->write("{}\n");
     EXPECT_FALSE(blocked->isOpen());
     EXPECT_EQ(blocked->currentByteOffset(), 0u);
+    // The run says that it keeps no such log, and why.
+    EXPECT_NE(said.find("this run keeps no dravel.jsonl log: "), std::string::npos) << said;
+    EXPECT_NE(said.find((root_ / "blocker").string()), std::string::npos) << said;
+}
+
+TEST_F(JSONLFileWriterTest, ALinkedLogFolderIsRefusedAndItsTargetLeftAlone) {
+    const fs::path target = root_ / "elsewhere";
+    fs::create_directories(target);
+    ::chmod(target.c_str(), 0755);
+    fs::create_directories(folder_.parent_path());
+    fs::create_directory_symlink(target, folder_);
+    ::testing::internal::CaptureStderr();
+    auto writer = JSONLFileWriter::make("dravel.jsonl", folder_);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    writer->write("{}\n");
+    EXPECT_FALSE(writer->isOpen());
+    EXPECT_FALSE(fs::exists(target / "dravel.jsonl"));
+    EXPECT_EQ(modeOf(target), 0755u);
+    EXPECT_NE(said.find("this run keeps no dravel.jsonl log"), std::string::npos) << said;
+    EXPECT_NE(said.find("symbolic link"), std::string::npos) << said;
 }
 
 TEST_F(JSONLFileWriterTest, LinesFromManyThreadsStayWholeAcrossRotations) {

@@ -55,6 +55,25 @@ protected:
         EXPECT_TRUE(net.runLoop.runUntil([&] { return outcome.result.has_value(); }, std::chrono::seconds(20)));
         return outcome;
     }
+
+    // The engine against `server` with the key from `store`, whose refusals
+    // say why no key could be read.
+    std::unique_ptr<OpenAICompatibleSuggestionEngine> engineFor(const TestHTTPServer& server,
+                                                                KeychainOpenAICompatibleCredentialStore& store) {
+        auto engine = std::make_unique<OpenAICompatibleSuggestionEngine>(
+            client,
+            [&server]() -> std::expected<OpenAICompatibleEndpointConfiguration, OpenAICompatibleAPIFailure> {
+                return configurationFor(server);
+            },
+            makeEndpointAPIKeyProvider([&store] { return &store; }), net.clock,
+            OpenAICompatibleEngineLoggers{testing::CapturedLogger("s").logger, testing::CapturedLogger("l").logger,
+                                          testing::CapturedLogger("r").logger});
+        engine->setAPIKeyProblemProvider([&store]() -> std::optional<std::string> {
+            if (auto problem = store.lastReadProblem()) return problem->description();
+            return std::nullopt;
+        });
+        return engine;
+    }
 };
 
 TEST_F(EndpointLocalServerTest, StreamErrorsCarryTheirUserFacingText) {
@@ -352,20 +371,10 @@ TEST_F(EndpointLocalServerTest, WithoutAKeychainTheEngineAsksWithoutAKeyAndARefu
     });
     platform::SecretServiceKeychain keychain(std::map<std::string, std::string, std::less<>>{});  // no session bus
     KeychainOpenAICompatibleCredentialStore store(keychain, "svc");
-    OpenAICompatibleSuggestionEngine engine(
-        client,
-        [&]() -> std::expected<OpenAICompatibleEndpointConfiguration, OpenAICompatibleAPIFailure> {
-            return configurationFor(server);
-        },
-        makeEndpointAPIKeyProvider([&] { return &store; }), net.clock,
-        {testing::CapturedLogger("s").logger, testing::CapturedLogger("l").logger, testing::CapturedLogger("r").logger});
-    engine.setAPIKeyProblemProvider([&]() -> std::optional<std::string> {
-        if (auto problem = store.lastReadProblem()) return problem->description();
-        return std::nullopt;
-    });
+    auto engine = engineFor(server, store);
     auto run = [&] {
         std::optional<SuggestionGenerationOutcome> outcome;
-        engine.generateSuggestion(testing::makeRequest(), [&](auto o) { outcome = std::move(o); });
+        engine->generateSuggestion(testing::makeRequest(), [&](auto o) { outcome = std::move(o); });
         EXPECT_TRUE(net.runLoop.runUntil([&] { return outcome.has_value(); }));
         return *outcome;
     };
@@ -394,6 +403,64 @@ TEST_F(EndpointLocalServerTest, WithoutAKeychainTheEngineAsksWithoutAKeyAndARefu
         ASSERT_TRUE(net.runLoop.runUntil([&] { return finished; }));
         EXPECT_EQ(connection.phase().get(), OpenAICompatibleConnectionModel::Phase::failed(expected));
     }
+}
+
+TEST_F(EndpointLocalServerTest, TheConnectionStatusFollowsTheNewestRequest) {
+    // Checked before any server listened: "Could not connect" for now.
+    OpenAICompatibleConnectionModel connection(client);
+    std::optional<OpenAICompatibleEndpointConfiguration> early;
+    {
+        TestHTTPServer gone([](const ReceivedRequest&, ServerConnection& c) { c.respond(200, {}, ""); });
+        early = configurationFor(gone);
+    }
+    bool checked = false;
+    connection.refresh(*early, std::nullopt, {}, [&] { checked = true; });
+    ASSERT_TRUE(net.runLoop.runUntil([&] { return checked; }));
+    ASSERT_EQ(connection.phase().get().kind, OpenAICompatibleConnectionModel::Phase::Kind::failed);
+
+    std::atomic<int> completionStatus{200};
+    TestHTTPServer server([&](const ReceivedRequest& request, ServerConnection& c) {
+        if (request.target == "/v1/models") return (void)c.respond(200, {}, R"({"data":[{"id":"tiny"}]})");
+        if (completionStatus != 200) return (void)c.respond(completionStatus, {}, "");
+        c.respond(200, kSSE, "data: {\"choices\":[{\"text\":\" for the\"}]}\n\ndata: [DONE]\n\n");
+    });
+    platform::SecretServiceKeychain keychain(std::map<std::string, std::string, std::less<>>{});  // no session bus
+    KeychainOpenAICompatibleCredentialStore store(keychain, "svc");
+    auto keyProblem = [&]() -> std::optional<std::string> {
+        if (auto problem = store.lastReadProblem()) return problem->description();
+        return std::nullopt;
+    };
+    auto engine = engineFor(server, store);
+    connection.setAPIKeyProblemProvider(keyProblem);
+    engine->setRequestOutcomeObserver([&](const auto& configuration, const auto& key, const auto& failure) {
+        connection.followRequestOutcome(configuration, key, failure);
+    });
+    auto run = [&] {
+        std::optional<SuggestionGenerationOutcome> outcome;
+        engine->generateSuggestion(testing::makeRequest(), [&](auto o) { outcome = std::move(o); });
+        EXPECT_TRUE(net.runLoop.runUntil([&] { return outcome.has_value(); }));
+        return *outcome;
+    };
+    const auto ready = OpenAICompatibleConnectionModel::Phase::ready({{"tiny"}});
+
+    // The server answers: the status checks again and says so.
+    ASSERT_TRUE(run().has_value());
+    ASSERT_TRUE(net.runLoop.runUntil([&] { return connection.phase().get() == ready; }))
+        << connection.phase().get().statusText();
+
+    // A refused request shows its reason, the unreadable key included,
+    // although the model list still answers.
+    completionStatus = 401;
+    ASSERT_FALSE(run().has_value());
+    EXPECT_EQ(connection.phase().get().statusText(),
+              "The endpoint returned HTTP 401. The endpoint API key could not be read: No keychain is available. "
+              "Make sure a Secret Service (such as GNOME Keyring) is running.");
+
+    // And an answer again brings "Connected" back.
+    completionStatus = 200;
+    ASSERT_TRUE(run().has_value());
+    ASSERT_TRUE(net.runLoop.runUntil([&] { return connection.phase().get() == ready; }))
+        << connection.phase().get().statusText();
 }
 
 TEST_F(EndpointLocalServerTest, OllamaPreloadRunsOneFlightPerModel) {

@@ -41,6 +41,26 @@ TEST(TypingHistoryStoreTest, WithoutLoadingItIsReadyAndEmptyWithHistoryOff) {
     EXPECT_FALSE(store->statusMessage());
 }
 
+TEST(TypingHistoryStoreTest, WithHistoryOffAndNoArchiveTheKeychainIsLeftAloneUntilHistoryIsTurnedOn) {
+    for (const bool recording : {true, false}) {
+        SCOPED_TRACE(recording ? "recording" : "using");
+        HistoryFixture f;
+        // A keychain that refuses every call: asking it would log an error.
+        f.keychain.forceStatus(platform::KeychainStatus::interactionNotAllowed);
+        auto store = f.makeStore();
+        EXPECT_TRUE(f.log.messages().empty()) << ::testing::PrintToString(f.log.messages());
+        EXPECT_EQ(store->status().get(), Status::ready());
+        EXPECT_EQ(store->recordCount().get(), 0);
+
+        // Turned on, the keychain is asked at once, and its refusal shows.
+        if (recording) store->setRecording(true);
+        else store->setUsingHistory(true);
+        f.settle();
+        EXPECT_EQ(store->status().get().kind, Status::Kind::unavailable);
+        EXPECT_FALSE(f.log.messages().empty());
+    }
+}
+
 TEST(TypingHistoryStoreTest, ChangesAreWrittenOnceTheyHaveRestedForTheWholeDelay) {
     HistoryFixture f;
     auto store = f.makeRecordingStore();

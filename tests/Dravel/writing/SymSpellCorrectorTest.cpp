@@ -52,6 +52,37 @@ struct Fixture {
     }
 };
 
+TEST(SymSpellCorrectorTest, ALoadOfACorrectorThatIsGoneStopsAndKeepsNothing) {
+    // Waiting in the queue when the corrector goes: it ends at once, without
+    // reading the dictionary.
+    {
+        Fixture f;
+        f.texts[Language::english] = "the 500\nhouse 80\n";
+        auto corrector = f.make();
+        (void)corrector->indexes(Language::english);
+        corrector.reset();
+        f.executor.runAll();
+        EXPECT_EQ(f.loads, 0);
+        EXPECT_FALSE(f.log->contains("SymSpell loaded"));
+    }
+    // Gone while the dictionary is read: the words are never indexed.
+    {
+        Fixture f;
+        std::unique_ptr<SymSpellCorrector> corrector;
+        corrector = std::make_unique<SymSpellCorrector>(
+            2, 7, 2, std::nullopt,
+            [&](Language) -> std::optional<std::string> {
+                corrector.reset();  // quitting, meanwhile
+                return std::string("the 500\nhouse 80\n");
+            },
+            f.executor, f.clock, platform::Logger("com.dravel.app", f.log));
+        (void)corrector->indexes(Language::english);
+        f.executor.runAll();
+        EXPECT_EQ(corrector, nullptr);
+        EXPECT_FALSE(f.log->contains("SymSpell loaded"));
+    }
+}
+
 TEST(SymSpellCorrectorTest, AnswersNothingUntilTheOneLoadHasFinished) {
     Fixture f;
     f.texts[Language::english] = "the 500\nhouse 80\nhorse 40\n";
@@ -149,7 +180,7 @@ TEST(SymSpellCorrectorTest, PendingLoadOutlivesTheCorrector) {
     corrector->indexes(Language::english);
     corrector.reset();
     f.executor.runAll();  // must not touch the destroyed corrector
-    EXPECT_EQ(f.loads, 1);
+    EXPECT_EQ(f.loads, 0);  // nor read a dictionary for it
 }
 
 TEST(SymSpellCorrectorTest, NormalisationMergesCaseAndOrdersByCount) {

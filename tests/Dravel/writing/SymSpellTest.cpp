@@ -77,5 +77,18 @@ TEST(SymSpellTest, EmptyIndexAndEmptyInput) {
     EXPECT_EQ(index.lookup(""), (std::vector<SymSpellSuggestion>{{"a", 1, 5}, {"to", 2, 10}}));
 }
 
+TEST(SymSpellTest, ACancelledLoadStopsEarly) {
+    std::string many;
+    for (int i = 0; i < 5000; ++i) many += "word" + std::to_string(i) + " 10\n";
+    platform::CancellationToken cancellation;
+    SymSpell whole(2, 7);
+    EXPECT_TRUE(whole.load(many, cancellation));
+    EXPECT_EQ(whole.wordsList().size(), 5000u);
+    cancellation.cancel();
+    SymSpell stopped(2, 7);
+    EXPECT_FALSE(stopped.load(many, cancellation));
+    EXPECT_LT(stopped.wordsList().size(), 300u);
+}
+
 }  // namespace
 }  // namespace dravel

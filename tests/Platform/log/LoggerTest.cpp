@@ -205,6 +205,10 @@ TEST(LogTextTest, OutsideTextBecomesOneInertLine) {
         {"back\\n", "back\\\\n"},
         {"raw \x9b byte", "raw \\x9b byte"},
         {"del\x7f", "del\\x7f"},
+        // Bidirectional controls would show the line reordered.
+        {"invoice\u202Efdp.exe", "invoice\\u{202e}fdp.exe"},
+        {"\u2066iso\u2069 \u200Fmark \u061C", "\\u{2066}iso\\u{2069} \\u{200f}mark \\u{061c}"},
+        {"joiner \u200D kept", "joiner \u200D kept"},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(escapedLogText(input), expected) << input;
     EXPECT_EQ(escapedLogText("abc\xC3\xA9", 4), "abc\u2026");  // never half a character

@@ -42,7 +42,7 @@ TEST(TerminalFrameTest, DrawsTheGhostTextFaintAtTheCaretAndLeavesTheCursorThere)
     EXPECT_NE(frame.find("Suggestions: on"), std::string::npos);
 }
 
-TEST(TerminalFrameTest, AWritingAidsPanelFloatsBelowTheCaretsLineOrAboveItOnTheLastRow) {
+TEST(TerminalFrameTest, AWritingAidsPanelFloatsBelowTheCaretsLineEvenOnTheLastRow) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
     TerminalView view = baseView();
     view.fieldText = "Total /2+2";
@@ -55,14 +55,23 @@ TEST(TerminalFrameTest, AWritingAidsPanelFloatsBelowTheCaretsLineOrAboveItOnTheL
     EXPECT_NE(frame.find("\x1b[5;1H\x1b[0;7m ?[31mred \x1b[0m"), std::string::npos) << frame;
     EXPECT_EQ(finalCursor(frame), std::make_pair(3, 11));
 
-    // With the caret on the last row of the body, the panel goes above it.
+    // With the caret on the body's last row, the text scrolls up by the
+    // panel's rows and the panel stays below the caret's line, never over
+    // the line above it.
     view.fieldText = "1\n2\n3\n4\n5\n6\n7\n8";
     view.selectionStart = view.fieldText.size();
-    view.panel = {"= 4  [Tab]"};
-    composeFrame(view, frame);
-    const auto [caretRow, caretColumn] = finalCursor(frame);
-    EXPECT_EQ(caretRow, 9);
-    EXPECT_NE(frame.find("\x1b[8;1H\x1b[0;7m = 4  [Tab] \x1b[0m"), std::string::npos) << frame;
+    view.panel = {"= 4  [Tab]", ":smile:"};
+    TerminalScreen screen;
+    composeScreen(view, screen);
+    EXPECT_EQ(screen.caretRow, 7);
+    EXPECT_NE(screen.rows[6].find('8'), std::string::npos) << screen.rows[6];
+    EXPECT_NE(screen.rows[5].find('7'), std::string::npos) << screen.rows[5];
+    EXPECT_NE(screen.rows[7].find("= 4  [Tab]"), std::string::npos) << screen.rows[7];
+    EXPECT_NE(screen.rows[8].find(":smile:"), std::string::npos) << screen.rows[8];
+    // Without the panel the text fills the body again.
+    view.panel.clear();
+    composeScreen(view, screen);
+    EXPECT_EQ(screen.caretRow, 9);
 }
 
 TEST(TerminalFrameTest, ControlCharactersOfTheTextNeverReachTheTerminal) {

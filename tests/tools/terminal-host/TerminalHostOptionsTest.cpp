@@ -1,4 +1,5 @@
 #include "tools/terminal-host/GhostTextSource.h"
+#include "tools/terminal-host/HiddenReasonWording.h"
 #include "tools/terminal-host/TerminalHostOptions.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,14 @@ TEST(TerminalHostOptionsTest, ReadsTheEngineFlagsAndPassesTheRestToTheApplicatio
     EXPECT_TRUE(local->useLocalModel);
 }
 
+TEST(TerminalHostOptionsTest, HelpNamesEveryFlagAndTheQuitKeys) {
+    ASSERT_TRUE(parseTerminalHostOptions({"--help"})->showHelp);
+    ASSERT_TRUE(parseTerminalHostOptions({"-h"})->showHelp);
+    const std::string usage = terminalHostUsage();
+    for (const char* part : {"--endpoint URL", "--model NAME", "--local", "-dravel-debug", "Ctrl-C", "Ctrl-D", "--help"})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+}
+
 TEST(TerminalHostOptionsTest, RejectsIncompleteOrInvalidFlagsWithAMessage) {
     struct Case {
         Args arguments;
@@ -37,6 +46,12 @@ TEST(TerminalHostOptionsTest, RejectsIncompleteOrInvalidFlagsWithAMessage) {
         {{"--endpoint", "http://127.0.0.1/v1", "--model", "a", "--local"}, "cannot be combined"},
         {{"--endpoint", "not a url", "--model", "a"}, "--endpoint: "},
         {{"--verbose"}, "unknown option --verbose"},
+        // A mistyped single-dash switch or a stray word is refused, not
+        // passed on for the application to ignore.
+        {{"-dravel-debgu"}, "unknown option -dravel-debgu"},
+        {{"-local"}, "unknown option -local"},
+        {{"-dravel-open-settings"}, "unknown option -dravel-open-settings"},
+        {{"local"}, "unexpected argument local"},
     };
     for (const auto& c : cases) {
         auto options = parseTerminalHostOptions(c.arguments);
@@ -86,6 +101,26 @@ TEST(GhostTextSourceTest, ReadsTheOverlayWhenTheEnvironmentHasOne) {
     makeGhostTextSource(bare)->read(ghost, reason);
     EXPECT_EQ(ghost, "");
     EXPECT_FALSE(reason.empty());
+}
+
+TEST(HiddenReasonWordingTest, SaysWhyInPlainWordsWithoutRepeatingTheLabel) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Overlay hidden because the completion failed the seam guard.", "the answer did not fit the text at the caret"},
+        {"Overlay hidden because a dismissal key was pressed.", "dismissed"},
+        {"Overlay hidden because generation failed.", "the engine gave no answer (see the engine line)"},
+        {"Overlay hidden while waiting for a word boundary or because the caret is inside a word.",
+         "waiting for the word to end"},
+        // A reason without a plain form of its own loses the label only.
+        {"Overlay hidden because text after the caret changed (3 -> 4).", "text after the caret changed (3 -> 4)"},
+        {"Overlay hidden.", ""},
+        {"Focus lost.", "Focus lost"},
+    };
+    for (const auto& [reason, plain] : cases) {
+        const std::string worded = HiddenReasonWording::plain(reason);
+        EXPECT_EQ(worded, plain) << reason;
+        EXPECT_EQ(worded.find("Overlay"), std::string::npos) << reason;
+        EXPECT_EQ(worded.find("seam"), std::string::npos) << reason;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <csignal>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -235,6 +236,12 @@ TEST_F(TerminalHostTmuxTest, TypedTextAndStatusShowAndCtrlCQuitsCleanly) {
               std::string::npos)
         << last_;
     EXPECT_EQ(last_.find("Engine:"), std::string::npos) << last_;
+    // Typing history is off: its keyring was never asked, so the run logged
+    // no keychain error for it.
+    std::ifstream logFile(home_ / "state" / "Dravel" / "Logs" / "terminal-host.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(log.empty());
+    EXPECT_FALSE(contains(log, "Typing history")) << log;
 }
 
 TEST_F(TerminalHostTmuxTest, ForcedSuggestionShowsFaintAndIsAcceptedByWordThenWholeAndDismissed) {
@@ -282,7 +289,7 @@ TEST_F(TerminalHostTmuxTest, ForcedSuggestionShowsFaintAndIsAcceptedByWordThenWh
     })) << lastStyled_;
     tmux({"send-keys", "-t", "host", "Escape"});
     ASSERT_TRUE(waitForStyled([&](const StyledText& s) {
-        return !contains(s.faint, "sunny") && contains(s.normal, "overlay hidden");
+        return !contains(s.faint, "sunny") && contains(s.normal, "ghost text hidden: dismissed");
     })) << lastStyled_;
     EXPECT_TRUE(contains(styles_.normal, "The weather is sunny and warm today Tomorrow it ")) << lastStyled_;
 
@@ -290,6 +297,31 @@ TEST_F(TerminalHostTmuxTest, ForcedSuggestionShowsFaintAndIsAcceptedByWordThenWh
     ASSERT_TRUE(waitForText("Dravel's log of this run:")) << last_;
     // A trial registers nothing to open at login.
     EXPECT_FALSE(fs::exists(home_ / "config" / "autostart")) << last_;
+}
+
+TEST_F(TerminalHostTmuxTest, AMistypedArgumentIsRefusedWithStatusTwo) {
+    startHost("-dravel-debgu");
+    ASSERT_TRUE(waitForText("host exited with 2")) << last_;
+    EXPECT_TRUE(contains(last_, "unknown option -dravel-debgu")) << last_;
+    EXPECT_TRUE(contains(last_, "-dravel-debug")) << "the usage follows" << last_;
+}
+
+TEST_F(TerminalHostTmuxTest, ALinkedLogFolderIsRefusedAndTheScreenSaysNoLogIsKept) {
+    const fs::path target = root_ / "elsewhere";
+    fs::create_directories(target);
+    ::chmod(target.c_str(), 0755);
+    fs::create_directories(home_ / "state" / "Dravel");
+    fs::create_directory_symlink(target, home_ / "state" / "Dravel" / "Logs");
+    startHost();
+    ASSERT_TRUE(waitForText("Suggestions: on")) << last_;
+    EXPECT_TRUE(contains(last_, "No log is kept for this run")) << last_;
+    tmux({"send-keys", "-t", "host", "C-c"});
+    ASSERT_TRUE(waitForText("host exited with 0")) << last_;
+    EXPECT_TRUE(contains(last_, "Dravel kept no log of this run")) << last_;
+    EXPECT_TRUE(fs::is_empty(target));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST_F(TerminalHostTmuxTest, ADamagedSettingsFileIsMovedAsideAndTheScreenSaysSo) {

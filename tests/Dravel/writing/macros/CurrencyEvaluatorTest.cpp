@@ -44,7 +44,9 @@ TEST(CurrencyEvaluatorTest, ConvertsWithTheBuiltInRatesInTheLocale) {
         }
         ASSERT_TRUE(result.has_value()) << c.query;
         EXPECT_EQ(result->insertionText, c.expected) << c.query;
-        EXPECT_EQ(result->previewText, result->insertionText) << c.query;
+        // The preview says that the rates are fixed, and of when; only the
+        // figure is typed in.
+        EXPECT_EQ(result->previewText, c.expected + "  (approximate: fixed rates of 2026-06)") << c.query;
     }
 }
 
