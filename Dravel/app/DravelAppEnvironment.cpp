@@ -9,6 +9,7 @@
 #include "Dravel/engines/EndpointServiceProviders.h"
 #include "Dravel/engines/FoundationModelSuggestionEngine.h"
 #include "Dravel/engines/OpenAICompatibleSuggestionEngine.h"
+#include "Dravel/metrics/pane/PerformancePaneView.h"
 #include "Dravel/runtime/engine/LlamaSuggestionEngine.h"
 #include "Dravel/models/catalog/DownloadableRuntimeModel.h"
 #include "Dravel/input/SystemInlinePredictionMonitor.h"
@@ -16,6 +17,8 @@
 #include "Dravel/onboarding/permissions/PermissionReminderView.h"
 #include "Dravel/onboarding/permissions/WelcomePermissionStepView.h"
 #include "Dravel/settings/PerAppRules.h"
+#include "Dravel/ui/settings/SettingsItemAnchor.h"
+#include "Dravel/ui/settings/SettingsPaneScaffold.h"
 #include "Dravel/writing/SpellingDictionaryResources.h"
 #include "Dravel/writing/macros/StandardMacroEngine.h"
 #include "Dravel/base/DravelDebugOptions.h"
@@ -25,6 +28,7 @@
 #include "Platform/foundation/Folders.h"
 #include "Platform/foundation/Uuid.h"
 
+#include <algorithm>
 #include <random>
 
 namespace dravel {
@@ -438,7 +442,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
                 .onQuit = [this] {
                     if (onQuit) onQuit();
                 },
-                .panes = {},
+                .panes = {{SettingsCategory::performance, [this] { return performancePane(); }}},
                 .modelDownloadManager = modelDownloadManager_.get(),
                 .huggingFaceSearchService = modelSearchService_.get(),
                 .endpointCredentialStore = credentialStore_.get(),
@@ -666,6 +670,21 @@ OnboardingPermissionViews DravelAppEnvironment::onboardingPermissionViews() {
     };
 }
 
+platform::ui::Node DravelAppEnvironment::performancePane() {
+    const SuggestionCalendar calendar = hostCalendar(context_.process);
+    return PerformancePaneView(*suggestionSettings_, *performanceMetricsStore_, *qualityMetricsStore_,
+                               *systemMetricsStore_)
+        .anchor([](platform::ui::Node row, std::string_view item) {
+            const auto anchored = parseSettingsItem(item);
+            return anchored ? settingsItemAnchor(std::move(row), *anchored) : row;
+        })
+        .page([](std::vector<platform::ui::Node> sections) {
+            return SettingsPaneScaffold{std::nullopt, std::move(sections)}.body();
+        })
+        .locale(calendar.locale, calendar.timeZone)
+        .body();
+}
+
 BundledRuntimeLocator DravelAppEnvironment::runtimeLocator() const {
     return BundledRuntimeLocator(context_.bundle, platform::Folders(context_.process), context_.standardDefaults);
 }
@@ -737,13 +756,14 @@ void DravelAppEnvironment::wireSubscriptions() {
         [store = typingHistoryStore_.get()](const FocusSnapshot& snapshot) { store->handleFocusSnapshot(snapshot); });
 
     // The focus debug overlay is part of the program, but nothing creates
-    // one; the handler of its development setting only switches an existing
-    // overlay off.
+    // one; while one exists, each change of its development setting switches
+    // it off and stops the focus model's poll events.
+    auto lastOverlaySetting = std::make_shared<std::optional<bool>>();
     cancellables_ += suggestionSettings_->showDevelopmentDebugOverlays().subscribe(
-        [this](const bool& on) {
-            if (on || !focusDebugOverlayController_) return;
-            focusDebugOverlayController_->hideAll();
-            focusDebugOverlayController_->isEnabled = false;
+        [this, lastOverlaySetting](const bool& on) {
+            if (*lastOverlaySetting == on) return;
+            *lastOverlaySetting = on;
+            if (focusDebugOverlayController_) focusDebugOverlayController_->handleSwitchChange(*focusModel_);
         });
 
     // The focus-poll interval (stored in milliseconds) into the tracker.
@@ -765,7 +785,23 @@ void DravelAppEnvironment::wireSubscriptions() {
             monitor->refreshToggleTap();
         });
 
-    // Power-profile switching joins with the availability service.
+    // The engine and model follow the power source while power-based
+    // switching is on: any change of the source, of the switch, of either
+    // source's choice or of the local models on offer applies the profile.
+    auto applyProfile = [this](const auto&) {
+        applyPowerProfile(powerSourceMonitor_->isPluggedIn(), *runtimeModel_, *suggestionSettings_,
+                          *availabilityService_);
+    };
+    auto& settings = *suggestionSettings_;
+    cancellables_ += powerSourceMonitor_->isPluggedInPublisher().subscribe(applyProfile);
+    cancellables_ += settings.isPowerBasedModelSwitchingEnabled().subscribe(applyProfile);
+    cancellables_ += settings.batteryEngine().subscribe(applyProfile);
+    cancellables_ += settings.batteryModelFilename().subscribe(applyProfile);
+    cancellables_ += settings.batteryEndpointModelName().subscribe(applyProfile);
+    cancellables_ += settings.pluggedInEngine().subscribe(applyProfile);
+    cancellables_ += settings.pluggedInModelFilename().subscribe(applyProfile);
+    cancellables_ += settings.pluggedInEndpointModelName().subscribe(applyProfile);
+    cancellables_ += runtimeModel_->availableModels().subscribe(applyProfile);
 
     // Choosing the endpoint engine checks the connection anew.
     auto lastEngine = std::make_shared<std::optional<SuggestionEngineKind>>();
@@ -783,6 +819,43 @@ void DravelAppEnvironment::wireSubscriptions() {
         [this](const std::string&) { resetEndpointConnection(); }, false);
     cancellables_ += suggestionSettings_->endpointCredentialRevision().subscribe(
         [this](const std::uint64_t&) { resetEndpointConnection(); }, false);
+}
+
+void DravelAppEnvironment::applyPowerProfile(bool isPluggedIn, RuntimeBootstrapModel& runtimeModel,
+                                             SuggestionSettingsModel& suggestionSettings,
+                                             const FoundationModelAvailabilityService& availabilityService) {
+    if (!suggestionSettings.isPowerBasedModelSwitchingEnabled().get()) return;
+    const PowerProfile profile = suggestionSettings.powerProfile(isPluggedIn);
+    if (const auto* llama = std::get_if<PowerProfile::Llama>(&profile.value)) {
+        const auto& models = runtimeModel.availableModels().get();
+        const bool switchesModel =
+            !llama->filename.empty() &&
+            std::any_of(models.begin(), models.end(),
+                        [&](const RuntimeModelOption& model) { return model.filename == llama->filename; }) &&
+            runtimeModel.selectedModelFilename().get() != llama->filename;
+        // Choosing the local engine starts a runtime that is not loaded at
+        // once, with the model selected at that moment, and a model switch
+        // is refused while it starts: a runtime that is about to start
+        // therefore takes the profile's model as its selection first.
+        if (switchesModel && !suggestionSettings.shouldKeepLocalModelLoaded() &&
+            runtimeModel.activity().kind == RuntimeBootstrapModel::Activity::Kind::idle) {
+            runtimeModel.updateSelectedModel(llama->filename);
+            suggestionSettings.setSelectedEngine(SuggestionEngineKind::llamaOpenSource);
+            return;
+        }
+        suggestionSettings.setSelectedEngine(SuggestionEngineKind::llamaOpenSource);
+        if (!switchesModel) return;
+        context_.runLoop.post(lifetime_, [&runtimeModel, filename = llama->filename] {
+            runtimeModel.selectModel(filename);
+        });
+    } else if (const auto* endpoint = std::get_if<PowerProfile::OpenAICompatible>(&profile.value)) {
+        if (endpoint->modelName.empty()) return;
+        suggestionSettings.setOpenAICompatibleModelName(endpoint->modelName);
+        suggestionSettings.setSelectedEngine(SuggestionEngineKind::openAICompatible);
+    } else {
+        if (!availabilityService.state().get().isAvailable) return;
+        suggestionSettings.setSelectedEngine(SuggestionEngineKind::appleIntelligence);
+    }
 }
 
 void DravelAppEnvironment::refreshEndpointConnection() {

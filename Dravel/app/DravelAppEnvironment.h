@@ -69,6 +69,7 @@
 #include "Platform/ui/MouseEventMonitor.h"
 #include "Platform/ui/OpenPanel.h"
 
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
 
 #include <memory>
@@ -117,6 +118,17 @@ public:
     static bool shouldRecordTyping(const FocusSnapshot& snapshot, SuggestionSettingsModel& settings,
                                    const LowPowerModeMonitor& lowPower, const PermissionManager& permissions,
                                    const platform::UserDefaults& defaults);
+
+    // Switches to the engine and model chosen for the power source while
+    // power-based switching is on: the local engine (and its model, when it
+    // is on offer and not already chosen: selected before a runtime that the
+    // engine change starts, else switched to in a main-thread task),
+    // the endpoint with its model when a model name is set, or the system
+    // model when it is available. The settings' setters ignore unchanged
+    // values, so applying the same profile again changes nothing.
+    void applyPowerProfile(bool isPluggedIn, RuntimeBootstrapModel& runtimeModel,
+                           SuggestionSettingsModel& suggestionSettings,
+                           const FoundationModelAvailabilityService& availabilityService);
 
     // The endpoint connection: a fresh check when the endpoint engine is
     // chosen, and back to idle when its address or key changes.
@@ -192,6 +204,9 @@ private:
     // What the macro demonstrations of the welcome window and the home pane
     // evaluate with: the host calendar, the clock and fresh random values.
     std::function<MacroEnvironment()> macroDemoEnvironment() const;
+    // The settings window's performance pane over the three metric stores,
+    // its rows anchored for the window's search.
+    platform::ui::Node performancePane();
     OnboardingPermissionViews onboardingPermissionViews();
 
     AppContext& context_;
@@ -281,6 +296,8 @@ private:
     std::unique_ptr<InlineCommandCoordinator> inlineCommandCoordinator_;
     // Cleared before the inline command coordinator goes.
     std::shared_ptr<bool> inlineCommandsAlive_ = std::make_shared<bool>(true);
+    // Ends first: main-thread tasks this environment posted do nothing after.
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

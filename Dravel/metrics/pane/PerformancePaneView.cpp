@@ -49,10 +49,16 @@ PerformancePaneView::PerformancePaneView(SuggestionSettingsModel& suggestionSett
       systemMetricsStore_(systemMetricsStore),
       anchor_([](Node row, std::string_view item) {
           return std::move(row).accessibilityIdentifier("settings.item." + std::string(item));
-      }) {}
+      }),
+      page_([](std::vector<Node> sections) { return ScrollView(Form(std::move(sections))); }) {}
 
 PerformancePaneView& PerformancePaneView::anchor(Anchor anchor) {
     anchor_ = std::move(anchor);
+    return *this;
+}
+
+PerformancePaneView& PerformancePaneView::page(Page page) {
+    page_ = std::move(page);
     return *this;
 }
 
@@ -176,7 +182,7 @@ Node PerformancePaneView::body() const {
                ui::observe(ctx, pane.performanceMetricsStore_.entries());
                ui::observe(ctx, pane.qualityMetricsStore_.counters());
                ui::observe(ctx, pane.suggestionSettings_.isPerformanceTrackingEnabled());
-               return ScrollView(Form(pane.sections()));
+               return pane.page_(pane.sections());
            })
         .onAppear([&store = systemMetricsStore_] { store.start(); })
         .onDisappear([&store = systemMetricsStore_] { store.stop(); });

@@ -26,17 +26,22 @@ public:
     // the settings window's search can scroll to it. By default the row gets
     // the accessibility identifier "settings.item.<item>".
     using Anchor = std::function<platform::ui::Node(platform::ui::Node row, std::string_view item)>;
+    // The page that holds the four sections; by default a scrolling grouped
+    // form. A settings window puts them in its own pane frame.
+    using Page = std::function<platform::ui::Node(std::vector<platform::ui::Node> sections)>;
 
     PerformancePaneView(SuggestionSettingsModel& suggestionSettings, PerformanceMetricsStore& performanceMetricsStore,
                         SuggestionQualityMetricsStore& qualityMetricsStore, SystemMetricsStore& systemMetricsStore);
 
     PerformancePaneView& anchor(Anchor anchor);
+    PerformancePaneView& page(Page page);
     PerformancePaneView& locale(std::string locale, std::string timeZone);
 
     // The four sections, for a settings pane frame to hold.
     std::vector<platform::ui::Node> sections() const;
-    // The pane on its own: the sections in a grouped form that starts the
-    // sampler when it appears and stops it when it leaves.
+    // The pane: the sections on its page, evaluated again whenever a store or
+    // the tracking setting changes; it starts the sampler when it appears and
+    // stops it when it leaves.
     platform::ui::Node body() const;
 
 private:
@@ -45,6 +50,7 @@ private:
     SuggestionQualityMetricsStore& qualityMetricsStore_;
     SystemMetricsStore& systemMetricsStore_;
     Anchor anchor_;
+    Page page_;
     std::string locale_ = "en_US";
     std::string timeZone_ = "UTC";
 };

@@ -126,7 +126,7 @@ TEST_F(SettingsWindowTest, SidebarSearchOpensEveryItemsPaneAndHighlightsItsRow) 
     const std::set<SettingsCategory> builtPanes{SettingsCategory::general, SettingsCategory::appearance,
                                                 SettingsCategory::apps, SettingsCategory::emoji,
                                                 SettingsCategory::context, SettingsCategory::permissions,
-                                                SettingsCategory::about};
+                                                SettingsCategory::performance, SettingsCategory::about};
     for (SettingsItem item : allSettingsItems()) {
         auto field = must(Query::id("settings.sidebar.search"));
         ASSERT_TRUE(field.clear());
