@@ -74,7 +74,7 @@ SimulatedDesktopLaunch::SimulatedDesktopLaunch(int argc, const char* const* argv
                                                          *defaults_, *loginItem_,
                                                          world_.services(platform::ProcessInfo::processIdentifier())});
     // Quit from the menu bar ends the run loop after the current event.
-    delegate_->requestTermination = [this] { world_.runLoop().post([this] { terminate(); }); };
+    delegate_->requestTermination = [this] { world_.runLoop().post(lifetime_, [this] { terminate(); }); };
 }
 
 SimulatedDesktopLaunch::~SimulatedDesktopLaunch() {
@@ -90,8 +90,8 @@ SimulatedDesktopLaunch::~SimulatedDesktopLaunch() {
 }
 
 int SimulatedDesktopLaunch::run() {
-    world_.runLoop().post([this] { delegate_->applicationDidFinishLaunching(); });
-    signalWaiter_ = std::thread([this] { waitForSignals(); });
+    world_.runLoop().post(lifetime_, [this] { delegate_->applicationDidFinishLaunching(); });
+    signalWaiter_ = std::thread([this, owner = lifetime_.handle()] { waitForSignals(owner); });
     world_.runLoop().run();
     return 0;
 }
@@ -103,10 +103,10 @@ void SimulatedDesktopLaunch::terminate() {
     world_.runLoop().stop();
 }
 
-void SimulatedDesktopLaunch::waitForSignals() {
+void SimulatedDesktopLaunch::waitForSignals(const platform::LifetimeHandle& owner) {
     int signal = 0;
     const bool received = sigwait(&signals_.set, &signal) == 0;
-    if (received && !signalWaiterDone_) world_.runLoop().post([this] { terminate(); });
+    if (received && !signalWaiterDone_) world_.runLoop().post(owner, [this] { terminate(); });
     signalWaiterReturned_ = true;
 }
 

@@ -583,6 +583,8 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
 }
 
 DravelAppEnvironment::~DravelAppEnvironment() {
+    // Work posted for this object and not yet run is dropped from here on.
+    lifetime_.invalidate();
     // Subscriptions end before the services they reach; the coordinator
     // before what it holds, the corrector before its word lists and loads.
     cancellables_.clear();
@@ -757,7 +759,7 @@ void DravelAppEnvironment::wireSubscriptions() {
             if (*lastEngine == engine) return;
             *lastEngine = engine;
             if (engine == SuggestionEngineKind::openAICompatible) {
-                context_.runLoop.post([this] { refreshEndpointConnection(); });
+                context_.runLoop.post(lifetime_, [this] { refreshEndpointConnection(); });
             }
         });
 

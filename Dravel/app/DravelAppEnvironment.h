@@ -69,6 +69,7 @@
 #include "Platform/ui/MouseEventMonitor.h"
 #include "Platform/ui/OpenPanel.h"
 
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
 
 #include <memory>
@@ -276,6 +277,8 @@ private:
     std::unique_ptr<InlineCommandCoordinator> inlineCommandCoordinator_;
     // Cleared before the inline command coordinator goes.
     std::shared_ptr<bool> inlineCommandsAlive_ = std::make_shared<bool>(true);
+    // Last: the work posted for this object ends before its services go.
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel
