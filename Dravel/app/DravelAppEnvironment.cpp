@@ -375,15 +375,17 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     // The typing history: sealed under the application-support folder (the
     // temporary folder when the system names none) with its key in the
     // keychain, texts redacted before they are kept, files read and written
-    // on a serial worker. Loaded now, except under a unit-test host.
+    // on a serial worker; an import the user asked for is read on a worker of
+    // its own, ahead of that work. Loaded now, except under a unit-test host.
     {
         const platform::Folders folders(context_.process);
         const auto supportFolder = folders.applicationSupport().value_or(folders.temporary());
         typingHistoryExecutor_ = std::make_unique<platform::ThreadPoolExecutor>(1);
+        typingHistoryImportExecutor_ = std::make_unique<platform::ThreadPoolExecutor>(1);
         typingHistoryStore_ = std::make_unique<TypingHistoryStore>(
             TypingHistoryVault::forBundle(context_.bundle, supportFolder, desktop.keychain),
             context_.standardDefaults, context_.runLoop, *typingHistoryExecutor_, !isUnitTestHost_,
-            std::chrono::seconds(5), DravelLog::app(), sensitiveTextRedactor_);
+            std::chrono::seconds(5), DravelLog::app(), sensitiveTextRedactor_, typingHistoryImportExecutor_.get());
     }
 
     // The chain: the phrase engine answers from the history, else asks the

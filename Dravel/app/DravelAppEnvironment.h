@@ -251,6 +251,7 @@ private:
     std::unique_ptr<SuggestionGenerating> endpointEngine_;
     std::unique_ptr<SuggestionEngineRouter> router_;
     std::unique_ptr<platform::ThreadPoolExecutor> typingHistoryExecutor_;
+    std::unique_ptr<platform::ThreadPoolExecutor> typingHistoryImportExecutor_;
     std::unique_ptr<TypingHistoryStore> typingHistoryStore_;
     std::unique_ptr<TypingHistoryPhraseEngine> typingHistoryPhraseEngine_;
     std::unique_ptr<SuggestionGenerating> debugForcedEngine_;

@@ -35,12 +35,14 @@ bool isHistoryBlank(char32_t scalar) { return platform::text::isWhiteSpaceScalar
 TypingHistoryStore::TypingHistoryStore(TypingHistoryVault vault, platform::UserDefaults& userDefaults,
                                        platform::RunLoop& runLoop, platform::Executor& background, bool loadsArchive,
                                        platform::Duration saveDelay, platform::Logger logger,
-                                       std::shared_ptr<const SensitiveTextRedactor> redactor)
+                                       std::shared_ptr<const SensitiveTextRedactor> redactor,
+                                       platform::Executor* importReading)
     : vault_(vault),
       writer_(std::make_shared<TypingHistoryWriter>(std::move(vault))),
       userDefaults_(userDefaults),
       runLoop_(runLoop),
       background_(background),
+      importReading_(importReading ? *importReading : background),
       saveDelay_(saveDelay),
       logger_(std::move(logger)) {
     if (redactor) redactor_ = std::move(redactor);
@@ -295,14 +297,14 @@ void TypingHistoryStore::importCotypistExport(const std::filesystem::path& file)
     importState_.set(ImportState::importing());
     const std::int64_t generation = persistenceGeneration_;
     const platform::LifetimeHandle alive = lifetime_;
-    background_.execute([this, alive, generation, file, redactor = redactor_, &runLoop = runLoop_] {
+    importReading_.execute([this, alive, generation, file, redactor = redactor_, &runLoop = runLoop_] {
         std::expected<std::vector<TypingHistoryRecord>, std::string> result;
         std::error_code error;
         const auto size = std::filesystem::file_size(file, error);
         if (!error && size > CotypistExportImporter::kMaximumFileBytes) {
             result = std::unexpected(CotypistExportImporter::description(CotypistExportImporter::ImportError::tooLarge));
         } else if (auto bytes = platform::readFile(file); !bytes) {
-            result = std::unexpected("Import failed: " + bytes.error().description());
+            result = std::unexpected(bytes.error().description());
         } else if (auto records = CotypistExportImporter::records(*bytes, *redactor); !records) {
             result = std::unexpected(CotypistExportImporter::description(records.error()));
         } else {
