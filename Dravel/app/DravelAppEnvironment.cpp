@@ -144,6 +144,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         downloads.processes = desktop.processes;
         downloads.provisioner = aria2Provisioner_.get();
         downloads.openPanel = openPanel_;
+        downloads.workspace = &desktop.workspace;
         downloads.runtimeDirectory = locator.defaultRuntimeDirectory();
         downloads.otherSearchDirectories = locator.modelSearchDirectories();
         downloads.locateAria2 = locateAria2;
