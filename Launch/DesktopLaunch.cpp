@@ -88,7 +88,7 @@ DesktopLaunch::DesktopLaunch(int argc, const char* const* argv, const char* cons
         process_, bundle_, clock(), runLoop(), *defaults_, *loginItem_,
         x11_ ? x11_->services(processIdentifier) : simulated_->services(processIdentifier)});
     // Quit from the menu bar ends the run loop after the current event.
-    delegate_->requestTermination = [this] { runLoop().post([this] { terminate(); }); };
+    delegate_->requestTermination = [this] { runLoop().post(lifetime_, [this] { terminate(); }); };
     if (x11_) {
         // Without its display the program has nothing to show: it ends.
         x11_->setDisplayLostHandler([this] {
@@ -116,8 +116,8 @@ DesktopLaunch::~DesktopLaunch() {
 
 int DesktopLaunch::run() {
     if (startError_) return 1;
-    runLoop().post([this] { delegate_->applicationDidFinishLaunching(); });
-    signalWaiter_ = std::thread([this] { waitForSignals(); });
+    runLoop().post(lifetime_, [this] { delegate_->applicationDidFinishLaunching(); });
+    signalWaiter_ = std::thread([this, owner = lifetime_.handle()] { waitForSignals(owner); });
     runLoop().run();
     return exitStatus_;
 }
@@ -129,10 +129,10 @@ void DesktopLaunch::terminate() {
     runLoop().stop();
 }
 
-void DesktopLaunch::waitForSignals() {
+void DesktopLaunch::waitForSignals(const platform::LifetimeHandle& owner) {
     int signal = 0;
     const bool received = sigwait(&signals_.set, &signal) == 0;
-    if (received && !signalWaiterDone_) runLoop().post([this] { terminate(); });
+    if (received && !signalWaiterDone_) runLoop().post(owner, [this] { terminate(); });
     signalWaiterReturned_ = true;
 }
 

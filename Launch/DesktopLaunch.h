@@ -110,7 +110,8 @@ private:
         explicit SignalMask(bool hangup);
         sigset_t set;
     };
-    void waitForSignals();
+    // The signal thread: a signal ends the application while `owner` lives.
+    void waitForSignals(const platform::LifetimeHandle& owner);
 
     SignalMask signals_;
     platform::ProcessInfo process_;
@@ -131,6 +132,7 @@ private:
     std::atomic<bool> signalWaiterDone_{false};
     std::atomic<bool> signalWaiterReturned_{false};
     std::thread signalWaiter_;
+    platform::Lifetime lifetime_;  // last: ends before the state its posted work touches
 };
 
 }  // namespace dravel

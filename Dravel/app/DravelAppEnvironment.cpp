@@ -148,6 +148,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         downloads.processes = desktop.processes;
         downloads.provisioner = aria2Provisioner_.get();
         downloads.openPanel = openPanel_;
+        downloads.workspace = &desktop.workspace;
         downloads.runtimeDirectory = locator.defaultRuntimeDirectory();
         downloads.otherSearchDirectories = locator.modelSearchDirectories();
         downloads.locateAria2 = locateAria2;
@@ -386,15 +387,17 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     // The typing history: sealed under the application-support folder (the
     // temporary folder when the system names none) with its key in the
     // keychain, texts redacted before they are kept, files read and written
-    // on a serial worker. Loaded now, except under a unit-test host.
+    // on a serial worker; an import the user asked for is read on a worker of
+    // its own, ahead of that work. Loaded now, except under a unit-test host.
     {
         const platform::Folders folders(context_.process);
         const auto supportFolder = folders.applicationSupport().value_or(folders.temporary());
         typingHistoryExecutor_ = std::make_unique<platform::ThreadPoolExecutor>(1);
+        typingHistoryImportExecutor_ = std::make_unique<platform::ThreadPoolExecutor>(1);
         typingHistoryStore_ = std::make_unique<TypingHistoryStore>(
             TypingHistoryVault::forBundle(context_.bundle, supportFolder, desktop.keychain),
             context_.standardDefaults, context_.runLoop, *typingHistoryExecutor_, !isUnitTestHost_,
-            std::chrono::seconds(5), DravelLog::app(), sensitiveTextRedactor_);
+            std::chrono::seconds(5), DravelLog::app(), sensitiveTextRedactor_, typingHistoryImportExecutor_.get());
     }
 
     // The chain: the phrase engine answers from the history, else asks the
@@ -600,6 +603,8 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
 }
 
 DravelAppEnvironment::~DravelAppEnvironment() {
+    // Work posted for this object and not yet run is dropped from here on.
+    lifetime_.invalidate();
     // Subscriptions end before the services they reach; the coordinator
     // before what it holds, the corrector before its word lists and loads.
     cancellables_.clear();
@@ -810,7 +815,7 @@ void DravelAppEnvironment::wireSubscriptions() {
             if (*lastEngine == engine) return;
             *lastEngine = engine;
             if (engine == SuggestionEngineKind::openAICompatible) {
-                context_.runLoop.post([this] { refreshEndpointConnection(); });
+                context_.runLoop.post(lifetime_, [this] { refreshEndpointConnection(); });
             }
         });
 

@@ -270,6 +270,7 @@ private:
     std::unique_ptr<SuggestionGenerating> endpointEngine_;
     std::unique_ptr<SuggestionEngineRouter> router_;
     std::unique_ptr<platform::ThreadPoolExecutor> typingHistoryExecutor_;
+    std::unique_ptr<platform::ThreadPoolExecutor> typingHistoryImportExecutor_;
     std::unique_ptr<TypingHistoryStore> typingHistoryStore_;
     std::unique_ptr<TypingHistoryPhraseEngine> typingHistoryPhraseEngine_;
     std::unique_ptr<SuggestionGenerating> debugForcedEngine_;
@@ -296,7 +297,7 @@ private:
     std::unique_ptr<InlineCommandCoordinator> inlineCommandCoordinator_;
     // Cleared before the inline command coordinator goes.
     std::shared_ptr<bool> inlineCommandsAlive_ = std::make_shared<bool>(true);
-    // Ends first: main-thread tasks this environment posted do nothing after.
+    // Last: the work posted for this object ends before its services go.
     platform::Lifetime lifetime_;
 };
 

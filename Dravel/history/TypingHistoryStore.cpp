@@ -51,12 +51,14 @@ std::string importMessage(std::size_t imported, std::size_t skipped, std::size_t
 TypingHistoryStore::TypingHistoryStore(TypingHistoryVault vault, platform::UserDefaults& userDefaults,
                                        platform::RunLoop& runLoop, platform::Executor& background, bool loadsArchive,
                                        platform::Duration saveDelay, platform::Logger logger,
-                                       std::shared_ptr<const SensitiveTextRedactor> redactor)
+                                       std::shared_ptr<const SensitiveTextRedactor> redactor,
+                                       platform::Executor* importReading)
     : vault_(vault),
       writer_(std::make_shared<TypingHistoryWriter>(std::move(vault))),
       userDefaults_(userDefaults),
       runLoop_(runLoop),
       background_(background),
+      importReading_(importReading ? *importReading : background),
       saveDelay_(saveDelay),
       logger_(std::move(logger)) {
     if (redactor) redactor_ = std::move(redactor);
@@ -355,7 +357,7 @@ void TypingHistoryStore::importCotypistExport(const std::filesystem::path& file)
     importState_.set(ImportState::importing());
     const std::int64_t generation = persistenceGeneration_;
     const platform::LifetimeHandle alive = lifetime_;
-    background_.execute([this, alive, generation, file, redactor = redactor_, &runLoop = runLoop_] {
+    importReading_.execute([this, alive, generation, file, redactor = redactor_, &runLoop = runLoop_] {
         std::expected<std::vector<TypingHistoryRecord>, std::string> result;
         // The user's pick may be a link to the export, but only a regular
         // file is read, and no more of it than an export may hold.
@@ -364,7 +366,7 @@ void TypingHistoryStore::importCotypistExport(const std::filesystem::path& file)
         if (!bytes && bytes.error().kind == platform::FileError::Kind::tooLarge) {
             result = std::unexpected(CotypistExportImporter::description(CotypistExportImporter::ImportError::tooLarge));
         } else if (!bytes) {
-            result = std::unexpected("Import failed: " + bytes.error().description());
+            result = std::unexpected(bytes.error().description());
         } else if (auto records = CotypistExportImporter::records(*bytes, *redactor); !records) {
             result = std::unexpected(CotypistExportImporter::description(records.error()));
         } else {

@@ -69,13 +69,16 @@ public:
     static constexpr std::string_view kNoKeyringMessage =
         "Typing history is off: no keyring is available to keep its encryption key.";
 
-    // `background` runs loads, saves, rebuilds and import reading; results
-    // return through `runLoop`. Both outlive the store. `redactor` cleans
-    // every text before it is kept (one of the store's own when none).
+    // `background` runs loads, saves and rebuilds; `importReading` reads an
+    // import the user waits for, ahead of that work (`background` when
+    // none). Results return through `runLoop`. All outlive the store.
+    // `redactor` cleans every text before it is kept (one of the store's own
+    // when none).
     TypingHistoryStore(TypingHistoryVault vault, platform::UserDefaults& userDefaults, platform::RunLoop& runLoop,
                        platform::Executor& background, bool loadsArchive, platform::Duration saveDelay,
                        platform::Logger logger = platform::Logger("com.dravel.app"),
-                       std::shared_ptr<const SensitiveTextRedactor> redactor = nullptr);
+                       std::shared_ptr<const SensitiveTextRedactor> redactor = nullptr,
+                       platform::Executor* importReading = nullptr);
     ~TypingHistoryStore() override;
     TypingHistoryStore(const TypingHistoryStore&) = delete;
     TypingHistoryStore& operator=(const TypingHistoryStore&) = delete;
@@ -160,6 +163,7 @@ private:
     platform::UserDefaults& userDefaults_;
     platform::RunLoop& runLoop_;
     platform::Executor& background_;
+    platform::Executor& importReading_;
     platform::Duration saveDelay_;
     platform::Logger logger_;
     std::vector<TypingHistoryRecord> records_;

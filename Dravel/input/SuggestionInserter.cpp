@@ -222,8 +222,7 @@ bool SuggestionInserter::insertViaPaste(std::string_view t) {
     }
 
     const std::int64_t noted = changeCountAfterOurWrite_;
-    pendingRestore_ = runLoop_.postAfter(restoreDelay, [this, noted] {
-        // The handle lives in the inserter, so the inserter exists here.
+    pendingRestore_ = runLoop_.postAfter(restoreDelay, lifetime_, [this, noted] {
         if (pasteboard_.changeCount() == noted && savedClipboardForRestore_)
             restorePasteboard(*savedClipboardForRestore_);
         savedClipboardForRestore_.reset();

@@ -90,6 +90,7 @@ private:
     std::optional<Snapshot> savedClipboardForRestore_;
     std::int64_t changeCountAfterOurWrite_ = -1;
     std::map<std::int32_t, platform::AXElement> cachedPasteMenuItems_;
+    platform::Lifetime lifetime_;  // last: ends before the state its timer touches
 };
 
 }  // namespace dravel

@@ -14,8 +14,7 @@ void SystemMetricsStore::start() {
         return;
     }
     takeSample();
-    // The handle lives in the store, so the timer ends with the store.
-    running_ = Running{1, runLoop_.scheduleRepeating(kSampleInterval, [this] { takeSample(); })};
+    running_ = Running{1, runLoop_.scheduleRepeating(kSampleInterval, lifetime_, [this] { takeSample(); })};
 }
 
 void SystemMetricsStore::stop() {

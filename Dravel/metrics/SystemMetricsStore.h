@@ -83,6 +83,7 @@ private:
     std::optional<GPUReference> previousGPUReading_;
     std::uint64_t nextSampleID_ = 0;
     std::optional<Running> running_;
+    platform::Lifetime lifetime_;  // last: ends before the state its timer touches
 };
 
 }  // namespace dravel

@@ -554,7 +554,9 @@ void ModelDownloadManager::openModelsDirectory() {
                                   {{"directory", deps_.runtimeDirectory.string()}});
         return;
     }
-    DravelLog::models().info("Models folder: " + deps_.runtimeDirectory.string());
+    if (deps_.workspace && !deps_.workspace->open(deps_.runtimeDirectory))
+        DravelLog::models().error("Failed to open the models folder",
+                                  {{"directory", deps_.runtimeDirectory.string()}});
 }
 
 void ModelDownloadManager::importModel() {

@@ -22,6 +22,7 @@
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/ui/OpenPanel.h"
+#include "Platform/workspace/Workspace.h"
 
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,8 @@ public:
         platform::ProcessLaunching* processes = nullptr;
         Aria2Provisioner* provisioner = nullptr;
         platform::ui::OpenPanel* openPanel = nullptr;
+        // Shows the models folder; none: the folder is only created.
+        platform::Workspace* workspace = nullptr;
         std::filesystem::path runtimeDirectory;
         // Scanned for installed models after the runtime folder.
         std::vector<std::filesystem::path> otherSearchDirectories;
@@ -67,7 +70,7 @@ public:
     // Shows the open panel and imports the chosen GGUF files.
     void importModel();
     void deleteModel(const std::string& filename);
-    // Creates the models folder; there is no file browser to show it in here.
+    // Creates the models folder when needed and opens it in the file manager.
     void openModelsDirectory();
     void refreshInstalledModels();
     // The table brought in line with the catalogue and the installed files.

@@ -23,7 +23,7 @@ void PostExhaustionAcceptanceWindow::arm() {
     state_.window = held_.empty() ? Window::armed : Window::armedWithQueuedAccept;
     state_.backstopGeneration += 1;
     const std::uint64_t carried = state_.backstopGeneration;
-    backstop_ = loop_.postAfter(kBackstopDelay, [this, carried] {
+    backstop_ = loop_.postAfter(kBackstopDelay, lifetime_, [this, carried] {
         if (carried != state_.backstopGeneration || state_.window == Window::closed) return;
         closeAdvancingGeneration();
     });

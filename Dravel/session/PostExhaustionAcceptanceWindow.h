@@ -74,6 +74,7 @@ private:
     PostExhaustionAcceptanceState state_;
     std::vector<HeldAcceptPress> held_;
     platform::TimerHandle backstop_;
+    platform::Lifetime lifetime_;  // last: ends before the state its timer touches
 };
 
 }  // namespace dravel

@@ -146,6 +146,7 @@ void SuggestionCoordinator::useSettingsSnapshot() {
 void SuggestionCoordinator::start() {
     log_.info("Suggestion coordinator starting");
     gate_.reevaluatePredictionAvailability();
+    focus_.adoptFieldFocusedAtStart(focusModel_.snapshot());
 }
 
 void SuggestionCoordinator::stop() {

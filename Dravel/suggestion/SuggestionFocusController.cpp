@@ -125,6 +125,13 @@ void SuggestionFocusController::reconcileFocusSnapshot(const FocusSnapshot& snap
     s_.overlay.hideIfVisible(Hide::noReadySuggestion);
 }
 
+void SuggestionFocusController::adoptFieldFocusedAtStart(const FocusSnapshot& snapshot) {
+    if (!snapshot.context || host_.disableReason(snapshot)) return;
+    if (s_.interactionState.contextBuffer().currentContext() || s_.interactionState.tracked) return;
+    (void)s_.interactionState.contextBuffer().update(*snapshot.context);
+    host_.prewarmFor(*snapshot.context);
+}
+
 void SuggestionFocusController::reconcileActiveSession(const FocusSnapshot& snapshot) {
     if (!s_.interactionState.tracked) {
         s_.overlay.hideIfVisible(Hide::noReadySuggestion);

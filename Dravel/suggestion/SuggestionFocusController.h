@@ -94,6 +94,10 @@ public:
     void reconcileFocusSnapshot(const FocusSnapshot& snapshot);
     // The session on screen against the field as the snapshot shows it.
     void reconcileActiveSession(const FocusSnapshot& snapshot);
+    // At start: the field focused before then was never seen as a new one,
+    // so it becomes the reference field and the engine prepares for it, as
+    // for every field focused later.
+    void adoptFieldFocusedAtStart(const FocusSnapshot& snapshot);
 
     // ---- Host inline-text hold ------------------------------------------------------------
     bool isHoldingForHostMarkedText() const { return isHoldingForHostMarkedText_; }

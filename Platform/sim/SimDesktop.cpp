@@ -158,6 +158,7 @@ public:
         return genericApplicationIcon();
     }
     platform::ApplicationIcon genericApplicationIcon() const override { return SimApplicationIcons::generic(); }
+    bool open(const std::filesystem::path& path) override { return desktop_.openFile(path); }
     platform::Subscription onDidLaunchApplication(std::function<void(const platform::RunningApplication&)> h) override {
         return desktop_.didLaunch.subscribe(std::move(h));
     }
@@ -324,6 +325,12 @@ bool SimDesktop::openURL(const std::string& url) {
     for (const auto& [prefix, handler] : urlHandlers_)
         if (url.starts_with(prefix) && handler) return handler(url);
     return false;
+}
+
+bool SimDesktop::openFile(const std::filesystem::path& path) {
+    openedFiles_.push_back(path);
+    std::error_code error;
+    return std::filesystem::exists(path, error);
 }
 
 void SimDesktop::focus(SimElement& element) {

@@ -279,6 +279,10 @@ public:
     void registerURLHandler(std::string prefix, URLHandler handler);
     bool openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+    // Files and folders: every path opened is kept; opening succeeds when
+    // something is there.
+    bool openFile(const std::filesystem::path& path);
+    const std::vector<std::filesystem::path>& openedFiles() const { return openedFiles_; }
 
     // Focus: makes the element the focused element of its application.
     void focus(SimElement& element);
@@ -373,6 +377,7 @@ private:
     std::vector<InstalledApplication> installed_;
     std::vector<std::pair<std::string, URLHandler>> urlHandlers_;
     std::vector<std::string> openedURLs_;
+    std::vector<std::filesystem::path> openedFiles_;
     std::int32_t frontmostPid_ = 0;
     std::int32_t nextPid_ = 400;
     std::uint64_t nextId_ = 2;

@@ -9,7 +9,7 @@ DisplayLink::DisplayLink(RunLoop& loop, Callback callback, int framesPerSecond)
 
 void DisplayLink::start() {
     if (isRunning()) return;
-    timer_ = loop_.scheduleRepeating(interval_, [this] {
+    timer_ = loop_.scheduleRepeating(interval_, lifetime_, [this] {
         ++ticks_;
         if (callback_) callback_(loop_.clock().now());
     });

@@ -29,6 +29,7 @@ private:
     Duration interval_;
     TimerHandle timer_;
     std::uint64_t ticks_ = 0;
+    Lifetime lifetime_;  // last: ends before the state its timer touches
 };
 
 }  // namespace dravel::platform::ui

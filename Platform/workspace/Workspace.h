@@ -50,6 +50,10 @@ public:
     virtual ApplicationIcon iconForFile(const std::filesystem::path& path) const = 0;
     // The generic icon of the application-bundle content type.
     virtual ApplicationIcon genericApplicationIcon() const = 0;
+    // Opens the file or folder at `path` in the application the desktop
+    // chooses for it: a folder in the file manager. False when nothing
+    // could open it (there is nothing at the path, or no application).
+    virtual bool open(const std::filesystem::path& path) = 0;
 
     virtual Subscription onDidLaunchApplication(std::function<void(const RunningApplication&)> handler) = 0;
     virtual Subscription onDidActivateApplication(std::function<void(const RunningApplication&)> handler) = 0;

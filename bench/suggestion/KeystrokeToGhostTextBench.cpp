@@ -33,15 +33,18 @@
 // with random weights often writes text the guard refuses). `shown_*` are
 // the keystrokes whose answer showed as ghost text, `refused_*` those whose
 // answer the guard refused (nothing shows), `shown` the share of the first;
-// `first_key_after_load_ms` is the first keystroke after the model loaded,
-// which decodes the whole prompt and is kept out of the steady figures; and
-// `engine_first_text_median_ms` the engine's own share of the time (from the
-// request to its first text). On a shared machine, run it with few processors
+// `first_key_after_launch_ms` is the first keystroke after launch, in the
+// field that was focused before the application started, once the model
+// has loaded and the engine has prepared for that field (`prewarmed_at_launch`
+// is 1 when it had, 0 when nothing prepared it within 30 seconds); it is kept
+// out of the steady figures; and `engine_first_text_median_ms` the engine's
+// own share of the time (from the request to its first text). On a shared machine, run it with few processors
 // (`taskset -c 0,1`): the engine decodes on one thread per physical core but
 // one, at least one.
 #include "tests/support/fixtures/BenchModel.h"
 #include "Dravel/app/AppDelegate.h"
 #include "Dravel/base/LoggingConfiguration.h"
+#include "Dravel/runtime/LlamaRuntimeCore.h"
 
 #include "Platform/defaults/InMemoryDefaults.h"
 #include "Platform/log/SystemLog.h"
@@ -466,17 +469,25 @@ void BM_KeystrokeToGhostText_LocalEngine(benchmark::State& state) {
                 pipeline.coordinator().overlayState().isVisible(), done()};
     };
 
-    // The first keystroke after the model loaded decodes the whole prompt
-    // (the field was focused before the coordinator started, so nothing
-    // prewarmed it); it and the next one, which leaves the field as it was,
-    // are reported apart from the steady typing measured below.
+    // The field was focused before the coordinator started, which prepares
+    // the engine for it: its prompt is decoded once the model has loaded.
+    // The user types after that; the first keystroke and the next one, which
+    // leaves the field as it was, are reported apart from the steady typing
+    // measured below.
+    LlamaRuntimeCore& core = pipeline.delegate->environment().runtimeManager().core();
+    auto prewarmed = [&] { return core.cachedSequence().has_value() && core.activeOperationCount() == 0; };
+    for (const auto until = WallClock::now() + std::chrono::seconds(30); !prewarmed() && WallClock::now() < until;) {
+        pipeline.clock.advance(std::chrono::milliseconds(10));
+        pipeline.runLoop.runUntil(prewarmed, std::chrono::milliseconds(10));
+    }
+    state.counters["prewarmed_at_launch"] = prewarmed() ? 1.0 : 0.0;
     const Answer cold = typeOneKey();
     const Answer settle = typeOneKey();
     if (!cold.came || !settle.came)
         return state.SkipWithError(("no answer from the local engine within 30 seconds: " +
                                     whyNotShown(pipeline, pipeline.coordinator().latestGenerationNumber()))
                                        .c_str());
-    state.counters["first_key_after_load_ms"] = cold.milliseconds;
+    state.counters["first_key_after_launch_ms"] = cold.milliseconds;
 
     Samples samples;
     Samples shownSamples;

@@ -130,9 +130,9 @@ void TerminalHost::start() {
     updateNotice();
 
     if (::pipe2(wakePipe_, O_CLOEXEC) != 0) wakePipe_[0] = wakePipe_[1] = -1;
-    reader_ = std::thread([this] { readInput(); });
-    pollTimer_ = launch_.runLoop().scheduleRepeating(pollInterval, [this] { poll(); });
-    launch_.runLoop().post([this] { refresh(); });
+    reader_ = std::thread([this, owner = lifetime_.handle()] { readInput(owner); });
+    pollTimer_ = launch_.runLoop().scheduleRepeating(pollInterval, lifetime_, [this] { poll(); });
+    launch_.runLoop().post(lifetime_, [this] { refresh(); });
 }
 
 void TerminalHost::launchWritingApplication() {
@@ -152,7 +152,7 @@ void TerminalHost::launchWritingApplication() {
     desktop.activate(app.processIdentifier());
 }
 
-void TerminalHost::readInput() {
+void TerminalHost::readInput(const platform::LifetimeHandle& owner) {
     char buffer[256];
     while (!stopping_) {
         pollfd fds[2] = {{inputFd_, POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
@@ -166,10 +166,10 @@ void TerminalHost::readInput() {
         const ssize_t n = ::read(inputFd_, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) break;  // the terminal is gone
-        launch_.runLoop().post([this, bytes = std::string(buffer, static_cast<std::size_t>(n))] { receive(bytes); });
+        launch_.runLoop().post(owner, [this, bytes = std::string(buffer, static_cast<std::size_t>(n))] { receive(bytes); });
     }
     if (!stopping_) {
-        launch_.runLoop().post([this] { launch_.terminate(); });
+        launch_.runLoop().post(owner, [this] { launch_.terminate(); });
     }
 }
 

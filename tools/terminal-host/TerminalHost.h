@@ -67,7 +67,9 @@ public:
 
 private:
     void launchWritingApplication();
-    void readInput();
+    // The reader thread's loop; what it reads goes to the main thread while
+    // `owner` lives.
+    void readInput(const platform::LifetimeHandle& owner);
     void receive(const std::string& bytes);
     void press(const KeyStroke& stroke);
     void poll();
@@ -105,6 +107,7 @@ private:
     TerminalScreen shownScreen_;
     TerminalScreen nextScreen_;
     std::string frame_;
+    platform::Lifetime lifetime_;  // last: ends before the state its posted work touches
 };
 
 }  // namespace dravel::terminal

@@ -68,7 +68,8 @@ Node HomePaneView::body() const {
             ctx.runtime().runLoop().post([nav] { nav->pendingSearchFocus.setIfChanged(false); });
         }
         const std::string trimmed = SettingsSearchQuery{search.get()}.trimmedText();
-        auto results = SettingsSearchRanker::rankedItems(trimmed, allSettingsItems());
+        const std::string locale = ctx.environment().locale;
+        auto results = SettingsSearchRanker::rankedItems(trimmed, allSettingsItems(), locale);
         if (results.size() > maxResults) results.resize(maxResults);
         auto open = [nav](SettingsCategory c) { nav->open(c); };
 
@@ -116,9 +117,9 @@ Node HomePaneView::body() const {
                             .textFieldStyle(TextFieldStyle::plain)
                             .font(Font::system(14))
                             .accessibilityIdentifier(searchFieldIdentifier)
-                            .onSubmit([search, nav] {
+                            .onSubmit([search, nav, locale] {
                                 auto found = SettingsSearchRanker::rankedItems(
-                                    SettingsSearchQuery{search.get()}.trimmedText(), allSettingsItems());
+                                    SettingsSearchQuery{search.get()}.trimmedText(), allSettingsItems(), locale);
                                 if (found.empty()) return;
                                 nav->navigate(found.front());
                                 search.set("");

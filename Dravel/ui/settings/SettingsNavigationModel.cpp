@@ -6,7 +6,8 @@ void SettingsNavigationModel::navigate(SettingsItem item) {
     selection.setIfChanged(category(item));
     highlightedItem.set(item);
     highlightClearTask_.cancel();
-    highlightClearTask_ = runLoop_.postAfter(highlightDuration, [this] { highlightedItem.setIfChanged(std::nullopt); });
+    highlightClearTask_ =
+        runLoop_.postAfter(highlightDuration, lifetime_, [this] { highlightedItem.setIfChanged(std::nullopt); });
 }
 
 void SettingsNavigationModel::requestSearchFocus() {

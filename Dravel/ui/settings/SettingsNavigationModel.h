@@ -44,6 +44,7 @@ private:
     platform::RunLoop& runLoop_;
     // Destroyed with the model, so a closed window leaves nothing running.
     platform::TimerHandle highlightClearTask_;
+    platform::Lifetime lifetime_;
 };
 
 }  // namespace dravel

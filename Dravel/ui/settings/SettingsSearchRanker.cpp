@@ -40,18 +40,26 @@ bool isASCII(std::string_view s) {
 
 std::size_t characterCount(std::string_view s) { return isASCII(s) ? s.size() : text::graphemeCount(s); }
 
+// Turkish and Azerbaijani lower-case "I" to a dotless "ı"; every other
+// locale lower-cases ASCII letters as ASCII does.
+bool lowercasesASCIIAlike(std::string_view text, std::string_view locale) {
+    const std::string_view language = locale.substr(0, locale.find_first_of("_-@."));
+    return (language != "tr" && language != "az") || text.find('I') == std::string_view::npos;
+}
+
 }  // namespace
 
 std::string SettingsSearchQuery::trimmedText() const { return std::string(text::trimmingWhitespace(text)); }
 
-std::string SettingsSearchRanker::fold(std::string_view input) {
-    if (isASCII(input)) return text::asciiLowercased(input);
-    const std::string decomposed = text::normalizedNFD(text::caseFolded(input));
+std::string SettingsSearchRanker::fold(std::string_view input, std::string_view locale) {
+    if (isASCII(input) && lowercasesASCIIAlike(input, locale)) return text::asciiLowercased(input);
+    // The locale's own case rules first, then case folding for the rest.
+    const std::string decomposed = text::normalizedNFD(text::caseFolded(text::lowercased(input, locale)));
     std::string stripped;
     stripped.reserve(decomposed.size());
     for (char32_t c : text::scalars(decomposed))
         if (!isMark(c)) appendUTF8(stripped, c);
-    return text::lowercased(text::normalizedNFC(stripped));
+    return text::lowercased(text::normalizedNFC(stripped), locale);
 }
 
 std::vector<std::string> SettingsSearchRanker::words(std::string_view folded) {
@@ -80,32 +88,36 @@ std::vector<std::string> SettingsSearchRanker::words(std::string_view folded) {
     return out;
 }
 
-SettingsSearchRanker::FoldedField SettingsSearchRanker::foldedField(std::string_view input) {
+SettingsSearchRanker::FoldedField SettingsSearchRanker::foldedField(std::string_view input, std::string_view locale) {
     FoldedField field;
-    field.text = fold(input);
+    field.text = fold(input, locale);
     field.words = words(field.text);
     return field;
 }
 
-const SettingsSearchRanker::FoldedEntry& SettingsSearchRanker::foldedEntry(SettingsItem item) {
-    // Folded once per process: the catalogue is fixed at build time.
-    static const auto entries = [] {
-        std::vector<FoldedEntry> all;
-        all.reserve(kSettingsItemCount);
+const SettingsSearchRanker::FoldedEntry& SettingsSearchRanker::foldedEntry(SettingsItem item,
+                                                                          std::string_view locale) {
+    // The catalogue is fixed at build time, so its folded text changes only
+    // with the locale: folded on first use and again for another locale.
+    static std::vector<FoldedEntry> entries;
+    static std::string foldedLocale;
+    if (entries.empty() || foldedLocale != locale) {
+        entries.clear();
+        entries.reserve(kSettingsItemCount);
         for (SettingsItem i : allSettingsItems()) {
             FoldedEntry e;
-            e.title = foldedField(title(i));
-            for (auto k : keywords(i)) e.keywords.push_back(foldedField(k));
-            e.categoryTitle = foldedField(title(category(i)));
-            e.description = foldedField(description(i));
-            all.push_back(std::move(e));
+            e.title = foldedField(title(i), locale);
+            for (auto k : keywords(i)) e.keywords.push_back(foldedField(k, locale));
+            e.categoryTitle = foldedField(title(category(i)), locale);
+            e.description = foldedField(description(i), locale);
+            entries.push_back(std::move(e));
         }
-        return all;
-    }();
+        foldedLocale.assign(locale);
+    }
     return entries[static_cast<std::size_t>(item)];
 }
 
-std::vector<std::string> SettingsSearchRanker::tokens(std::string_view query) {
+std::vector<std::string> SettingsSearchRanker::tokens(std::string_view query, std::string_view locale) {
     std::vector<std::string> out;
     const std::string_view trimmed = text::trimmingWhitespace(query);
     std::size_t i = 0, pieces = 0;
@@ -125,7 +137,7 @@ std::vector<std::string> SettingsSearchRanker::tokens(std::string_view query) {
         }
         if (end > start) {
             ++pieces;
-            std::string folded = fold(trimmed.substr(start, end - start));
+            std::string folded = fold(trimmed.substr(start, end - start), locale);
             if (!folded.empty()) out.push_back(std::move(folded));
         }
         i = end;
@@ -171,8 +183,8 @@ std::optional<double> SettingsSearchRanker::fieldScore(std::string_view token, c
 }
 
 std::optional<double> SettingsSearchRanker::score(SettingsItem item, std::span<const std::string> tokens,
-                                                  std::string_view joinedQuery) {
-    const FoldedEntry& e = foldedEntry(item);
+                                                  std::string_view joinedQuery, std::string_view locale) {
+    const FoldedEntry& e = foldedEntry(item, locale);
     double total = 0;
     std::size_t titleBest = 0;
     for (const auto& token : tokens) {
@@ -206,9 +218,10 @@ std::optional<double> SettingsSearchRanker::score(SettingsItem item, std::span<c
 }
 
 std::vector<SettingsSearchRanker::Match> SettingsSearchRanker::rankedMatches(std::string_view query,
-                                                                            std::span<const SettingsItem> items) {
+                                                                            std::span<const SettingsItem> items,
+                                                                            std::string_view locale) {
     std::vector<Match> matches;
-    const auto toks = tokens(query);
+    const auto toks = tokens(query, locale);
     if (toks.empty()) return matches;
     std::string joined;
     for (const auto& t : toks) {
@@ -217,14 +230,15 @@ std::vector<SettingsSearchRanker::Match> SettingsSearchRanker::rankedMatches(std
     }
     matches.reserve(items.size());
     for (SettingsItem item : items)
-        if (auto s = score(item, toks, joined)) matches.push_back({item, *s});
+        if (auto s = score(item, toks, joined, locale)) matches.push_back({item, *s});
     std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) { return a.score > b.score; });
     return matches;
 }
 
-std::vector<SettingsItem> SettingsSearchRanker::rankedItems(std::string_view query, std::span<const SettingsItem> items) {
+std::vector<SettingsItem> SettingsSearchRanker::rankedItems(std::string_view query, std::span<const SettingsItem> items,
+                                                            std::string_view locale) {
     std::vector<SettingsItem> out;
-    for (const auto& m : rankedMatches(query, items)) out.push_back(m.item);
+    for (const auto& m : rankedMatches(query, items, locale)) out.push_back(m.item);
     return out;
 }
 

@@ -20,8 +20,10 @@ struct SettingsSearchQuery {
 
 // Scores settings items against the words of a query and returns the
 // matching ones, best first; equal scores keep the catalogue's order. Every
-// word of the query must match some field of an item. Stateless: the only
-// thing kept between calls is the catalogue's folded text, folded once.
+// word of the query must match some field of an item. Texts are folded in
+// the user's locale (an identifier such as "en_US" or "tr"; "" is the root
+// locale). Stateless but for the catalogue's folded text, which is kept
+// between calls and folded again when the locale changes. Main thread.
 class SettingsSearchRanker {
 public:
     static constexpr std::size_t maxTokens = 8;
@@ -56,21 +58,23 @@ public:
         FoldedField description;
     };
 
-    static std::vector<SettingsItem> rankedItems(std::string_view query, std::span<const SettingsItem> items);
-    static std::vector<Match> rankedMatches(std::string_view query, std::span<const SettingsItem> items);
+    static std::vector<SettingsItem> rankedItems(std::string_view query, std::span<const SettingsItem> items,
+                                                 std::string_view locale = "");
+    static std::vector<Match> rankedMatches(std::string_view query, std::span<const SettingsItem> items,
+                                            std::string_view locale = "");
     // The folded words of a query, at most eight.
-    static std::vector<std::string> tokens(std::string_view query);
+    static std::vector<std::string> tokens(std::string_view query, std::string_view locale = "");
     static std::optional<double> score(SettingsItem item, std::span<const std::string> tokens,
-                                       std::string_view joinedQuery);
+                                       std::string_view joinedQuery, std::string_view locale = "");
     static std::optional<double> fieldScore(std::string_view token, const FoldedField& field,
                                             const FieldWeights& weights);
     // Split at every character that is neither a letter nor a number.
     static std::vector<std::string> words(std::string_view foldedField);
     static bool isSubsequence(std::string_view needle, std::string_view haystack);
     // Case and diacritics removed, then lower-cased; spaces are kept.
-    static std::string fold(std::string_view text);
-    static FoldedField foldedField(std::string_view text);
-    static const FoldedEntry& foldedEntry(SettingsItem item);
+    static std::string fold(std::string_view text, std::string_view locale = "");
+    static FoldedField foldedField(std::string_view text, std::string_view locale = "");
+    static const FoldedEntry& foldedEntry(SettingsItem item, std::string_view locale = "");
 };
 
 }  // namespace dravel

@@ -54,6 +54,7 @@ Node SettingsSidebarView::body() const {
         const SettingsCategory selected = ctx.read(navigation->selection);
         auto search = ctx.state<std::string>("search", "");
         const std::string trimmed = SettingsSearchQuery{search.get()}.trimmedText();
+        const std::string locale = ctx.environment().locale;
 
         auto choose = [navigation, search](SettingsItem item) {
             navigation->navigate(item);
@@ -73,9 +74,9 @@ Node SettingsSidebarView::body() const {
         field.push_back(TextField("Search settings", search.binding())
                             .textFieldStyle(TextFieldStyle::plain)
                             .accessibilityIdentifier(searchFieldIdentifier)
-                            .onSubmit([search, choose] {
+                            .onSubmit([search, choose, locale] {
                                 auto results = SettingsSearchRanker::rankedItems(
-                                    SettingsSearchQuery{search.get()}.trimmedText(), allSettingsItems());
+                                    SettingsSearchQuery{search.get()}.trimmedText(), allSettingsItems(), locale);
                                 if (!results.empty()) choose(results.front());
                             }));
         if (!trimmed.empty())
@@ -97,7 +98,7 @@ Node SettingsSidebarView::body() const {
                                                 [navigation](const SettingsCategory& c) { navigation->open(c); }};
             list = List(selection, std::move(sections)).accessibilityIdentifier("settings.sidebar.categories");
         } else {
-            const auto results = SettingsSearchRanker::rankedItems(trimmed, allSettingsItems());
+            const auto results = SettingsSearchRanker::rankedItems(trimmed, allSettingsItems(), locale);
             std::vector<Node> rows;
             if (results.empty()) {
                 rows.push_back(Text("No settings match \u201C" + trimmed + "\u201D").foregroundStyle(Paint::secondary()));

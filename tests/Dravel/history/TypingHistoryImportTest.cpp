@@ -3,6 +3,7 @@
 
 #include "HistoryTestSupport.h"
 #include "Platform/foundation/Json.h"
+#include "tests/support/runloop/QueuedExecutor.h"
 
 #include <gtest/gtest.h>
 
@@ -98,11 +99,34 @@ TEST(TypingHistoryImportTest, FailuresAndDeletionsEndTheImportWithTheirMessage) 
         EXPECT_EQ(store->importState().get(), ImportState::finished(c.message)) << c.name;
         EXPECT_TRUE(store->records().empty()) << c.name;
     }
+    // A file that cannot be read: its error's own words, naming the file.
     HistoryFixture f;
     auto store = f.makeStore(false);
-    store->importCotypistExport(f.folder.path() / "missing.json");
+    const auto missing = f.folder.path() / "missing.json";
+    store->importCotypistExport(missing);
     f.settle();
-    EXPECT_TRUE(store->importState()->message.starts_with("Import failed: ")) << store->importState()->message;
+    const std::string& message = store->importState()->message;
+    EXPECT_FALSE(message.starts_with("Import failed: ")) << message;
+    EXPECT_NE(message.find(missing.string()), std::string::npos) << message;
+    EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
+}
+
+// The user waits for an import; the store's own background work (loads,
+// saves, rebuilds of the search structures) does not hold it up.
+TEST(TypingHistoryImportTest, AnImportIsReadAheadOfTheStoresQueuedWork) {
+    HistoryFixture f;
+    testing::QueuedExecutor background;
+    TypingHistoryStore store(f.vault(), f.defaults, f.runLoop, background, false, std::chrono::seconds(5),
+                             f.log.logger, nullptr, &f.inlineExecutor);
+    store.importCotypistExport(writeExport(f, {{"org.sample.notes", "A first entry from the other application."}}));
+    f.settle();
+    EXPECT_EQ(store.importState().get(), ImportState::finished("Imported 1 entries."));
+    ASSERT_GE(background.pending(), 1u) << "the rebuild after the import waits";
+
+    store.importCotypistExport(writeExport(f, {{"org.sample.notes", "A second entry from the other application."}}));
+    f.settle();
+    EXPECT_EQ(store.importState().get(), ImportState::finished("Imported 1 entries."));
+    EXPECT_EQ(store.recordCount().get(), 2);
 }
 
 TEST(TypingHistoryImportTest, OnlyARegularFileIsReadAndNothingElseBlocksOrFillsMemory) {
@@ -151,7 +175,7 @@ TEST(TypingHistoryImportTest, OnlyARegularFileIsReadAndNothingElseBlocksOrFillsM
         store->importCotypistExport(file);
         f.settle();
         const std::string expected = c.imported ? "Imported 1 entries."
-                                                : "Import failed: \"" + file.string() +
+                                                : "\"" + file.string() +
                                                       "\" is not a regular file (a folder, link, pipe or device), so "
                                                       "it was not read.";
         EXPECT_EQ(store->importState().get(), ImportState::finished(expected)) << c.name;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <ctime>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -17,9 +19,16 @@ using namespace std::chrono_literals;
 
 constexpr std::size_t kChildMemory = 96u << 20;
 
+// The processor time the calling process has used, in nanoseconds.
+std::int64_t ownCPUNanoseconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
+
 // A child that, once set up, on each byte from the parent burns 400 ms of
-// processor time, then touches 96 MiB, then exits; it answers each step with
-// a byte.
+// processor time, then touches 96 MiB, then exits. It answers each step
+// with the processor time it has used so far, as it reads it itself.
 class BusyChild {
 public:
     BusyChild() {
@@ -30,8 +39,7 @@ public:
         ::close(toParent_[1]);
         // The child says when it is set up, so that its start-up time falls
         // before the sampler's first reading, not into the measured burn.
-        char ready = 0;
-        if (::read(toParent_[0], &ready, 1) != 1) pid_ = -1;
+        if (!answer()) pid_ = -1;
     }
     ~BusyChild() {
         if (pid_ <= 0) return;
@@ -41,33 +49,36 @@ public:
         ::close(toParent_[0]);
     }
     int pid() const { return pid_; }
+    // The child's processor time at its last answer.
+    platform::Duration reportedCPUTime() const { return std::chrono::nanoseconds(reported_); }
     bool step() {
         char c = 'g';
         if (::write(toChild_[1], &c, 1) != 1) return false;
-        return ::read(toParent_[0], &c, 1) == 1;
+        return answer();
     }
 
 private:
+    bool answer() { return ::read(toParent_[0], &reported_, sizeof reported_) == sizeof reported_; }
+
     [[noreturn]] void run() {
         ::close(toChild_[1]);
         ::close(toParent_[0]);
-        if (::write(toParent_[1], "r", 1) != 1) ::_exit(1);
+        auto report = [this] {
+            const std::int64_t used = ownCPUNanoseconds();
+            if (::write(toParent_[1], &used, sizeof used) != sizeof used) ::_exit(1);
+        };
+        report();
         char c;
         if (::read(toChild_[0], &c, 1) != 1) ::_exit(1);
-        auto cpuNanoseconds = [] {
-            timespec t{};
-            ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-            return t.tv_sec * 1'000'000'000L + t.tv_nsec;
-        };
-        const long start = cpuNanoseconds();
-        while (cpuNanoseconds() - start < 400'000'000L) {
+        const std::int64_t start = ownCPUNanoseconds();
+        while (ownCPUNanoseconds() - start < 400'000'000) {
         }
-        if (::write(toParent_[1], "b", 1) != 1) ::_exit(1);
+        report();
         if (::read(toChild_[0], &c, 1) != 1) ::_exit(1);
         void* memory = ::mmap(nullptr, kChildMemory, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory == MAP_FAILED) ::_exit(1);
         for (std::size_t i = 0; i < kChildMemory; i += 4096) static_cast<volatile char*>(memory)[i] = 1;
-        if (::write(toParent_[1], "m", 1) != 1) ::_exit(1);
+        report();
         while (::read(toChild_[0], &c, 1) == 1) {
         }
         ::_exit(0);
@@ -76,34 +87,58 @@ private:
     int toChild_[2] = {-1, -1};
     int toParent_[2] = {-1, -1};
     int pid_ = -1;
+    std::int64_t reported_ = 0;
 };
 
+// The share of one core that `used` makes over `interval`, in percent.
+double percentOf(platform::Duration used, platform::Duration interval) {
+    return 100.0 * std::chrono::duration<double>(used).count() / std::chrono::duration<double>(interval).count();
+}
+
+// The kernel counts processor time in ticks of 10 ms; a share taken from two
+// readings may be off by one tick at either end.
+double tickTolerancePercent(platform::Duration interval) {
+    return percentOf(std::chrono::milliseconds(20), interval);
+}
+
+// What the sampler reports against what the child says it used: the child
+// spends known processor time, however busy the machine is, and the
+// sampler's figure is that time over the clock's interval. How long the
+// touching of memory takes depends on the machine's load, so that step is
+// judged by the child's own figure, not by a fixed share.
 TEST(ProcessResourceSamplerTest, MeasuresAChildThatBurnsKnownCPUAndMemory) {
     platform::ManualClock clock;
     BusyChild child;
     ASSERT_GT(child.pid(), 0);
-    // The child's processor time before it starts burning is near zero.
-    auto before = platform::ProcessMetrics::cpuTime(child.pid());
-    ASSERT_TRUE(before.has_value());
     ProcessResourceSampler sampler(clock, child.pid());
     const auto baseline = platform::ProcessMetrics::residentMemoryBytes(child.pid());
     ASSERT_TRUE(baseline.has_value());
 
-    ASSERT_TRUE(child.step());
-    clock.advance(2s);
-    const SystemResourceSample burning = sampler.sample();
-    // 400 ms of processor time over two seconds, within the kernel's tick.
-    EXPECT_GE(burning.cpuPercent, 19.5);
-    EXPECT_LE(burning.cpuPercent, 21.5);
+    struct Step {
+        const char* name;
+        platform::Duration interval;
+        platform::Duration leastUsed;  // what the child spends at the least
+    };
+    const Step steps[] = {{"burning 400 ms", 2s, 400ms}, {"touching 96 MiB", 1s, 0s}};
+    platform::Duration reported = child.reportedCPUTime();
+    SystemResourceSample sample;
+    for (const Step& step : steps) {
+        ASSERT_TRUE(child.step()) << step.name;
+        clock.advance(step.interval);
+        sample = sampler.sample();
+        const platform::Duration used = child.reportedCPUTime() - reported;
+        reported = child.reportedCPUTime();
+        EXPECT_GE(used, step.leastUsed) << step.name;
+        EXPECT_NEAR(sample.cpuPercent, percentOf(used, step.interval), tickTolerancePercent(step.interval))
+            << step.name;
+    }
 
-    ASSERT_TRUE(child.step());
-    clock.advance(1s);
-    const SystemResourceSample holding = sampler.sample();
-    EXPECT_LE(holding.cpuPercent, 15.0);  // only the page faults of the touching
+    // The 96 MiB touched, and in a build with the address sanitizer the
+    // eighth of it that the sanitizer's shadow of those pages takes.
     const double grownMiB =
-        (static_cast<double>(holding.footprintBytes) - static_cast<double>(*baseline)) / (1 << 20);
+        (static_cast<double>(sample.footprintBytes) - static_cast<double>(*baseline)) / (1 << 20);
     EXPECT_GE(grownMiB, 95.5);
-    EXPECT_LE(grownMiB, 104.0);
+    EXPECT_LE(grownMiB, 96.0 * 9 / 8 + 4);
 }
 
 TEST(ProcessResourceSamplerTest, AProcessThatIsGoneReadsAsZero) {

@@ -272,6 +272,20 @@ TEST_F(AppDelegateTest, ResettingSettingsRemovesTheStoredEndpointKey) {
     EXPECT_EQ(environment.credentialStore().loadAPIKey().value(), std::nullopt);
 }
 
+// Choosing the endpoint engine checks its connection on the next turn of the
+// run loop; an application torn down before that turn leaves nothing behind
+// that runs on it.
+TEST_F(AppDelegateTest, ChoosingTheEndpointJustBeforeTeardownRunsNothingAfterIt) {
+    auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    runLoop.drain();
+    delegate->environment().suggestionSettings().setSelectedEngine(SuggestionEngineKind::openAICompatible);
+    delegate->applicationWillTerminate();
+    delegate.reset();
+    runLoop.drain();
+    clock.advance(std::chrono::seconds(5));
+}
+
 TEST_F(AppDelegateTest, TerminationWithoutAModelEndsIdle) {
     auto delegate = makeDelegate();
     delegate->applicationDidFinishLaunching();

@@ -128,6 +128,53 @@ TEST(FocusSnapshotHandlingTest, AnotherWindowTitleIsAnotherEditingSession) {
     EXPECT_TRUE(h.engine.requests.empty());
 }
 
+// The field that has focus when the coordinator starts was published before
+// the start, with nothing to compare it with; the start prepares the engine
+// for it where predictions are allowed there, and it is the field later
+// fields are told apart from.
+TEST(FocusSnapshotHandlingTest, TheFieldFocusedBeforeTheStartIsPrewarmedAtTheStart) {
+    struct Case {
+        std::string name;
+        std::optional<FocusedInputSnapshot> field;
+        bool switchedOn = true;
+        std::vector<std::string> prewarmed;
+    };
+    FocusedInputSnapshot secure = makeInput("");
+    secure.isSecure = true;
+    const std::vector<Case> cases{
+        {"a text field", makeInput("Dear Anna, "), true, {"Dear Anna, "}},
+        {"a secure field", secure, true, {}},
+        {"no field", std::nullopt, true, {}},
+        {"switched off", makeInput("Dear Anna, "), false, {}},
+    };
+    for (const Case& c : cases) {
+        auto settings = defaultTestSettings();
+        settings.isGloballyEnabled = c.switchedOn;
+        CoordinatorHarness h(settings);
+        if (c.field) {
+            h.focusOn(*c.field);
+        } else {
+            h.focus.publish(snapshotWithoutInput());
+        }
+        h.advance(1ms);
+        ASSERT_TRUE(h.engine.prewarmedTexts.empty()) << c.name;
+
+        h.coordinator->start();
+        h.advance(1ms);
+        EXPECT_EQ(h.engine.prewarmedTexts, c.prewarmed) << c.name;
+        EXPECT_TRUE(h.engine.requests.empty()) << c.name;
+    }
+
+    // The next field focused is told apart from the first and prepared for too.
+    CoordinatorHarness h;
+    h.focusOn(makeInput("Dear Anna, ", "", 1));
+    h.coordinator->start();
+    h.advance(1ms);
+    h.focusOn(makeInput("Subject: ", "", 2));
+    h.advance(1ms);
+    EXPECT_EQ(h.engine.prewarmedTexts, (std::vector<std::string>{"Dear Anna, ", "Subject: "}));
+}
+
 TEST(FocusSnapshotHandlingTest, TheSameSessionWithoutASuggestionHidesWhatIsShownAndSchedulesNothing) {
     CoordinatorHarness h;
     auto input = makeInput("Hello there ");

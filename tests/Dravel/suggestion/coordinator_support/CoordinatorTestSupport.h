@@ -196,6 +196,8 @@ public:
     };
     std::vector<std::shared_ptr<Pending>> requests;
     std::vector<std::uint64_t> prewarmedGenerations;
+    // The text before the caret of each prewarm's request.
+    std::vector<std::string> prewarmedTexts;
     int discardCount = 0;
     std::optional<std::string> immediateText;
 
@@ -208,7 +210,10 @@ public:
         if (immediateText) complete(requests.size() - 1, *immediateText);
     }
     void discardCachedState() override { ++discardCount; }
-    void prewarm(const SuggestionRequest& request) override { prewarmedGenerations.push_back(request.generation); }
+    void prewarm(const SuggestionRequest& request) override {
+        prewarmedGenerations.push_back(request.generation);
+        prewarmedTexts.push_back(request.context.precedingText);
+    }
 
     std::shared_ptr<Pending> last() const { return requests.empty() ? nullptr : requests.back(); }
     static SuggestionResult resultFor(const SuggestionRequest& request, const std::string& text, double latency = 0.05) {

@@ -118,6 +118,18 @@ TEST_F(LocalModelSectionsTest, NoModelFilesShowTheCatalogueAndNoInstalledSection
     EXPECT_TRUE(find(Query::id(settingsItemRowIdentifier(SettingsItem::huggingFaceBrowser))));
 }
 
+// "Open Folder" makes the models folder when it is missing and shows it in
+// the desktop's file manager.
+TEST_F(LocalModelSectionsTest, OpenFolderShowsTheModelsFolderOnTheDesktop) {
+    openPane();
+    std::error_code error;
+    fs::remove_all(modelsFolder(), error);
+    ASSERT_TRUE(must(Query::withText("Open Folder")).click());
+    ui.flush();
+    EXPECT_TRUE(fs::is_directory(modelsFolder()));
+    EXPECT_EQ(world.desktop().openedFiles(), std::vector<fs::path>{modelsFolder()});
+}
+
 // The model hub on 127.0.0.1 for three of the catalogue's files: one that
 // downloads whole, one that stops after a quarter until the client goes
 // away, and one that is missing.

@@ -72,6 +72,31 @@ TEST(SettingsSearchRankerTest, ScoresFollowTheLadders) {
                                                    allSettingsItems()).empty());
 }
 
+// Folding follows the user's locale: in Turkish a capital "I" folds to a
+// dotless "ı". The catalogue's folded text is kept between searches and
+// folded again whenever the locale changes, in either direction.
+TEST(SettingsSearchRankerTest, TheCatalogueIsFoldedInTheCurrentLocale) {
+    struct Case {
+        std::string query;
+        std::string locale;
+        bool findsInlineMacrosFirst;
+    };
+    const std::vector<Case> cases{
+        {"inline mac", "en_US", true},
+        {"\u0131nline mac", "en_US", false},
+        {"\u0131nline mac", "tr_TR", true},
+        {"Inline Mac", "tr_TR", true},
+        {"inline mac", "tr_TR", false},
+        {"inline mac", "en_US", true},
+        {"\u0131nline mac", "", false},
+    };
+    for (const Case& c : cases) {
+        const auto results = SettingsSearchRanker::rankedItems(c.query, allSettingsItems(), c.locale);
+        const bool first = !results.empty() && results.front() == SettingsItem::inlineMacros;
+        EXPECT_EQ(first, c.findsInlineMacrosFirst) << c.query << " in " << c.locale;
+    }
+}
+
 TEST(SettingsAttentionEvaluatorTest, OnlyTheSelectedEnginesFactsCount) {
     using In = SettingsAttentionEvaluator::Inputs;
     using C = SettingsCategory;

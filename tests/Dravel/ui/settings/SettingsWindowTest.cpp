@@ -145,6 +145,19 @@ TEST_F(SettingsWindowTest, SidebarSearchOpensEveryItemsPaneAndHighlightsItsRow) 
     EXPECT_FALSE(highlighted(SettingsItem::resetAllSettings));
 }
 
+// The sidebar's results follow the window's locale as it changes: a Turkish
+// dotless "ı" finds the title that begins with "I" only in Turkish.
+TEST_F(SettingsWindowTest, SidebarSearchFollowsTheLocale) {
+    open();
+    ASSERT_TRUE(must(Query::id("settings.sidebar.search")).type("\u0131nline mac"));
+    EXPECT_FALSE(find(Query::id("settings.sidebar.result.inlineMacros")));
+    EnvironmentValues turkish = ui.environment();
+    turkish.locale = "tr_TR";
+    ui.setEnvironment(turkish);
+    ui.flush();
+    EXPECT_TRUE(find(Query::id("settings.sidebar.result.inlineMacros")));
+}
+
 TEST_F(SettingsWindowTest, CommandFReturnsHomeAndFocusesTheSearchField) {
     open();
     ASSERT_TRUE(pick(SettingsCategory::apps));
