@@ -27,6 +27,7 @@
 #include "Platform/foundation/Dates.h"
 #include "Platform/foundation/Folders.h"
 #include "Platform/foundation/Uuid.h"
+#include "Platform/process/SystemPackageManager.h"
 
 #include <algorithm>
 #include <random>
@@ -136,13 +137,20 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         BundledRuntimeLocator locator(context_.bundle, platform::Folders(context_.process), context_.standardDefaults);
         auto pathList = context_.process.environment("PATH").value_or("");
         auto locateAria2 = [pathList] { return Aria2DownloadService::locateExecutable(pathList); };
-        // No package manager that this program may drive exists here, so the
-        // provisioner reports that it cannot install aria2.
+        // Without aria2c, the system's package manager may install it, with
+        // the user's consent and an administrator's authentication.
+        aria2ConsentPrompt_ = std::make_unique<Aria2InstallConsentPrompt>(desktop.ui);
         aria2Provisioner_ = std::make_unique<Aria2Provisioner>(Aria2Provisioner::Dependencies{
             .runLoop = context_.runLoop,
             .defaults = context_.standardDefaults,
             .launcher = desktop.processes,
             .locateAria2 = locateAria2,
+            .locateInstaller = [] { return platform::SystemPackageManager::forThisSystem("aria2"); },
+            .askConsent =
+                [prompt = aria2ConsentPrompt_.get()](const Aria2Provisioner::ConsentRequest& request,
+                                                     std::function<void(bool)> reply) {
+                    return prompt->ask(request, std::move(reply));
+                },
         });
         ModelDownloadManager::Dependencies downloads{context_.runLoop, desktop.http, *modelHubClient_};
         downloads.processes = desktop.processes;

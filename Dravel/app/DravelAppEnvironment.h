@@ -37,6 +37,7 @@
 #include "Dravel/history/TypingHistoryStore.h"
 #include "Dravel/metrics/PerformanceMetricsStore.h"
 #include "Dravel/models/Aria2Provisioner.h"
+#include "Dravel/models/ui/Aria2InstallConsentPrompt.h"
 #include "Dravel/models/HuggingFaceAPIClient.h"
 #include "Dravel/models/HuggingFaceSearchService.h"
 #include "Dravel/models/ModelDownloadManager.h"
@@ -221,6 +222,7 @@ private:
     std::unique_ptr<platform::ui::OpenPanel> ownOpenPanel_;
     platform::ui::OpenPanel* openPanel_ = nullptr;
     std::unique_ptr<HuggingFaceAPIClient> modelHubClient_;
+    std::unique_ptr<Aria2InstallConsentPrompt> aria2ConsentPrompt_;
     std::unique_ptr<Aria2Provisioner> aria2Provisioner_;
     std::unique_ptr<ModelDownloadManager> modelDownloadManager_;
     std::unique_ptr<HuggingFaceSearchService> modelSearchService_;

@@ -245,9 +245,12 @@ void ModelDownloadManager::chooseBackend(const DownloadableRuntimeModel& model, 
     if (deps_.processes && deps_.locateAria2) executable = deps_.locateAria2();
     if (executable) return runAria2(model, attempt, *executable);
     if (!deps_.processes || !deps_.provisioner) return runHTTP(model, attempt);
+    Live* live = current(model.id(), attempt);
+    if (!live) return;
     std::weak_ptr<bool> alive = alive_;
+    // A pause or cancel while aria2 is being provisioned answers at once.
     deps_.provisioner->ensureExecutable(
-        [this, alive, model, attempt](std::expected<std::filesystem::path, Aria2ProvisioningError> result) {
+        live->token, [this, alive, model, attempt](std::expected<std::filesystem::path, Aria2ProvisioningError> result) {
             if (alive.expired() || !current(model.id(), attempt)) return;
             if (auto intent = stopIntent(model.id())) {
                 return end(model, attempt,

@@ -1,0 +1,84 @@
+#include "Dravel/models/ui/Aria2InstallConsentPrompt.h"
+
+#include "Platform/ui/ConfirmationDialog.h"
+#include "Platform/ui/Views.h"
+
+namespace dravel {
+
+using namespace platform::ui;
+
+Aria2InstallConsentPrompt::~Aria2InstallConsentPrompt() {
+    *alive_ = false;
+    reply_ = nullptr;
+    close();
+}
+
+std::string Aria2InstallConsentPrompt::message(const Aria2Provisioner::ConsentRequest& request) {
+    return "Dravel downloads models faster with aria2. It can install aria2 with " + request.packageManager +
+           ", which asks for an administrator's password, by running:\n" + request.commandLine +
+           "\nWithout aria2, Dravel uses its standard downloader.";
+}
+
+platform::Subscription Aria2InstallConsentPrompt::ask(const Aria2Provisioner::ConsentRequest& request,
+                                                      std::function<void(bool)> reply) {
+    reply_ = nullptr;
+    close();
+    const std::uint64_t question = ++question_;
+    reply_ = std::move(reply);
+
+    WindowConfig config;
+    config.title = "Dravel";
+    config.style = WindowStyle::titled | WindowStyle::closable;
+    config.contentRect = platform::Rect(0, 0, 440, 200);
+    config.level = WindowLevel::floating;
+    config.fitsContentHeight = true;
+    window_ = std::make_unique<Window>(runtime_, config);
+    std::weak_ptr<bool> alive = alive_;
+    // Closing the window is a no.
+    closing_ = window_->onClose([this, alive, question] {
+        if (!alive.expired()) answer(question, false);
+    });
+    const platform::Rect screen = runtime_.windows().screenFrame();
+    const platform::Rect frame = window_->frame();
+    window_->setFrame(platform::Rect(screen.minX() + (screen.width() - frame.width()) / 2,
+                                     screen.minY() + (screen.height() - frame.height()) * 2 / 3, frame.width(),
+                                     frame.height()));
+    auto respond = [this, alive, question](bool granted) {
+        return [this, alive, question, granted] {
+            if (!alive.expired()) answer(question, granted);
+        };
+    };
+    window_->setContent(confirmationDialog(Text("aria2").frame(mod::FlexFrame{.maxWidth = infinity}), title,
+                                           Binding<bool>::constant(true), message(request),
+                                           {{installButton, DialogButton::Role::none, respond(true)},
+                                            {declineButton, DialogButton::Role::cancel, respond(false)}}));
+    window_->makeKeyAndOrderFront();
+    return platform::Subscription([this, alive, question] {
+        if (alive.expired() || question != question_) return;
+        reply_ = nullptr;
+        close();
+    });
+}
+
+void Aria2InstallConsentPrompt::answer(std::uint64_t question, bool granted) {
+    if (question != question_ || !reply_) return;
+    auto reply = std::move(reply_);
+    reply_ = nullptr;
+    // The window goes on the next turn: this may run inside its own close or
+    // one of its buttons.
+    if (window_) {
+        std::shared_ptr<Window> closed(window_.release());
+        auto subscription = std::make_shared<platform::Subscription>(std::move(closing_));
+        closed->close();
+        runtime_.runLoop().post([closed, subscription] {});
+    }
+    reply(granted);
+}
+
+void Aria2InstallConsentPrompt::close() {
+    closing_ = {};
+    if (window_) window_->close();
+    window_.reset();
+}
+
+}  // namespace dravel
