@@ -36,3 +36,6 @@ as_root() {
 jobs_count() {
     nproc 2>/dev/null || echo 2
 }
+# The npm package of the symbol icons (ISC licence).
+LUCIDE_STATIC_VERSION="1.87.0"
+ICONS_DIR="$DRAVEL_DEPS_DIR/icons-lucide-static-$LUCIDE_STATIC_VERSION"
