@@ -1,8 +1,8 @@
 #include "RenderedPixels.h"
 #include "UITestSupport.h"
 
-#include "Platform/foundation/BundleInfo.h"
 #include "Platform/ui/Renderer.h"
+#include "Platform/ui/SvgArtwork.h"
 #include "Platform/ui/SymbolIcons.h"
 
 #include <cstdlib>
@@ -121,7 +121,7 @@ TEST(SymbolIcons, EverySymbolNameTheApplicationUsesHasAnIconFile) {
     for (const char* known : {"graduationcap", "clock.arrow.circlepath", "xmark.circle.fill", "power"})
         ASSERT_TRUE(names.contains(known)) << known;
     EXPECT_FALSE(names.contains("com.apple.safari"));
-    const auto resources = BundleInfo::main().resourceFolder;
+    const auto& resources = SvgArtwork::resourceFolder();
     for (const auto& name : names) {
         const auto icon = SymbolIcons::iconFor(name);
         EXPECT_FALSE(icon.empty()) << "no icon for the symbol \"" << name << "\"";
