@@ -37,34 +37,36 @@ bool render(cairo_t* cr, RsvgHandle* handle, Rect r) {
     return drawn;
 }
 
-}  // namespace
-
-bool SvgArtwork::draw(cairo_t* cr, const std::filesystem::path& file, Rect r, double alpha) {
+// Renders the file into a group and hands that picture to `apply`, which
+// puts it onto the surface.
+template <class Apply>
+bool drawThrough(cairo_t* cr, const std::filesystem::path& file, Rect r, Apply apply) {
     RsvgHandle* handle = handleFor(file);
     if (!handle) return false;
     cairo_save(cr);
     cairo_push_group(cr);
     const bool drawn = render(cr, handle, r);
-    cairo_pop_group_to_source(cr);
-    if (drawn) cairo_paint_with_alpha(cr, alpha);
+    cairo_pattern_t* picture = cairo_pop_group(cr);
+    if (drawn) apply(picture);
+    cairo_pattern_destroy(picture);
     cairo_restore(cr);
     return drawn;
 }
 
+}  // namespace
+
+bool SvgArtwork::draw(cairo_t* cr, const std::filesystem::path& file, Rect r, double alpha) {
+    return drawThrough(cr, file, r, [&](cairo_pattern_t* picture) {
+        cairo_set_source(cr, picture);
+        cairo_paint_with_alpha(cr, alpha);
+    });
+}
+
 bool SvgArtwork::drawTinted(cairo_t* cr, const std::filesystem::path& file, Rect r, RGBA color) {
-    RsvgHandle* handle = handleFor(file);
-    if (!handle) return false;
-    cairo_save(cr);
-    cairo_push_group(cr);
-    const bool drawn = render(cr, handle, r);
-    cairo_pattern_t* shape = cairo_pop_group(cr);
-    if (drawn) {
+    return drawThrough(cr, file, r, [&](cairo_pattern_t* picture) {
         cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
-        cairo_mask(cr, shape);
-    }
-    cairo_pattern_destroy(shape);
-    cairo_restore(cr);
-    return drawn;
+        cairo_mask(cr, picture);
+    });
 }
 
 const std::filesystem::path& SvgArtwork::resourceFolder() {
