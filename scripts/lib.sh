@@ -47,3 +47,7 @@ jobs_count() {
 notice_members() {  # tarball
     tar tzf "$1" | grep -E '^package/(package\.json|(LICEN[CS]E|COPYING|NOTICE)[^/]*)$' || true
 }
+
+# The npm package of the symbol icons (ISC licence).
+LUCIDE_STATIC_VERSION="1.87.0"
+ICONS_DIR="$DRAVEL_DEPS_DIR/icons-lucide-static-$LUCIDE_STATIC_VERSION"

@@ -5,6 +5,8 @@
 #include "Platform/ui/Layout.h"
 #include "Platform/ui/MonotoneCurve.h"
 #include "Platform/ui/PangoTextMeasurer.h"
+#include "Platform/ui/SvgArtwork.h"
+#include "Platform/ui/SymbolIcons.h"
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/ViewHost.h"
 
@@ -89,29 +91,6 @@ void setPaint(cairo_t* cr, const Paint& p, Rect r, ColorScheme scheme, const Col
         return;
     }
     setColor(cr, resolve(p, scheme, tint), alpha);
-}
-
-// Glyphs for common symbol names; others draw as a labelled box.
-const char* glyphFor(std::string_view name) {
-    static const std::map<std::string_view, const char*> glyphs = {
-        {"checkmark", "\u2713"}, {"checkmark.circle.fill", "\u2714"}, {"checkmark.circle", "\u2713"},
-        {"xmark", "\u2715"}, {"xmark.circle", "\u2716"}, {"xmark.circle.fill", "\u2716"},
-        {"pause.fill", "\u23F8"}, {"pause", "\u23F8"}, {"play.fill", "\u25B6"}, {"play", "\u25B7"},
-        {"stop.fill", "\u25A0"}, {"gear", "\u2699"}, {"gearshape", "\u2699"}, {"gearshape.fill", "\u2699"},
-        {"magnifyingglass", "\u2315"}, {"plus", "+"}, {"minus", "\u2212"}, {"chevron.right", "\u203A"},
-        {"chevron.left", "\u2039"}, {"chevron.down", "\u2304"}, {"chevron.up", "\u2303"}, {"star.fill", "\u2605"},
-        {"star", "\u2606"}, {"heart.fill", "\u2665"}, {"info.circle", "\u24D8"}, {"exclamationmark.triangle", "\u26A0"},
-        {"exclamationmark.triangle.fill", "\u26A0"}, {"keyboard", "\u2328"}, {"folder", "\U0001F4C1"},
-        {"arrow.clockwise", "\u21BB"}, {"arrow.right", "\u2192"}, {"arrow.left", "\u2190"}, {"arrow.up", "\u2191"},
-        {"arrow.down", "\u2193"}, {"circle", "\u25CB"}, {"circle.fill", "\u25CF"}, {"lock.fill", "\U0001F512"},
-        {"sparkles", "\u2728"}, {"bolt.fill", "\u26A1"}, {"cpu", "\u25A3"}, {"trash", "\U0001F5D1"},
-        {"doc.on.clipboard", "\U0001F4CB"}, {"eye", "\U0001F441"}, {"command", "\u2318"}, {"option", "\u2325"},
-        {"shift", "\u21E7"}, {"return", "\u21A9"}, {"delete.left", "\u232B"}, {"globe", "\U0001F310"},
-        {"questionmark.circle", "?"}, {"ellipsis", "\u2026"}, {"ellipsis.circle", "\u2026"},
-        {"pause.circle.fill", "\u275A\u275A"}, {"play.circle.fill", "\u25B6"},
-        {"arrow.counterclockwise", "\u21BA"}, {"arrow.down.circle", "\u21E9"}, {"heart", "\u2661"}};
-    auto it = glyphs.find(name);
-    return it == glyphs.end() ? nullptr : it->second;
 }
 
 class Painter final : public Canvas {
@@ -199,15 +178,13 @@ private:
         text_(text, Rect(r.midX() - s.width / 2, r.midY() - s.height / 2, 0, 0), font, paint, std::nullopt, 1,
               HorizontalAlignment::leading);
     }
-    void symbol(std::string_view name, Rect r, const Font& font, const Paint& paint) {
-        if (const char* g = glyphFor(name)) {
-            Font f = font;
-            f.size = std::max(6.0, std::min(r.width(), r.height()) * 0.8);
-            f.style.reset();
-            centeredText(g, r, f, paint);
-            return;
+    void symbol(std::string_view name, Rect r, const Font&, const Paint& paint) {
+        if (std::string_view icon = SymbolIcons::iconFor(name); !icon.empty()) {
+            RGBA c = resolve(paint, scheme_, tint_);
+            c.a *= alpha_;
+            if (SvgArtwork::drawTinted(cr_, SymbolIcons::iconPath(SvgArtwork::resourceFolder(), icon), r, c)) return;
         }
-        // A labelled box: the symbol's initials in a rounded outline.
+        // A name without an icon: the symbol's initials in a rounded outline.
         stroke(Shape::roundedRectangle(2), r.insetBy(1, 1), paint, 1);
         std::string initials;
         bool next = true;
@@ -346,7 +323,9 @@ void Painter::content(const Node& n) {
             image(*n.bitmap, r);
             break;
         }
-        // Named images have no pixels here: a framed placeholder with the name.
+        // A named image is the SVG of that name among the resources; any
+        // other draws as a framed placeholder with the name.
+        if (SvgArtwork::draw(cr_, SvgArtwork::resourceFolder() / (n.text + ".svg"), r, alpha_)) break;
         fill(Shape::roundedRectangle(3), r, Paint(Color::gray()).withOpacity(0.25));
         stroke(Shape::roundedRectangle(3), r, Paint(Color::gray()), 1);
         Font f = Font::system(std::max(5.0, std::min(9.0, r.height() / 3)));
