@@ -18,8 +18,8 @@ add_custom_command(
 add_custom_target(dravel_writing_resources ALL DEPENDS ${DRAVEL_WRITING_RESOURCES})
 
 # The third-party notices beside the resources: generated from the license
-# files of the packages the install scripts fetch (the writing data and
-# llama.cpp), so that the list cannot drift from what is fetched.
+# files of the packages the install scripts fetch (the writing data, the
+# symbol icons and llama.cpp), so that the list cannot drift from what is fetched.
 set(DRAVEL_THIRD_PARTY_NOTICES ${DRAVEL_RESOURCES_DIR}/THIRD-PARTY-NOTICES.txt)
 add_custom_command(
     OUTPUT ${DRAVEL_THIRD_PARTY_NOTICES}
@@ -27,7 +27,8 @@ add_custom_command(
             ${PROJECT_SOURCE_DIR}/scripts/third-party-notices ${DRAVEL_THIRD_PARTY_NOTICES}
     DEPENDS ${PROJECT_SOURCE_DIR}/scripts/third-party-notices ${PROJECT_SOURCE_DIR}/scripts/generate-third-party-notices
             ${PROJECT_SOURCE_DIR}/scripts/generate-writing-resources ${PROJECT_SOURCE_DIR}/scripts/install-writing-data
-            ${PROJECT_SOURCE_DIR}/scripts/install-llama ${PROJECT_SOURCE_DIR}/scripts/lib.sh
+            ${PROJECT_SOURCE_DIR}/scripts/install-llama ${PROJECT_SOURCE_DIR}/scripts/install-icons
+            ${PROJECT_SOURCE_DIR}/scripts/lib.sh
     COMMENT "Generating the third-party notices"
     VERBATIM)
 add_custom_target(dravel_third_party_notices ALL DEPENDS ${DRAVEL_THIRD_PARTY_NOTICES})

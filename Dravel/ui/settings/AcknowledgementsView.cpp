@@ -46,6 +46,8 @@ std::span<const AcknowledgementEntry> AcknowledgementsView::entries() {
          "The emoji picker's catalogue: emoji, their CLDR names and keywords and their GitHub shortcodes (MIT "
          "License).",
          "https://emojibase.dev"},
+        {"lucide-static", "The icons of the settings window, the menu bar and onboarding (ISC License).",
+         "https://lucide.dev"},
         {"ICU", "Unicode text handling: grapheme clusters, case folding, collation and regular expressions. Unicode "
                 "License (the ICU license).",
          "https://icu.unicode.org"},
