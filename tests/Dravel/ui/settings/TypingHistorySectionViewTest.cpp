@@ -198,7 +198,7 @@ TEST_F(TypingHistorySectionViewTest, AnUnreadableFileCanStillBeDeletedButNotImpo
     EXPECT_EQ(text("settings.typingHistory.status"), "Stored history can't be read");
     EXPECT_EQ(text("settings.typingHistory.message"), std::string(TypingHistoryStore::kUnavailableMessage));
     EXPECT_EQ(must(Query::id("settings.typingHistory.message")).foreground(),
-              resolve(Paint(Color::red_()), ui.environment().colorScheme, Color::accent()));
+              resolve(Paint(platform::ui::Color::red_()), ui.environment().colorScheme, platform::ui::Color::accent()));
     EXPECT_FALSE(enabled("settings.typingHistory.import"));
     EXPECT_FALSE(enabled("settings.typingHistory.record"));
     ASSERT_TRUE(enabled("settings.typingHistory.deleteAll"));
