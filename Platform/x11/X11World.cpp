@@ -12,11 +12,21 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     world->connection_ = std::move(*connection);
     world->screens_ = std::make_unique<X11ScreenList>(*world->connection_);
     world->windows_ = std::make_unique<X11WindowServer>(*world->connection_, *world->screens_, world->base_->ui());
+    world->workspace_ = std::make_unique<X11Workspace>(*world->connection_);
+    // The interface's space has its origin at the primary monitor's top
+    // left, y down, as the root window's pixels.
+    const Rect primary = world->screens_->primaryPixels();
+    world->accessibility_ =
+        std::make_unique<AtspiAccessibility>(world->base_->clock(), Point{primary.minX(), primary.minY()});
+    world->permissions_ = std::make_unique<AtspiPrivacyPermissions>();
     return world;
 }
 
 X11World::~X11World() {
     // The X side goes before the run loop and the UI it serves.
+    permissions_.reset();
+    accessibility_.reset();
+    workspace_.reset();
     windows_.reset();
     screens_.reset();
     connection_.reset();
@@ -30,15 +40,15 @@ void X11World::setDisplayLostHandler(std::function<void()> handler) {
 PlatformServices X11World::services(std::int32_t processIdentifier) {
     PlatformServices base = base_->services(processIdentifier);
     return PlatformServices{
-        .accessibility = base.accessibility,
-        .workspace = base.workspace,
+        .accessibility = *accessibility_,
+        .workspace = *workspace_,
         .screens = *screens_,
         .events = base.events,
         .pasteboard = base.pasteboard,
         .inputSources = base.inputSources,
         .power = base.power,
         .inlinePrediction = base.inlinePrediction,
-        .permissions = base.permissions,
+        .permissions = *permissions_,
         .keychain = base.keychain,
         .http = base.http,
         .capture = base.capture,

@@ -3,19 +3,24 @@
 // The real desktop on an X11 session, with everything the application is
 // given at launch: the Linux services of the simulated world (clock, run
 // loop, keychain, HTTP, spelling, language and text recognition, processes)
-// and, from the X server, the screens and this program's windows and panels.
-// The facilities that read other applications (accessibility, event taps,
-// insertion, capture, pasteboard, input sources, workspace) are the
-// simulated desktop's, left empty: no application, no focused field.
+// and, from the X server, the screens, this program's windows and panels and
+// the workspace (the running and frontmost applications); the other
+// applications' accessibility trees over AT-SPI2, with the desktop's
+// accessibility switch as the process's trust. The remaining facilities that
+// reach other applications (event taps, insertion, capture, pasteboard,
+// input sources) are the simulated desktop's, left empty.
 //
 // Whoever was handed `services()` (the application delegate) must be
 // destroyed before the world.
 
+#include "Platform/atspi/AtspiAccessibility.h"
+#include "Platform/atspi/AtspiPrivacyPermissions.h"
 #include "Platform/services/PlatformServices.h"
 #include "Platform/sim/SimWorld.h"
 #include "Platform/x11/X11Connection.h"
 #include "Platform/x11/X11ScreenList.h"
 #include "Platform/x11/X11WindowServer.h"
+#include "Platform/x11/X11Workspace.h"
 
 #include <expected>
 #include <functional>
@@ -46,6 +51,8 @@ public:
     X11Connection& connection() { return *connection_; }
     X11ScreenList& screens() { return *screens_; }
     X11WindowServer& windows() { return *windows_; }
+    X11Workspace& workspace() { return *workspace_; }
+    AtspiAccessibility& accessibility() { return *accessibility_; }
     // The Linux services and the empty simulated desktop beneath.
     sim::SimWorld& base() { return *base_; }
 
@@ -61,6 +68,9 @@ private:
     std::unique_ptr<X11Connection> connection_;
     std::unique_ptr<X11ScreenList> screens_;
     std::unique_ptr<X11WindowServer> windows_;
+    std::unique_ptr<X11Workspace> workspace_;
+    std::unique_ptr<AtspiAccessibility> accessibility_;
+    std::unique_ptr<AtspiPrivacyPermissions> permissions_;
 };
 
 }  // namespace dravel::platform::x11

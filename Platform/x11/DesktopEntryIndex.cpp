@@ -1,0 +1,107 @@
+#include "Platform/x11/DesktopEntryIndex.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace dravel::platform::x11 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program of an Exec line: its first word, unquoted, as a file name.
+std::string programOf(const std::string& exec) {
+    std::string word;
+    std::size_t i = 0;
+    while (i < exec.size() && exec[i] == ' ') ++i;
+    if (i < exec.size() && exec[i] == '"') {
+        for (++i; i < exec.size() && exec[i] != '"'; ++i) {
+            if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+            word += exec[i];
+        }
+    } else {
+        for (; i < exec.size() && exec[i] != ' '; ++i) word += exec[i];
+    }
+    return fs::path(word).filename().string();
+}
+
+std::vector<fs::path> split(const char* value, const char* fallback) {
+    std::vector<fs::path> out;
+    std::stringstream list(value && *value ? value : fallback);
+    for (std::string item; std::getline(list, item, ':');)
+        if (!item.empty()) out.emplace_back(item);
+    return out;
+}
+
+}  // namespace
+
+DesktopEntryIndex::DesktopEntryIndex(std::vector<fs::path> dataDirectories)
+    : directories_(dataDirectories.empty() ? defaultDataDirectories() : std::move(dataDirectories)) {}
+
+std::vector<fs::path> DesktopEntryIndex::defaultDataDirectories() {
+    std::vector<fs::path> out;
+    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome) {
+        out.emplace_back(dataHome);
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        out.push_back(fs::path(home) / ".local/share");
+    }
+    for (auto& d : split(std::getenv("XDG_DATA_DIRS"), "/usr/local/share:/usr/share")) out.push_back(std::move(d));
+    return out;
+}
+
+void DesktopEntryIndex::load() const {
+    if (loaded_) return;
+    loaded_ = true;
+    std::set<std::string> seen;  // an id found earlier hides later ones
+    for (const auto& directory : directories_) {
+        const fs::path applications = directory / "applications";
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(applications, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec) || it->path().extension() != ".desktop") continue;
+            std::string id = fs::relative(it->path(), applications, ec).replace_extension().string();
+            for (char& c : id)
+                if (c == '/') c = '-';
+            if (!seen.insert(id).second) continue;
+            std::ifstream in(it->path());
+            Indexed indexed{.entry = {.identifier = id, .name = {}, .file = it->path()}, .program = {}, .startupClass = {}};
+            bool inMain = false, hidden = false, application = false;
+            for (std::string line; std::getline(in, line);) {
+                if (line.starts_with('[')) {
+                    inMain = line == "[Desktop Entry]";
+                    continue;
+                }
+                if (!inMain) continue;
+                const auto eq = line.find('=');
+                if (eq == std::string::npos) continue;
+                const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+                if (key == "Name") indexed.entry.name = value;
+                else if (key == "Exec") indexed.program = programOf(value);
+                else if (key == "StartupWMClass") indexed.startupClass = value;
+                else if (key == "Type") application = value == "Application";
+                else if (key == "Hidden") hidden = value == "true";
+            }
+            if (application && !hidden) entries_.push_back(std::move(indexed));
+        }
+    }
+}
+
+std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryForExecutable(const std::string& executableName) const {
+    if (executableName.empty()) return std::nullopt;
+    load();
+    for (const auto& e : entries_)
+        if (e.program == executableName) return e.entry;
+    for (const auto& e : entries_)
+        if (e.startupClass == executableName) return e.entry;
+    return std::nullopt;
+}
+
+std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryWithIdentifier(const std::string& identifier) const {
+    load();
+    for (const auto& e : entries_)
+        if (e.entry.identifier == identifier) return e.entry;
+    return std::nullopt;
+}
+
+}  // namespace dravel::platform::x11

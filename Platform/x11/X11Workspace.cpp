@@ -1,0 +1,200 @@
+#include "Platform/x11/X11Workspace.h"
+
+#include "Platform/x11/XcbReply.h"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+namespace dravel::platform::x11 {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// How far up from the focus window a top-level window is looked for.
+constexpr int maximumDepth = 16;
+
+}  // namespace
+
+X11Workspace::X11Workspace(X11Connection& connection, Options options)
+    : connection_(connection),
+      options_(std::move(options)),
+      entries_(options_.dataDirectories),
+      activeWindow_(connection.atom("_NET_ACTIVE_WINDOW")),
+      clientList_(connection.atom("_NET_CLIENT_LIST")),
+      wmPid_(connection.atom("_NET_WM_PID")) {
+    // The root's property changes: adds to what others asked for on it.
+    xcb_connection_t* c = connection_.xcb();
+    XcbReply<xcb_get_window_attributes_reply_t> attributes{
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, connection_.root()), nullptr)};
+    const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(c, connection_.root(), XCB_CW_EVENT_MASK, &mask);
+    connection_.flush();
+    lastActive_ = frontmostProcess();
+    for (const auto pid : windowProcesses())
+        if (auto app = runningApplication(pid)) lastRunning_.emplace(pid, std::move(*app));
+    handlerToken_ = connection_.addEventHandler([this](const xcb_generic_event_t& event) {
+        if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return;
+        const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (property.window == connection_.root()) propertyChanged(property.atom);
+    });
+}
+
+X11Workspace::~X11Workspace() { connection_.removeEventHandler(handlerToken_); }
+
+void X11Workspace::propertyChanged(xcb_atom_t atom) {
+    if (atom == activeWindow_) {
+        const auto active = frontmostProcess();
+        if (active == lastActive_) return;
+        lastActive_ = active;
+        if (active)
+            if (auto app = runningApplication(*active)) activated_.send(*app);
+    } else if (atom == clientList_) {
+        std::map<std::int32_t, RunningApplication> running;
+        for (const auto pid : windowProcesses())
+            if (auto app = runningApplication(pid)) running.emplace(pid, std::move(*app));
+        std::vector<RunningApplication> gone, added;
+        for (const auto& [pid, app] : lastRunning_)
+            if (!running.contains(pid)) gone.push_back(app);
+        for (const auto& [pid, app] : running)
+            if (!lastRunning_.contains(pid)) added.push_back(app);
+        lastRunning_ = std::move(running);
+        for (const auto& app : added) launched_.send(app);
+        for (const auto& app : gone) terminated_.send(app);
+    }
+}
+
+std::vector<xcb_window_t> X11Workspace::windowList(xcb_window_t window, xcb_atom_t property, bool& present) const {
+    xcb_connection_t* c = connection_.xcb();
+    XcbReply<xcb_get_property_reply_t> reply{
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 4096), nullptr)};
+    present = reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32;
+    if (!present) return {};
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    return {windows, windows + xcb_get_property_value_length(reply.get()) / 4};
+}
+
+std::optional<std::int32_t> X11Workspace::processOf(xcb_window_t window) const {
+    xcb_connection_t* c = connection_.xcb();
+    XcbReply<xcb_get_property_reply_t> reply{
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmPid_, XCB_ATOM_CARDINAL, 0, 1), nullptr)};
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
+    const auto pid = static_cast<std::int32_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())));
+    if (pid <= 0) return std::nullopt;
+    return pid;
+}
+
+std::optional<std::int32_t> X11Workspace::frontmostProcess() const {
+    bool present = false;
+    const auto active = windowList(connection_.root(), activeWindow_, present);
+    if (present) {
+        if (active.empty() || active.front() == XCB_NONE) return std::nullopt;
+        return processOf(active.front());
+    }
+    // No window manager: the focus window, or the nearest ancestor with a
+    // process below the root.
+    xcb_connection_t* c = connection_.xcb();
+    XcbReply<xcb_get_input_focus_reply_t> focus{xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)};
+    if (!focus) return std::nullopt;
+    xcb_window_t window = focus->focus;
+    for (int depth = 0; depth < maximumDepth; ++depth) {
+        if (window == XCB_NONE || window == XCB_INPUT_FOCUS_POINTER_ROOT || window == connection_.root())
+            return std::nullopt;
+        if (auto pid = processOf(window)) return pid;
+        XcbReply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr)};
+        if (!tree) return std::nullopt;
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::int32_t> X11Workspace::windowProcesses() const {
+    xcb_connection_t* c = connection_.xcb();
+    bool present = false;
+    std::vector<xcb_window_t> windows = windowList(connection_.root(), clientList_, present);
+    if (!present) {
+        XcbReply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, connection_.root()), nullptr)};
+        if (tree) {
+            const auto* children = xcb_query_tree_children(tree.get());
+            windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
+        }
+    }
+    // One round trip for all the windows' processes.
+    std::vector<xcb_get_property_cookie_t> cookies;
+    cookies.reserve(windows.size());
+    for (const auto w : windows) cookies.push_back(xcb_get_property(c, 0, w, wmPid_, XCB_ATOM_CARDINAL, 0, 1));
+    std::set<std::int32_t> pids;
+    for (const auto cookie : cookies) {
+        XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(c, cookie, nullptr)};
+        if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) continue;
+        const auto pid =
+            static_cast<std::int32_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())));
+        if (pid > 0) pids.insert(pid);
+    }
+    return {pids.begin(), pids.end()};
+}
+
+std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
+    const auto pid = frontmostProcess();
+    // Events the replies brought along are handed out, not left in xcb's queue.
+    connection_.flush();
+    return pid ? runningApplication(*pid) : std::nullopt;
+}
+
+std::vector<RunningApplication> X11Workspace::runningApplications() const {
+    std::vector<RunningApplication> out;
+    const auto pids = windowProcesses();
+    connection_.flush();
+    for (const auto pid : pids)
+        if (auto app = runningApplication(pid)) out.push_back(std::move(*app));
+    return out;
+}
+
+std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t processIdentifier) const {
+    if (processIdentifier <= 0) return std::nullopt;
+    const fs::path folder = options_.processRoot / std::to_string(processIdentifier);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) return std::nullopt;
+    // The executable's name; the kernel's short name when the link cannot
+    // be read (another user's process).
+    std::string executable = fs::read_symlink(folder / "exe", ec).filename().string();
+    if (ec || executable.empty()) {
+        std::ifstream comm(folder / "comm");
+        std::getline(comm, executable);
+    }
+    if (executable.empty()) return std::nullopt;
+    RunningApplication app{.processIdentifier = processIdentifier};
+    if (auto entry = entries_.entryForExecutable(executable)) {
+        app.bundleIdentifier = entry->identifier;
+        app.localizedName = entry->name.empty() ? executable : entry->name;
+    } else {
+        app.bundleIdentifier = executable;
+        app.localizedName = executable;
+    }
+    return app;
+}
+
+std::optional<fs::path> X11Workspace::urlForApplication(const std::string& bundleIdentifier) const {
+    if (auto entry = entries_.entryWithIdentifier(bundleIdentifier)) return entry->file;
+    return std::nullopt;
+}
+
+Subscription X11Workspace::onDidLaunchApplication(std::function<void(const RunningApplication&)> handler) {
+    return launched_.subscribe(std::move(handler));
+}
+
+Subscription X11Workspace::onDidActivateApplication(std::function<void(const RunningApplication&)> handler) {
+    return activated_.subscribe(std::move(handler));
+}
+
+Subscription X11Workspace::onDidTerminateApplication(std::function<void(const RunningApplication&)> handler) {
+    return terminated_.subscribe(std::move(handler));
+}
+
+Subscription X11Workspace::onDidWake(std::function<void()> handler) {
+    return woke_.subscribe([handler = std::move(handler)](const int&) { handler(); });
+}
+
+}  // namespace dravel::platform::x11

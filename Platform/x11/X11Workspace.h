@@ -1,0 +1,73 @@
+#pragma once
+
+// The workspace of an X11 desktop. The frontmost application is the process
+// (_NET_WM_PID) of the window manager's active window (_NET_ACTIVE_WINDOW);
+// without an EWMH window manager, that of the top-level window holding the
+// input focus. The running applications are the processes behind the
+// top-level windows (the window manager's client list, else the root
+// window's children). An application is identified by the desktop entry
+// that matches its executable, else by the executable's name, and named
+// after the entry, else the executable. Any live process can be asked for
+// by its identifier. Activation, launch and termination are told from
+// changes of the active window and the client list. Icons are generic
+// (none). Main thread.
+
+#include "Platform/workspace/Workspace.h"
+#include "Platform/x11/DesktopEntryIndex.h"
+#include "Platform/x11/X11Connection.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace dravel::platform::x11 {
+
+class X11Workspace final : public Workspace {
+public:
+    struct Options {
+        std::filesystem::path processRoot = "/proc";
+        // Empty: the XDG data directories.
+        std::vector<std::filesystem::path> dataDirectories;
+    };
+
+    explicit X11Workspace(X11Connection& connection) : X11Workspace(connection, Options{}) {}
+    X11Workspace(X11Connection& connection, Options options);
+    ~X11Workspace() override;
+    X11Workspace(const X11Workspace&) = delete;
+    X11Workspace& operator=(const X11Workspace&) = delete;
+
+    std::optional<RunningApplication> frontmostApplication() const override;
+    std::vector<RunningApplication> runningApplications() const override;
+    std::optional<RunningApplication> runningApplication(std::int32_t processIdentifier) const override;
+    std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
+    ApplicationIcon iconForFile(const std::filesystem::path&) const override { return nullptr; }
+    ApplicationIcon genericApplicationIcon() const override { return nullptr; }
+
+    Subscription onDidLaunchApplication(std::function<void(const RunningApplication&)> handler) override;
+    Subscription onDidActivateApplication(std::function<void(const RunningApplication&)> handler) override;
+    Subscription onDidTerminateApplication(std::function<void(const RunningApplication&)> handler) override;
+    Subscription onDidWake(std::function<void()> handler) override;
+
+private:
+    std::optional<std::int32_t> frontmostProcess() const;
+    std::vector<std::int32_t> windowProcesses() const;
+    std::optional<std::int32_t> processOf(xcb_window_t window) const;
+    std::vector<xcb_window_t> windowList(xcb_window_t window, xcb_atom_t property, bool& present) const;
+    void propertyChanged(xcb_atom_t atom);
+
+    X11Connection& connection_;
+    Options options_;
+    DesktopEntryIndex entries_;
+    xcb_atom_t activeWindow_, clientList_, wmPid_;
+    std::uint64_t handlerToken_ = 0;
+    std::optional<std::int32_t> lastActive_;
+    std::map<std::int32_t, RunningApplication> lastRunning_;
+    PassthroughSubject<RunningApplication> launched_, activated_, terminated_;
+    PassthroughSubject<int> woke_;
+};
+
+}  // namespace dravel::platform::x11

@@ -1,0 +1,140 @@
+// The workspace of an X11 desktop, against the GTK test application on a
+// private X server (no window manager runs there).
+
+#include "Platform/x11/X11Workspace.h"
+
+#include "tests/support/desktop/AccessibleDesktop.h"
+#include "tests/support/desktop/TextFieldsApp.h"
+#include "tests/support/runloop/RealTimePump.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace dravel::platform::x11 {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TextFieldsApp;
+
+const std::string kAppExecutable = fs::path(DRAVEL_TEST_GTK_APP_PATH).filename().string();
+
+class X11WorkspaceTest : public dravel::testing::AccessibleDesktopTest {
+protected:
+    void SetUp() override {
+        AccessibleDesktopTest::SetUp();
+        if (HasFatalFailure()) return;
+        app = TextFieldsApp::launch(desktop().launcher());
+        ASSERT_TRUE(app) << "the GTK test application did not start";
+        auto opened = X11Connection::open(loop);
+        ASSERT_TRUE(opened) << opened.error();
+        connection = std::move(*opened);
+        char folder[] = "/tmp/dravel-workspace-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        dataDirectory = folder;
+    }
+    void TearDown() override {
+        connection.reset();
+        std::error_code ec;
+        if (!dataDirectory.empty()) fs::remove_all(dataDirectory, ec);
+    }
+
+    std::unique_ptr<X11Workspace> makeWorkspace() {
+        return std::make_unique<X11Workspace>(*connection,
+                                              X11Workspace::Options{.dataDirectories = {dataDirectory}});
+    }
+    void writeEntry(const std::string& relativePath, const std::string& text) {
+        const fs::path file = dataDirectory / "applications" / relativePath;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    bool pump(const std::function<bool()>& done) {
+        return dravel::testing::pumpUntil(loop, clock, done, std::chrono::seconds(10));
+    }
+
+    ManualClock clock;
+    RunLoop loop{clock};
+    std::unique_ptr<TextFieldsApp> app;
+    std::unique_ptr<X11Connection> connection;
+    fs::path dataDirectory;
+};
+
+TEST_F(X11WorkspaceTest, FrontmostIsTheApplicationHoldingTheInputFocus) {
+    auto workspace = makeWorkspace();
+    ASSERT_TRUE(app->focus("entry"));
+    std::optional<RunningApplication> front;
+    ASSERT_TRUE(pump([&] {
+        front = workspace->frontmostApplication();
+        return front && front->processIdentifier == app->processIdentifier();
+    })) << (front ? front->processIdentifier : 0);
+    EXPECT_EQ(front->bundleIdentifier, kAppExecutable);
+    EXPECT_EQ(front->localizedName, kAppExecutable);
+
+    const auto running = workspace->runningApplications();
+    EXPECT_TRUE(std::ranges::any_of(running, [&](const auto& a) { return a == *front; }));
+}
+
+TEST_F(X11WorkspaceTest, AnyLiveProcessIsARunningApplicationAndAnEndedOneIsNot) {
+    auto workspace = makeWorkspace();
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+
+    // This test program owns no window, yet is running.
+    const auto self = workspace->runningApplication(::getpid());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->processIdentifier, ::getpid());
+    EXPECT_EQ(self->bundleIdentifier, fs::read_symlink("/proc/self/exe").filename().string());
+    for (const std::int32_t pid : {static_cast<std::int32_t>(ended), 0, -1}) {
+        SCOPED_TRACE(pid);
+        EXPECT_FALSE(workspace->runningApplication(pid));
+    }
+}
+
+TEST_F(X11WorkspaceTest, AnApplicationIsKnownByTheDesktopEntryThatMatchesItsExecutable) {
+    struct Case {
+        std::string path, text, identifier, name;
+    };
+    const Case cases[] = {
+        {"org.example.Fields.desktop",
+         "[Desktop Entry]\nType=Application\nName=Text Fields\nExec=\"/opt/some where/" + kAppExecutable +
+             "\" --flag %U\n",
+         "org.example.Fields", "Text Fields"},
+        {"vendor/fields.desktop",
+         "[Desktop Entry]\nType=Application\nName=Fields by class\nExec=env GDK_BACKEND=x11 launcher\n"
+         "StartupWMClass=" + kAppExecutable + "\n[Desktop Action New]\nName=Not this one\n",
+         "vendor-fields", "Fields by class"},
+        // A hidden entry, or one of another program, names nothing.
+        {"hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nHidden=true\nExec=" + kAppExecutable + "\n",
+         kAppExecutable, kAppExecutable},
+        {"other.desktop", "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other-" + kAppExecutable + "\n",
+         kAppExecutable, kAppExecutable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::error_code ec;
+        fs::remove_all(dataDirectory / "applications", ec);
+        writeEntry(c.path, c.text);
+        auto workspace = makeWorkspace();
+        const auto found = workspace->runningApplication(app->processIdentifier());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->bundleIdentifier, c.identifier);
+        EXPECT_EQ(found->localizedName, c.name);
+        const auto location = workspace->urlForApplication(c.identifier);
+        EXPECT_EQ(location.has_value(), c.identifier != kAppExecutable);
+        if (location) {
+            EXPECT_EQ(*location, dataDirectory / "applications" / c.path);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace dravel::platform::x11
