@@ -2,10 +2,18 @@
 
 #include "Platform/x11/XcbReply.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <set>
 #include <system_error>
+#include <thread>
+
+extern char** environ;
 
 namespace dravel::platform::x11 {
 
@@ -195,6 +203,24 @@ Subscription X11Workspace::onDidTerminateApplication(std::function<void(const Ru
 
 Subscription X11Workspace::onDidWake(std::function<void()> handler) {
     return woke_.subscribe([handler = std::move(handler)](const int&) { handler(); });
+}
+
+bool X11Workspace::open(const std::filesystem::path& path) {
+    static constexpr const char* opener = "/usr/bin/xdg-open";
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) || access(opener, X_OK) != 0) return false;
+    const std::string argument = path.string();
+    char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(argument.c_str()), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, opener, nullptr, nullptr, argv, environ) != 0) return false;
+    // The opener hands the path on and ends; it is reaped without holding
+    // up the main thread.
+    std::thread([child] {
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
 }
 
 }  // namespace dravel::platform::x11

@@ -44,6 +44,9 @@ public:
     std::vector<RunningApplication> runningApplications() const override;
     std::optional<RunningApplication> runningApplication(std::int32_t processIdentifier) const override;
     std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
+    // Hands the path to the desktop's opener (xdg-open, by its absolute
+    // path, never through a shell), which shows a folder in the file manager.
+    bool open(const std::filesystem::path& path) override;
     ApplicationIcon iconForFile(const std::filesystem::path&) const override { return nullptr; }
     ApplicationIcon genericApplicationIcon() const override { return nullptr; }
 
