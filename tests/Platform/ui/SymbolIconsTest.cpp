@@ -79,6 +79,8 @@ std::set<std::string> symbolNamesInSources(const std::filesystem::path& root) {
             for (std::size_t k = 0; k < found.size(); ++k) {
                 const auto name = found[k].text;
                 if (!isSymbolLike(name)) continue;
+                // An accessibility identifier is not a symbol, whatever it looks like.
+                if (line.substr(0, found[k].begin).ends_with("accessibilityIdentifier(")) continue;
                 const bool dotted = name.find('.') != std::string_view::npos && !isOtherIdentifier(name);
                 // A table row: {"id", Enum::value, "Title", "symbol", ...
                 bool tableColumn = false;
