@@ -1,5 +1,7 @@
 #include "Dravel/models/RegularFile.h"
 
+#include "Platform/foundation/Folders.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,19 +24,9 @@ RegularFile::~RegularFile() {
 }
 
 std::optional<std::string> RegularFile::read(const std::filesystem::path& path, std::uint64_t maxBytes) {
-    RegularFile file(path);
-    if (!file.isOpen() || file.size() > maxBytes) return std::nullopt;
-    std::string out(static_cast<std::size_t>(file.size()), '\0');
-    std::size_t got = 0;
-    while (got < out.size()) {
-        ssize_t n = ::read(file.fd_, out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    out.resize(got);
-    return out;
+    auto bytes = platform::readRegularFile(path, maxBytes, platform::LinkPolicy::refuse);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
 }
 
 }  // namespace dravel
