@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace dravel::platform {
 namespace {
@@ -200,14 +201,26 @@ TEST_F(AtspiAccessibilityTest, CaretBoundsMatchTheApplicationsCaretRectangle) {
         ASSERT_TRUE(app->select(c.widget, c.caret, c.caret));
         const long location = static_cast<long>(text::utf16OffsetForScalarOffset(c.text, c.caret));
         ASSERT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{location, 0}; }));
-        const auto expected = app->caret(c.widget);
+        // A text view lays its lines out in idle time after the text
+        // changes, so both sides are asked again until that has settled.
+        std::optional<dravel::testing::CaretRect> expected;
+        Rect r;
+        AXError error = AXError::success;
+        const auto near = [](double a, double b) { return std::abs(a - b) <= 1.0; };
+        const bool agreed = waitUntil([&] {
+            expected = app->caret(c.widget);
+            auto bounds = ax->copyParameterizedAttributeValue(field, "AXBoundsForRange", TextRange{location, 0});
+            error = errorOf(bounds);
+            if (!expected || !bounds || !bounds->is<Rect>()) return false;
+            r = *bounds->get<Rect>();
+            return near(r.origin.x, expected->x) && near(r.origin.y, expected->y) &&
+                   near(r.size.height, expected->height);
+        });
         ASSERT_TRUE(expected);
-        auto bounds = ax->copyParameterizedAttributeValue(field, "AXBoundsForRange", TextRange{location, 0});
-        ASSERT_TRUE(bounds && bounds->is<Rect>()) << toString(errorOf(bounds));
-        const Rect r = *bounds->get<Rect>();
-        EXPECT_NEAR(r.origin.x, expected->x, 1.0);
-        EXPECT_NEAR(r.origin.y, expected->y, 1.0);
-        EXPECT_NEAR(r.size.height, expected->height, 1.0);
+        ASSERT_EQ(error, AXError::success) << toString(error);
+        EXPECT_TRUE(agreed) << "bounds " << r.origin.x << "," << r.origin.y << " height " << r.size.height
+                            << "; the application's caret " << expected->x << "," << expected->y << " height "
+                            << expected->height;
     }
 }
 
