@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -140,6 +142,7 @@ struct XvfbSession::Child {
 };
 
 XvfbSession::XvfbSession(XvfbSessionOptions options) : options_(options) {
+    if (!makeRuntimeFolder()) return;
     if (!startServer()) return;
     if (options_.sessionBus && !startBus()) return;
     exportEnvironment();
@@ -151,6 +154,27 @@ XvfbSession::~XvfbSession() {
     // The bus first: its clients may still hold the display.
     bus_.reset();
     server_.reset();
+    if (!runtimeFolder_.empty()) {
+        restoreValue("XDG_RUNTIME_DIR", savedRuntimeFolder_);
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeFolder_, ignored);
+    }
+}
+
+bool XvfbSession::makeRuntimeFolder() {
+    // Services the bus starts on demand (the accessibility bus above all)
+    // keep their sockets under the runtime folder; a folder of the session's
+    // own keeps sessions that run side by side from taking each other's.
+    std::string folderTemplate = (std::filesystem::temp_directory_path() / "dravel-session-XXXXXX").string();
+    if (!::mkdtemp(folderTemplate.data())) {
+        error_ = "no runtime folder for the session: " + std::string(std::strerror(errno));
+        return false;
+    }
+    runtimeFolder_ = folderTemplate;
+    savedRuntimeFolder_ = environmentValue("XDG_RUNTIME_DIR");
+    // Set before the bus starts: what it launches inherits its environment.
+    ::setenv("XDG_RUNTIME_DIR", runtimeFolder_.c_str(), 1);
+    return true;
 }
 
 bool XvfbSession::startServer() {

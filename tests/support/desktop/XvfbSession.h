@@ -3,8 +3,9 @@
 // A private desktop session for the tests of the real desktop: an Xvfb server
 // on a display number it picks itself (-displayfd) and a session bus of its
 // own (dbus-daemon --session), both started by the session and stopped again
-// when it ends. While it lives, DISPLAY and DBUS_SESSION_BUS_ADDRESS of the
-// test process name them; the previous values come back at the end.
+// when it ends, and a runtime folder of its own for what the bus starts.
+// While it lives, DISPLAY, DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR of
+// the test process name them; the previous values come back at the end.
 //
 // Either own one for as long as needed, or derive a test suite from
 // `XvfbTest`, whose suite shares one session.
@@ -46,6 +47,7 @@ public:
 
 private:
     struct Child;
+    bool makeRuntimeFolder();
     bool startServer();
     bool startBus();
     void exportEnvironment();
@@ -60,6 +62,8 @@ private:
     std::unique_ptr<Child> bus_;
     std::optional<std::string> savedDisplay_;
     std::optional<std::string> savedBusAddress_;
+    std::string runtimeFolder_;
+    std::optional<std::string> savedRuntimeFolder_;
     bool exported_ = false;
 };
 
