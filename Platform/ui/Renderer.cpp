@@ -1,5 +1,6 @@
 #include "Platform/ui/Renderer.h"
 #include "Platform/fonts/Bitmap.h"
+#include "Platform/fonts/Canvas.h"
 
 #include "Platform/ui/Painter.h"
 #include "Platform/ui/PangoTextMeasurer.h"
@@ -7,6 +8,7 @@
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Window.h"
 #include "Platform/ui/WindowChrome.h"
+#include "Platform/ui/WindowPainter.h"
 
 #include <cairo.h>
 #include <fcntl.h>
@@ -67,8 +69,51 @@ std::expected<std::unique_ptr<Surface>, RenderError> makeSurface(double w, doubl
     return s;
 }
 
+// Draws a window whose owner paints it itself: into a pixel buffer at the
+// context's scale, then over what the context holds.
+void paintCustomWindow(cairo_t* cr, const Window& w, const WindowPainter& painter) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    const double scale = matrix.xx > 0 ? matrix.xx : 1;
+    const Rect frame = w.frame();
+    platform::Bitmap layer = platform::Bitmap::make(static_cast<int>(std::ceil(frame.width() * scale)),
+                                                    static_cast<int>(std::ceil(frame.height() * scale)), scale);
+    if (layer.isEmpty()) return;
+    {
+        platform::Canvas canvas(layer);
+        painter(canvas, w);
+    }
+    // Premultiplied RGBA bytes to cairo's native-endian ARGB words.
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, layer.width, layer.height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return;
+    }
+    unsigned char* data = cairo_image_surface_get_data(image);
+    const int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < layer.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        for (int x = 0; x < layer.width; ++x) {
+            const std::uint8_t* p = layer.pixel(x, y);
+            row[x] = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) |
+                     std::uint32_t{p[2]};
+        }
+    }
+    cairo_surface_mark_dirty(image);
+    cairo_save(cr);
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    cairo_set_source_surface(cr, image, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
+}
+
 // Draws a window (title bar and content) with its top-left corner at the origin.
 void paintWholeWindow(cairo_t* cr, UIRuntime& runtime, Window& w) {
+    if (const WindowPainter* painter = windowPainter(w)) {
+        paintCustomWindow(cr, w, *painter);
+        return;
+    }
     const Rect frame = w.frame();
     const ColorScheme scheme = runtime.environment().colorScheme;
     const bool borderless = !(w.styleMask() & WindowStyle::titled);

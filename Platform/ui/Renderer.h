@@ -40,7 +40,8 @@ public:
     std::expected<Bitmap, RenderError> drawScreen(double scale = 1);
     // Draws `window` (title bar and content) into `cr` with its top-left
     // corner at the origin, in points: what a desktop backend shows in the
-    // window's own surface.
+    // window's own surface. A window with a WindowPainter is drawn by it, at
+    // the context's scale.
     void paintWindow(cairo_t* cr, Window& window);
 
     std::expected<std::vector<std::uint8_t>, RenderError> encodePNG(const Bitmap& bitmap);

@@ -112,7 +112,10 @@ void Window::setLevel(int level) {
 }
 
 void Window::setAlpha(double alpha) {
-    alpha_ = std::clamp(alpha, 0.0, 1.0);
+    const double clamped = std::clamp(alpha, 0.0, 1.0);
+    const bool differs = clamped != alpha_;
+    alpha_ = clamped;
+    if (differs) runtime_.windows().emit(WindowEvent::Kind::alphaChanged, this);
     changed();
 }
 

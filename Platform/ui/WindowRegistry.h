@@ -21,8 +21,9 @@ struct WindowScreen {
 };
 
 struct WindowEvent {
+    // `alphaChanged`: the window's opacity changed (a fade), nothing else.
     enum class Kind { created, orderedIn, orderedOut, reordered, becameKey, resignedKey, becameMain, moved, closed,
-                      contentChanged, destroyed };
+                      contentChanged, destroyed, alphaChanged };
     Kind kind;
     Window* window;
     std::uint64_t windowNumber;

@@ -247,6 +247,9 @@ void X11Window::sync() {
     // (they announce themselves with a change of content).
     const bool settled = !window_.host() || !window_.host()->hasPendingWork();
     if ((window_.needsDisplay() || !bufferValid_) && settled) draw();
+    // A fade changes no pixel of the picture, only how much of it shows.
+    if (argb_ && copiedAlpha_ != window_.alpha())
+        copyToWindow(Rect(0, 0, appliedPixels_.width(), appliedPixels_.height()));
     connection_.flush();
 }
 
@@ -268,6 +271,7 @@ void X11Window::draw() {
     cairo_surface_flush(buffer_);
     bufferValid_ = true;
     ++drawCount_;
+    if (argb_) applyBoundingShape();
 
     // Only the rows and columns that differ from the last picture go to the server.
     const int width = cairo_image_surface_get_width(buffer_);
@@ -297,19 +301,71 @@ void X11Window::draw() {
     copyToWindow(area);
 }
 
+bool X11Window::compositorRuns() {
+    // A compositing manager owns the _NET_WM_CM_S<screen> selection.
+    xcb_connection_t* c = connection_.xcb();
+    int screen = 0;
+    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem && it.data->root != connection_.root();
+         xcb_screen_next(&it))
+        ++screen;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, connection_.atom(name)), nullptr);
+    const bool runs = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return runs;
+}
+
+void X11Window::applyBoundingShape() {
+    // Without a compositing manager the server shows a window's pixels as
+    // they are, its clear ones black: the window keeps only the pixels its
+    // picture covers. With one, the alpha channel does that.
+    xcb_connection_t* c = connection_.xcb();
+    if (compositorRuns()) {
+        if (boundingShaped_) xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id_, 0, 0, XCB_NONE);
+        boundingShaped_ = false;
+        return;
+    }
+    const int width = cairo_image_surface_get_width(buffer_);
+    const int height = cairo_image_surface_get_height(buffer_);
+    const int stride = cairo_image_surface_get_stride(buffer_);
+    const unsigned char* data = cairo_image_surface_get_data(buffer_);
+    shapeRuns_.clear();
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        for (int x = 0; x < width;) {
+            if ((row[x] >> 24) == 0) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < width && (row[x] >> 24) != 0) ++x;
+            shapeRuns_.push_back({static_cast<std::int16_t>(start), static_cast<std::int16_t>(y),
+                                  static_cast<std::uint16_t>(x - start), 1});
+        }
+    }
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_SORTED, id_, 0, 0,
+                         static_cast<std::uint32_t>(shapeRuns_.size()), shapeRuns_.data());
+    boundingShaped_ = true;
+}
+
 void X11Window::copyToWindow(Rect area) {
     if (!bufferValid_ || !viewable_) return;
     lastCopied_ = area;
     cairo_t* cr = cairo_create(surface_);
     cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
     cairo_clip(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_surface(cr, buffer_, 0, 0);
     if (argb_ && window_.alpha() < 1) {
+        // The picture at the window's opacity, over nothing.
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         cairo_paint_with_alpha(cr, window_.alpha());
     } else {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
     }
+    copiedAlpha_ = window_.alpha();
     cairo_destroy(cr);
     cairo_surface_flush(surface_);
 }

@@ -20,6 +20,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dravel::platform::x11 {
 
@@ -63,6 +64,8 @@ private:
     void released(const xcb_button_release_event_t& event);
     void moved(const xcb_motion_notify_event_t& event);
     bool windowManagerRuns();
+    bool compositorRuns();
+    void applyBoundingShape();
 
     X11Connection& connection_;
     X11ScreenList& screens_;
@@ -86,6 +89,9 @@ private:
     cairo_surface_t* previous_ = nullptr;  // what it showed before, to find what changed
     cairo_surface_t* surface_ = nullptr;   // the X window's own
     bool bufferValid_ = false;
+    double copiedAlpha_ = -1;  // the opacity the window's pixels were last copied at
+    bool boundingShaped_ = false;
+    std::vector<xcb_rectangle_t> shapeRuns_;
     std::uint64_t drawCount_ = 0;
     std::optional<Rect> lastCopied_;
     // A drag of the window by its title bar: where it began (root pixels)

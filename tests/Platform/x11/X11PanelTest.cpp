@@ -1,7 +1,9 @@
 #include "tests/Platform/x11/X11DesktopFixture.h"
 
+#include "Platform/fonts/Canvas.h"
 #include "Platform/ui/Views.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/WindowPainter.h"
 
 namespace dravel {
 namespace {
@@ -66,6 +68,37 @@ TEST_F(X11PanelTest, AClickThroughPanelLetsTheClickReachTheWindowBelow) {
     probe->click(250, 200);
     ASSERT_TRUE(pump([&] { return clicks == 1; }));
     EXPECT_EQ(probe->clicksReceived(below), 1);
+}
+
+TEST_F(X11PanelTest, ASelfPaintedPanelShowsItsPaintAsItFadesInAndWhatLiesBelowElsewhere) {
+    // The ghost text's kind of panel: drawn by its owner, clear around what
+    // it draws, faded in, clicks falling through.
+    probe->createWindow(Rect(100, 100, 400, 300));  // white
+    Window w(world->ui(), WindowConfig{.style = WindowStyle::borderless | WindowStyle::nonactivatingPanel,
+                                       .contentRect = frameOf(Rect(150, 150, 200, 100)),
+                                       .level = WindowLevel::floating,
+                                       .isPanel = true});
+    w.setContent(Node{});
+    w.setIgnoresMouseEvents(true);
+    setWindowPainter(w, [](platform::Canvas& canvas, const Window&) {
+        canvas.fillRect(Rect(10, 10, 40, 20), platform::Color{1, 0, 0, 1});
+    });
+    w.setAlpha(0);
+    w.orderFront();
+    ASSERT_NE(shown(w), nullptr);
+    // Screen pixels (the root window's), as a person sees them.
+    auto pixel = [&](int x, int y) -> std::uint32_t {
+        const auto screen = probe->image(probe->root());
+        return screen ? screen->at(x, y) & 0xffffff : 0x123456;
+    };
+    EXPECT_NE(pixel(175, 170), 0xff0000u);
+
+    w.setAlpha(1);
+    EXPECT_TRUE(pump([&] { return pixel(175, 170) == 0xff0000u; })) << std::hex << pixel(175, 170);
+    // Beside the paint, the window below shows through.
+    EXPECT_EQ(pixel(300, 220), 0xffffffu);
+    EXPECT_EQ(pixel(155, 155), 0xffffffu);
+    removeWindowPainter(w);
 }
 
 }  // namespace
