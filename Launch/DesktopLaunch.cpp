@@ -1,7 +1,9 @@
 #include "Launch/DesktopLaunch.h"
 
 #include "Platform/linux/JsonFileDefaults.h"
+#include "Platform/linux/XdgApplicationEntry.h"
 #include "Platform/linux/XdgAutostartLoginItem.h"
+#include "Dravel/base/DravelLog.h"
 #include "Platform/defaults/InMemoryDefaults.h"
 
 #include <cstdio>
@@ -21,6 +23,14 @@ std::optional<fs::path> autostartFolder(const platform::ProcessInfo& process) {
     return std::nullopt;
 }
 
+std::optional<fs::path> applicationsFolder(const platform::ProcessInfo& process) {
+    if (auto data = process.environment("XDG_DATA_HOME"); data && fs::path(*data).is_absolute())
+        return fs::path(*data) / "applications";
+    if (auto home = process.environment("HOME"); home && !home->empty())
+        return fs::path(*home) / ".local/share/applications";
+    return std::nullopt;
+}
+
 fs::path ownExecutable() {
     std::error_code ec;
     auto path = fs::read_symlink("/proc/self/exe", ec);
@@ -28,6 +38,30 @@ fs::path ownExecutable() {
 }
 
 }  // namespace
+
+int DesktopLaunch::installApplicationMenuEntry(int argc, const char* const* argv, const char* const* envp) {
+    const auto process = platform::ProcessInfo::fromMain(argc, argv, envp);
+    const auto bundle = platform::BundleInfo::main();
+    const platform::XdgApplicationEntry entry(applicationsFolder(process), ownExecutable(), bundle.name,
+                                              bundle.resourceFolder / "DravelLogo.svg");
+    const auto outcome = entry.install();
+    if (!outcome) {
+        std::fprintf(stderr, "Dravel: no application menu entry: %s.\n", outcome.error().c_str());
+        return 1;
+    }
+    if (*outcome == platform::XdgApplicationEntry::Outcome::written)
+        std::printf("Dravel is in the application menu now (%s starts this build).\n", entry.entryPath()->c_str());
+    return 0;
+}
+
+std::optional<std::string> DesktopLaunch::waylandSessionNote(const platform::ProcessInfo& process) {
+    const auto wayland = process.environment("WAYLAND_DISPLAY");
+    const bool isWayland =
+        (wayland && !wayland->empty()) || process.environment("XDG_SESSION_TYPE") == std::optional<std::string>("wayland");
+    if (!isWayland) return std::nullopt;
+    return "This is a Wayland session: Dravel works through its X server (XWayland), so it sees, suggests in and "
+           "types into only the applications that run on XWayland, not native Wayland ones";
+}
 
 DesktopLaunch::SignalMask::SignalMask(bool hangup) {
     // Termination signals are taken by one thread with sigwait, so every
@@ -90,6 +124,10 @@ DesktopLaunch::DesktopLaunch(int argc, const char* const* argv, const char* cons
     // Quit from the menu bar ends the run loop after the current event.
     delegate_->requestTermination = [this] { runLoop().post(lifetime_, [this] { terminate(); }); };
     if (x11_) {
+        if (const auto note = waylandSessionNote(process_)) {
+            std::fprintf(stderr, "Dravel: %s.\n", note->c_str());
+            DravelLog::app().notice(*note);
+        }
         // Without its display the program has nothing to show: it ends.
         x11_->setDisplayLostHandler([this] {
             std::fputs("Dravel: the connection to the X server was lost; quitting.\n", stderr);

@@ -68,6 +68,16 @@ public:
         std::optional<std::filesystem::path> loginItemExecutable;
     };
 
+    // The application menu's entry for this program (the one its autostart
+    // entry starts), in the user's applications folder: written unless it is
+    // there already, and said so on standard output when it is new. Returns
+    // the process's exit status.
+    static int installApplicationMenuEntry(int argc, const char* const* argv, const char* const* envp);
+
+    // What a Wayland session gets, said once at start on the real desktop; none
+    // on an X11 session.
+    static std::optional<std::string> waylandSessionNote(const platform::ProcessInfo& process);
+
     // `argv` and `envp` as main() receives them (envp may be null).
     DesktopLaunch(int argc, const char* const* argv, const char* const* envp, Options options);
     ~DesktopLaunch();

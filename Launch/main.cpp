@@ -1,6 +1,7 @@
 // The process entry: starts the application on the real desktop of the X11
 // session that $DISPLAY names (or, with --simulated, on the simulated
-// desktop) and treats SIGINT and SIGTERM as the request to terminate.
+// desktop) and treats SIGINT and SIGTERM as the request to terminate; with
+// --install-desktop-entry alone, puts the program in the application menu.
 
 #include "Launch/DesktopLaunch.h"
 
@@ -11,6 +12,9 @@
 extern char** environ;
 
 int main(int argc, char** argv) {
+    // The application menu's entry is written and nothing else happens.
+    if (argc == 2 && std::strcmp(argv[1], "--install-desktop-entry") == 0)
+        return dravel::DesktopLaunch::installApplicationMenuEntry(argc, argv, environ);
     // --simulated is the launcher's own; the application sees the rest.
     std::vector<char*> arguments;
     bool simulated = false;

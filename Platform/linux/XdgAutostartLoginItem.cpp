@@ -1,36 +1,11 @@
 #include "Platform/linux/XdgAutostartLoginItem.h"
 
 #include "Platform/foundation/Folders.h"
+#include "Platform/linux/DesktopEntryValues.h"
 
 #include <system_error>
 
 namespace dravel::platform {
-
-namespace {
-
-// Desktop-entry values escape backslashes, and Exec arguments are quoted.
-std::string quoteExecArgument(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
-        out += c;
-    }
-    out += '"';
-    std::string escaped;
-    for (char c : out) {
-        if (c == '\\') escaped += "\\\\";
-        else escaped += c;
-    }
-    return escaped;
-}
-
-bool hasControlCharacter(const std::string& text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f) return true;
-    return false;
-}
-
-}  // namespace
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(std::optional<std::filesystem::path> autostartFolder,
                                              std::filesystem::path executable, std::string applicationName,
@@ -50,14 +25,14 @@ std::expected<void, LoginItemError> XdgAutostartLoginItem::registerForLogin() {
     if (!path) return std::unexpected(LoginItemError{"No autostart folder: the user has no home folder"});
     if (executable_.empty() || !executable_.is_absolute())
         return std::unexpected(LoginItemError{"The application's own path is unknown"});
-    if (hasControlCharacter(executable_.string()) || hasControlCharacter(applicationName_))
+    if (desktopEntryValueHasControlCharacter(executable_.string()) || desktopEntryValueHasControlCharacter(applicationName_))
         return std::unexpected(LoginItemError{"The application's path cannot be written to an autostart entry"});
     std::error_code ec;
     std::filesystem::create_directories(*folder_, ec);
     if (ec) return std::unexpected(LoginItemError{"Cannot create " + folder_->string() + ": " + ec.message()});
     std::string entry = "[Desktop Entry]\nType=Application\nName=" + applicationName_ +
                         "\nExec=env " + std::string(launchMarkerVariable) + "=1 " +
-                        quoteExecArgument(executable_.string()) +
+                        desktopEntryExecArgument(executable_.string()) +
                         "\nX-GNOME-Autostart-enabled=true\nNoDisplay=true\n";
     auto written = writeFileAtomicallyOwnerOnly(*path, entry);
     if (!written) return std::unexpected(LoginItemError{written.error().description()});

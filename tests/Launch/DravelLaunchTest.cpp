@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,7 @@ protected:
 TEST_F(DravelLaunchTest, ShowsItsWindowsOnTheDisplayAndQuitsCleanly) {
     testing::XProbe probe;
     ASSERT_TRUE(probe.connected());
-    DravelProgram dravel(home, {}, {});
+    DravelProgram dravel(home, {}, {{"WAYLAND_DISPLAY", std::nullopt}, {"XDG_SESSION_TYPE", "x11"}});
     ASSERT_GT(dravel.pid(), 0);
     // The first launch welcomes the user in a window of its own.
     std::vector<xcb_window_t> windows;
@@ -51,6 +53,46 @@ TEST_F(DravelLaunchTest, ShowsItsWindowsOnTheDisplayAndQuitsCleanly) {
         << dravel.errors();
     ::kill(dravel.pid(), SIGTERM);
     EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
+    EXPECT_EQ(dravel.errors().find("Wayland"), std::string::npos) << dravel.errors();
+}
+
+TEST_F(DravelLaunchTest, OnAWaylandSessionItSaysOnceThatItServesXWaylandApplications) {
+    testing::XProbe probe;
+    ASSERT_TRUE(probe.connected());
+    DravelProgram dravel(home, {}, {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}});
+    ASSERT_GT(dravel.pid(), 0);
+    ASSERT_TRUE(probe.waitUntil(
+        [&] {
+            for (auto w : probe.windowsOf(dravel.pid()))
+                if (probe.isViewable(w)) return true;
+            return false;
+        },
+        std::chrono::seconds(60)))
+        << dravel.errors();
+    ::kill(dravel.pid(), SIGTERM);
+    EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
+    const std::string errors = dravel.errors();
+    const std::string said = "Dravel: This is a Wayland session";
+    const auto first = errors.find(said);
+    ASSERT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find(said, first + 1), std::string::npos) << errors;
+    EXPECT_NE(errors.find("XWayland"), std::string::npos) << errors;
+}
+
+TEST_F(DravelLaunchTest, PutsItselfInTheApplicationMenuOnceWithoutADisplay) {
+    const fs::path entry = home / "data" / "applications" / "Dravel.desktop";
+    for (int run = 0; run < 2; ++run) {
+        DravelProgram dravel(home, {"--install-desktop-entry"}, {{"DISPLAY", std::nullopt}});
+        ASSERT_GT(dravel.pid(), 0);
+        EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
+        ASSERT_TRUE(fs::exists(entry));
+    }
+    std::ifstream in(entry);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nExec=\"" + fs::canonical(DRAVEL_BINARY).string() + "\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("DravelLogo.svg"), std::string::npos) << text;
+    // It only wrote the entry: it never registered to open at login.
+    EXPECT_FALSE(fs::exists(home / "config" / "autostart"));
 }
 
 TEST_F(DravelLaunchTest, WithoutAReachableDisplayItSaysWhyAndRefuses) {
