@@ -52,6 +52,12 @@ bool XProbe::isViewable(xcb_window_t window) const {
     return r && r->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
+bool XProbe::isOverrideRedirect(xcb_window_t window) const {
+    Reply<xcb_get_window_attributes_reply_t> r{
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr)};
+    return r && r->override_redirect;
+}
+
 std::optional<platform::Rect> XProbe::geometry(xcb_window_t window) const {
     Reply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr)};
     Reply<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(
@@ -221,6 +227,15 @@ void XProbe::type(const std::string& text) const {
         xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         if (shifted) xcb_test_fake_input(connection_, XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
+    sync();
+}
+
+void XProbe::key(std::uint32_t keysym) const {
+    const auto [code, shifted] = keyFor(keysym);
+    (void)shifted;
+    if (code == 0) return;
+    xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     sync();
 }
 

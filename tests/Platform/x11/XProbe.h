@@ -33,6 +33,7 @@ public:
     std::optional<platform::Rect> geometry(xcb_window_t window) const;
     std::string title(xcb_window_t window) const;
     bool isViewable(xcb_window_t window) const;
+    bool isOverrideRedirect(xcb_window_t window) const;
     std::optional<platform::ui::Bitmap> image(xcb_window_t window) const;
     xcb_window_t inputFocus() const;
     void focus(xcb_window_t window) const;
@@ -51,6 +52,9 @@ public:
     void release() const;
     void wheel(double x, double y, int button, int notches) const;
     void type(const std::string& text) const;
+    // A press and release of the key that makes `keysym` (Tab 0xff09,
+    // Escape 0xff1b, BackSpace 0xff08, the arrows 0xff51 to 0xff54...).
+    void key(std::uint32_t keysym) const;
     // Waits until the server has handled everything sent so far.
     void sync() const;
 

@@ -1,0 +1,69 @@
+#include "tests/Launch/DravelDesktopTest.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace dravel::testing {
+
+namespace fs = std::filesystem;
+
+void DravelDesktopTest::SetUp() {
+    AccessibleDesktopTest::SetUp();
+    if (HasFatalFailure()) return;
+    probe = std::make_unique<XProbe>();
+    ASSERT_TRUE(probe->connected());
+    char folder[] = "/tmp/dravel-desktop-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    home = folder;
+    app = TextFieldsApp::launch(desktop().launcher());
+    ASSERT_TRUE(app) << "the GTK test application did not start";
+}
+
+void DravelDesktopTest::TearDown() {
+    app.reset();
+    std::error_code ec;
+    if (!home.empty()) fs::remove_all(home, ec);
+}
+
+void DravelDesktopTest::writeSettings(const nlohmann::json& settings) const {
+    const fs::path folder = home / "data" / "Dravel" / "Preferences";
+    fs::create_directories(folder);
+    std::ofstream(folder / "com.dravel.app.json") << settings.dump();
+}
+
+std::string DravelDesktopTest::eventLog() const {
+    std::string text;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename() != "dravel.jsonl") continue;
+        std::ifstream in(it->path());
+        std::stringstream content;
+        content << in.rdbuf();
+        text += content.str();
+    }
+    return text;
+}
+
+std::vector<nlohmann::json> DravelDesktopTest::records(const std::string& message) const {
+    std::vector<nlohmann::json> out;
+    std::istringstream lines(eventLog());
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(message) == std::string::npos) continue;
+        auto record = nlohmann::json::parse(line, nullptr, false);
+        if (!record.is_discarded() && record.value("message", "") == message) out.push_back(std::move(record));
+    }
+    return out;
+}
+
+std::unique_ptr<DravelProgram> DravelDesktopTest::startDravel(const std::vector<std::string>& arguments) {
+    auto dravel = std::make_unique<DravelProgram>(home, arguments, DravelProgram::Environment{});
+    EXPECT_GT(dravel->pid(), 0);
+    EXPECT_TRUE(probe->waitUntil([&] { return eventLog().find("All services started") != std::string::npos; },
+                                std::chrono::seconds(60)))
+        << dravel->errors();
+    return dravel;
+}
+
+}  // namespace dravel::testing

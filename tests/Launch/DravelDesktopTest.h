@@ -1,0 +1,42 @@
+#pragma once
+
+// The program on a real desktop: a private X server with the accessibility
+// bus, the GTK test application whose fields a person focuses and types
+// into, and a home folder of the test's own for the program (its settings
+// file written before it starts). The program's debug event log tells what
+// it saw and did.
+
+#include "tests/Launch/DravelProgram.h"
+#include "tests/Platform/x11/XProbe.h"
+#include "tests/support/desktop/AccessibleDesktop.h"
+#include "tests/support/desktop/TextFieldsApp.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dravel::testing {
+
+class DravelDesktopTest : public AccessibleDesktopTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Settings written to the program's settings file before it starts.
+    void writeSettings(const nlohmann::json& settings) const;
+    // Everything the program wrote to its event log so far.
+    std::string eventLog() const;
+    // The event log's records with this message, oldest first.
+    std::vector<nlohmann::json> records(const std::string& message) const;
+    // Starts the program and waits until its services run.
+    std::unique_ptr<DravelProgram> startDravel(const std::vector<std::string>& arguments = {"-dravel-debug"});
+
+    std::filesystem::path home;
+    std::unique_ptr<TextFieldsApp> app;
+    std::unique_ptr<XProbe> probe;  // the test's own connection, once the desktop runs
+};
+
+}  // namespace dravel::testing
