@@ -6,6 +6,7 @@
 
 #include "Platform/foundation/ProcessInfo.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/process/ProcessLauncher.h"
 #include "tests/Platform/x11/XProbe.h"
 #include "tests/support/desktop/AccessibleDesktop.h"
 #include "tests/support/desktop/TextFieldsApp.h"
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -238,6 +241,42 @@ TEST_F(X11EventSystemTest, OurOwnKeyPassesAGrabOfOursMarkedAsOurs) {
     ASSERT_EQ(log.seen.size(), 1u);
     EXPECT_EQ(log.seen[0].integerValueField(EventField::eventSourceUserData), kMarker);
     EXPECT_EQ(log.seen[0].integerValueField(EventField::eventSourceUnixProcessID), ProcessInfo::processIdentifier());
+}
+
+TEST_F(X11EventSystemTest, AGrabEndsAtOnceWithTheProgramThatHeldItWhenItIsKilled) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::string output;
+    ProcessRequest request;
+    request.executable = DRAVEL_TEST_KEY_GRAB_HOLDER_PATH;
+    request.standardOutput = ProcessStream::pipe;
+    ProcessHandlers handlers;
+    handlers.onStandardOutput = [&](std::string_view chunk) {
+        std::lock_guard lock(mutex);
+        output.append(chunk);
+        arrived.notify_all();
+    };
+    auto started = desktop().launcher().launch(std::move(request), std::move(handlers));
+    ASSERT_TRUE(started);
+    auto holder = *started;
+    const auto saw = [&](std::string_view line) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::seconds(10),
+                                [&] { return output.find(line) != std::string::npos; });
+    };
+    ASSERT_TRUE(saw("ready\n"));
+    ASSERT_TRUE(app->focus("view"));
+    probe->key(XKB_KEY_Tab);
+    ASSERT_TRUE(saw("swallowed\n"));
+    EXPECT_FALSE(probe->grabKey(XKB_KEY_Tab)) << "the holder has it";
+
+    holder->kill();
+    holder->waitUntilExit();
+    probe->key(XKB_KEY_Tab);
+    probe->type("k");
+    EXPECT_EQ(waitForText("view", "\tk"), "\tk") << "the first Tab after the kill reaches the application";
+    EXPECT_TRUE(probe->grabKey(XKB_KEY_Tab));
+    probe->ungrabKey(XKB_KEY_Tab);
 }
 
 }  // namespace
