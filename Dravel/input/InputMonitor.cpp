@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/Text.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace dravel {
@@ -32,6 +33,22 @@ constexpr bool isNavigationKey(std::uint16_t k) { return k >= 123 && k <= 126; }
 constexpr bool isDeletionKey(std::uint16_t k) { return k == 51 || k == 117; }
 constexpr bool isDismissalKey(std::uint16_t k) { return k == 53 || k == 36 || k == 76; }
 constexpr bool isEditingShortcutKey(std::uint16_t k) { return k == 0 || k == 6 || k == 7 || k == 9; }
+
+// The event flags of a shortcut's modifiers.
+platform::EventFlags eventFlags(ShortcutModifierMask mask) {
+    platform::EventFlags flags = 0;
+    if (mask.contains(ShortcutModifierMask::command())) flags |= platform::kEventFlagMaskCommand;
+    if (mask.contains(ShortcutModifierMask::shift())) flags |= platform::kEventFlagMaskShift;
+    if (mask.contains(ShortcutModifierMask::option())) flags |= platform::kEventFlagMaskAlternate;
+    if (mask.contains(ShortcutModifierMask::control())) flags |= platform::kEventFlagMaskControl;
+    return flags;
+}
+
+void addKey(std::vector<platform::InterceptedKey>& keys, const KeyBinding& binding) {
+    if (binding.keyCode == kUnassignedKeyCode) return;
+    const platform::InterceptedKey key{binding.keyCode, eventFlags(binding.modifiers)};
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+}
 
 // The tap callbacks: the user pointer is the monitor's lifetime cell.
 bool observerCallback(EventType type, Event& event, void* info) {
@@ -98,10 +115,19 @@ void InputMonitor::reconcileTaps() {
 }
 
 void InputMonitor::refreshToggleTap() {
-    if (permissionProvider_() && globalToggleKeyCodeProvider() != kUnassignedKeyCode)
+    if (permissionProvider_() && globalToggleKeyCodeProvider() != kUnassignedKeyCode) {
         installToggleTapIfNeeded();
-    else
+        updateToggleTapKeys();
+    } else {
         destroyToggleTap();
+    }
+}
+
+void InputMonitor::updateToggleTapKeys() {
+    if (!toggleTap_) return;
+    std::vector<platform::InterceptedKey> keys;
+    addKey(keys, KeyBinding{globalToggleKeyCodeProvider(), globalToggleKeyModifiersProvider()});
+    events_.tapSetInterceptedKeys(toggleTap_->port, std::move(keys));
 }
 
 // ---- Tap management
@@ -174,6 +200,7 @@ void InputMonitor::ensureAcceptTapIntercepting(bool reenableParkedTap) {
 void InputMonitor::invalidateAcceptTap() {
     if (!acceptTap_) return;
     removeTap(acceptTap_);
+    acceptTapKeys_.clear();
     logger_.info("CGEvent accept tap removed");
 }
 
@@ -189,10 +216,39 @@ void InputMonitor::removeObserverTap() { removeTap(observerTap_); }
 
 void InputMonitor::setSuggestionAcceptKeyNeeded(bool needed) {
     apply(lifecycle_.setReason(AcceptTapLifecycle::Reasons::suggestion(), needed, permissionProvider_()));
+    updateAcceptTapKeys();
 }
 
 void InputMonitor::setInlineCommandAcceptKeyNeeded(bool needed) {
     apply(lifecycle_.setReason(AcceptTapLifecycle::Reasons::inlineCommand(), needed, permissionProvider_()));
+    updateAcceptTapKeys();
+}
+
+std::vector<platform::InterceptedKey> InputMonitor::acceptTapKeys() const {
+    std::vector<platform::InterceptedKey> keys;
+    if (lifecycle_.reasons.isEmpty() || !permissionProvider_()) return keys;
+    addKey(keys, acceptanceBindingProvider());
+    addKey(keys, fullAcceptanceBindingProvider());
+    if (lifecycle_.reasons.contains(AcceptTapLifecycle::Reasons::inlineCommand())) {
+        for (std::uint16_t k : {std::uint16_t{53}, std::uint16_t{123}, std::uint16_t{124}, std::uint16_t{125},
+                                std::uint16_t{126}})
+            addKey(keys, KeyBinding{k, {}});
+    }
+    return keys;
+}
+
+// The accept tap lingers after its reasons end (so that it need not be made
+// again between two suggestions) but swallows nothing then: the keys it may
+// take follow the reasons in the same turn.
+void InputMonitor::updateAcceptTapKeys() {
+    std::vector<platform::InterceptedKey> keys = acceptTapKeys();
+    if (!acceptTap_) {
+        acceptTapKeys_.clear();
+        return;
+    }
+    if (keys == acceptTapKeys_) return;
+    acceptTapKeys_ = keys;
+    events_.tapSetInterceptedKeys(acceptTap_->port, std::move(keys));
 }
 
 void InputMonitor::apply(AcceptTapLifecycle::Effect effect) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace dravel {
 
@@ -81,6 +82,11 @@ public:
                                                bool acceptTapOwnsAcceptanceKeys) const;
     static std::string keyboardCharacters(const platform::Event& event);
 
+    // The keys the accept tap may swallow for the reasons that hold now: the
+    // acceptance shortcuts while a suggestion needs them, and Escape and the
+    // arrow keys too while an inline command captures; none without a reason.
+    std::vector<platform::InterceptedKey> acceptTapKeys() const;
+
     const AcceptTapLifecycle& acceptTapLifecycle() const { return lifecycle_; }
     bool acceptTapOwnsAcceptanceKeys() const;
     const std::optional<EventTap>& observerTap() const { return observerTap_; }
@@ -102,6 +108,8 @@ private:
     void schedule(platform::Duration delay, bool linger, std::uint64_t generation);
     void handleLingerTimeout(std::uint64_t generation);
     void handleParkTimeout(std::uint64_t generation);
+    void updateAcceptTapKeys();
+    void updateToggleTapKeys();
 
     platform::EventSystem& events_;
     platform::RunLoop& runLoop_;
@@ -110,6 +118,7 @@ private:
     platform::Logger logger_;
     std::optional<EventTap> observerTap_;
     std::optional<EventTap> acceptTap_;
+    std::vector<platform::InterceptedKey> acceptTapKeys_;
     AcceptTapLifecycle lifecycle_;
     std::optional<EventTap> toggleTap_;
     std::optional<platform::MonotonicTime> lastKeyDownUptime_;

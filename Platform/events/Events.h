@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dravel::platform {
 
@@ -124,6 +125,14 @@ struct EventSource {
     }
 };
 
+// A key (a virtual key code) with exactly these modifier flags (Command,
+// Shift, Option, Control; others are ignored) that an active tap may swallow.
+struct InterceptedKey {
+    std::uint16_t keyCode = 0;
+    EventFlags modifiers = 0;
+    friend bool operator==(const InterceptedKey&, const InterceptedKey&) = default;
+};
+
 // Event taps and synthetic events. All calls belong to the main thread; tap
 // callbacks run there, from the main run loop.
 class EventSystem {
@@ -141,6 +150,14 @@ public:
     virtual void tapEnable(EventTapPort port, bool enable) = 0;
     virtual bool tapIsEnabled(EventTapPort port) const = 0;
     virtual void invalidate(EventTapPort port) = 0;
+    // The keys an active tap may swallow. A desktop whose applications get
+    // the keys before any tap (X11) takes only these from them, and only
+    // while the tap is enabled and the list is not empty; the simulated
+    // desktop routes every key through its taps and ignores the list.
+    virtual void tapSetInterceptedKeys(EventTapPort port, std::vector<InterceptedKey> keys) {
+        (void)port;
+        (void)keys;
+    }
 
     virtual std::optional<EventSource> createSource(EventSourceStateID state) = 0;
     // A keyboard event with this key code, from the source or from none.

@@ -128,6 +128,15 @@ void SimKeyboard::invalidate(platform::EventTapPort port) {
     std::erase_if(taps_, [&](const Tap& t) { return t.id == port.id; });
 }
 
+void SimKeyboard::tapSetInterceptedKeys(platform::EventTapPort port, std::vector<platform::InterceptedKey> keys) {
+    if (auto* t = find(port.id)) t->keys = std::move(keys);
+}
+
+std::vector<platform::InterceptedKey> SimKeyboard::interceptedKeys(platform::EventTapPort port) const {
+    const Tap* t = find(port.id);
+    return t ? t->keys : std::vector<platform::InterceptedKey>{};
+}
+
 void SimKeyboard::disableTapByUserInput(platform::EventTapPort port) {
     Tap* t = find(port.id);
     if (!t) return;

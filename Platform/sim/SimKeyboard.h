@@ -63,6 +63,9 @@ public:
     platform::EventFlags heldModifierFlags = 0;
     // Fails the next `n` event creations.
     int failEventCreations = 0;
+    // The keys a tap was last told it may swallow (every key passes the
+    // simulated taps whatever the list says).
+    std::vector<platform::InterceptedKey> interceptedKeys(platform::EventTapPort port) const;
 
     // ---- EventSystem
     std::optional<platform::EventTapPort> tapCreate(platform::EventTapLocation location,
@@ -75,6 +78,7 @@ public:
     void tapEnable(platform::EventTapPort port, bool enable) override;
     bool tapIsEnabled(platform::EventTapPort port) const override;
     void invalidate(platform::EventTapPort port) override;
+    void tapSetInterceptedKeys(platform::EventTapPort port, std::vector<platform::InterceptedKey> keys) override;
     std::optional<platform::EventSource> createSource(platform::EventSourceStateID state) override;
     std::optional<platform::Event> createKeyboardEvent(const platform::EventSource* source, std::uint16_t keyCode,
                                                        bool keyDown) override;
@@ -90,6 +94,7 @@ private:
         bool enabled = false;
         bool sourceAdded = false;
         bool valid = true;
+        std::vector<platform::InterceptedKey> keys;
     };
     Tap* find(std::uint64_t id);
     const Tap* find(std::uint64_t id) const;

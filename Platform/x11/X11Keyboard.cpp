@@ -1,6 +1,7 @@
 #include "Platform/x11/X11Keyboard.h"
 
 #include "Platform/ui/KeyEquivalents.h"
+#include "Platform/x11/X11KeyTable.h"
 
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -82,11 +83,11 @@ std::optional<ui::KeyPress> X11Keyboard::press(xcb_keycode_t keycode, std::uint1
     if (sym == XKB_KEY_NoSymbol) return std::nullopt;
 
     ui::KeyPress key;
-    if (modifierState & XCB_MOD_MASK_SHIFT) key.modifiers |= ui::KeyModifier::shift;
-    // On Linux the Control key does what Command does on a Mac.
-    if (modifierState & XCB_MOD_MASK_CONTROL) key.modifiers |= ui::KeyModifier::command;
-    if (modifierState & XCB_MOD_MASK_1) key.modifiers |= ui::KeyModifier::option;
-    if (modifierState & XCB_MOD_MASK_4) key.modifiers |= ui::KeyModifier::control;
+    const EventFlags flags = X11KeyTable::flags(modifierState);
+    if (flags & kEventFlagMaskShift) key.modifiers |= ui::KeyModifier::shift;
+    if (flags & kEventFlagMaskCommand) key.modifiers |= ui::KeyModifier::command;
+    if (flags & kEventFlagMaskAlternate) key.modifiers |= ui::KeyModifier::option;
+    if (flags & kEventFlagMaskControl) key.modifiers |= ui::KeyModifier::control;
     const xkb_keysym_t* plain = nullptr;
     if (xkb_keymap_key_get_syms_by_level(keymap_, keycode, group, 0, &plain) > 0)
         key.key = utf8(xkb_keysym_to_lower(plain[0]));
@@ -122,6 +123,37 @@ std::optional<ui::KeyPress> X11Keyboard::press(xcb_keycode_t keycode, std::uint1
     if (!isControlText(text) && !(key.modifiers & ui::KeyModifier::command)) key.text = std::move(text);
     if (key.text.empty() && key.key.empty()) return std::nullopt;
     return key;
+}
+
+std::string X11Keyboard::characters(xcb_keycode_t keycode, std::uint16_t modifierState, std::uint32_t group) {
+    if (!state_) return {};
+    xkb_state_update_mask(state_, modifierState & 0xff, 0, 0, 0, 0, group);
+    return utf8(xkb_state_key_get_one_sym(state_, keycode));
+}
+
+std::optional<X11Keyboard::Typing> X11Keyboard::keyTyping(std::uint32_t keysym, std::uint32_t group) const {
+    if (!keymap_) return std::nullopt;
+    const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_), 255);
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap_); code <= last; ++code) {
+        const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_, code);
+        if (layouts == 0) continue;
+        const xkb_layout_index_t layout = group < layouts ? group : 0;
+        const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_, code, layout);
+        for (xkb_level_index_t level = 0; level < levels && level < 2; ++level) {
+            const xkb_keysym_t* syms = nullptr;
+            if (xkb_keymap_key_get_syms_by_level(keymap_, code, layout, level, &syms) != 1 || syms[0] != keysym)
+                continue;
+            xkb_mod_mask_t masks[8];
+            const std::size_t n = xkb_keymap_key_get_mods_for_level(keymap_, code, layout, level, masks, 8);
+            for (std::size_t i = 0; i < n; ++i) {
+                // Only what Shift alone reaches: the other level modifiers
+                // differ from keymap to keymap.
+                if ((masks[i] & ~static_cast<xkb_mod_mask_t>(XCB_MOD_MASK_SHIFT)) != 0) continue;
+                return Typing{static_cast<xcb_keycode_t>(code), static_cast<std::uint16_t>(masks[i])};
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace dravel::platform::x11

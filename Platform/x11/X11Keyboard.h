@@ -8,7 +8,9 @@
 #include "Platform/ui/WindowInput.h"
 #include "Platform/x11/X11Connection.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 
 struct xkb_context;
 struct xkb_keymap;
@@ -33,6 +35,19 @@ public:
     std::optional<ui::KeyPress> press(xcb_keycode_t keycode, std::uint16_t modifierState);
     // The keyboard mapping changed: the keymap is read again.
     void reloadKeymap();
+
+    // The keymap as last read (null without XKB).
+    xkb_keymap* keymap() const { return keymap_; }
+    // The text of the key's symbol under the modifiers and layout group,
+    // without the Control key's control characters ("v" for Control+V).
+    std::string characters(xcb_keycode_t keycode, std::uint16_t modifierState, std::uint32_t group);
+    // A key and the core modifiers (Shift at most) that type `keysym` in the
+    // layout group without a dead key or compose sequence.
+    struct Typing {
+        xcb_keycode_t keycode = 0;
+        std::uint16_t modifierState = 0;
+    };
+    std::optional<Typing> keyTyping(std::uint32_t keysym, std::uint32_t group) const;
 
 private:
     X11Connection& connection_;

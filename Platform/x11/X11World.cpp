@@ -1,5 +1,7 @@
 #include "Platform/x11/X11World.h"
 
+#include "Platform/foundation/ProcessInfo.h"
+
 namespace dravel::platform::x11 {
 
 std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options options) {
@@ -19,11 +21,19 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     world->accessibility_ =
         std::make_unique<AtspiAccessibility>(world->base_->clock(), Point{primary.minX(), primary.minY()});
     world->permissions_ = std::make_unique<AtspiPrivacyPermissions>();
+    world->keyboard_ = std::make_unique<X11KeyboardState>(*world->connection_);
+    world->events_ = std::make_unique<X11EventSystem>(*world->connection_, *world->keyboard_, world->base_->runLoop(),
+                                                      Point{primary.minX(), primary.minY()},
+                                                      ProcessInfo::processIdentifier());
+    world->inputSources_ = std::make_unique<X11InputSources>(*world->connection_, *world->keyboard_);
     return world;
 }
 
 X11World::~X11World() {
     // The X side goes before the run loop and the UI it serves.
+    inputSources_.reset();
+    events_.reset();
+    keyboard_.reset();
     permissions_.reset();
     accessibility_.reset();
     workspace_.reset();
@@ -43,9 +53,9 @@ PlatformServices X11World::services(std::int32_t processIdentifier) {
         .accessibility = *accessibility_,
         .workspace = *workspace_,
         .screens = *screens_,
-        .events = base.events,
+        .events = *events_,
         .pasteboard = base.pasteboard,
-        .inputSources = base.inputSources,
+        .inputSources = *inputSources_,
         .power = base.power,
         .inlinePrediction = base.inlinePrediction,
         .permissions = *permissions_,

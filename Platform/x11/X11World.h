@@ -6,9 +6,10 @@
 // and, from the X server, the screens, this program's windows and panels and
 // the workspace (the running and frontmost applications); the other
 // applications' accessibility trees over AT-SPI2, with the desktop's
-// accessibility switch as the process's trust. The remaining facilities that
-// reach other applications (event taps, insertion, capture, pasteboard,
-// input sources) are the simulated desktop's, left empty.
+// accessibility switch as the process's trust; the event taps and synthetic
+// keys (XInput 2, key grabs, XTest) and the keyboard layouts as input
+// sources. The remaining facilities that reach other applications (capture,
+// pasteboard) are the simulated desktop's, left empty.
 //
 // Whoever was handed `services()` (the application delegate) must be
 // destroyed before the world.
@@ -18,6 +19,9 @@
 #include "Platform/services/PlatformServices.h"
 #include "Platform/sim/SimWorld.h"
 #include "Platform/x11/X11Connection.h"
+#include "Platform/x11/X11EventSystem.h"
+#include "Platform/x11/X11InputSources.h"
+#include "Platform/x11/X11KeyboardState.h"
 #include "Platform/x11/X11ScreenList.h"
 #include "Platform/x11/X11WindowServer.h"
 #include "Platform/x11/X11Workspace.h"
@@ -53,6 +57,9 @@ public:
     X11WindowServer& windows() { return *windows_; }
     X11Workspace& workspace() { return *workspace_; }
     AtspiAccessibility& accessibility() { return *accessibility_; }
+    X11KeyboardState& keyboard() { return *keyboard_; }
+    X11EventSystem& events() { return *events_; }
+    X11InputSources& inputSources() { return *inputSources_; }
     // The Linux services and the empty simulated desktop beneath.
     sim::SimWorld& base() { return *base_; }
 
@@ -71,6 +78,9 @@ private:
     std::unique_ptr<X11Workspace> workspace_;
     std::unique_ptr<AtspiAccessibility> accessibility_;
     std::unique_ptr<AtspiPrivacyPermissions> permissions_;
+    std::unique_ptr<X11KeyboardState> keyboard_;
+    std::unique_ptr<X11EventSystem> events_;
+    std::unique_ptr<X11InputSources> inputSources_;
 };
 
 }  // namespace dravel::platform::x11

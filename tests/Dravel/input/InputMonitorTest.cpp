@@ -207,6 +207,34 @@ TEST_F(InputMonitorTest, AcceptTapLingersWhileTypingThenParksThenGoes) {
     EXPECT_TRUE(world.logged("CGEvent accept tap removed"));
 }
 
+TEST_F(InputMonitorTest, TheKeysTheAcceptTapMaySwallowFollowTheReasonsInTheSameTurn) {
+    const std::vector<InterceptedKey> acceptKeys{{48, 0}, {50, 0}};
+    const std::vector<InterceptedKey> inlineKeys{{48, 0}, {50, 0}, {53, 0}, {123, 0}, {124, 0}, {125, 0}, {126, 0}};
+    monitor.setSuggestionAcceptKeyNeeded(true);
+    const auto port = monitor.acceptTap()->port;
+    EXPECT_EQ(world.keyboard.interceptedKeys(port), acceptKeys);
+    monitor.setInlineCommandAcceptKeyNeeded(true);
+    EXPECT_EQ(world.keyboard.interceptedKeys(port), inlineKeys);
+    monitor.setInlineCommandAcceptKeyNeeded(false);
+    EXPECT_EQ(world.keyboard.interceptedKeys(port), acceptKeys);
+    // Hidden: the tap lingers, enabled, and may swallow nothing.
+    monitor.setSuggestionAcceptKeyNeeded(false);
+    EXPECT_EQ(monitor.acceptTapLifecycle().phase.kind, PhaseKind::lingering);
+    EXPECT_TRUE(world.keyboard.tapIsEnabled(port));
+    EXPECT_TRUE(world.keyboard.interceptedKeys(port).empty());
+    // Shown again, with a shortcut of modifiers for the full acceptance.
+    monitor.fullAcceptanceBindingProvider = [] { return KeyBinding{36, ShortcutModifierMask{9}}; };
+    monitor.setSuggestionAcceptKeyNeeded(true);
+    const std::vector<InterceptedKey> withShortcut{{48, 0}, {36, kEventFlagMaskCommand | kEventFlagMaskControl}};
+    EXPECT_EQ(world.keyboard.interceptedKeys(port), withShortcut);
+
+    monitor.globalToggleKeyCodeProvider = [] { return std::uint16_t{2}; };
+    monitor.globalToggleKeyModifiersProvider = [] { return ShortcutModifierMask{9}; };
+    monitor.refreshToggleTap();
+    const std::vector<InterceptedKey> toggle{{2, kEventFlagMaskCommand | kEventFlagMaskControl}};
+    EXPECT_EQ(world.keyboard.interceptedKeys(monitor.toggleTap()->port), toggle);
+}
+
 TEST_F(InputMonitorTest, NeedDuringParkReusesTheTap) {
     monitor.setSuggestionAcceptKeyNeeded(true);
     const auto port = monitor.acceptTap()->port;

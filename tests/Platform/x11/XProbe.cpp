@@ -231,11 +231,28 @@ void XProbe::type(const std::string& text) const {
 }
 
 void XProbe::key(std::uint32_t keysym) const {
+    const auto [shift, unused] = keyFor(0xffe1);  // Shift_L
+    (void)unused;
     const auto [code, shifted] = keyFor(keysym);
-    (void)shifted;
     if (code == 0) return;
+    if (shifted) xcb_test_fake_input(connection_, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    if (shifted) xcb_test_fake_input(connection_, XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+bool XProbe::grabKey(std::uint32_t keysym) const {
+    const auto code = keyFor(keysym).first;
+    if (code == 0) return false;
+    xcb_generic_error_t* error = xcb_request_check(
+        connection_, xcb_grab_key_checked(connection_, 0, root_, 0, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    std::free(error);
+    return error == nullptr;
+}
+
+void XProbe::ungrabKey(std::uint32_t keysym) const {
+    if (const auto code = keyFor(keysym).first) xcb_ungrab_key(connection_, code, root_, 0);
     sync();
 }
 

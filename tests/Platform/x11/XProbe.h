@@ -52,9 +52,16 @@ public:
     void release() const;
     void wheel(double x, double y, int button, int notches) const;
     void type(const std::string& text) const;
-    // A press and release of the key that makes `keysym` (Tab 0xff09,
-    // Escape 0xff1b, BackSpace 0xff08, the arrows 0xff51 to 0xff54...).
+    // One press and release of the key with `keysym` (Shift held when the
+    // symbol is on the shifted level).
     void key(std::uint32_t keysym) const;
+    // A passive grab of the key with `keysym` (no modifiers) on the root
+    // window, as another program's shortcut would take it; false when some
+    // client already holds it.
+    bool grabKey(std::uint32_t keysym) const;
+    void ungrabKey(std::uint32_t keysym) const;
+    // Whether some key of the keyboard mapping carries `keysym`.
+    bool hasKeysym(std::uint32_t keysym) const { return keyFor(keysym).first != 0; }
     // Waits until the server has handled everything sent so far.
     void sync() const;
 

@@ -1,0 +1,283 @@
+// Event taps and synthetic keys on a private X server, against the GTK test
+// application: the keys arrive through XTest from the test's own connection,
+// as a user's would.
+
+#include "Platform/x11/X11EventSystem.h"
+
+#include "Platform/foundation/ProcessInfo.h"
+#include "Platform/foundation/Text.h"
+#include "Platform/process/ProcessLauncher.h"
+#include "tests/Platform/x11/XProbe.h"
+#include "tests/support/desktop/AccessibleDesktop.h"
+#include "tests/support/desktop/TextFieldsApp.h"
+#include "tests/support/runloop/RealTimePump.h"
+
+#include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace dravel::platform::x11 {
+namespace {
+
+using testing::TextFieldsApp;
+using testing::XProbe;
+
+constexpr std::int64_t kMarker = 0x5eed;
+
+// What a tap saw, and what its callback answers.
+struct TapLog {
+    std::vector<Event> seen;
+    bool pass = true;
+};
+
+bool logEvent(EventType, Event& event, void* info) {
+    auto* log = static_cast<TapLog*>(info);
+    log->seen.push_back(event);
+    return log->pass;
+}
+
+std::int64_t keyCodeOf(const Event& e) { return e.integerValueField(EventField::keyboardEventKeycode); }
+
+class X11EventSystemTest : public dravel::testing::AccessibleDesktopTest {
+protected:
+    void SetUp() override {
+        AccessibleDesktopTest::SetUp();
+        if (HasFatalFailure()) return;
+        app = TextFieldsApp::launch(desktop().launcher());
+        ASSERT_TRUE(app) << "the GTK test application did not start";
+        auto opened = X11Connection::open(loop);
+        ASSERT_TRUE(opened) << opened.error();
+        connection = std::move(*opened);
+        keyboard = std::make_unique<X11KeyboardState>(*connection);
+        events = std::make_unique<X11EventSystem>(*connection, *keyboard, loop, Point{},
+                                                  ProcessInfo::processIdentifier());
+        ASSERT_TRUE(events->ready());
+        probe = std::make_unique<XProbe>();
+        ASSERT_TRUE(probe->connected());
+    }
+    void TearDown() override {
+        events.reset();
+        keyboard.reset();
+        connection.reset();
+        probe.reset();
+        app.reset();
+    }
+
+    EventTapPort install(EventTapOptions options, std::uint64_t mask, TapLog& log,
+                         EventTapPlacement placement = EventTapPlacement::headInsert) {
+        auto port = events->tapCreate(EventTapLocation::session, placement, options, mask, logEvent, &log);
+        EXPECT_TRUE(port);
+        auto source = events->createRunLoopSource(*port);
+        EXPECT_TRUE(source);
+        events->addSourceToMainRunLoop(*source);
+        events->tapEnable(*port, true);
+        return *port;
+    }
+    bool pump(const std::function<bool()>& done) {
+        return dravel::testing::pumpUntil(loop, clock, done, std::chrono::seconds(10));
+    }
+    // Waits until the widget holds `expected`; answers what it holds.
+    std::string waitForText(std::string_view widget, const std::string& expected) {
+        std::string now;
+        pump([&] {
+            now = app->text(widget).value_or("<no answer>");
+            return now == expected;
+        });
+        return now;
+    }
+    // Every event the server has sent the program so far is handled.
+    void settle() {
+        probe->sync();
+        xcb_connection_t* c = connection->xcb();
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        connection->flush();
+        connection->dispatch();
+        loop.drain();
+    }
+    void postKey(std::uint16_t keyCode, EventFlags flags = 0, std::u16string_view text = {}) {
+        for (bool down : {true, false}) {
+            auto e = events->createKeyboardEvent(nullptr, keyCode, down);
+            ASSERT_TRUE(e);
+            e->setFlags(flags);
+            e->setIntegerValueField(EventField::eventSourceUserData, kMarker);
+            if (!text.empty()) e->keyboardSetUnicodeString(text);
+            events->post(EventTapLocation::hid, *e);
+        }
+    }
+
+    ManualClock clock;
+    RunLoop loop{clock};
+    std::unique_ptr<TextFieldsApp> app;
+    std::unique_ptr<X11Connection> connection;
+    std::unique_ptr<X11KeyboardState> keyboard;
+    std::unique_ptr<X11EventSystem> events;
+    std::unique_ptr<XProbe> probe;
+};
+
+constexpr std::uint64_t kKeyDownMask = eventMaskBit(EventType::keyDown);
+
+TEST_F(X11EventSystemTest, ObserverSeesTheUsersKeysWithTheirCodesFlagsAndCharacters) {
+    TapLog log;
+    install(EventTapOptions::listenOnly, kKeyDownMask | eventMaskBit(EventType::leftMouseDown), log);
+    ASSERT_TRUE(app->focus("entry"));
+    probe->type("aB;");
+    ASSERT_EQ(waitForText("entry", "aB;"), "aB;");
+    ASSERT_TRUE(pump([&] { return log.seen.size() >= 3; }));
+    ASSERT_EQ(log.seen.size(), 3u);
+    struct Expected {
+        std::int64_t keyCode;
+        EventFlags flags;
+        std::u16string characters;
+    };
+    const Expected expected[] = {{0, 0, u"a"}, {11, kEventFlagMaskShift, u"B"}, {41, 0, u";"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(log.seen[i].type(), EventType::keyDown);
+        EXPECT_EQ(keyCodeOf(log.seen[i]), expected[i].keyCode);
+        EXPECT_EQ(log.seen[i].flags(), expected[i].flags);
+        EXPECT_EQ(log.seen[i].keyboardUnicodeString(), expected[i].characters);
+        EXPECT_EQ(log.seen[i].integerValueField(EventField::eventSourceUserData), 0);
+    }
+}
+
+TEST_F(X11EventSystemTest, PostedKeysReachTheApplicationAndComeBackMarkedAsOurs) {
+    TapLog log;
+    install(EventTapOptions::listenOnly, kKeyDownMask, log);
+    ASSERT_TRUE(app->focus("entry"));
+    postKey(0);                          // a
+    postKey(11, kEventFlagMaskShift);    // B
+    probe->type("c");                    // the user's, in between
+    postKey(51);                         // Delete: takes the c
+    postKey(0, 0, u"x\u00e9");           // text on a key event
+    ASSERT_EQ(waitForText("entry", "aBx\u00e9"), "aBx\u00e9");
+    ASSERT_TRUE(pump([&] { return log.seen.size() >= 5; }));
+    settle();
+    ASSERT_EQ(log.seen.size(), 5u) << "one tap event per posted key-down";
+    const std::int64_t ownPid = ProcessInfo::processIdentifier();
+    const std::int64_t codes[] = {0, 11, 8, 51, 0};
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const Event& e = log.seen[i];
+        EXPECT_EQ(keyCodeOf(e), codes[i]);
+        const bool ours = i != 2;
+        EXPECT_EQ(e.integerValueField(EventField::eventSourceUserData), ours ? kMarker : 0);
+        EXPECT_EQ(e.integerValueField(EventField::eventSourceUnixProcessID), ours ? ownPid : 0);
+    }
+    EXPECT_EQ(log.seen[4].keyboardUnicodeString(), u"x\u00e9");
+}
+
+TEST_F(X11EventSystemTest, PostedTextArrivesExactlyAndTheSpareKeysAreEmptiedAfterwards) {
+    const std::string texts[] = {"plain text", "\u00e9\u20ac\U0001F600", "Gr\u00fc\u00dfe \u20ac5 \U0001F600\u00e9\u00e9"};
+    ASSERT_FALSE(probe->hasKeysym(0x101F600)) << "the layout has no grinning face";
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(app->setText("entry", ""));
+        ASSERT_TRUE(app->focus("entry"));
+        postKey(0, 0, platform::text::toUTF16(text));
+        EXPECT_EQ(waitForText("entry", text), text);
+    }
+    // The keyboard mapping is the layout's again.
+    EXPECT_TRUE(pump([&] { return !probe->hasKeysym(0x101F600) && events->syntheticKeys().mappedSpareCount() == 0; }));
+}
+
+TEST_F(X11EventSystemTest, AcceptTapSwallowsOrPassesOnlyItsKeysAndGrabsNothingWithoutThem) {
+    TapLog log;
+    const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
+    EXPECT_TRUE(events->grabbedKeys().empty()) << "no keys told: nothing grabbed";
+    events->tapSetInterceptedKeys(tap, {{48, 0}});
+    EXPECT_EQ(events->grabbedKeys().size(), 1u);
+    ASSERT_TRUE(app->focus("view"));
+
+    log.pass = false;
+    probe->key(XKB_KEY_Tab);
+    probe->type("a");
+    ASSERT_EQ(waitForText("view", "a"), "a") << "the swallowed Tab is gone, the next key is not";
+    ASSERT_EQ(log.seen.size(), 1u) << "the tap sees only its keys";
+    EXPECT_EQ(keyCodeOf(log.seen[0]), 48);
+
+    log.pass = true;
+    probe->key(XKB_KEY_Tab);
+    probe->type("b");
+    EXPECT_EQ(waitForText("view", "a\tb"), "a\tb") << "a passed Tab reaches the application";
+    EXPECT_EQ(log.seen.size(), 2u);
+
+    // Disabled, or with no keys, the tap holds no grab: another program can
+    // take Tab, and Tab reaches the application.
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        if (step == 0) events->tapEnable(tap, false);
+        else {
+            events->tapEnable(tap, true);
+            events->tapSetInterceptedKeys(tap, {});
+        }
+        EXPECT_TRUE(events->grabbedKeys().empty());
+        EXPECT_TRUE(probe->grabKey(XKB_KEY_Tab));
+        probe->ungrabKey(XKB_KEY_Tab);
+    }
+    log.pass = false;
+    probe->key(XKB_KEY_Tab);
+    EXPECT_EQ(waitForText("view", "a\tb\t"), "a\tb\t");
+    events->tapSetInterceptedKeys(tap, {{48, 0}});
+    EXPECT_FALSE(probe->grabKey(XKB_KEY_Tab)) << "while the tap holds it";
+    events->invalidate(tap);
+    EXPECT_TRUE(events->grabbedKeys().empty());
+    EXPECT_TRUE(probe->grabKey(XKB_KEY_Tab));
+    probe->ungrabKey(XKB_KEY_Tab);
+}
+
+TEST_F(X11EventSystemTest, OurOwnKeyPassesAGrabOfOursMarkedAsOurs) {
+    TapLog log;
+    const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
+    events->tapSetInterceptedKeys(tap, {{48, 0}});
+    ASSERT_TRUE(app->focus("view"));
+    log.pass = true;
+    postKey(48);
+    ASSERT_EQ(waitForText("view", "\t"), "\t");
+    ASSERT_EQ(log.seen.size(), 1u);
+    EXPECT_EQ(log.seen[0].integerValueField(EventField::eventSourceUserData), kMarker);
+    EXPECT_EQ(log.seen[0].integerValueField(EventField::eventSourceUnixProcessID), ProcessInfo::processIdentifier());
+}
+
+TEST_F(X11EventSystemTest, AGrabEndsAtOnceWithTheProgramThatHeldItWhenItIsKilled) {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::string output;
+    ProcessRequest request;
+    request.executable = DRAVEL_TEST_KEY_GRAB_HOLDER_PATH;
+    request.standardOutput = ProcessStream::pipe;
+    ProcessHandlers handlers;
+    handlers.onStandardOutput = [&](std::string_view chunk) {
+        std::lock_guard lock(mutex);
+        output.append(chunk);
+        arrived.notify_all();
+    };
+    auto started = desktop().launcher().launch(std::move(request), std::move(handlers));
+    ASSERT_TRUE(started);
+    auto holder = *started;
+    const auto saw = [&](std::string_view line) {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, std::chrono::seconds(10),
+                                [&] { return output.find(line) != std::string::npos; });
+    };
+    ASSERT_TRUE(saw("ready\n"));
+    ASSERT_TRUE(app->focus("view"));
+    probe->key(XKB_KEY_Tab);
+    ASSERT_TRUE(saw("swallowed\n"));
+    EXPECT_FALSE(probe->grabKey(XKB_KEY_Tab)) << "the holder has it";
+
+    holder->kill();
+    holder->waitUntilExit();
+    probe->key(XKB_KEY_Tab);
+    probe->type("k");
+    EXPECT_EQ(waitForText("view", "\tk"), "\tk") << "the first Tab after the kill reaches the application";
+    EXPECT_TRUE(probe->grabKey(XKB_KEY_Tab));
+    probe->ungrabKey(XKB_KEY_Tab);
+}
+
+}  // namespace
+}  // namespace dravel::platform::x11
