@@ -96,12 +96,11 @@ std::optional<AtspiRoleMapping> AtspiAccessibility::roleOf(const Target& t, Atsp
     return role;
 }
 
-AtspiAccessibility::AtspiAccessibility(Clock& clock, Point screenOrigin)
+AtspiAccessibility::AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpace)
     : clock_(clock),
       guard_(clock),
       tracker_([this](std::string_view bus) { guard_.noteAlive(bus); }),
-      reader_(guard_, screenOrigin),
-      origin_(screenOrigin) {}
+      reader_(guard_, std::move(screenSpace)) {}
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
@@ -329,9 +328,10 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::windowOf(const Targ
 std::expected<AXAttributeValue, AXError> AtspiAccessibility::componentValue(const Target& t,
                                                                             std::string_view attribute) {
     AtspiTextView* view = t.focused ? tracker_.view() : nullptr;
-    Rect frame;
+    // Held in pixels, so that it follows the screens when they change.
+    Rect pixels;
     if (view && view->frame()) {
-        frame = *view->frame();
+        pixels = *view->frame();
     } else {
         if (!offers(t, t.object, AtspiFacet::component)) return fail(AXError::attributeUnsupported);
         AtspiRect* rect = nullptr;
@@ -340,10 +340,11 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::componentValue(cons
         });
         if (e != AXError::success) return fail(e);
         if (!rect) return fail(AXError::noValue);
-        frame = reader_.fromScreen(rect->x, rect->y, rect->width, rect->height);
+        pixels = Rect(rect->x, rect->y, rect->width, rect->height);
         g_free(rect);
-        if (view) view->setFrame(frame);
+        if (view) view->setFrame(pixels);
     }
+    const Rect frame = reader_.screenSpace().rectFromPixels(pixels.minX(), pixels.minY(), pixels.width(), pixels.height());
     const auto* m = atspiAttribute(attribute);
     if (m->attribute == AtspiAttribute::position) return AXAttributeValue(frame.origin);
     if (m->attribute == AtspiAttribute::size) return AXAttributeValue(frame.size);
@@ -672,8 +673,9 @@ std::expected<AXElement, AXError> AtspiAccessibility::copyElementAtPosition(cons
     auto t = resolve(element);
     if (!t) return fail(t.error());
     if (!std::isfinite(x) || !std::isfinite(y)) return fail(AXError::illegalArgument);
-    const int sx = static_cast<int>(std::floor(x + origin_.x));
-    const int sy = static_cast<int>(std::floor(y + origin_.y));
+    const Point pixel = reader_.screenSpace().pixelFromPoint(Point{x, y});
+    const int sx = static_cast<int>(pixel.x);
+    const int sy = static_cast<int>(pixel.y);
     if (t->kind == Target::Kind::application) return hitTest(t->object, sx, sy, t->timeout);
     if (t->kind == Target::Kind::element) {
         Owned<AtspiAccessible> app(atspi_accessible_get_application(t->object, nullptr));

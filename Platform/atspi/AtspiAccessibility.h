@@ -8,6 +8,9 @@
 #include "Platform/atspi/AtspiFocusTracker.h"
 #include "Platform/atspi/AtspiTextReader.h"
 #include "Platform/runloop/Clock.h"
+#include "Platform/screens/ScreenPixelSpace.h"
+
+#include <functional>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 
@@ -26,11 +29,13 @@ namespace dravel::platform {
 // signs of life (`AtspiCallGuard`).
 //
 // All calls come from one thread, the one that created the object.
-// `screenOrigin` is the primary display's top-left corner in X screen
-// coordinates, the origin of the interface's space.
+// AT-SPI speaks in the display server's screen pixels; `screenSpace` tells,
+// at each call, how they map to the interface's points (the screens may
+// move or change scale while the program runs). Without it, pixels are points.
 class AtspiAccessibility final : public Accessibility {
 public:
-    explicit AtspiAccessibility(Clock& clock, Point screenOrigin = {});
+    using ScreenSpaceSource = std::function<ScreenPixelSpace()>;
+    explicit AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpace = {});
     ~AtspiAccessibility() override;
 
     // The process-wide time-out until one is set (seconds).
@@ -96,7 +101,6 @@ private:
     AtspiElementRegistry registry_;
     AtspiFocusTracker tracker_;
     AtspiTextReader reader_;
-    Point origin_;
     float processTimeout_ = defaultMessagingTimeout;
     std::unique_ptr<AtspiTextView> scratch_;
 };

@@ -10,7 +10,8 @@ using A = AtspiAttribute;
 using F = AtspiFacet;
 
 // Offsets and ranges are UTF-16 on the left, Unicode scalars on AT-SPI's
-// side; rectangles are screen pixels less the primary display's origin.
+// side; rectangles are screen pixels turned into the screens' points
+// (ScreenPixelSpace).
 constexpr std::array kTable{
     AtspiAttributeMapping{A::role, "AXRole", F::accessible, false, false, "Accessible.GetRole + states"},
     AtspiAttributeMapping{A::subrole, "AXSubrole", F::accessible, false, false, "role PASSWORD_TEXT, TERMINAL, ..."},

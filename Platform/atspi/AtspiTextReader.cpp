@@ -70,10 +70,6 @@ AXDictionary styleAttributes(GHashTable* attributes) {
 
 }  // namespace
 
-Rect AtspiTextReader::fromScreen(int x, int y, int width, int height) const {
-    return Rect(x - origin_.x, y - origin_.y, width, height);
-}
-
 AXError AtspiTextReader::loadText(AtspiAccessible* object, AtspiTextView& view, float timeout) {
     if (view.secure()) return AXError::noValue;
     if (view.text()) return AXError::success;

@@ -3,8 +3,10 @@
 #include "Platform/accessibility/AXValue.h"
 #include "Platform/atspi/AtspiCallGuard.h"
 #include "Platform/atspi/AtspiTextView.h"
+#include "Platform/screens/ScreenPixelSpace.h"
 
 #include <expected>
+#include <functional>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 
@@ -13,10 +15,14 @@ namespace dravel::platform {
 // Reads an element's Text interface into an `AtspiTextView`, only the parts
 // asked for and only when the view does not hold them yet, and answers the
 // text questions of the Accessibility API in its units (UTF-16 offsets,
-// rectangles relative to the primary display's origin).
+// rectangles in the screens' points, origin at the primary display's top
+// left).
 class AtspiTextReader {
 public:
-    AtspiTextReader(AtspiCallGuard& guard, Point screenOrigin) : guard_(guard), origin_(screenOrigin) {}
+    // `screenSpace` tells how screen pixels map to points at the time of
+    // asking; without it, pixels are points.
+    AtspiTextReader(AtspiCallGuard& guard, std::function<ScreenPixelSpace()> screenSpace)
+        : guard_(guard), screenSpace_(std::move(screenSpace)) {}
 
     AXError loadText(AtspiAccessible* object, AtspiTextView& view, float timeout);
     AXError loadCharacterCount(AtspiAccessible* object, AtspiTextView& view, float timeout);
@@ -37,11 +43,15 @@ public:
     std::expected<TextRange, AXError> rangeForLine(AtspiAccessible* object, AtspiTextView& view, long line,
                                                    float timeout);
 
-    Rect fromScreen(int x, int y, int width, int height) const;
+    // The conversion between screen pixels and points, as the screens are now.
+    ScreenPixelSpace screenSpace() const { return screenSpace_ ? screenSpace_() : ScreenPixelSpace{}; }
+    Rect fromScreen(int x, int y, int width, int height) const {
+        return screenSpace().rectFromPixels(x, y, width, height);
+    }
 
 private:
     AtspiCallGuard& guard_;
-    Point origin_;
+    std::function<ScreenPixelSpace()> screenSpace_;
 };
 
 }  // namespace dravel::platform

@@ -52,6 +52,7 @@ public:
         lineStarts_ = std::move(starts);
         textFresh_ = true;
     }
+    // The element's extents in screen pixels.
     const std::optional<Rect>& frame() const { return frame_; }
     void setFrame(Rect frame) { frame_ = frame; }
 

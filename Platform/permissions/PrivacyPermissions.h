@@ -2,6 +2,16 @@
 
 namespace dravel::platform {
 
+// How a person grants this process the Accessibility permission.
+enum class AccessibilityTrustRoad {
+    // In the system's privacy settings, which the program can open and guide
+    // through but not change.
+    systemSettings,
+    // A desktop-wide accessibility switch that the program itself may turn
+    // on, once the person has agreed (`requestAccessibilityTrust`).
+    desktopSwitch,
+};
+
 // The two privacy permissions, read without prompting the user, and the two
 // requests that let the system ask the user in its own way.
 class PrivacyPermissions {
@@ -17,6 +27,7 @@ public:
     // The screen-capture access request: shows the system's prompt when the
     // system allows one and returns at once.
     virtual bool requestScreenCaptureAccess() { return preflightScreenCaptureAccess(); }
+    virtual AccessibilityTrustRoad accessibilityTrustRoad() const { return AccessibilityTrustRoad::systemSettings; }
 };
 
 }  // namespace dravel::platform

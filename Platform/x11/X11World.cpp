@@ -1,6 +1,7 @@
 #include "Platform/x11/X11World.h"
 
 #include "Platform/foundation/ProcessInfo.h"
+#include "Platform/screens/ScreenPixelSpace.h"
 
 namespace dravel::platform::x11 {
 
@@ -15,13 +16,16 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     world->screens_ = std::make_unique<X11ScreenList>(*world->connection_);
     world->windows_ = std::make_unique<X11WindowServer>(*world->connection_, *world->screens_, world->base_->ui());
     world->workspace_ = std::make_unique<X11Workspace>(*world->connection_);
-    // The interface's space has its origin at the primary monitor's top
-    // left, y down, as the root window's pixels.
-    const Rect primary = world->screens_->primaryPixels();
-    world->accessibility_ =
-        std::make_unique<AtspiAccessibility>(world->base_->clock(), Point{primary.minX(), primary.minY()});
+    // The interface's space is in points with its origin at the primary
+    // monitor's top left, y down; read from the screens at each use, so it
+    // follows them when they change.
+    world->accessibility_ = std::make_unique<AtspiAccessibility>(
+        world->base_->clock(), [screens = world->screens_.get()] {
+            return ScreenPixelSpace{screens->primaryPixels().origin, screens->scale()};
+        });
     world->permissions_ = std::make_unique<AtspiPrivacyPermissions>();
     world->keyboard_ = std::make_unique<X11KeyboardState>(*world->connection_);
+    const Rect primary = world->screens_->primaryPixels();
     world->events_ = std::make_unique<X11EventSystem>(*world->connection_, *world->keyboard_, world->base_->runLoop(),
                                                       Point{primary.minX(), primary.minY()},
                                                       ProcessInfo::processIdentifier());

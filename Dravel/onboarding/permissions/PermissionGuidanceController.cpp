@@ -13,10 +13,12 @@ PermissionGuidanceController::PermissionGuidanceController(PermissionManager& pe
       workspace_(workspace),
       runtime_(runtime),
       locator_(workspace, screens, windowList),
-      hostApp_(std::move(hostApp)) {}
+      hostApp_(std::move(hostApp)),
+      consentPrompt_(runtime) {}
 
 PermissionGuidanceController::~PermissionGuidanceController() {
     lifetime_.invalidate();
+    consentPrompt_.withdraw();
     if (session_) {
         session_->trackingTimer.cancel();
         session_->activationObserver.cancel();
@@ -47,6 +49,11 @@ PermissionOverlayWindowController* PermissionGuidanceController::overlay() const
 void PermissionGuidanceController::requestPermission(DravelPermissionKind permission, std::optional<Rect> sourceFrame) {
     permissionManager_.refresh();
     if (isGranted(permission)) return;
+    if (permission == DravelPermissionKind::accessibility &&
+        systemPermissions_.accessibilityTrustRoad() == platform::AccessibilityTrustRoad::desktopSwitch) {
+        askToTurnOnAccessibilitySwitch();
+        return;
+    }
     // Both requests return at once: the guidance starts while the system's
     // prompt is still on screen.
     if (permission == DravelPermissionKind::screenRecording) systemPermissions_.requestScreenCaptureAccess();
@@ -54,6 +61,16 @@ void PermissionGuidanceController::requestPermission(DravelPermissionKind permis
     permissionManager_.refresh();
     if (isGranted(permission)) return;
     startGuidance(permission, sourceFrame);
+}
+
+void PermissionGuidanceController::askToTurnOnAccessibilitySwitch() {
+    // Any running session ends, as a new request always ends the last one.
+    stopGuidance();
+    consentPrompt_.ask(lifetime_.bind([this](bool agreed) {
+        if (!agreed) return;
+        systemPermissions_.requestAccessibilityTrust();
+        permissionManager_.refresh();
+    }));
 }
 
 void PermissionGuidanceController::startGuidance(DravelPermissionKind permission, std::optional<Rect> sourceFrame) {
@@ -108,6 +125,7 @@ void PermissionGuidanceController::refreshGuidance() {
 }
 
 void PermissionGuidanceController::stopGuidance() {
+    consentPrompt_.withdraw();
     if (!session_) return;
     std::unique_ptr<GuidanceSession> session = std::move(session_);
     session->trackingTimer.cancel();

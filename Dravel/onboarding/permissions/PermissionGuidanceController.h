@@ -2,6 +2,7 @@
 
 #include "Dravel/input/PermissionHostApp.h"
 #include "Dravel/input/PermissionManager.h"
+#include "Dravel/onboarding/permissions/AccessibilitySwitchConsentPrompt.h"
 #include "Dravel/onboarding/permissions/PermissionOverlayPhase.h"
 #include "Dravel/onboarding/permissions/PermissionOverlayWindowController.h"
 #include "Dravel/onboarding/permissions/SystemSettingsWindowLocator.h"
@@ -25,7 +26,12 @@ namespace dravel {
 // privacy pane in System Settings and runs a guidance session: a card over
 // the System Settings window that follows it, hides while System Settings is
 // not frontmost, and goes for good once the permission is granted or the
-// user dismisses it. At most one session runs. Main thread.
+// user dismisses it. At most one session runs.
+//
+// Where Accessibility is a desktop-wide switch that this program may turn on
+// (a Linux desktop's accessibility support), there is no settings pane to
+// guide through: the request asks the user, saying what the switch does, and
+// turns it on only when they agree. Main thread.
 class PermissionGuidanceController {
 public:
     static constexpr platform::Duration trackingInterval = std::chrono::milliseconds(300);
@@ -51,6 +57,12 @@ public:
     std::optional<PermissionOverlayPhase> overlayPhase() const;
     PermissionOverlayWindowController* overlay() const;
     const PermissionHostApp& hostApp() const { return hostApp_; }
+    // How Accessibility is granted on this desktop.
+    platform::AccessibilityTrustRoad accessibilityTrustRoad() const {
+        return systemPermissions_.accessibilityTrustRoad();
+    }
+    // The open question about the desktop's accessibility switch, if any.
+    platform::ui::Window* switchConsentWindow() const { return consentPrompt_.window(); }
     // Sent after a session starts or ends.
     platform::PassthroughSubject<bool> sessionChanged;
 
@@ -67,6 +79,7 @@ private:
         PermissionOverlayPhase overlayPhase = PermissionOverlayPhase::notPresented();
     };
 
+    void askToTurnOnAccessibilitySwitch();
     void startGuidance(DravelPermissionKind permission, std::optional<Rect> sourceFrame);
     void startTracking();
     bool isGranted(DravelPermissionKind permission) const;
@@ -77,6 +90,7 @@ private:
     platform::ui::UIRuntime& runtime_;
     SystemSettingsWindowLocator locator_;
     PermissionHostApp hostApp_;
+    AccessibilitySwitchConsentPrompt consentPrompt_;
     std::unique_ptr<GuidanceSession> session_;
     platform::Lifetime lifetime_;
 };

@@ -31,7 +31,12 @@ Node PermissionReminderView::body() const {
             .accessibilityIdentifier(buttonIdentifier);
     });
     return VStack(VStackProps{.alignment = HorizontalAlignment::center, .spacing = 26},
-                  onboardingReveal(OnboardingStepHeader("exclamationmark.shield.fill", Color::orange(), title, subtitle), 0),
+                  onboardingReveal(OnboardingStepHeader("exclamationmark.shield.fill", Color::orange(), title,
+                                                        guidance_.accessibilityTrustRoad() ==
+                                                                platform::AccessibilityTrustRoad::desktopSwitch
+                                                            ? desktopSwitchSubtitle
+                                                            : subtitle),
+                                   0),
                   OnboardingPermissionList(permissionManager_, OnboardingPermissionEmphasis::reminder, guidance_).body(),
                   onboardingReveal(std::move(button), buttonIndex))
         .padding(36)

@@ -19,6 +19,9 @@ public:
     static constexpr const char* title = "Permissions needed";
     static constexpr const char* subtitle =
         "Dravel needs these permissions to work.\nGrant them in System Settings, then come back here.";
+    // Where Dravel turns on the desktop's accessibility switch itself.
+    static constexpr const char* desktopSwitchSubtitle =
+        "Dravel needs these permissions to work.\nAllow them here; Dravel asks before it changes anything.";
     static constexpr const char* doneTitle = "Done";
     static constexpr const char* laterTitle = "I'll do this later";
     static constexpr const char* buttonIdentifier = "permission.reminder.button";

@@ -4,6 +4,7 @@
 #include "Platform/atspi/AtspiAccessibility.h"
 #include "Platform/atspi/AtspiConnection.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/screens/ScreenPixelSpace.h"
 #include "tests/support/desktop/AccessibleDesktop.h"
 #include "tests/support/desktop/TextFieldsApp.h"
 
@@ -35,7 +36,7 @@ protected:
         if (HasFatalFailure()) return;
         app = TextFieldsApp::launch(desktop().launcher());
         ASSERT_TRUE(app) << "the GTK test application did not start";
-        ax = std::make_unique<AtspiAccessibility>(desktop().clock());
+        ax = std::make_unique<AtspiAccessibility>(desktop().clock(), [this] { return screenSpace; });
         systemWide = ax->createSystemWide();
     }
 
@@ -86,6 +87,9 @@ protected:
     std::unique_ptr<TextFieldsApp> app;
     std::unique_ptr<AtspiAccessibility> ax;
     AXElement systemWide;
+    // How the screens map pixels to points; the tests change it as a change
+    // of the screens would.
+    ScreenPixelSpace screenSpace;
 };
 
 TEST_F(AtspiAccessibilityTest, FocusFollowsTheEntryTheTextViewAndThePasswordEntry) {
@@ -291,6 +295,65 @@ TEST_F(AtspiAccessibilityTest, WindowPlaceholderHitTestAndWritesReachTheApplicat
     EXPECT_EQ(ax->setAttributeValue(field, "AXSelectedTextRange", AXAttributeValue(TextRange{4, 3})), AXError::success);
     EXPECT_EQ(app->send("selection entry"), "selection 4 6");
     EXPECT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{4, 3}; }));
+}
+
+TEST_F(AtspiAccessibilityTest, CoordinatesAreTheScreensPointsAndFollowTheirChanges) {
+    const AXElement field = focus(*app, "entry", "AXTextField");
+    ASSERT_TRUE(app->setText("entry", "hello w\u00f6rld"));
+    ASSERT_TRUE(app->select("entry", 4, 4));
+    ASSERT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{4, 0}; }));
+    // The entry's extents in pixels, while pixels are points.
+    auto pixelFrame = ax->copyAttributeValue(field, "AXFrame");
+    ASSERT_TRUE(pixelFrame && pixelFrame->is<Rect>());
+    const Rect pixels = *pixelFrame->get<Rect>();
+    ASSERT_GT(pixels.size.width, 0);
+
+    struct Case {
+        ScreenPixelSpace space;
+    };
+    // The primary display at the root's corner or elsewhere on it (a monitor
+    // left of it, or above), at scale 1 and 2.
+    for (const Case& c : {Case{{{0, 0}, 1}}, Case{{{0, 0}, 2}}, Case{{{-300, 40}, 1}}, Case{{{120, -64}, 2}}}) {
+        SCOPED_TRACE(std::to_string(c.space.primaryOrigin.x) + "," + std::to_string(c.space.primaryOrigin.y) +
+                     " scale " + std::to_string(c.space.scale));
+        screenSpace = c.space;
+        const double s = c.space.scale;
+        const Rect expected((pixels.origin.x - c.space.primaryOrigin.x) / s,
+                            (pixels.origin.y - c.space.primaryOrigin.y) / s, pixels.size.width / s,
+                            pixels.size.height / s);
+        auto frame = ax->copyAttributeValue(field, "AXFrame");
+        ASSERT_TRUE(frame && frame->is<Rect>());
+        EXPECT_EQ(*frame->get<Rect>(), expected);
+        auto position = ax->copyAttributeValue(field, "AXPosition");
+        ASSERT_TRUE(position && position->is<Point>());
+        EXPECT_EQ(*position->get<Point>(), expected.origin);
+        auto size = ax->copyAttributeValue(field, "AXSize");
+        ASSERT_TRUE(size && size->is<Size>());
+        EXPECT_EQ(*size->get<Size>(), expected.size);
+
+        // The caret's bounds against the application's own caret rectangle
+        // (pixels), within a pixel.
+        const auto caret = app->caret("entry");
+        ASSERT_TRUE(caret);
+        auto bounds = ax->copyParameterizedAttributeValue(field, "AXBoundsForRange", TextRange{4, 0});
+        ASSERT_TRUE(bounds && bounds->is<Rect>());
+        const Rect b = *bounds->get<Rect>();
+        EXPECT_NEAR(b.origin.x, (caret->x - c.space.primaryOrigin.x) / s, 1 / s);
+        EXPECT_NEAR(b.origin.y, (caret->y - c.space.primaryOrigin.y) / s, 1 / s);
+        EXPECT_NEAR(b.size.height, caret->height / s, 1 / s);
+
+        // A point inside the entry finds it; the same numbers taken as
+        // pixels do not, where the spaces differ.
+        const Point middle{expected.origin.x + expected.size.width / 2, expected.origin.y + expected.size.height / 2};
+        auto hit = ax->copyElementAtPosition(systemWide, static_cast<float>(middle.x), static_cast<float>(middle.y));
+        ASSERT_TRUE(hit);
+        EXPECT_EQ(*hit, field);
+        if (c.space != ScreenPixelSpace{}) {
+            const Point asPixels{pixels.origin.x + pixels.size.width / 2, pixels.origin.y + pixels.size.height / 2};
+            auto miss = ax->copyElementAtPosition(systemWide, static_cast<float>(asPixels.x), static_cast<float>(asPixels.y));
+            EXPECT_TRUE(!miss || *miss != field);
+        }
+    }
 }
 
 TEST_F(AtspiAccessibilityTest, HungApplicationCostsTheTimeOutOnceThenTrackingCarriesOn) {

@@ -3,6 +3,7 @@
 
 #include "Platform/x11/X11Workspace.h"
 
+#include "tests/Platform/x11/XProbe.h"
 #include "tests/support/desktop/AccessibleDesktop.h"
 #include "tests/support/desktop/TextFieldsApp.h"
 #include "tests/support/runloop/RealTimePump.h"
@@ -79,6 +80,51 @@ TEST_F(X11WorkspaceTest, FrontmostIsTheApplicationHoldingTheInputFocus) {
 
     const auto running = workspace->runningApplications();
     EXPECT_TRUE(std::ranges::any_of(running, [&](const auto& a) { return a == *front; }));
+}
+
+TEST_F(X11WorkspaceTest, AChangeOfTheActiveWindowAnnouncesTheActivatedApplication) {
+    auto other = TextFieldsApp::launch(desktop().launcher(), 600, 30);
+    ASSERT_TRUE(other) << "the second GTK test application did not start";
+    dravel::testing::XProbe probe;
+    ASSERT_TRUE(probe.connected());
+    std::vector<xcb_window_t> appWindows, otherWindows;
+    ASSERT_TRUE(probe.waitUntil([&] {
+        appWindows = probe.windowsOf(app->processIdentifier());
+        otherWindows = probe.windowsOf(other->processIdentifier());
+        return !appWindows.empty() && !otherWindows.empty();
+    }));
+    // As a window manager starts: nothing active yet.
+    probe.setActiveWindow(XCB_NONE);
+    auto workspace = makeWorkspace();
+    std::vector<std::int32_t> activated;
+    auto subscription = workspace->onDidActivateApplication(
+        [&](const RunningApplication& a) { activated.push_back(a.processIdentifier); });
+
+    // Each change of application is told once; the same application again,
+    // or no active window, tells nothing. The workspace reads the property
+    // as it is when it hears of a change, so each step that must be told
+    // waits for it before the next.
+    const std::int32_t first = other->processIdentifier(), second = app->processIdentifier();
+    struct Step {
+        std::vector<xcb_window_t> windows;
+        std::int32_t told;
+    };
+    const Step steps[] = {{{otherWindows.front()}, first},
+                          {{appWindows.front()}, second},
+                          {{appWindows.front(), XCB_NONE, otherWindows.front()}, first},
+                          {{otherWindows.front(), appWindows.front()}, second}};
+    std::vector<std::int32_t> expected;
+    for (const Step& step : steps) {
+        for (const xcb_window_t w : step.windows) probe.setActiveWindow(w);
+        expected.push_back(step.told);
+        ASSERT_TRUE(pump([&] { return activated.size() >= expected.size(); }))
+            << activated.size() << " activation notices";
+        EXPECT_EQ(activated, expected);
+    }
+    const auto front = workspace->frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processIdentifier, second);
+    EXPECT_EQ(front->bundleIdentifier, kAppExecutable);
 }
 
 TEST_F(X11WorkspaceTest, AnyLiveProcessIsARunningApplicationAndAnEndedOneIsNot) {

@@ -103,6 +103,12 @@ void XProbe::focus(xcb_window_t window) const {
     sync();
 }
 
+void XProbe::setActiveWindow(xcb_window_t window) const {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, intern(connection_, "_NET_ACTIVE_WINDOW"),
+                        XCB_ATOM_WINDOW, 32, 1, &window);
+    sync();
+}
+
 std::vector<xcb_window_t> XProbe::windowsOf(int pid) const {
     std::vector<xcb_window_t> out;
     const xcb_atom_t pidAtom = intern(connection_, "_NET_WM_PID");

@@ -37,6 +37,10 @@ public:
     std::optional<platform::ui::Bitmap> image(xcb_window_t window) const;
     xcb_window_t inputFocus() const;
     void focus(xcb_window_t window) const;
+    // Makes `window` (XCB_NONE: none) the active window as an EWMH window
+    // manager announces it: the root's _NET_ACTIVE_WINDOW, whose change every
+    // client watching the root hears of.
+    void setActiveWindow(xcb_window_t window) const;
     // The top-level windows whose _NET_WM_PID is `pid`.
     std::vector<xcb_window_t> windowsOf(int pid) const;
 
