@@ -1,0 +1,346 @@
+// The whole program on a real desktop, as a person uses it: keys typed
+// through XTest into the GTK test application arrive as a user's would, the
+// program reads the field over AT-SPI, shows its ghost text in a panel of
+// its own at the caret, and the application's own text tells what reached
+// it. The debug engine answers every request with a fixed text.
+
+#include "tests/Launch/DravelDesktopTest.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <random>
+
+namespace dravel {
+namespace {
+
+using platform::Rect;
+using testing::CaretRect;
+using testing::DravelProgram;
+
+constexpr const char* kForced = "sunny and warm today";
+// Key symbols as XKB names them.
+constexpr std::uint32_t kTab = 0xff09, kEscape = 0xff1b, kBackSpace = 0xff08, kLeft = 0xff51, kRight = 0xff53,
+                        kGrave = 0x60;
+
+class DravelEndToEndTest : public testing::DravelDesktopTest {
+protected:
+    void SetUp() override {
+        DravelDesktopTest::SetUp();
+        if (HasFatalFailure()) return;
+        writeSettings({{"dravelDebugForcedSuggestion", kForced}, {"dravelOnboardingCompletedVersion", 2}});
+    }
+
+    // The program's shown panel that holds the caret's line from the caret
+    // on (the ghost text starts there; a long one wraps to the next lines).
+    std::optional<Rect> ghostPanel(const DravelProgram& dravel, const CaretRect& caret) {
+        for (auto w : probe->windowsOf(dravel.pid())) {
+            if (!probe->isViewable(w) || !probe->isOverrideRedirect(w)) continue;
+            const auto g = probe->geometry(w);
+            if (!g) continue;
+            const bool fromCaret = g->minX() <= caret.x && g->maxX() >= caret.x + 60;
+            const bool spansLine = g->minY() <= caret.y + 2 && g->maxY() >= caret.y + caret.height - 2;
+            if (fromCaret && spansLine) return g;
+        }
+        return std::nullopt;
+    }
+
+    // The program's shown windows and its last ghost text presentation, for
+    // a failure's message.
+    std::string panels(const DravelProgram& dravel) {
+        std::string out;
+        for (auto w : probe->windowsOf(dravel.pid())) {
+            const auto g = probe->geometry(w);
+            if (!g || !probe->isViewable(w)) continue;
+            out += "window " + std::to_string(g->minX()) + "," + std::to_string(g->minY()) + " " +
+                   std::to_string(g->width()) + "x" + std::to_string(g->height()) +
+                   (probe->isOverrideRedirect(w) ? " panel\n" : "\n");
+        }
+        const auto presented = records("Inline ghost presented");
+        if (!presented.empty()) out += presented.back().dump() + "\n";
+        return out;
+    }
+
+    // Whether a panel of the program at the view's caret shows, now or
+    // within a few seconds.
+    bool ghostPanelShown(const DravelProgram& dravel) {
+        const auto caret = app->caret("view");
+        return caret && ghostPanel(dravel, *caret).has_value();
+    }
+    bool waitForGhostPanel(const DravelProgram& dravel) {
+        return probe->waitUntil([&] { return ghostPanelShown(dravel); }, std::chrono::seconds(20));
+    }
+
+    // Focuses a field of the application and waits until the program has
+    // seen the focus move there: what is typed next is typed into a field
+    // it follows.
+    void focus(const std::string& widget) {
+        const auto seen = [&] {
+            const std::string log = eventLog();
+            std::size_t count = 0;
+            for (auto at = log.find("Focus snapshot changed"); at != std::string::npos;
+                 at = log.find("Focus snapshot changed", at + 1))
+                ++count;
+            return count;
+        };
+        const std::size_t before = seen();
+        ASSERT_TRUE(app->focus(widget));
+        ASSERT_TRUE(probe->waitUntil([&] { return seen() > before; }, std::chrono::seconds(10)))
+            << "the program never saw the focus move to the " << widget;
+    }
+
+    // Waits until the program has read the focused field after now: what the
+    // application holds now is what the program holds then, as a person's
+    // pause after typing would leave it.
+    bool waitForFreshRead() {
+        // The log's own form: 2026-12-17T03:30:29.852Z.
+        const auto now = std::chrono::system_clock::now();
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+        const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+        std::tm utc{};
+        ::gmtime_r(&seconds, &utc);
+        char since[40];
+        std::snprintf(since, sizeof since, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                      utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+        return probe->waitUntil(
+            [&] {
+                const std::string log = eventLog();
+                const auto at = log.rfind("\"message\":\"Resolve timing");
+                if (at == std::string::npos) return false;
+                const auto line = nlohmann::json::parse(
+                    log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at) - 1), nullptr, false);
+                return !line.is_discarded() && line.value("timestamp", "") > std::string(since);
+            },
+            std::chrono::seconds(10));
+    }
+
+    // Whether the view's text becomes `expected` within a few seconds.
+    bool viewReads(const std::string& expected) {
+        return probe->waitUntil([&] { return app->text("view") == expected; }, std::chrono::seconds(10));
+    }
+
+    static void quit(DravelProgram& dravel) {
+        ::kill(dravel.pid(), SIGTERM);
+        EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
+    }
+};
+
+TEST_F(DravelEndToEndTest, GhostTextAtTheCaretInTheFieldsFontIsTakenByWordAndWholeOrDismissed) {
+    auto dravel = startDravel();
+    focus("view");
+    probe->type("The weather is ");
+    ASSERT_TRUE(viewReads("The weather is ")) << app->text("view").value_or("(no answer)");
+
+    // The ghost text's panel stands at the caret the application reports.
+    std::optional<Rect> panel;
+    std::optional<CaretRect> caret;
+    ASSERT_TRUE(probe->waitUntil(
+        [&] {
+            caret = app->caret("view");
+            panel = caret ? ghostPanel(*dravel, *caret) : std::nullopt;
+            return panel.has_value();
+        },
+        std::chrono::seconds(20)))
+        << "no panel at the caret " << (caret ? caret->x : -1) << "," << (caret ? caret->y : -1) << "\n"
+        << panels(*dravel) << dravel->errors();
+    EXPECT_LT(panel->height(), caret->height * 4);
+
+    // Its first line begins at the caret, on the caret's line; the X window
+    // is the frame the overlay chose (screen points, y up, on a 1:1 screen).
+    const auto presented = records("Inline ghost presented");
+    ASSERT_FALSE(presented.empty());
+    const auto& last = presented.back();
+    const auto number = [&](const char* key) { return std::stod(last.value(key, "nan")); };
+    EXPECT_NEAR(number("row0_pen_x"), caret->x, 1) << last.dump();
+    EXPECT_NEAR(number("caret_h"), caret->height, 1) << last.dump();
+    const double screenHeight = probe->geometry(probe->root())->height();
+    EXPECT_EQ(*panel, Rect(number("panel_x"), screenHeight - number("panel_y") - number("panel_h"), number("panel_w"),
+                           number("panel_h")))
+        << last.dump();
+    EXPECT_EQ(last.value("remaining_text", ""), kForced) << last.dump();
+
+    // Drawn in the text view's typeface, near its size in pixels.
+    const auto font = app->font("view");
+    ASSERT_TRUE(font);
+    std::string family = font->family;
+    std::erase(family, ' ');
+    EXPECT_NE(last.value("font_name", "").find(family), std::string::npos) << last.dump();
+    EXPECT_NEAR(number("font_size"), font->pointSize * 96 / 72, font->pointSize * 96 / 72 * 0.15) << last.dump();
+
+    // Tab takes the next word, the grave accent the rest: the application's
+    // own text reads them, and neither key reaches it.
+    const std::size_t shownBefore = presented.size();
+    probe->key(kTab);
+    EXPECT_TRUE(viewReads("The weather is sunny")) << app->text("view").value_or("(no answer)") << dravel->errors();
+    // The rest shows again.
+    ASSERT_TRUE(probe->waitUntil([&] { return records("Inline ghost presented").size() > shownBefore; },
+                                 std::chrono::seconds(10)));
+    ASSERT_TRUE(waitForGhostPanel(*dravel));
+    probe->key(kGrave);
+    EXPECT_TRUE(viewReads("The weather is sunny and warm today")) << app->text("view").value_or("(no answer)");
+
+    // New typing brings a new suggestion; Escape dismisses it and leaves
+    // the text as typed. Tab then has nothing to take: it reaches the
+    // application.
+    probe->type(" Tomorrow it ");
+    ASSERT_TRUE(viewReads("The weather is sunny and warm today Tomorrow it "));
+    ASSERT_TRUE(waitForGhostPanel(*dravel));
+    probe->key(kEscape);
+    EXPECT_TRUE(probe->waitUntil([&] { return !ghostPanelShown(*dravel); }, std::chrono::seconds(10)));
+    probe->key(kTab);
+    EXPECT_TRUE(viewReads("The weather is sunny and warm today Tomorrow it \t"))
+        << app->text("view").value_or("(no answer)");
+
+    quit(*dravel);
+}
+
+TEST_F(DravelEndToEndTest, APasswordEntryGetsNoSuggestionAndLeavingTheFieldReleasesTheAcceptKeys) {
+    auto dravel = startDravel();
+    focus("view");
+    probe->type("The weather is ");
+    ASSERT_TRUE(waitForGhostPanel(*dravel));
+    // While the suggestion shows, the accept keys are the program's.
+    EXPECT_FALSE(probe->grabKey(kTab));
+
+    // The focus moves: the suggestion goes, and the keys go with it.
+    focus("password");
+    ASSERT_TRUE(probe->waitUntil([&] { return !ghostPanelShown(*dravel); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(probe->grabKey(kTab)) << "Tab is still grabbed after the suggestion went";
+    probe->ungrabKey(kTab);
+
+    // Every key typed into the password entry reaches it, the accept keys
+    // included, and no suggestion shows there.
+    const std::size_t presentedBefore = records("Inline ghost presented").size();
+    probe->type("pass`word");
+    EXPECT_TRUE(probe->waitUntil([&] { return app->text("password") == "pass`word"; }, std::chrono::seconds(10)))
+        << app->text("password").value_or("(no answer)");
+    for (std::uint32_t key : {kTab, kGrave}) {
+        EXPECT_TRUE(probe->grabKey(key)) << std::hex << key;
+        probe->ungrabKey(key);
+    }
+    EXPECT_EQ(records("Inline ghost presented").size(), presentedBefore);
+    EXPECT_FALSE(ghostPanelShown(*dravel));
+    EXPECT_EQ(eventLog().find("pass`word"), std::string::npos);
+
+    quit(*dravel);
+}
+
+TEST_F(DravelEndToEndTest, AMacroAndAnEmojiReplaceExactlyWhatWasTyped) {
+    auto dravel = startDravel();
+    focus("view");
+    auto panels = [&] {
+        std::vector<xcb_window_t> shown;
+        for (auto w : probe->windowsOf(dravel->pid()))
+            if (probe->isViewable(w) && probe->isOverrideRedirect(w)) shown.push_back(w);
+        return shown;
+    };
+    // A panel of the program's that was not there before.
+    auto newPanel = [&](const std::vector<xcb_window_t>& before) {
+        return probe->waitUntil(
+            [&] {
+                for (auto w : panels())
+                    if (std::find(before.begin(), before.end(), w) == before.end()) return true;
+                return false;
+            },
+            std::chrono::seconds(10));
+    };
+    auto before = panels();
+    probe->type("Sum /2+2");
+    ASSERT_TRUE(viewReads("Sum /2+2"));
+    ASSERT_TRUE(waitForFreshRead());
+    // Its result shows in a panel beside the caret.
+    ASSERT_TRUE(newPanel(before)) << eventLog();
+    probe->key(kTab);
+    EXPECT_TRUE(viewReads("Sum 4")) << app->text("view").value_or("(no answer)") << dravel->errors();
+
+    probe->type(" and :smi");
+    ASSERT_TRUE(viewReads("Sum 4 and :smi"));
+    ASSERT_TRUE(waitForFreshRead());
+    // The picker shows its matches.
+    ASSERT_TRUE(probe->waitUntil([&] { return eventLog().find("emoji capture opened") != std::string::npos; },
+                                 std::chrono::seconds(10)))
+        << eventLog();
+    probe->key(kTab);
+    std::string text;
+    EXPECT_TRUE(probe->waitUntil(
+        [&] {
+            text = app->text("view").value_or("");
+            return text.find(':') == std::string::npos && text.size() > std::string("Sum 4 and ").size();
+        },
+        std::chrono::seconds(10)))
+        << text << dravel->errors();
+    // "Sum 4 and " and one emoji of a few bytes, nothing else.
+    ASSERT_TRUE(text.starts_with("Sum 4 and ")) << text;
+    const std::string emoji = text.substr(std::string("Sum 4 and ").size());
+    EXPECT_GE(emoji.size(), 3u) << emoji;
+    EXPECT_LE(emoji.size(), 12u) << emoji;
+    for (unsigned char c : emoji) EXPECT_GE(c, 0x80) << text;
+
+    quit(*dravel);
+}
+
+TEST_F(DravelEndToEndTest, KilledWhileASuggestionShowsTabReachesTheApplicationAtOnce) {
+    auto dravel = startDravel();
+    focus("view");
+    probe->type("The weather is ");
+    ASSERT_TRUE(waitForGhostPanel(*dravel));
+    EXPECT_FALSE(probe->grabKey(kTab));
+    ::kill(dravel->pid(), SIGKILL);
+    EXPECT_EQ(dravel->exitStatus(std::chrono::seconds(30)), 128 + SIGKILL);
+    probe->key(kTab);
+    EXPECT_TRUE(viewReads("The weather is \t")) << app->text("view").value_or("(no answer)");
+}
+
+TEST_F(DravelEndToEndTest, FastRandomTypingWithSuggestionsOnLeavesExactlyTheTextTheKeysMake) {
+    // Letters, spaces, BackSpace, the left and right arrows and Escape, as
+    // fast as XTest delivers them, with the suggestion showing and going.
+    auto dravel = startDravel();
+    focus("view");
+    probe->type("The weather is ");
+    ASSERT_TRUE(waitForGhostPanel(*dravel));
+
+    std::mt19937 random(20261217);
+    std::string expected = "The weather is ";
+    std::size_t caret = expected.size();
+    constexpr int kKeys = 400;
+    for (int i = 0; i < kKeys; ++i) {
+        const int pick = static_cast<int>(random() % 40);
+        if (pick < 26) {
+            const char letter = static_cast<char>('a' + pick);
+            probe->type(std::string(1, letter));
+            expected.insert(caret++, 1, letter);
+        } else if (pick < 31) {
+            probe->type(" ");
+            expected.insert(caret++, 1, ' ');
+        } else if (pick < 34) {
+            probe->key(kBackSpace);
+            if (caret > 0) expected.erase(--caret, 1);
+        } else if (pick < 36) {
+            probe->key(kLeft);
+            if (caret > 0) --caret;
+        } else if (pick < 38) {
+            probe->key(kRight);
+            if (caret < expected.size()) ++caret;
+        } else {
+            probe->key(kEscape);
+        }
+    }
+    std::string text;
+    EXPECT_TRUE(probe->waitUntil(
+        [&] {
+            text = app->text("view").value_or("");
+            return text == expected;
+        },
+        std::chrono::seconds(20)))
+        << "typed: " << expected << "\nreads: " << text;
+
+    quit(*dravel);
+}
+
+}  // namespace
+}  // namespace dravel
