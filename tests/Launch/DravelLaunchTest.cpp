@@ -32,6 +32,17 @@ protected:
         std::error_code ec;
         fs::remove_all(home, ec);
     }
+    // Whether a window of the program shows within its start-up time.
+    static bool showsAWindow(testing::XProbe& probe, const DravelProgram& dravel) {
+        return probe.waitUntil(
+            [&] {
+                for (auto w : probe.windowsOf(dravel.pid()))
+                    if (probe.isViewable(w)) return true;
+                return false;
+            },
+            std::chrono::seconds(60));
+    }
+
     fs::path home;
 };
 
@@ -41,16 +52,7 @@ TEST_F(DravelLaunchTest, ShowsItsWindowsOnTheDisplayAndQuitsCleanly) {
     DravelProgram dravel(home, {}, {{"WAYLAND_DISPLAY", std::nullopt}, {"XDG_SESSION_TYPE", "x11"}});
     ASSERT_GT(dravel.pid(), 0);
     // The first launch welcomes the user in a window of its own.
-    std::vector<xcb_window_t> windows;
-    ASSERT_TRUE(probe.waitUntil(
-        [&] {
-            windows = probe.windowsOf(dravel.pid());
-            for (auto w : windows)
-                if (probe.isViewable(w)) return true;
-            return false;
-        },
-        std::chrono::seconds(60)))
-        << dravel.errors();
+    ASSERT_TRUE(showsAWindow(probe, dravel)) << dravel.errors();
     ::kill(dravel.pid(), SIGTERM);
     EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
     EXPECT_EQ(dravel.errors().find("Wayland"), std::string::npos) << dravel.errors();
@@ -61,14 +63,7 @@ TEST_F(DravelLaunchTest, OnAWaylandSessionItSaysOnceThatItServesXWaylandApplicat
     ASSERT_TRUE(probe.connected());
     DravelProgram dravel(home, {}, {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}});
     ASSERT_GT(dravel.pid(), 0);
-    ASSERT_TRUE(probe.waitUntil(
-        [&] {
-            for (auto w : probe.windowsOf(dravel.pid()))
-                if (probe.isViewable(w)) return true;
-            return false;
-        },
-        std::chrono::seconds(60)))
-        << dravel.errors();
+    ASSERT_TRUE(showsAWindow(probe, dravel)) << dravel.errors();
     ::kill(dravel.pid(), SIGTERM);
     EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
     const std::string errors = dravel.errors();
