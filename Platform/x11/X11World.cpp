@@ -19,11 +19,20 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     world->accessibility_ =
         std::make_unique<AtspiAccessibility>(world->base_->clock(), Point{primary.minX(), primary.minY()});
     world->permissions_ = std::make_unique<AtspiPrivacyPermissions>();
+    world->capture_ = std::make_unique<X11ScreenCapture>(*world->connection_, *world->screens_, *world->workspace_);
+    auto pasteboard = X11Pasteboard::open(world->base_->runLoop(), {.display = options.display});
+    if (!pasteboard) return std::unexpected(pasteboard.error());
+    world->pasteboard_ = std::move(*pasteboard);
+    world->power_ = std::make_unique<UPowerPowerSources>(
+        world->base_->runLoop(), UPowerPowerSources::Options{.busAddress = options.powerBusAddress});
     return world;
 }
 
 X11World::~X11World() {
     // The X side goes before the run loop and the UI it serves.
+    power_.reset();
+    pasteboard_.reset();
+    capture_.reset();
     permissions_.reset();
     accessibility_.reset();
     workspace_.reset();
@@ -39,19 +48,20 @@ void X11World::setDisplayLostHandler(std::function<void()> handler) {
 
 PlatformServices X11World::services(std::int32_t processIdentifier) {
     PlatformServices base = base_->services(processIdentifier);
+    capture_->setCurrentProcessIdentifier(processIdentifier);
     return PlatformServices{
         .accessibility = *accessibility_,
         .workspace = *workspace_,
         .screens = *screens_,
         .events = base.events,
-        .pasteboard = base.pasteboard,
+        .pasteboard = *pasteboard_,
         .inputSources = base.inputSources,
-        .power = base.power,
+        .power = *power_,
         .inlinePrediction = base.inlinePrediction,
         .permissions = *permissions_,
         .keychain = base.keychain,
         .http = base.http,
-        .capture = base.capture,
+        .capture = *capture_,
         .spellChecker = base.spellChecker,
         .languageRecognizer = base.languageRecognizer,
         .textRecognizer = base.textRecognizer,

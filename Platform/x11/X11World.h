@@ -6,9 +6,11 @@
 // and, from the X server, the screens, this program's windows and panels and
 // the workspace (the running and frontmost applications); the other
 // applications' accessibility trees over AT-SPI2, with the desktop's
-// accessibility switch as the process's trust. The remaining facilities that
-// reach other applications (event taps, insertion, capture, pasteboard,
-// input sources) are the simulated desktop's, left empty.
+// accessibility switch as the process's trust; screen capture from the X
+// server, the pasteboard on the CLIPBOARD selection and the power source from
+// UPower on the system bus. The remaining facilities that reach other
+// applications (event taps, insertion, input sources) are the simulated
+// desktop's, left empty.
 //
 // Whoever was handed `services()` (the application delegate) must be
 // destroyed before the world.
@@ -17,7 +19,10 @@
 #include "Platform/atspi/AtspiPrivacyPermissions.h"
 #include "Platform/services/PlatformServices.h"
 #include "Platform/sim/SimWorld.h"
+#include "Platform/linux/UPowerPowerSources.h"
 #include "Platform/x11/X11Connection.h"
+#include "Platform/x11/X11Pasteboard.h"
+#include "Platform/x11/X11ScreenCapture.h"
 #include "Platform/x11/X11ScreenList.h"
 #include "Platform/x11/X11WindowServer.h"
 #include "Platform/x11/X11Workspace.h"
@@ -36,6 +41,8 @@ public:
         std::string display;
         sim::SimWorld::ClockKind clock = sim::SimWorld::ClockKind::system;
         sim::SimWorld::KeychainKind keychain = sim::SimWorld::KeychainKind::secretService;
+        // The bus UPower is asked on; empty: the system bus.
+        std::string powerBusAddress;
     };
 
     // The error says why the display cannot be used.
@@ -53,6 +60,9 @@ public:
     X11WindowServer& windows() { return *windows_; }
     X11Workspace& workspace() { return *workspace_; }
     AtspiAccessibility& accessibility() { return *accessibility_; }
+    X11ScreenCapture& capture() { return *capture_; }
+    X11Pasteboard& pasteboard() { return *pasteboard_; }
+    UPowerPowerSources& power() { return *power_; }
     // The Linux services and the empty simulated desktop beneath.
     sim::SimWorld& base() { return *base_; }
 
@@ -71,6 +81,9 @@ private:
     std::unique_ptr<X11Workspace> workspace_;
     std::unique_ptr<AtspiAccessibility> accessibility_;
     std::unique_ptr<AtspiPrivacyPermissions> permissions_;
+    std::unique_ptr<X11ScreenCapture> capture_;
+    std::unique_ptr<X11Pasteboard> pasteboard_;
+    std::unique_ptr<UPowerPowerSources> power_;
 };
 
 }  // namespace dravel::platform::x11
