@@ -38,11 +38,12 @@ UPowerPowerSources::UPowerPowerSources(RunLoop& loop, Options options, Logger lo
 
 UPowerPowerSources::~UPowerPowerSources() {
     lifetime_.invalidate();
+    // Also ends a connection attempt the bus thread may still be making.
+    g_cancellable_cancel(bus_->cancellable);
     g_main_context_invoke(
         bus_->context,
         [](gpointer data) {
             auto* bus = static_cast<Bus*>(data);
-            g_cancellable_cancel(bus->cancellable);
             g_main_loop_quit(bus->mainLoop);
             return G_SOURCE_REMOVE;
         },
@@ -127,7 +128,9 @@ void UPowerPowerSources::serve() {
             nullptr, bus.cancellable, &error);
     g_free(address);
     if (!bus.connection) {
-        logger_.notice(std::string("The system bus cannot be reached: ") + (error ? error->message : "unknown error"));
+        if (!g_cancellable_is_cancelled(bus.cancellable))
+            logger_.notice(std::string("The system bus cannot be reached: ") +
+                           (error ? error->message : "unknown error"));
         g_clear_error(&error);
         update(std::nullopt);
         g_main_context_pop_thread_default(bus.context);

@@ -19,6 +19,10 @@ namespace {
 // late answer of an owner that was given up on cannot pass for a later one.
 constexpr unsigned kConversionProperties = 8;
 
+std::string conversionProperty(unsigned index) {
+    return "DRAVEL_CLIPBOARD_" + std::to_string(index % kConversionProperties);
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<X11Pasteboard>, std::string> X11Pasteboard::open(RunLoop& loop, Options options) {
@@ -49,6 +53,9 @@ X11Pasteboard::X11Pasteboard(std::unique_ptr<X11Connection> connection, Options 
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+    // Every name the event handlers look up, known before the first event.
+    for (const char* name : {"TARGETS", "TIMESTAMP", "INCR", "DRAVEL_TIMESTAMP"}) connection_->atom(name);
+    for (unsigned i = 0; i < kConversionProperties; ++i) connection_->atom(conversionProperty(i));
     owner_ = std::make_unique<X11ClipboardOwner>(*connection_, window_, clipboard_);
     handlerToken_ = connection_->addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
     connection_->flush();
@@ -179,9 +186,10 @@ std::vector<PasteboardItem> X11Pasteboard::items() const {
     if (owner == XCB_NONE) return {};
     if (owner == window_) return owner_->items();
     if (cache_ && cache_->changeCount == changeCount_) return cache_->items;
+    const std::int64_t readAt = changeCount_;
     auto read = self.readFromOwner();
-    // Changes that came in meanwhile make what was read stale at once.
-    self.cache_ = Cache{changeCount_, read};
+    // A change that came in meanwhile makes what was read stale at once.
+    if (changeCount_ == readAt) self.cache_ = Cache{readAt, read};
     return read;
 }
 
@@ -222,7 +230,7 @@ std::vector<PasteboardItem> X11Pasteboard::readFromOwner() {
 std::optional<X11Pasteboard::Converted> X11Pasteboard::convert(xcb_atom_t target) {
     xcb_connection_t* c = connection_->xcb();
     pendingTarget_ = target;
-    pendingProperty_ = connection_->atom("DRAVEL_CLIPBOARD_" + std::to_string(nextProperty_++ % kConversionProperties));
+    pendingProperty_ = connection_->atom(conversionProperty(nextProperty_++));
     answeredProperty_.reset();
     xcb_delete_property(c, window_, pendingProperty_);
     xcb_convert_selection(c, window_, clipboard_, target, pendingProperty_, XCB_CURRENT_TIME);

@@ -1,5 +1,6 @@
 #include "Platform/linux/UPowerPowerSources.h"
 
+#include "tests/support/desktop/XvfbSession.h"
 #include "tests/support/runloop/RealTimePump.h"
 
 #include <gio/gio.h>
@@ -11,20 +12,6 @@
 
 namespace dravel::platform {
 namespace {
-
-// A private message bus (dbus-daemon) for one test.
-class PrivateBus {
-public:
-    PrivateBus() : bus_(g_test_dbus_new(G_TEST_DBUS_NONE)) { g_test_dbus_up(bus_); }
-    ~PrivateBus() {
-        g_test_dbus_down(bus_);
-        g_object_unref(bus_);
-    }
-    std::string address() const { return g_test_dbus_get_bus_address(bus_); }
-
-private:
-    GTestDBus* bus_;
-};
 
 // A stand-in for the UPower daemon: the org.freedesktop.UPower object with
 // its OnBattery property, on a thread of its own, announcing each change
@@ -135,8 +122,12 @@ private:
     std::vector<std::string> messages_;
 };
 
-class UPowerPowerSourcesTest : public ::testing::Test {
+// A private session bus (the suite's desktop session's) stands for the
+// system bus.
+class UPowerPowerSourcesTest : public testing::XvfbTest {
 protected:
+    std::string busAddress() { return session().busAddress(); }
+
     std::optional<std::string> providing(const PowerSources& power) {
         auto info = power.copyPowerSourcesInfo();
         if (!info) return std::nullopt;
@@ -148,12 +139,11 @@ protected:
 
     ManualClock clock;
     RunLoop loop{clock};
-    PrivateBus bus;
 };
 
 TEST_F(UPowerPowerSourcesTest, GoingOnBatteryAndBackIsAnnouncedAndRead) {
-    FakeUPower upower(bus.address(), false);
-    UPowerPowerSources power(loop, {.busAddress = bus.address()});
+    FakeUPower upower(busAddress(), false);
+    UPowerPowerSources power(loop, {.busAddress = busAddress()});
     EXPECT_EQ(providing(power), std::string(kIOPMACPowerKey));
     int announced = 0;
     auto source = power.createNotificationRunLoopSource([&] { ++announced; });
@@ -171,14 +161,14 @@ TEST_F(UPowerPowerSourcesTest, GoingOnBatteryAndBackIsAnnouncedAndRead) {
 
 TEST_F(UPowerPowerSourcesTest, WithoutUPowerTheSourceIsUnknownSaidOnceUntilItAppears) {
     auto handler = std::make_shared<RecordingLogHandler>();
-    UPowerPowerSources power(loop, {.busAddress = bus.address()}, Logger("Power", handler));
+    UPowerPowerSources power(loop, {.busAddress = busAddress()}, Logger("Power", handler));
     EXPECT_FALSE(power.copyPowerSourcesInfo());
     EXPECT_FALSE(power.isServiceReachable());
     int announced = 0;
     auto source = power.createNotificationRunLoopSource([&] { ++announced; });
 
     {
-        FakeUPower upower(bus.address(), true);
+        FakeUPower upower(busAddress(), true);
         ASSERT_TRUE(pump([&] { return announced == 1; }));
         EXPECT_EQ(providing(power), std::string(kIOPMBatteryPowerKey));
     }
