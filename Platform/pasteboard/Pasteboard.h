@@ -10,6 +10,7 @@
 namespace dravel::platform {
 
 inline constexpr std::string_view kPasteboardTypeString = "public.utf8-plain-text";
+inline constexpr std::string_view kPasteboardTypePNG = "public.png";
 // Marker types of the published pasteboard-marker convention: the item is
 // transient and its contents are concealed from clipboard managers.
 inline constexpr std::string_view kPasteboardTypeTransient = "org.nspasteboard.TransientType";

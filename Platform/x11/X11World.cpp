@@ -30,6 +30,12 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
                                                       Point{primary.minX(), primary.minY()},
                                                       ProcessInfo::processIdentifier());
     world->inputSources_ = std::make_unique<X11InputSources>(*world->connection_, *world->keyboard_);
+    world->capture_ = std::make_unique<X11ScreenCapture>(*world->connection_, *world->screens_, *world->workspace_);
+    auto pasteboard = X11Pasteboard::open(world->base_->runLoop(), {.display = options.display});
+    if (!pasteboard) return std::unexpected(pasteboard.error());
+    world->pasteboard_ = std::move(*pasteboard);
+    world->power_ = std::make_unique<UPowerPowerSources>(
+        world->base_->runLoop(), UPowerPowerSources::Options{.busAddress = options.powerBusAddress});
     return world;
 }
 
@@ -38,6 +44,9 @@ X11World::~X11World() {
     inputSources_.reset();
     events_.reset();
     keyboard_.reset();
+    power_.reset();
+    pasteboard_.reset();
+    capture_.reset();
     permissions_.reset();
     accessibility_.reset();
     workspace_.reset();
@@ -53,19 +62,20 @@ void X11World::setDisplayLostHandler(std::function<void()> handler) {
 
 PlatformServices X11World::services(std::int32_t processIdentifier) {
     PlatformServices base = base_->services(processIdentifier);
+    capture_->setCurrentProcessIdentifier(processIdentifier);
     return PlatformServices{
         .accessibility = *accessibility_,
         .workspace = *workspace_,
         .screens = *screens_,
         .events = *events_,
-        .pasteboard = base.pasteboard,
+        .pasteboard = *pasteboard_,
         .inputSources = *inputSources_,
-        .power = base.power,
+        .power = *power_,
         .inlinePrediction = base.inlinePrediction,
         .permissions = *permissions_,
         .keychain = base.keychain,
         .http = base.http,
-        .capture = base.capture,
+        .capture = *capture_,
         .spellChecker = base.spellChecker,
         .languageRecognizer = base.languageRecognizer,
         .textRecognizer = base.textRecognizer,

@@ -8,8 +8,8 @@
 // applications' accessibility trees over AT-SPI2, with the desktop's
 // accessibility switch as the process's trust; the event taps and synthetic
 // keys (XInput 2, key grabs, XTest) and the keyboard layouts as input
-// sources. The remaining facilities that reach other applications (capture,
-// pasteboard) are the simulated desktop's, left empty.
+// sources; screen capture from the X server, the pasteboard on the CLIPBOARD
+// selection and the power source from UPower on the system bus.
 //
 // Whoever was handed `services()` (the application delegate) must be
 // destroyed before the world.
@@ -18,10 +18,13 @@
 #include "Platform/atspi/AtspiPrivacyPermissions.h"
 #include "Platform/services/PlatformServices.h"
 #include "Platform/sim/SimWorld.h"
+#include "Platform/linux/UPowerPowerSources.h"
 #include "Platform/x11/X11Connection.h"
 #include "Platform/x11/X11EventSystem.h"
 #include "Platform/x11/X11InputSources.h"
 #include "Platform/x11/X11KeyboardState.h"
+#include "Platform/x11/X11Pasteboard.h"
+#include "Platform/x11/X11ScreenCapture.h"
 #include "Platform/x11/X11ScreenList.h"
 #include "Platform/x11/X11WindowServer.h"
 #include "Platform/x11/X11Workspace.h"
@@ -40,6 +43,8 @@ public:
         std::string display;
         sim::SimWorld::ClockKind clock = sim::SimWorld::ClockKind::system;
         sim::SimWorld::KeychainKind keychain = sim::SimWorld::KeychainKind::secretService;
+        // The bus UPower is asked on; empty: the system bus.
+        std::string powerBusAddress;
     };
 
     // The error says why the display cannot be used.
@@ -60,6 +65,9 @@ public:
     X11KeyboardState& keyboard() { return *keyboard_; }
     X11EventSystem& events() { return *events_; }
     X11InputSources& inputSources() { return *inputSources_; }
+    X11ScreenCapture& capture() { return *capture_; }
+    X11Pasteboard& pasteboard() { return *pasteboard_; }
+    UPowerPowerSources& power() { return *power_; }
     // The Linux services and the empty simulated desktop beneath.
     sim::SimWorld& base() { return *base_; }
 
@@ -81,6 +89,9 @@ private:
     std::unique_ptr<X11KeyboardState> keyboard_;
     std::unique_ptr<X11EventSystem> events_;
     std::unique_ptr<X11InputSources> inputSources_;
+    std::unique_ptr<X11ScreenCapture> capture_;
+    std::unique_ptr<X11Pasteboard> pasteboard_;
+    std::unique_ptr<UPowerPowerSources> power_;
 };
 
 }  // namespace dravel::platform::x11

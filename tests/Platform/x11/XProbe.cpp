@@ -140,6 +140,16 @@ xcb_window_t XProbe::createWindow(platform::Rect pixels) {
     return w;
 }
 
+void XProbe::fill(xcb_window_t window, platform::Rect pixels, std::uint32_t rgb) const {
+    const xcb_gcontext_t gc = xcb_generate_id(connection_);
+    xcb_create_gc(connection_, gc, window, XCB_GC_FOREGROUND, &rgb);
+    const xcb_rectangle_t r{static_cast<std::int16_t>(pixels.minX()), static_cast<std::int16_t>(pixels.minY()),
+                            static_cast<std::uint16_t>(pixels.width()), static_cast<std::uint16_t>(pixels.height())};
+    xcb_poly_fill_rectangle(connection_, window, gc, 1, &r);
+    xcb_free_gc(connection_, gc);
+    sync();
+}
+
 int XProbe::clicksReceived(xcb_window_t window) {
     readEvents();
     for (auto& [w, count] : clicks_)

@@ -47,6 +47,8 @@ public:
     // A plain window of the test's own, shown, that records the clicks it gets.
     xcb_window_t createWindow(platform::Rect pixels);
     int clicksReceived(xcb_window_t window);
+    // Paints a rectangle of the window (window pixels) in 0xRRGGBB.
+    void fill(xcb_window_t window, platform::Rect pixels, std::uint32_t rgb) const;
 
     // A click of the first button at root pixels, its parts for a drag,
     // wheel notches (button 4 up, 5 down), and typed text (ASCII).

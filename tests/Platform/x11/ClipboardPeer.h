@@ -1,0 +1,94 @@
+#pragma once
+
+// Another application on the tests' display, as far as the clipboard goes:
+// an X client of its own, on a thread of its own, that takes the CLIPBOARD
+// selection and serves it (INCR for large data), or never answers at all,
+// and converts the CLIPBOARD as a requestor would (INCR included). Its
+// answers come while the test's own thread waits in the program.
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dravel::testing {
+
+class ClipboardPeer {
+public:
+    struct Offer {
+        std::string target;
+        std::string data;
+    };
+    struct Received {
+        std::string type;
+        std::string data;
+        friend bool operator==(const Received&, const Received&) = default;
+    };
+    // Offers larger than this go by INCR.
+    static constexpr std::size_t kChunkBytes = 16 * 1024;
+
+    ClipboardPeer();
+    ~ClipboardPeer();
+    ClipboardPeer(const ClipboardPeer&) = delete;
+    ClipboardPeer& operator=(const ClipboardPeer&) = delete;
+
+    bool connected() const { return connection_ && !xcb_connection_has_error(connection_); }
+    // Takes the selection with these targets; `answers` false: requests are
+    // read and never answered. Returns once the server has made it owner.
+    void own(std::vector<Offer> offers, bool answers = true);
+    // The selection converted to `target` (its type's name and the data);
+    // none when refused or not answered within `limit`.
+    std::future<std::optional<Received>> request(std::string target,
+                                                 std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // The names of the targets in the owner's answer to TARGETS.
+    std::vector<std::string> targetNames(const Received& targets);
+
+private:
+    struct Transfer {
+        xcb_window_t requestor;
+        xcb_atom_t property;
+        xcb_atom_t type;
+        std::string data;
+        std::size_t sent = 0;
+    };
+    struct Pending {
+        xcb_atom_t target;
+        std::promise<std::optional<Received>> promise;
+        std::chrono::steady_clock::time_point deadline;
+        bool incremental = false;
+        xcb_atom_t type = XCB_NONE;
+        std::string data;
+    };
+    void run();
+    void runOnThread(std::move_only_function<void()> work);
+    void handle(const xcb_generic_event_t* event);
+    void answer(const xcb_selection_request_event_t& request);
+    void finish(std::optional<Received> received);
+    xcb_atom_t atom(const std::string& name);
+    std::string atomName(xcb_atom_t atom);
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t window_ = XCB_NONE;
+    xcb_atom_t clipboard_ = XCB_NONE;
+    xcb_atom_t property_ = XCB_NONE;
+    int wake_ = -1;
+    std::mutex mutex_;
+    std::deque<std::move_only_function<void()>> work_;
+    bool stopping_ = false;
+    // The thread's own.
+    std::vector<Offer> offers_;
+    bool answers_ = true;
+    std::vector<Transfer> transfers_;
+    std::optional<Pending> pending_;
+    std::thread thread_;
+};
+
+}  // namespace dravel::testing
