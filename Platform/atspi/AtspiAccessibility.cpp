@@ -32,6 +32,15 @@ std::string takeString(gchar* s) {
     return out;
 }
 
+// What a secure field shows for `count` characters: one bullet each, as
+// secure text fields answer for their value. Nothing of the text itself.
+std::string maskedText(long count) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(count) * 3);
+    for (long i = 0; i < count; ++i) out += "\u2022";
+    return out;
+}
+
 // The AT-SPI action that stands for an action of the Accessibility API.
 bool actionMatches(std::string_view axAction, std::string_view atspiAction) {
     if (axAction == "AXPress")
@@ -356,7 +365,11 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::textValue(const Tar
     AtspiTextView& view = viewFor(t);
     switch (atspiAttribute(attribute)->attribute) {
     case AtspiAttribute::value: {
-        if (view.secure()) return fail(AXError::noValue);
+        if (view.secure()) {
+            auto length = reader_.utf16Length(t.object, view, t.timeout);
+            if (!length) return fail(length.error());
+            return AXAttributeValue(maskedText(*length));
+        }
         if (AXError e = reader_.loadText(t.object, view, t.timeout); e != AXError::success) return fail(e);
         return AXAttributeValue(*view.text());
     }
@@ -471,17 +484,23 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::parameterizedValue(
     case AtspiAttribute::stringForRange:
     case AtspiAttribute::attributedStringForRange: {
         if (!range) return fail(AXError::illegalArgument);
-        if (view.secure()) return fail(AXError::noValue);
+        if (view.secure() && m->attribute == AtspiAttribute::attributedStringForRange) return fail(AXError::noValue);
         if (m->attribute == AtspiAttribute::attributedStringForRange) {
             auto styled = reader_.attributedString(t->object, view, *range, t->timeout);
             if (!styled) return fail(styled.error());
             return AXAttributeValue(std::move(*styled));
         }
-        if (AXError e = reader_.loadText(t->object, view, t->timeout); e != AXError::success) return fail(e);
+        // A secure field's text is never read: its bullets are counted.
+        if (view.secure()) {
+            if (auto length = reader_.utf16Length(t->object, view, t->timeout); !length) return fail(length.error());
+        } else if (AXError e = reader_.loadText(t->object, view, t->timeout); e != AXError::success) {
+            return fail(e);
+        }
         const long length = view.utf16Length();
         if (range->location < 0 || range->length < 0 || range->location > length ||
             range->length > length - range->location)
             return fail(AXError::illegalArgument);
+        if (view.secure()) return AXAttributeValue(maskedText(range->length));
         return AXAttributeValue(std::string(text::substringUTF16(*view.text(), *range)));
     }
     case AtspiAttribute::boundsForRange: {

@@ -1,6 +1,8 @@
 #include "Platform/ui/ConfirmationDialog.h"
 
+#include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/Views.h"
+#include "Platform/ui/Window.h"
 
 #include <algorithm>
 #include <memory>
@@ -66,6 +68,21 @@ Node alert(Node content, std::string title, Binding<bool> isPresented, std::stri
            std::vector<DialogButton> buttons) {
     if (buttons.empty()) buttons.push_back({"OK", DialogButton::Role::cancel, {}});
     return present(std::move(content), title, std::move(isPresented), message, std::move(buttons));
+}
+
+std::unique_ptr<Window> questionWindow(UIRuntime& runtime, double width, double height) {
+    WindowConfig config;
+    config.title = "Dravel";
+    config.style = WindowStyle::titled | WindowStyle::closable;
+    config.contentRect = Rect(0, 0, width, height);
+    config.level = WindowLevel::floating;
+    config.fitsContentHeight = true;
+    auto window = std::make_unique<Window>(runtime, config);
+    const Rect screen = runtime.windows().screenFrame();
+    const Rect frame = window->frame();
+    window->setFrame(Rect(screen.minX() + (screen.width() - frame.width()) / 2,
+                          screen.minY() + (screen.height() - frame.height()) * 2 / 3, frame.width(), frame.height()));
+    return window;
 }
 
 }  // namespace dravel::platform::ui

@@ -9,10 +9,14 @@
 #include "Platform/ui/Node.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace dravel::platform::ui {
+
+class UIRuntime;
+class Window;
 
 struct DialogButton {
     enum class Role { none, destructive, cancel };
@@ -32,5 +36,10 @@ Node confirmationDialog(Node content, std::string title, Binding<bool> isPresent
 // An alert over `content`: the same parts; without buttons it offers "OK".
 Node alert(Node content, std::string title, Binding<bool> isPresented, std::string message,
            std::vector<DialogButton> buttons = {});
+
+// A small floating window of its own for one question, titled "Dravel" and
+// closable, its height fitted to its content, centred across the screen and
+// two thirds of the way up; not shown yet.
+std::unique_ptr<Window> questionWindow(UIRuntime& runtime, double width, double height);
 
 }  // namespace dravel::platform::ui

@@ -32,24 +32,34 @@ TEST_F(DravelOnTheDesktopTest, TracksTheFocusedFieldOfAGtkApplication) {
 
     const std::string appName = fs::path(DRAVEL_TEST_GTK_APP_PATH).filename().string();
     const std::string secret = "hunter2-not-for-the-log";
-    ASSERT_TRUE(app->focus("entry"));
-    ASSERT_TRUE(app->type("entry", "Hello from the entry"));
-    ASSERT_TRUE(app->focus("password"));
-    ASSERT_TRUE(app->type("password", secret));
-    ASSERT_TRUE(app->focus("view"));
-    ASSERT_TRUE(app->type("view", "And the view"));
-
-    // Its focus tracking reads the GTK application's field, named after the
-    // application's process; the password typed never reaches the log.
+    const std::string supported = "Focus snapshot changed: app=" + appName + " capability=Supported";
+    // Each field in turn: focused and typed into, then its snapshot is in
+    // the log after everything logged before. The password entry is a
+    // secure field, which turns predictions off.
+    struct Step {
+        const char* widget;
+        std::string typed;
+        std::string logged;
+    };
+    const Step steps[] = {{"entry", "Hello from the entry", supported},
+                          {"password", secret, "Predictions disabled: Secure text input is active."},
+                          {"view", "And the view", supported}};
     std::string log;
-    EXPECT_TRUE(probe->waitUntil(
-        [&] {
-            log = eventLog();
-            return log.find("Focus snapshot changed: app=" + appName + " capability=Supported") != std::string::npos;
-        },
-        std::chrono::seconds(60)))
-        << log << dravel.errors();
-    EXPECT_EQ(log.find(secret), std::string::npos);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.widget);
+        const std::size_t before = eventLog().size();
+        ASSERT_TRUE(app->focus(step.widget));
+        ASSERT_TRUE(app->type(step.widget, step.typed));
+        EXPECT_TRUE(probe->waitUntil(
+            [&] {
+                log = eventLog();
+                return log.find(step.logged, before) != std::string::npos;
+            },
+            std::chrono::seconds(30)))
+            << log.substr(before) << dravel.errors();
+    }
+    // Nothing typed into the password entry reaches the log.
+    EXPECT_EQ(eventLog().find(secret), std::string::npos);
 
     ::kill(dravel.pid(), SIGTERM);
     EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();

@@ -26,23 +26,12 @@ platform::Subscription Aria2InstallConsentPrompt::ask(const Aria2Provisioner::Co
     const std::uint64_t question = ++question_;
     reply_ = std::move(reply);
 
-    WindowConfig config;
-    config.title = "Dravel";
-    config.style = WindowStyle::titled | WindowStyle::closable;
-    config.contentRect = platform::Rect(0, 0, 440, 200);
-    config.level = WindowLevel::floating;
-    config.fitsContentHeight = true;
-    window_ = std::make_unique<Window>(runtime_, config);
+    window_ = questionWindow(runtime_, 440, 200);
     std::weak_ptr<bool> alive = alive_;
     // Closing the window is a no.
     closing_ = window_->onClose([this, alive, question] {
         if (!alive.expired()) answer(question, false);
     });
-    const platform::Rect screen = runtime_.windows().screenFrame();
-    const platform::Rect frame = window_->frame();
-    window_->setFrame(platform::Rect(screen.minX() + (screen.width() - frame.width()) / 2,
-                                     screen.minY() + (screen.height() - frame.height()) * 2 / 3, frame.width(),
-                                     frame.height()));
     auto respond = [this, alive, question](bool granted) {
         return [this, alive, question, granted] {
             if (!alive.expired()) answer(question, granted);

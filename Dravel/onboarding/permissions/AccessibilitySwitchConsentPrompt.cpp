@@ -16,13 +16,7 @@ void AccessibilitySwitchConsentPrompt::ask(std::function<void(bool)> reply) {
     withdraw();
     reply_ = std::move(reply);
 
-    WindowConfig config;
-    config.title = "Dravel";
-    config.style = WindowStyle::titled | WindowStyle::closable;
-    config.contentRect = platform::Rect(0, 0, 460, 220);
-    config.level = WindowLevel::floating;
-    config.fitsContentHeight = true;
-    window_ = std::make_unique<Window>(runtime_, config);
+    window_ = questionWindow(runtime_, 460, 220);
     const std::weak_ptr<bool> alive = alive_;
     Window* asked = window_.get();
     // Each answer counts only for the window it came from.
@@ -32,11 +26,6 @@ void AccessibilitySwitchConsentPrompt::ask(std::function<void(bool)> reply) {
         };
     };
     closing_ = window_->onClose(respond(false));
-    const platform::Rect screen = runtime_.windows().screenFrame();
-    const platform::Rect frame = window_->frame();
-    window_->setFrame(platform::Rect(screen.minX() + (screen.width() - frame.width()) / 2,
-                                     screen.minY() + (screen.height() - frame.height()) * 2 / 3, frame.width(),
-                                     frame.height()));
     window_->setContent(confirmationDialog(Symbol("accessibility").frame(mod::FlexFrame{.maxWidth = infinity}), title,
                                            Binding<bool>::constant(true), message,
                                            {{turnOnButton, DialogButton::Role::none, respond(true)},

@@ -156,8 +156,15 @@ TEST_F(AtspiAccessibilityTest, PasswordEntryReadsAsSecureAndItsTextNeverComesOut
     ASSERT_TRUE(app->setText("password", secret));
     ASSERT_TRUE(app->type("password", "xyz"));
     EXPECT_EQ(string(field, "AXSubrole"), "AXSecureTextField");
-    EXPECT_EQ(errorOf(ax->copyAttributeValue(field, "AXValue")), AXError::noValue);
     EXPECT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{12, 0}; }));
+    // Its value is what a secure field shows: a bullet per character, here
+    // and in any range of it.
+    std::string bullets;
+    for (int i = 0; i < 12; ++i) bullets += "\u2022";
+    EXPECT_EQ(string(field, "AXValue"), bullets);
+    auto piece = ax->copyParameterizedAttributeValue(field, "AXStringForRange", TextRange{8, 4});
+    ASSERT_TRUE(piece && piece->is<std::string>());
+    EXPECT_EQ(*piece->get<std::string>(), bullets.substr(0, 4 * 3));
 
     // Whatever is asked, nothing of the secret comes back.
     std::function<bool(const AXAttributeValue&)> leaks = [&](const AXAttributeValue& v) {
