@@ -131,26 +131,26 @@ std::string X11Keyboard::characters(xcb_keycode_t keycode, std::uint16_t modifie
     return utf8(xkb_state_key_get_one_sym(state_, keycode));
 }
 
-std::optional<X11Keyboard::Typing> X11Keyboard::keyTyping(std::uint32_t keysym, std::uint32_t group) const {
-    if (!keymap_) return std::nullopt;
+std::optional<X11Keyboard::Typing> X11Keyboard::keyTyping(std::uint32_t keysym, std::uint32_t group,
+                                                          std::uint16_t lockedModifiers) {
+    if (!keymap_ || !state_) return std::nullopt;
     const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_), 255);
     for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap_); code <= last; ++code) {
         const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_, code);
         if (layouts == 0) continue;
         const xkb_layout_index_t layout = group < layouts ? group : 0;
-        const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_, code, layout);
-        for (xkb_level_index_t level = 0; level < levels && level < 2; ++level) {
+        const xkb_level_index_t levels = std::min<xkb_level_index_t>(xkb_keymap_num_levels_for_key(keymap_, code, layout), 2);
+        bool onKey = false;
+        for (xkb_level_index_t level = 0; level < levels && !onKey; ++level) {
             const xkb_keysym_t* syms = nullptr;
-            if (xkb_keymap_key_get_syms_by_level(keymap_, code, layout, level, &syms) != 1 || syms[0] != keysym)
-                continue;
-            xkb_mod_mask_t masks[8];
-            const std::size_t n = xkb_keymap_key_get_mods_for_level(keymap_, code, layout, level, masks, 8);
-            for (std::size_t i = 0; i < n; ++i) {
-                // Only what Shift alone reaches: the other level modifiers
-                // differ from keymap to keymap.
-                if ((masks[i] & ~static_cast<xkb_mod_mask_t>(XCB_MOD_MASK_SHIFT)) != 0) continue;
-                return Typing{static_cast<xcb_keycode_t>(code), static_cast<std::uint16_t>(masks[i])};
-            }
+            onKey = xkb_keymap_key_get_syms_by_level(keymap_, code, layout, level, &syms) == 1 && syms[0] == keysym;
+        }
+        if (!onKey) continue;
+        // Without Shift or with it, whichever types the symbol under the
+        // locked modifiers (with Caps Lock on, Shift gives the small letter).
+        for (const std::uint16_t shift : {std::uint16_t{0}, static_cast<std::uint16_t>(XCB_MOD_MASK_SHIFT)}) {
+            xkb_state_update_mask(state_, shift, 0, lockedModifiers & 0xff, 0, 0, group);
+            if (xkb_state_key_get_one_sym(state_, code) == keysym) return Typing{static_cast<xcb_keycode_t>(code), shift};
         }
     }
     return std::nullopt;

@@ -42,12 +42,13 @@ public:
     // without the Control key's control characters ("v" for Control+V).
     std::string characters(xcb_keycode_t keycode, std::uint16_t modifierState, std::uint32_t group);
     // A key and the core modifiers (Shift at most) that type `keysym` in the
-    // layout group without a dead key or compose sequence.
+    // layout group without a dead key or compose sequence, with the locked
+    // modifiers (Caps Lock) as they stand.
     struct Typing {
         xcb_keycode_t keycode = 0;
         std::uint16_t modifierState = 0;
     };
-    std::optional<Typing> keyTyping(std::uint32_t keysym, std::uint32_t group) const;
+    std::optional<Typing> keyTyping(std::uint32_t keysym, std::uint32_t group, std::uint16_t lockedModifiers);
 
 private:
     X11Connection& connection_;

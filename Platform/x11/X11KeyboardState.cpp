@@ -38,6 +38,7 @@ void X11KeyboardState::readState() {
         xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr)};
     if (!state) return;
     modifiers_ = state->mods;
+    locked_ = state->lockedMods;
     group_ = state->group;
 }
 
@@ -65,6 +66,7 @@ void X11KeyboardState::handle(const xcb_generic_event_t& event) {
     if (any.xkbType != XCB_XKB_STATE_NOTIFY) return;
     const std::uint32_t group = any.group;
     modifiers_ = any.mods;
+    locked_ = any.lockedMods;
     if (group != group_) {
         group_ = group;
         changed_.send(true);

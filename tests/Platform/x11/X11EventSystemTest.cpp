@@ -183,6 +183,17 @@ TEST_F(X11EventSystemTest, PostedTextArrivesExactlyAndTheSpareKeysAreEmptiedAfte
     }
     // The keyboard mapping is the layout's again.
     EXPECT_TRUE(pump([&] { return !probe->hasKeysym(0x101F600) && events->syntheticKeys().mappedSpareCount() == 0; }));
+
+    // Caps Lock on: the text still arrives as it is written.
+    probe->key(XKB_KEY_Caps_Lock);
+    ASSERT_TRUE(pump([&] { return (keyboard->lockedModifiers() & XCB_MOD_MASK_LOCK) != 0; }));
+    ASSERT_TRUE(app->setText("entry", ""));
+    ASSERT_TRUE(app->focus("entry"));
+    postKey(0, 0, u"aB\u00e9");
+    EXPECT_EQ(waitForText("entry", "aB\u00e9"), "aB\u00e9");
+    settle();
+    EXPECT_TRUE(keyboard->lockedModifiers() & XCB_MOD_MASK_LOCK) << "and is on again";
+    probe->key(XKB_KEY_Caps_Lock);
 }
 
 TEST_F(X11EventSystemTest, AcceptTapSwallowsOrPassesOnlyItsKeysAndGrabsNothingWithoutThem) {
