@@ -7,10 +7,8 @@
 #include "Platform/foundation/ProcessInfo.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/process/ProcessLauncher.h"
+#include "tests/Platform/x11/X11ApplicationFixture.h"
 #include "tests/Platform/x11/XProbe.h"
-#include "tests/support/desktop/AccessibleDesktop.h"
-#include "tests/support/desktop/TextFieldsApp.h"
-#include "tests/support/runloop/RealTimePump.h"
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -24,7 +22,6 @@
 namespace dravel::platform::x11 {
 namespace {
 
-using testing::TextFieldsApp;
 using testing::XProbe;
 
 constexpr std::int64_t kMarker = 0x5eed;
@@ -43,16 +40,11 @@ bool logEvent(EventType, Event& event, void* info) {
 
 std::int64_t keyCodeOf(const Event& e) { return e.integerValueField(EventField::keyboardEventKeycode); }
 
-class X11EventSystemTest : public dravel::testing::AccessibleDesktopTest {
+class X11EventSystemTest : public dravel::testing::X11ApplicationTest {
 protected:
     void SetUp() override {
-        AccessibleDesktopTest::SetUp();
+        X11ApplicationTest::SetUp();
         if (HasFatalFailure()) return;
-        app = TextFieldsApp::launch(desktop().launcher());
-        ASSERT_TRUE(app) << "the GTK test application did not start";
-        auto opened = X11Connection::open(loop);
-        ASSERT_TRUE(opened) << opened.error();
-        connection = std::move(*opened);
         keyboard = std::make_unique<X11KeyboardState>(*connection);
         events = std::make_unique<X11EventSystem>(*connection, *keyboard, loop, Point{},
                                                   ProcessInfo::processIdentifier());
@@ -63,9 +55,8 @@ protected:
     void TearDown() override {
         events.reset();
         keyboard.reset();
-        connection.reset();
         probe.reset();
-        app.reset();
+        X11ApplicationTest::TearDown();
     }
 
     EventTapPort install(EventTapOptions options, std::uint64_t mask, TapLog& log,
@@ -77,9 +68,6 @@ protected:
         events->addSourceToMainRunLoop(*source);
         events->tapEnable(*port, true);
         return *port;
-    }
-    bool pump(const std::function<bool()>& done) {
-        return dravel::testing::pumpUntil(loop, clock, done, std::chrono::seconds(10));
     }
     // Waits until the widget holds `expected`; answers what it holds.
     std::string waitForText(std::string_view widget, const std::string& expected) {
@@ -110,10 +98,6 @@ protected:
         }
     }
 
-    ManualClock clock;
-    RunLoop loop{clock};
-    std::unique_ptr<TextFieldsApp> app;
-    std::unique_ptr<X11Connection> connection;
     std::unique_ptr<X11KeyboardState> keyboard;
     std::unique_ptr<X11EventSystem> events;
     std::unique_ptr<XProbe> probe;
