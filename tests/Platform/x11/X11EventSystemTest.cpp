@@ -129,6 +129,18 @@ TEST_F(X11EventSystemTest, ObserverSeesTheUsersKeysWithTheirCodesFlagsAndCharact
     }
 }
 
+TEST_F(X11EventSystemTest, ObserverSeesPointerDownsWhereTheyHappen) {
+    TapLog log;
+    install(EventTapOptions::listenOnly, eventMaskBit(EventType::leftMouseDown) | eventMaskBit(EventType::rightMouseDown),
+            log);
+    probe->click(300, 200);
+    ASSERT_TRUE(pump([&] { return !log.seen.empty(); }));
+    settle();
+    ASSERT_EQ(log.seen.size(), 1u) << "the release is not of interest";
+    EXPECT_EQ(log.seen[0].type(), EventType::leftMouseDown);
+    EXPECT_EQ(log.seen[0].location(), (Point{300, 200}));
+}
+
 TEST_F(X11EventSystemTest, PostedKeysReachTheApplicationAndComeBackMarkedAsOurs) {
     TapLog log;
     install(EventTapOptions::listenOnly, kKeyDownMask, log);
