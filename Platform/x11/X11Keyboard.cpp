@@ -3,6 +3,10 @@
 #include "Platform/ui/KeyEquivalents.h"
 #include "Platform/x11/X11KeyTable.h"
 
+// The XKB protocol header names a field `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -44,6 +48,13 @@ X11Keyboard::X11Keyboard(X11Connection& connection) : connection_(connection) {
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (!context_) return;
     deviceId_ = xkb_x11_get_core_keyboard_device_id(c);
+    if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id); xkb && xkb->present) {
+        xkbEventBase_ = xkb->first_event;
+        // Not map notifications: a client that asks for those no longer
+        // gets the core mapping notifications.
+        constexpr std::uint16_t kEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY;
+        xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, kEvents, 0, kEvents, 0, 0, nullptr);
+    }
     reloadKeymap();
     composeTable_ = xkb_compose_table_new_from_locale(context_, composeLocale().c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
     if (composeTable_) compose_ = xkb_compose_state_new(composeTable_, XKB_COMPOSE_STATE_NO_FLAGS);
@@ -71,6 +82,15 @@ void X11Keyboard::reloadKeymap() {
     if (keymap_) xkb_keymap_unref(keymap_);
     keymap_ = keymap;
     state_ = state;
+}
+
+bool X11Keyboard::isKeymapChange(const xcb_generic_event_t& event) const {
+    const std::uint8_t type = event.response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY)
+        return reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request != XCB_MAPPING_POINTER;
+    // Every XKB event shares the first event code; the second byte says which.
+    return xkbEventBase_ != 0 && type == xkbEventBase_ &&
+           reinterpret_cast<const xcb_xkb_new_keyboard_notify_event_t&>(event).xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY;
 }
 
 std::optional<ui::KeyPress> X11Keyboard::press(xcb_keycode_t keycode, std::uint16_t modifierState) {

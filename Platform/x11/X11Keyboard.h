@@ -35,6 +35,10 @@ public:
     std::optional<ui::KeyPress> press(xcb_keycode_t keycode, std::uint16_t modifierState);
     // The keyboard mapping changed: the keymap is read again.
     void reloadKeymap();
+    // Whether `event` says the keymap changed: a core mapping notification
+    // (the server sends none for a new keyboard description to a client
+    // using XKB), or XKB's new-keyboard notification.
+    bool isKeymapChange(const xcb_generic_event_t& event) const;
 
     // The keymap as last read (null without XKB).
     xkb_keymap* keymap() const { return keymap_; }
@@ -58,6 +62,7 @@ private:
     xkb_compose_table* composeTable_ = nullptr;
     xkb_compose_state* compose_ = nullptr;
     std::int32_t deviceId_ = -1;
+    std::uint8_t xkbEventBase_ = 0;
 };
 
 }  // namespace dravel::platform::x11

@@ -1,5 +1,6 @@
-// The keyboard layouts of a private X server as input sources: the source
-// follows the layout group and new keymaps, and says so once per change.
+// The keyboard layouts of a private X server changing: the input source
+// follows the layout group and new keymaps and says so once per change, and
+// the keys read the new layout.
 
 #include "Platform/x11/X11InputSources.h"
 
@@ -22,7 +23,7 @@
 namespace dravel::platform::x11 {
 namespace {
 
-class X11InputSourcesTest : public dravel::testing::AccessibleDesktopTest {
+class X11KeyboardLayoutTest : public dravel::testing::AccessibleDesktopTest {
 protected:
     void SetUp() override {
         AccessibleDesktopTest::SetUp();
@@ -77,7 +78,7 @@ protected:
     std::vector<std::string> seen;
 };
 
-TEST_F(X11InputSourcesTest, TheSourceIsTheSelectedLayoutAndEachChangeIsToldOnce) {
+TEST_F(X11KeyboardLayoutTest, TheSourceIsTheSelectedLayoutAndEachChangeIsToldOnce) {
     EXPECT_EQ(current(), "xkb:us");
     EXPECT_EQ(sources->currentKeyboardInputSource()->type, std::string(kTISTypeKeyboardLayout));
 
@@ -100,6 +101,26 @@ TEST_F(X11InputSourcesTest, TheSourceIsTheSelectedLayoutAndEachChangeIsToldOnce)
     ASSERT_TRUE(pump([&] { return seen.size() == 3; }));
     EXPECT_EQ(seen[2], "xkb:fr");
     EXPECT_EQ(current(), "xkb:fr");
+}
+
+TEST_F(X11KeyboardLayoutTest, KeysReadANewLayoutAtOnce) {
+    X11Keyboard windows(*connection);
+    int reloads = 0;
+    const auto handler = connection->addEventHandler([&](const xcb_generic_event_t& event) {
+        if (!windows.isKeymapChange(event)) return;
+        windows.reloadKeymap();
+        ++reloads;
+    });
+    const auto typed = [&] {
+        // The key right of T: Y on a US keyboard, Z on a German one.
+        const xkb_keycode_t code = xkb_keymap_key_by_name(windows.keymap(), "AD06");
+        auto press = windows.press(static_cast<xcb_keycode_t>(code), 0);
+        return press ? press->text : std::string("<none>");
+    };
+    EXPECT_EQ(typed(), "y");
+    ASSERT_TRUE(setLayouts("de"));
+    EXPECT_TRUE(pump([&] { return reloads > 0 && typed() == "z"; })) << typed();
+    connection->removeEventHandler(handler);
 }
 
 }  // namespace
