@@ -95,10 +95,4 @@ std::uint16_t X11KeyTable::modifierState(EventFlags flags) {
 
 const std::array<X11KeyTable::ModifierKey, 4>& X11KeyTable::modifierKeys() { return kModifierKeys; }
 
-std::optional<std::string_view> X11KeyTable::keyName(std::uint16_t macKeyCode) {
-    for (const Key& key : kKeys)
-        if (key.mac == macKeyCode) return key.name;
-    return std::nullopt;
-}
-
 }  // namespace dravel::platform::x11

@@ -22,8 +22,7 @@ namespace dravel::platform::x11 {
 class X11KeyTable {
 public:
     // Lookups for one keymap; an empty table without one.
-    X11KeyTable() = default;
-    explicit X11KeyTable(xkb_keymap* keymap);
+    explicit X11KeyTable(xkb_keymap* keymap = nullptr);
 
     // The Mac key code of an X key code, if the table has its key.
     std::optional<std::uint16_t> macKeyCode(std::uint32_t xKeyCode) const;
@@ -40,8 +39,6 @@ public:
         std::string_view keyName;
     };
     static const std::array<ModifierKey, 4>& modifierKeys();
-    // The XKB key name at a Mac key code's position, if the table has one.
-    static std::optional<std::string_view> keyName(std::uint16_t macKeyCode);
 
 private:
     static constexpr std::uint16_t kNone = 0xffff;

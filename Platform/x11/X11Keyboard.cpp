@@ -3,6 +3,10 @@
 #include "Platform/ui/KeyEquivalents.h"
 #include "Platform/x11/X11KeyTable.h"
 
+// The XKB protocol header names a field `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon-x11.h>
@@ -44,6 +48,13 @@ X11Keyboard::X11Keyboard(X11Connection& connection) : connection_(connection) {
     context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (!context_) return;
     deviceId_ = xkb_x11_get_core_keyboard_device_id(c);
+    if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id); xkb && xkb->present) {
+        xkbEventBase_ = xkb->first_event;
+        // Not map notifications: a client that asks for those no longer
+        // gets the core mapping notifications.
+        constexpr std::uint16_t kEvents = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY;
+        xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, kEvents, 0, kEvents, 0, 0, nullptr);
+    }
     reloadKeymap();
     composeTable_ = xkb_compose_table_new_from_locale(context_, composeLocale().c_str(), XKB_COMPOSE_COMPILE_NO_FLAGS);
     if (composeTable_) compose_ = xkb_compose_state_new(composeTable_, XKB_COMPOSE_STATE_NO_FLAGS);
@@ -71,6 +82,15 @@ void X11Keyboard::reloadKeymap() {
     if (keymap_) xkb_keymap_unref(keymap_);
     keymap_ = keymap;
     state_ = state;
+}
+
+bool X11Keyboard::isKeymapChange(const xcb_generic_event_t& event) const {
+    const std::uint8_t type = event.response_type & 0x7f;
+    if (type == XCB_MAPPING_NOTIFY)
+        return reinterpret_cast<const xcb_mapping_notify_event_t&>(event).request != XCB_MAPPING_POINTER;
+    // Every XKB event shares the first event code; the second byte says which.
+    return xkbEventBase_ != 0 && type == xkbEventBase_ &&
+           reinterpret_cast<const xcb_xkb_new_keyboard_notify_event_t&>(event).xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY;
 }
 
 std::optional<ui::KeyPress> X11Keyboard::press(xcb_keycode_t keycode, std::uint16_t modifierState) {
@@ -131,26 +151,26 @@ std::string X11Keyboard::characters(xcb_keycode_t keycode, std::uint16_t modifie
     return utf8(xkb_state_key_get_one_sym(state_, keycode));
 }
 
-std::optional<X11Keyboard::Typing> X11Keyboard::keyTyping(std::uint32_t keysym, std::uint32_t group) const {
-    if (!keymap_) return std::nullopt;
+std::optional<X11Keyboard::Typing> X11Keyboard::keyTyping(std::uint32_t keysym, std::uint32_t group,
+                                                          std::uint16_t lockedModifiers) {
+    if (!keymap_ || !state_) return std::nullopt;
     const xkb_keycode_t last = std::min<xkb_keycode_t>(xkb_keymap_max_keycode(keymap_), 255);
     for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap_); code <= last; ++code) {
         const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap_, code);
         if (layouts == 0) continue;
         const xkb_layout_index_t layout = group < layouts ? group : 0;
-        const xkb_level_index_t levels = xkb_keymap_num_levels_for_key(keymap_, code, layout);
-        for (xkb_level_index_t level = 0; level < levels && level < 2; ++level) {
+        const xkb_level_index_t levels = std::min<xkb_level_index_t>(xkb_keymap_num_levels_for_key(keymap_, code, layout), 2);
+        bool onKey = false;
+        for (xkb_level_index_t level = 0; level < levels && !onKey; ++level) {
             const xkb_keysym_t* syms = nullptr;
-            if (xkb_keymap_key_get_syms_by_level(keymap_, code, layout, level, &syms) != 1 || syms[0] != keysym)
-                continue;
-            xkb_mod_mask_t masks[8];
-            const std::size_t n = xkb_keymap_key_get_mods_for_level(keymap_, code, layout, level, masks, 8);
-            for (std::size_t i = 0; i < n; ++i) {
-                // Only what Shift alone reaches: the other level modifiers
-                // differ from keymap to keymap.
-                if ((masks[i] & ~static_cast<xkb_mod_mask_t>(XCB_MOD_MASK_SHIFT)) != 0) continue;
-                return Typing{static_cast<xcb_keycode_t>(code), static_cast<std::uint16_t>(masks[i])};
-            }
+            onKey = xkb_keymap_key_get_syms_by_level(keymap_, code, layout, level, &syms) == 1 && syms[0] == keysym;
+        }
+        if (!onKey) continue;
+        // Without Shift or with it, whichever types the symbol under the
+        // locked modifiers (with Caps Lock on, Shift gives the small letter).
+        for (const std::uint16_t shift : {std::uint16_t{0}, static_cast<std::uint16_t>(XCB_MOD_MASK_SHIFT)}) {
+            xkb_state_update_mask(state_, shift, 0, lockedModifiers & 0xff, 0, 0, group);
+            if (xkb_state_key_get_one_sym(state_, code) == keysym) return Typing{static_cast<xcb_keycode_t>(code), shift};
         }
     }
     return std::nullopt;

@@ -35,6 +35,10 @@ public:
     std::optional<ui::KeyPress> press(xcb_keycode_t keycode, std::uint16_t modifierState);
     // The keyboard mapping changed: the keymap is read again.
     void reloadKeymap();
+    // Whether `event` says the keymap changed: a core mapping notification
+    // (the server sends none for a new keyboard description to a client
+    // using XKB), or XKB's new-keyboard notification.
+    bool isKeymapChange(const xcb_generic_event_t& event) const;
 
     // The keymap as last read (null without XKB).
     xkb_keymap* keymap() const { return keymap_; }
@@ -42,12 +46,13 @@ public:
     // without the Control key's control characters ("v" for Control+V).
     std::string characters(xcb_keycode_t keycode, std::uint16_t modifierState, std::uint32_t group);
     // A key and the core modifiers (Shift at most) that type `keysym` in the
-    // layout group without a dead key or compose sequence.
+    // layout group without a dead key or compose sequence, with the locked
+    // modifiers (Caps Lock) as they stand.
     struct Typing {
         xcb_keycode_t keycode = 0;
         std::uint16_t modifierState = 0;
     };
-    std::optional<Typing> keyTyping(std::uint32_t keysym, std::uint32_t group) const;
+    std::optional<Typing> keyTyping(std::uint32_t keysym, std::uint32_t group, std::uint16_t lockedModifiers);
 
 private:
     X11Connection& connection_;
@@ -57,6 +62,7 @@ private:
     xkb_compose_table* composeTable_ = nullptr;
     xkb_compose_state* compose_ = nullptr;
     std::int32_t deviceId_ = -1;
+    std::uint8_t xkbEventBase_ = 0;
 };
 
 }  // namespace dravel::platform::x11

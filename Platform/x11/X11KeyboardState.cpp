@@ -14,9 +14,8 @@ X11KeyboardState::X11KeyboardState(X11Connection& connection) : connection_(conn
     xcb_connection_t* c = connection_.xcb();
     if (const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(c, &xcb_xkb_id); xkb && xkb->present)
         xkbEventBase_ = xkb->first_event;
-    // Not map notifications: a client that asks for those no longer gets the
-    // core mapping notifications the windows' keyboard reads.
-    constexpr std::uint16_t kEvents = XCB_XKB_EVENT_TYPE_STATE_NOTIFY | XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY;
+    // The keyboard reads keymap changes itself; the state is this one's.
+    constexpr std::uint16_t kEvents = XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
     xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, kEvents, 0, kEvents, 0, 0, nullptr);
     table_ = X11KeyTable(keyboard_.keymap());
     readState();
@@ -38,6 +37,7 @@ void X11KeyboardState::readState() {
         xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr)};
     if (!state) return;
     modifiers_ = state->mods;
+    locked_ = state->lockedMods;
     group_ = state->group;
 }
 
@@ -49,22 +49,17 @@ void X11KeyboardState::reload() {
 }
 
 void X11KeyboardState::handle(const xcb_generic_event_t& event) {
-    const std::uint8_t type = event.response_type & 0x7f;
-    if (type == XCB_MAPPING_NOTIFY) {
-        const auto& mapping = reinterpret_cast<const xcb_mapping_notify_event_t&>(event);
-        if (mapping.request != XCB_MAPPING_POINTER) reload();
-        return;
-    }
-    if (xkbEventBase_ == 0 || type != xkbEventBase_) return;
-    // Every XKB event shares the first event code; the second byte says which.
-    const auto& any = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
-    if (any.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY) {
+    if (keyboard_.isKeymapChange(event)) {
         reload();
         return;
     }
+    const std::uint8_t type = event.response_type & 0x7f;
+    if (xkbEventBase_ == 0 || type != xkbEventBase_) return;
+    const auto& any = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(event);
     if (any.xkbType != XCB_XKB_STATE_NOTIFY) return;
     const std::uint32_t group = any.group;
     modifiers_ = any.mods;
+    locked_ = any.lockedMods;
     if (group != group_) {
         group_ = group;
         changed_.send(true);

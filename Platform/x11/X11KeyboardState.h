@@ -28,6 +28,8 @@ public:
     // The effective core modifiers and layout group.
     std::uint16_t modifierState() const { return modifiers_; }
     std::uint32_t group() const { return group_; }
+    // The locked core modifiers (Caps Lock, Num Lock).
+    std::uint16_t lockedModifiers() const { return locked_; }
 
     // Called after the layout group or the keymap changed.
     Subscription observeChanges(std::function<void()> handler);
@@ -42,6 +44,7 @@ private:
     X11KeyTable table_;
     std::uint8_t xkbEventBase_ = 0;
     std::uint16_t modifiers_ = 0;
+    std::uint16_t locked_ = 0;
     std::uint32_t group_ = 0;
     std::uint64_t handler_ = 0;
     PassthroughSubject<bool> changed_;

@@ -5,6 +5,10 @@
 #include "Platform/x11/XcbReply.h"
 
 #include <xcb/xtest.h>
+// The XKB protocol header names a field `explicit`.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -79,8 +83,14 @@ std::vector<X11SyntheticKeys::Stroke> X11SyntheticKeys::key(std::uint8_t keycode
     return strokes;
 }
 
-std::vector<X11SyntheticKeys::Stroke> X11SyntheticKeys::text(std::string_view utf8, std::uint32_t group) {
+std::vector<X11SyntheticKeys::Stroke> X11SyntheticKeys::text(std::string_view utf8, std::uint32_t group,
+                                                             std::uint16_t lockedModifiers) {
     std::vector<Stroke> strokes;
+    // Caps Lock would change the case of what the keys type (an application
+    // converts even a spare key's symbol): it is off while the text is typed.
+    const bool capsLocked = (lockedModifiers & XCB_MOD_MASK_LOCK) != 0;
+    if (capsLocked) setCapsLock(false);
+    lockedModifiers &= static_cast<std::uint16_t>(~XCB_MOD_MASK_LOCK);
     struct Planned {
         std::uint32_t keysym;
         std::optional<X11Keyboard::Typing> typing;
@@ -90,7 +100,7 @@ std::vector<X11SyntheticKeys::Stroke> X11SyntheticKeys::text(std::string_view ut
     for (char32_t scalar : text::scalars(utf8)) {
         const std::uint32_t keysym = keysymOf(scalar);
         if (keysym == XKB_KEY_NoSymbol) continue;
-        auto typing = keyboard_.keyTyping(keysym, group);
+        auto typing = keyboard_.keyTyping(keysym, group, lockedModifiers);
         // A spare mapped earlier is not in the keymap until the change
         // comes back: it is looked up among the spares.
         if (typing && std::ranges::any_of(spares_, [&](const Spare& s) { return s.keycode == typing->keycode; }))
@@ -115,9 +125,15 @@ std::vector<X11SyntheticKeys::Stroke> X11SyntheticKeys::text(std::string_view ut
         send(strokes, spare->keycode, true);
         send(strokes, spare->keycode, false);
     }
+    if (capsLocked) setCapsLock(true);
     connection_.flush();
     if (!missing.empty()) scheduleRestore();
     return strokes;
+}
+
+void X11SyntheticKeys::setCapsLock(bool on) {
+    xcb_xkb_latch_lock_state(connection_.xcb(), XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK, on ? XCB_MOD_MASK_LOCK : 0,
+                             0, 0, 0, 0, 0);
 }
 
 void X11SyntheticKeys::findSpares() {

@@ -80,8 +80,7 @@ void X11WindowServer::windowEvent(const ui::WindowEvent& event) {
 }
 
 void X11WindowServer::xEvent(const xcb_generic_event_t& event) {
-    const std::uint8_t type = event.response_type & 0x7f;
-    if (type == XCB_MAPPING_NOTIFY) keyboard_.reloadKeymap();
+    if (keyboard_.isKeymapChange(event)) keyboard_.reloadKeymap();
     const xcb_window_t target = eventWindow(event);
     if (target == XCB_NONE) return;
     for (auto& [window, x] : windows_) {

@@ -7,10 +7,8 @@
 #include "Platform/foundation/ProcessInfo.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/process/ProcessLauncher.h"
+#include "tests/Platform/x11/X11ApplicationFixture.h"
 #include "tests/Platform/x11/XProbe.h"
-#include "tests/support/desktop/AccessibleDesktop.h"
-#include "tests/support/desktop/TextFieldsApp.h"
-#include "tests/support/runloop/RealTimePump.h"
 
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -24,7 +22,6 @@
 namespace dravel::platform::x11 {
 namespace {
 
-using testing::TextFieldsApp;
 using testing::XProbe;
 
 constexpr std::int64_t kMarker = 0x5eed;
@@ -43,16 +40,11 @@ bool logEvent(EventType, Event& event, void* info) {
 
 std::int64_t keyCodeOf(const Event& e) { return e.integerValueField(EventField::keyboardEventKeycode); }
 
-class X11EventSystemTest : public dravel::testing::AccessibleDesktopTest {
+class X11EventSystemTest : public dravel::testing::X11ApplicationTest {
 protected:
     void SetUp() override {
-        AccessibleDesktopTest::SetUp();
+        X11ApplicationTest::SetUp();
         if (HasFatalFailure()) return;
-        app = TextFieldsApp::launch(desktop().launcher());
-        ASSERT_TRUE(app) << "the GTK test application did not start";
-        auto opened = X11Connection::open(loop);
-        ASSERT_TRUE(opened) << opened.error();
-        connection = std::move(*opened);
         keyboard = std::make_unique<X11KeyboardState>(*connection);
         events = std::make_unique<X11EventSystem>(*connection, *keyboard, loop, Point{},
                                                   ProcessInfo::processIdentifier());
@@ -63,9 +55,8 @@ protected:
     void TearDown() override {
         events.reset();
         keyboard.reset();
-        connection.reset();
         probe.reset();
-        app.reset();
+        X11ApplicationTest::TearDown();
     }
 
     EventTapPort install(EventTapOptions options, std::uint64_t mask, TapLog& log,
@@ -77,9 +68,6 @@ protected:
         events->addSourceToMainRunLoop(*source);
         events->tapEnable(*port, true);
         return *port;
-    }
-    bool pump(const std::function<bool()>& done) {
-        return dravel::testing::pumpUntil(loop, clock, done, std::chrono::seconds(10));
     }
     // Waits until the widget holds `expected`; answers what it holds.
     std::string waitForText(std::string_view widget, const std::string& expected) {
@@ -110,10 +98,6 @@ protected:
         }
     }
 
-    ManualClock clock;
-    RunLoop loop{clock};
-    std::unique_ptr<TextFieldsApp> app;
-    std::unique_ptr<X11Connection> connection;
     std::unique_ptr<X11KeyboardState> keyboard;
     std::unique_ptr<X11EventSystem> events;
     std::unique_ptr<XProbe> probe;
@@ -143,6 +127,18 @@ TEST_F(X11EventSystemTest, ObserverSeesTheUsersKeysWithTheirCodesFlagsAndCharact
         EXPECT_EQ(log.seen[i].keyboardUnicodeString(), expected[i].characters);
         EXPECT_EQ(log.seen[i].integerValueField(EventField::eventSourceUserData), 0);
     }
+}
+
+TEST_F(X11EventSystemTest, ObserverSeesPointerDownsWhereTheyHappen) {
+    TapLog log;
+    install(EventTapOptions::listenOnly, eventMaskBit(EventType::leftMouseDown) | eventMaskBit(EventType::rightMouseDown),
+            log);
+    probe->click(300, 200);
+    ASSERT_TRUE(pump([&] { return !log.seen.empty(); }));
+    settle();
+    ASSERT_EQ(log.seen.size(), 1u) << "the release is not of interest";
+    EXPECT_EQ(log.seen[0].type(), EventType::leftMouseDown);
+    EXPECT_EQ(log.seen[0].location(), (Point{300, 200}));
 }
 
 TEST_F(X11EventSystemTest, PostedKeysReachTheApplicationAndComeBackMarkedAsOurs) {
@@ -183,6 +179,17 @@ TEST_F(X11EventSystemTest, PostedTextArrivesExactlyAndTheSpareKeysAreEmptiedAfte
     }
     // The keyboard mapping is the layout's again.
     EXPECT_TRUE(pump([&] { return !probe->hasKeysym(0x101F600) && events->syntheticKeys().mappedSpareCount() == 0; }));
+
+    // Caps Lock on: the text still arrives as it is written.
+    probe->key(XKB_KEY_Caps_Lock);
+    ASSERT_TRUE(pump([&] { return (keyboard->lockedModifiers() & XCB_MOD_MASK_LOCK) != 0; }));
+    ASSERT_TRUE(app->setText("entry", ""));
+    ASSERT_TRUE(app->focus("entry"));
+    postKey(0, 0, u"aB\u00e9");
+    EXPECT_EQ(waitForText("entry", "aB\u00e9"), "aB\u00e9");
+    settle();
+    EXPECT_TRUE(keyboard->lockedModifiers() & XCB_MOD_MASK_LOCK) << "and is on again";
+    probe->key(XKB_KEY_Caps_Lock);
 }
 
 TEST_F(X11EventSystemTest, AcceptTapSwallowsOrPassesOnlyItsKeysAndGrabsNothingWithoutThem) {

@@ -3,6 +3,7 @@
 
 #include "Platform/x11/X11Workspace.h"
 
+#include "tests/Platform/x11/X11ApplicationFixture.h"
 #include "tests/Platform/x11/XProbe.h"
 #include "tests/support/desktop/AccessibleDesktop.h"
 #include "tests/support/desktop/TextFieldsApp.h"
@@ -27,22 +28,17 @@ using testing::TextFieldsApp;
 
 const std::string kAppExecutable = fs::path(DRAVEL_TEST_GTK_APP_PATH).filename().string();
 
-class X11WorkspaceTest : public dravel::testing::AccessibleDesktopTest {
+class X11WorkspaceTest : public dravel::testing::X11ApplicationTest {
 protected:
     void SetUp() override {
-        AccessibleDesktopTest::SetUp();
+        X11ApplicationTest::SetUp();
         if (HasFatalFailure()) return;
-        app = TextFieldsApp::launch(desktop().launcher());
-        ASSERT_TRUE(app) << "the GTK test application did not start";
-        auto opened = X11Connection::open(loop);
-        ASSERT_TRUE(opened) << opened.error();
-        connection = std::move(*opened);
         char folder[] = "/tmp/dravel-workspace-XXXXXX";
         ASSERT_NE(::mkdtemp(folder), nullptr);
         dataDirectory = folder;
     }
     void TearDown() override {
-        connection.reset();
+        X11ApplicationTest::TearDown();
         std::error_code ec;
         if (!dataDirectory.empty()) fs::remove_all(dataDirectory, ec);
     }
@@ -56,14 +52,6 @@ protected:
         fs::create_directories(file.parent_path());
         std::ofstream(file) << text;
     }
-    bool pump(const std::function<bool()>& done) {
-        return dravel::testing::pumpUntil(loop, clock, done, std::chrono::seconds(10));
-    }
-
-    ManualClock clock;
-    RunLoop loop{clock};
-    std::unique_ptr<TextFieldsApp> app;
-    std::unique_ptr<X11Connection> connection;
     fs::path dataDirectory;
 };
 

@@ -232,30 +232,24 @@ std::pair<xcb_keycode_t, bool> XProbe::keyFor(std::uint32_t keysym) const {
 }
 
 void XProbe::type(const std::string& text) const {
-    const auto [shift, unused] = keyFor(0xffe1);  // Shift_L
-    (void)unused;
-    for (unsigned char ch : text) {
-        // Latin-1 characters are their own keysyms.
-        const auto [code, shifted] = keyFor(ch);
-        if (code == 0) continue;
-        if (shifted) xcb_test_fake_input(connection_, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        if (shifted) xcb_test_fake_input(connection_, XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    }
+    // Latin-1 characters are their own keysyms.
+    for (unsigned char ch : text) sendKey(ch);
     sync();
 }
 
 void XProbe::key(std::uint32_t keysym) const {
-    const auto [shift, unused] = keyFor(0xffe1);  // Shift_L
-    (void)unused;
+    sendKey(keysym);
+    sync();
+}
+
+void XProbe::sendKey(std::uint32_t keysym) const {
     const auto [code, shifted] = keyFor(keysym);
     if (code == 0) return;
-    if (shifted) xcb_test_fake_input(connection_, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    const xcb_keycode_t shift = shifted ? keyFor(0xffe1).first : 0;  // Shift_L
+    if (shift) xcb_test_fake_input(connection_, XCB_KEY_PRESS, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    if (shifted) xcb_test_fake_input(connection_, XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    sync();
+    if (shift) xcb_test_fake_input(connection_, XCB_KEY_RELEASE, shift, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 }
 
 bool XProbe::grabKey(std::uint32_t keysym) const {

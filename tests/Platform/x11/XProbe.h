@@ -77,6 +77,8 @@ public:
 private:
     void readEvents();
     std::pair<xcb_keycode_t, bool> keyFor(std::uint32_t keysym) const;
+    // A press and release, Shift around them where needed; not synced.
+    void sendKey(std::uint32_t keysym) const;
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
