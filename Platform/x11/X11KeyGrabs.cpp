@@ -20,21 +20,35 @@ X11KeyGrabs::~X11KeyGrabs() {
 }
 
 void X11KeyGrabs::setWanted(const std::set<Key>& keys) {
-    if (keys == held_ || connection_.isLost()) return;
+    if (connection_.isLost()) return;
+    const xcb_window_t window = keys.empty() ? XCB_NONE : focusWindow();
+    if (keys == held_ && window == window_) return;
+    const bool moved = window != window_;
     for (const Key& key : held_)
-        if (!keys.contains(key)) ungrab(key);
+        if (moved || !keys.contains(key)) ungrab(key);
+    window_ = window;
     failed_ = false;
     for (const Key& key : keys)
-        if (!held_.contains(key)) grab(key);
+        if (moved || !held_.contains(key)) grab(key);
     held_ = keys;
     connection_.flush();
+}
+
+xcb_window_t X11KeyGrabs::focusWindow() const {
+    xcb_connection_t* c = connection_.xcb();
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    xcb_window_t focus = reply ? reply->focus : XCB_NONE;
+    std::free(reply);
+    // No focus, or the focus following the pointer: the root sees every key.
+    if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) focus = connection_.root();
+    return focus;
 }
 
 void X11KeyGrabs::grab(const Key& key) {
     xcb_connection_t* c = connection_.xcb();
     std::vector<xcb_void_cookie_t> cookies;
     for (std::uint16_t extra : kIgnored)
-        cookies.push_back(xcb_grab_key_checked(c, 0, connection_.root(), static_cast<std::uint16_t>(key.second | extra),
+        cookies.push_back(xcb_grab_key_checked(c, 0, window_, static_cast<std::uint16_t>(key.second | extra),
                                                key.first, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
     for (auto cookie : cookies) {
         // Another client holding the same grab answers BadAccess.
@@ -47,7 +61,7 @@ void X11KeyGrabs::grab(const Key& key) {
 
 void X11KeyGrabs::ungrab(const Key& key) {
     for (std::uint16_t extra : kIgnored)
-        xcb_ungrab_key(connection_.xcb(), key.first, connection_.root(), static_cast<std::uint16_t>(key.second | extra));
+        xcb_ungrab_key(connection_.xcb(), key.first, window_, static_cast<std::uint16_t>(key.second | extra));
 }
 
 }  // namespace dravel::platform::x11

@@ -98,6 +98,11 @@ xcb_window_t XProbe::inputFocus() const {
     return r ? r->focus : XCB_NONE;
 }
 
+xcb_window_t XProbe::focusOrRoot() const {
+    const xcb_window_t focus = inputFocus();
+    return focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT ? root_ : focus;
+}
+
 void XProbe::focus(xcb_window_t window) const {
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     sync();
@@ -256,13 +261,13 @@ bool XProbe::grabKey(std::uint32_t keysym) const {
     const auto code = keyFor(keysym).first;
     if (code == 0) return false;
     xcb_generic_error_t* error = xcb_request_check(
-        connection_, xcb_grab_key_checked(connection_, 0, root_, 0, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        connection_, xcb_grab_key_checked(connection_, 0, focusOrRoot(), 0, code, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     std::free(error);
     return error == nullptr;
 }
 
 void XProbe::ungrabKey(std::uint32_t keysym) const {
-    if (const auto code = keyFor(keysym).first) xcb_ungrab_key(connection_, code, root_, 0);
+    if (const auto code = keyFor(keysym).first) xcb_ungrab_key(connection_, code, focusOrRoot(), 0);
     sync();
 }
 

@@ -61,9 +61,9 @@ public:
     // One press and release of the key with `keysym` (Shift held when the
     // symbol is on the shifted level).
     void key(std::uint32_t keysym) const;
-    // A passive grab of the key with `keysym` (no modifiers) on the root
-    // window, as another program's shortcut would take it; false when some
-    // client already holds it.
+    // A passive grab of the key with `keysym` (no modifiers) on the window
+    // holding the input focus (the root window when none does), where the
+    // program takes its keys; false when some client already holds it there.
     bool grabKey(std::uint32_t keysym) const;
     void ungrabKey(std::uint32_t keysym) const;
     // Whether some key of the keyboard mapping carries `keysym`.
@@ -75,6 +75,7 @@ public:
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 private:
+    xcb_window_t focusOrRoot() const;
     void readEvents();
     std::pair<xcb_keycode_t, bool> keyFor(std::uint32_t keysym) const;
     // A press and release, Shift around them where needed; not synced.
