@@ -1,12 +1,14 @@
 #include "Platform/atspi/AtspiTextReader.h"
 
 #include "Platform/atspi/AtspiElementRegistry.h"
+#include "Platform/fonts/FontCatalog.h"
 #include "Platform/foundation/Text.h"
 
 #include <atspi/atspi.h>
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <string>
 
 namespace dravel::platform {
@@ -42,8 +44,28 @@ std::string weightSuffix(double weight) {
     return " Thin";
 }
 
-// Text attributes (family-name, size, weight, fg-color "r,g,b" in 16 bits)
-// as the Accessibility API's attribute dictionary.
+// The face weight of a CSS weight (100 to 900), on the thresholds of the
+// names above.
+FontWeight faceWeight(double weight) {
+    if (weight >= 850) return FontWeight::black();
+    if (weight >= 750) return FontWeight::heavy();
+    if (weight >= 650) return FontWeight::bold();
+    if (weight >= 550) return FontWeight::semibold();
+    if (weight >= 450) return FontWeight::medium();
+    if (weight >= 350) return FontWeight::regular();
+    if (weight >= 250) return FontWeight::light();
+    return FontWeight::thin();
+}
+
+// Toolkits give sizes in typographic points at the desktop's reference
+// resolution of 96 pixels per inch; the interface's points are those of the
+// screens, one pixel each at scale 1.
+constexpr double kScreenPointsPerTypographicPoint = 96.0 / 72.0;
+
+// Text attributes (family-name, size, weight, style, fg-color "r,g,b" in 16
+// bits) as the Accessibility API's attribute dictionary. The font's name is
+// the PostScript name of the installed face the attributes pick, as fonts
+// are named there, else its family and weight in words.
 AXDictionary styleAttributes(GHashTable* attributes) {
     AXDictionary result;
     if (!attributes) return result;
@@ -51,11 +73,17 @@ AXDictionary styleAttributes(GHashTable* attributes) {
     if (const char* family = get("family-name")) {
         AXDictionary font;
         const double weight = number(get("weight")).value_or(400);
-        const std::string name = std::string(family) + weightSuffix(weight);
-        font.entries.emplace_back("AXFontName", name);
+        const std::string_view style = get("style") ? get("style") : "normal";
+        const bool italic = style == "italic" || style == "oblique";
+        const std::string visibleName = std::string(family) + weightSuffix(weight);
+        const auto face =
+            FontCatalog::shared().font(family, FaceRequest{.italic = italic, .weight = faceWeight(weight)}, 12);
+        font.entries.emplace_back("AXFontName", face ? face->fontName() : visibleName);
         font.entries.emplace_back("AXFontFamily", std::string(family));
-        font.entries.emplace_back("AXVisibleName", name);
-        if (auto size = number(get("size"))) font.entries.emplace_back("AXFontSize", AXAttributeValue::number(*size));
+        font.entries.emplace_back("AXVisibleName", visibleName);
+        if (auto size = number(get("size"))) {
+            font.entries.emplace_back("AXFontSize", AXAttributeValue::number(*size * kScreenPointsPerTypographicPoint));
+        }
         result.entries.emplace_back("AXFont", std::move(font));
     }
     if (const char* color = get("fg-color")) {

@@ -3,6 +3,7 @@
 
 #include "Platform/atspi/AtspiAccessibility.h"
 #include "Platform/atspi/AtspiConnection.h"
+#include "Platform/fonts/FontCatalog.h"
 #include "Platform/foundation/Text.h"
 #include "Platform/screens/ScreenPixelSpace.h"
 #include "tests/support/desktop/AccessibleDesktop.h"
@@ -274,8 +275,15 @@ TEST_F(AtspiAccessibilityTest, FontAtARangeIsTheFontTheApplicationSet) {
     ASSERT_TRUE(f && f->is<AXDictionary>());
     const auto& dict = *f->get<AXDictionary>();
     EXPECT_EQ(*dict.find("AXFontFamily")->get<std::string>(), font->family);
-    EXPECT_EQ(dict.find("AXFontSize")->get<AXNumber>()->value, font->pointSize);
-    EXPECT_EQ(*dict.find("AXFontName")->get<std::string>(), font->family + (font->weight == 700 ? " Bold" : ""));
+    // The application's typographic points, 96 pixels to the inch, as the
+    // screens' points; the name is that of the installed face.
+    EXPECT_DOUBLE_EQ(dict.find("AXFontSize")->get<AXNumber>()->value, font->pointSize * 96 / 72);
+    EXPECT_EQ(*dict.find("AXVisibleName")->get<std::string>(), font->family + (font->weight == 700 ? " Bold" : ""));
+    const auto face = FontCatalog::shared().font(
+        font->family, FaceRequest{.weight = font->weight == 700 ? FontWeight::bold() : FontWeight::regular()}, 12);
+    ASSERT_TRUE(face) << font->family << " is installed";
+    EXPECT_EQ(*dict.find("AXFontName")->get<std::string>(), face->fontName());
+    EXPECT_EQ(FontCatalog::shared().font(face->fontName(), 12)->fontName(), face->fontName());
 }
 
 TEST_F(AtspiAccessibilityTest, WindowPlaceholderHitTestAndWritesReachTheApplication) {
