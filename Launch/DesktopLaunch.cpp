@@ -160,6 +160,11 @@ int DesktopLaunch::run() {
     return exitStatus_;
 }
 
+void DesktopLaunch::openMenuBarWindow() {
+    if (terminating_ || !delegate_->applicationShouldHandleReopen()) return;
+    if (auto* item = x11_ ? x11_->statusItem() : nullptr) item->showMenu();
+}
+
 void DesktopLaunch::terminate() {
     if (terminating_) return;
     terminating_ = true;

@@ -111,6 +111,11 @@ public:
     // application terminates. Returns the process's exit status: 0, or 1
     // when the X server went away.
     int run();
+    // Main thread: what a reopen of the application does, then the
+    // menu-bar window under the pointer. The delegate's reopen rule comes
+    // first (it shows Settings instead when the menu-bar icon is hidden);
+    // on the real desktop the status item's panel opens.
+    void openMenuBarWindow();
     // Main thread: the delegate's termination (once), then the run loop stops.
     void terminate();
     bool isTerminating() const { return terminating_; }

@@ -2,12 +2,23 @@
 // session that $DISPLAY names (or, with --simulated, on the simulated
 // desktop) and treats SIGINT and SIGTERM as the request to terminate; with
 // --install-desktop-entry alone, puts the program in the application menu.
+//
+// On the real desktop one instance runs per session: it owns the
+// application's name on the session bus, and a later launch asks it to open
+// its menu-bar window instead of starting again. --menu opens that window at
+// launch too (the way to reach it where the desktop shows no status icons).
 
 #include "Launch/DesktopLaunch.h"
 
+#include "Platform/linux/ApplicationInstance.h"
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include <pthread.h>
 
 extern char** environ;
 
@@ -15,18 +26,48 @@ int main(int argc, char** argv) {
     // The application menu's entry is written and nothing else happens.
     if (argc == 2 && std::strcmp(argv[1], "--install-desktop-entry") == 0)
         return dravel::DesktopLaunch::installApplicationMenuEntry(argc, argv, environ);
-    // --simulated is the launcher's own; the application sees the rest.
+    // --simulated and --menu are the launcher's own; the application sees the rest.
     std::vector<char*> arguments;
     bool simulated = false;
+    bool menu = false;
     for (int i = 0; i < argc; ++i) {
         if (i > 0 && std::strcmp(argv[i], "--simulated") == 0) {
             simulated = true;
+            continue;
+        }
+        if (i > 0 && std::strcmp(argv[i], "--menu") == 0) {
+            menu = true;
             continue;
         }
         arguments.push_back(argv[i]);
     }
     arguments.push_back(nullptr);
     using Launch = dravel::DesktopLaunch;
+    using Instance = dravel::platform::ApplicationInstance;
+    const std::string applicationName = dravel::platform::BundleInfo::main().bundleIdentifier;
+    auto handOver = [&] {
+        switch (Instance::forward(applicationName, "menu")) {
+        case Instance::Forwarded::done:
+            std::fputs("Dravel is already running; its menu-bar window opens there.\n", stderr);
+            return 0;
+        case Instance::Forwarded::failed:
+            std::fputs("Dravel is already running but did not answer.\n", stderr);
+            return 1;
+        case Instance::Forwarded::none: break;
+        }
+        return -1;
+    };
+    if (!simulated) {
+        // The hand-over starts GDBus's own thread, which lives on: it must
+        // leave the termination signals to the launch's waiting thread, as
+        // every thread does (the launch blocks them again for its own).
+        sigset_t termination;
+        sigemptyset(&termination);
+        sigaddset(&termination, SIGINT);
+        sigaddset(&termination, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+        if (const int status = handOver(); status >= 0) return status;
+    }
     // The application proper registers itself to open at login for real.
     Launch launch(static_cast<int>(arguments.size() - 1), arguments.data(), environ,
                   {.desktop = simulated ? Launch::DesktopKind::simulated : Launch::DesktopKind::x11,
@@ -39,5 +80,24 @@ int main(int argc, char** argv) {
                      error->c_str());
         return 1;
     }
-    return launch.run();
+    std::unique_ptr<Instance> instance;
+    if (auto* desktop = launch.realDesktop(); desktop && desktop->bus()) {
+        instance = std::make_unique<Instance>(*desktop->bus(), applicationName);
+        if (!instance->claim()) {
+            // Another launch took the name meanwhile.
+            if (const int status = handOver(); status >= 0) return status;
+        }
+        instance->onActivate = [&launch](const std::string& action) {
+            if (!action.empty() && action != "menu") return false;
+            launch.openMenuBarWindow();
+            return true;
+        };
+    }
+    if (menu) {
+        // After the launch, which `run()` posts first.
+        launch.runLoop().post([&launch] { launch.runLoop().post([&launch] { launch.openMenuBarWindow(); }); });
+    }
+    const int status = launch.run();
+    instance.reset();
+    return status;
 }

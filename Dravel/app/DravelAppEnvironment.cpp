@@ -194,7 +194,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     calendarGuard_ = std::make_unique<CalendarAccessibilityCaptureGuard>(desktop.accessibility, desktop.workspace);
     // Mouse-downs also reach the writing aids' click-away monitors, in
     // screen coordinates (y up).
-    mouseEventMonitors_ = std::make_unique<platform::ui::MouseEventMonitors>(desktop.ui.windows());
+    mouseEventMonitors_ = &desktop.ui.mouseEventMonitors();
     inputMonitor_->onPointerDown = [this, guard = calendarGuard_.get()](platform::Point point) {
         guard->noteMouseDown(point);
         if (screenCoordinates_) mouseEventMonitors_->mouseDown(screenCoordinates_->appKitRect(Rect(point, {0, 0})).origin);
@@ -592,7 +592,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         .inputMonitor = *inputMonitor_,
         .inserter = *inserter_,
         .runLoop = context_.runLoop,
-        .mouseMonitors = mouseEventMonitors_.get(),
+        .mouseMonitors = mouseEventMonitors_,
         .isEnabled = [settings] { return settings->isMacroExpansionEnabled().get(); },
         .acceptKeyLabel = [settings, focus = focusModel_.get()]() -> std::optional<std::string> {
             const auto binding = settings->shortcuts().acceptanceBinding(focus->snapshot().bundleIdentifier);

@@ -291,7 +291,7 @@ private:
     std::unique_ptr<DebugLogSink> debugLogSink_;
     std::unique_ptr<AcceptKeyReposter> acceptKeyReposter_;
     std::unique_ptr<SuggestionCoordinator> suggestionCoordinator_;
-    std::unique_ptr<platform::ui::MouseEventMonitors> mouseEventMonitors_;
+    platform::ui::MouseEventMonitors* mouseEventMonitors_ = nullptr;  // the UI runtime's
     std::unique_ptr<EmojiPickerPanelController> emojiPickerPanel_;
     std::unique_ptr<EmojiPickerController> emojiPickerController_;
     std::unique_ptr<InlinePreviewPanelController> inlinePreviewPanel_;

@@ -7,12 +7,16 @@
 
 namespace dravel::platform::ui {
 
-// A frame tick on the run loop's clock (60 per second unless told otherwise),
-// for views and windows that animate themselves.
+class UIRuntime;
+
+// A frame tick on the run loop's clock, for views and windows that animate
+// themselves: at the display's refresh rate when made for a UI runtime (read
+// when it starts), else 60 per second unless told otherwise.
 class DisplayLink {
 public:
     using Callback = std::function<void(MonotonicTime timestamp)>;
     DisplayLink(RunLoop& loop, Callback callback, int framesPerSecond = 60);
+    DisplayLink(UIRuntime& runtime, Callback callback);
     ~DisplayLink() { stop(); }
     DisplayLink(const DisplayLink&) = delete;
     DisplayLink& operator=(const DisplayLink&) = delete;
@@ -25,6 +29,7 @@ public:
 
 private:
     RunLoop& loop_;
+    UIRuntime* runtime_ = nullptr;
     Callback callback_;
     Duration interval_;
     TimerHandle timer_;

@@ -2,6 +2,7 @@
 
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/ui/Environment.h"
+#include "Platform/ui/MouseEventMonitor.h"
 #include "Platform/ui/TextMeasurer.h"
 #include "Platform/ui/Transaction.h"
 #include "Platform/ui/WindowRegistry.h"
@@ -35,6 +36,8 @@ public:
     TextMeasurer& measurer() const { return *measurer_; }
     WindowRegistry& windows() { return registry_; }
     const WindowRegistry& windows() const { return registry_; }
+    // The application's mouse-down monitors; the desktop reports clicks to them.
+    MouseEventMonitors& mouseEventMonitors() { return mouseEventMonitors_; }
 
     const EnvironmentValues& environment() const { return environment_; }
     // Changes the root environment and re-evaluates every window.
@@ -50,6 +53,11 @@ public:
     const std::vector<TransactionRecord>& transactions() const { return transactions_; }
     void clearTransactions() { transactions_.clear(); }
     void addTransaction(TransactionRecord record);
+
+    // How often the display shows a new frame, per second: what display
+    // links tick at. The desktop backend sets it from the screen's mode.
+    double displayRefreshRate() const { return refreshRate_; }
+    void setDisplayRefreshRate(double framesPerSecond) { refreshRate_ = framesPerSecond > 1 ? framesPerSecond : 60; }
 
     // Named images (the asset catalogue): name and natural size.
     void registerImage(std::string name, Size size) { images_[std::move(name)] = size; }
@@ -82,10 +90,12 @@ private:
     RunLoop& loop_;
     std::unique_ptr<TextMeasurer> measurer_;
     WindowRegistry registry_;
+    MouseEventMonitors mouseEventMonitors_{registry_};
     EnvironmentValues environment_;
     std::optional<Animation> currentAnimation_;
     std::vector<TransactionRecord> transactions_;
     std::uint64_t nextTransaction_ = 1;
+    double refreshRate_ = 60;
     std::map<std::string, Size> images_;
     std::function<void(const std::string&)> openURL_;
     std::vector<std::string> opened_;

@@ -62,6 +62,9 @@ struct WindowConfig {
     TitleVisibility titleVisibility = TitleVisibility::visible;
     bool titlebarAppearsTransparent = false;
     bool isMovableByWindowBackground = false;
+    // The window is the button of a status item in the menu bar: a desktop
+    // with a status area of its own shows the item there instead.
+    bool isStatusItem = false;
 };
 
 // The layer behind one of a window's views (the content view, or the frame
@@ -105,6 +108,7 @@ public:
     bool titlebarAppearsTransparent() const { return config_.titlebarAppearsTransparent; }
     void setTitlebarAppearsTransparent(bool transparent);
     bool isMovableByWindowBackground() const { return config_.isMovableByWindowBackground; }
+    bool isStatusItem() const { return config_.isStatusItem; }
     void setMovableByWindowBackground(bool movable) { config_.isMovableByWindowBackground = movable; }
 
     // Frames in screen coordinates (origin bottom-left, y up). The content

@@ -50,6 +50,7 @@ X11Window::~X11Window() {
     if (buffer_) cairo_surface_destroy(buffer_);
     if (previous_) cairo_surface_destroy(previous_);
     if (!connection_.isLost()) {
+        if (gc_ != XCB_NONE) xcb_free_gc(connection_.xcb(), gc_);
         xcb_destroy_window(connection_.xcb(), id_);
         if (colormap_ != XCB_NONE) xcb_free_colormap(connection_.xcb(), colormap_);
         connection_.flush();
@@ -351,6 +352,7 @@ void X11Window::applyBoundingShape() {
 void X11Window::copyToWindow(Rect area) {
     if (!bufferValid_ || !viewable_) return;
     lastCopied_ = area;
+    if (putImage(area)) return;
     cairo_t* cr = cairo_create(surface_);
     cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
     cairo_clip(cr);
@@ -368,6 +370,49 @@ void X11Window::copyToWindow(Rect area) {
     copiedAlpha_ = window_.alpha();
     cairo_destroy(cr);
     cairo_surface_flush(surface_);
+}
+
+bool X11Window::putImage(Rect area) {
+    // Only the changed rectangle travels to the server, as rows of the
+    // buffer: cairo would send the whole buffer for any part of it. Where the
+    // server's pixels are not the buffer's (another byte order or pixel
+    // size) or the window is translucent, cairo converts.
+    xcb_connection_t* c = connection_.xcb();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || (argb_ && window_.alpha() < 1)) return false;
+    const std::uint8_t depth = argb_ ? 32 : connection_.screen()->root_depth;
+    bool thirtyTwoBits = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
+        if (it.data->depth == depth) thirtyTwoBits = it.data->bits_per_pixel == 32;
+    if (!thirtyTwoBits || (depth != 24 && depth != 32)) return false;
+    const int width = cairo_image_surface_get_width(buffer_);
+    const int height = cairo_image_surface_get_height(buffer_);
+    const int x0 = std::clamp(static_cast<int>(area.minX()), 0, width);
+    const int y0 = std::clamp(static_cast<int>(area.minY()), 0, height);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(area.maxX())), x0, width);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(area.maxY())), y0, height);
+    if (x1 == x0 || y1 == y0) return true;
+    if (gc_ == XCB_NONE) {
+        gc_ = xcb_generate_id(c);
+        xcb_create_gc(c, gc_, id_, 0, nullptr);
+    }
+    const int stride = cairo_image_surface_get_stride(buffer_);
+    const unsigned char* data = cairo_image_surface_get_data(buffer_);
+    const std::size_t rowBytes = static_cast<std::size_t>(x1 - x0) * 4;
+    // Requests stay within the server's limit: as many rows as fit.
+    const std::size_t limit = static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64;
+    const int rowsPerRequest = std::max(1, static_cast<int>(limit / rowBytes));
+    for (int y = y0; y < y1; y += rowsPerRequest) {
+        const int rows = std::min(rowsPerRequest, y1 - y);
+        rows_.resize(rowBytes * rows);
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(rows_.data() + rowBytes * r, data + static_cast<std::size_t>(y + r) * stride + x0 * 4,
+                        rowBytes);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, id_, gc_, static_cast<std::uint16_t>(x1 - x0),
+                      static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y),
+                      0, depth, static_cast<std::uint32_t>(rows_.size()), rows_.data());
+    }
+    return true;
 }
 
 Point X11Window::framePoint(double x, double y) const { return Point{x / scale_, y / scale_}; }

@@ -57,6 +57,7 @@ private:
     void applyGeometry(Rect pixels);
     void draw();
     void copyToWindow(Rect area);
+    bool putImage(Rect area);
     void resizeBuffers(int width, int height);
     Point framePoint(double x, double y) const;
     void configured(const xcb_configure_notify_event_t& event);
@@ -88,6 +89,8 @@ private:
     cairo_surface_t* buffer_ = nullptr;    // what the window shows, drawn in memory
     cairo_surface_t* previous_ = nullptr;  // what it showed before, to find what changed
     cairo_surface_t* surface_ = nullptr;   // the X window's own
+    xcb_gcontext_t gc_ = XCB_NONE;
+    std::vector<unsigned char> rows_;      // the rows of one upload
     bool bufferValid_ = false;
     double copiedAlpha_ = -1;  // the opacity the window's pixels were last copied at
     bool boundingShaped_ = false;

@@ -51,6 +51,7 @@ void X11WindowServer::adoptScreens() {
     const auto screens = screens_.screens();
     if (!screens.empty()) runtime_.windows().setScreenFrame(screens.front().frame);
     runtime_.windows().setVisibleFrame(screens_.workArea());
+    runtime_.setDisplayRefreshRate(screens_.refreshRate().value_or(60));
 }
 
 X11Window* X11WindowServer::find(const ui::Window& window) const {
@@ -111,7 +112,8 @@ void X11WindowServer::sync() {
     ++syncCount_;
     // Views re-evaluated meanwhile are laid out before they are drawn.
     for (ui::Window* window : runtime_.windows().all()) {
-        if (window->isClosed()) continue;
+        // A status item shows in the desktop's status area, not as a window.
+        if (window->isClosed() || window->isStatusItem()) continue;
         auto it = windows_.find(window);
         if (it == windows_.end()) {
             // A window gets its X window when it first shows.

@@ -16,6 +16,19 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     world->screens_ = std::make_unique<X11ScreenList>(*world->connection_);
     world->windows_ = std::make_unique<X11WindowServer>(*world->connection_, *world->screens_, world->base_->ui());
     world->workspace_ = std::make_unique<X11Workspace>(*world->connection_);
+    if (auto monitor = X11PointerMonitor::open(world->base_->runLoop(), options.display, *world->screens_,
+                                               world->base_->ui().mouseEventMonitors())) {
+        world->pointerMonitor_ = std::move(*monitor);
+    } else {
+        Logger("com.dravel.app.display").warning("Clicks outside Dravel's panels do not close them: " + monitor.error());
+    }
+    if (auto bus = DBusSession::open(world->base_->runLoop())) {
+        world->bus_ = std::move(*bus);
+        world->statusItem_ = std::make_unique<StatusNotifierItem>(*world->bus_, *world->connection_, *world->screens_,
+                                                                  world->base_->ui());
+    } else {
+        Logger("com.dravel.app.status-item").warning("The status icon is not shown: " + bus.error());
+    }
     // The interface's space is in points with its origin at the primary
     // monitor's top left, y down; read from the screens at each use, so it
     // follows them when they change.
@@ -49,6 +62,9 @@ X11World::~X11World() {
     capture_.reset();
     permissions_.reset();
     accessibility_.reset();
+    statusItem_.reset();
+    bus_.reset();
+    pointerMonitor_.reset();
     workspace_.reset();
     windows_.reset();
     screens_.reset();

@@ -16,6 +16,7 @@
 
 #include "Platform/atspi/AtspiAccessibility.h"
 #include "Platform/atspi/AtspiPrivacyPermissions.h"
+#include "Platform/linux/DBusSession.h"
 #include "Platform/services/PlatformServices.h"
 #include "Platform/sim/SimWorld.h"
 #include "Platform/linux/UPowerPowerSources.h"
@@ -25,7 +26,9 @@
 #include "Platform/x11/X11KeyboardState.h"
 #include "Platform/x11/X11Pasteboard.h"
 #include "Platform/x11/X11ScreenCapture.h"
+#include "Platform/x11/X11PointerMonitor.h"
 #include "Platform/x11/X11ScreenList.h"
+#include "Platform/x11/StatusNotifierItem.h"
 #include "Platform/x11/X11WindowServer.h"
 #include "Platform/x11/X11Workspace.h"
 
@@ -68,6 +71,11 @@ public:
     X11ScreenCapture& capture() { return *capture_; }
     X11Pasteboard& pasteboard() { return *pasteboard_; }
     UPowerPowerSources& power() { return *power_; }
+    // The session bus and the status item on it; none without a session bus.
+    DBusSession* bus() { return bus_.get(); }
+    StatusNotifierItem* statusItem() { return statusItem_.get(); }
+    // Reports the display's mouse-downs to the UI's monitors; none without XInput 2.
+    X11PointerMonitor* pointerMonitor() { return pointerMonitor_.get(); }
     // The Linux services and the empty simulated desktop beneath.
     sim::SimWorld& base() { return *base_; }
 
@@ -84,6 +92,9 @@ private:
     std::unique_ptr<X11ScreenList> screens_;
     std::unique_ptr<X11WindowServer> windows_;
     std::unique_ptr<X11Workspace> workspace_;
+    std::unique_ptr<DBusSession> bus_;
+    std::unique_ptr<StatusNotifierItem> statusItem_;
+    std::unique_ptr<X11PointerMonitor> pointerMonitor_;
     std::unique_ptr<AtspiAccessibility> accessibility_;
     std::unique_ptr<AtspiPrivacyPermissions> permissions_;
     std::unique_ptr<X11KeyboardState> keyboard_;

@@ -27,6 +27,7 @@ MenuBarStatusItem::MenuBarStatusItem(UIRuntime& runtime, Node label, std::functi
     config.isPanel = true;
     config.canBecomeKey = false;
     config.fitsContentWidth = true;
+    config.isStatusItem = true;
     window_ = std::make_unique<Window>(runtime, config);
     window_->setContent(std::move(label)
                             .padding(Edges::horizontal(), 6)

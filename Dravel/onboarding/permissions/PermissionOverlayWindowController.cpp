@@ -14,7 +14,7 @@ PermissionOverlayWindowController::PermissionOverlayWindowController(platform::u
     panel_ = std::make_unique<PermissionOverlayPanel>(runtime, Rect(0, 0, cardSize.width, cardSize.height));
     content_->configure(runtime, hostApp, permission);
     panel_->setContent(content_->body());
-    displayLink_ = std::make_unique<platform::ui::DisplayLink>(runtime.runLoop(),
+    displayLink_ = std::make_unique<platform::ui::DisplayLink>(runtime,
                                                                [this](platform::MonotonicTime) { stepLaunchAnimation(); });
 }
 

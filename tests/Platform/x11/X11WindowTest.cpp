@@ -1,5 +1,6 @@
 #include "tests/Platform/x11/X11DesktopFixture.h"
 
+#include "Platform/ui/DisplayLink.h"
 #include "Platform/ui/Inspector.h"
 #include "Platform/ui/Views.h"
 #include "Platform/ui/Window.h"
@@ -89,6 +90,16 @@ TEST_F(X11WindowTest, APointerDragsASliderAndTheWheelScrolls) {
     auto first = inspect.find(*w, Query::withText("Row 0"));
     ASSERT_TRUE(first);
     EXPECT_LT(first->frame().maxY(), scroll->frame().minY() + 1);
+}
+
+TEST_F(X11WindowTest, DisplayLinksTickAtTheScreensRefreshRate) {
+    const double rate = world->screens().refreshRate().value_or(60);
+    EXPECT_EQ(world->ui().displayRefreshRate(), rate);
+    int ticks = 0;
+    ui::DisplayLink link(world->ui(), [&](MonotonicTime) { ++ticks; });
+    link.start();
+    world->ui().advance(std::chrono::seconds(1));
+    EXPECT_NEAR(ticks, rate, 1);
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#pragma once
+
+// The program's status item in the desktop's status area, as a
+// StatusNotifierItem on the session bus (the protocol of the panels of KDE,
+// GNOME with its app-indicator extension, XFCE, LXQt, waybar and others).
+// While a status-item window of the UI runtime shows, the item is exported
+// and registered with the StatusNotifierWatcher; its icon is that window's
+// content (the status label) drawn by the UI renderer, its tool tip the
+// label's accessibility texts, and both are announced again whenever the
+// label changes. Activating the item (a click in the panel, primary,
+// secondary or the context-menu one) clicks the status-item window's button
+// as if it lay under the pointer: the menu-bar window opens there as a panel,
+// kept on the screen. Without a watcher the log says so, and `showMenu()`
+// (the launcher's --menu and a second launch) opens the same panel.
+// Main thread.
+
+#include "Platform/linux/DBusSession.h"
+#include "Platform/log/Logger.h"
+#include "Platform/runloop/Published.h"
+#include "Platform/ui/Renderer.h"
+#include "Platform/ui/UIRuntime.h"
+#include "Platform/x11/X11Connection.h"
+#include "Platform/x11/X11ScreenList.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _GVariant GVariant;
+
+namespace dravel::platform::x11 {
+
+class StatusNotifierItem {
+public:
+    static constexpr const char* objectPath = "/StatusNotifierItem";
+    static constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
+
+    // One picture of the icon: ARGB32 pixels, not premultiplied, each in
+    // network byte order, as the protocol carries them.
+    struct Pixmap {
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> argb;
+        friend bool operator==(const Pixmap&, const Pixmap&) = default;
+    };
+
+    StatusNotifierItem(DBusSession& bus, X11Connection& connection, X11ScreenList& screens, ui::UIRuntime& runtime,
+                       Logger logger = Logger("com.dravel.app.status-item"));
+    ~StatusNotifierItem();
+    StatusNotifierItem(const StatusNotifierItem&) = delete;
+    StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
+
+    // The bus name the item is served under while it is exported.
+    const std::optional<std::string>& serviceName() const { return serviceName_; }
+    // Whether a watcher took the item's registration.
+    bool isRegistered() const { return registered_; }
+    const std::vector<Pixmap>& pixmaps() const { return pixmaps_; }
+    const std::string& toolTip() const { return toolTip_; }
+
+    // A click on the item at a point of the root window (pixels): toggles
+    // the status item's panel there.
+    void activate(Point rootPixel);
+    // Opens the status item's panel under the pointer, or brings it to the
+    // front when it is open; false when no status item shows.
+    bool showMenu();
+
+    // Brings the item in line with the status-item window now (normally a
+    // turn of the run loop after a change).
+    void update();
+
+private:
+    friend struct StatusNotifierItemCalls;
+
+    void scheduleUpdate();
+    void windowEvent(const ui::WindowEvent& event);
+    void exportItem();
+    void unexportItem();
+    void registerWithWatcher();
+    void registrationAnswered(bool accepted, const std::string& error);
+    void watcherVanished();
+    void emit(const char* signal, GVariant* parameters = nullptr);
+    void redraw();
+    void keepOnScreen(ui::Window& panel);
+    std::optional<Point> pointer();
+    GVariant* property(const std::string& name) const;
+
+    DBusSession& bus_;
+    X11Connection& connection_;
+    X11ScreenList& screens_;
+    ui::UIRuntime& runtime_;
+    Logger logger_;
+    ui::Renderer renderer_;
+    ui::Window* item_ = nullptr;
+    // The panel the last activation opened, while it lives.
+    ui::Window* panel_ = nullptr;
+    // Where that activation was, in screen points.
+    Point anchor_;
+    std::optional<std::string> serviceName_;
+    unsigned registration_ = 0;
+    unsigned watcherWatch_ = 0;
+    bool registered_ = false;
+    bool toldNoHost_ = false;
+    std::vector<Pixmap> pixmaps_;
+    std::string toolTip_;
+    Subscription registryEvents_;
+    bool updatePosted_ = false;
+    Lifetime lifetime_;  // last: ends before the state its posted work touches
+};
+
+}  // namespace dravel::platform::x11

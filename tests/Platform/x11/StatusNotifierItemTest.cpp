@@ -1,0 +1,279 @@
+#include "tests/Platform/x11/X11DesktopFixture.h"
+
+#include "Platform/linux/DBusSession.h"
+#include "Platform/log/Logger.h"
+#include "Platform/ui/Views.h"
+#include "Platform/ui/Window.h"
+#include "Platform/x11/StatusNotifierItem.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <map>
+
+namespace dravel {
+namespace {
+
+using namespace platform;
+using namespace platform::ui;
+
+constexpr const char* kWatcherXml = R"(<node>
+  <interface name='org.kde.StatusNotifierWatcher'>
+    <method name='RegisterStatusNotifierItem'><arg name='service' type='s' direction='in'/></method>
+  </interface>
+</node>)";
+
+// A desktop panel's watcher on the private session bus, as small as the
+// protocol allows: it takes registrations, follows the items' change
+// signals and reads their properties, on the program's run loop.
+class FakeStatusNotifierWatcher {
+public:
+    explicit FakeStatusNotifierWatcher(RunLoop& loop) {
+        auto opened = DBusSession::open(loop);
+        if (!opened) return;
+        bus_ = std::move(*opened);
+        static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
+        static const GDBusInterfaceVTable vtable = {
+            [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+               GDBusMethodInvocation* invocation, gpointer data) {
+                const gchar* service = nullptr;
+                g_variant_get(parameters, "(&s)", &service);
+                static_cast<FakeStatusNotifierWatcher*>(data)->registered.emplace(service, sender);
+                g_dbus_method_invocation_return_value(invocation, nullptr);
+            },
+            nullptr, nullptr, {}};
+        DBusSession::Scope scope(*bus_);
+        g_dbus_connection_register_object(bus_->connection(), "/StatusNotifierWatcher", node->interfaces[0], &vtable,
+                                          this, nullptr, nullptr);
+        g_dbus_connection_signal_subscribe(
+            bus_->connection(), nullptr, "org.kde.StatusNotifierItem", nullptr, "/StatusNotifierItem", nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal, GVariant*,
+               gpointer data) { ++static_cast<FakeStatusNotifierWatcher*>(data)->signals[signal]; },
+            this, nullptr);
+        owned = bus_->requestName(x11::StatusNotifierItem::watcherName);
+    }
+
+    // Reads every property of `service`'s item (the caller pumps until it came).
+    void readProperties(const std::string& service) {
+        properties.clear();
+        DBusSession::Scope scope(*bus_);
+        g_dbus_connection_call(
+            bus_->connection(), service.c_str(), x11::StatusNotifierItem::objectPath, "org.freedesktop.DBus.Properties",
+            "GetAll", g_variant_new("(s)", "org.kde.StatusNotifierItem"), G_VARIANT_TYPE("(a{sv})"),
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* self = static_cast<FakeStatusNotifierWatcher*>(data);
+                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                if (!reply) return;
+                GVariant* all = g_variant_get_child_value(reply, 0);
+                GVariantIter iter;
+                g_variant_iter_init(&iter, all);
+                const gchar* key = nullptr;
+                GVariant* value = nullptr;
+                while (g_variant_iter_next(&iter, "{&sv}", &key, &value)) {
+                    self->properties[key] = value;
+                }
+                g_variant_unref(all);
+                g_variant_unref(reply);
+            },
+            this);
+    }
+
+    void call(const std::string& service, const char* method, int x, int y) {
+        DBusSession::Scope scope(*bus_);
+        g_dbus_connection_call(bus_->connection(), service.c_str(), x11::StatusNotifierItem::objectPath,
+                               "org.kde.StatusNotifierItem", method, g_variant_new("(ii)", x, y), nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr, nullptr);
+    }
+
+    ~FakeStatusNotifierWatcher() {
+        for (auto& [key, value] : properties) g_variant_unref(value);
+    }
+
+    std::string text(const std::string& property) const {
+        auto it = properties.find(property);
+        return it == properties.end() || !g_variant_is_of_type(it->second, G_VARIANT_TYPE_STRING)
+                   ? std::string()
+                   : g_variant_get_string(it->second, nullptr);
+    }
+
+    bool owned = false;
+    std::map<std::string, std::string> registered;  // service, sender
+    std::map<std::string, int> signals;
+    std::map<std::string, GVariant*> properties;
+
+private:
+    std::unique_ptr<DBusSession> bus_;
+};
+
+class StatusNotifierItemTest : public testing::X11DesktopFixture {
+protected:
+    void TearDown() override {
+        // The windows go before the world they belong to.
+        panel.reset();
+        item.reset();
+        X11DesktopFixture::TearDown();
+    }
+    // A status item like the program's: a label whose click opens a panel
+    // hanging from the item's bottom right corner.
+    void showStatusItem(const std::string& label) {
+        const Rect screen = world->ui().windows().screenFrame();
+        item = std::make_unique<Window>(world->ui(), WindowConfig{.title = "Status Item",
+                                                                 .style = WindowStyle::borderless |
+                                                                          WindowStyle::nonactivatingPanel,
+                                                                 .contentRect = Rect(screen.maxX() - 200,
+                                                                                     screen.maxY() - 24, 40, 24),
+                                                                 .level = WindowLevel::statusBar,
+                                                                 .isPanel = true,
+                                                                 .canBecomeKey = false,
+                                                                 .isStatusItem = true});
+        setLabel(label);
+        item->orderFront();
+    }
+    void setLabel(const std::string& label) {
+        item->setContent(Text(label)
+                             .accessibilityLabel(label)
+                             .frame(40, 24)
+                             .onTapGesture([this] { togglePanel(); }));
+    }
+    void togglePanel() {
+        if (panel && panel->isVisible()) {
+            panel->orderOut();
+            return;
+        }
+        const Rect f = item->frame();
+        panel = std::make_unique<Window>(world->ui(), WindowConfig{.title = "Menu",
+                                                                  .style = WindowStyle::borderless,
+                                                                  .contentRect = Rect(f.maxX() - 200, f.minY() - 150,
+                                                                                      200, 150),
+                                                                  .level = WindowLevel::popUpMenu,
+                                                                  .isPanel = true});
+        panel->setContent(Text("Menu").frame(200, 150).background(Paint(ui::Color::blue_()), Shape::rectangle()));
+        panel->makeKeyAndOrderFront();
+    }
+
+    std::unique_ptr<Window> item;
+    std::unique_ptr<Window> panel;
+};
+
+TEST_F(StatusNotifierItemTest, RegistersWithTheWatcherAndAnnouncesItsLabelAndItsChanges) {
+    FakeStatusNotifierWatcher watcher(world->runLoop());
+    ASSERT_TRUE(watcher.owned);
+    ASSERT_NE(world->statusItem(), nullptr);
+    x11::StatusNotifierItem& sni = *world->statusItem();
+    showStatusItem("12K");
+    ASSERT_TRUE(pump([&] { return sni.isRegistered(); }));
+    ASSERT_TRUE(sni.serviceName());
+    EXPECT_EQ(watcher.registered.count(*sni.serviceName()), 1u);
+    // The label is the status area's item, not a window of its own.
+    EXPECT_EQ(world->windows().find(*item), nullptr);
+
+    watcher.readProperties(*sni.serviceName());
+    ASSERT_TRUE(pump([&] { return !watcher.properties.empty(); }));
+    EXPECT_EQ(watcher.text("Status"), "Active");
+    EXPECT_EQ(watcher.text("Title"), "Dravel");
+    EXPECT_EQ(watcher.text("Category"), "ApplicationStatus");
+    // The icon is the label drawn at one and two pixels per point.
+    GVariant* pixmaps = watcher.properties.at("IconPixmap");
+    ASSERT_EQ(g_variant_n_children(pixmaps), 2u);
+    gint32 width = 0, height = 0;
+    GVariant* bytes = nullptr;
+    g_variant_get_child(pixmaps, 0, "(ii@ay)", &width, &height, &bytes);
+    EXPECT_EQ(width, 40);
+    EXPECT_EQ(height, 24);
+    EXPECT_EQ(g_variant_n_children(bytes), static_cast<gsize>(40 * 24 * 4));
+    g_variant_unref(bytes);
+    const gchar* tipTitle = nullptr;
+    const gchar* tipText = nullptr;
+    g_variant_get(watcher.properties.at("ToolTip"), "(&s@a(iiay)&s&s)", nullptr, nullptr, &tipTitle, &tipText);
+    EXPECT_STREQ(tipTitle, "Dravel");
+    EXPECT_STREQ(tipText, "12K");
+
+    // A new state of the label: new icon and tool tip, announced.
+    const auto pixelsBefore = sni.pixmaps();
+    setLabel("Dravel paused");
+    ASSERT_TRUE(pump([&] { return watcher.signals["NewIcon"] >= 1 && watcher.signals["NewToolTip"] >= 1; }));
+    EXPECT_NE(sni.pixmaps(), pixelsBefore);
+    watcher.readProperties(*sni.serviceName());
+    ASSERT_TRUE(pump([&] { return !watcher.properties.empty(); }));
+    g_variant_get(watcher.properties.at("ToolTip"), "(&s@a(iiay)&s&s)", nullptr, nullptr, &tipTitle, &tipText);
+    EXPECT_STREQ(tipText, "Dravel paused");
+
+    // Hidden, the item leaves the bus (and so the watcher's list).
+    const std::string service = *sni.serviceName();
+    item->orderOut();
+    ASSERT_TRUE(pump([&] { return !sni.serviceName(); }));
+}
+
+TEST_F(StatusNotifierItemTest, ActivatingTheItemOpensItsPanelUnderTheGivenPoint) {
+    struct Case {
+        const char* method;
+        int x, y;
+    };
+    // The panel hangs from the click; near the bottom edge (a panel bar
+    // there) it opens upwards instead, and it stays on the screen.
+    const Case cases[] = {{"Activate", 900, 40}, {"SecondaryActivate", 700, 300}, {"ContextMenu", 150, 790}};
+    FakeStatusNotifierWatcher watcher(world->runLoop());
+    x11::StatusNotifierItem& sni = *world->statusItem();
+    showStatusItem("D");
+    ASSERT_TRUE(pump([&] { return sni.isRegistered(); }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        watcher.call(*sni.serviceName(), c.method, c.x, c.y);
+        ASSERT_TRUE(pump([&] { return panel && panel->isVisible(); }));
+        x11::X11Window* x = shown(*panel);
+        ASSERT_NE(x, nullptr);
+        ASSERT_TRUE(probe->waitUntil([&] {
+            auto g = probe->geometry(x->id());
+            // Kept on the screen: a click near the left edge moves it right.
+            return g && g->maxX() == std::max(c.x, 200);
+        }));
+        const Rect g = *probe->geometry(x->id());
+        if (c.y + g.height() <= 800) {
+            EXPECT_EQ(g.minY(), c.y);
+        } else {
+            EXPECT_EQ(g.maxY(), c.y);
+        }
+        // A second click closes it again.
+        watcher.call(*sni.serviceName(), c.method, c.x, c.y);
+        ASSERT_TRUE(pump([&] { return !panel->isVisible(); }));
+    }
+}
+
+TEST_F(StatusNotifierItemTest, ShowMenuOpensThePanelUnderThePointerAndKeepsItOpen) {
+    x11::StatusNotifierItem& sni = *world->statusItem();
+    EXPECT_FALSE(sni.showMenu());
+    showStatusItem("D");
+    probe->moveTo(600, 100);
+    probe->sync();
+    ASSERT_TRUE(sni.showMenu());
+    ASSERT_TRUE(panel && panel->isVisible());
+    x11::X11Window* x = shown(*panel);
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(probe->waitUntil([&] {
+        auto g = probe->geometry(x->id());
+        return g && g->maxX() == 600 && g->minY() == 100;
+    }));
+    // Asked again, it stays open.
+    ASSERT_TRUE(sni.showMenu());
+    EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(StatusNotifierItemTest, WithoutAWatcherTheLogSaysHowToReachTheMenu) {
+    auto bus = DBusSession::open(world->runLoop());
+    ASSERT_TRUE(bus);
+    auto log = std::make_shared<CapturingLogHandler>();
+    x11::StatusNotifierItem sni(**bus, world->connection(), world->screens(), world->ui(),
+                                Logger("status-item", log));
+    showStatusItem("D");
+    const std::string said =
+        "No status notifier host is running on this desktop, so Dravel's status icon is not shown; open its menu "
+        "with \"Dravel --menu\" or by starting Dravel again";
+    ASSERT_TRUE(pump([&] { return log->contains(said); }));
+    EXPECT_TRUE(sni.serviceName());
+    EXPECT_FALSE(sni.isRegistered());
+}
+
+}  // namespace
+}  // namespace dravel
