@@ -193,11 +193,13 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
 
     calendarGuard_ = std::make_unique<CalendarAccessibilityCaptureGuard>(desktop.accessibility, desktop.workspace);
     // Mouse-downs also reach the writing aids' click-away monitors, in
-    // screen coordinates (y up).
+    // screen coordinates (y up), unless the display reports them there
+    // itself.
     mouseEventMonitors_ = &desktop.ui.mouseEventMonitors();
-    inputMonitor_->onPointerDown = [this, guard = calendarGuard_.get()](platform::Point point) {
+    inputMonitor_->onPointerDown = [this, guard = calendarGuard_.get(), ui = &desktop.ui](platform::Point point) {
         guard->noteMouseDown(point);
-        if (screenCoordinates_) mouseEventMonitors_->mouseDown(screenCoordinates_->appKitRect(Rect(point, {0, 0})).origin);
+        if (screenCoordinates_ && !ui->displayReportsMouseDowns())
+            mouseEventMonitors_->mouseDown(screenCoordinates_->appKitRect(Rect(point, {0, 0})).origin);
     };
     auto* settings = suggestionSettings_.get();
     inputMonitor_->globalToggleKeyCodeProvider = [settings] {

@@ -38,6 +38,11 @@ public:
     const WindowRegistry& windows() const { return registry_; }
     // The application's mouse-down monitors; the desktop reports clicks to them.
     MouseEventMonitors& mouseEventMonitors() { return mouseEventMonitors_; }
+    // Whether the display reports every click to the monitors itself. When
+    // it does not (the simulated desktop), the application passes on the
+    // clicks its event tap sees.
+    bool displayReportsMouseDowns() const { return displayReportsMouseDowns_; }
+    void setDisplayReportsMouseDowns(bool reports) { displayReportsMouseDowns_ = reports; }
 
     const EnvironmentValues& environment() const { return environment_; }
     // Changes the root environment and re-evaluates every window.
@@ -90,6 +95,7 @@ private:
     RunLoop& loop_;
     std::unique_ptr<TextMeasurer> measurer_;
     WindowRegistry registry_;
+    bool displayReportsMouseDowns_ = false;
     MouseEventMonitors mouseEventMonitors_{registry_};
     EnvironmentValues environment_;
     std::optional<Animation> currentAnimation_;

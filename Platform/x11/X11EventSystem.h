@@ -21,6 +21,7 @@
 
 #include "Platform/events/Events.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/screens/ScreenPixelSpace.h"
 #include "Platform/x11/X11Connection.h"
 #include "Platform/x11/X11KeyGrabs.h"
 #include "Platform/x11/X11KeyboardState.h"
@@ -28,6 +29,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,8 +37,10 @@ namespace dravel::platform::x11 {
 
 class X11EventSystem final : public EventSystem {
 public:
-    // `origin`: where the interface's space starts, in root pixels.
-    X11EventSystem(X11Connection& connection, X11KeyboardState& keyboard, RunLoop& runLoop, Point origin,
+    // `pixelSpace`: the screens' points against root pixels, asked at each
+    // click (none: the points are the pixels).
+    X11EventSystem(X11Connection& connection, X11KeyboardState& keyboard, RunLoop& runLoop,
+                   std::function<ScreenPixelSpace()> pixelSpace,
                    std::int32_t processIdentifier);
     ~X11EventSystem() override;
     X11EventSystem(const X11EventSystem&) = delete;
@@ -106,7 +110,7 @@ private:
     X11Connection& connection_;
     X11KeyboardState& keyboard_;
     RunLoop& runLoop_;
-    Point origin_;
+    std::function<ScreenPixelSpace()> pixelSpace_;
     std::int32_t processIdentifier_;
     X11KeyGrabs grabs_;
     X11SyntheticKeys synthetic_;

@@ -19,6 +19,7 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     if (auto monitor = X11PointerMonitor::open(world->base_->runLoop(), options.display, *world->screens_,
                                                world->base_->ui().mouseEventMonitors())) {
         world->pointerMonitor_ = std::move(*monitor);
+        world->base_->ui().setDisplayReportsMouseDowns(true);
     } else {
         Logger("com.dravel.app.display").warning("Clicks outside Dravel's panels do not close them: " + monitor.error());
     }
@@ -32,16 +33,14 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     // The interface's space is in points with its origin at the primary
     // monitor's top left, y down; read from the screens at each use, so it
     // follows them when they change.
-    world->accessibility_ = std::make_unique<AtspiAccessibility>(
-        world->base_->clock(), [screens = world->screens_.get()] {
-            return ScreenPixelSpace{screens->primaryPixels().origin, screens->scale()};
-        });
+    const auto pixelSpace = [screens = world->screens_.get()] {
+        return ScreenPixelSpace{screens->primaryPixels().origin, screens->scale()};
+    };
+    world->accessibility_ = std::make_unique<AtspiAccessibility>(world->base_->clock(), pixelSpace);
     world->permissions_ = std::make_unique<AtspiPrivacyPermissions>();
     world->keyboard_ = std::make_unique<X11KeyboardState>(*world->connection_);
-    const Rect primary = world->screens_->primaryPixels();
     world->events_ = std::make_unique<X11EventSystem>(*world->connection_, *world->keyboard_, world->base_->runLoop(),
-                                                      Point{primary.minX(), primary.minY()},
-                                                      ProcessInfo::processIdentifier());
+                                                      pixelSpace, ProcessInfo::processIdentifier());
     world->inputSources_ = std::make_unique<X11InputSources>(*world->connection_, *world->keyboard_);
     world->capture_ = std::make_unique<X11ScreenCapture>(*world->connection_, *world->screens_, *world->workspace_);
     auto pasteboard = X11Pasteboard::open(world->base_->runLoop(), {.display = options.display});

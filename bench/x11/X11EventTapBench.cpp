@@ -49,7 +49,7 @@ struct Desktop {
         if (!opened) std::abort();
         connection = std::move(*opened);
         keyboard = std::make_unique<x11::X11KeyboardState>(*connection);
-        events = std::make_unique<x11::X11EventSystem>(*connection, *keyboard, *loop, Point{}, ::getpid());
+        events = std::make_unique<x11::X11EventSystem>(*connection, *keyboard, *loop, nullptr, ::getpid());
         sender = xcb_connect(nullptr, nullptr);
         if (!events->ready() || xcb_connection_has_error(sender)) std::abort();
     }

@@ -46,7 +46,7 @@ protected:
         X11ApplicationTest::SetUp();
         if (HasFatalFailure()) return;
         keyboard = std::make_unique<X11KeyboardState>(*connection);
-        events = std::make_unique<X11EventSystem>(*connection, *keyboard, loop, Point{},
+        events = std::make_unique<X11EventSystem>(*connection, *keyboard, loop, nullptr,
                                                   ProcessInfo::processIdentifier());
         ASSERT_TRUE(events->ready());
         probe = std::make_unique<XProbe>();

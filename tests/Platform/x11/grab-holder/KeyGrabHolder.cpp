@@ -32,7 +32,7 @@ int main() {
     }
     (*connection)->setConnectionLostHandler([&loop] { loop.stop(); });
     x11::X11KeyboardState keyboard(**connection);
-    x11::X11EventSystem events(**connection, keyboard, loop, {}, static_cast<std::int32_t>(::getpid()));
+    x11::X11EventSystem events(**connection, keyboard, loop, nullptr, static_cast<std::int32_t>(::getpid()));
     auto tap = events.tapCreate(EventTapLocation::session, EventTapPlacement::tailAppend, EventTapOptions::defaultTap,
                                 eventMaskBit(EventType::keyDown), swallow, nullptr);
     if (!tap) return 1;
