@@ -12,8 +12,7 @@
 
 namespace dravel::testing {
 
-template <typename T>
-using Reply = platform::x11::XcbReply<T>;
+using platform::x11::XcbReply;
 
 ClipboardPeer::ClipboardPeer() {
     connection_ = xcb_connect(nullptr, nullptr);
@@ -44,13 +43,13 @@ ClipboardPeer::~ClipboardPeer() {
 }
 
 xcb_atom_t ClipboardPeer::atom(const std::string& name) {
-    Reply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(
+    XcbReply<xcb_intern_atom_reply_t> r{xcb_intern_atom_reply(
         connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr)};
     return r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 std::string ClipboardPeer::atomName(xcb_atom_t value) {
-    Reply<xcb_get_atom_name_reply_t> r{xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, value), nullptr)};
+    XcbReply<xcb_get_atom_name_reply_t> r{xcb_get_atom_name_reply(connection_, xcb_get_atom_name(connection_, value), nullptr)};
     if (!r) return {};
     return std::string(xcb_get_atom_name_name(r.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(r.get())));
 }
@@ -149,7 +148,7 @@ void ClipboardPeer::handle(const xcb_generic_event_t* event) {
                 finish(std::nullopt);
                 break;
             }
-            Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
+            XcbReply<xcb_get_property_reply_t> r{xcb_get_property_reply(
                 connection_, xcb_get_property(connection_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 28),
                 nullptr)};
             if (!r) {
@@ -167,7 +166,7 @@ void ClipboardPeer::handle(const xcb_generic_event_t* event) {
             const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             if (notify->state == XCB_PROPERTY_NEW_VALUE && notify->window == window_ && notify->atom == property_ &&
                 pending_ && pending_->incremental) {
-                Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
+                XcbReply<xcb_get_property_reply_t> r{xcb_get_property_reply(
                     connection_,
                     xcb_get_property(connection_, 1, window_, property_, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 28), nullptr)};
                 if (!r) {
