@@ -98,6 +98,8 @@ private:
     void rawKey(std::uint8_t keycode, bool press, std::uint16_t sourceId, bool autorepeat);
     void rawButton(std::uint32_t button, bool press);
     void grabbedKeyPress(const xcb_key_press_event_t& event);
+    // Whether this connection made the window (its id is in our range).
+    bool createdHere(xcb_window_t window) const;
     // The posted event a key from the XTest device belongs to, if any.
     std::optional<Event> claimEcho(std::uint8_t keycode, bool press, bool& firstOfEvent);
     Event keyEvent(EventType type, std::uint8_t keycode, std::uint16_t modifierState, bool autorepeat);
