@@ -80,17 +80,24 @@ function(dravel_library name)
     endforeach()
 endfunction()
 
-# dravel_test(name SOURCES ... DEPS ...): a GoogleTest program, discovered by CTest.
+# dravel_test(name [ALONE] SOURCES ... DEPS ...): a GoogleTest program,
+# discovered by CTest. ALONE: each test runs with no other test beside it
+# (whole programs on a desktop of their own, whose waits on real input and
+# rendering a fully loaded machine would starve).
 function(dravel_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "ALONE" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     # Every test program tells the leak checker which libraries' process-wide
     # caches are not leaks (tests/support/leaks).
     target_link_libraries(${name} PRIVATE dravel_options ${ARG_DEPS} dravel_test_leak_suppressions
         GTest::gmock GTest::gtest_main)
     dravel_unity_build(${name})
+    set(serial FALSE)
+    if(ARG_ALONE)
+        set(serial TRUE)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "DRAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+        PROPERTIES ENVIRONMENT "DRAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL ${serial})
 endfunction()
 
 # dravel_bench(name SOURCES ... DEPS ...): a Google Benchmark program.
@@ -111,7 +118,7 @@ endfunction()
 # dravel_folder_test(name DEPS ...): one test program of every .cpp in this
 # folder but those of the folder's support library (declared before it).
 function(dravel_folder_test name)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "ALONE" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     get_property(claimed DIRECTORY PROPERTY DRAVEL_LIBRARY_SOURCES)
     if(claimed AND sources)
@@ -120,5 +127,9 @@ function(dravel_folder_test name)
     if(NOT sources)
         return()
     endif()
-    dravel_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+    if(ARG_ALONE)
+        dravel_test(${name} ALONE SOURCES ${sources} DEPS ${ARG_DEPS})
+    else()
+        dravel_test(${name} SOURCES ${sources} DEPS ${ARG_DEPS})
+    endif()
 endfunction()
