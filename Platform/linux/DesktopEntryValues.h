@@ -7,7 +7,7 @@
 
 namespace dravel::platform {
 
-// An Exec argument: quoted, with the characters the specification reserves
+// An Exec argument: quoted, with the characters the desktop-entry format reserves
 // escaped, then backslashes escaped once more as every string value is.
 std::string desktopEntryExecArgument(const std::string& text);
 
