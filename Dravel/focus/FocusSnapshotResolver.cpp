@@ -358,12 +358,15 @@ FocusSnapshot FocusSnapshotResolver::resolveSnapshot(const AXUIElement& focusedE
     // 14. The host's inline chip.
     const auto chip = inlineSuggestionChipRange(workingText, selection, context.focusedURLString);
 
-    // 15. Field style, read once per field and focus session.
-    if (!w.isSecure) {
+    // 15. Field style, read once per field and focus session. An empty
+    // field has no character to take a style from: asking the cache would
+    // only spend the field's few reads while the person has not typed yet,
+    // and its first text would then never be read.
+    const long workingLength = utf16Length(workingText);
+    if (!w.isSecure && workingLength > 0) {
         const std::string fieldKey = std::to_string(application.processIdentifier) + ":" + w.elementIdentifier;
         const long caretIndex = w.documentCaretLocation.value_or(selection.location);
         const bool runSupported = w.supportedParameterizedAttributes.contains("AXStyleRangeForIndex");
-        const long workingLength = utf16Length(workingText);
         context.resolvedFieldStyle = fieldStyleCache_.resolve(
             fieldKey, caretIndex, clock_.now(),
             [&]() -> std::optional<TextRange> {

@@ -1,5 +1,8 @@
 #include "tests/Launch/DravelDesktopTest.h"
 
+#include <gtest/gtest.h>
+
+#include <signal.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -64,6 +67,26 @@ std::unique_ptr<DravelProgram> DravelDesktopTest::startDravel(const std::vector<
                                 std::chrono::seconds(60)))
         << dravel->errors();
     return dravel;
+}
+
+void DravelDesktopTest::focus(const std::string& widget) {
+    const auto seen = [&] {
+        const std::string log = eventLog();
+        std::size_t count = 0;
+        for (auto at = log.find("Focus snapshot changed"); at != std::string::npos;
+             at = log.find("Focus snapshot changed", at + 1))
+            ++count;
+        return count;
+    };
+    const std::size_t before = seen();
+    ASSERT_TRUE(app->focus(widget));
+    ASSERT_TRUE(probe->waitUntil([&] { return seen() > before; }, std::chrono::seconds(10)))
+        << "the program never saw the focus move to the " << widget;
+}
+
+void DravelDesktopTest::quit(DravelProgram& dravel) {
+    ::kill(dravel.pid(), SIGTERM);
+    EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
 }
 
 }  // namespace dravel::testing

@@ -33,6 +33,12 @@ protected:
     std::vector<nlohmann::json> records(const std::string& message) const;
     // Starts the program and waits until its services run.
     std::unique_ptr<DravelProgram> startDravel(const std::vector<std::string>& arguments = {"-dravel-debug"});
+    // Focuses a field of the application and waits until the program has
+    // seen the focus move there: what is typed next is typed into a field
+    // it follows.
+    void focus(const std::string& widget);
+    // Asks the program to quit; it ends with status 0.
+    static void quit(DravelProgram& dravel);
 
     std::filesystem::path home;
     std::unique_ptr<TextFieldsApp> app;

@@ -76,24 +76,6 @@ protected:
         return probe->waitUntil([&] { return ghostPanelShown(dravel); }, std::chrono::seconds(20));
     }
 
-    // Focuses a field of the application and waits until the program has
-    // seen the focus move there: what is typed next is typed into a field
-    // it follows.
-    void focus(const std::string& widget) {
-        const auto seen = [&] {
-            const std::string log = eventLog();
-            std::size_t count = 0;
-            for (auto at = log.find("Focus snapshot changed"); at != std::string::npos;
-                 at = log.find("Focus snapshot changed", at + 1))
-                ++count;
-            return count;
-        };
-        const std::size_t before = seen();
-        ASSERT_TRUE(app->focus(widget));
-        ASSERT_TRUE(probe->waitUntil([&] { return seen() > before; }, std::chrono::seconds(10)))
-            << "the program never saw the focus move to the " << widget;
-    }
-
     // Waits until the program has read the focused field after now: what the
     // application holds now is what the program holds then, as a person's
     // pause after typing would leave it.
@@ -119,14 +101,30 @@ protected:
             std::chrono::seconds(10));
     }
 
+    // How long the program has been reading the focused field, from its
+    // first read after `logOffset` (a size of its log) to its latest.
+    std::chrono::milliseconds readingSpan(std::size_t logOffset) {
+        const std::string log = eventLog();
+        std::optional<long> first, last;
+        for (auto at = log.find("\"message\":\"Resolve timing", logOffset); at != std::string::npos;
+             at = log.find("\"message\":\"Resolve timing", at + 1)) {
+            const auto start = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+            const auto line = nlohmann::json::parse(log.substr(start, log.find('\n', at) - start), nullptr, false);
+            if (line.is_discarded()) continue;
+            // 2026-12-17T03:30:29.852Z: the milliseconds of the day.
+            const std::string t = line.value("timestamp", "");
+            if (t.size() < 23) continue;
+            const long ms = std::stol(t.substr(11, 2)) * 3600000 + std::stol(t.substr(14, 2)) * 60000 +
+                            std::stol(t.substr(17, 2)) * 1000 + std::stol(t.substr(20, 3));
+            if (!first) first = ms;
+            last = ms;
+        }
+        return std::chrono::milliseconds(first ? *last - *first : 0);
+    }
+
     // Whether the view's text becomes `expected` within a few seconds.
     bool viewReads(const std::string& expected) {
         return probe->waitUntil([&] { return app->text("view") == expected; }, std::chrono::seconds(10));
-    }
-
-    static void quit(DravelProgram& dravel) {
-        ::kill(dravel.pid(), SIGTERM);
-        EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
     }
 };
 
@@ -191,14 +189,14 @@ TEST_F(DravelEndToEndTest, GhostTextAtTheCaretIsTakenByWordAndWholeOrDismissed) 
     quit(*dravel);
 }
 
-// Disabled: now and then the field's style is not read over AT-SPI and the
-// ghost text keeps the face it derives from the caret's height (".SFNS-Regular"
-// with "font_provenance":"caret_derived") for the whole focus session. The
-// attributes themselves read right (AtspiAccessibilityTest); what drops the
-// read on the way to the overlay is not found yet.
-TEST_F(DravelEndToEndTest, DISABLED_GhostTextIsDrawnInTheFieldsFace) {
+TEST_F(DravelEndToEndTest, GhostTextIsDrawnInTheFieldsFace) {
     auto dravel = startDravel();
     focus("view");
+    const std::size_t logBefore = eventLog().size();
+    // A person pauses in the empty field before typing; the program reads
+    // the field again and again meanwhile (for two seconds of its reads).
+    ASSERT_TRUE(probe->waitUntil([&] { return readingSpan(logBefore) >= std::chrono::seconds(2); },
+                                 std::chrono::seconds(20)));
     probe->type("The weather is ");
     ASSERT_TRUE(waitForGhostPanel(*dravel));
     const auto font = app->font("view");

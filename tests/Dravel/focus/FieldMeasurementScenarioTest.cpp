@@ -67,6 +67,25 @@ TEST_F(FieldMeasurementScenarioTest, MultiLineFieldCarriesLineEdgeMetricsAndStyl
     EXPECT_EQ(again.context->observedContentEdges, s.context->observedContentEdges);
 }
 
+TEST_F(FieldMeasurementScenarioTest, AFieldLeftEmptyForAWhileStillHasItsStyleReadOnceTextArrives) {
+    // The person focuses an empty field and pauses before typing: the field
+    // is resolved again and again meanwhile, with nothing to read a style
+    // from. Its first text is then read for its style all the same.
+    auto& field = load(R"({"role": "AXTextArea", "frame": [100, 100, 600, 300], "value": "", "selection": [0, 0],
+        "font": {"name": "Helvetica", "family": "Helvetica", "size": 13}})");
+    for (int poll = 0; poll < 12; ++poll) {
+        const auto idle = resolve(field);
+        ASSERT_TRUE(idle.context);
+        EXPECT_FALSE(idle.context->resolvedFieldStyle);
+        clock.advance(300ms);
+    }
+    field.type("The weather is ");
+    const auto typed = resolve(field);
+    ASSERT_TRUE(typed.context);
+    ASSERT_TRUE(typed.context->resolvedFieldStyle);
+    EXPECT_EQ(typed.context->resolvedFieldStyle->fontPointSize, 13);
+}
+
 TEST_F(FieldMeasurementScenarioTest, RefusedFieldsAreNeverMeasured) {
     auto& secure = load(R"({"role": "AXTextField", "subrole": "AXSecureTextField", "frame": [100, 100, 300, 24],
         "value": "hunter22", "selection": [8, 0]})");
