@@ -11,11 +11,14 @@ ClipboardRelevanceFilter::ClipboardRelevanceFilter(const platform::Clock& clock)
 std::optional<std::string> ClipboardRelevanceFilter::relevantText(const std::optional<std::string>& clipboardText,
                                                                   std::int64_t changeCount,
                                                                   std::string_view typedText) {
-    if (!clipboardText) return std::nullopt;
+    // The first look sets the baseline even when the clipboard holds no
+    // text: whatever is copied after it is a new copy (an empty clipboard
+    // at the first look must not make the first copy count as old).
     if (std::holds_alternative<std::monostate>(observation_)) {
         observation_ = Baseline{changeCount};
         return std::nullopt;
     }
+    if (!clipboardText) return std::nullopt;
     std::int64_t held = std::holds_alternative<Baseline>(observation_) ? std::get<Baseline>(observation_).changeCount
                                                                        : std::get<Changed>(observation_).changeCount;
     if (held != changeCount) observation_ = Changed{changeCount, clock_.now()};

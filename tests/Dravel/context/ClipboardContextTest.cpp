@@ -178,8 +178,8 @@ TEST(ClipboardRelevanceFilterTest, OnlyARecentRelatedCopyAfterTheBaseline) {
     platform::ManualClock clock;
     ClipboardRelevanceFilter filter(clock);
     std::optional<std::string> text = "Invoice 2231 for March";
-    EXPECT_EQ(filter.relevantText(std::nullopt, 1, "the invoice"), std::nullopt);  // stays unobserved
-    EXPECT_EQ(filter.relevantText(text, 1, "the invoice"), std::nullopt);          // baseline
+    EXPECT_EQ(filter.relevantText(std::nullopt, 1, "the invoice"), std::nullopt);  // baseline, empty
+    EXPECT_EQ(filter.relevantText(text, 1, "the invoice"), std::nullopt);          // the same content
     EXPECT_EQ(filter.relevantText(text, 1, "the invoice"), std::nullopt);
     EXPECT_EQ(filter.relevantText(text, 2, "about the invoice"), text);
     EXPECT_EQ(filter.relevantText(text, 2, "is it ok?"), std::nullopt);
@@ -194,6 +194,15 @@ TEST(ClipboardRelevanceFilterTest, OnlyARecentRelatedCopyAfterTheBaseline) {
     EXPECT_EQ(filter.relevantText(text, 3, "march"), text);
     clock.advance(100s);
     EXPECT_EQ(filter.relevantText(text, 3, "march"), std::nullopt);
+}
+
+TEST(ClipboardRelevanceFilterTest, TheFirstCopyAfterAnEmptyClipboardIsNew) {
+    platform::ManualClock clock;
+    ClipboardRelevanceFilter filter(clock);
+    const std::optional<std::string> text = "Invoice 2231 for March";
+    EXPECT_EQ(filter.relevantText(std::nullopt, 0, "the invoice"), std::nullopt);  // nothing copied yet
+    EXPECT_EQ(filter.relevantText(std::nullopt, 0, "the invoice"), std::nullopt);
+    EXPECT_EQ(filter.relevantText(text, 1, "about the invoice"), text);  // copied since the first look
 }
 
 }  // namespace
