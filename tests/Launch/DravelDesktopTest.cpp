@@ -63,10 +63,17 @@ std::vector<nlohmann::json> DravelDesktopTest::records(const std::string& messag
 std::unique_ptr<DravelProgram> DravelDesktopTest::startDravel(const std::vector<std::string>& arguments) {
     auto dravel = std::make_unique<DravelProgram>(home, arguments, DravelProgram::Environment{});
     EXPECT_GT(dravel->pid(), 0);
-    EXPECT_TRUE(probe->waitUntil([&] { return eventLog().find("All services started") != std::string::npos; },
+    EXPECT_TRUE(waitUntil([&] { return eventLog().find("All services started") != std::string::npos; },
                                 std::chrono::seconds(60)))
         << dravel->errors();
     return dravel;
+}
+
+bool DravelDesktopTest::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!probe->waitUntil(done, std::chrono::milliseconds(25)))
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+    return true;
 }
 
 void DravelDesktopTest::focus(const std::string& widget) {
@@ -80,7 +87,7 @@ void DravelDesktopTest::focus(const std::string& widget) {
     };
     const std::size_t before = seen();
     ASSERT_TRUE(app->focus(widget));
-    ASSERT_TRUE(probe->waitUntil([&] { return seen() > before; }, std::chrono::seconds(10)))
+    ASSERT_TRUE(waitUntil([&] { return seen() > before; }, std::chrono::seconds(10)))
         << "the program never saw the focus move to the " << widget;
 }
 

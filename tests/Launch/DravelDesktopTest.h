@@ -13,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,10 @@ protected:
     std::vector<nlohmann::json> records(const std::string& message) const;
     // Starts the program and waits until its services run.
     std::unique_ptr<DravelProgram> startDravel(const std::vector<std::string>& arguments = {"-dravel-debug"});
+    // Waits until `done`, looking again on each event of the display and at
+    // least every 25 ms (what the program writes to its log comes with no
+    // event of the display); false when `limit` passed first.
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
     // Focuses a field of the application and waits until the program has
     // seen the focus move there: what is typed next is typed into a field
     // it follows.

@@ -195,7 +195,7 @@ TEST_F(DravelEndToEndTest, GhostTextIsDrawnInTheFieldsFace) {
     const std::size_t logBefore = eventLog().size();
     // A person pauses in the empty field before typing; the program reads
     // the field again and again meanwhile (for two seconds of its reads).
-    ASSERT_TRUE(probe->waitUntil([&] { return readingSpan(logBefore) >= std::chrono::seconds(2); },
+    ASSERT_TRUE(waitUntil([&] { return readingSpan(logBefore) >= std::chrono::seconds(2); },
                                  std::chrono::seconds(20)));
     probe->type("The weather is ");
     ASSERT_TRUE(waitForGhostPanel(*dravel));

@@ -157,6 +157,8 @@ std::vector<long> TextFieldsApp::lineStarts(std::string_view widget) {
     return starts;
 }
 
+bool TextFieldsApp::showNote(std::string_view text) { return send("note " + escaped(text)) == "ok"; }
+
 bool TextFieldsApp::hang(std::chrono::milliseconds duration) {
     return send("hang " + std::to_string(duration.count())) == "hanging";
 }

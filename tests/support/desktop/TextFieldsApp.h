@@ -51,6 +51,9 @@ public:
     std::vector<long> lineStarts(std::string_view widget);
     // Stops answering anything (the accessibility bus included) for a while.
     bool hang(std::chrono::milliseconds duration);
+    // Shows `text` in large print between the password entry and the view
+    // (nothing shows there until then).
+    bool showNote(std::string_view text);
 
 private:
     TextFieldsApp() = default;

@@ -18,6 +18,7 @@
  *   font W             -> font SIZE WEIGHT FAMILY (points, Pango weight)
  *   lines W            -> lines S0 S1 ...         (first character of each display line)
  *   hang MS            -> hanging                 then stops answering for MS ms
+ *   note TEXT          -> ok                      shows TEXT in large print above the view
  *   quit               -> bye
  *
  * "ready PID" is printed once the window is shown.
@@ -31,7 +32,7 @@
 #include <string.h>
 #include <unistd.h>
 
-static GtkWidget *entry, *password, *view, *window;
+static GtkWidget *entry, *password, *view, *window, *note;
 static GString *pending;
 
 static void reply(const char *line) {
@@ -172,6 +173,13 @@ static void handle(char *line) {
     } else if (strcmp(command, "hang") == 0 && words[1]) {
         reply("hanging");
         g_usleep((gulong)atol(words[1]) * 1000);
+    } else if (strcmp(command, "note") == 0) {
+        /* Hidden until asked for, so that the fields keep their places. */
+        char *text = unescape(line + strlen("note") + (line[strlen("note")] ? 1 : 0));
+        gtk_label_set_text(GTK_LABEL(note), text);
+        gtk_widget_show(note);
+        g_free(text);
+        reply("ok");
     } else if (!w) {
         reply("error unknown widget");
     } else if (strcmp(command, "focus") == 0) {
@@ -300,6 +308,14 @@ int main(int argc, char **argv) {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), password, FALSE, FALSE, 0);
+    note = gtk_label_new(NULL);
+    gtk_widget_set_name(note, "note");
+    gtk_widget_set_no_show_all(note, TRUE);
+    GtkCssProvider *noteCss = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(noteCss, "#note { font-family: \"DejaVu Sans\"; font-size: 18pt; }", -1, NULL);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(note), GTK_STYLE_PROVIDER(noteCss),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_box_pack_start(GTK_BOX(box), note, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(box), view, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window), box);
     g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), NULL);

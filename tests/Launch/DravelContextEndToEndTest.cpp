@@ -1,0 +1,137 @@
+// What reaches the model besides the field's own text, on a real desktop:
+// the clipboard another X client owns and the text read from the real
+// window around the field. The program runs in debug mode, whose log holds
+// every prompt it builds; the debug engine answers with a fixed text.
+
+#include "tests/Launch/DravelDesktopTest.h"
+#include "tests/Platform/x11/ClipboardPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace dravel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ClipboardPeer;
+
+constexpr const char* kForced = "sunny and warm today";
+
+class DravelContextEndToEndTest : public testing::DravelDesktopTest {
+protected:
+    void writeSettingsWith(nlohmann::json extra) {
+        extra["dravelDebugForcedSuggestion"] = kForced;
+        extra["dravelOnboardingCompletedVersion"] = 2;
+        writeSettings(extra);
+    }
+
+    // The prompts the program logged, oldest first.
+    std::vector<std::string> prompts() const {
+        std::vector<std::string> out;
+        std::istringstream lines(eventLog());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find("BEGIN RAW PROMPT INPUT") == std::string::npos) continue;
+            const auto record = nlohmann::json::parse(line, nullptr, false);
+            if (!record.is_discarded()) out.push_back(record.value("message", ""));
+        }
+        return out;
+    }
+
+    // Waits for a prompt, logged after the first `after`, that holds `words`.
+    std::optional<std::string> promptHolding(const std::string& words, std::size_t after) {
+        std::optional<std::string> found;
+        waitUntil(
+            [&] {
+                const auto all = prompts();
+                for (std::size_t i = after; i < all.size(); ++i)
+                    if (all[i].find(words) != std::string::npos) found = all[i];
+                return found.has_value();
+            },
+            std::chrono::seconds(20));
+        return found;
+    }
+
+    // Every file the program wrote in its home folder, as one text.
+    std::string everythingWritten() const {
+        std::string text;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file()) continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            std::stringstream content;
+            content << in.rdbuf();
+            text += content.str();
+        }
+        return text;
+    }
+
+    bool viewReads(const std::string& expected) {
+        return waitUntil([&] { return app->text("view") == expected; }, std::chrono::seconds(10));
+    }
+};
+
+TEST_F(DravelContextEndToEndTest, ClipboardTextReachesThePromptWithItsSecretsRedacted) {
+    writeSettingsWith({{"dravelClipboardContextEnabled", true}});
+    auto dravel = startDravel();
+    focus("view");
+    // The program first looks at the clipboard with the first request: only
+    // what is copied after that may enter a prompt.
+    probe->type("Dear team, ");
+    ASSERT_TRUE(viewReads("Dear team, "));
+    ASSERT_TRUE(waitUntil([&] { return !prompts().empty(); }, std::chrono::seconds(20))) << eventLog();
+
+    // Another application copies a note that holds an access key id and a
+    // card number.
+    constexpr const char* kKeyId = "AKIAIOSFODNN7EXAMPLE";
+    constexpr const char* kCard = "4111 1111 1111 1111";
+    const std::string copied = std::string("Harbour invoice paid with card ") + kCard + ", access key " + kKeyId;
+    ClipboardPeer other;
+    ASSERT_TRUE(other.connected());
+    other.own({{"UTF8_STRING", copied}});
+
+    // Typing that shares a word with the copy brings it into the prompt.
+    const std::size_t before = prompts().size();
+    probe->type("the Harbour invoice ");
+    ASSERT_TRUE(viewReads("Dear team, the Harbour invoice "));
+    const auto prompt = promptHolding("Harbour invoice paid with card", before);
+    ASSERT_TRUE(prompt) << eventLog();
+    // The redactor's mark, its brackets cleaned away like every other
+    // bracket of outside text, stands where each secret stood.
+    EXPECT_NE(prompt->find("card redacted"), std::string::npos) << *prompt;
+    EXPECT_NE(prompt->find("key redacted"), std::string::npos) << *prompt;
+
+    quit(*dravel);
+    // Neither secret is in any file the program wrote: its log, its debug
+    // log or anything else.
+    const std::string written = everythingWritten();
+    EXPECT_EQ(written.find(kKeyId), std::string::npos);
+    EXPECT_EQ(written.find(kCard), std::string::npos);
+    EXPECT_EQ(written.find("4111111111111111"), std::string::npos);
+}
+
+TEST_F(DravelContextEndToEndTest, TextReadFromTheRealWindowAroundTheFieldReachesThePrompt) {
+    writeSettingsWith({{"dravelSurfaceContextEnabled", true}});
+    // Large print above the text view, read by recognition from the window.
+    ASSERT_TRUE(app->showNote("Lighthouse maintenance"));
+    auto dravel = startDravel();
+    focus("view");
+    ASSERT_TRUE(waitUntil(
+        [&] { return eventLog().find("Visual context ready") != std::string::npos; }, std::chrono::seconds(30)))
+        << eventLog();
+
+    probe->type("The weather is ");
+    ASSERT_TRUE(viewReads("The weather is "));
+    const auto prompt = promptHolding("Lighthouse maintenance", 0);
+    ASSERT_TRUE(prompt) << eventLog();
+
+    quit(*dravel);
+}
+
+}  // namespace
+}  // namespace dravel
