@@ -129,6 +129,10 @@ TEST_F(DravelContextEndToEndTest, TextReadFromTheRealWindowAroundTheFieldReaches
     ASSERT_TRUE(viewReads("The weather is "));
     const auto prompt = promptHolding("Lighthouse maintenance", 0);
     ASSERT_TRUE(prompt) << eventLog();
+    // It is there as what the screen shows near the field.
+    const auto nearby = prompt->find("Nearby on screen:");
+    ASSERT_NE(nearby, std::string::npos) << *prompt;
+    EXPECT_NE(prompt->find("Lighthouse maintenance", nearby), std::string::npos) << *prompt;
 
     quit(*dravel);
 }
