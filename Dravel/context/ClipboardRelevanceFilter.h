@@ -1,8 +1,9 @@
 #pragma once
 
 // Whether the clipboard text may enter the prompt: only a copy made after
-// the filter first looked (with or without text on the clipboard then), seen less than 300 seconds ago, that shares a
-// word of three or more characters with the recent typing. Main thread.
+// the filter first looked (with or without text on the clipboard then), seen
+// less than 300 seconds ago, that shares a word of three or more characters
+// with the recent typing. Main thread.
 
 #include "Dravel/context/ContextInterfaces.h"
 #include "Platform/runloop/Clock.h"
