@@ -1,5 +1,7 @@
 #include "Platform/x11/LinuxDesktopWording.h"
 
+#include "tests/Platform/x11/MacWords.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,22 +17,8 @@
 namespace dravel::platform::x11 {
 namespace {
 
+using dravel::testing::namesTheMac;
 using ui::DesktopWording;
-
-// The words that belong to the Mac's desktop rather than Linux's.
-const DesktopWording& macTerms() {
-    static const DesktopWording terms = [] {
-        std::vector<DesktopWording::Entry> entries;
-        for (const char* term : {"Mac", "Macs", "macOS", "System Settings", "System Preferences", "Finder", "menu bar",
-                                 "Menu Bar", "Login Items", "Privacy & Security", "Keychain", "Apple Silicon", "⌘", "⌥",
-                                 "⌃", "⇧"})
-            entries.push_back({term, "#"});
-        return DesktopWording(std::move(entries));
-    }();
-    return terms;
-}
-
-bool namesTheMac(std::string_view text) { return macTerms().reworded(text) != text; }
 
 void appendUtf8(std::string& out, unsigned long c) {
     if (c < 0x80) {
