@@ -61,7 +61,10 @@ TEST_F(DesktopWordingViewTest, EveryShownTextOfAWindowPassesThroughTheInstalledT
         Text(std::vector<TextRun>{{.text = "Press "}, {.text = "⌘ K", .code = true}, {.text = " on this Mac"}})
             .accessibilityIdentifier("styled"),
         Toggle("Count words next to the menu bar icon", toggle).accessibilityIdentifier("toggle"),
-        Button("Open this Mac", [] {}).help("Opens this Mac").accessibilityLabel("On this Mac").accessibilityIdentifier("button"),
+        Button("Open this Mac", [] {})
+            .help("Opens this Mac")
+            .accessibilityLabel("On this Mac")
+            .accessibilityIdentifier("button"),
         Form(Section("this Mac", {Text("row")}, "Footer on this Mac")),
         TextField("Search this Mac", field).accessibilityIdentifier("field")));
 

@@ -38,7 +38,8 @@ TEST_F(SettingsLinuxWordingTest, EveryPaneSaysWhatIsTrueOnLinux) {
     }
 
     ASSERT_TRUE(pick(SettingsCategory::general));
-    EXPECT_TRUE(find(Query::withText("Start Dravel automatically when you log in, from an entry in your autostart folder.")));
+    EXPECT_TRUE(
+        find(Query::withText("Start Dravel automatically when you log in, from an entry in your autostart folder.")));
     Renderer renderer(ui);
     auto bitmap = renderer.drawWindow(window(), 1);
     ASSERT_TRUE(bitmap);
