@@ -25,6 +25,11 @@ void UIRuntime::setEnvironment(EnvironmentValues values) {
     for (ViewHost* h : hosts_) h->invalidateAll();
 }
 
+void UIRuntime::setWording(DesktopWording wording) {
+    wording_ = std::move(wording);
+    for (ViewHost* h : hosts_) h->invalidateAll();
+}
+
 void UIRuntime::setColorScheme(ColorScheme scheme) {
     auto e = environment_;
     e.colorScheme = scheme;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/ui/DesktopWording.h"
 #include "Platform/ui/Environment.h"
 #include "Platform/ui/MouseEventMonitor.h"
 #include "Platform/ui/TextMeasurer.h"
@@ -64,6 +65,12 @@ public:
     double displayRefreshRate() const { return refreshRate_; }
     void setDisplayRefreshRate(double framesPerSecond) { refreshRate_ = framesPerSecond > 1 ? framesPerSecond : 60; }
 
+    // The desktop's words for the texts the views show (see DesktopWording);
+    // empty unless the world installs a table. Setting it re-evaluates
+    // every window.
+    const DesktopWording& wording() const { return wording_; }
+    void setWording(DesktopWording wording);
+
     // Named images (the asset catalogue): name and natural size.
     void registerImage(std::string name, Size size) { images_[std::move(name)] = size; }
     std::optional<Size> imageSize(const std::string& name) const;
@@ -102,6 +109,7 @@ private:
     std::vector<TransactionRecord> transactions_;
     std::uint64_t nextTransaction_ = 1;
     double refreshRate_ = 60;
+    DesktopWording wording_;
     std::map<std::string, Size> images_;
     std::function<void(const std::string&)> openURL_;
     std::vector<std::string> opened_;

@@ -256,6 +256,7 @@ void ViewHost::expand(Node& n, std::uint64_t parent, std::size_t position, const
     n.identity = id;
     index_[id] = &n;
     parents_[id] = parent;
+    runtime_.wording().rewordNode(n);
 
     Resolved r = inherited;
     const EnvironmentValues* e = &env;

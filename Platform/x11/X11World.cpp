@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/ProcessInfo.h"
 #include "Platform/screens/ScreenPixelSpace.h"
+#include "Platform/x11/LinuxDesktopWording.h"
 
 namespace dravel::platform::x11 {
 
@@ -10,6 +11,10 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     // No simulated screen: the screens are the X display's.
     world->base_ = std::make_unique<sim::SimWorld>(
         sim::SimWorld::Options{.clock = options.clock, .defaultScreen = false, .keychain = options.keychain});
+    // The program's texts in the words of this desktop, and no system-wide
+    // inline predictions: a Linux desktop has none that compete for Tab.
+    world->base_->ui().setWording(LinuxDesktopWording::table());
+    world->base_->power().inlinePrediction = false;
     auto connection = X11Connection::open(world->base_->runLoop(), options.display);
     if (!connection) return std::unexpected(connection.error());
     world->connection_ = std::move(*connection);

@@ -3,6 +3,12 @@
 #include "Dravel/writing/InlinePredictionNudge.h"
 #include "MenuBarTestSupport.h"
 
+#include "Platform/x11/LinuxDesktopWording.h"
+
+#include "tests/Platform/x11/MacWords.h"
+
+#include <gmock/gmock.h>
+
 namespace dravel {
 namespace {
 
@@ -119,6 +125,18 @@ TEST_F(MenuBarViewTest, UnavailableSystemModelCannotBeChosen) {
     settings.setSelectedEngine(SuggestionEngineKind::appleIntelligence);
     ui.flush();
     EXPECT_TRUE(must(Query::withText(FoundationModelAvailabilityModel::unsupportedReason)).exists());
+}
+
+// As the real desktop shows it: no Mac and no menu bar in its texts, and the
+// system model's absence said as it is on Linux.
+TEST_F(MenuBarViewTest, OnTheLinuxDesktopItsTextsSayWhatIsTrueThere) {
+    ui.setWording(platform::x11::LinuxDesktopWording::table());
+    settings.setSelectedEngine(SuggestionEngineKind::appleIntelligence);
+    auto w = showWindow();
+    EXPECT_TRUE(inspect.find(Query::withText("Apple Intelligence is not available on Linux. Use Open Source on this "
+                                             "computer.")));
+    EXPECT_THAT(dravel::testing::macTextsShownIn(inspect, *w), ::testing::IsEmpty());
+    drawChecked(*w, "menu-bar-linux.png");
 }
 
 TEST_F(MenuBarViewTest, PowerBasedSwitchingRecordsTheChoiceForThePowerSource) {

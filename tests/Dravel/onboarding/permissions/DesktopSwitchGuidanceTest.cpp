@@ -7,9 +7,18 @@
 #include "Dravel/onboarding/permissions/AccessibilitySwitchConsentPrompt.h"
 #include "Dravel/onboarding/permissions/OnboardingPermissionList.h"
 #include "Dravel/onboarding/permissions/PermissionReminderView.h"
+#include "Dravel/onboarding/permissions/WelcomePermissionStepView.h"
 
 #include "Platform/permissions/PrivacyPermissions.h"
 #include "Platform/ui/ConfirmationDialog.h"
+#include "Platform/ui/Renderer.h"
+#include "Platform/x11/LinuxDesktopWording.h"
+
+#include "tests/Platform/x11/MacWords.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
 
 namespace dravel {
 namespace {
@@ -120,6 +129,43 @@ TEST_F(DesktopSwitchGuidanceTest, StoppingTheGuidanceWithdrawsTheQuestion) {
     EXPECT_FALSE(find(Query::id(dialogTitleIdentifier)));
     EXPECT_EQ(desktopPermissions.requests, 0);
     EXPECT_FALSE(manager->accessibilityGranted());
+}
+
+// As the real desktop shows them: the permission step, the reminder and the
+// question speak of this desktop, with no Mac and no System Settings in them.
+TEST_F(DesktopSwitchGuidanceTest, TheStepTheReminderAndTheQuestionSpeakOfThisDesktop) {
+    ui.setWording(platform::x11::LinuxDesktopWording::table());
+    std::filesystem::create_directories(DRAVEL_UI_SAMPLE_DIR);
+    Renderer renderer(ui);
+    auto shows = [&](Window& window, const std::string& sample) {
+        EXPECT_THAT(dravel::testing::macTextsShownIn(inspect, window), ::testing::IsEmpty()) << sample;
+        auto bitmap = renderer.drawWindow(window, 1);
+        ASSERT_TRUE(bitmap) << sample;
+        ASSERT_TRUE(renderer.writePNG(*bitmap, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / (sample + ".png")));
+    };
+
+    Window step(ui, WindowConfig{.title = "Welcome", .contentRect = Rect(200, 200, 640, 560)});
+    step.setContent(WelcomePermissionStepView(*manager, *guidance).body());
+    step.makeKeyAndOrderFront();
+    ui.flush();
+    EXPECT_TRUE(inspect.find(step, Query::withText("Apple Intelligence and Open Source run on your computer. If "
+                                                   "you choose an endpoint, enabled text context is sent to that "
+                                                   "server.")));
+    shows(step, "permission-step-linux");
+    step.close();
+
+    PermissionReminderView reminder(*manager, *guidance, [] {});
+    Window window(ui, WindowConfig{.title = "Dravel", .contentRect = Rect(300, 200, 540, 420)});
+    window.setContent(reminder.body());
+    window.makeKeyAndOrderFront();
+    ui.flush();
+    shows(window, "permission-reminder-linux");
+    ASSERT_TRUE(pressAllow());
+    ASSERT_NE(guidance->switchConsentWindow(), nullptr);
+    shows(*guidance->switchConsentWindow(), "accessibility-switch-question-linux");
+    guidance->switchConsentWindow()->close();
+    settle();
+    window.close();
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+// The settings window as the real desktop shows it: its texts in the words
+// of a Linux desktop, where there is no Mac, no System Settings, no menu bar
+// and no system inline predictions.
+
+#include "tests/Dravel/ui/settings/SettingsWindowFixture.h"
+
+#include "Platform/ui/Renderer.h"
+#include "Platform/x11/LinuxDesktopWording.h"
+
+#include "tests/Platform/x11/MacWords.h"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+namespace dravel {
+namespace {
+
+using namespace platform::ui;
+using ::testing::IsEmpty;
+
+class SettingsLinuxWordingTest : public SettingsWindowFixture {
+protected:
+    void SetUp() override {
+        ui.setWording(platform::x11::LinuxDesktopWording::table());
+        world.power().inlinePrediction = false;
+        SettingsWindowFixture::SetUp();
+        open();
+        window().setContentRect(platform::Rect(10, 10, 1060, 1500));
+        ui.flush();
+    }
+};
+
+TEST_F(SettingsLinuxWordingTest, EveryPaneSaysWhatIsTrueOnLinux) {
+    for (const SettingsCategory c : kAllSettingsCategories) {
+        ASSERT_TRUE(pick(c));
+        EXPECT_THAT(dravel::testing::macTextsShownIn(inspect, window()), IsEmpty()) << rawValue(c);
+    }
+
+    ASSERT_TRUE(pick(SettingsCategory::general));
+    EXPECT_TRUE(
+        find(Query::withText("Start Dravel automatically when you log in, from an entry in your autostart folder.")));
+    Renderer renderer(ui);
+    auto bitmap = renderer.drawWindow(window(), 1);
+    ASSERT_TRUE(bitmap);
+    std::filesystem::create_directories(DRAVEL_UI_SAMPLE_DIR);
+    ASSERT_TRUE(renderer.writePNG(*bitmap, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / "settings-general-linux.png"));
+
+    ASSERT_TRUE(pick(SettingsCategory::appearance));
+    EXPECT_TRUE(find(Query::withText("Show Dravel in Panel")));
+    EXPECT_FALSE(find(Query::withText("Show Dravel in Menu Bar")));
+}
+
+}  // namespace
+}  // namespace dravel
