@@ -15,8 +15,9 @@
 // median key: `event_to_tap` (XTest request to the application's taps),
 // `tap_to_snapshot` (to the focus snapshot that carries the new text, read
 // over AT-SPI), `pipeline` (to the overlay showing the suggestion, logged
-// as "Inline ghost presented") and `draw` (from there to the pixels on the
-// server: painting, the upload and the server's handling).
+// as "Inline ghost presented"; `overlay` is its share after both the text
+// and the engine's answer were in) and `draw` (from there to the pixels on
+// the server: painting, the upload and the server's handling).
 //
 // BM_AcceptWordToTextInApplication: from Tab (grabbed by the application
 // while the suggestion shows) to the whole next word in the text view's
@@ -267,7 +268,7 @@ void BM_KeystrokeToGhostText(benchmark::State& state) {
     const std::string base = "The weather is";
     const std::string words[] = {"nice", "cold", "dark", "mild", "fine", "good"};
     const xcb_keycode_t space = d.probe->unshiftedKeycode(' ');
-    std::vector<double> drawn, mapped, toTap, toSnapshot, pipeline, draw;
+    std::vector<double> drawn, mapped, toTap, toSnapshot, pipeline, overlay, draw;
     std::size_t round = 0, missed = 0;
     for (auto _ : state) {
         // Untimed: the text set to end with a word (which hides what showed
@@ -305,6 +306,10 @@ void BM_KeystrokeToGhostText(benchmark::State& state) {
             toTap.push_back(ms(tap - start));
             toSnapshot.push_back(ms(*snapshot - tap));
             pipeline.push_back(ms(*presented - *snapshot));
+            // The overlay's own share: from the later of the field's text and
+            // the engine's answer (often ready first: it starts on the key).
+            const auto answered = d.dravel->log().last(Stage::engineAnswered, *presented);
+            overlay.push_back(ms(*presented - std::max(*snapshot, answered && *answered >= tap ? *answered : *snapshot)));
             draw.push_back(ms(shown->drawn - *presented));
         }
     }
@@ -315,6 +320,7 @@ void BM_KeystrokeToGhostText(benchmark::State& state) {
     state.counters["event_to_tap_ms"] = percentile(toTap, 0.5);
     state.counters["tap_to_snapshot_ms"] = percentile(toSnapshot, 0.5);
     state.counters["pipeline_ms"] = percentile(pipeline, 0.5);
+    state.counters["overlay_ms"] = percentile(overlay, 0.5);
     state.counters["draw_ms"] = percentile(draw, 0.5);
     state.counters["split_keys"] = static_cast<double>(toTap.size());
     state.counters["missed"] = static_cast<double>(missed);

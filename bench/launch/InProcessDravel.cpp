@@ -14,6 +14,7 @@ namespace {
 constexpr std::pair<std::string_view, Stage> kStageMessages[] = {
     {"All services started", Stage::servicesStarted},
     {"Focus snapshot changed", Stage::focusSnapshot},
+    {"Forced debug suggestion", Stage::engineAnswered},
     {"Show suggestion", Stage::suggestionShown},
     {"Inline ghost presented", Stage::ghostPresented},
     {"Overlay hidden", Stage::overlayHidden},
@@ -37,6 +38,13 @@ std::optional<Instant> StageLog::first(Stage stage, Instant since) const {
     const std::lock_guard lock(mutex_);
     for (const auto& mark : marks_)
         if (mark.stage == stage && mark.at >= since) return mark.at;
+    return std::nullopt;
+}
+
+std::optional<Instant> StageLog::last(Stage stage, Instant until) const {
+    const std::lock_guard lock(mutex_);
+    for (auto mark = marks_.rbegin(); mark != marks_.rend(); ++mark)
+        if (mark->stage == stage && mark->at <= until) return mark->at;
     return std::nullopt;
 }
 

@@ -36,6 +36,7 @@ enum class Stage : std::uint8_t {
     servicesStarted,
     focusSnapshot,     // a snapshot of a field the application serves
     focusUnsupported,  // one it cannot serve (its text unreadable, say)
+    engineAnswered,  // the debug engine's answer to a request
     suggestionShown,
     ghostPresented,
     overlayHidden,
@@ -47,8 +48,10 @@ public:
     void write(platform::SystemLogType type, std::string_view subsystem, std::string_view category,
                std::string_view message) override;
 
-    // The first record of `stage` written at or after `since`.
+    // The first record of `stage` written at or after `since`, and the last
+    // one written at or before `until`.
     std::optional<Instant> first(Stage stage, Instant since) const;
+    std::optional<Instant> last(Stage stage, Instant until) const;
     std::size_t count(Stage stage) const;
     // Whether the last focus snapshot, written at or after `since`, is of a
     // field the application serves.
