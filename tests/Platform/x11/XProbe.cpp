@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace dravel::testing {
 
@@ -75,12 +76,14 @@ std::string XProbe::title(xcb_window_t window) const {
                        static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
 }
 
-std::optional<platform::ui::Bitmap> XProbe::image(xcb_window_t window) const {
-    auto g = geometry(window);
-    if (!g) return std::nullopt;
-    const auto width = static_cast<std::uint16_t>(g->width()), height = static_cast<std::uint16_t>(g->height());
+namespace {
+
+std::optional<platform::ui::Bitmap> drawableImage(xcb_connection_t* c, xcb_drawable_t drawable, platform::Rect area) {
+    const auto width = static_cast<std::uint16_t>(area.width()), height = static_cast<std::uint16_t>(area.height());
     Reply<xcb_get_image_reply_t> r{xcb_get_image_reply(
-        connection_, xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, width, height, ~0u),
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<std::int16_t>(area.minX()),
+                      static_cast<std::int16_t>(area.minY()), width, height, ~0u),
         nullptr)};
     if (!r || (r->depth != 24 && r->depth != 32)) return std::nullopt;
     platform::ui::Bitmap b;
@@ -91,6 +94,18 @@ std::optional<platform::ui::Bitmap> XProbe::image(xcb_window_t window) const {
     if (static_cast<std::size_t>(xcb_get_image_data_length(r.get())) < b.pixels.size() * 4) return std::nullopt;
     for (std::size_t i = 0; i < b.pixels.size(); ++i) b.pixels[i] = data[i] | 0xff000000u;
     return b;
+}
+
+}  // namespace
+
+std::optional<platform::ui::Bitmap> XProbe::image(xcb_window_t window) const {
+    auto g = geometry(window);
+    if (!g) return std::nullopt;
+    return drawableImage(connection_, window, platform::Rect(0, 0, g->width(), g->height()));
+}
+
+std::optional<platform::ui::Bitmap> XProbe::screenImage(platform::Rect pixels) const {
+    return drawableImage(connection_, root_, pixels);
 }
 
 xcb_window_t XProbe::inputFocus() const {
@@ -164,6 +179,10 @@ int XProbe::clicksReceived(xcb_window_t window) {
 
 void XProbe::readEvents() {
     while (auto* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && keepMapped_) {
+            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            if (map->event == root_) mapped_.push_back(map->window);
+        }
         if ((event->response_type & 0x7f) == XCB_BUTTON_PRESS) {
             const auto* press = reinterpret_cast<const xcb_button_press_event_t*>(event);
             for (auto& [w, count] : clicks_)
@@ -186,6 +205,12 @@ bool XProbe::waitUntil(const std::function<bool()>& done, std::chrono::milliseco
         pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
         ::poll(&fd, 1, static_cast<int>(left.count()));
     }
+}
+
+std::vector<xcb_window_t> XProbe::takeMapped(std::chrono::milliseconds limit) {
+    keepMapped_ = true;
+    waitUntil([&] { return !mapped_.empty(); }, limit);
+    return std::exchange(mapped_, {});
 }
 
 void XProbe::moveTo(double x, double y) const {
@@ -240,6 +265,17 @@ void XProbe::type(const std::string& text) const {
     // Latin-1 characters are their own keysyms.
     for (unsigned char ch : text) sendKey(ch);
     sync();
+}
+
+xcb_keycode_t XProbe::unshiftedKeycode(std::uint32_t keysym) const {
+    const auto [code, shifted] = keyFor(keysym);
+    return shifted ? 0 : code;
+}
+
+void XProbe::sendKeycode(xcb_keycode_t code) const {
+    xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(connection_);
 }
 
 void XProbe::key(std::uint32_t keysym) const {

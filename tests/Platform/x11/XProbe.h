@@ -35,6 +35,8 @@ public:
     bool isViewable(xcb_window_t window) const;
     bool isOverrideRedirect(xcb_window_t window) const;
     std::optional<platform::ui::Bitmap> image(xcb_window_t window) const;
+    // What the screen shows in an area of root pixels.
+    std::optional<platform::ui::Bitmap> screenImage(platform::Rect pixels) const;
     xcb_window_t inputFocus() const;
     void focus(xcb_window_t window) const;
     // Makes `window` (XCB_NONE: none) the active window as an EWMH window
@@ -68,11 +70,20 @@ public:
     void ungrabKey(std::uint32_t keysym) const;
     // Whether some key of the keyboard mapping carries `keysym`.
     bool hasKeysym(std::uint32_t keysym) const { return keyFor(keysym).first != 0; }
+    // The key code of `keysym` on its unshifted level (0: none), and one
+    // press and release of that key sent at once, without waiting for the
+    // server: for measuring from the moment a key leaves.
+    xcb_keycode_t unshiftedKeycode(std::uint32_t keysym) const;
+    void sendKeycode(xcb_keycode_t code) const;
     // Waits until the server has handled everything sent so far.
     void sync() const;
 
     // Reads the probe's events until `done` holds or `limit` passes.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // From the first call on, the probe keeps the top-level windows it sees
+    // mapped; this hands them over, oldest first, waiting up to `limit` for
+    // one when none was seen.
+    std::vector<xcb_window_t> takeMapped(std::chrono::milliseconds limit = std::chrono::milliseconds(0));
 
 private:
     xcb_window_t focusOrRoot() const;
@@ -85,6 +96,8 @@ private:
     xcb_window_t root_ = XCB_NONE;
     std::vector<std::pair<xcb_window_t, int>> clicks_;
     std::vector<xcb_window_t> own_;
+    bool keepMapped_ = false;
+    std::vector<xcb_window_t> mapped_;
 };
 
 // How many pixels of `shown` differ from `expected` by more than
