@@ -39,6 +39,12 @@ const DesktopWording::Entry* DesktopWording::match(std::string_view text, std::s
     return nullptr;
 }
 
+bool DesktopWording::mentions(std::string_view text) const {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (match(text, i)) return true;
+    return false;
+}
+
 bool DesktopWording::reword(std::string& text) const {
     if (entries_.empty()) return false;
     std::string out;
@@ -75,16 +81,15 @@ void DesktopWording::rewordNode(Node& node) const {
         case NodeKind::text:
             if (node.behavior && !node.behavior->runs.empty()) {
                 // The behaviour is shared with earlier copies of the tree: the
-                // styled pieces change in a copy of their own.
-                std::vector<TextRun> runs = node.behavior->runs;
-                bool changed = false;
-                for (TextRun& run : runs) changed = reword(run.text) || changed;
-                if (changed) {
-                    auto behavior = std::make_shared<NodeBehavior>(*node.behavior);
-                    behavior->runs = std::move(runs);
-                    node.text = joinedText(behavior->runs);
-                    node.behavior = std::move(behavior);
-                }
+                // styled pieces change in a copy of their own, made only when
+                // one of them needs it (this runs at every expansion).
+                const auto& shared = node.behavior->runs;
+                if (std::none_of(shared.begin(), shared.end(), [&](const TextRun& r) { return mentions(r.text); }))
+                    break;
+                auto behavior = std::make_shared<NodeBehavior>(*node.behavior);
+                for (TextRun& run : behavior->runs) reword(run.text);
+                node.text = joinedText(behavior->runs);
+                node.behavior = std::move(behavior);
             } else {
                 reword(node.text);
             }

@@ -46,6 +46,8 @@ public:
 private:
     // The entry matching at `text[at]`, longest first; null when none does.
     const Entry* match(std::string_view text, std::size_t at) const;
+    // Whether any phrase of the table occurs in `text`.
+    bool mentions(std::string_view text) const;
 
     std::vector<Entry> entries_;
     // Per first byte, the entries starting with it, longest phrase first.
