@@ -268,6 +268,10 @@ private:
     const ViewHost& host_;
     std::vector<PaintedNode>* survey_;
     bool paintsOwn_ = true;
+    // In a survey: the node whose content is being drawn, and the path of
+    // child positions that leads to it (what sits above what).
+    const Node* parent_ = nullptr;
+    std::uint64_t path_ = 0;
     ColorScheme scheme_ = ColorScheme::light;
     Color tint_ = Color::accent();
     double alpha_ = 1;
@@ -285,6 +289,13 @@ void Painter::draw(const Node& n, double alpha) {
     scheme_ = n.resolved.scheme;
     tint_ = n.resolved.tint;
     const bool savedPaintsOwn = paintsOwn_;
+    const Node* savedParent = parent_;
+    const std::uint64_t savedPath = path_;
+    if (survey_) {
+        const Node* first = parent_ ? parent_->children.data() : nullptr;
+        const bool child = first && &n >= first && &n < first + parent_->children.size();
+        path_ = mixIdentity(path_, child ? static_cast<std::uint64_t>(&n - first) : ~0ull);
+    }
     Rect shadowBounds = Rect::null();
     // Outer modifiers first.
     for (std::size_t i = n.modifiers.size(); i-- > 0;) {
@@ -322,11 +333,14 @@ void Painter::draw(const Node& n, double alpha) {
         }
     }
     beginOwnPainting(n, shadowBounds);
+    parent_ = &n;
     if (alpha_ > 0) content(n);
     paintsOwn_ = savedPaintsOwn;
+    parent_ = savedParent;
     for (std::size_t i = 0; i < n.modifiers.size(); ++i)
         if (auto* ov = std::get_if<mod::Overlay>(&n.modifiers[i])) draw(*ov->node, alpha_);
     cairo_restore(cr_);
+    path_ = savedPath;
     alpha_ = savedAlpha;
     scheme_ = savedScheme;
     tint_ = savedTint;
@@ -355,6 +369,7 @@ void Painter::beginOwnPainting(const Node& n, Rect shadowBounds) {
     digest.add(alpha_);
     digest.add(scheme_);
     digest.add(tint_);
+    digest.add(path_);
     // A custom drawing reads what it likes: it counts as changed every time.
     static std::uint64_t customDrawings = 0;
     if (n.kind == NodeKind::canvas) digest.add(++customDrawings);

@@ -458,9 +458,10 @@ void X11Window::handle(const xcb_generic_event_t& event) {
         break;
     }
     case XCB_MAP_NOTIFY:
+        // The server follows with exposures of what now shows: the picture
+        // goes to the window then, once.
         viewable_ = true;
         if (window_.isMiniaturized()) window_.deminiaturize();
-        copyToWindow(Rect(0, 0, appliedPixels_.width(), appliedPixels_.height()));
         break;
     case XCB_UNMAP_NOTIFY: viewable_ = false; break;
     case XCB_CONFIGURE_NOTIFY: configured(reinterpret_cast<const xcb_configure_notify_event_t&>(event)); break;

@@ -25,6 +25,7 @@ struct Model {
     Published<bool> noteShown{true};
     Published<bool> extraRow{false};
     Published<bool> faded{false};
+    Published<bool> swapped{false};
 };
 
 Node damageTestView(Model& model) {
@@ -48,6 +49,15 @@ Node damageTestView(Model& model) {
                    Rectangle().fill(Paint(Color::gray())).frame(120, ctx.read(model.barHeight)),
                    If(ctx.read(model.noteShown), Text("A note that goes away")),
                    Text("Faded").opacity(ctx.read(model.faded) ? 0.3 : 1),
+                   // Two squares one above the other, kept by their names.
+                   ZStack(ForEach(ctx.read(model.swapped) ? std::vector<int>{1, 0} : std::vector<int>{0, 1},
+                                  [](int i) { return i; },
+                                  [](int i) {
+                                      return Rectangle()
+                                          .fill(i == 0 ? Paint(Color::green_()) : Paint(Color::orange()))
+                                          .frame(30, 30)
+                                          .offset(i * 10, 0);
+                                  })),
                    Form(Section("Section", std::move(formRows))).frame(std::nullopt, 130),
                    ScrollView(VStack(ForEach(rows, [](int i) { return i; },
                                              [](int i) { return Text("Row " + std::to_string(i)); })))
@@ -101,6 +111,7 @@ TEST_F(WindowDamageTest, ARepaintOfTheChangedPartsMatchesAWholeRepaint) {
         {"hover", [&] { ASSERT_TRUE(must(Query::withText("Hover me")).hover(true)); }, true},
         {"toggle", [&] { ASSERT_TRUE(must(Query::ofKind(NodeKind::toggle)).toggle()); }, true},
         {"opacity", [&] { model.faded.set(true); }, true},
+        {"order", [&] { model.swapped.set(true); }, true},
         {"a node grows and moves the ones below", [&] { model.barHeight.set(34); }, false},
         {"a node removed", [&] { model.noteShown.set(false); }, false},
         {"a form row added", [&] { model.extraRow.set(true); }, false},
@@ -116,6 +127,7 @@ TEST_F(WindowDamageTest, ARepaintOfTheChangedPartsMatchesAWholeRepaint) {
         model.noteShown.set(true);
         model.extraRow.set(false);
         model.faded.set(false);
+        model.swapped.set(false);
         auto w = show(damageTestView(model), Rect(100, 100, 320, 560),
                       WindowConfig{.title = "Damage", .style = WindowStyle::titled});
         DamagedPicture picture(*w, scale);
