@@ -59,16 +59,19 @@ const std::vector<Rect>& WindowDamage::repaint(Renderer& renderer, cairo_surface
     for (const Rect& r : damage_) {
         const Rect painted = r.insetBy(-kEdgeBorder, -kEdgeBorder).intersection(whole);
         const int px = static_cast<int>(painted.minX()), py = static_cast<int>(painted.minY());
-        cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(painted.width()),
-                                                           static_cast<int>(painted.height()));
+        const int partWidth = static_cast<int>(painted.width()), partHeight = static_cast<int>(painted.height());
+        const int partStride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, partWidth);
+        scratch_.resize(static_cast<std::size_t>(partStride) * static_cast<std::size_t>(partHeight));
+        std::memset(scratch_.data(), 0, scratch_.size());
+        cairo_surface_t* part = cairo_image_surface_create_for_data(scratch_.data(), CAIRO_FORMAT_ARGB32, partWidth,
+                                                                    partHeight, partStride);
         cairo_t* partCr = cairo_create(part);
         cairo_translate(partCr, -px, -py);
         cairo_scale(partCr, scale, scale);
         renderer.paintWindow(partCr, window);
         cairo_destroy(partCr);
         cairo_surface_flush(part);
-        const unsigned char* from = cairo_image_surface_get_data(part);
-        const int partStride = cairo_image_surface_get_stride(part);
+        const unsigned char* from = scratch_.data();
         const int x = static_cast<int>(r.minX()), y = static_cast<int>(r.minY());
         const auto rowBytes = static_cast<std::size_t>(r.width()) * 4;
         for (int row = y; row < static_cast<int>(r.maxY()); ++row)

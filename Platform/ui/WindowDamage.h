@@ -41,6 +41,7 @@ private:
     std::vector<PaintedNode> last_;
     std::vector<PaintedNode> next_;
     std::vector<Rect> damage_;
+    std::vector<unsigned char> scratch_;  // the pixels of one rectangle being painted
     bool known_ = false;
 };
 
