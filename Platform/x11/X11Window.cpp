@@ -259,13 +259,13 @@ void X11Window::raise() {
 void X11Window::draw() {
     if (!bufferValid_) damage_.forget();
     // Only the rectangles where the node tree changed are painted again.
-    repainted_ = damage_.repaint(renderer_, buffer_, window_, scale_);
-    if (repainted_.empty()) return;
+    const std::vector<Rect>& repainted = damage_.repaint(renderer_, buffer_, window_, scale_);
+    if (repainted.empty()) return;
     bufferValid_ = true;
     ++drawCount_;
     if (argb_) applyBoundingShape();
     Rect copied = Rect::null();
-    for (const Rect& r : repainted_) {
+    for (const Rect& r : repainted) {
         copyToWindow(r);
         copied = copied.united(r);
     }

@@ -38,10 +38,9 @@ public:
     ui::WindowInput& input() { return input_; }
     bool isOverrideRedirect() const { return overrideRedirect_; }
     bool isViewable() const { return viewable_; }
-    // How often the content was drawn, the rectangles (pixels) the last
-    // drawing repainted, and the area last copied to the server.
+    // How often the content was drawn, and the area (pixels) holding what
+    // was last copied to the server.
     std::uint64_t drawCount() const { return drawCount_; }
-    const std::vector<Rect>& lastRepaintedRectangles() const { return repainted_; }
     std::optional<Rect> lastCopiedArea() const { return lastCopied_; }
 
     // Brings the X window in line with the window: geometry, title, size
@@ -92,7 +91,6 @@ private:
     cairo_surface_t* buffer_ = nullptr;    // what the window shows, drawn in memory
     cairo_surface_t* surface_ = nullptr;   // the X window's own
     ui::WindowDamage damage_;
-    std::vector<Rect> repainted_;
     xcb_gcontext_t gc_ = XCB_NONE;
     std::vector<unsigned char> rows_;      // the rows of one upload
     bool bufferValid_ = false;
