@@ -4,6 +4,7 @@
 #include "Platform/ui/Canvas.h"
 #include "Platform/ui/Layout.h"
 #include "Platform/ui/MonotoneCurve.h"
+#include "Platform/ui/PaintDigest.h"
 #include "Platform/ui/PangoTextMeasurer.h"
 #include "Platform/ui/SvgArtwork.h"
 #include "Platform/ui/SymbolIcons.h"
@@ -54,6 +55,58 @@ void shapePath(cairo_t* cr, const Shape& s, Rect r) {
 
 namespace {
 
+// How far a node's own painting may reach past its frame: text ink beyond
+// its line box, a form's boxes around its rows.
+constexpr double kPaintMargin = 8;
+
+// The device pixels `user` covers within the clip, before rounding.
+Rect exactDeviceBounds(cairo_t* cr, Rect user) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const Rect visible = user.intersection(Rect(x0, y0, x1 - x0, y1 - y0));
+    if (visible.isNull() || visible.isEmpty()) return Rect::null();
+    double xs[4] = {visible.minX(), visible.maxX(), visible.minX(), visible.maxX()};
+    double ys[4] = {visible.minY(), visible.minY(), visible.maxY(), visible.maxY()};
+    double left = infinity, top = infinity, right = -infinity, bottom = -infinity;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(cr, &xs[i], &ys[i]);
+        left = std::min(left, xs[i]);
+        right = std::max(right, xs[i]);
+        top = std::min(top, ys[i]);
+        bottom = std::max(bottom, ys[i]);
+    }
+    return Rect(left, top, right - left, bottom - top);
+}
+
+Rect roundedOut(Rect r) {
+    if (r.isNull()) return r;
+    const double left = std::floor(r.minX()), top = std::floor(r.minY());
+    return Rect(left, top, std::ceil(r.maxX()) - left, std::ceil(r.maxY()) - top);
+}
+
+// Nodes whose content is only their own drawing, with no child drawn as a node.
+bool paintsNoChildren(NodeKind kind) {
+    switch (kind) {
+    case NodeKind::text: case NodeKind::link: case NodeKind::symbol: case NodeKind::image: case NodeKind::label:
+    case NodeKind::divider: case NodeKind::shape: case NodeKind::progress: case NodeKind::toggle:
+    case NodeKind::slider: case NodeKind::picker: case NodeKind::textField: case NodeKind::secureField:
+    case NodeKind::chart: case NodeKind::canvas:
+        return true;
+    default: return false;
+    }
+}
+
+// Nodes that paint nothing themselves, only their children.
+bool onlyHoldsChildren(NodeKind kind) {
+    switch (kind) {
+    case NodeKind::empty: case NodeKind::component: case NodeKind::vstack: case NodeKind::hstack:
+    case NodeKind::zstack: case NodeKind::group: case NodeKind::forEach: case NodeKind::scrollView:
+    case NodeKind::flow: case NodeKind::absolute: case NodeKind::spacer:
+        return true;
+    default: return false;
+    }
+}
+
 cairo_line_cap_t lineCap(LineCap c) {
     switch (c) {
     case LineCap::butt: return CAIRO_LINE_CAP_BUTT;
@@ -95,16 +148,19 @@ void setPaint(cairo_t* cr, const Paint& p, Rect r, ColorScheme scheme, const Col
 
 class Painter final : public Canvas {
 public:
-    Painter(cairo_t* cr, UIRuntime& runtime, const ViewHost& host) : cr_(cr), runtime_(runtime), host_(host) {}
+    Painter(cairo_t* cr, UIRuntime& runtime, const ViewHost& host, std::vector<PaintedNode>* survey = nullptr)
+        : cr_(cr), runtime_(runtime), host_(host), survey_(survey) {}
 
     ColorScheme scheme() const override { return scheme_; }
     void fill(const Shape& s, Rect r, const Paint& p) override {
+        if (!paintsOwn_) return;
         shapePath(cr_, s, r);
         setPaint(cr_, p, r, scheme_, tint_, alpha_);
         cairo_fill(cr_);
     }
     using Canvas::stroke;
     void stroke(const Shape& s, Rect r, const Paint& p, const StrokeStyle& style) override {
+        if (!paintsOwn_) return;
         const double width = style.lineWidth;
         shapePath(cr_, s, r.insetBy(width / 2, width / 2));
         setPaint(cr_, p, r, scheme_, tint_, alpha_);
@@ -123,6 +179,7 @@ public:
         cairo_set_miter_limit(cr_, 10);
     }
     void line(Point a, Point b, const Paint& p, double width) override {
+        if (!paintsOwn_) return;
         cairo_move_to(cr_, a.x, a.y);
         cairo_line_to(cr_, b.x, b.y);
         setPaint(cr_, p, Rect(a.x, a.y, b.x - a.x, b.y - a.y), scheme_, tint_, alpha_);
@@ -141,6 +198,7 @@ public:
 private:
     Size text_(std::string_view text, Rect r, const Font& font, const Paint& paint, std::optional<double> width,
                int lines, HorizontalAlignment align) {
+        if (!paintsOwn_) return {};
         PangoLayout* layout = makeLayout(cr_, text, font, width, lines, align);
         setPaint(cr_, paint, r, scheme_, tint_, alpha_);
         cairo_move_to(cr_, r.minX(), r.minY());
@@ -154,6 +212,7 @@ private:
     // `paint`, the others in theirs (dimmed by `dim` and the opacity).
     void runs(const std::vector<TextRun>& pieces, Rect r, const Font& font, const Paint& paint,
               std::optional<double> width, int lines, HorizontalAlignment align, double dim) {
+        if (!paintsOwn_) return;
         std::vector<std::optional<RGBA>> colors;
         for (const auto& piece : pieces) {
             if (!piece.foreground) {
@@ -174,6 +233,7 @@ private:
         g_object_unref(layout);
     }
     void centeredText(std::string_view text, Rect r, const Font& font, const Paint& paint) {
+        if (!paintsOwn_) return;
         Size s = measureText(text, font);
         text_(text, Rect(r.midX() - s.width / 2, r.midY() - s.height / 2, 0, 0), font, paint, std::nullopt, 1,
               HorizontalAlignment::leading);
@@ -199,10 +259,19 @@ private:
     void image(const platform::Bitmap& pixels, Rect r);
     void drawForm(const Node& n);
     void drawChart(const Node& n);
+    // Where the node's own painting goes, and whether it is painted (or, in
+    // a survey, recorded) this time.
+    void beginOwnPainting(const Node& n, Rect shadowBounds);
 
     cairo_t* cr_;
     UIRuntime& runtime_;
     const ViewHost& host_;
+    std::vector<PaintedNode>* survey_;
+    bool paintsOwn_ = true;
+    // In a survey: the node whose content is being drawn, and the path of
+    // child positions that leads to it (what sits above what).
+    const Node* parent_ = nullptr;
+    std::uint64_t path_ = 0;
     ColorScheme scheme_ = ColorScheme::light;
     Color tint_ = Color::accent();
     double alpha_ = 1;
@@ -219,6 +288,15 @@ void Painter::draw(const Node& n, double alpha) {
     alpha_ = alpha;
     scheme_ = n.resolved.scheme;
     tint_ = n.resolved.tint;
+    const bool savedPaintsOwn = paintsOwn_;
+    const Node* savedParent = parent_;
+    const std::uint64_t savedPath = path_;
+    if (survey_) {
+        const Node* first = parent_ ? parent_->children.data() : nullptr;
+        const bool child = first && &n >= first && &n < first + parent_->children.size();
+        path_ = mixIdentity(path_, child ? static_cast<std::uint64_t>(&n - first) : ~0ull);
+    }
+    Rect shadowBounds = Rect::null();
     // Outer modifiers first.
     for (std::size_t i = n.modifiers.size(); i-- > 0;) {
         const Modifier& m = n.modifiers[i];
@@ -238,6 +316,11 @@ void Painter::draw(const Node& n, double alpha) {
             shapePath(cr_, clip->shape, n.rect);
             cairo_clip(cr_);
         } else if (auto* sh = std::get_if<mod::ShadowMod>(&m)) {
+            if (survey_) {
+                shadowBounds = shadowBounds.united(
+                    exactDeviceBounds(cr_, n.rect.offsetBy(sh->x, sh->y).insetBy(-sh->radius - 1, -sh->radius - 1)));
+                continue;
+            }
             RGBA c = resolve(sh->color, scheme_);
             for (int k = 3; k >= 1; --k) {
                 double spread = sh->radius * k / 3;
@@ -249,13 +332,48 @@ void Painter::draw(const Node& n, double alpha) {
             draw(*bg->node, alpha_);
         }
     }
+    beginOwnPainting(n, shadowBounds);
+    parent_ = &n;
     if (alpha_ > 0) content(n);
+    paintsOwn_ = savedPaintsOwn;
+    parent_ = savedParent;
     for (std::size_t i = 0; i < n.modifiers.size(); ++i)
         if (auto* ov = std::get_if<mod::Overlay>(&n.modifiers[i])) draw(*ov->node, alpha_);
     cairo_restore(cr_);
+    path_ = savedPath;
     alpha_ = savedAlpha;
     scheme_ = savedScheme;
     tint_ = savedTint;
+}
+
+void Painter::beginOwnPainting(const Node& n, Rect shadowBounds) {
+    const Rect exact = exactDeviceBounds(cr_, n.rect.united(n.contentRect).insetBy(-kPaintMargin, -kPaintMargin));
+    if (!survey_) {
+        paintsOwn_ = !exact.isNull();
+        return;
+    }
+    paintsOwn_ = false;
+    // A container that paints nothing itself leaves no trace, unless it
+    // clips its children (the clip's shape is its own) or casts a shadow.
+    if (onlyHoldsChildren(n.kind) && shadowBounds.isNull() && !n.findModifier<mod::Clip>()) return;
+    const Rect bounds = roundedOut(exact.united(shadowBounds));
+    if (bounds.isNull()) return;
+    PaintDigest digest;
+    digest.add(PaintDigest::of(n));
+    // What the node draws under: where (the matrix, and the part the clip
+    // leaves), how opaque, and in which colours.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) digest.add(v);
+    digest.add(exact);
+    digest.add(alpha_);
+    digest.add(scheme_);
+    digest.add(tint_);
+    digest.add(path_);
+    // A custom drawing reads what it likes: it counts as changed every time.
+    static std::uint64_t customDrawings = 0;
+    if (n.kind == NodeKind::canvas) digest.add(++customDrawings);
+    survey_->push_back({bounds, digest.value()});
 }
 
 // The bitmap's RGBA bytes (premultiplied) as cairo's native-endian ARGB,
@@ -289,6 +407,7 @@ void Painter::image(const platform::Bitmap& pixels, Rect r) {
 }
 
 void Painter::content(const Node& n) {
+    if (!paintsOwn_ && paintsNoChildren(n.kind)) return;
     const Rect r = n.contentRect;
     const Font& font = n.resolved.font;
     const Paint& fg = n.resolved.foreground;
@@ -757,5 +876,13 @@ void paintNode(cairo_t* cr, UIRuntime& runtime, const ViewHost& host, const Node
     Painter painter(cr, runtime, host);
     painter.draw(node, alpha);
 }
+
+void surveyNode(cairo_t* cr, UIRuntime& runtime, const ViewHost& host, const Node& node, double alpha,
+                std::vector<PaintedNode>& out) {
+    Painter painter(cr, runtime, host, &out);
+    painter.draw(node, alpha);
+}
+
+Rect deviceBounds(cairo_t* cr, Rect user) { return roundedOut(exactDeviceBounds(cr, user)); }
 
 }  // namespace dravel::platform::ui

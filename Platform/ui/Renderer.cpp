@@ -2,6 +2,7 @@
 #include "Platform/fonts/Bitmap.h"
 #include "Platform/fonts/Canvas.h"
 
+#include "Platform/ui/PaintDigest.h"
 #include "Platform/ui/Painter.h"
 #include "Platform/ui/PangoTextMeasurer.h"
 #include "Platform/ui/UIRuntime.h"
@@ -108,22 +109,48 @@ void paintCustomWindow(cairo_t* cr, const Window& w, const WindowPainter& painte
     cairo_surface_destroy(image);
 }
 
-// Draws a window (title bar and content) with its top-left corner at the origin.
-void paintWholeWindow(cairo_t* cr, UIRuntime& runtime, Window& w) {
-    if (const WindowPainter* painter = windowPainter(w)) {
-        paintCustomWindow(cr, w, *painter);
-        return;
-    }
+// Records what the window's own painting (background, title bar, or a
+// custom painter's picture) covers, for a survey.
+void surveyChrome(cairo_t* cr, Window& w, ColorScheme scheme, double contentTop, bool custom,
+                  std::vector<PaintedNode>& out) {
+    const Rect frame = w.frame();
+    PaintDigest background;
+    background.add(frame.width());
+    background.add(frame.height());
+    background.add(scheme);
+    background.add(static_cast<std::uint64_t>(w.styleMask()));
+    // A picture the application paints itself can change at any time.
+    static std::uint64_t customPictures = 0;
+    if (custom) background.add(++customPictures);
+    out.push_back({deviceBounds(cr, Rect(0, 0, frame.width(), frame.height())), background.value()});
+    if (custom || contentTop <= 0) return;
+    PaintDigest titleBar;
+    titleBar.add(background.value());
+    titleBar.add(contentTop);
+    titleBar.add(w.titleVisibility());
+    titleBar.add(std::string_view(w.title()));
+    out.push_back({deviceBounds(cr, Rect(0, 0, frame.width(), contentTop)), titleBar.value()});
+}
+
+// Draws a window (title bar and content) with its top-left corner at the
+// origin; with `survey`, lists what it would draw instead.
+void paintWholeWindow(cairo_t* cr, UIRuntime& runtime, Window& w, std::vector<PaintedNode>* survey = nullptr) {
     const Rect frame = w.frame();
     const ColorScheme scheme = runtime.environment().colorScheme;
     const bool borderless = !(w.styleMask() & WindowStyle::titled);
-    if (!borderless) {
+    const double contentTop = frame.height() - w.contentRect().height();
+    const WindowPainter* painter = windowPainter(w);
+    if (survey) surveyChrome(cr, w, scheme, borderless ? 0 : contentTop, painter != nullptr, *survey);
+    if (painter) {
+        if (!survey) paintCustomWindow(cr, w, *painter);
+        return;
+    }
+    if (!borderless && !survey) {
         shapePath(cr, Shape::roundedRectangle(10), Rect(0, 0, frame.width(), frame.height()));
         setColor(cr, resolve(Color::windowBackground(), scheme));
         cairo_fill(cr);
     }
-    const double contentTop = frame.height() - w.contentRect().height();
-    if (!borderless && contentTop > 0) {
+    if (!borderless && contentTop > 0 && !survey) {
         // Title bar: the three window buttons and the title (unless hidden).
         // It has no band of its own, so a transparent one looks the same.
         const RGBA lights[] = {{1, 0.37, 0.34, 1}, {1, 0.74, 0.18, 1}, {0.16, 0.78, 0.25, 1}};
@@ -149,7 +176,8 @@ void paintWholeWindow(cairo_t* cr, UIRuntime& runtime, Window& w) {
         cairo_translate(cr, 0, contentTop);
         cairo_rectangle(cr, 0, 0, frame.width(), frame.height() - contentTop);
         cairo_clip(cr);
-        paintNode(cr, runtime, *w.host(), w.host()->root(), 1);
+        if (survey) surveyNode(cr, runtime, *w.host(), w.host()->root(), 1, *survey);
+        else paintNode(cr, runtime, *w.host(), w.host()->root(), 1);
         cairo_restore(cr);
     }
 }
@@ -177,6 +205,10 @@ std::expected<Bitmap, RenderError> Renderer::drawWindow(Window& window, double s
 void Renderer::paintWindow(cairo_t* cr, Window& window) {
     paintWholeWindow(cr, runtime_, window);
     window.noteRendered();
+}
+
+void Renderer::surveyWindow(cairo_t* cr, Window& window, std::vector<PaintedNode>& out) {
+    paintWholeWindow(cr, runtime_, window, &out);
 }
 
 std::expected<Bitmap, RenderError> Renderer::drawScreen(double scale) {

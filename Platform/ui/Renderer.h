@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ui/Node.h"
+#include "Platform/ui/Painter.h"
 
 #include <cairo.h>
 
@@ -42,7 +43,13 @@ public:
     // corner at the origin, in points: what a desktop backend shows in the
     // window's own surface. A window with a WindowPainter is drawn by it, at
     // the context's scale.
+    // Only what meets the context's clip is painted: a caller that clips to
+    // the damaged part of a picture gets the same pixels there as a whole
+    // repaint.
     void paintWindow(cairo_t* cr, Window& window);
+    // Lists, node by node, what paintWindow would paint into `cr` (its
+    // matrix and clip), without painting: what WindowDamage compares.
+    void surveyWindow(cairo_t* cr, Window& window, std::vector<PaintedNode>& out);
 
     std::expected<std::vector<std::uint8_t>, RenderError> encodePNG(const Bitmap& bitmap);
     // Writes a PNG readable by the owner only (it can hold the user's text).

@@ -48,7 +48,6 @@ X11Window::X11Window(X11Connection& connection, X11ScreenList& screens, X11Keybo
 X11Window::~X11Window() {
     if (surface_) cairo_surface_destroy(surface_);
     if (buffer_) cairo_surface_destroy(buffer_);
-    if (previous_) cairo_surface_destroy(previous_);
     if (!connection_.isLost()) {
         if (gc_ != XCB_NONE) xcb_free_gc(connection_.xcb(), gc_);
         xcb_destroy_window(connection_.xcb(), id_);
@@ -164,9 +163,7 @@ void X11Window::applyInputShape() {
 
 void X11Window::resizeBuffers(int width, int height) {
     if (buffer_) cairo_surface_destroy(buffer_);
-    if (previous_) cairo_surface_destroy(previous_);
     buffer_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    previous_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     bufferValid_ = false;
     if (surface_) cairo_xcb_surface_set_size(surface_, width, height);
 }
@@ -260,46 +257,19 @@ void X11Window::raise() {
 }
 
 void X11Window::draw() {
-    std::swap(buffer_, previous_);
-    const bool hadPicture = bufferValid_;
-    cairo_t* cr = cairo_create(buffer_);
-    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-    cairo_paint(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_scale(cr, scale_, scale_);
-    renderer_.paintWindow(cr, window_);
-    cairo_destroy(cr);
-    cairo_surface_flush(buffer_);
+    if (!bufferValid_) damage_.forget();
+    // Only the rectangles where the node tree changed are painted again.
+    const std::vector<Rect>& repainted = damage_.repaint(renderer_, buffer_, window_, scale_);
+    if (repainted.empty()) return;
     bufferValid_ = true;
     ++drawCount_;
     if (argb_) applyBoundingShape();
-
-    // Only the rows and columns that differ from the last picture go to the server.
-    const int width = cairo_image_surface_get_width(buffer_);
-    const int height = cairo_image_surface_get_height(buffer_);
-    Rect area(0, 0, width, height);
-    if (hadPicture) {
-        const int stride = cairo_image_surface_get_stride(buffer_);
-        const unsigned char* now = cairo_image_surface_get_data(buffer_);
-        const unsigned char* before = cairo_image_surface_get_data(previous_);
-        int top = height, bottom = -1, left = width, right = -1;
-        for (int y = 0; y < height; ++y) {
-            const auto* a = reinterpret_cast<const std::uint32_t*>(now + static_cast<std::size_t>(y) * stride);
-            const auto* b = reinterpret_cast<const std::uint32_t*>(before + static_cast<std::size_t>(y) * stride);
-            if (std::memcmp(a, b, static_cast<std::size_t>(width) * 4) == 0) continue;
-            top = std::min(top, y);
-            bottom = y;
-            int l = 0;
-            while (l < width && a[l] == b[l]) ++l;
-            int r = width - 1;
-            while (r > l && a[r] == b[r]) --r;
-            left = std::min(left, l);
-            right = std::max(right, r);
-        }
-        if (bottom < 0) return;
-        area = Rect(left, top, right - left + 1, bottom - top + 1);
+    Rect copied = Rect::null();
+    for (const Rect& r : repainted) {
+        copyToWindow(r);
+        copied = copied.united(r);
     }
-    copyToWindow(area);
+    if (viewable_) lastCopied_ = copied;
 }
 
 bool X11Window::compositorRuns() {
@@ -488,9 +458,10 @@ void X11Window::handle(const xcb_generic_event_t& event) {
         break;
     }
     case XCB_MAP_NOTIFY:
+        // The server follows with exposures of what now shows: the picture
+        // goes to the window then, once.
         viewable_ = true;
         if (window_.isMiniaturized()) window_.deminiaturize();
-        copyToWindow(Rect(0, 0, appliedPixels_.width(), appliedPixels_.height()));
         break;
     case XCB_UNMAP_NOTIFY: viewable_ = false; break;
     case XCB_CONFIGURE_NOTIFY: configured(reinterpret_cast<const xcb_configure_notify_event_t&>(event)); break;

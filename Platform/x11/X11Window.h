@@ -6,11 +6,12 @@
 // windows with an alpha channel where the server has one, always above the
 // others, never given the keyboard, and without an input shape when they let
 // clicks through. The content is drawn by the UI renderer into a buffer in
-// memory and copied into the window's cairo surface, only the part that
-// changed. Main thread.
+// memory, only where the node tree changed, and those parts are copied to
+// the X window. Main thread.
 
 #include "Platform/ui/Renderer.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/WindowDamage.h"
 #include "Platform/ui/WindowInput.h"
 #include "Platform/x11/X11Connection.h"
 #include "Platform/x11/X11Keyboard.h"
@@ -37,7 +38,8 @@ public:
     ui::WindowInput& input() { return input_; }
     bool isOverrideRedirect() const { return overrideRedirect_; }
     bool isViewable() const { return viewable_; }
-    // How often the content was drawn, and the last copied area in pixels.
+    // How often the content was drawn, and the area (pixels) holding what
+    // was last copied to the server.
     std::uint64_t drawCount() const { return drawCount_; }
     std::optional<Rect> lastCopiedArea() const { return lastCopied_; }
 
@@ -87,8 +89,8 @@ private:
     Rect appliedPixels_ = Rect::null();
     double scale_ = 1;
     cairo_surface_t* buffer_ = nullptr;    // what the window shows, drawn in memory
-    cairo_surface_t* previous_ = nullptr;  // what it showed before, to find what changed
     cairo_surface_t* surface_ = nullptr;   // the X window's own
+    ui::WindowDamage damage_;
     xcb_gcontext_t gc_ = XCB_NONE;
     std::vector<unsigned char> rows_;      // the rows of one upload
     bool bufferValid_ = false;

@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -70,21 +71,64 @@ struct Application {
     }
 };
 
+// The calling thread's time on a processor and waiting in the run queue.
+struct ThreadTimes {
+    double runningMs = 0, queuedMs = 0;
+    static ThreadTimes now() {
+        ThreadTimes t;
+        if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            unsigned long long running = 0, queued = 0;
+            if (std::fscanf(f, "%llu %llu", &running, &queued) == 2) {
+                t.runningMs = static_cast<double>(running) / 1e6;
+                t.queuedMs = static_cast<double>(queued) / 1e6;
+            }
+            std::fclose(f);
+        }
+        return t;
+    }
+};
+
 Application& application() {
     static Application app;
     return app;
 }
 
+// Besides the whole time, where it goes: until the first picture is drawn
+// in memory, and from there until the server has mapped the window and its
+// pixels are sent (the wait for the map notification); and how long the
+// main thread ran, and waited for a processor while it could have run (on
+// a loaded machine).
 void BM_X11SettingsWindowFirstFrame(benchmark::State& state) {
     Application& app = application();
+    double drawnMs = 0, mappedMs = 0, runningMs = 0, queuedMs = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const ThreadTimes before = ThreadTimes::now();
         app.delegate->showSettingsWindow();
+        app.world->runLoop().runUntil(
+            [&] {
+                ui::Window* w = app.window();
+                auto* x = w ? app.world->windows().find(*w) : nullptr;
+                return x && x->drawCount() > 0;
+            },
+            std::chrono::seconds(10));
+        const auto drawn = std::chrono::steady_clock::now();
         if (!app.shown()) state.SkipWithError("the window did not show");
+        const auto mapped = std::chrono::steady_clock::now();
+        const ThreadTimes after = ThreadTimes::now();
+        runningMs += after.runningMs - before.runningMs;
+        queuedMs += after.queuedMs - before.queuedMs;
+        drawnMs += std::chrono::duration<double, std::milli>(drawn - start).count();
+        mappedMs += std::chrono::duration<double, std::milli>(mapped - drawn).count();
         state.PauseTiming();
         app.window()->close();
         app.world->runLoop().runUntil([&] { return app.window() == nullptr; }, std::chrono::seconds(10));
         state.ResumeTiming();
     }
+    state.counters["drawnMs"] = benchmark::Counter(drawnMs, benchmark::Counter::kAvgIterations);
+    state.counters["thenMappedMs"] = benchmark::Counter(mappedMs, benchmark::Counter::kAvgIterations);
+    state.counters["mainRunningMs"] = benchmark::Counter(runningMs, benchmark::Counter::kAvgIterations);
+    state.counters["mainQueuedMs"] = benchmark::Counter(queuedMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_X11SettingsWindowFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -104,12 +148,15 @@ void BM_X11SettingsRedrawAfterOneChange(benchmark::State& state) {
     }
     auto* x = app.world->windows().find(*app.window());
     double copied = 0;
+    const auto drawsBefore = x->drawCount();
     for (auto _ : state) {
         (void)toggles.front().toggle();
         app.world->windows().sync();
         copied += x->lastCopiedArea() ? x->lastCopiedArea()->width() * x->lastCopiedArea()->height() : 0;
     }
     state.counters["copiedPixels"] = benchmark::Counter(copied, benchmark::Counter::kAvgIterations);
+    state.counters["frames"] =
+        benchmark::Counter(static_cast<double>(x->drawCount() - drawsBefore), benchmark::Counter::kAvgIterations);
     app.window()->close();
     app.world->runLoop().runUntil([&] { return app.window() == nullptr; }, std::chrono::seconds(10));
 }

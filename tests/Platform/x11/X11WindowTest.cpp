@@ -1,7 +1,10 @@
 #include "tests/Platform/x11/X11DesktopFixture.h"
 
 #include "Platform/ui/DisplayLink.h"
+#include "Platform/runloop/Published.h"
 #include "Platform/ui/Inspector.h"
+#include "Platform/ui/Renderer.h"
+#include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Views.h"
 #include "Platform/ui/Window.h"
 
@@ -90,6 +93,52 @@ TEST_F(X11WindowTest, APointerDragsASliderAndTheWheelScrolls) {
     auto first = inspect.find(*w, Query::withText("Row 0"));
     ASSERT_TRUE(first);
     EXPECT_LT(first->frame().maxY(), scroll->frame().minY() + 1);
+}
+
+// The pixels of the X window that differ from what the renderer draws of
+// the same window (colour only: the server keeps no alpha).
+int pixelsUnlikeTheRenderers(testing::XProbe& probe, Renderer& renderer, x11::X11Window& x) {
+    auto onScreen = probe.image(x.id());
+    auto drawn = renderer.drawWindow(x.window());
+    if (!onScreen || !drawn || onScreen->width != drawn->width || onScreen->height != drawn->height) return -1;
+    int differing = 0;
+    for (std::size_t i = 0; i < drawn->pixels.size(); ++i)
+        differing += (onScreen->pixels[i] & 0xffffffu) != (drawn->pixels[i] & 0xffffffu);
+    return differing;
+}
+
+TEST_F(X11WindowTest, AfterChangesTheWindowShowsWhatTheRendererDraws) {
+    Published<std::string> title{std::string("Before")};
+    Published<double> height{12.0};
+    Published<bool> shown{true};
+    auto w = titledWindow(Rect(100, 100, 260, 220));
+    w->setContent(View("Changing", [&](ViewContext& ctx) {
+        return VStack(Text(ctx.read(title)), Rectangle().fill(ui::Paint(ui::Color::gray())).frame(80, ctx.read(height)),
+                      If(ctx.read(shown), Text("Goes away")), Text("Stays below"));
+    }));
+    w->makeKeyAndOrderFront();
+    x11::X11Window* x = this->shown(*w);
+    ASSERT_NE(x, nullptr);
+    Renderer renderer(world->ui());
+    ASSERT_TRUE(pump([&] { return pixelsUnlikeTheRenderers(*probe, renderer, *x) == 0; }));
+
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"a text", [&] { title.set("After a change"); }},
+        {"a node grows", [&] { height.set(40); }},
+        {"a node goes", [&] { shown.set(false); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const auto draws = x->drawCount();
+        change();
+        ASSERT_TRUE(pump([&] { return x->drawCount() > draws && !w->needsDisplay(); }));
+        // Only the changed part was painted again and sent.
+        ASSERT_TRUE(x->lastCopiedArea());
+        EXPECT_LT(x->lastCopiedArea()->height(), world->screens().pixelsFromFrame(w->frame()).height());
+        int differing = -1;
+        EXPECT_TRUE(pump([&] { return (differing = pixelsUnlikeTheRenderers(*probe, renderer, *x)) == 0; }))
+            << differing << " pixels differ";
+    }
 }
 
 TEST_F(X11WindowTest, DisplayLinksTickAtTheScreensRefreshRate) {
