@@ -213,6 +213,7 @@ void X11Window::sync() {
     const bool shouldShow = window_.isVisible() && !window_.isMiniaturized();
     if (shouldShow && !mapped_) {
         mapped_ = true;
+        compositorRuns_.reset();
         xcb_map_window(c, id_);
         raise();
     } else if (!shouldShow && mapped_) {
@@ -273,7 +274,10 @@ void X11Window::draw() {
 }
 
 bool X11Window::compositorRuns() {
-    // A compositing manager owns the _NET_WM_CM_S<screen> selection.
+    // A compositing manager owns the _NET_WM_CM_S<screen> selection. Asked
+    // once per showing rather than at every frame (a round trip each): one
+    // that starts or stops while the window shows counts at its next showing.
+    if (compositorRuns_) return *compositorRuns_;
     xcb_connection_t* c = connection_.xcb();
     int screen = 0;
     for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem && it.data->root != connection_.root();
@@ -283,6 +287,7 @@ bool X11Window::compositorRuns() {
     auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, connection_.atom(name)), nullptr);
     const bool runs = reply && reply->owner != XCB_NONE;
     std::free(reply);
+    compositorRuns_ = runs;
     return runs;
 }
 

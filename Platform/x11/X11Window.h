@@ -96,6 +96,8 @@ private:
     bool bufferValid_ = false;
     double copiedAlpha_ = -1;  // the opacity the window's pixels were last copied at
     bool boundingShaped_ = false;
+    // Whether a compositing manager ran when the window was last shown.
+    std::optional<bool> compositorRuns_;
     std::vector<xcb_rectangle_t> shapeRuns_;
     std::uint64_t drawCount_ = 0;
     std::optional<Rect> lastCopied_;
