@@ -23,8 +23,11 @@ endif()
 # the headers they share are parsed once per batch rather than once per file.
 # (Precompiled headers saved nothing measurable on top of it: with the
 # sanitizers on, the compiler spends its time generating code, not parsing.)
+# That code is largely the inline functions and templates every file of a
+# target instantiates alike (GoogleTest's above all), generated once per
+# batch: batches of 16 took a third less compiler time than batches of 8.
 option(DRAVEL_UNITY_BUILD "Compile each library and test program in batches of its sources" OFF)
-set(DRAVEL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+set(DRAVEL_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch of a unity build")
 
 # Unity batches for TARGET, a library or test program.
 function(dravel_unity_build target)
