@@ -10,17 +10,24 @@ if(DRAVEL_SANITIZE)
     target_link_options(dravel_options INTERFACE -fsanitize=address,undefined)
     # The optimised sanitizer build (the tests') compiles at -O1 with line
     # tables only: much quicker to build, and the sanitizers' stack traces still
-    # name every function, file and line.
+    # name every function, file and line. The test and benchmark programs' own
+    # code (DRAVEL_HARNESS_CODE) compiles at -Og: GoogleTest's macros and the
+    # tests' lambdas take half the time to compile there, and the work they
+    # drive runs in the libraries. Benchmarks are never timed in this build.
     target_compile_options(dravel_options INTERFACE
-        $<$<CONFIG:RelWithDebInfo,Release>:-O1> $<$<CONFIG:RelWithDebInfo,Release>:-g1>)
+        $<$<CONFIG:RelWithDebInfo,Release>:$<IF:$<BOOL:$<TARGET_PROPERTY:DRAVEL_HARNESS_CODE>>,-Og,-O1>>
+        $<$<CONFIG:RelWithDebInfo,Release>:-g1>)
 endif()
 
 # Build time: a unity build compiles a target's sources in batches, so that
 # the headers they share are parsed once per batch rather than once per file.
 # (Precompiled headers saved nothing measurable on top of it: with the
 # sanitizers on, the compiler spends its time generating code, not parsing.)
+# That code is largely the inline functions and templates every file of a
+# target instantiates alike (GoogleTest's above all), generated once per
+# batch: batches of 16 took a third less compiler time than batches of 8.
 option(DRAVEL_UNITY_BUILD "Compile each library and test program in batches of its sources" OFF)
-set(DRAVEL_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+set(DRAVEL_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per batch of a unity build")
 
 # Unity batches for TARGET, a library or test program.
 function(dravel_unity_build target)
@@ -74,6 +81,11 @@ function(dravel_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC dravel_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     dravel_unity_build(${name})
+    # A test folder's support library is test code.
+    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tests/" at)
+    if(at EQUAL 0)
+        set_target_properties(${name} PROPERTIES DRAVEL_HARNESS_CODE ON)
+    endif()
     foreach(source IN LISTS compiled)
         get_filename_component(source ${source} ABSOLUTE)
         set_property(DIRECTORY APPEND PROPERTY DRAVEL_LIBRARY_SOURCES ${source})
@@ -92,6 +104,12 @@ function(dravel_test name)
     target_link_libraries(${name} PRIVATE dravel_options ${ARG_DEPS} dravel_test_leak_suppressions
         GTest::gmock GTest::gtest_main)
     dravel_unity_build(${name})
+    set_target_properties(${name} PROPERTIES DRAVEL_HARNESS_CODE ON)
+    # Test programs start once per test. As position-independent executables
+    # each start spent most of a second (in the sanitizer build) applying the
+    # millions of relative relocations of the sanitizers' metadata; a fixed
+    # address leaves the dynamic loader next to nothing to do.
+    target_link_options(${name} PRIVATE -no-pie)
     set(serial FALSE)
     if(ARG_ALONE)
         set(serial TRUE)
@@ -105,6 +123,7 @@ function(dravel_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE dravel_options ${ARG_DEPS} benchmark::benchmark_main)
+    set_target_properties(${name} PROPERTIES DRAVEL_HARNESS_CODE ON)
 endfunction()
 
 # dravel_folder_library(name DEPS ... PRIVATE_DEPS ...): a library of every

@@ -6,20 +6,24 @@
 
 namespace dravel {
 
-using Kind = Aria2ProvisioningError::Kind;
+using ErrorKind = Aria2ProvisioningError::Kind;
 
 std::string Aria2ProvisioningError::description() const {
     switch (kind) {
-        case Kind::packageManagerUnavailable:
+        case ErrorKind::packageManagerUnavailable:
             return "aria2 cannot be installed automatically here (install the aria2 package), so Dravel will use its "
                    "standard downloader.";
-        case Kind::consentDeclined: return "Installing aria2 was declined. Dravel will use its standard downloader.";
-        case Kind::authorizationDenied:
+        case ErrorKind::consentDeclined:
+            return "Installing aria2 was declined. Dravel will use its standard downloader.";
+        case ErrorKind::authorizationDenied:
             return "Administrator authorisation to install aria2 was not given. Dravel will use its standard "
                    "downloader.";
-        case Kind::installFailed: return "aria2 could not be installed. Dravel will use its standard downloader.";
-        case Kind::installTimedOut: return "Installing aria2 timed out. Dravel will use its standard downloader.";
-        case Kind::cancelled: return "The download stopped before aria2 was ready.";
+        case ErrorKind::installFailed:
+            return "aria2 could not be installed. Dravel will use its standard downloader.";
+        case ErrorKind::installTimedOut:
+            return "Installing aria2 timed out. Dravel will use its standard downloader.";
+        case ErrorKind::cancelled:
+            return "The download stopped before aria2 was ready.";
     }
     return {};
 }
@@ -48,7 +52,7 @@ struct Aria2Provisioner::Output {
 
 namespace {
 
-Aria2Provisioner::Result failure(Kind kind) { return std::unexpected(Aria2ProvisioningError{kind}); }
+Aria2Provisioner::Result failure(ErrorKind kind) { return std::unexpected(Aria2ProvisioningError{kind}); }
 
 std::string commandLine(const Aria2Provisioner::InstallCommand& command) {
     std::string text = command.executable.string();
@@ -81,12 +85,12 @@ void Aria2Provisioner::ensureExecutable(platform::CancellationToken token, Compl
 
 void Aria2Provisioner::begin() {
     command_ = deps_.locateInstaller ? deps_.locateInstaller() : std::nullopt;
-    if (!command_ || !deps_.launcher) return answerAll(failure(Kind::packageManagerUnavailable));
+    if (!command_ || !deps_.launcher) return answerAll(failure(ErrorKind::packageManagerUnavailable));
     if (deps_.defaults.object(consentKey)) {
         if (deps_.defaults.boolValue(consentKey)) return install();
-        return answerAll(failure(Kind::consentDeclined));
+        return answerAll(failure(ErrorKind::consentDeclined));
     }
-    if (!deps_.askConsent) return answerAll(failure(Kind::consentDeclined));
+    if (!deps_.askConsent) return answerAll(failure(ErrorKind::consentDeclined));
     phase_ = Phase::askingConsent;
     std::weak_ptr<bool> alive = alive_;
     consentPrompt_ = deps_.askConsent(ConsentRequest{command_->packageManager, commandLine(*command_)},
@@ -100,7 +104,7 @@ void Aria2Provisioner::onConsent(bool granted) {
     consentPrompt_ = {};
     phase_ = Phase::idle;
     deps_.defaults.setBool(consentKey, granted);
-    if (!granted) return answerAll(failure(Kind::consentDeclined));
+    if (!granted) return answerAll(failure(ErrorKind::consentDeclined));
     install();
 }
 
@@ -128,7 +132,7 @@ void Aria2Provisioner::install() {
     if (!launched) {
         DravelLog::runtime().error("Could not start " + command_->packageManager + " to install aria2: " +
                                    launched.error().description());
-        return answerAll(failure(Kind::installFailed));
+        return answerAll(failure(ErrorKind::installFailed));
     }
     process_ = *launched;
     phase_ = Phase::installing;
@@ -144,7 +148,7 @@ void Aria2Provisioner::onDeadline() {
     if (process_) process_->terminate();
     phase_ = Phase::draining;
     logOutput("Installing aria2 timed out");
-    answerAll(failure(Kind::installTimedOut));
+    answerAll(failure(ErrorKind::installTimedOut));
 }
 
 void Aria2Provisioner::onExit(std::uint64_t run, platform::ProcessExitStatus status) {
@@ -172,7 +176,7 @@ void Aria2Provisioner::onExit(std::uint64_t run, platform::ProcessExitStatus sta
                           status.code == Manager::elevationUnavailableStatus);
     logOutput(command_->packageManager + " did not install aria2 (exit status " +
               std::to_string(status.terminationStatus()) + ")");
-    answerAll(failure(refused ? Kind::authorizationDenied : Kind::installFailed));
+    answerAll(failure(refused ? ErrorKind::authorizationDenied : ErrorKind::installFailed));
 }
 
 void Aria2Provisioner::dropWaiter(std::uint64_t id) {
@@ -192,7 +196,7 @@ void Aria2Provisioner::dropWaiter(std::uint64_t id) {
             phase_ = Phase::draining;
         }
     }
-    completion(failure(Kind::cancelled));
+    completion(failure(ErrorKind::cancelled));
 }
 
 void Aria2Provisioner::answerAll(const Result& result) {

@@ -7,7 +7,7 @@
 namespace dravel {
 namespace {
 
-using Kind = ModelTransferTable::Phase::Kind;
+using PhaseKind = ModelTransferTable::Phase::Kind;
 
 std::optional<double> clamped(std::optional<double> value) {
     if (!value) return std::nullopt;
@@ -25,27 +25,31 @@ std::optional<ModelDownloadState> ModelTransferTable::state(const std::string& f
     if (it == transfers_.end()) return std::nullopt;
     const Phase& phase = it->second.phase;
     switch (phase.kind) {
-        case Kind::running:
+        case PhaseKind::running:
             return ModelDownloadState::downloading(phase.running.progress, phase.running.speedFormatted,
                                                    phase.running.etaFormatted);
-        case Kind::paused: return ModelDownloadState::paused(phase.progress);
-        case Kind::failed: return ModelDownloadState::failed(phase.message);
-        case Kind::downloaded: return ModelDownloadState::downloaded(phase.message);
-        case Kind::idle: return ModelDownloadState::idle();
+        case PhaseKind::paused:
+            return ModelDownloadState::paused(phase.progress);
+        case PhaseKind::failed:
+            return ModelDownloadState::failed(phase.message);
+        case PhaseKind::downloaded:
+            return ModelDownloadState::downloaded(phase.message);
+        case PhaseKind::idle:
+            return ModelDownloadState::idle();
     }
     return std::nullopt;
 }
 
 bool ModelTransferTable::isRunning(const std::string& forKey) const {
     auto it = transfers_.find(forKey);
-    return it != transfers_.end() && it->second.phase.kind == Kind::running;
+    return it != transfers_.end() && it->second.phase.kind == PhaseKind::running;
 }
 
 std::optional<DownloadableRuntimeModel> ModelTransferTable::blockingModel(const DownloadableRuntimeModel& model) const {
     std::string wanted = foldedName(model.filename);
     for (const auto& [key, transfer] : transfers_) {
         if (key == model.id() || !transfer.model) continue;
-        if (transfer.phase.kind != Kind::running && transfer.phase.kind != Kind::paused) continue;
+        if (transfer.phase.kind != PhaseKind::running && transfer.phase.kind != PhaseKind::paused) continue;
         if (foldedName(transfer.model->filename) == wanted) return transfer.model;
     }
     return std::nullopt;
@@ -58,13 +62,13 @@ ModelTransferTable::StartOutcome ModelTransferTable::start(const DownloadableRun
     if (isInstalled) {
         Transfer entry;
         if (previous != transfers_.end()) entry.model = previous->second.model;
-        entry.phase.kind = Kind::downloaded;
+        entry.phase.kind = PhaseKind::downloaded;
         transfers_[key] = std::move(entry);
         return {StartResult::alreadyInstalled, std::nullopt};
     }
     if (auto blocker = blockingModel(model)) {
         Transfer entry{model, {}};
-        entry.phase.kind = Kind::failed;
+        entry.phase.kind = PhaseKind::failed;
         entry.phase.message = "Another source is already downloading " + model.filename + ". " +
                               "Cancel that transfer before downloading this file.";
         transfers_[key] = std::move(entry);
@@ -77,7 +81,7 @@ ModelTransferTable::StartOutcome ModelTransferTable::start(const DownloadableRun
         progress = clamped(current->progress);
     }
     Transfer entry{model, {}};
-    entry.phase.kind = Kind::running;
+    entry.phase.kind = PhaseKind::running;
     entry.phase.running.progress = progress;
     transfers_[key] = std::move(entry);
     return {StartResult::started, std::nullopt};
@@ -85,7 +89,7 @@ ModelTransferTable::StartOutcome ModelTransferTable::start(const DownloadableRun
 
 bool ModelTransferTable::requestPause(const std::string& forKey) {
     auto it = transfers_.find(forKey);
-    if (it == transfers_.end() || it->second.phase.kind != Kind::running) return false;
+    if (it == transfers_.end() || it->second.phase.kind != PhaseKind::running) return false;
     auto& intent = it->second.phase.running.stopIntent;
     if (intent != DownloadStopIntent::cancel) intent = DownloadStopIntent::pause;
     return true;
@@ -93,31 +97,31 @@ bool ModelTransferTable::requestPause(const std::string& forKey) {
 
 bool ModelTransferTable::requestCancel(const std::string& forKey) {
     auto it = transfers_.find(forKey);
-    if (it == transfers_.end() || it->second.phase.kind != Kind::running) return false;
+    if (it == transfers_.end() || it->second.phase.kind != PhaseKind::running) return false;
     it->second.phase.running.stopIntent = DownloadStopIntent::cancel;
     return true;
 }
 
 void ModelTransferTable::finish(const std::string& forKey, const Finish& with, bool isInstalled) {
     auto it = transfers_.find(forKey);
-    if (it == transfers_.end() || it->second.phase.kind != Kind::running) return;
+    if (it == transfers_.end() || it->second.phase.kind != PhaseKind::running) return;
     Phase& phase = it->second.phase;
     switch (with.kind) {
         case Finish::Kind::paused: {
             auto progress = clamped(phase.running.progress);
             phase = Phase{};
-            phase.kind = Kind::paused;
+            phase.kind = PhaseKind::paused;
             phase.progress = progress;
             break;
         }
         case Finish::Kind::failed:
             phase = Phase{};
-            phase.kind = Kind::failed;
+            phase.kind = PhaseKind::failed;
             phase.message = with.message;
             break;
         case Finish::Kind::completed:
             phase = Phase{};
-            phase.kind = Kind::downloaded;
+            phase.kind = PhaseKind::downloaded;
             phase.message = with.message;
             break;
         case Finish::Kind::cancelled: resetTransfer(forKey, isInstalled); break;
@@ -128,9 +132,9 @@ void ModelTransferTable::resetTransfer(const std::string& forKey, bool isInstall
     Transfer entry;
     if (isInstalled) {
         if (auto it = transfers_.find(forKey); it != transfers_.end()) entry.model = it->second.model;
-        entry.phase.kind = Kind::downloaded;
+        entry.phase.kind = PhaseKind::downloaded;
     } else {
-        entry.phase.kind = Kind::idle;
+        entry.phase.kind = PhaseKind::idle;
     }
     transfers_[forKey] = std::move(entry);
 }
@@ -144,15 +148,15 @@ void ModelTransferTable::reconcile(const std::vector<DownloadableRuntimeModel>& 
         bool installed = installedFilenames.contains(model.filename);
         auto it = transfers_.find(key);
         if (it != transfers_.end() &&
-            (it->second.phase.kind == Kind::running || it->second.phase.kind == Kind::paused))
+            (it->second.phase.kind == PhaseKind::running || it->second.phase.kind == PhaseKind::paused))
             continue;
         if (installed) {
-            if (it != transfers_.end() && it->second.phase.kind == Kind::downloaded) continue;
+            if (it != transfers_.end() && it->second.phase.kind == PhaseKind::downloaded) continue;
             Transfer entry;
             if (it != transfers_.end()) entry.model = it->second.model;
-            entry.phase.kind = Kind::downloaded;
+            entry.phase.kind = PhaseKind::downloaded;
             transfers_[key] = std::move(entry);
-        } else if (it != transfers_.end() && it->second.phase.kind == Kind::downloaded) {
+        } else if (it != transfers_.end() && it->second.phase.kind == PhaseKind::downloaded) {
             it->second.phase = Phase{};
         }
     }
@@ -168,16 +172,19 @@ void ModelTransferTable::reconcile(const std::vector<DownloadableRuntimeModel>& 
         }
         bool installed = installedFilenames.contains(transfer.model->filename);
         switch (transfer.phase.kind) {
-            case Kind::running:
-            case Kind::paused: ++it; break;
-            case Kind::failed:
-                if (installed) transfer.phase = Phase{Kind::downloaded, {}, {}, {}};
+            case PhaseKind::running:
+            case PhaseKind::paused:
                 ++it;
                 break;
-            case Kind::downloaded:
-            case Kind::idle:
+            case PhaseKind::failed:
+                if (installed) transfer.phase = Phase{PhaseKind::downloaded, {}, {}, {}};
+                ++it;
+                break;
+            case PhaseKind::downloaded:
+            case PhaseKind::idle:
                 if (installed) {
-                    if (transfer.phase.kind != Kind::downloaded) transfer.phase = Phase{Kind::downloaded, {}, {}, {}};
+                    if (transfer.phase.kind != PhaseKind::downloaded)
+                        transfer.phase = Phase{PhaseKind::downloaded, {}, {}, {}};
                     ++it;
                 } else {
                     it = transfers_.erase(it);
@@ -189,14 +196,14 @@ void ModelTransferTable::reconcile(const std::vector<DownloadableRuntimeModel>& 
 
 void ModelTransferTable::restorePaused(const DownloadableRuntimeModel& model, std::optional<double> progress) {
     Transfer entry{model, {}};
-    entry.phase.kind = Kind::paused;
+    entry.phase.kind = PhaseKind::paused;
     entry.phase.progress = clamped(progress);
     transfers_[model.id()] = std::move(entry);
 }
 
 void ModelTransferTable::restoreFailed(const DownloadableRuntimeModel& model, std::string message) {
     Transfer entry{model, {}};
-    entry.phase.kind = Kind::failed;
+    entry.phase.kind = PhaseKind::failed;
     entry.phase.message = std::move(message);
     transfers_[model.id()] = std::move(entry);
 }
@@ -204,7 +211,7 @@ void ModelTransferTable::restoreFailed(const DownloadableRuntimeModel& model, st
 bool ModelTransferTable::applyProgress(const std::string& forKey, std::optional<double> progress,
                                        std::optional<std::string> speed, std::optional<std::string> eta) {
     auto it = transfers_.find(forKey);
-    if (it == transfers_.end() || it->second.phase.kind != Kind::running) return false;
+    if (it == transfers_.end() || it->second.phase.kind != PhaseKind::running) return false;
     auto& running = it->second.phase.running;
     running.progress = progress;
     running.speedFormatted = std::move(speed);

@@ -3,6 +3,7 @@
 #include "Platform/foundation/Geometry.h"
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,8 @@ enum class AXError {
 };
 
 std::string_view toString(AXError error);
+// The result of a call that failed with ERROR.
+inline std::unexpected<AXError> axFailure(AXError error) { return std::unexpected(error); }
 // A sentence for the user.
 std::string description(AXError error);
 

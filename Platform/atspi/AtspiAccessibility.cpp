@@ -12,8 +12,6 @@ namespace dravel::platform {
 
 namespace {
 
-std::unexpected<AXError> fail(AXError e) { return std::unexpected(e); }
-
 // Ancestors looked at for an element's window at most.
 constexpr int kMaxDepth = 64;
 // Elements descended through for one hit test at most.
@@ -60,7 +58,7 @@ struct AtspiAccessibility::Target {
 
 template <typename T>
 std::expected<T, AXError> AtspiAccessibility::settled(const Target& t, std::expected<T, AXError> result) const {
-    if (t.object && guard_.isQuarantined(t.bus())) return fail(AXError::cannotComplete);
+    if (t.object && guard_.isQuarantined(t.bus())) return axFailure(AXError::cannotComplete);
     return result;
 }
 
@@ -140,7 +138,7 @@ float AtspiAccessibility::timeoutFor(const AXElement& element) const {
 }
 
 std::expected<AtspiAccessibility::Target, AXError> AtspiAccessibility::resolve(const AXElement& element) {
-    if (!element.isValid()) return fail(AXError::illegalArgument);
+    if (!element.isValid()) return axFailure(AXError::illegalArgument);
     tracker_.update();
     Target t;
     t.timeout = timeoutFor(element);
@@ -149,8 +147,8 @@ std::expected<AtspiAccessibility::Target, AXError> AtspiAccessibility::resolve(c
         return t;
     }
     t.object = registry_.find(element);
-    if (!t.object) return fail(AXError::invalidUIElement);
-    if (guard_.isQuarantined(t.bus())) return fail(AXError::cannotComplete);
+    if (!t.object) return axFailure(AXError::invalidUIElement);
+    if (guard_.isQuarantined(t.bus())) return axFailure(AXError::cannotComplete);
     // An application's root object has the fixed path of every application's root.
     if (t.object->parent.path && std::string_view(t.object->parent.path) == ATSPI_DBUS_PATH_ROOT)
         t.kind = Target::Kind::application;
@@ -161,11 +159,11 @@ std::expected<AtspiAccessibility::Target, AXError> AtspiAccessibility::resolve(c
 
 std::expected<std::int32_t, AXError> AtspiAccessibility::processIdentifier(const AXElement& element) {
     if (!element.isValid() || element.identity() == AtspiElementRegistry::systemWideIdentity)
-        return fail(AXError::illegalArgument);
+        return axFailure(AXError::illegalArgument);
     AtspiAccessible* object = registry_.find(element);
-    if (!object) return fail(AXError::invalidUIElement);
+    if (!object) return axFailure(AXError::invalidUIElement);
     if (auto pid = registry_.processIdentifier(object)) return *pid;
-    return fail(AXError::invalidUIElement);
+    return axFailure(AXError::invalidUIElement);
 }
 
 AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, float seconds) {
@@ -178,7 +176,7 @@ AXError AtspiAccessibility::setMessagingTimeout(const AXElement& element, float 
 
 std::expected<std::vector<std::string>, AXError> AtspiAccessibility::copyAttributeNames(const AXElement& element) {
     auto t = resolve(element);
-    if (!t) return fail(t.error());
+    if (!t) return axFailure(t.error());
     std::vector<std::string> names;
     for (const auto& m : atspiAttributeTable()) {
         if (m.parameterized) continue;
@@ -205,7 +203,7 @@ std::expected<std::vector<std::string>, AXError> AtspiAccessibility::copyAttribu
 std::expected<std::vector<std::string>, AXError> AtspiAccessibility::copyParameterizedAttributeNames(
     const AXElement& element) {
     auto t = resolve(element);
-    if (!t) return fail(t.error());
+    if (!t) return axFailure(t.error());
     std::vector<std::string> names;
     if (t->kind != Target::Kind::element) return names;
     for (const auto& m : atspiAttributeTable()) {
@@ -223,14 +221,14 @@ AtspiTextView& AtspiAccessibility::viewFor(const Target& target) {
 std::expected<AXAttributeValue, AXError> AtspiAccessibility::copyAttributeValue(const AXElement& element,
                                                                                 std::string_view attribute) {
     auto t = resolve(element);
-    if (!t) return fail(t.error());
-    if (!atspiAttribute(attribute)) return fail(AXError::attributeUnsupported);
+    if (!t) return axFailure(t.error());
+    if (!atspiAttribute(attribute)) return axFailure(AXError::attributeUnsupported);
     switch (t->kind) {
     case Target::Kind::systemWide: return systemWideValue(attribute);
     case Target::Kind::application: return settled(*t, applicationValue(*t, attribute));
     case Target::Kind::element: return settled(*t, elementValue(*t, attribute));
     }
-    return fail(AXError::attributeUnsupported);
+    return axFailure(AXError::attributeUnsupported);
 }
 
 std::expected<AXAttributeValue, AXError> AtspiAccessibility::systemWideValue(std::string_view attribute) {
@@ -239,15 +237,16 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::systemWideValue(std
     switch (m->attribute) {
     case AtspiAttribute::role: return AXAttributeValue("AXSystemWide");
     case AtspiAttribute::focusedUIElement:
-        if (!focused) return fail(AXError::noValue);
+        if (!focused) return axFailure(AXError::noValue);
         return AXAttributeValue(registry_.reference(focused));
     case AtspiAttribute::focusedApplication: {
-        if (!focused) return fail(AXError::noValue);
+        if (!focused) return axFailure(AXError::noValue);
         Owned<AtspiAccessible> app(atspi_accessible_get_application(focused, nullptr));
-        if (!app) return fail(AXError::noValue);
+        if (!app) return axFailure(AXError::noValue);
         return AXAttributeValue(registry_.reference(app.get()));
     }
-    default: return fail(AXError::attributeUnsupported);
+    default:
+        return axFailure(AXError::attributeUnsupported);
     }
 }
 
@@ -260,7 +259,7 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::applicationValue(co
     case AtspiAttribute::role: return AXAttributeValue("AXApplication");
     case AtspiAttribute::frontmost: return AXAttributeValue::boolean(holdsFocus);
     case AtspiAttribute::focusedUIElement:
-        if (!holdsFocus) return fail(AXError::noValue);
+        if (!holdsFocus) return axFailure(AXError::noValue);
         return AXAttributeValue(registry_.reference(focused));
     case AtspiAttribute::focusedWindow: {
         if (holdsFocus) {
@@ -274,12 +273,13 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::applicationValue(co
             Owned<AtspiAccessible> window(atspi_accessible_get_child_at_index(t.object, i, nullptr));
             if (window && has(t, window.get(), ATSPI_STATE_ACTIVE)) return AXAttributeValue(registry_.reference(window.get()));
         }
-        return fail(AXError::noValue);
+        return axFailure(AXError::noValue);
     }
     case AtspiAttribute::windows:
     case AtspiAttribute::children: return childrenOf(t);
     case AtspiAttribute::title: return elementValue(t, attribute);
-    default: return fail(AXError::attributeUnsupported);
+    default:
+        return axFailure(AXError::attributeUnsupported);
     }
 }
 
@@ -288,8 +288,8 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::attributeOf(const T
     const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
         attributes = atspi_accessible_get_attributes(t.object, error);
     });
-    if (e != AXError::success) return fail(e);
-    std::expected<AXAttributeValue, AXError> result = fail(AXError::noValue);
+    if (e != AXError::success) return axFailure(e);
+    std::expected<AXAttributeValue, AXError> result = axFailure(AXError::noValue);
     if (attributes) {
         if (const char* v = static_cast<const char*>(g_hash_table_lookup(attributes, key)))
             result = AXAttributeValue(std::string(v));
@@ -303,14 +303,14 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::childrenOf(const Ta
     AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
         count = atspi_accessible_get_child_count(t.object, error);
     });
-    if (e != AXError::success) return fail(e);
+    if (e != AXError::success) return axFailure(e);
     std::vector<AXElement> children;
     for (int i = 0; i < count; ++i) {
         AtspiAccessible* child = nullptr;
         e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
             child = atspi_accessible_get_child_at_index(t.object, i, error);
         });
-        if (e != AXError::success) return fail(e);
+        if (e != AXError::success) return axFailure(e);
         if (child) children.push_back(registry_.reference(child));
         if (child) g_object_unref(child);
     }
@@ -328,10 +328,10 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::windowOf(const Targ
         const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
             parent = atspi_accessible_get_parent(current.get(), error);
         });
-        if (e != AXError::success) return fail(e);
+        if (e != AXError::success) return axFailure(e);
         current.reset(parent);
     }
-    return fail(AXError::noValue);
+    return axFailure(AXError::noValue);
 }
 
 std::expected<AXAttributeValue, AXError> AtspiAccessibility::componentValue(const Target& t,
@@ -342,13 +342,13 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::componentValue(cons
     if (view && view->frame()) {
         pixels = *view->frame();
     } else {
-        if (!offers(t, t.object, AtspiFacet::component)) return fail(AXError::attributeUnsupported);
+        if (!offers(t, t.object, AtspiFacet::component)) return axFailure(AXError::attributeUnsupported);
         AtspiRect* rect = nullptr;
         const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
             rect = atspi_component_get_extents(ATSPI_COMPONENT(t.object), ATSPI_COORD_TYPE_SCREEN, error);
         });
-        if (e != AXError::success) return fail(e);
-        if (!rect) return fail(AXError::noValue);
+        if (e != AXError::success) return axFailure(e);
+        if (!rect) return axFailure(AXError::noValue);
         pixels = Rect(rect->x, rect->y, rect->width, rect->height);
         g_free(rect);
         if (view) view->setFrame(pixels);
@@ -361,35 +361,36 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::componentValue(cons
 }
 
 std::expected<AXAttributeValue, AXError> AtspiAccessibility::textValue(const Target& t, std::string_view attribute) {
-    if (!offers(t, t.object, AtspiFacet::text)) return fail(AXError::attributeUnsupported);
+    if (!offers(t, t.object, AtspiFacet::text)) return axFailure(AXError::attributeUnsupported);
     AtspiTextView& view = viewFor(t);
     switch (atspiAttribute(attribute)->attribute) {
     case AtspiAttribute::value: {
         if (view.secure()) {
             auto length = reader_.utf16Length(t.object, view, t.timeout);
-            if (!length) return fail(length.error());
+            if (!length) return axFailure(length.error());
             return AXAttributeValue(maskedText(*length));
         }
-        if (AXError e = reader_.loadText(t.object, view, t.timeout); e != AXError::success) return fail(e);
+        if (AXError e = reader_.loadText(t.object, view, t.timeout); e != AXError::success) return axFailure(e);
         return AXAttributeValue(*view.text());
     }
     case AtspiAttribute::numberOfCharacters: {
         auto length = reader_.utf16Length(t.object, view, t.timeout);
-        if (!length) return fail(length.error());
+        if (!length) return axFailure(length.error());
         return AXAttributeValue::number(static_cast<double>(*length));
     }
     case AtspiAttribute::selectedTextRange: {
         auto range = reader_.selectedRange(t.object, view, t.timeout);
-        if (!range) return fail(range.error());
+        if (!range) return axFailure(range.error());
         return AXAttributeValue(*range);
     }
     case AtspiAttribute::selectedText: {
         auto range = reader_.selectedRange(t.object, view, t.timeout);
-        if (!range) return fail(range.error());
+        if (!range) return axFailure(range.error());
         if (view.secure()) return AXAttributeValue(std::string());
         return AXAttributeValue(std::string(text::substringUTF16(*view.text(), *range)));
     }
-    default: return fail(AXError::attributeUnsupported);
+    default:
+        return axFailure(AXError::attributeUnsupported);
     }
 }
 
@@ -397,16 +398,16 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::elementValue(const 
                                                                           std::string_view attribute) {
     const auto* m = atspiAttribute(attribute);
     if (m->facet == AtspiFacet::systemWide || m->facet == AtspiFacet::application)
-        return fail(AXError::attributeUnsupported);
+        return axFailure(AXError::attributeUnsupported);
     if (m->facet == AtspiFacet::text) return textValue(t, attribute);
     if (m->facet == AtspiFacet::component) return componentValue(t, attribute);
     switch (m->attribute) {
     case AtspiAttribute::role:
     case AtspiAttribute::subrole: {
         const auto role = roleOf(t, t.object);
-        if (!role) return fail(AXError::cannotComplete);
+        if (!role) return axFailure(AXError::cannotComplete);
         if (m->attribute == AtspiAttribute::role) return AXAttributeValue(role->role);
-        if (!role->subrole) return fail(AXError::attributeUnsupported);
+        if (!role->subrole) return axFailure(AXError::attributeUnsupported);
         return AXAttributeValue(*role->subrole);
     }
     case AtspiAttribute::roleDescription:
@@ -422,9 +423,9 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::elementValue(const 
             default: s = atspi_accessible_get_accessible_id(t.object, error); break;
             }
         });
-        if (e != AXError::success) return fail(e);
+        if (e != AXError::success) return axFailure(e);
         std::string value = takeString(s);
-        if (value.empty() && m->attribute == AtspiAttribute::identifier) return fail(AXError::noValue);
+        if (value.empty() && m->attribute == AtspiAttribute::identifier) return axFailure(AXError::noValue);
         return AXAttributeValue(std::move(value));
     }
     case AtspiAttribute::domIdentifier: return attributeOf(t, "id");
@@ -435,8 +436,8 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::elementValue(const 
         const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
             parent = atspi_accessible_get_parent(t.object, error);
         });
-        if (e != AXError::success) return fail(e);
-        if (!parent) return fail(AXError::noValue);
+        if (e != AXError::success) return axFailure(e);
+        if (!parent) return axFailure(AXError::noValue);
         AXElement result = registry_.reference(parent);
         g_object_unref(parent);
         return AXAttributeValue(std::move(result));
@@ -447,26 +448,27 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::elementValue(const 
     case AtspiAttribute::enabled: return AXAttributeValue::boolean(has(t, t.object, ATSPI_STATE_ENABLED));
     case AtspiAttribute::editable: return AXAttributeValue::boolean(has(t, t.object, ATSPI_STATE_EDITABLE));
     case AtspiAttribute::url: {
-        if (!offers(t, t.object, AtspiFacet::document)) return fail(AXError::attributeUnsupported);
+        if (!offers(t, t.object, AtspiFacet::document)) return axFailure(AXError::attributeUnsupported);
         for (gchar* key : {const_cast<gchar*>("DocURL"), const_cast<gchar*>("URI")}) {
             gchar* value = nullptr;
             const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
                 value = atspi_document_get_document_attribute_value(ATSPI_DOCUMENT(t.object), key, error);
             });
-            if (e != AXError::success) return fail(e);
+            if (e != AXError::success) return axFailure(e);
             std::string url = takeString(value);
             if (!url.empty()) return AXAttributeValue(AXURL{std::move(url)});
         }
-        return fail(AXError::noValue);
+        return axFailure(AXError::noValue);
     }
-    default: return fail(AXError::attributeUnsupported);
+    default:
+        return axFailure(AXError::attributeUnsupported);
     }
 }
 
 std::expected<AXAttributeValue, AXError> AtspiAccessibility::copyParameterizedAttributeValue(
     const AXElement& element, std::string_view attribute, const AXAttributeValue& parameter) {
     auto t = resolve(element);
-    if (!t) return fail(t.error());
+    if (!t) return axFailure(t.error());
     return settled(*t, parameterizedValue(*t, attribute, parameter));
 }
 
@@ -476,74 +478,77 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::parameterizedValue(
     const Target* t = &target;
     const auto* m = atspiAttribute(attribute);
     if (!m || !m->parameterized || t->kind != Target::Kind::element || !offers(*t, t->object, AtspiFacet::text))
-        return fail(AXError::parameterizedAttributeUnsupported);
+        return axFailure(AXError::parameterizedAttributeUnsupported);
     AtspiTextView& view = viewFor(*t);
     const TextRange* range = parameter.get<TextRange>();
     const AXNumber* number = parameter.get<AXNumber>();
     switch (m->attribute) {
     case AtspiAttribute::stringForRange:
     case AtspiAttribute::attributedStringForRange: {
-        if (!range) return fail(AXError::illegalArgument);
-        if (view.secure() && m->attribute == AtspiAttribute::attributedStringForRange) return fail(AXError::noValue);
+        if (!range) return axFailure(AXError::illegalArgument);
+        if (view.secure() && m->attribute == AtspiAttribute::attributedStringForRange)
+            return axFailure(AXError::noValue);
         if (m->attribute == AtspiAttribute::attributedStringForRange) {
             auto styled = reader_.attributedString(t->object, view, *range, t->timeout);
-            if (!styled) return fail(styled.error());
+            if (!styled) return axFailure(styled.error());
             return AXAttributeValue(std::move(*styled));
         }
         // A secure field's text is never read: its bullets are counted.
         if (view.secure()) {
-            if (auto length = reader_.utf16Length(t->object, view, t->timeout); !length) return fail(length.error());
+            if (auto length = reader_.utf16Length(t->object, view, t->timeout); !length)
+                return axFailure(length.error());
         } else if (AXError e = reader_.loadText(t->object, view, t->timeout); e != AXError::success) {
-            return fail(e);
+            return axFailure(e);
         }
         const long length = view.utf16Length();
         if (range->location < 0 || range->length < 0 || range->location > length ||
             range->length > length - range->location)
-            return fail(AXError::illegalArgument);
+            return axFailure(AXError::illegalArgument);
         if (view.secure()) return AXAttributeValue(maskedText(range->length));
         return AXAttributeValue(std::string(text::substringUTF16(*view.text(), *range)));
     }
     case AtspiAttribute::boundsForRange: {
-        if (!range) return fail(AXError::illegalArgument);
+        if (!range) return axFailure(AXError::illegalArgument);
         auto bounds = reader_.bounds(t->object, view, *range, t->timeout);
-        if (!bounds) return fail(bounds.error());
+        if (!bounds) return axFailure(bounds.error());
         return AXAttributeValue(*bounds);
     }
     default: break;
     }
-    if (!number || !std::isfinite(number->value)) return fail(AXError::illegalArgument);
+    if (!number || !std::isfinite(number->value)) return axFailure(AXError::illegalArgument);
     const long index = static_cast<long>(number->value);
     switch (m->attribute) {
     case AtspiAttribute::lineForIndex: {
         auto line = reader_.lineForIndex(t->object, view, index, t->timeout);
-        if (!line) return fail(line.error());
+        if (!line) return axFailure(line.error());
         return AXAttributeValue::number(static_cast<double>(*line));
     }
     case AtspiAttribute::rangeForLine: {
         auto lineRange = reader_.rangeForLine(t->object, view, index, t->timeout);
-        if (!lineRange) return fail(lineRange.error());
+        if (!lineRange) return axFailure(lineRange.error());
         return AXAttributeValue(*lineRange);
     }
     case AtspiAttribute::styleRangeForIndex: {
         auto style = reader_.styleRange(t->object, view, index, t->timeout);
-        if (!style) return fail(style.error());
+        if (!style) return axFailure(style.error());
         return AXAttributeValue(*style);
     }
     case AtspiAttribute::rangeForIndex: {
-        if (view.secure()) return fail(AXError::noValue);
-        if (AXError e = reader_.loadText(t->object, view, t->timeout); e != AXError::success) return fail(e);
+        if (view.secure()) return axFailure(AXError::noValue);
+        if (AXError e = reader_.loadText(t->object, view, t->timeout); e != AXError::success) return axFailure(e);
         const long length = view.utf16Length();
-        if (index < 0 || index > length) return fail(AXError::illegalArgument);
+        if (index < 0 || index > length) return axFailure(AXError::illegalArgument);
         return AXAttributeValue(text::rangeOfComposedCharacterSequence(*view.text(), static_cast<std::size_t>(index)));
     }
-    default: return fail(AXError::parameterizedAttributeUnsupported);
+    default:
+        return axFailure(AXError::parameterizedAttributeUnsupported);
     }
 }
 
 std::expected<bool, AXError> AtspiAccessibility::isAttributeSettable(const AXElement& element,
                                                                      std::string_view attribute) {
     auto t = resolve(element);
-    if (!t) return fail(t.error());
+    if (!t) return axFailure(t.error());
     return settled(*t, std::expected<bool, AXError>(settable(*t, attribute)));
 }
 
@@ -619,7 +624,7 @@ AXError AtspiAccessibility::assign(const Target& target, std::string_view attrib
 
 std::expected<std::vector<std::string>, AXError> AtspiAccessibility::copyActionNames(const AXElement& element) {
     auto t = resolve(element);
-    if (!t) return fail(t.error());
+    if (!t) return axFailure(t.error());
     std::vector<std::string> names;
     if (t->kind != Target::Kind::element || !offersAction(*t)) return names;
     AtspiAction* action = ATSPI_ACTION(t->object);
@@ -627,7 +632,7 @@ std::expected<std::vector<std::string>, AXError> AtspiAccessibility::copyActionN
     const AXError e = guard_.run(t->bus(), t->timeout, [&](GError** error) {
         count = atspi_action_get_n_actions(action, error);
     });
-    if (e != AXError::success) return fail(e);
+    if (e != AXError::success) return axFailure(e);
     for (int i = 0; i < count; ++i) {
         const std::string name = takeString(atspi_action_get_action_name(action, i, nullptr));
         if (actionMatches("AXPress", name)) {
@@ -669,7 +674,7 @@ std::expected<AXElement, AXError> AtspiAccessibility::hitTest(AtspiAccessible* a
         AXError e = guard_.run(bus, timeout, [&](GError** error) {
             inside = atspi_component_contains(ATSPI_COMPONENT(current.get()), x, y, ATSPI_COORD_TYPE_SCREEN, error);
         });
-        if (e != AXError::success) return fail(e);
+        if (e != AXError::success) return axFailure(e);
         if (!inside) continue;
         for (int depth = 0; depth < kMaxHitDepth; ++depth) {
             AtspiAccessible* deeper = nullptr;
@@ -684,21 +689,21 @@ std::expected<AXElement, AXError> AtspiAccessibility::hitTest(AtspiAccessible* a
         }
         return registry_.reference(current.get());
     }
-    return fail(AXError::noValue);
+    return axFailure(AXError::noValue);
 }
 
 std::expected<AXElement, AXError> AtspiAccessibility::copyElementAtPosition(const AXElement& element, float x,
                                                                             float y) {
     auto t = resolve(element);
-    if (!t) return fail(t.error());
-    if (!std::isfinite(x) || !std::isfinite(y)) return fail(AXError::illegalArgument);
+    if (!t) return axFailure(t.error());
+    if (!std::isfinite(x) || !std::isfinite(y)) return axFailure(AXError::illegalArgument);
     const Point pixel = reader_.screenSpace().pixelFromPoint(Point{x, y});
     const int sx = static_cast<int>(pixel.x);
     const int sy = static_cast<int>(pixel.y);
     if (t->kind == Target::Kind::application) return hitTest(t->object, sx, sy, t->timeout);
     if (t->kind == Target::Kind::element) {
         Owned<AtspiAccessible> app(atspi_accessible_get_application(t->object, nullptr));
-        if (!app) return fail(AXError::invalidUIElement);
+        if (!app) return axFailure(AXError::invalidUIElement);
         return hitTest(app.get(), sx, sy, t->timeout);
     }
     // The application holding the focus first, then the others.
@@ -712,7 +717,7 @@ std::expected<AXElement, AXError> AtspiAccessibility::copyElementAtPosition(cons
         if (!app || guard_.isQuarantined(AtspiElementRegistry::busName(app.get()))) continue;
         if (auto hit = hitTest(app.get(), sx, sy, t->timeout)) return hit;
     }
-    return fail(AXError::noValue);
+    return axFailure(AXError::noValue);
 }
 
 }  // namespace dravel::platform

@@ -15,8 +15,6 @@ namespace dravel::platform {
 
 namespace {
 
-std::unexpected<AXError> fail(AXError e) { return std::unexpected(e); }
-
 AtspiText* textOf(AtspiAccessible* object) { return ATSPI_TEXT(object); }
 
 // Runs of one attribute set read for one request at most.
@@ -175,15 +173,15 @@ AXError AtspiTextReader::loadLines(AtspiAccessible* object, AtspiTextView& view,
 
 std::expected<long, AXError> AtspiTextReader::utf16Length(AtspiAccessible* object, AtspiTextView& view,
                                                           float timeout) {
-    if (AXError e = loadCharacterCount(object, view, timeout); e != AXError::success) return fail(e);
+    if (AXError e = loadCharacterCount(object, view, timeout); e != AXError::success) return axFailure(e);
     return view.utf16Length();
 }
 
 std::expected<TextRange, AXError> AtspiTextReader::selectedRange(AtspiAccessible* object, AtspiTextView& view,
                                                                  float timeout) {
-    if (AXError e = loadSelection(object, view, timeout); e != AXError::success) return fail(e);
+    if (AXError e = loadSelection(object, view, timeout); e != AXError::success) return axFailure(e);
     if (!view.secure()) {
-        if (AXError e = loadText(object, view, timeout); e != AXError::success) return fail(e);
+        if (AXError e = loadText(object, view, timeout); e != AXError::success) return axFailure(e);
     }
     const auto [start, end] = *view.selection();
     const long from = view.utf16Offset(start);
@@ -193,9 +191,9 @@ std::expected<TextRange, AXError> AtspiTextReader::selectedRange(AtspiAccessible
 std::expected<Rect, AXError> AtspiTextReader::bounds(AtspiAccessible* object, AtspiTextView& view, TextRange range,
                                                      float timeout) {
     const auto length = utf16Length(object, view, timeout);
-    if (!length) return fail(length.error());
+    if (!length) return axFailure(length.error());
     if (range.location < 0 || range.length < 0 || range.location > *length || range.length > *length - range.location)
-        return fail(AXError::illegalArgument);
+        return axFailure(AXError::illegalArgument);
     const long start = view.scalarOffset(range.location);
     const long end = view.scalarOffset(range.end());
     const std::string_view bus = AtspiElementRegistry::busName(object);
@@ -213,8 +211,8 @@ std::expected<Rect, AXError> AtspiTextReader::bounds(AtspiAccessible* object, At
         });
         if (rect) rect->width = 0;
     }
-    if (e != AXError::success) return fail(e);
-    if (!rect) return fail(AXError::noValue);
+    if (e != AXError::success) return axFailure(e);
+    if (!rect) return axFailure(AXError::noValue);
     const Rect result = fromScreen(rect->x, rect->y, rect->width, rect->height);
     g_free(rect);
     return result;
@@ -223,11 +221,11 @@ std::expected<Rect, AXError> AtspiTextReader::bounds(AtspiAccessible* object, At
 std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(AtspiAccessible* object,
                                                                              AtspiTextView& view, TextRange range,
                                                                              float timeout) {
-    if (AXError e = loadText(object, view, timeout); e != AXError::success) return fail(e);
+    if (AXError e = loadText(object, view, timeout); e != AXError::success) return axFailure(e);
     const std::string& text = *view.text();
     const long length = view.utf16Length();
     if (range.location < 0 || range.length < 0 || range.location > length || range.length > length - range.location)
-        return fail(AXError::illegalArgument);
+        return axFailure(AXError::illegalArgument);
     AXAttributedString result;
     result.string = std::string(text::substringUTF16(text, range));
     const long start = view.scalarOffset(range.location);
@@ -239,7 +237,7 @@ std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(Ats
         const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
             attributes = atspi_text_get_attribute_run(textOf(object), offset, TRUE, &runStart, &runEnd, error);
         });
-        if (e != AXError::success) return fail(e);
+        if (e != AXError::success) return axFailure(e);
         const long from = std::max<long>(runStart, start);
         const long to = std::min<long>(std::max<long>(runEnd, offset + 1), end);
         const long from16 = view.utf16Offset(from) - range.location;
@@ -253,9 +251,9 @@ std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(Ats
 
 std::expected<TextRange, AXError> AtspiTextReader::styleRange(AtspiAccessible* object, AtspiTextView& view,
                                                               long index, float timeout) {
-    if (AXError e = loadText(object, view, timeout); e != AXError::success) return fail(e);
+    if (AXError e = loadText(object, view, timeout); e != AXError::success) return axFailure(e);
     const long length = view.utf16Length();
-    if (index < 0 || index > length) return fail(AXError::illegalArgument);
+    if (index < 0 || index > length) return axFailure(AXError::illegalArgument);
     GHashTable* attributes = nullptr;
     gint runStart = 0, runEnd = 0;
     const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
@@ -263,7 +261,7 @@ std::expected<TextRange, AXError> AtspiTextReader::styleRange(AtspiAccessible* o
                                                   error);
     });
     if (attributes) g_hash_table_unref(attributes);
-    if (e != AXError::success) return fail(e);
+    if (e != AXError::success) return axFailure(e);
     const long from = view.utf16Offset(runStart);
     return TextRange{from, std::max(0L, view.utf16Offset(runEnd) - from)};
 }
@@ -271,9 +269,9 @@ std::expected<TextRange, AXError> AtspiTextReader::styleRange(AtspiAccessible* o
 std::expected<long, AXError> AtspiTextReader::lineForIndex(AtspiAccessible* object, AtspiTextView& view, long index,
                                                            float timeout) {
     const auto length = utf16Length(object, view, timeout);
-    if (!length) return fail(length.error());
-    if (index < 0 || index > *length) return fail(AXError::illegalArgument);
-    if (AXError e = loadLines(object, view, timeout); e != AXError::success) return fail(e);
+    if (!length) return axFailure(length.error());
+    if (index < 0 || index > *length) return axFailure(AXError::illegalArgument);
+    if (AXError e = loadLines(object, view, timeout); e != AXError::success) return axFailure(e);
     const auto& starts = *view.lineStarts();
     const long scalar = view.scalarOffset(index);
     const auto it = std::upper_bound(starts.begin(), starts.end(), scalar);
@@ -282,12 +280,12 @@ std::expected<long, AXError> AtspiTextReader::lineForIndex(AtspiAccessible* obje
 
 std::expected<TextRange, AXError> AtspiTextReader::rangeForLine(AtspiAccessible* object, AtspiTextView& view,
                                                                 long line, float timeout) {
-    if (AXError e = loadLines(object, view, timeout); e != AXError::success) return fail(e);
+    if (AXError e = loadLines(object, view, timeout); e != AXError::success) return axFailure(e);
     if (!view.secure()) {
-        if (AXError e = loadText(object, view, timeout); e != AXError::success) return fail(e);
+        if (AXError e = loadText(object, view, timeout); e != AXError::success) return axFailure(e);
     }
     const auto& starts = *view.lineStarts();
-    if (line < 0 || line >= static_cast<long>(starts.size())) return fail(AXError::illegalArgument);
+    if (line < 0 || line >= static_cast<long>(starts.size())) return axFailure(AXError::illegalArgument);
     const long start = starts[static_cast<std::size_t>(line)];
     const long end = static_cast<std::size_t>(line) + 1 < starts.size() ? starts[static_cast<std::size_t>(line) + 1]
                                                                        : view.characterCount().value_or(start);

@@ -29,8 +29,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::unexpected<AXError> fail(AXError e) { return std::unexpected(e); }
-
 bool validRange(TextRange r, long length) {
     return r.location >= 0 && r.length >= 0 && r.location <= length && r.length <= length - r.location;
 }
@@ -81,18 +79,18 @@ AXElement SimAccessibility::createApplication(std::int32_t pid) {
 
 std::expected<SimAccessibility::Target, AXError> SimAccessibility::resolve(const AXElement& e,
                                                                             std::string_view name) {
-    if (!e.isValid()) return fail(AXError::illegalArgument);
-    if (!desktop_.trusted()) return fail(AXError::apiDisabled);
-    if (AXError err = desktop_.admitCall(e, name); err != AXError::success) return fail(err);
+    if (!e.isValid()) return axFailure(AXError::illegalArgument);
+    if (!desktop_.trusted()) return axFailure(AXError::apiDisabled);
+    if (AXError err = desktop_.admitCall(e, name); err != AXError::success) return axFailure(err);
     Target t;
     if (e.identity() == SimDesktop::systemWideIdentity) {
         t.kind = Target::Kind::systemWide;
         return t;
     }
     SimElement* el = desktop_.element(e.identity());
-    if (!el) return fail(AXError::invalidUIElement);
+    if (!el) return axFailure(AXError::invalidUIElement);
     SimApplication* app = desktop_.application(el->processIdentifier());
-    if (!app || !app->isRunning()) return fail(AXError::invalidUIElement);
+    if (!app || !app->isRunning()) return axFailure(AXError::invalidUIElement);
     t.app = app;
     t.element = el;
     if (el == &app->root()) {
@@ -100,16 +98,16 @@ std::expected<SimAccessibility::Target, AXError> SimAccessibility::resolve(const
         return t;
     }
     // Content below a window of a host whose tree is not exposed yet.
-    if (!app->treeExposed() && el->role != "AXWindow" && el->window()) return fail(AXError::cannotComplete);
+    if (!app->treeExposed() && el->role != "AXWindow" && el->window()) return axFailure(AXError::cannotComplete);
     return t;
 }
 
 std::expected<std::int32_t, AXError> SimAccessibility::processIdentifier(const AXElement& e) {
-    if (!e.isValid()) return fail(AXError::illegalArgument);
-    if (AXError err = desktop_.admitLocalCall(e, "processIdentifier"); err != AXError::success) return fail(err);
-    if (e.identity() == SimDesktop::systemWideIdentity) return fail(AXError::illegalArgument);
+    if (!e.isValid()) return axFailure(AXError::illegalArgument);
+    if (AXError err = desktop_.admitLocalCall(e, "processIdentifier"); err != AXError::success) return axFailure(err);
+    if (e.identity() == SimDesktop::systemWideIdentity) return axFailure(AXError::illegalArgument);
     SimElement* el = desktop_.element(e.identity());
-    if (!el) return fail(AXError::invalidUIElement);
+    if (!el) return axFailure(AXError::invalidUIElement);
     return el->processIdentifier();
 }
 
@@ -138,7 +136,7 @@ void appendUnique(std::vector<std::string>& names, std::string name) {
 
 std::expected<std::vector<std::string>, AXError> SimAccessibility::copyAttributeNames(const AXElement& e) {
     auto t = resolve(e, "copyAttributeNames");
-    if (!t) return fail(t.error());
+    if (!t) return axFailure(t.error());
     std::vector<std::string> names;
     if (t->kind == Target::Kind::systemWide) return std::vector<std::string>{"AXRole", "AXFocusedApplication", "AXFocusedUIElement"};
     if (t->kind == Target::Kind::application) {
@@ -182,7 +180,7 @@ std::expected<std::vector<std::string>, AXError> SimAccessibility::copyAttribute
 std::expected<std::vector<std::string>, AXError> SimAccessibility::copyParameterizedAttributeNames(
     const AXElement& e) {
     auto t = resolve(e, "copyParameterizedAttributeNames");
-    if (!t) return fail(t.error());
+    if (!t) return axFailure(t.error());
     std::vector<std::string> names;
     if (t->kind != Target::Kind::element || !t->element->text) return names;
     const SimText& tx = *t->element->text;
@@ -207,22 +205,22 @@ std::expected<std::vector<std::string>, AXError> SimAccessibility::copyParameter
 std::expected<AXAttributeValue, AXError> SimAccessibility::copyAttributeValue(const AXElement& e,
                                                                               std::string_view attr) {
     auto t = resolve(e, attr);
-    if (!t) return fail(t.error());
+    if (!t) return axFailure(t.error());
     if (t->kind == Target::Kind::systemWide) {
         SimApplication* app = desktop_.frontmost();
         if (attr == "AXRole") return AXAttributeValue("AXSystemWide");
         if (attr == "AXFocusedApplication") {
-            if (!app) return fail(AXError::noValue);
+            if (!app) return axFailure(AXError::noValue);
             return AXAttributeValue(reference(app->root()));
         }
         if (attr == "AXFocusedUIElement") {
-            if (!app) return fail(AXError::noValue);
+            if (!app) return axFailure(AXError::noValue);
             SimElement* f = app->focusedElement;
             if (f && !app->treeExposed() && f->role != "AXWindow" && f->window()) f = f->window();
-            if (!f) return fail(AXError::noValue);
+            if (!f) return axFailure(AXError::noValue);
             return AXAttributeValue(reference(*f));
         }
-        return fail(AXError::attributeUnsupported);
+        return axFailure(AXError::attributeUnsupported);
     }
     SimApplication& app = *t->app;
     SimElement& el = *t->element;
@@ -246,20 +244,20 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyAttributeValue(co
             return AXAttributeValue::elements(list);
         }
         if (attr == "AXFocusedWindow") {
-            if (!focusedWindow) return fail(AXError::noValue);
+            if (!focusedWindow) return axFailure(AXError::noValue);
             return AXAttributeValue(reference(*focusedWindow));
         }
         if (attr == "AXFocusedUIElement") {
             SimElement* f = app.focusedElement;
             if (f && !app.treeExposed() && f->role != "AXWindow" && f->window()) f = f->window();
-            if (!f) return fail(AXError::noValue);
+            if (!f) return axFailure(AXError::noValue);
             return AXAttributeValue(reference(*f));
         }
         if (attr == "AXMenuBar") {
             for (const auto& c : el.children()) {
                 if (c->role == "AXMenuBar") return AXAttributeValue(reference(*c));
             }
-            return fail(AXError::noValue);
+            return axFailure(AXError::noValue);
         }
         if (attr == "AXFrontmost") return AXAttributeValue::boolean(desktop_.frontmost() == &app);
         if (attr == "AXManualAccessibility" && app.profile().manualAccessibilitySupported) {
@@ -268,16 +266,16 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyAttributeValue(co
         if (attr == "AXEnhancedUserInterface" && app.profile().enhancedUserInterfaceSupported) {
             return AXAttributeValue::boolean(app.enhancedUserInterface);
         }
-        return fail(AXError::attributeUnsupported);
+        return axFailure(AXError::attributeUnsupported);
     }
 
     if (attr == "AXRole") return AXAttributeValue(el.role);
     if (attr == "AXSubrole") {
-        if (!el.subrole) return fail(AXError::attributeUnsupported);
+        if (!el.subrole) return axFailure(AXError::attributeUnsupported);
         return AXAttributeValue(*el.subrole);
     }
     if (attr == "AXParent") {
-        if (!el.parent()) return fail(AXError::noValue);
+        if (!el.parent()) return axFailure(AXError::noValue);
         return AXAttributeValue(reference(*el.parent()));
     }
     if (attr == "AXChildren") {
@@ -287,7 +285,7 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyAttributeValue(co
     }
     if (attr == "AXWindow" || attr == "AXTopLevelUIElement") {
         SimElement* w = el.window();
-        if (!w) return fail(AXError::noValue);
+        if (!w) return axFailure(AXError::noValue);
         return AXAttributeValue(reference(*w));
     }
     if (attr == "AXFocused") return AXAttributeValue::boolean(el.focused);
@@ -300,17 +298,17 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyAttributeValue(co
         const SimText& tx = *el.text;
         const long n = static_cast<long>(tx.value.size());
         if (attr == "AXValue") {
-            if (tx.secure) return fail(AXError::noValue);
+            if (tx.secure) return axFailure(AXError::noValue);
             return AXAttributeValue(toUTF8(tx.value));
         }
         if (attr == "AXPlaceholderValue" && tx.placeholder) return AXAttributeValue(*tx.placeholder);
         if (tx.rangeAttributes) {
             if (attr == "AXSelectedTextRange") {
-                if (!tx.selection) return fail(AXError::noValue);
+                if (!tx.selection) return axFailure(AXError::noValue);
                 return AXAttributeValue(*tx.selection);
             }
             if (attr == "AXSelectedText") {
-                if (!tx.selection) return fail(AXError::noValue);
+                if (!tx.selection) return axFailure(AXError::noValue);
                 if (tx.secure) return AXAttributeValue(std::string());
                 return AXAttributeValue(toUTF8(tx.value.substr(static_cast<std::size_t>(tx.selection->location),
                                                                static_cast<std::size_t>(tx.selection->length))));
@@ -335,14 +333,14 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyAttributeValue(co
                 return AXAttributeValue::number(static_cast<double>(g.lineOf(tx.selection->location)));
             }
             if (attr == "AXTextInputMarkedRange") {
-                if (!tx.markedRange) return fail(AXError::noValue);
+                if (!tx.markedRange) return axFailure(AXError::noValue);
                 return AXAttributeValue(*tx.markedRange);
             }
         }
         if (tx.textMarkers) {
             const std::uint64_t src = el.id();
             if (attr == "AXSelectedTextMarkerRange") {
-                if (!tx.selection) return fail(AXError::noValue);
+                if (!tx.selection) return axFailure(AXError::noValue);
                 return AXAttributeValue(AXTextMarkerRange{{src, tx.selection->location}, {src, tx.selection->end()}});
             }
             if (attr == "AXStartTextMarker") return AXAttributeValue(AXTextMarker{src, 0});
@@ -350,7 +348,7 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyAttributeValue(co
         }
     }
     if (auto it = el.attributes.find(attr); it != el.attributes.end()) return it->second;
-    return fail(AXError::attributeUnsupported);
+    return axFailure(AXError::attributeUnsupported);
 }
 
 namespace {
@@ -375,8 +373,9 @@ SimElement* runHolding(SimElement& root, long offset, bool atEnd) {
 std::expected<AXAttributeValue, AXError> SimAccessibility::copyParameterizedAttributeValue(
     const AXElement& e, std::string_view attr, const AXAttributeValue& param) {
     auto t = resolve(e, attr);
-    if (!t) return fail(t.error());
-    if (t->kind != Target::Kind::element || !t->element->text) return fail(AXError::parameterizedAttributeUnsupported);
+    if (!t) return axFailure(t.error());
+    if (t->kind != Target::Kind::element || !t->element->text)
+        return axFailure(AXError::parameterizedAttributeUnsupported);
     SimElement& el = *t->element;
     const SimText& tx = *el.text;
     const long n = static_cast<long>(tx.value.size());
@@ -386,7 +385,8 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyParameterizedAttr
 
     auto quirkBounds = [&](TextRange r) -> std::expected<AXAttributeValue, AXError> {
         switch (tx.caretBounds) {
-            case CaretBoundsQuirk::missing: return fail(AXError::parameterizedAttributeUnsupported);
+            case CaretBoundsQuirk::missing:
+                return axFailure(AXError::parameterizedAttributeUnsupported);
             case CaretBoundsQuirk::zeroSize: return AXAttributeValue(Rect(0, 0, 0, 0));
             case CaretBoundsQuirk::nonFinite: return AXAttributeValue(Rect(kNaN, kNaN, 2, kNaN));
             case CaretBoundsQuirk::stale: {
@@ -402,10 +402,10 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyParameterizedAttr
         if (attr == "AXStringForRange" || attr == "AXAttributedStringForRange" ||
             (attr == "AXBoundsForRange" && boundsOffered)) {
             const TextRange* r = param.get<TextRange>();
-            if (!r) return fail(AXError::illegalArgument);
-            if (!validRange(*r, n)) return fail(AXError::illegalArgument);
+            if (!r) return axFailure(AXError::illegalArgument);
+            if (!validRange(*r, n)) return axFailure(AXError::illegalArgument);
             if (attr == "AXBoundsForRange") return quirkBounds(*r);
-            if (tx.secure) return fail(AXError::noValue);
+            if (tx.secure) return axFailure(AXError::noValue);
             std::string s = toUTF8(tx.value.substr(static_cast<std::size_t>(r->location), static_cast<std::size_t>(r->length)));
             if (attr == "AXStringForRange") return AXAttributeValue(std::move(s));
             AXAttributedString as;
@@ -416,18 +416,18 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyParameterizedAttr
         if (attr == "AXLineForIndex" || attr == "AXRangeForLine" || attr == "AXStyleRangeForIndex" ||
             attr == "AXRangeForIndex") {
             const AXNumber* num = param.get<AXNumber>();
-            if (!num || !std::isfinite(num->value)) return fail(AXError::illegalArgument);
+            if (!num || !std::isfinite(num->value)) return axFailure(AXError::illegalArgument);
             const long v = static_cast<long>(num->value);
             if (attr == "AXLineForIndex") {
-                if (v < 0 || v > n) return fail(AXError::illegalArgument);
+                if (v < 0 || v > n) return axFailure(AXError::illegalArgument);
                 return AXAttributeValue::number(static_cast<double>(g.lineOf(v)));
             }
             if (attr == "AXRangeForLine") {
-                if (v < 0 || v >= static_cast<long>(g.lines().size())) return fail(AXError::illegalArgument);
+                if (v < 0 || v >= static_cast<long>(g.lines().size())) return axFailure(AXError::illegalArgument);
                 const auto& line = g.lines()[static_cast<std::size_t>(v)];
                 return AXAttributeValue(TextRange{line.start, line.length});
             }
-            if (v < 0 || v > n) return fail(AXError::illegalArgument);
+            if (v < 0 || v > n) return axFailure(AXError::illegalArgument);
             if (attr == "AXStyleRangeForIndex") return AXAttributeValue(TextRange{0, n});
             return AXAttributeValue(TextRange{v, v < n ? 1L : 0L});
         }
@@ -448,23 +448,23 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyParameterizedAttr
         };
         if (attr == "AXTextMarkerRangeForUnorderedTextMarkers") {
             const platform::AXArray* arr = param.get<platform::AXArray>();
-            if (!arr || arr->items.size() != 2) return fail(AXError::illegalArgument);
+            if (!arr || arr->items.size() != 2) return axFailure(AXError::illegalArgument);
             auto a = markerOf(arr->items[0]);
             auto b = markerOf(arr->items[1]);
-            if (!a || !b) return fail(AXError::illegalArgument);
+            if (!a || !b) return axFailure(AXError::illegalArgument);
             if (b->offset < a->offset) std::swap(a, b);
             return AXAttributeValue(AXTextMarkerRange{*a, *b});
         }
         if (attr == "AXStringForTextMarkerRange" || attr == "AXBoundsForTextMarkerRange" ||
             attr == "AXStartTextMarkerForTextMarkerRange" || attr == "AXAttributedStringForTextMarkerRange") {
             auto r = rangeOf(param);
-            if (!r) return fail(AXError::illegalArgument);
+            if (!r) return axFailure(AXError::illegalArgument);
             if (attr == "AXStartTextMarkerForTextMarkerRange") return AXAttributeValue(AXTextMarker{src, r->location});
             if (attr == "AXBoundsForTextMarkerRange") {
-                if (!boundsOffered) return fail(AXError::parameterizedAttributeUnsupported);
+                if (!boundsOffered) return axFailure(AXError::parameterizedAttributeUnsupported);
                 return quirkBounds(*r);
             }
-            if (tx.secure) return fail(AXError::noValue);
+            if (tx.secure) return axFailure(AXError::noValue);
             std::string s = toUTF8(tx.value.substr(static_cast<std::size_t>(r->location), static_cast<std::size_t>(r->length)));
             if (attr == "AXStringForTextMarkerRange") return AXAttributeValue(std::move(s));
             AXAttributedString as;
@@ -475,13 +475,13 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyParameterizedAttr
         if (attr == "AXLineTextMarkerRangeForTextMarker" || attr == "AXPreviousTextMarkerForTextMarker" ||
             attr == "AXNextTextMarkerForTextMarker" || attr == "AXUIElementForTextMarker") {
             auto m = markerOf(param);
-            if (!m) return fail(AXError::illegalArgument);
+            if (!m) return axFailure(AXError::illegalArgument);
             if (attr == "AXPreviousTextMarkerForTextMarker") {
-                if (m->offset == 0) return fail(AXError::noValue);
+                if (m->offset == 0) return axFailure(AXError::noValue);
                 return AXAttributeValue(AXTextMarker{src, m->offset - 1});
             }
             if (attr == "AXNextTextMarkerForTextMarker") {
-                if (m->offset >= n) return fail(AXError::noValue);
+                if (m->offset >= n) return axFailure(AXError::noValue);
                 return AXAttributeValue(AXTextMarker{src, m->offset + 1});
             }
             if (attr == "AXLineTextMarkerRangeForTextMarker") {
@@ -492,20 +492,20 @@ std::expected<AXAttributeValue, AXError> SimAccessibility::copyParameterizedAttr
             return AXAttributeValue(reference(holder ? *holder : el));
         }
     }
-    return fail(AXError::parameterizedAttributeUnsupported);
+    return axFailure(AXError::parameterizedAttributeUnsupported);
 }
 
 std::expected<bool, AXError> SimAccessibility::isAttributeSettable(const AXElement& e, std::string_view attr) {
     auto t = resolve(e, "isAttributeSettable");
-    if (!t) return fail(t.error());
+    if (!t) return axFailure(t.error());
     if (t->kind == Target::Kind::systemWide) return false;
     if (t->kind == Target::Kind::application) {
         if (attr == "AXManualAccessibility") {
-            if (!t->app->profile().manualAccessibilitySupported) return fail(AXError::attributeUnsupported);
+            if (!t->app->profile().manualAccessibilitySupported) return axFailure(AXError::attributeUnsupported);
             return true;
         }
         if (attr == "AXEnhancedUserInterface") {
-            if (!t->app->profile().enhancedUserInterfaceSupported) return fail(AXError::attributeUnsupported);
+            if (!t->app->profile().enhancedUserInterfaceSupported) return axFailure(AXError::attributeUnsupported);
             return true;
         }
         return false;
@@ -566,7 +566,7 @@ AXError SimAccessibility::setAttributeValue(const AXElement& e, std::string_view
 
 std::expected<std::vector<std::string>, AXError> SimAccessibility::copyActionNames(const AXElement& e) {
     auto t = resolve(e, "copyActionNames");
-    if (!t) return fail(t.error());
+    if (!t) return axFailure(t.error());
     std::vector<std::string> names;
     if (t->element && t->kind == Target::Kind::element) {
         for (const auto& [k, v] : t->element->actions) names.push_back(k);
@@ -598,8 +598,8 @@ SimElement* deepestAt(SimApplication& app, SimElement& el, Point p) {
 
 std::expected<AXElement, AXError> SimAccessibility::copyElementAtPosition(const AXElement& e, float x, float y) {
     auto t = resolve(e, "copyElementAtPosition");
-    if (!t) return fail(t.error());
-    if (!std::isfinite(x) || !std::isfinite(y)) return fail(AXError::illegalArgument);
+    if (!t) return axFailure(t.error());
+    if (!std::isfinite(x) || !std::isfinite(y)) return axFailure(AXError::illegalArgument);
     const Point p{x, y};
     std::vector<SimApplication*> apps;
     if (t->kind == Target::Kind::systemWide) {
@@ -616,7 +616,7 @@ std::expected<AXElement, AXError> SimAccessibility::copyElementAtPosition(const 
             if (SimElement* hit = deepestAt(*app, *w, p)) return reference(*hit);
         }
     }
-    return fail(AXError::noValue);
+    return axFailure(AXError::noValue);
 }
 
 }  // namespace dravel::sim

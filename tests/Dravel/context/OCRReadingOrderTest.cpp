@@ -10,7 +10,7 @@
 namespace dravel {
 namespace {
 
-OCRLine at(std::string text, double x, double y) {
+OCRLine lineAt(std::string text, double x, double y) {
     return OCRLine{std::move(text), 0.9f, platform::Rect(x, y, 0.05, 0.01)};
 }
 
@@ -31,14 +31,14 @@ bool pairwiseBefore(const OCRLine& a, const OCRLine& b) {
 TEST(OCRReadingOrderTest, RowsWithinToleranceReadLeftToRight) {
     // Bottom edges 0.015 apart: one row, left first although the right one
     // is higher. 0.03 apart: the higher first whatever its position.
-    EXPECT_EQ(texts(OCRReadingOrder::sorted({at("right", 0.6, 0.515), at("left", 0.1, 0.5)})),
+    EXPECT_EQ(texts(OCRReadingOrder::sorted({lineAt("right", 0.6, 0.515), lineAt("left", 0.1, 0.5)})),
               (std::vector<std::string>{"left", "right"}));
-    EXPECT_EQ(texts(OCRReadingOrder::sorted({at("low left", 0.1, 0.5), at("high right", 0.6, 0.53)})),
+    EXPECT_EQ(texts(OCRReadingOrder::sorted({lineAt("low left", 0.1, 0.5), lineAt("high right", 0.6, 0.53)})),
               (std::vector<std::string>{"high right", "low left"}));
 }
 
 TEST(OCRReadingOrderTest, AnIntransitiveTripleGetsOneOrderWhateverTheInput) {
-    const OCRLine a = at("a", 0.1, 0.47), b = at("b", 0.5, 0.485), c = at("c", 0.9, 0.50);
+    const OCRLine a = lineAt("a", 0.1, 0.47), b = lineAt("b", 0.5, 0.485), c = lineAt("c", 0.9, 0.50);
     // The pairwise rule is a cycle here, so no sort can honour it.
     ASSERT_TRUE(pairwiseBefore(a, b) && pairwiseBefore(b, c) && pairwiseBefore(c, a));
     std::vector<OCRLine> input{a, b, c};
@@ -55,7 +55,7 @@ TEST(OCRReadingOrderTest, AStaircaseOfNearLinesSortsIntoRows) {
     // which breaks the pairwise rule's transitivity throughout.
     std::vector<OCRLine> lines;
     for (int i = 0; i < 300; ++i)
-        lines.push_back(at(std::to_string(i), static_cast<double>((i * 37) % 101) / 101.0, 0.95 - i * 0.003));
+        lines.push_back(lineAt(std::to_string(i), static_cast<double>((i * 37) % 101) / 101.0, 0.95 - i * 0.003));
     const auto sorted = OCRReadingOrder::sorted(lines);
     ASSERT_EQ(sorted.size(), lines.size());
     EXPECT_TRUE(std::is_permutation(sorted.begin(), sorted.end(), lines.begin()));
@@ -81,8 +81,8 @@ TEST(OCRReadingOrderTest, AStaircaseOfNearLinesSortsIntoRows) {
 
 TEST(OCRReadingOrderTest, LinesWithoutAPlaceFollowInInputOrder) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    std::vector<OCRLine> lines{OCRLine{"no box", 0.9f, std::nullopt}, at("low", 0.1, 0.1),
-                               OCRLine{"nan box", 0.9f, platform::Rect(nan, nan, 0.1, 0.1)}, at("high", 0.5, 0.9)};
+    std::vector<OCRLine> lines{OCRLine{"no box", 0.9f, std::nullopt}, lineAt("low", 0.1, 0.1),
+                               OCRLine{"nan box", 0.9f, platform::Rect(nan, nan, 0.1, 0.1)}, lineAt("high", 0.5, 0.9)};
     EXPECT_EQ(texts(OCRReadingOrder::sorted(lines)), (std::vector<std::string>{"high", "low", "no box", "nan box"}));
 }
 
