@@ -193,6 +193,9 @@ std::expected<std::vector<std::string>, AXError> AtspiAccessibility::copyAttribu
         case Target::Kind::element:
             offered = m.facet != AtspiFacet::systemWide && m.facet != AtspiFacet::application &&
                       offers(*t, t->object, m.facet);
+            // Only a web page's elements have a DOM: those a browser's
+            // engine exposes, with their tag (and id) among their attributes.
+            if (offered && m.attribute == AtspiAttribute::domIdentifier) offered = isDomElement(*t);
             break;
         }
         if (offered) names.emplace_back(m.name);
@@ -283,19 +286,32 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::applicationValue(co
     }
 }
 
-std::expected<AXAttributeValue, AXError> AtspiAccessibility::attributeOf(const Target& t, const char* key) {
+std::expected<GHashTable*, AXError> AtspiAccessibility::objectAttributes(const Target& t) {
     GHashTable* attributes = nullptr;
     const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
         attributes = atspi_accessible_get_attributes(t.object, error);
     });
     if (e != AXError::success) return axFailure(e);
+    if (!attributes) return axFailure(AXError::noValue);
+    return attributes;
+}
+
+std::expected<AXAttributeValue, AXError> AtspiAccessibility::attributeOf(const Target& t, const char* key) {
+    auto attributes = objectAttributes(t);
+    if (!attributes) return axFailure(attributes.error());
     std::expected<AXAttributeValue, AXError> result = axFailure(AXError::noValue);
-    if (attributes) {
-        if (const char* v = static_cast<const char*>(g_hash_table_lookup(attributes, key)))
-            result = AXAttributeValue(std::string(v));
-        g_hash_table_unref(attributes);
-    }
+    if (const char* v = static_cast<const char*>(g_hash_table_lookup(*attributes, key)))
+        result = AXAttributeValue(std::string(v));
+    g_hash_table_unref(*attributes);
     return result;
+}
+
+bool AtspiAccessibility::isDomElement(const Target& t) {
+    auto attributes = objectAttributes(t);
+    if (!attributes) return false;
+    const bool dom = g_hash_table_contains(*attributes, "tag") || g_hash_table_contains(*attributes, "id");
+    g_hash_table_unref(*attributes);
+    return dom;
 }
 
 std::expected<AXAttributeValue, AXError> AtspiAccessibility::childrenOf(const Target& t) {

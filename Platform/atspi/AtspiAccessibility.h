@@ -13,6 +13,7 @@
 #include <functional>
 
 typedef struct _AtspiAccessible AtspiAccessible;
+typedef struct _GHashTable GHashTable;
 
 namespace dravel::platform {
 
@@ -77,6 +78,8 @@ private:
                                                                 const AXAttributeValue& parameter);
     bool settable(const Target& target, std::string_view attribute);
     AXError assign(const Target& target, std::string_view attribute, const AXAttributeValue& value);
+    // The object's attribute table (the caller unrefs it).
+    std::expected<GHashTable*, AXError> objectAttributes(const Target& target);
     std::expected<AXAttributeValue, AXError> attributeOf(const Target& target, const char* key);
     std::expected<AXAttributeValue, AXError> childrenOf(const Target& target);
     std::expected<AXAttributeValue, AXError> windowOf(const Target& target);
@@ -85,6 +88,8 @@ private:
     // application (from its cache where the application filled it).
     bool has(const Target& target, AtspiAccessible* object, int atspiState);
     bool offers(const Target& target, AtspiAccessible* object, AtspiFacet facet);
+    // Whether the element belongs to a web page (its attributes carry a tag or an id).
+    bool isDomElement(const Target& target);
     bool offersAction(const Target& target);
     std::optional<AtspiRoleMapping> roleOf(const Target& target, AtspiAccessible* object);
     // A request during which the application stopped answering fails as a

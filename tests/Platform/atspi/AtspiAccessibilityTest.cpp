@@ -108,6 +108,11 @@ TEST_F(AtspiAccessibilityTest, FocusFollowsTheEntryTheTextViewAndThePasswordEntr
         ASSERT_TRUE(application && application->is<AXElement>());
         EXPECT_EQ(ax->processIdentifier(*application->get<AXElement>()), app->processIdentifier());
         EXPECT_EQ(string(*application->get<AXElement>(), "AXRole"), "AXApplication");
+        // A toolkit's own field is no web page's: it has no DOM to name.
+        auto names = ax->copyAttributeNames(focused);
+        ASSERT_TRUE(names);
+        EXPECT_EQ(std::ranges::count(*names, "AXDOMIdentifier"), 0);
+        EXPECT_EQ(std::ranges::count(*names, "AXValue"), 1);
     }
     EXPECT_EQ(ax->createApplication(app->processIdentifier()),
               *ax->copyAttributeValue(systemWide, "AXFocusedApplication")->get<AXElement>());
