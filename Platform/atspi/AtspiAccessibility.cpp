@@ -288,7 +288,10 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::attributeOf(const T
     const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
         attributes = atspi_accessible_get_attributes(t.object, error);
     });
-    if (e != AXError::success) return fail(e);
+    if (e != AXError::success) {
+        if (attributes) g_hash_table_unref(attributes);
+        return fail(e);
+    }
     std::expected<AXAttributeValue, AXError> result = fail(AXError::noValue);
     if (attributes) {
         if (const char* v = static_cast<const char*>(g_hash_table_lookup(attributes, key)))
@@ -347,7 +350,10 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::componentValue(cons
         const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
             rect = atspi_component_get_extents(ATSPI_COMPONENT(t.object), ATSPI_COORD_TYPE_SCREEN, error);
         });
-        if (e != AXError::success) return fail(e);
+        if (e != AXError::success) {
+            g_free(rect);
+            return fail(e);
+        }
         if (!rect) return fail(AXError::noValue);
         pixels = Rect(rect->x, rect->y, rect->width, rect->height);
         g_free(rect);
@@ -422,8 +428,10 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::elementValue(const 
             default: s = atspi_accessible_get_accessible_id(t.object, error); break;
             }
         });
-        if (e != AXError::success) return fail(e);
+        // libatspi hands back an empty string of its own even when the
+        // request failed.
         std::string value = takeString(s);
+        if (e != AXError::success) return fail(e);
         if (value.empty() && m->attribute == AtspiAttribute::identifier) return fail(AXError::noValue);
         return AXAttributeValue(std::move(value));
     }
@@ -453,8 +461,8 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::elementValue(const 
             const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
                 value = atspi_document_get_document_attribute_value(ATSPI_DOCUMENT(t.object), key, error);
             });
-            if (e != AXError::success) return fail(e);
             std::string url = takeString(value);
+            if (e != AXError::success) return fail(e);
             if (!url.empty()) return AXAttributeValue(AXURL{std::move(url)});
         }
         return fail(AXError::noValue);
