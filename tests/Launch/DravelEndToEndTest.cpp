@@ -326,7 +326,7 @@ TEST_F(DravelEndToEndTest, FastRandomTypingWithSuggestionsOnLeavesExactlyTheText
     std::mt19937 random(20261217);
     std::string expected = "The weather is ";
     std::size_t caret = expected.size();
-    constexpr int kKeys = 400;
+    constexpr int kKeys = 2000;
     for (int i = 0; i < kKeys; ++i) {
         const int pick = static_cast<int>(random() % 40);
         if (pick < 26) {
