@@ -5,6 +5,7 @@
 // every other application reaches it intact and at once.
 
 #include "tests/Launch/DravelDesktopTest.h"
+#include "tests/Platform/x11/ClipboardPeer.h"
 #include "tests/support/desktop/XvfbSession.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,27 @@ TEST_F(DravelReliabilityTest, LockingTheScreenWhileASuggestionShowsReleasesTheAc
     ASSERT_TRUE(probe->waitUntil([&] { return ghostPanelShown(*dravel, *app); }, std::chrono::seconds(20)));
     probe->key(kTab);
     EXPECT_TRUE(reads(*app, "The weather is Today it is sunny")) << app->text("view").value_or("(no answer)");
+    quit(*dravel);
+}
+
+// Another application holds the clipboard and never answers for it: what
+// the program reads of the clipboard waits a bounded while, and typing and
+// suggestions go on.
+TEST_F(DravelReliabilityTest, AClipboardOwnerThatNeverAnswersHoldsNothingUp) {
+    testing::ClipboardPeer owner;
+    ASSERT_TRUE(owner.connected());
+    owner.own({{"UTF8_STRING", "never served"}}, /*answers=*/false);
+
+    auto dravel = startDravel();
+    focusView(*app);
+    for (const std::string sentence : {"The weather is ", "It "}) {
+        const std::string before = *app->text("view");
+        showSuggestion(*dravel, *app, sentence);
+        probe->key(kTab);
+        EXPECT_TRUE(reads(*app, before + sentence + "sunny")) << app->text("view").value_or("(no answer)");
+        probe->type(". ");
+        ASSERT_TRUE(reads(*app, before + sentence + "sunny. "));
+    }
     quit(*dravel);
 }
 
