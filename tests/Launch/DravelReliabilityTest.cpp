@@ -222,6 +222,67 @@ TEST_F(DravelReliabilityTest, LockingTheScreenWhileASuggestionShowsReleasesTheAc
     quit(*dravel);
 }
 
+// An application that stops answering (SIGSTOP: its accessibility bus
+// connection too) while a suggestion shows in it: the user moves to another
+// application and types there, and every key arrives intact and at once; the
+// program serves that application, and the stopped one again once it runs on.
+class DravelHungHostTest : public DravelReliabilityTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DravelHungHostTest, TypingInAnotherApplicationArrivesIntactAndTheProgramRecovers) {
+    const bool suggestionShowing = GetParam();
+    auto other = TextFieldsApp::launch(desktop().launcher(), 660, 30);
+    ASSERT_TRUE(other);
+    auto dravel = startDravel();
+    focusView(*app);
+    if (suggestionShowing) {
+        showSuggestion(*dravel, *app, "The weather is ");
+    } else {
+        probe->type("The weather");
+        ASSERT_TRUE(reads(*app, "The weather"));
+    }
+    const std::string before = *app->text("view");
+
+    ::kill(app->processIdentifier(), SIGSTOP);
+    ASSERT_TRUE(other->focus("view"));
+    // Fast typing, the accept keys included, while the program may still
+    // wait on the stopped application: nothing is lost, reordered or held.
+    const std::string typed = "quick brown fox\tjumps`over ";
+    const auto start = std::chrono::steady_clock::now();
+    probe->type("quick brown fox");
+    probe->key(kTab);
+    probe->type("jumps`over ");
+    EXPECT_TRUE(probe->waitUntil([&] { return other->text("view") == typed; }, std::chrono::seconds(5)))
+        << other->text("view").value_or("(no answer)");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    // The program goes on serving the answering application.
+    const std::size_t seen = focusChangesSeen();
+    probe->type("The weather is ");
+    EXPECT_TRUE(probe->waitUntil([&] { return ghostPanelShown(*dravel, *other); }, std::chrono::seconds(30)))
+        << recentLog(150);
+    EXPECT_GT(focusChangesSeen(), seen);
+    probe->key(kTab);
+    EXPECT_TRUE(probe->waitUntil(
+        [&] { return other->text("view") == typed + "The weather is sunny"; }, std::chrono::seconds(10)))
+        << other->text("view").value_or("(no answer)");
+
+    // The stopped application runs on: its text is as it was, and it is
+    // served again.
+    ::kill(app->processIdentifier(), SIGCONT);
+    EXPECT_EQ(app->text("view"), before);
+    focusView(*app);
+    probe->type(" Today it is ");
+    ASSERT_TRUE(reads(*app, before + " Today it is "));
+    EXPECT_TRUE(probe->waitUntil([&] { return ghostPanelShown(*dravel, *app); }, std::chrono::seconds(30)))
+        << dravel->errors();
+    probe->key(kTab);
+    EXPECT_TRUE(reads(*app, before + " Today it is sunny")) << app->text("view").value_or("(no answer)");
+    quit(*dravel);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileFocused, DravelHungHostTest, ::testing::Values(false, true),
+                         [](const auto& instance) { return instance.param ? "SuggestionShowing" : "NoSuggestion"; });
+
 // Another application holds the clipboard and never answers for it: what
 // the program reads of the clipboard waits a bounded while, and typing and
 // suggestions go on.
