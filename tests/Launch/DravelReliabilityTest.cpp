@@ -5,6 +5,7 @@
 // every other application reaches it intact and at once.
 
 #include "tests/Launch/DravelDesktopTest.h"
+#include "tests/Launch/RandomEditingKeys.h"
 #include "tests/Platform/x11/ClipboardPeer.h"
 #include "tests/support/desktop/XvfbSession.h"
 
@@ -16,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <vector>
 #include <string>
@@ -28,8 +28,7 @@ using testing::DravelProgram;
 using testing::TextFieldsApp;
 
 constexpr const char* kForced = "sunny and warm today";
-constexpr std::uint32_t kTab = 0xff09, kEscape = 0xff1b, kBackSpace = 0xff08, kLeft = 0xff51, kRight = 0xff53,
-                        kGrave = 0x60;
+constexpr std::uint32_t kTab = 0xff09, kGrave = 0x60;
 
 class DravelReliabilityTest : public testing::DravelDesktopTest {
 protected:
@@ -319,41 +318,25 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
     focusView(*app);
     showSuggestion(*dravel, *app, "The weather is ");
 
-    std::mt19937 random(20261218);
-    std::string expected = "The weather is ";
-    std::size_t caret = expected.size();
+    testing::RandomEditingKeys keys(*probe, 20261218, "The weather is ");
+    const std::string& expected = keys.text();
     int acceptances = 0;
     constexpr int kKeys = 400;
     for (int i = 0; i < kKeys; ++i) {
         // About one key in forty is an accept key, half of them the grave
         // accent.
-        const int pick = static_cast<int>(random() % 400);
-        if (pick < 260) {
-            const char letter = static_cast<char>('a' + pick % 26);
-            probe->type(std::string(1, letter));
-            expected.insert(caret++, 1, letter);
-        } else if (pick < 320) {
-            probe->type(" ");
-            expected.insert(caret++, 1, ' ');
-        } else if (pick < 350) {
-            probe->key(kBackSpace);
-            if (caret > 0) expected.erase(--caret, 1);
-        } else if (pick < 365) {
-            probe->key(kLeft);
-            if (caret > 0) --caret;
-        } else if (pick < 380) {
-            probe->key(kRight);
-            if (caret < expected.size()) ++caret;
-        } else if (pick < 390) {
-            probe->key(kEscape);
+        const auto pick = keys.random()() % 80;
+        if (pick > 1) {
+            keys.typeOne();
         } else {
             // An accept key, once the program has caught up and shows its
             // ghost text at the caret (not every caret gets one).
+            const std::size_t caret = keys.caret();
             ASSERT_TRUE(reads(*app, expected)) << "typed: " << expected << "\nreads: " << app->text("view").value_or("");
             if (!probe->waitUntil([&] { return ghostPanelShown(*dravel, *app) && tabHeld(); },
                                   std::chrono::seconds(3)))
                 continue;
-            const bool whole = pick >= 395;
+            const bool whole = pick == 1;
             const std::size_t keysBefore = acceptKeysSeen();
             const std::size_t takenBefore = occurrences("Accept tap consumed");
             const std::size_t insertionsBefore = insertionsLogged().size();
@@ -400,8 +383,7 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
                 EXPECT_EQ(typed.back().value("inserted_text", ""), inserted);
                 ++acceptances;
             }
-            expected = text;
-            caret += added;
+            keys.noteInserted(inserted);
         }
     }
     EXPECT_GT(acceptances, 0);
