@@ -387,14 +387,8 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
         }
     }
     EXPECT_GT(acceptances, 0);
-    std::string text;
-    EXPECT_TRUE(probe->waitUntil(
-        [&] {
-            text = app->text("view").value_or("");
-            return text == expected;
-        },
-        std::chrono::seconds(20)))
-        << "typed: " << expected << "\nreads: " << text;
+    EXPECT_TRUE(probe->waitUntil([&] { return app->text("view") == expected; }, std::chrono::seconds(20)))
+        << "typed: " << expected << "\nreads: " << app->text("view").value_or("(no answer)");
     quit(*dravel);
 }
 
