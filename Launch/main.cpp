@@ -22,6 +22,14 @@
 
 extern char** environ;
 
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds: what libraries keep until the process ends is not a leak
+// of ours. fontconfig loses its configuration's bytes once (see
+// Platform/fonts); libdbus keeps the pending call of an accessibility request
+// that libatspi gave up on when the application let it run out of time.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1\n"; }
+#endif
+
 int main(int argc, char** argv) {
     // The application menu's entry is written and nothing else happens.
     if (argc == 2 && std::strcmp(argv[1], "--install-desktop-entry") == 0)

@@ -40,6 +40,13 @@ std::string SuggestionInserter::normalize(std::string_view t) {
 
 // ---- Typing
 
+platform::LogMetadata SuggestionInserter::insertedText(const std::string& text) const {
+    // The user's text: only debug records carry it, and a normal run logs
+    // from the info level up.
+    if (!logger_.enabled(platform::LogLevel::debug)) return {};
+    return {{"inserted_text", text}};
+}
+
 bool SuggestionInserter::insert(std::string_view raw) {
     const std::string t = normalize(raw);
     if (t.empty()) {
@@ -51,7 +58,8 @@ bool SuggestionInserter::insert(std::string_view raw) {
     if (isComposingIMEActiveProvider()) {
         if (insertViaPaste(t)) {
             lastErrorMessage_.reset();
-            logger_.debug(platform::LogMessage("Inserted " + count + " characters via paste (IME active)"));
+            logger_.debug(platform::LogMessage("Inserted " + count + " characters via paste (IME active)"),
+                          insertedText(t));
             return true;
         }
         logger_.warning("IME-safe paste failed for " + count + " characters; " +
@@ -60,7 +68,7 @@ bool SuggestionInserter::insert(std::string_view raw) {
     if (shouldPasteText(t, defaults_.boolValue(pasteInsertionEnabledKey))) {
         if (insertViaPaste(t)) {
             lastErrorMessage_.reset();
-            logger_.debug("Inserted " + count + " characters via clipboard paste");
+            logger_.debug("Inserted " + count + " characters via clipboard paste", insertedText(t));
             return true;
         }
     }
@@ -83,7 +91,7 @@ bool SuggestionInserter::insert(std::string_view raw) {
     events_.post(EventTapLocation::hid, *down);
     events_.post(EventTapLocation::hid, *up);
     lastErrorMessage_.reset();
-    logger_.debug("Inserted " + count + " characters via synthetic keystroke");
+    logger_.debug("Inserted " + count + " characters via synthetic keystroke", insertedText(t));
     return true;
 }
 

@@ -71,6 +71,8 @@ public:
     static std::string normalize(std::string_view text);
 
 private:
+    // The inserted text as the debug log's records carry it.
+    platform::LogMetadata insertedText(const std::string& text) const;
     using Snapshot = std::vector<platform::PasteboardItem>;
     std::vector<platform::PasteboardItem> snapshotPasteboard() const;
     void restorePasteboard(const Snapshot& snapshot);

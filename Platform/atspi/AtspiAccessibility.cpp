@@ -291,7 +291,10 @@ std::expected<GHashTable*, AXError> AtspiAccessibility::objectAttributes(const T
     const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
         attributes = atspi_accessible_get_attributes(t.object, error);
     });
-    if (e != AXError::success) return axFailure(e);
+    if (e != AXError::success) {
+        if (attributes) g_hash_table_unref(attributes);
+        return axFailure(e);
+    }
     if (!attributes) return axFailure(AXError::noValue);
     return attributes;
 }
@@ -363,7 +366,10 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::componentValue(cons
         const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
             rect = atspi_component_get_extents(ATSPI_COMPONENT(t.object), ATSPI_COORD_TYPE_SCREEN, error);
         });
-        if (e != AXError::success) return axFailure(e);
+        if (e != AXError::success) {
+            g_free(rect);
+            return axFailure(e);
+        }
         if (!rect) return axFailure(AXError::noValue);
         pixels = Rect(rect->x, rect->y, rect->width, rect->height);
         g_free(rect);
@@ -439,8 +445,10 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::elementValue(const 
             default: s = atspi_accessible_get_accessible_id(t.object, error); break;
             }
         });
-        if (e != AXError::success) return axFailure(e);
+        // libatspi hands back an empty string of its own even when the
+        // request failed.
         std::string value = takeString(s);
+        if (e != AXError::success) return axFailure(e);
         if (value.empty() && m->attribute == AtspiAttribute::identifier) return axFailure(AXError::noValue);
         return AXAttributeValue(std::move(value));
     }
@@ -470,8 +478,8 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::elementValue(const 
             const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
                 value = atspi_document_get_document_attribute_value(ATSPI_DOCUMENT(t.object), key, error);
             });
-            if (e != AXError::success) return axFailure(e);
             std::string url = takeString(value);
+            if (e != AXError::success) return axFailure(e);
             if (!url.empty()) return AXAttributeValue(AXURL{std::move(url)});
         }
         return axFailure(AXError::noValue);

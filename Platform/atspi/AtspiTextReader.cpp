@@ -102,7 +102,10 @@ AXError AtspiTextReader::loadText(AtspiAccessible* object, AtspiTextView& view, 
     gchar* text = nullptr;
     const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout,
                                  [&](GError** error) { text = atspi_text_get_text(textOf(object), 0, -1, error); });
-    if (e != AXError::success) return e;
+    if (e != AXError::success) {
+        g_free(text);
+        return e;
+    }
     view.setText(text ? text : "");
     g_free(text);
     return AXError::success;
@@ -130,7 +133,10 @@ AXError AtspiTextReader::loadSelection(AtspiAccessible* object, AtspiTextView& v
     if (selections > 0) {
         AtspiRange* range = nullptr;
         e = guard_.run(bus, timeout, [&](GError** error) { range = atspi_text_get_selection(textOf(object), 0, error); });
-        if (e != AXError::success) return e;
+        if (e != AXError::success) {
+            g_free(range);
+            return e;
+        }
         if (range && range->end_offset > range->start_offset) {
             view.setSelection({range->start_offset, range->end_offset});
             g_free(range);
@@ -158,7 +164,10 @@ AXError AtspiTextReader::loadLines(AtspiAccessible* object, AtspiTextView& view,
         const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
             line = atspi_text_get_string_at_offset(textOf(object), offset, ATSPI_TEXT_GRANULARITY_LINE, error);
         });
-        if (e != AXError::success) return e;
+        if (e != AXError::success) {
+            if (line) g_boxed_free(ATSPI_TYPE_TEXT_RANGE, line);
+            return e;
+        }
         const long start = line ? line->start_offset : offset;
         const long end = line ? line->end_offset : offset;
         if (line) g_boxed_free(ATSPI_TYPE_TEXT_RANGE, line);
@@ -211,7 +220,10 @@ std::expected<Rect, AXError> AtspiTextReader::bounds(AtspiAccessible* object, At
         });
         if (rect) rect->width = 0;
     }
-    if (e != AXError::success) return axFailure(e);
+    if (e != AXError::success) {
+        g_free(rect);
+        return axFailure(e);
+    }
     if (!rect) return axFailure(AXError::noValue);
     const Rect result = fromScreen(rect->x, rect->y, rect->width, rect->height);
     g_free(rect);
@@ -237,7 +249,10 @@ std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(Ats
         const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
             attributes = atspi_text_get_attribute_run(textOf(object), offset, TRUE, &runStart, &runEnd, error);
         });
-        if (e != AXError::success) return axFailure(e);
+        if (e != AXError::success) {
+            if (attributes) g_hash_table_unref(attributes);
+            return axFailure(e);
+        }
         const long from = std::max<long>(runStart, start);
         const long to = std::min<long>(std::max<long>(runEnd, offset + 1), end);
         const long from16 = view.utf16Offset(from) - range.location;

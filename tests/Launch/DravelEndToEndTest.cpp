@@ -5,6 +5,7 @@
 // it. The debug engine answers every request with a fixed text.
 
 #include "tests/Launch/DravelDesktopTest.h"
+#include "tests/Launch/RandomEditingKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
-#include <random>
 
 namespace dravel {
 namespace {
@@ -25,8 +25,7 @@ using testing::DravelProgram;
 
 constexpr const char* kForced = "sunny and warm today";
 // Key symbols as XKB names them.
-constexpr std::uint32_t kTab = 0xff09, kEscape = 0xff1b, kBackSpace = 0xff08, kLeft = 0xff51, kRight = 0xff53,
-                        kGrave = 0x60;
+constexpr std::uint32_t kTab = 0xff09, kEscape = 0xff1b, kGrave = 0x60;
 
 class DravelEndToEndTest : public testing::DravelDesktopTest {
 protected:
@@ -321,32 +320,10 @@ TEST_F(DravelEndToEndTest, FastRandomTypingWithSuggestionsOnLeavesExactlyTheText
     probe->type("The weather is ");
     ASSERT_TRUE(waitForGhostPanel(*dravel));
 
-    std::mt19937 random(20261217);
-    std::string expected = "The weather is ";
-    std::size_t caret = expected.size();
-    constexpr int kKeys = 400;
-    for (int i = 0; i < kKeys; ++i) {
-        const int pick = static_cast<int>(random() % 40);
-        if (pick < 26) {
-            const char letter = static_cast<char>('a' + pick);
-            probe->type(std::string(1, letter));
-            expected.insert(caret++, 1, letter);
-        } else if (pick < 31) {
-            probe->type(" ");
-            expected.insert(caret++, 1, ' ');
-        } else if (pick < 34) {
-            probe->key(kBackSpace);
-            if (caret > 0) expected.erase(--caret, 1);
-        } else if (pick < 36) {
-            probe->key(kLeft);
-            if (caret > 0) --caret;
-        } else if (pick < 38) {
-            probe->key(kRight);
-            if (caret < expected.size()) ++caret;
-        } else {
-            probe->key(kEscape);
-        }
-    }
+    testing::RandomEditingKeys keys(*probe, 20261217, "The weather is ");
+    constexpr int kKeys = 2000;
+    for (int i = 0; i < kKeys; ++i) keys.typeOne();
+    const std::string& expected = keys.text();
     std::string text;
     EXPECT_TRUE(probe->waitUntil(
         [&] {

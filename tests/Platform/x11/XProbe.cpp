@@ -307,6 +307,19 @@ void XProbe::ungrabKey(std::uint32_t keysym) const {
     sync();
 }
 
+bool XProbe::grabKeyboard(xcb_window_t window) const {
+    Reply<xcb_grab_keyboard_reply_t> reply{xcb_grab_keyboard_reply(
+        connection_,
+        xcb_grab_keyboard(connection_, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr)};
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+}
+
+void XProbe::ungrabKeyboard() const {
+    xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
+    sync();
+}
+
 int differingPixels(const platform::ui::Bitmap& shown, const platform::ui::Bitmap& expected, int tolerance) {
     if (shown.width != expected.width || shown.height != expected.height) return shown.width * shown.height + 1;
     int differing = 0;

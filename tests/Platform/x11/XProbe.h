@@ -68,6 +68,10 @@ public:
     // program takes its keys; false when some client already holds it there.
     bool grabKey(std::uint32_t keysym) const;
     void ungrabKey(std::uint32_t keysym) const;
+    // Takes the whole keyboard for `window` (one of the probe's own), as a
+    // screen locker does; false when another client holds it.
+    bool grabKeyboard(xcb_window_t window) const;
+    void ungrabKeyboard() const;
     // Whether some key of the keyboard mapping carries `keysym`.
     bool hasKeysym(std::uint32_t keysym) const { return keyFor(keysym).first != 0; }
     // The key code of `keysym` on its unshifted level (0: none), and one

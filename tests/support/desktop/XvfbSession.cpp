@@ -161,6 +161,13 @@ XvfbSession::~XvfbSession() {
     }
 }
 
+void XvfbSession::killServer() {
+    if (!server_ || server_->pid <= 0) return;
+    ::kill(server_->pid, SIGKILL);
+    ::waitpid(server_->pid, nullptr, 0);
+    server_->pid = -1;
+}
+
 bool XvfbSession::makeRuntimeFolder() {
     // Services the bus starts on demand (the accessibility bus above all)
     // keep their sockets under the runtime folder; a folder of the session's

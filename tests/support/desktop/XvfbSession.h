@@ -44,6 +44,8 @@ public:
     // The private bus's address; empty without a bus.
     const std::string& busAddress() const { return busAddress_; }
     const XvfbSessionOptions& options() const { return options_; }
+    // Ends the X server at once, as a crash would; the session bus stays.
+    void killServer();
 
 private:
     struct Child;

@@ -1,0 +1,432 @@
+// The whole program on a real desktop when things go wrong around it: the
+// application it serves quits or stops answering while a suggestion shows,
+// the clipboard's owner never answers. Whatever happens, the accept keys are
+// the program's only while a suggestion shows, and the user's typing in
+// every other application reaches it intact and at once.
+
+#include "tests/Launch/DravelDesktopTest.h"
+#include "tests/Launch/RandomEditingKeys.h"
+#include "tests/Platform/x11/ClipboardPeer.h"
+#include "tests/support/desktop/XvfbSession.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <vector>
+#include <string>
+
+namespace dravel {
+namespace {
+
+using testing::DravelProgram;
+using testing::TextFieldsApp;
+
+constexpr const char* kForced = "sunny and warm today";
+constexpr std::uint32_t kTab = 0xff09, kGrave = 0x60;
+
+class DravelReliabilityTest : public testing::DravelDesktopTest {
+protected:
+    void SetUp() override {
+        DravelDesktopTest::SetUp();
+        if (HasFatalFailure()) return;
+        writeSettings({{"dravelDebugForcedSuggestion", kForced}, {"dravelOnboardingCompletedVersion", 2}});
+    }
+
+    // Whether a shown panel of the program stands at the caret of `host`'s
+    // text view.
+    bool ghostPanelShown(const DravelProgram& dravel, TextFieldsApp& host) {
+        const auto caret = host.caret("view");
+        if (!caret) return false;
+        for (auto w : probe->windowsOf(dravel.pid())) {
+            if (!probe->isViewable(w) || !probe->isOverrideRedirect(w)) continue;
+            const auto g = probe->geometry(w);
+            if (g && g->minX() <= caret->x && g->maxX() >= caret->x + 60 && g->minY() <= caret->y + 2 &&
+                g->maxY() >= caret->y + caret->height - 2)
+                return true;
+        }
+        return false;
+    }
+
+    // Whether any ghost text panel of the program shows.
+    bool anyPanelShown(const DravelProgram& dravel) {
+        for (auto w : probe->windowsOf(dravel.pid()))
+            if (probe->isViewable(w) && probe->isOverrideRedirect(w)) return true;
+        return false;
+    }
+
+    // Whether some client holds Tab on the focused window (the program, as
+    // it does while a suggestion shows).
+    bool tabHeld() {
+        if (!probe->grabKey(kTab)) return true;
+        probe->ungrabKey(kTab);
+        return false;
+    }
+
+    // How often the event log says `text` so far.
+    std::size_t occurrences(const std::string& text) const {
+        const std::string log = eventLog();
+        std::size_t count = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+        return count;
+    }
+    // How often the program has seen the focus move so far.
+    std::size_t focusChangesSeen() const { return occurrences("Focus snapshot changed"); }
+
+    // The accept keys the program has seen so far.
+    // How many characters each insertion of the program typed, oldest first.
+    std::vector<long> insertionsLogged() const {
+        std::vector<long> out;
+        static const std::string prefix = "\"message\":\"Inserted ";
+        std::istringstream log(eventLog());
+        for (std::string line; std::getline(log, line);)
+            if (const auto at = line.find(prefix); at != std::string::npos)
+                out.push_back(std::strtol(line.c_str() + at + prefix.size(), nullptr, 10));
+        return out;
+    }
+
+    static std::string insertionMessage(long characters) {
+        return "Inserted " + std::to_string(characters) + " characters via synthetic keystroke";
+    }
+
+    // The accept keys the program has taken as such so far.
+    static bool isAcceptKeyRecord(const std::string& line) {
+        return line.find("\"Observed key\"") != std::string::npos &&
+               (line.find("\"kind\":\"acceptance\"") != std::string::npos ||
+                line.find("\"kind\":\"fullAcceptance\"") != std::string::npos);
+    }
+    std::size_t acceptKeysSeen() const {
+        std::istringstream log(eventLog());
+        std::size_t seen = 0;
+        for (std::string line; std::getline(log, line);) seen += isAcceptKeyRecord(line) ? 1 : 0;
+        return seen;
+    }
+    // The ghost text on screen when the program took an accept key for the
+    // (`earlier` + 1)th time (empty when none showed); none when it has seen
+    // no more than `earlier`.
+    std::optional<std::string> ghostTextAtAcceptKey(std::size_t earlier) const {
+        std::istringstream log(eventLog());
+        std::string shown;
+        std::size_t seen = 0;
+        for (std::string line; std::getline(log, line);) {
+            if (line.find("\"Inline ghost presented\"") != std::string::npos) {
+                const auto record = nlohmann::json::parse(line, nullptr, false);
+                if (!record.is_discarded()) shown = record.value("remaining_text", "");
+            } else if (line.find("\"Overlay hidden\"") != std::string::npos) {
+                shown.clear();
+            } else if (isAcceptKeyRecord(line) && seen++ == earlier) {
+                return shown;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Focuses `host`'s text view and waits until the program has seen it.
+    void focusView(TextFieldsApp& host) {
+        const std::size_t before = focusChangesSeen();
+        ASSERT_TRUE(host.focus("view"));
+        ASSERT_TRUE(probe->waitUntil([&] { return focusChangesSeen() > before; }, std::chrono::seconds(10)))
+            << "the program never saw the focus move";
+    }
+
+    // Types the start of a sentence into `host`'s view and waits until the
+    // ghost text shows there with the accept keys taken.
+    void showSuggestion(const DravelProgram& dravel, TextFieldsApp& host, const std::string& typed) {
+        const std::string expected = host.text("view").value_or("") + typed;
+        probe->type(typed);
+        ASSERT_TRUE(probe->waitUntil([&] { return host.text("view") == expected; }, std::chrono::seconds(10)))
+            << host.text("view").value_or("(no answer)");
+        ASSERT_TRUE(probe->waitUntil([&] { return ghostPanelShown(dravel, host); }, std::chrono::seconds(20)))
+            << host.text("view").value_or("(no answer)") << "\n" << recentLog();
+        ASSERT_TRUE(probe->waitUntil([&] { return tabHeld(); }, std::chrono::seconds(5)));
+    }
+
+    // Whether `host`'s view reads `expected` within a few seconds.
+    bool reads(TextFieldsApp& host, const std::string& expected) {
+        return probe->waitUntil([&] { return host.text("view") == expected; }, std::chrono::seconds(10));
+    }
+
+    // The event log's last records but the focus reads' timings, for a
+    // failure's message.
+    std::string recentLog(std::size_t count = 60) const {
+        std::vector<std::string> lines;
+        std::istringstream log(eventLog());
+        for (std::string line; std::getline(log, line);)
+            if (line.find("Resolve timing") == std::string::npos) lines.push_back(line);
+        std::string out;
+        for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+            out += lines[i] + "\n";
+        return out;
+    }
+
+    static void quit(DravelProgram& dravel) {
+        ::kill(dravel.pid(), SIGTERM);
+        EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
+    }
+};
+
+TEST_F(DravelReliabilityTest, TheApplicationQuittingWhileASuggestionShowsReleasesTheAcceptKeys) {
+    auto dravel = startDravel();
+    focusView(*app);
+    showSuggestion(*dravel, *app, "The weather is ");
+
+    // The application goes, its window with it: the focus falls back to the
+    // root window, where the program must not take Tab.
+    app->send("quit");
+    app.reset();
+    EXPECT_TRUE(probe->waitUntil([&] { return !anyPanelShown(*dravel); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(probe->waitUntil([&] { return !tabHeld(); }, std::chrono::seconds(5)))
+        << "Tab is still taken after the application quit";
+    EXPECT_FALSE(tabHeld());
+
+    // Another application comes up and is served as before.
+    app = TextFieldsApp::launch(desktop().launcher());
+    ASSERT_TRUE(app);
+    focusView(*app);
+    showSuggestion(*dravel, *app, "The weather is ");
+    probe->key(kTab);
+    EXPECT_TRUE(reads(*app, "The weather is sunny")) << app->text("view").value_or("(no answer)");
+    quit(*dravel);
+}
+
+TEST_F(DravelReliabilityTest, LockingTheScreenWhileASuggestionShowsReleasesTheAcceptKeys) {
+    auto dravel = startDravel();
+    focusView(*app);
+    showSuggestion(*dravel, *app, "The weather is ");
+
+    // A screen locker covers the screen and takes the whole keyboard; the
+    // field loses the focus to it, and the ghost text and the accept keys go.
+    const auto root = probe->geometry(probe->root());
+    ASSERT_TRUE(root);
+    const xcb_window_t locker = probe->createWindow(*root);
+    ASSERT_TRUE(probe->grabKeyboard(locker));
+    EXPECT_TRUE(probe->waitUntil([&] { return !anyPanelShown(*dravel); }, std::chrono::seconds(10)))
+        << dravel->errors();
+    EXPECT_TRUE(probe->waitUntil([&] { return !tabHeld(); }, std::chrono::seconds(5)))
+        << "Tab is still taken while the screen is locked";
+
+    // Unlocked, the field is served again.
+    probe->ungrabKeyboard();
+    focusView(*app);
+    probe->type("Today it is ");
+    ASSERT_TRUE(reads(*app, "The weather is Today it is "));
+    ASSERT_TRUE(probe->waitUntil([&] { return ghostPanelShown(*dravel, *app); }, std::chrono::seconds(20)));
+    probe->key(kTab);
+    EXPECT_TRUE(reads(*app, "The weather is Today it is sunny")) << app->text("view").value_or("(no answer)");
+    quit(*dravel);
+}
+
+// An application that stops answering (SIGSTOP: its accessibility bus
+// connection too) while a suggestion shows in it: the user moves to another
+// application and types there, and every key arrives intact and at once; the
+// program serves that application, and the stopped one again once it runs on.
+class DravelHungHostTest : public DravelReliabilityTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DravelHungHostTest, TypingInAnotherApplicationArrivesIntactAndTheProgramRecovers) {
+    const bool suggestionShowing = GetParam();
+    auto other = TextFieldsApp::launch(desktop().launcher(), 660, 30);
+    ASSERT_TRUE(other);
+    auto dravel = startDravel();
+    focusView(*app);
+    if (suggestionShowing) {
+        showSuggestion(*dravel, *app, "The weather is ");
+    } else {
+        probe->type("The weather");
+        ASSERT_TRUE(reads(*app, "The weather"));
+    }
+    const std::string before = *app->text("view");
+
+    ::kill(app->processIdentifier(), SIGSTOP);
+    ASSERT_TRUE(other->focus("view"));
+    // Fast typing, the accept keys included, while the program may still
+    // wait on the stopped application: nothing is lost, reordered or held.
+    const std::string typed = "quick brown fox\tjumps`over ";
+    const auto start = std::chrono::steady_clock::now();
+    probe->type("quick brown fox");
+    probe->key(kTab);
+    probe->type("jumps`over ");
+    EXPECT_TRUE(probe->waitUntil([&] { return other->text("view") == typed; }, std::chrono::seconds(5)))
+        << other->text("view").value_or("(no answer)");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    // The program goes on serving the answering application.
+    const std::size_t seen = focusChangesSeen();
+    probe->type("The weather is ");
+    EXPECT_TRUE(probe->waitUntil([&] { return ghostPanelShown(*dravel, *other); }, std::chrono::seconds(30)))
+        << recentLog(150);
+    EXPECT_GT(focusChangesSeen(), seen);
+    probe->key(kTab);
+    EXPECT_TRUE(probe->waitUntil(
+        [&] { return other->text("view") == typed + "The weather is sunny"; }, std::chrono::seconds(10)))
+        << other->text("view").value_or("(no answer)");
+
+    // The stopped application runs on: its text is as it was, and it is
+    // served again.
+    ::kill(app->processIdentifier(), SIGCONT);
+    EXPECT_EQ(app->text("view"), before);
+    focusView(*app);
+    probe->type(" Today it is ");
+    ASSERT_TRUE(reads(*app, before + " Today it is "));
+    EXPECT_TRUE(probe->waitUntil([&] { return ghostPanelShown(*dravel, *app); }, std::chrono::seconds(30)))
+        << dravel->errors();
+    probe->key(kTab);
+    EXPECT_TRUE(reads(*app, before + " Today it is sunny")) << app->text("view").value_or("(no answer)");
+    quit(*dravel);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhileFocused, DravelHungHostTest, ::testing::Values(false, true),
+                         [](const auto& instance) { return instance.param ? "SuggestionShowing" : "NoSuggestion"; });
+
+// Another application holds the clipboard and never answers for it: what
+// the program reads of the clipboard waits a bounded while, and typing and
+// suggestions go on.
+TEST_F(DravelReliabilityTest, AClipboardOwnerThatNeverAnswersHoldsNothingUp) {
+    testing::ClipboardPeer owner;
+    ASSERT_TRUE(owner.connected());
+    owner.own({{"UTF8_STRING", "never served"}}, /*answers=*/false);
+
+    auto dravel = startDravel();
+    focusView(*app);
+    for (const std::string sentence : {"The weather is ", "It "}) {
+        const std::string before = *app->text("view");
+        showSuggestion(*dravel, *app, sentence);
+        probe->key(kTab);
+        EXPECT_TRUE(reads(*app, before + sentence + "sunny")) << app->text("view").value_or("(no answer)");
+        probe->type(". ");
+        ASSERT_TRUE(reads(*app, before + sentence + "sunny. "));
+    }
+    quit(*dravel);
+}
+
+// Fast random typing with the accept keys mixed in: each acceptance comes
+// when the ghost text shows, and puts into the text exactly a leading part
+// of the text shown at that moment (all of it for the grave accent), at the
+// caret; every other key does exactly what it does without the program.
+TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhostTextShown) {
+    // Random letters make misspelt words: offered corrections would replace
+    // them, which is not what this test looks at.
+    writeSettings({{"dravelDebugForcedSuggestion", kForced},
+                   {"dravelOnboardingCompletedVersion", 2},
+                   {"dravelOfferTypoCorrections", false},
+                   {"dravelAutomaticallyFixTypos", false}});
+    auto dravel = startDravel();
+    focusView(*app);
+    showSuggestion(*dravel, *app, "The weather is ");
+
+    testing::RandomEditingKeys keys(*probe, 20261218, "The weather is ");
+    const std::string& expected = keys.text();
+    int acceptances = 0;
+    constexpr int kKeys = 400;
+    for (int i = 0; i < kKeys; ++i) {
+        // About one key in forty is an accept key, half of them the grave
+        // accent.
+        const auto pick = keys.random()() % 80;
+        if (pick > 1) {
+            keys.typeOne();
+        } else {
+            // An accept key, once the program has caught up and shows its
+            // ghost text at the caret (not every caret gets one).
+            const std::size_t caret = keys.caret();
+            ASSERT_TRUE(reads(*app, expected)) << "typed: " << expected << "\nreads: " << app->text("view").value_or("");
+            if (!probe->waitUntil([&] { return ghostPanelShown(*dravel, *app) && tabHeld(); },
+                                  std::chrono::seconds(3)))
+                continue;
+            const bool whole = pick == 1;
+            const std::size_t keysBefore = acceptKeysSeen();
+            const std::size_t takenBefore = occurrences("Accept tap consumed");
+            const std::size_t insertionsBefore = insertionsLogged().size();
+            probe->key(whole ? kGrave : kTab);
+            // The key reaches the application, or the program types what it
+            // took the key for (its log says how many characters).
+            std::string text;
+            ASSERT_TRUE(probe->waitUntil(
+                [&] {
+                    text = app->text("view").value_or("");
+                    const auto typed = insertionsLogged();
+                    if (typed.size() > insertionsBefore)
+                        return text.size() >= expected.size() + static_cast<std::size_t>(typed[insertionsBefore]);
+                    return text.size() > expected.size();
+                },
+                std::chrono::seconds(10)))
+                << "the accept key changed nothing\n" << recentLog();
+            const std::size_t added = text.size() - expected.size();
+            ASSERT_EQ(text.substr(0, caret), expected.substr(0, caret)) << text;
+            ASSERT_EQ(text.substr(caret + added), expected.substr(caret)) << text;
+            const std::string inserted = text.substr(caret, added);
+            if (inserted == (whole ? "`" : "\t")) {
+                // The suggestion went before the key came: the key is the
+                // application's, and the program took nothing.
+                EXPECT_EQ(occurrences("Accept tap consumed"), takenBefore) << recentLog();
+            } else {
+                ASSERT_TRUE(probe->waitUntil([&] { return occurrences("Accept tap consumed") > takenBefore; },
+                                             std::chrono::seconds(5)))
+                    << "inserted \"" << inserted << "\" without taking the key\n" << recentLog();
+                const std::string shown = ghostTextAtAcceptKey(keysBefore).value_or("");
+                // The ghost text starts at the caret; an acceptance may add
+                // the space that joins it to what follows.
+                std::string trimmed = inserted;
+                if (trimmed.ends_with(' ') && !shown.starts_with(trimmed)) trimmed.pop_back();
+                EXPECT_FALSE(trimmed.empty());
+                EXPECT_TRUE(shown.starts_with(trimmed))
+                    << "inserted \"" << inserted << "\" for \"" << shown << "\"\n" << recentLog(120);
+                if (whole) {
+                    EXPECT_EQ(trimmed, shown);
+                }
+                // The debug log tells what the program typed.
+                const auto typed = records(insertionMessage(insertionsLogged()[insertionsBefore]));
+                ASSERT_FALSE(typed.empty());
+                EXPECT_EQ(typed.back().value("inserted_text", ""), inserted);
+                ++acceptances;
+            }
+            keys.noteInserted(inserted);
+        }
+    }
+    EXPECT_GT(acceptances, 0);
+    EXPECT_TRUE(probe->waitUntil([&] { return app->text("view") == expected; }, std::chrono::seconds(20)))
+        << "typed: " << expected << "\nreads: " << app->text("view").value_or("(no answer)");
+    quit(*dravel);
+}
+
+// The X server goes away under the program while the user types: with
+// nothing left to show, it ends at once, says why on standard error and
+// exits with status 1.
+TEST(DravelDisplayLostTest, TheXServerGoingAwayEndsTheProgramWithAClearMessage) {
+    testing::XvfbSession session;
+    ASSERT_TRUE(session.ready()) << session.error();
+    char folder[] = "/tmp/dravel-display-lost-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::filesystem::path home = folder;
+    {
+        testing::XProbe probe;
+        ASSERT_TRUE(probe.connected());
+        DravelProgram dravel(home, {}, {{"WAYLAND_DISPLAY", std::nullopt}, {"XDG_SESSION_TYPE", "x11"}});
+        ASSERT_GT(dravel.pid(), 0);
+        // Its first window is up: it runs on the display.
+        ASSERT_TRUE(probe.waitUntil(
+            [&] {
+                for (auto w : probe.windowsOf(dravel.pid()))
+                    if (probe.isViewable(w)) return true;
+                return false;
+            },
+            std::chrono::seconds(60)))
+            << dravel.errors();
+        probe.type("typing on ");
+        session.killServer();
+        EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(20)), 1) << dravel.errors();
+        const std::string errors = dravel.errors();
+        EXPECT_NE(errors.find("Dravel: the connection to the X server was lost; quitting."), std::string::npos)
+            << errors;
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
+
+}  // namespace
+}  // namespace dravel
