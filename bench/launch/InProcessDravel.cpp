@@ -1,6 +1,7 @@
 #include "bench/launch/InProcessDravel.h"
 
 #include "Dravel/base/LoggingConfiguration.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/x11/X11World.h"
 
 #include <cstdio>
@@ -114,8 +115,10 @@ void InProcessDravel::run(std::vector<std::string> arguments, std::vector<std::s
         failed_ = true;
         return;
     }
-    // After the launch, which `run()` posts first.
-    launch.runLoop().post([this, &launch] {
+    // After the launch, which `run()` posts first; this thread's frame, which
+    // holds the launch, outlives the loop's work.
+    const platform::Lifetime frame;
+    launch.runLoop().post(frame, [this, &launch] {
         auto& events = launch.realDesktop()->events();
         const auto tap = events.tapCreate(platform::EventTapLocation::session, platform::EventTapPlacement::tailAppend,
                                           platform::EventTapOptions::listenOnly,

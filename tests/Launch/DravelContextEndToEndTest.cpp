@@ -18,15 +18,14 @@
 namespace dravel {
 namespace {
 
+using testing::kForcedSuggestion;
 namespace fs = std::filesystem;
 using testing::ClipboardPeer;
-
-constexpr const char* kForced = "sunny and warm today";
 
 class DravelContextEndToEndTest : public testing::DravelDesktopTest {
 protected:
     void writeSettingsWith(nlohmann::json extra) {
-        extra["dravelDebugForcedSuggestion"] = kForced;
+        extra["dravelDebugForcedSuggestion"] = kForcedSuggestion;
         extra["dravelOnboardingCompletedVersion"] = 2;
         writeSettings(extra);
     }

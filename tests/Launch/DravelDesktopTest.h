@@ -22,6 +22,9 @@
 
 namespace dravel::testing {
 
+// What the debug engine answers to every request, where a test forces it.
+inline constexpr const char* kForcedSuggestion = "sunny and warm today";
+
 class DravelDesktopTest : public AccessibleDesktopTest {
 protected:
     void SetUp() override;

@@ -22,17 +22,19 @@ namespace {
 using platform::Rect;
 using testing::CaretRect;
 using testing::DravelProgram;
+using testing::kEscapeKeysym;
+using testing::kForcedSuggestion;
+using testing::kGraveKeysym;
+using testing::kTabKeysym;
 
-constexpr const char* kForced = "sunny and warm today";
 // Key symbols as XKB names them.
-constexpr std::uint32_t kTab = 0xff09, kEscape = 0xff1b, kGrave = 0x60;
 
 class DravelEndToEndTest : public testing::DravelDesktopTest {
 protected:
     void SetUp() override {
         DravelDesktopTest::SetUp();
         if (HasFatalFailure()) return;
-        writeSettings({{"dravelDebugForcedSuggestion", kForced}, {"dravelOnboardingCompletedVersion", 2}});
+        writeSettings({{"dravelDebugForcedSuggestion", kForcedSuggestion}, {"dravelOnboardingCompletedVersion", 2}});
     }
 
     // The program's shown panel that holds the caret's line from the caret
@@ -159,18 +161,18 @@ TEST_F(DravelEndToEndTest, GhostTextAtTheCaretIsTakenByWordAndWholeOrDismissed) 
     EXPECT_EQ(*panel, Rect(number("panel_x"), screenHeight - number("panel_y") - number("panel_h"), number("panel_w"),
                            number("panel_h")))
         << last.dump();
-    EXPECT_EQ(last.value("remaining_text", ""), kForced) << last.dump();
+    EXPECT_EQ(last.value("remaining_text", ""), kForcedSuggestion) << last.dump();
 
     // Tab takes the next word, the grave accent the rest: the application's
     // own text reads them, and neither key reaches it.
     const std::size_t shownBefore = presented.size();
-    probe->key(kTab);
+    probe->key(kTabKeysym);
     EXPECT_TRUE(viewReads("The weather is sunny")) << app->text("view").value_or("(no answer)") << dravel->errors();
     // The rest shows again.
     ASSERT_TRUE(probe->waitUntil([&] { return records("Inline ghost presented").size() > shownBefore; },
                                  std::chrono::seconds(10)));
     ASSERT_TRUE(waitForGhostPanel(*dravel));
-    probe->key(kGrave);
+    probe->key(kGraveKeysym);
     EXPECT_TRUE(viewReads("The weather is sunny and warm today")) << app->text("view").value_or("(no answer)");
 
     // New typing brings a new suggestion; Escape dismisses it and leaves
@@ -179,9 +181,9 @@ TEST_F(DravelEndToEndTest, GhostTextAtTheCaretIsTakenByWordAndWholeOrDismissed) 
     probe->type(" Tomorrow it ");
     ASSERT_TRUE(viewReads("The weather is sunny and warm today Tomorrow it "));
     ASSERT_TRUE(waitForGhostPanel(*dravel));
-    probe->key(kEscape);
+    probe->key(kEscapeKeysym);
     EXPECT_TRUE(probe->waitUntil([&] { return !ghostPanelShown(*dravel); }, std::chrono::seconds(10)));
-    probe->key(kTab);
+    probe->key(kTabKeysym);
     EXPECT_TRUE(viewReads("The weather is sunny and warm today Tomorrow it \t"))
         << app->text("view").value_or("(no answer)");
 
@@ -217,17 +219,19 @@ TEST_F(DravelEndToEndTest, APasswordEntryGetsNoSuggestionAndLeavingTheFieldRelea
     ASSERT_TRUE(waitForGhostPanel(*dravel));
     // While the suggestion shows, the accept keys are the program's (the
     // grab follows the suggestion's reasons within the turn that shows it).
-    EXPECT_TRUE(probe->waitUntil([&] {
-        if (!probe->grabKey(kTab)) return true;
-        probe->ungrabKey(kTab);
-        return false;
-    }, std::chrono::seconds(5)));
+    EXPECT_TRUE(probe->waitUntil(
+        [&] {
+            if (!probe->grabKey(kTabKeysym)) return true;
+            probe->ungrabKey(kTabKeysym);
+            return false;
+        },
+        std::chrono::seconds(5)));
 
     // The focus moves: the suggestion goes, and the keys go with it.
     focus("password");
     ASSERT_TRUE(probe->waitUntil([&] { return !ghostPanelShown(*dravel); }, std::chrono::seconds(10)));
-    EXPECT_TRUE(probe->grabKey(kTab)) << "Tab is still grabbed after the suggestion went";
-    probe->ungrabKey(kTab);
+    EXPECT_TRUE(probe->grabKey(kTabKeysym)) << "Tab is still grabbed after the suggestion went";
+    probe->ungrabKey(kTabKeysym);
 
     // Every key typed into the password entry reaches it, the accept keys
     // included, and no suggestion shows there.
@@ -235,7 +239,7 @@ TEST_F(DravelEndToEndTest, APasswordEntryGetsNoSuggestionAndLeavingTheFieldRelea
     probe->type("pass`word");
     EXPECT_TRUE(probe->waitUntil([&] { return app->text("password") == "pass`word"; }, std::chrono::seconds(10)))
         << app->text("password").value_or("(no answer)");
-    for (std::uint32_t key : {kTab, kGrave}) {
+    for (std::uint32_t key : {kTabKeysym, kGraveKeysym}) {
         EXPECT_TRUE(probe->grabKey(key)) << std::hex << key;
         probe->ungrabKey(key);
     }
@@ -271,7 +275,7 @@ TEST_F(DravelEndToEndTest, AMacroAndAnEmojiReplaceExactlyWhatWasTyped) {
     ASSERT_TRUE(waitForFreshRead());
     // Its result shows in a panel beside the caret.
     ASSERT_TRUE(newPanel(before)) << eventLog();
-    probe->key(kTab);
+    probe->key(kTabKeysym);
     EXPECT_TRUE(viewReads("Sum 4")) << app->text("view").value_or("(no answer)") << dravel->errors();
 
     probe->type(" and :smi");
@@ -281,7 +285,7 @@ TEST_F(DravelEndToEndTest, AMacroAndAnEmojiReplaceExactlyWhatWasTyped) {
     ASSERT_TRUE(probe->waitUntil([&] { return eventLog().find("emoji capture opened") != std::string::npos; },
                                  std::chrono::seconds(10)))
         << eventLog();
-    probe->key(kTab);
+    probe->key(kTabKeysym);
     std::string text;
     EXPECT_TRUE(probe->waitUntil(
         [&] {
@@ -305,10 +309,10 @@ TEST_F(DravelEndToEndTest, KilledWhileASuggestionShowsTabReachesTheApplicationAt
     focus("view");
     probe->type("The weather is ");
     ASSERT_TRUE(waitForGhostPanel(*dravel));
-    EXPECT_FALSE(probe->grabKey(kTab));
+    EXPECT_FALSE(probe->grabKey(kTabKeysym));
     ::kill(dravel->pid(), SIGKILL);
     EXPECT_EQ(dravel->exitStatus(std::chrono::seconds(30)), 128 + SIGKILL);
-    probe->key(kTab);
+    probe->key(kTabKeysym);
     EXPECT_TRUE(viewReads("The weather is \t")) << app->text("view").value_or("(no answer)");
 }
 

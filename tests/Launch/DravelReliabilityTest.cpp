@@ -25,17 +25,17 @@ namespace dravel {
 namespace {
 
 using testing::DravelProgram;
+using testing::kForcedSuggestion;
+using testing::kGraveKeysym;
+using testing::kTabKeysym;
 using testing::TextFieldsApp;
-
-constexpr const char* kForced = "sunny and warm today";
-constexpr std::uint32_t kTab = 0xff09, kGrave = 0x60;
 
 class DravelReliabilityTest : public testing::DravelDesktopTest {
 protected:
     void SetUp() override {
         DravelDesktopTest::SetUp();
         if (HasFatalFailure()) return;
-        writeSettings({{"dravelDebugForcedSuggestion", kForced}, {"dravelOnboardingCompletedVersion", 2}});
+        writeSettings({{"dravelDebugForcedSuggestion", kForcedSuggestion}, {"dravelOnboardingCompletedVersion", 2}});
     }
 
     // Whether a shown panel of the program stands at the caret of `host`'s
@@ -63,8 +63,8 @@ protected:
     // Whether some client holds Tab on the focused window (the program, as
     // it does while a suggestion shows).
     bool tabHeld() {
-        if (!probe->grabKey(kTab)) return true;
-        probe->ungrabKey(kTab);
+        if (!probe->grabKey(kTabKeysym)) return true;
+        probe->ungrabKey(kTabKeysym);
         return false;
     }
 
@@ -189,7 +189,7 @@ TEST_F(DravelReliabilityTest, TheApplicationQuittingWhileASuggestionShowsRelease
     ASSERT_TRUE(app);
     focusView(*app);
     showSuggestion(*dravel, *app, "The weather is ");
-    probe->key(kTab);
+    probe->key(kTabKeysym);
     EXPECT_TRUE(reads(*app, "The weather is sunny")) << app->text("view").value_or("(no answer)");
     quit(*dravel);
 }
@@ -216,7 +216,7 @@ TEST_F(DravelReliabilityTest, LockingTheScreenWhileASuggestionShowsReleasesTheAc
     probe->type("Today it is ");
     ASSERT_TRUE(reads(*app, "The weather is Today it is "));
     ASSERT_TRUE(probe->waitUntil([&] { return ghostPanelShown(*dravel, *app); }, std::chrono::seconds(20)));
-    probe->key(kTab);
+    probe->key(kTabKeysym);
     EXPECT_TRUE(reads(*app, "The weather is Today it is sunny")) << app->text("view").value_or("(no answer)");
     quit(*dravel);
 }
@@ -248,7 +248,7 @@ TEST_P(DravelHungHostTest, TypingInAnotherApplicationArrivesIntactAndTheProgramR
     const std::string typed = "quick brown fox\tjumps`over ";
     const auto start = std::chrono::steady_clock::now();
     probe->type("quick brown fox");
-    probe->key(kTab);
+    probe->key(kTabKeysym);
     probe->type("jumps`over ");
     EXPECT_TRUE(probe->waitUntil([&] { return other->text("view") == typed; }, std::chrono::seconds(5)))
         << other->text("view").value_or("(no answer)");
@@ -260,7 +260,7 @@ TEST_P(DravelHungHostTest, TypingInAnotherApplicationArrivesIntactAndTheProgramR
     EXPECT_TRUE(probe->waitUntil([&] { return ghostPanelShown(*dravel, *other); }, std::chrono::seconds(30)))
         << recentLog(150);
     EXPECT_GT(focusChangesSeen(), seen);
-    probe->key(kTab);
+    probe->key(kTabKeysym);
     EXPECT_TRUE(probe->waitUntil(
         [&] { return other->text("view") == typed + "The weather is sunny"; }, std::chrono::seconds(10)))
         << other->text("view").value_or("(no answer)");
@@ -274,7 +274,7 @@ TEST_P(DravelHungHostTest, TypingInAnotherApplicationArrivesIntactAndTheProgramR
     ASSERT_TRUE(reads(*app, before + " Today it is "));
     EXPECT_TRUE(probe->waitUntil([&] { return ghostPanelShown(*dravel, *app); }, std::chrono::seconds(30)))
         << dravel->errors();
-    probe->key(kTab);
+    probe->key(kTabKeysym);
     EXPECT_TRUE(reads(*app, before + " Today it is sunny")) << app->text("view").value_or("(no answer)");
     quit(*dravel);
 }
@@ -295,7 +295,7 @@ TEST_F(DravelReliabilityTest, AClipboardOwnerThatNeverAnswersHoldsNothingUp) {
     for (const std::string sentence : {"The weather is ", "It "}) {
         const std::string before = *app->text("view");
         showSuggestion(*dravel, *app, sentence);
-        probe->key(kTab);
+        probe->key(kTabKeysym);
         EXPECT_TRUE(reads(*app, before + sentence + "sunny")) << app->text("view").value_or("(no answer)");
         probe->type(". ");
         ASSERT_TRUE(reads(*app, before + sentence + "sunny. "));
@@ -310,7 +310,7 @@ TEST_F(DravelReliabilityTest, AClipboardOwnerThatNeverAnswersHoldsNothingUp) {
 TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhostTextShown) {
     // Random letters make misspelt words: offered corrections would replace
     // them, which is not what this test looks at.
-    writeSettings({{"dravelDebugForcedSuggestion", kForced},
+    writeSettings({{"dravelDebugForcedSuggestion", kForcedSuggestion},
                    {"dravelOnboardingCompletedVersion", 2},
                    {"dravelOfferTypoCorrections", false},
                    {"dravelAutomaticallyFixTypos", false}});
@@ -340,7 +340,7 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
             const std::size_t keysBefore = acceptKeysSeen();
             const std::size_t takenBefore = occurrences("Accept tap consumed");
             const std::size_t insertionsBefore = insertionsLogged().size();
-            probe->key(whole ? kGrave : kTab);
+            probe->key(whole ? kGraveKeysym : kTabKeysym);
             // The key reaches the application, or the program types what it
             // took the key for (its log says how many characters).
             std::string text;

@@ -2,13 +2,6 @@
 
 namespace dravel::testing {
 
-namespace {
-
-// Key symbols as XKB names them.
-constexpr std::uint32_t kEscape = 0xff1b, kBackSpace = 0xff08, kLeft = 0xff51, kRight = 0xff53;
-
-}  // namespace
-
 RandomEditingKeys::RandomEditingKeys(XProbe& probe, std::uint32_t seed, std::string text)
     : probe_(probe), random_(seed), text_(std::move(text)), caret_(text_.size()) {}
 
@@ -22,16 +15,16 @@ void RandomEditingKeys::typeOne() {
         probe_.type(" ");
         text_.insert(caret_++, 1, ' ');
     } else if (pick < 34) {
-        probe_.key(kBackSpace);
+        probe_.key(kBackSpaceKeysym);
         if (caret_ > 0) text_.erase(--caret_, 1);
     } else if (pick < 36) {
-        probe_.key(kLeft);
+        probe_.key(kLeftKeysym);
         if (caret_ > 0) --caret_;
     } else if (pick < 38) {
-        probe_.key(kRight);
+        probe_.key(kRightKeysym);
         if (caret_ < text_.size()) ++caret_;
     } else {
-        probe_.key(kEscape);
+        probe_.key(kEscapeKeysym);
     }
 }
 

@@ -11,12 +11,17 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace dravel::testing {
+
+// The key symbols of the keys tests press (X11's keysymdef.h).
+inline constexpr std::uint32_t kTabKeysym = 0xff09, kEscapeKeysym = 0xff1b, kBackSpaceKeysym = 0xff08,
+                               kLeftKeysym = 0xff51, kRightKeysym = 0xff53, kGraveKeysym = 0x60;
 
 class XProbe {
 public:
