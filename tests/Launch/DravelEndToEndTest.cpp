@@ -123,6 +123,24 @@ protected:
         return std::chrono::milliseconds(first ? *last - *first : 0);
     }
 
+    // Types `text` with a pause before its last key, until the program has
+    // read the field: keys that outrun the application's publishing of its
+    // text can leave the newest text without a request until the next key,
+    // which these tests are not about.
+    void typeWithAPauseBeforeTheLastKey(const std::string& text) {
+        probe->type(text.substr(0, text.size() - 1));
+        ASSERT_TRUE(waitForFreshRead());
+        probe->type(text.substr(text.size() - 1));
+    }
+
+    // What the program logged since `from`, the last lines only: what a
+    // failure shows of what the program saw and decided.
+    std::string recentLog(std::size_t from) const {
+        const std::string log = eventLog();
+        const std::size_t start = std::max(from, log.size() > 12000 ? log.size() - 12000 : 0);
+        return start < log.size() ? log.substr(start) : std::string();
+    }
+
     // Whether the view's text becomes `expected` within a few seconds.
     bool viewReads(const std::string& expected) {
         return probe->waitUntil([&] { return app->text("view") == expected; }, std::chrono::seconds(10));
@@ -132,8 +150,16 @@ protected:
 TEST_F(DravelEndToEndTest, GhostTextAtTheCaretIsTakenByWordAndWholeOrDismissed) {
     auto dravel = startDravel();
     focus("view");
-    probe->type("The weather is ");
+    typeWithAPauseBeforeTheLastKey("The weather is ");
     ASSERT_TRUE(viewReads("The weather is ")) << app->text("view").value_or("(no answer)");
+    // The suggestion shown for the text before the space moves on past it.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto shown = records("Inline ghost presented");
+            return !shown.empty() && shown.back().value("remaining_text", "") == kForcedSuggestion;
+        },
+        std::chrono::seconds(20)))
+        << recentLog(0);
 
     // The ghost text's panel stands at the caret the application reports.
     std::optional<Rect> panel;
@@ -198,8 +224,8 @@ TEST_F(DravelEndToEndTest, GhostTextIsDrawnInTheFieldsFace) {
     // the field again and again meanwhile (for two seconds of its reads).
     ASSERT_TRUE(waitUntil([&] { return readingSpan(logBefore) >= std::chrono::seconds(2); },
                                  std::chrono::seconds(20)));
-    probe->type("The weather is ");
-    ASSERT_TRUE(waitForGhostPanel(*dravel));
+    typeWithAPauseBeforeTheLastKey("The weather is ");
+    ASSERT_TRUE(waitForGhostPanel(*dravel)) << recentLog(logBefore);
     const auto font = app->font("view");
     ASSERT_TRUE(font);
     std::string family = font->family;
@@ -215,7 +241,7 @@ TEST_F(DravelEndToEndTest, GhostTextIsDrawnInTheFieldsFace) {
 TEST_F(DravelEndToEndTest, APasswordEntryGetsNoSuggestionAndLeavingTheFieldReleasesTheAcceptKeys) {
     auto dravel = startDravel();
     focus("view");
-    probe->type("The weather is ");
+    typeWithAPauseBeforeTheLastKey("The weather is ");
     ASSERT_TRUE(waitForGhostPanel(*dravel));
     // While the suggestion shows, the accept keys are the program's (the
     // grab follows the suggestion's reasons within the turn that shows it).
@@ -307,7 +333,7 @@ TEST_F(DravelEndToEndTest, AMacroAndAnEmojiReplaceExactlyWhatWasTyped) {
 TEST_F(DravelEndToEndTest, KilledWhileASuggestionShowsTabReachesTheApplicationAtOnce) {
     auto dravel = startDravel();
     focus("view");
-    probe->type("The weather is ");
+    typeWithAPauseBeforeTheLastKey("The weather is ");
     ASSERT_TRUE(waitForGhostPanel(*dravel));
     EXPECT_FALSE(probe->grabKey(kTabKeysym));
     ::kill(dravel->pid(), SIGKILL);
@@ -321,7 +347,7 @@ TEST_F(DravelEndToEndTest, FastRandomTypingWithSuggestionsOnLeavesExactlyTheText
     // fast as XTest delivers them, with the suggestion showing and going.
     auto dravel = startDravel();
     focus("view");
-    probe->type("The weather is ");
+    typeWithAPauseBeforeTheLastKey("The weather is ");
     ASSERT_TRUE(waitForGhostPanel(*dravel));
 
     testing::RandomEditingKeys keys(*probe, 20261217, "The weather is ");
