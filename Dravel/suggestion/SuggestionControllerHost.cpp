@@ -207,6 +207,10 @@ void SuggestionControllerHost::startHostPublishPoll(bool awaitingContinuation) {
     c_.workAhead_.startHostPublishPoll(awaitingContinuation);
 }
 
+bool SuggestionControllerHost::scheduleForLatePublication(const FocusedInputSnapshot& published) {
+    return c_.workAhead_.scheduleForLatePublication(published);
+}
+
 void SuggestionControllerHost::beginTypingPrediction(const FocusedInputContext& context) {
     c_.workAhead_.typing().beginTypingPrediction(context);
 }

@@ -91,6 +91,7 @@ public:
     void allowPrefetch() override;
     void startPostAcceptanceGeneration(const FocusedInputSnapshot& in, const std::string& insertedText) override;
     void startHostPublishPoll(bool awaitingContinuation) override;
+    bool scheduleForLatePublication(const FocusedInputSnapshot& published) override;
     void beginTypingPrediction(const FocusedInputContext& context) override;
     bool hasTypingPrediction() const override;
     void clearTypingPrediction() override;

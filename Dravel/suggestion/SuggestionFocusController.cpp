@@ -123,6 +123,15 @@ void SuggestionFocusController::reconcileFocusSnapshot(const FocusSnapshot& snap
         return;
     }
     s_.overlay.hideIfVisible(Hide::noReadySuggestion);
+    scheduleIfPublishedLate(input);
+}
+
+// Work still debouncing or generating reads the newest text itself; only a
+// pipeline at rest needs asking again.
+void SuggestionFocusController::scheduleIfPublishedLate(const FocusedInputSnapshot& input) {
+    const SuggestionPipelinePhase::Kind phase = host_.phase().kind;
+    if (phase != SuggestionPipelinePhase::Kind::idle && phase != SuggestionPipelinePhase::Kind::failed) return;
+    (void)host_.scheduleForLatePublication(input);
 }
 
 void SuggestionFocusController::adoptFieldFocusedAtStart(const FocusSnapshot& snapshot) {
@@ -147,9 +156,11 @@ void SuggestionFocusController::reconcileActiveSession(const FocusSnapshot& snap
         const auto outcome = s_.interactionState.advanceTrackedSession(*snapshot.context);
         if (!outcome) {
             invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::noReadySuggestion), true);
+            scheduleIfPublishedLate(*snapshot.context);
         } else if (const auto* invalid = outcome->invalid()) {
             logReconciliationMismatch(before, *snapshot.context, invalid->reason);
             invalidateActiveSuggestion(invalid->reason, true);
+            scheduleIfPublishedLate(*snapshot.context);
         } else if (const auto* valid = outcome->valid()) {
             std::optional<std::size_t> advancement;
             if (valid->advancement) advancement = static_cast<std::size_t>(valid->advancement->advancedBy);

@@ -73,6 +73,9 @@ public:
     virtual bool continuationOutlivesSession() const = 0;
     virtual void prefetchContinuation(const ActiveSuggestionSession& after, const FocusedInputSnapshot& rawContext) = 0;
     virtual void startHostPublishPoll(bool awaitingContinuation) = 0;
+    // Text the host published late for keys typed just before; whether a
+    // request was scheduled for it.
+    virtual bool scheduleForLatePublication(const FocusedInputSnapshot& published) = 0;
 };
 
 class SuggestionFocusController {
@@ -112,6 +115,9 @@ public:
     void invalidateActiveSuggestion(std::string_view reason, bool clearDiagnostics);
 
 private:
+    // Asks for a request when the host published late what keys typed just
+    // before make.
+    void scheduleIfPublishedLate(const FocusedInputSnapshot& input);
     void reconcileCorrectionSession(const ActiveSuggestionSession& session, const FocusSnapshot& snapshot);
     void applyReconciledSession(const FocusedInputContext& liveContext, const ActiveSuggestionSession& session,
                                 std::optional<std::size_t> advancement);

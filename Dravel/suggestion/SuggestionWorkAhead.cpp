@@ -38,6 +38,9 @@ constexpr platform::Duration kFastPollPhase = milliseconds(60);
 constexpr platform::Duration kFastPollInterval = milliseconds(8);
 constexpr platform::Duration kSlowPollInterval = milliseconds(30);
 constexpr platform::Duration kPollLimit = milliseconds(400);
+// How long after the poll hands the field on a further publication in it is
+// still taken for the typed keys' own.
+constexpr platform::Duration kLatePublicationWindow = milliseconds(1000);
 
 // The field expected after `inserted` is typed at the caret of `snapshot`
 // whose text before the caret reads `base`.
@@ -198,6 +201,7 @@ void SuggestionWorkAhead::startTypedCharacterGeneration(const std::string& typed
 
 void SuggestionWorkAhead::startHostPublishPoll(bool awaitingContinuation) {
     const std::uint64_t generation = ++hostPublishPollGeneration_;
+    latePublicationDeadline_.reset();
     const FocusSnapshot& snapshot = s_.focusModel.snapshot();
     HostPublishBaseline baseline =
         HostPublishBaseline::from(snapshot.context ? &*snapshot.context : nullptr, awaitingContinuation);
@@ -225,6 +229,7 @@ void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit
         preparedContinuation_ && preparedContinuation_->commitment.committed && focused &&
         sessionsMatch(*focused, preparedContinuation_->plan.sourceSnapshot);
     if (!leftToContinuation && SuggestionSessionReconciler::hostHasPublished(preEdit, focused)) {
+        watchForLatePublication(focused);
         validateSpeculation(focused, startedAt);
         return;
     }
@@ -242,8 +247,32 @@ void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit
         host_.closePostExhaustionWindow();
         dropPreparedContinuation();
     } else {
+        watchForLatePublication(focused);
         host_.scheduleSuggestion(elapsedSince(startedAt));
     }
+}
+
+void SuggestionWorkAhead::watchForLatePublication(const std::optional<FocusedInputSnapshot>& handedOver) {
+    if (!handedOver) {
+        latePublicationDeadline_.reset();
+        return;
+    }
+    handedOver_ = *handedOver;  // assigned in place: no allocation once warm
+    latePublicationDeadline_ = s_.runLoop.clock().now() + kLatePublicationWindow;
+}
+
+bool SuggestionWorkAhead::scheduleForLatePublication(const FocusedInputSnapshot& published) {
+    if (!latePublicationDeadline_) return false;
+    if (s_.runLoop.clock().now() > *latePublicationDeadline_ || !sessionsMatch(published, handedOver_)) {
+        latePublicationDeadline_.reset();
+        return false;
+    }
+    if (published.textState() == handedOver_.textState()) return false;
+    handedOver_ = published;
+    host_.logStage("late-publication", s_.scheduler.latestWorkID(), host_.latestGenerationNumber(),
+                   "The host published more of the typed text after the poll handed the field on.");
+    host_.scheduleSuggestion(std::chrono::milliseconds::zero());
+    return true;
 }
 
 void SuggestionWorkAhead::validateSpeculation(const std::optional<FocusedInputSnapshot>& against,

@@ -147,6 +147,12 @@ public:
     std::uint64_t hostPublishPollGeneration() const { return hostPublishPollGeneration_; }
     // A running poll stops.
     void stopHostPublishPoll();
+    // Keys typed in a burst can reach the host's text in several steps: the
+    // poll hands the field on at the first, and a later step comes with no
+    // key of its own. For a while after the hand-over, text the host
+    // publishes anew in that field is scheduled for as the key's would have
+    // been. Whether it was.
+    bool scheduleForLatePublication(const FocusedInputSnapshot& published);
 
     // ---- Prepared continuation ---------------------------------------------------------------------
     void prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext);
@@ -184,6 +190,7 @@ private:
     bool speculativePrefetchDisabled() const { return policy_.speculativePrefetchDisabled(); }
     void validateSpeculation(const std::optional<FocusedInputSnapshot>& against,
                              platform::MonotonicTime startedAt);
+    void watchForLatePublication(const std::optional<FocusedInputSnapshot>& handedOver);
     std::optional<bool> continuationPublication(const SuggestionContinuationPlan& plan,
                                                 const FocusedInputSnapshot& in) const;
     void runContinuationWork(const SuggestionRequest& request, const FocusedInputContext& requestContext,
@@ -209,6 +216,10 @@ private:
     std::uint64_t hostPublishPollGeneration_ = 0;
     platform::TimerHandle firstHostPublishTickTimer_;
     platform::TimerHandle hostPublishPollTimer_;
+    // The field as the last poll handed it on, and until when a later
+    // publication in it counts as the keys' own.
+    FocusedInputSnapshot handedOver_;
+    std::optional<platform::MonotonicTime> latePublicationDeadline_;
     // ---- Prepared continuation and prefetch ----
     SuggestionWorkController continuationWorkController_;
     platform::CancellationToken continuationGeneration_;

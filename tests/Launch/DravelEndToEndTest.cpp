@@ -150,7 +150,7 @@ protected:
 TEST_F(DravelEndToEndTest, GhostTextAtTheCaretIsTakenByWordAndWholeOrDismissed) {
     auto dravel = startDravel();
     focus("view");
-    typeWithAPauseBeforeTheLastKey("The weather is ");
+    probe->type("The weather is ");
     ASSERT_TRUE(viewReads("The weather is ")) << app->text("view").value_or("(no answer)");
     // The suggestion shown for the text before the space moves on past it.
     ASSERT_TRUE(waitUntil(
@@ -224,7 +224,7 @@ TEST_F(DravelEndToEndTest, GhostTextIsDrawnInTheFieldsFace) {
     // the field again and again meanwhile (for two seconds of its reads).
     ASSERT_TRUE(waitUntil([&] { return readingSpan(logBefore) >= std::chrono::seconds(2); },
                                  std::chrono::seconds(20)));
-    typeWithAPauseBeforeTheLastKey("The weather is ");
+    probe->type("The weather is ");
     ASSERT_TRUE(waitForGhostPanel(*dravel)) << recentLog(logBefore);
     const auto font = app->font("view");
     ASSERT_TRUE(font);
@@ -241,7 +241,7 @@ TEST_F(DravelEndToEndTest, GhostTextIsDrawnInTheFieldsFace) {
 TEST_F(DravelEndToEndTest, APasswordEntryGetsNoSuggestionAndLeavingTheFieldReleasesTheAcceptKeys) {
     auto dravel = startDravel();
     focus("view");
-    typeWithAPauseBeforeTheLastKey("The weather is ");
+    probe->type("The weather is ");
     ASSERT_TRUE(waitForGhostPanel(*dravel));
     // While the suggestion shows, the accept keys are the program's (the
     // grab follows the suggestion's reasons within the turn that shows it).
@@ -333,7 +333,7 @@ TEST_F(DravelEndToEndTest, AMacroAndAnEmojiReplaceExactlyWhatWasTyped) {
 TEST_F(DravelEndToEndTest, KilledWhileASuggestionShowsTabReachesTheApplicationAtOnce) {
     auto dravel = startDravel();
     focus("view");
-    typeWithAPauseBeforeTheLastKey("The weather is ");
+    probe->type("The weather is ");
     ASSERT_TRUE(waitForGhostPanel(*dravel));
     EXPECT_FALSE(probe->grabKey(kTabKeysym));
     ::kill(dravel->pid(), SIGKILL);

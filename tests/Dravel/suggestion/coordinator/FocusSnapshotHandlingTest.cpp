@@ -190,6 +190,52 @@ TEST(FocusSnapshotHandlingTest, TheSameSessionWithoutASuggestionHidesWhatIsShown
     EXPECT_FALSE(h.workController().hasPendingDebounce());
 }
 
+// A burst of keys can reach the application's text in steps: the first step
+// ends the wait for the host, and the newest text arrives later with no key
+// of its own. It still gets a request of its own; a change long after the
+// keys, or in another field, does not.
+TEST(FocusSnapshotHandlingTest, TextTheHostPublishesLateAfterABurstOfKeysGetsARequest) {
+    struct Case {
+        const char* name;
+        std::string firstStep;
+        std::string firstAnswer;
+        platform::Duration restArrivesAfter;
+        std::uint64_t restFocusSequence;
+        bool requested;
+    };
+    const std::vector<Case> cases{
+        {"the first step gets no suggestion", "The weather i", "", 100ms, 1, true},
+        {"the first step's suggestion is contradicted", "The weather ", "was fine", 100ms, 1, true},
+        {"the rest arrives after a long while", "The weather i", "", 3s, 1, false},
+        {"another field changes", "The weather i", "", 100ms, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorHarness h;
+        h.focusOn(makeInput("The weather"));
+        for (const char* key : {" ", "i", "s", " "}) h.typeText(key);
+        h.focus.nextRefresh = supportedSnapshot(makeInput(c.firstStep));
+        h.advance(300ms);  // the poll sees the first step and hands it to a request
+        ASSERT_FALSE(h.engine.requests.empty());
+        EXPECT_EQ(h.engine.last()->request.context.precedingText, c.firstStep);
+        for (std::size_t i = 0; i < h.engine.requests.size(); ++i) h.engine.complete(i, c.firstAnswer);
+        h.advance(300ms);
+        ASSERT_EQ(h.coordinator->overlayState().isVisible(), !c.firstAnswer.empty());
+        const std::size_t requestsBefore = h.engine.requests.size();
+
+        h.advance(c.restArrivesAfter);
+        h.focusOn(makeInput("The weather is ", {}, c.restFocusSequence));
+        h.advance(300ms);
+
+        if (c.requested) {
+            ASSERT_EQ(h.engine.requests.size(), requestsBefore + 1);
+            EXPECT_EQ(h.engine.last()->request.context.precedingText, "The weather is ");
+        } else {
+            EXPECT_EQ(h.engine.requests.size(), requestsBefore);
+        }
+    }
+}
+
 TEST(FocusSnapshotHandlingTest, ASessionWaitingForTheHostSurvivesABlockedSnapshot) {
     CoordinatorHarness h;
     auto input = makeInput("Hello there ");
