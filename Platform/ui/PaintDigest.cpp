@@ -57,11 +57,9 @@ void PaintDigest::add(const Paint& paint) {
 }
 
 void PaintDigest::add(const Font& font) {
-    add(font.style.has_value());
-    if (font.style) add(*font.style);
+    add(font.style);
     add(font.size);
-    add(font.weight.has_value());
-    if (font.weight) add(*font.weight);
+    add(font.weight);
     add(font.design);
     add(font.italic);
     add(font.monospacedDigit);
@@ -94,15 +92,12 @@ void PaintDigest::addNode(const Node& n) {
     add(n.lower);
     add(n.upper);
     add(n.step);
-    add(n.fraction.has_value());
-    if (n.fraction) add(*n.fraction);
+    add(n.fraction);
     add(n.flag);
     add(n.progressStyle);
     add(n.shape);
-    add(n.fillPaint.has_value());
-    if (n.fillPaint) add(*n.fillPaint);
-    add(n.strokePaint.has_value());
-    if (n.strokePaint) add(*n.strokePaint);
+    add(n.fillPaint);
+    add(n.strokePaint);
     add(n.strokeStyle);
     add(n.rect);
     add(n.contentRect);
@@ -119,8 +114,7 @@ void PaintDigest::addResolved(const Resolved& r) {
     add(r.tint);
     add(r.scheme);
     add(r.controlSize);
-    add(r.lineLimit.has_value());
-    if (r.lineLimit) add(*r.lineLimit);
+    add(r.lineLimit);
     add(r.truncation);
     add(r.multilineAlignment);
     add(r.buttonStyle);
@@ -185,11 +179,9 @@ void PaintDigest::addBehavior(const Node& n) {
     if (b.text.get) add(std::string_view(b.text.get()));
     for (const auto& run : b.runs) {
         add(std::string_view(run.text));
-        add(run.weight.has_value());
-        if (run.weight) add(*run.weight);
+        add(run.weight);
         add(run.italic);
-        add(run.foreground.has_value());
-        if (run.foreground) add(*run.foreground);
+        add(run.foreground);
         add(run.code);
     }
     for (double t : b.ticks) add(t);
@@ -198,16 +190,13 @@ void PaintDigest::addBehavior(const Node& n) {
         add(m.x);
         add(m.y);
         add(static_cast<std::uint64_t>(m.series));
-        add(m.color.has_value());
-        if (m.color) add(*m.color);
+        add(m.color);
         add(m.opacity);
     }
     if (n.kind == NodeKind::chart) {
         const ChartConfig& c = b.chart;
-        add(c.yLower.has_value());
-        if (c.yLower) add(*c.yLower);
-        add(c.yUpper.has_value());
-        if (c.yUpper) add(*c.yUpper);
+        add(c.yLower);
+        add(c.yUpper);
         add(c.interpolation);
         add(c.xAxisHidden);
         add(c.yAxisHidden);

@@ -10,6 +10,7 @@
 #include "Platform/ui/Node.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace dravel::platform::ui {
@@ -33,6 +34,12 @@ public:
         requires std::is_enum_v<E>
     void add(E value) {
         add(static_cast<std::uint64_t>(value));
+    }
+    // Whether there is a value, then the value.
+    template <typename T>
+    void add(const std::optional<T>& value) {
+        add(value.has_value());
+        if (value) add(*value);
     }
     std::uint64_t value() const { return state_; }
 
