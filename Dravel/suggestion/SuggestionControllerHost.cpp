@@ -211,6 +211,10 @@ bool SuggestionControllerHost::scheduleForLatePublication(const FocusedInputSnap
     return c_.workAhead_.scheduleForLatePublication(published);
 }
 
+bool SuggestionControllerHost::resumeTypingIn(const FocusedInputSnapshot& field) {
+    return c_.workAhead_.resumeTypingIn(field);
+}
+
 void SuggestionControllerHost::beginTypingPrediction(const FocusedInputContext& context) {
     c_.workAhead_.typing().beginTypingPrediction(context);
 }

@@ -110,7 +110,11 @@ void SuggestionFocusController::reconcileFocusSnapshot(const FocusSnapshot& snap
         // Let the engine prepare for the new field while the user settles in.
         host_.prewarmFor(input);
 
-        if (predictionCarriesOver) host_.scheduleSuggestion(std::chrono::milliseconds::zero());
+        if (predictionCarriesOver) {
+            host_.scheduleSuggestion(std::chrono::milliseconds::zero());
+        } else {
+            (void)host_.resumeTypingIn(input);
+        }
         return;
     }
 

@@ -76,6 +76,9 @@ public:
     // Text the host published late for keys typed just before; whether a
     // request was scheduled for it.
     virtual bool scheduleForLatePublication(const FocusedInputSnapshot& published) = 0;
+    // The element typed into a moment ago, back as a new focus session;
+    // whether a request was scheduled for it.
+    virtual bool resumeTypingIn(const FocusedInputSnapshot& field) = 0;
 };
 
 class SuggestionFocusController {

@@ -206,6 +206,8 @@ void SuggestionWorkAhead::startHostPublishPoll(bool awaitingContinuation) {
     HostPublishBaseline baseline =
         HostPublishBaseline::from(snapshot.context ? &*snapshot.context : nullptr, awaitingContinuation);
     const platform::MonotonicTime startedAt = s_.runLoop.clock().now();
+    typedAt_ = startedAt;
+    typedIntoElement_.assign(snapshot.context ? snapshot.context->elementIdentifier : std::string_view());
     firstHostPublishTickTimer_ = s_.runLoop.postAfter(kFirstHostPublishTick,
                        lifetime_, [this, baseline = std::move(baseline), startedAt, generation] {
                            if (generation != hostPublishPollGeneration_) return;
@@ -271,6 +273,16 @@ bool SuggestionWorkAhead::scheduleForLatePublication(const FocusedInputSnapshot&
     handedOver_ = published;
     host_.logStage("late-publication", s_.scheduler.latestWorkID(), host_.latestGenerationNumber(),
                    "The host published more of the typed text after the poll handed the field on.");
+    host_.scheduleSuggestion(std::chrono::milliseconds::zero());
+    return true;
+}
+
+bool SuggestionWorkAhead::resumeTypingIn(const FocusedInputSnapshot& field) {
+    if (!typedAt_ || s_.runLoop.clock().now() - *typedAt_ > kLatePublicationWindow) return false;
+    if (field.elementIdentifier.empty() || field.elementIdentifier != typedIntoElement_) return false;
+    watchForLatePublication(field);
+    host_.logStage("typing-resumed", s_.scheduler.latestWorkID(), host_.latestGenerationNumber(),
+                   "The field typed into came back as a new focus session; asking for its text.");
     host_.scheduleSuggestion(std::chrono::milliseconds::zero());
     return true;
 }

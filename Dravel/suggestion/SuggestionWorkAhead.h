@@ -153,6 +153,10 @@ public:
     // publishes anew in that field is scheduled for as the key's would have
     // been. Whether it was.
     bool scheduleForLatePublication(const FocusedInputSnapshot& published);
+    // The element keys went into a moment ago came back as a new focus
+    // session (its role or frame read differently): the typing goes on
+    // there, and a request is scheduled as the keys' own. Whether it was.
+    bool resumeTypingIn(const FocusedInputSnapshot& field);
 
     // ---- Prepared continuation ---------------------------------------------------------------------
     void prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext);
@@ -220,6 +224,9 @@ private:
     // publication in it counts as the keys' own.
     FocusedInputSnapshot handedOver_;
     std::optional<platform::MonotonicTime> latePublicationDeadline_;
+    // The element the last keys went into, and when.
+    std::string typedIntoElement_;
+    std::optional<platform::MonotonicTime> typedAt_;
     // ---- Prepared continuation and prefetch ----
     SuggestionWorkController continuationWorkController_;
     platform::CancellationToken continuationGeneration_;

@@ -192,8 +192,9 @@ TEST(FocusSnapshotHandlingTest, TheSameSessionWithoutASuggestionHidesWhatIsShown
 
 // A burst of keys can reach the application's text in steps: the first step
 // ends the wait for the host, and the newest text arrives later with no key
-// of its own. It still gets a request of its own; a change long after the
-// keys, or in another field, does not.
+// of its own, perhaps with the field read as a new focus session. It still
+// gets a request of its own; a change long after the keys, or in another
+// field, does not.
 TEST(FocusSnapshotHandlingTest, TextTheHostPublishesLateAfterABurstOfKeysGetsARequest) {
     struct Case {
         const char* name;
@@ -201,13 +202,16 @@ TEST(FocusSnapshotHandlingTest, TextTheHostPublishesLateAfterABurstOfKeysGetsARe
         std::string firstAnswer;
         platform::Duration restArrivesAfter;
         std::uint64_t restFocusSequence;
+        std::string restElement;
         bool requested;
     };
+    const std::string typedInto = makeInput("").elementIdentifier;
     const std::vector<Case> cases{
-        {"the first step gets no suggestion", "The weather i", "", 100ms, 1, true},
-        {"the first step's suggestion is contradicted", "The weather ", "was fine", 100ms, 1, true},
-        {"the rest arrives after a long while", "The weather i", "", 3s, 1, false},
-        {"another field changes", "The weather i", "", 100ms, 2, false},
+        {"the first step gets no suggestion", "The weather i", "", 100ms, 1, typedInto, true},
+        {"the first step's suggestion is contradicted", "The weather ", "was fine", 100ms, 1, typedInto, true},
+        {"the field comes back as a new focus session", "The weather i", "", 100ms, 2, typedInto, true},
+        {"the rest arrives after a long while", "The weather i", "", 3s, 1, typedInto, false},
+        {"another field changes", "The weather i", "", 100ms, 2, "4242-9", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +228,9 @@ TEST(FocusSnapshotHandlingTest, TextTheHostPublishesLateAfterABurstOfKeysGetsARe
         const std::size_t requestsBefore = h.engine.requests.size();
 
         h.advance(c.restArrivesAfter);
-        h.focusOn(makeInput("The weather is ", {}, c.restFocusSequence));
+        FocusedInputSnapshot rest = makeInput("The weather is ", {}, c.restFocusSequence);
+        rest.elementIdentifier = c.restElement;
+        h.focusOn(rest);
         h.advance(300ms);
 
         if (c.requested) {
