@@ -211,8 +211,14 @@ bool SuggestionControllerHost::scheduleForLatePublication(const FocusedInputSnap
     return c_.workAhead_.scheduleForLatePublication(published);
 }
 
-bool SuggestionControllerHost::resumeTypingIn(const FocusedInputSnapshot& field) {
-    return c_.workAhead_.resumeTypingIn(field);
+bool SuggestionControllerHost::keysWentInto(const FocusedInputSnapshot& field) const {
+    return c_.workAhead_.keysWentInto(field);
+}
+
+bool SuggestionControllerHost::hasUnreadKeys() const { return c_.workAhead_.hasUnreadKeys(); }
+
+void SuggestionControllerHost::resumeTypingIn(const FocusedInputSnapshot& field) {
+    c_.workAhead_.resumeTypingIn(field);
 }
 
 void SuggestionControllerHost::beginTypingPrediction(const FocusedInputContext& context) {

@@ -92,7 +92,9 @@ public:
     void startPostAcceptanceGeneration(const FocusedInputSnapshot& in, const std::string& insertedText) override;
     void startHostPublishPoll(bool awaitingContinuation) override;
     bool scheduleForLatePublication(const FocusedInputSnapshot& published) override;
-    bool resumeTypingIn(const FocusedInputSnapshot& field) override;
+    bool keysWentInto(const FocusedInputSnapshot& field) const override;
+    bool hasUnreadKeys() const override;
+    void resumeTypingIn(const FocusedInputSnapshot& field) override;
     void beginTypingPrediction(const FocusedInputContext& context) override;
     bool hasTypingPrediction() const override;
     void clearTypingPrediction() override;

@@ -325,6 +325,7 @@ bool SuggestionCoordinator::handleCapturedInputEvent(const CapturedInputEvent& e
     }
 
     if (auto reason = gate_.disableReason(focusModel_.snapshot())) {
+        if (event.kind == Kind::textMutation) workAhead_.noteKeyTypedUnread();
         gate_.disablePredictions(*reason, false);
         return false;
     }

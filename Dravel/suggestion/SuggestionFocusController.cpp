@@ -99,6 +99,9 @@ void SuggestionFocusController::reconcileFocusSnapshot(const FocusSnapshot& snap
 
     if (s_.interactionState.reconcileStoredSession(input)) {
         const bool predictionCarriesOver = host_.typingPredictionCarriesOver(input);
+        // Keys that reached this field before the program saw it focused
+        // ask for its text as keys typed in it do.
+        const bool keysWentHere = !predictionCarriesOver && host_.keysWentInto(input);
         host_.cancelInFlightWork(false);
         host_.scheduleEngineCacheReset();
         host_.forgetFieldMemory();
@@ -112,8 +115,8 @@ void SuggestionFocusController::reconcileFocusSnapshot(const FocusSnapshot& snap
 
         if (predictionCarriesOver) {
             host_.scheduleSuggestion(std::chrono::milliseconds::zero());
-        } else {
-            (void)host_.resumeTypingIn(input);
+        } else if (keysWentHere) {
+            host_.resumeTypingIn(input);
         }
         return;
     }
@@ -131,11 +134,13 @@ void SuggestionFocusController::reconcileFocusSnapshot(const FocusSnapshot& snap
 }
 
 // Work still debouncing or generating reads the newest text itself; only a
-// pipeline at rest needs asking again.
+// pipeline at rest needs asking again: for text published after the poll
+// handed the field on, or for keys typed before the field could be read.
 void SuggestionFocusController::scheduleIfPublishedLate(const FocusedInputSnapshot& input) {
     const SuggestionPipelinePhase::Kind phase = host_.phase().kind;
     if (phase != SuggestionPipelinePhase::Kind::idle && phase != SuggestionPipelinePhase::Kind::failed) return;
-    (void)host_.scheduleForLatePublication(input);
+    if (host_.scheduleForLatePublication(input)) return;
+    if (host_.hasUnreadKeys()) host_.resumeTypingIn(input);
 }
 
 void SuggestionFocusController::adoptFieldFocusedAtStart(const FocusSnapshot& snapshot) {

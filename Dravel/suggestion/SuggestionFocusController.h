@@ -76,9 +76,10 @@ public:
     // Text the host published late for keys typed just before; whether a
     // request was scheduled for it.
     virtual bool scheduleForLatePublication(const FocusedInputSnapshot& published) = 0;
-    // The element typed into a moment ago, back as a new focus session;
-    // whether a request was scheduled for it.
-    virtual bool resumeTypingIn(const FocusedInputSnapshot& field) = 0;
+    // Keys typed a moment ago, and the field they went into.
+    virtual bool keysWentInto(const FocusedInputSnapshot& field) const = 0;
+    virtual bool hasUnreadKeys() const = 0;
+    virtual void resumeTypingIn(const FocusedInputSnapshot& field) = 0;
 };
 
 class SuggestionFocusController {

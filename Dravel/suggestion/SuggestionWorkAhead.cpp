@@ -206,8 +206,10 @@ void SuggestionWorkAhead::startHostPublishPoll(bool awaitingContinuation) {
     HostPublishBaseline baseline =
         HostPublishBaseline::from(snapshot.context ? &*snapshot.context : nullptr, awaitingContinuation);
     const platform::MonotonicTime startedAt = s_.runLoop.clock().now();
-    typedAt_ = startedAt;
-    typedIntoElement_.assign(snapshot.context ? snapshot.context->elementIdentifier : std::string_view());
+    if (!typedKeys_) typedKeys_.emplace();
+    typedKeys_->at = startedAt;
+    typedKeys_->element.assign(snapshot.context ? snapshot.context->elementIdentifier : std::string_view());
+    typedKeys_->shown = false;
     firstHostPublishTickTimer_ = s_.runLoop.postAfter(kFirstHostPublishTick,
                        lifetime_, [this, baseline = std::move(baseline), startedAt, generation] {
                            if (generation != hostPublishPollGeneration_) return;
@@ -231,6 +233,7 @@ void SuggestionWorkAhead::hostPublishPollTick(const HostPublishBaseline& preEdit
         preparedContinuation_ && preparedContinuation_->commitment.committed && focused &&
         sessionsMatch(*focused, preparedContinuation_->plan.sourceSnapshot);
     if (!leftToContinuation && SuggestionSessionReconciler::hostHasPublished(preEdit, focused)) {
+        if (typedKeys_ && focused && typedKeys_->element == focused->elementIdentifier) typedKeys_->shown = true;
         watchForLatePublication(focused);
         validateSpeculation(focused, startedAt);
         return;
@@ -277,14 +280,30 @@ bool SuggestionWorkAhead::scheduleForLatePublication(const FocusedInputSnapshot&
     return true;
 }
 
-bool SuggestionWorkAhead::resumeTypingIn(const FocusedInputSnapshot& field) {
-    if (!typedAt_ || s_.runLoop.clock().now() - *typedAt_ > kLatePublicationWindow) return false;
-    if (field.elementIdentifier.empty() || field.elementIdentifier != typedIntoElement_) return false;
+void SuggestionWorkAhead::noteKeyTypedUnread() {
+    if (!typedKeys_) typedKeys_.emplace();
+    typedKeys_->at = s_.runLoop.clock().now();
+    typedKeys_->element.clear();
+    typedKeys_->shown = false;
+}
+
+bool SuggestionWorkAhead::typedKeysRecent() const {
+    return typedKeys_ && s_.runLoop.clock().now() - typedKeys_->at <= kLatePublicationWindow;
+}
+
+bool SuggestionWorkAhead::keysWentInto(const FocusedInputSnapshot& field) const {
+    if (!typedKeysRecent()) return false;
+    return !typedKeys_->shown || (!field.elementIdentifier.empty() && field.elementIdentifier == typedKeys_->element);
+}
+
+bool SuggestionWorkAhead::hasUnreadKeys() const { return typedKeysRecent() && typedKeys_->element.empty(); }
+
+void SuggestionWorkAhead::resumeTypingIn(const FocusedInputSnapshot& field) {
+    typedKeys_.reset();
     watchForLatePublication(field);
     host_.logStage("typing-resumed", s_.scheduler.latestWorkID(), host_.latestGenerationNumber(),
-                   "The field typed into came back as a new focus session; asking for its text.");
+                   "Keys typed a moment ago went into this field; asking for its text.");
     host_.scheduleSuggestion(std::chrono::milliseconds::zero());
-    return true;
 }
 
 void SuggestionWorkAhead::validateSpeculation(const std::optional<FocusedInputSnapshot>& against,

@@ -153,10 +153,20 @@ public:
     // publishes anew in that field is scheduled for as the key's would have
     // been. Whether it was.
     bool scheduleForLatePublication(const FocusedInputSnapshot& published);
-    // The element keys went into a moment ago came back as a new focus
-    // session (its role or frame read differently): the typing goes on
-    // there, and a request is scheduled as the keys' own. Whether it was.
-    bool resumeTypingIn(const FocusedInputSnapshot& field);
+    // Keys typed while the field could not be read (it was unsupported or
+    // predictions were off for it); the field they went into is unknown.
+    void noteKeyTypedUnread();
+    // Whether keys typed a moment ago went, as far as can be told, into
+    // `field`, which the program sees as a new focus session: it is the
+    // element they were seen in (read again with another role or frame), or
+    // they never showed in the field the program followed then.
+    bool keysWentInto(const FocusedInputSnapshot& field) const;
+    // Keys typed a moment ago while the field could not be read: within the
+    // focus session they were typed in, the field they went into.
+    bool hasUnreadKeys() const;
+    // Schedules a request for `field` as the typed keys' own, and watches it
+    // for later publication.
+    void resumeTypingIn(const FocusedInputSnapshot& field);
 
     // ---- Prepared continuation ---------------------------------------------------------------------
     void prepareContinuation(const ActiveSuggestionSession& session, const FocusedInputSnapshot& rawContext);
@@ -224,9 +234,15 @@ private:
     // publication in it counts as the keys' own.
     FocusedInputSnapshot handedOver_;
     std::optional<platform::MonotonicTime> latePublicationDeadline_;
-    // The element the last keys went into, and when.
-    std::string typedIntoElement_;
-    std::optional<platform::MonotonicTime> typedAt_;
+    // The last keys typed: when, the element the program followed then
+    // (empty when it could not read one), and whether that field showed them.
+    struct TypedKeys {
+        platform::MonotonicTime at;
+        std::string element;
+        bool shown = false;
+    };
+    std::optional<TypedKeys> typedKeys_;
+    bool typedKeysRecent() const;
     // ---- Prepared continuation and prefetch ----
     SuggestionWorkController continuationWorkController_;
     platform::CancellationToken continuationGeneration_;

@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <ctime>
+
 #include <fstream>
 #include <sstream>
 
@@ -74,6 +77,40 @@ bool DravelDesktopTest::waitUntil(const std::function<bool()>& done, std::chrono
     while (!probe->waitUntil(done, std::chrono::milliseconds(25)))
         if (std::chrono::steady_clock::now() >= deadline) return false;
     return true;
+}
+
+bool DravelDesktopTest::waitForFreshRead() {
+    // The log's own form: 2026-12-17T03:30:29.852Z.
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char since[40];
+    std::snprintf(since, sizeof since, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+    return waitUntil(
+        [&] {
+            const std::string log = eventLog();
+            const auto at = log.rfind("\"message\":\"Resolve timing");
+            if (at == std::string::npos) return false;
+            const auto start = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
+            const auto line = nlohmann::json::parse(log.substr(start, log.find('\n', at) - start), nullptr, false);
+            return !line.is_discarded() && line.value("timestamp", "") > std::string(since);
+        },
+        std::chrono::seconds(10));
+}
+
+bool DravelDesktopTest::waitForSettledSuggestion(const std::function<bool()>& shown,
+                                                 std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero() || !waitUntil(shown, left)) return false;
+        // The first read may be the one the program is still acting on.
+        if (!waitForFreshRead() || !waitForFreshRead()) return false;
+        if (shown()) return true;
+    }
 }
 
 void DravelDesktopTest::focus(const std::string& widget) {

@@ -42,6 +42,16 @@ protected:
     // least every 25 ms (what the program writes to its log comes with no
     // event of the display); false when `limit` passed first.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
+    // Waits until the program has read the focused field after now: what the
+    // application holds now is what the program holds then, as a person's
+    // pause after typing would leave it.
+    bool waitForFreshRead();
+    // Waits until `shown` holds for the text the application holds now (the
+    // caller waits for the application to hold it first). Keys typed faster
+    // than the application publishes its text can leave a suggestion for an
+    // earlier part of it on screen for a moment, until the program reads the
+    // rest: `shown` must still hold after two further reads of the field.
+    bool waitForSettledSuggestion(const std::function<bool()>& shown, std::chrono::milliseconds limit);
     // Focuses a field of the application and waits until the program has
     // seen the focus move there: what is typed next is typed into a field
     // it follows.

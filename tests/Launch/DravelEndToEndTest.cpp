@@ -74,32 +74,7 @@ protected:
         return caret && ghostPanel(dravel, *caret).has_value();
     }
     bool waitForGhostPanel(const DravelProgram& dravel) {
-        return probe->waitUntil([&] { return ghostPanelShown(dravel); }, std::chrono::seconds(20));
-    }
-
-    // Waits until the program has read the focused field after now: what the
-    // application holds now is what the program holds then, as a person's
-    // pause after typing would leave it.
-    bool waitForFreshRead() {
-        // The log's own form: 2026-12-17T03:30:29.852Z.
-        const auto now = std::chrono::system_clock::now();
-        const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-        const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-        std::tm utc{};
-        ::gmtime_r(&seconds, &utc);
-        char since[40];
-        std::snprintf(since, sizeof since, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                      utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
-        return probe->waitUntil(
-            [&] {
-                const std::string log = eventLog();
-                const auto at = log.rfind("\"message\":\"Resolve timing");
-                if (at == std::string::npos) return false;
-                const auto line = nlohmann::json::parse(
-                    log.substr(log.rfind('\n', at) + 1, log.find('\n', at) - log.rfind('\n', at) - 1), nullptr, false);
-                return !line.is_discarded() && line.value("timestamp", "") > std::string(since);
-            },
-            std::chrono::seconds(10));
+        return waitForSettledSuggestion([&] { return ghostPanelShown(dravel); }, std::chrono::seconds(20));
     }
 
     // How long the program has been reading the focused field, from its

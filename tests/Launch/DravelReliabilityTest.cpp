@@ -141,9 +141,9 @@ protected:
         probe->type(typed);
         ASSERT_TRUE(probe->waitUntil([&] { return host.text("view") == expected; }, std::chrono::seconds(10)))
             << host.text("view").value_or("(no answer)");
-        ASSERT_TRUE(probe->waitUntil([&] { return ghostPanelShown(dravel, host); }, std::chrono::seconds(20)))
+        ASSERT_TRUE(waitForSettledSuggestion([&] { return ghostPanelShown(dravel, host) && tabHeld(); },
+                                             std::chrono::seconds(20)))
             << host.text("view").value_or("(no answer)") << "\n" << recentLog();
-        ASSERT_TRUE(probe->waitUntil([&] { return tabHeld(); }, std::chrono::seconds(5)));
     }
 
     // Whether `host`'s view reads `expected` within a few seconds.
@@ -215,7 +215,8 @@ TEST_F(DravelReliabilityTest, LockingTheScreenWhileASuggestionShowsReleasesTheAc
     focusView(*app);
     probe->type("Today it is ");
     ASSERT_TRUE(reads(*app, "The weather is Today it is "));
-    ASSERT_TRUE(probe->waitUntil([&] { return ghostPanelShown(*dravel, *app); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitForSettledSuggestion([&] { return ghostPanelShown(*dravel, *app) && tabHeld(); },
+                                         std::chrono::seconds(20)));
     probe->key(kTabKeysym);
     EXPECT_TRUE(reads(*app, "The weather is Today it is sunny")) << app->text("view").value_or("(no answer)");
     quit(*dravel);
@@ -257,7 +258,10 @@ TEST_P(DravelHungHostTest, TypingInAnotherApplicationArrivesIntactAndTheProgramR
     // The program goes on serving the answering application.
     const std::size_t seen = focusChangesSeen();
     probe->type("The weather is ");
-    EXPECT_TRUE(probe->waitUntil([&] { return ghostPanelShown(*dravel, *other); }, std::chrono::seconds(30)))
+    EXPECT_TRUE(probe->waitUntil([&] { return other->text("view") == typed + "The weather is "; },
+                                 std::chrono::seconds(10)));
+    EXPECT_TRUE(waitForSettledSuggestion([&] { return ghostPanelShown(*dravel, *other) && tabHeld(); },
+                                         std::chrono::seconds(30)))
         << recentLog(150);
     EXPECT_GT(focusChangesSeen(), seen);
     probe->key(kTabKeysym);
@@ -272,7 +276,8 @@ TEST_P(DravelHungHostTest, TypingInAnotherApplicationArrivesIntactAndTheProgramR
     focusView(*app);
     probe->type(" Today it is ");
     ASSERT_TRUE(reads(*app, before + " Today it is "));
-    EXPECT_TRUE(probe->waitUntil([&] { return ghostPanelShown(*dravel, *app); }, std::chrono::seconds(30)))
+    EXPECT_TRUE(waitForSettledSuggestion([&] { return ghostPanelShown(*dravel, *app) && tabHeld(); },
+                                         std::chrono::seconds(30)))
         << dravel->errors();
     probe->key(kTabKeysym);
     EXPECT_TRUE(reads(*app, before + " Today it is sunny")) << app->text("view").value_or("(no answer)");

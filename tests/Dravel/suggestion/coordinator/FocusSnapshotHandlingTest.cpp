@@ -242,6 +242,53 @@ TEST(FocusSnapshotHandlingTest, TextTheHostPublishesLateAfterABurstOfKeysGetsARe
     }
 }
 
+// Keys that reach a field before the program sees it focused: typed while
+// the field could not be read yet (an application still starting), or while
+// the program still followed a field that never showed them. Once the field
+// shows up with the typed text, it gets a request, as typing in it would.
+TEST(FocusSnapshotHandlingTest, KeysThatReachedAFieldBeforeTheProgramSawItAskForItsText) {
+    struct Case {
+        const char* name;
+        bool fieldUnreadable;
+        std::string arrivingElement;
+        platform::Duration arrivesAfter;
+        bool requested;
+    };
+    const std::string followed = makeInput("").elementIdentifier;
+    const std::vector<Case> cases{
+        {"the field becomes readable", true, followed, 200ms, true},
+        {"another application's field shows up", false, "4242-9", 200ms, true},
+        {"a field shows up long after the keys", false, "4242-9", 3s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoordinatorHarness h;
+        h.focusOn(makeInput("Notes: "));
+        if (c.fieldUnreadable) {
+            FocusSnapshot starting;
+            starting.applicationName = "Writer";
+            starting.capability = FocusCapability::unsupported("Missing text value.");
+            h.focus.publish(starting);
+        }
+        for (const char* key : {"T", "h", "e", " "}) h.typeText(key);
+        h.advance(c.arrivesAfter);
+        const std::size_t requestsBefore = h.engine.requests.size();
+        for (std::size_t i = 0; i < requestsBefore; ++i) h.engine.complete(i, "");
+
+        FocusedInputSnapshot arrived = makeInput("The ", {}, 2);
+        arrived.elementIdentifier = c.arrivingElement;
+        h.focusOn(arrived);
+        h.advance(300ms);
+
+        if (c.requested) {
+            ASSERT_EQ(h.engine.requests.size(), requestsBefore + 1);
+            EXPECT_EQ(h.engine.last()->request.context.precedingText, "The ");
+        } else {
+            EXPECT_EQ(h.engine.requests.size(), requestsBefore);
+        }
+    }
+}
+
 TEST(FocusSnapshotHandlingTest, ASessionWaitingForTheHostSurvivesABlockedSnapshot) {
     CoordinatorHarness h;
     auto input = makeInput("Hello there ");
