@@ -332,7 +332,16 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
             // An accept key, once the program has caught up and shows its
             // ghost text at the caret (not every caret gets one).
             const std::size_t caret = keys.caret();
-            ASSERT_TRUE(reads(*app, expected)) << "typed: " << expected << "\nreads: " << app->text("view").value_or("");
+            // The application's text comes with no event of the display:
+            // these waits look at it again and again.
+            std::string text;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    text = app->text("view").value_or("");
+                    return text == expected;
+                },
+                std::chrono::seconds(10)))
+                << "typed: " << expected << "\nreads: " << text;
             if (!probe->waitUntil([&] { return ghostPanelShown(*dravel, *app) && tabHeld(); },
                                   std::chrono::seconds(3)))
                 continue;
@@ -343,8 +352,7 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
             probe->key(whole ? kGraveKeysym : kTabKeysym);
             // The key reaches the application, or the program types what it
             // took the key for (its log says how many characters).
-            std::string text;
-            ASSERT_TRUE(probe->waitUntil(
+            ASSERT_TRUE(waitUntil(
                 [&] {
                     text = app->text("view").value_or("");
                     const auto typed = insertionsLogged();
@@ -363,8 +371,8 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
                 // application's, and the program took nothing.
                 EXPECT_EQ(occurrences("Accept tap consumed"), takenBefore) << recentLog();
             } else {
-                ASSERT_TRUE(probe->waitUntil([&] { return occurrences("Accept tap consumed") > takenBefore; },
-                                             std::chrono::seconds(5)))
+                ASSERT_TRUE(waitUntil([&] { return occurrences("Accept tap consumed") > takenBefore; },
+                                      std::chrono::seconds(5)))
                     << "inserted \"" << inserted << "\" without taking the key\n" << recentLog();
                 const std::string shown = ghostTextAtAcceptKey(keysBefore).value_or("");
                 // The ghost text starts at the caret; an acceptance may add
@@ -387,7 +395,7 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
         }
     }
     EXPECT_GT(acceptances, 0);
-    EXPECT_TRUE(probe->waitUntil([&] { return app->text("view") == expected; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitUntil([&] { return app->text("view") == expected; }, std::chrono::seconds(20)))
         << "typed: " << expected << "\nreads: " << app->text("view").value_or("(no answer)");
     quit(*dravel);
 }
