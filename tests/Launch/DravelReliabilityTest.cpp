@@ -13,6 +13,7 @@
 
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -84,8 +85,12 @@ protected:
         std::vector<long> out;
         static const std::string prefix = "\"message\":\"Inserted ";
         std::istringstream log(eventLog());
+        // "Inserted N characters via synthetic keystroke" only: other
+        // records start with the same word ("Inserted the next suggestion
+        // chunk ...").
         for (std::string line; std::getline(log, line);)
-            if (const auto at = line.find(prefix); at != std::string::npos)
+            if (const auto at = line.find(prefix);
+                at != std::string::npos && std::isdigit(static_cast<unsigned char>(line[at + prefix.size()])))
                 out.push_back(std::strtol(line.c_str() + at + prefix.size(), nullptr, 10));
         return out;
     }
@@ -321,7 +326,7 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
     testing::RandomEditingKeys keys(*probe, 20261218, "The weather is ");
     const std::string& expected = keys.text();
     int acceptances = 0;
-    constexpr int kKeys = 400;
+    constexpr int kKeys = 1000;
     for (int i = 0; i < kKeys; ++i) {
         // About one key in forty is an accept key, half of them the grave
         // accent.
@@ -330,8 +335,10 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
             keys.typeOne();
         } else {
             // An accept key, once the program has caught up and shows its
-            // ghost text at the caret (not every caret gets one).
+            // ghost text at the caret (not every caret gets one: none
+            // within a word, so no wait for one there).
             const std::size_t caret = keys.caret();
+            if (caret < expected.size() && expected[caret] != ' ') continue;
             // The application's text comes with no event of the display:
             // these waits look at it again and again.
             std::string text;
