@@ -320,23 +320,32 @@ TEST_F(DravelEndToEndTest, KilledWhileASuggestionShowsTabReachesTheApplicationAt
 TEST_F(DravelEndToEndTest, FastRandomTypingWithSuggestionsOnLeavesExactlyTheTextTheKeysMake) {
     // Letters, spaces, BackSpace, the left and right arrows and Escape, as
     // fast as XTest delivers them, with the suggestion showing and going.
+    // The text view lays its one long paragraph out again on every key, so
+    // the application falls behind XTest the more the longer its text: by
+    // seconds for every few hundred keys once it holds thousands of
+    // characters. The keys come in stretches, each typed at full speed;
+    // after each the text must read exactly what the keys made so far,
+    // which bounds the application's backlog and names the stretch where
+    // the text went wrong.
     auto dravel = startDravel();
     focus("view");
     typeWithAPauseBeforeTheLastKey("The weather is ");
     ASSERT_TRUE(waitForGhostPanel(*dravel));
 
     testing::RandomEditingKeys keys(*probe, 20261217, "The weather is ");
-    constexpr int kKeys = 2000;
-    for (int i = 0; i < kKeys; ++i) keys.typeOne();
-    const std::string& expected = keys.text();
+    constexpr std::size_t kKeys = 10000, kStretch = 500;
     std::string text;
-    EXPECT_TRUE(probe->waitUntil(
-        [&] {
-            text = app->text("view").value_or("");
-            return text == expected;
-        },
-        std::chrono::seconds(20)))
-        << "typed: " << expected << "\nreads: " << text;
+    while (keys.keysTyped() < kKeys) {
+        keys.beginStretch();
+        for (std::size_t i = 0; i < kStretch; ++i) keys.typeOne();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                text = app->text("view").value_or("");
+                return text == keys.text();
+            },
+            std::chrono::seconds(60)))
+            << keys.report(text) << "\n" << recentLog(0);
+    }
 
     quit(*dravel);
 }

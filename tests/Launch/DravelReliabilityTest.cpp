@@ -13,6 +13,7 @@
 
 #include <signal.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -84,8 +85,12 @@ protected:
         std::vector<long> out;
         static const std::string prefix = "\"message\":\"Inserted ";
         std::istringstream log(eventLog());
+        // "Inserted N characters via synthetic keystroke" only: other
+        // records start with the same word ("Inserted the next suggestion
+        // chunk ...").
         for (std::string line; std::getline(log, line);)
-            if (const auto at = line.find(prefix); at != std::string::npos)
+            if (const auto at = line.find(prefix);
+                at != std::string::npos && std::isdigit(static_cast<unsigned char>(line[at + prefix.size()])))
                 out.push_back(std::strtol(line.c_str() + at + prefix.size(), nullptr, 10));
         return out;
     }
@@ -326,7 +331,7 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
     testing::RandomEditingKeys keys(*probe, 20261218, "The weather is ");
     const std::string& expected = keys.text();
     int acceptances = 0;
-    constexpr int kKeys = 400;
+    constexpr int kKeys = 1000;
     for (int i = 0; i < kKeys; ++i) {
         // About one key in forty is an accept key, half of them the grave
         // accent.
@@ -335,9 +340,20 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
             keys.typeOne();
         } else {
             // An accept key, once the program has caught up and shows its
-            // ghost text at the caret (not every caret gets one).
+            // ghost text at the caret (not every caret gets one: none
+            // within a word, so no wait for one there).
             const std::size_t caret = keys.caret();
-            ASSERT_TRUE(reads(*app, expected)) << "typed: " << expected << "\nreads: " << app->text("view").value_or("");
+            if (caret < expected.size() && expected[caret] != ' ') continue;
+            // The application's text comes with no event of the display:
+            // these waits look at it again and again.
+            std::string text;
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    text = app->text("view").value_or("");
+                    return text == expected;
+                },
+                std::chrono::seconds(10)))
+                << "typed: " << expected << "\nreads: " << text;
             if (!probe->waitUntil([&] { return ghostPanelShown(*dravel, *app) && tabHeld(); },
                                   std::chrono::seconds(3)))
                 continue;
@@ -348,8 +364,7 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
             probe->key(whole ? kGraveKeysym : kTabKeysym);
             // The key reaches the application, or the program types what it
             // took the key for (its log says how many characters).
-            std::string text;
-            ASSERT_TRUE(probe->waitUntil(
+            ASSERT_TRUE(waitUntil(
                 [&] {
                     text = app->text("view").value_or("");
                     const auto typed = insertionsLogged();
@@ -368,8 +383,8 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
                 // application's, and the program took nothing.
                 EXPECT_EQ(occurrences("Accept tap consumed"), takenBefore) << recentLog();
             } else {
-                ASSERT_TRUE(probe->waitUntil([&] { return occurrences("Accept tap consumed") > takenBefore; },
-                                             std::chrono::seconds(5)))
+                ASSERT_TRUE(waitUntil([&] { return occurrences("Accept tap consumed") > takenBefore; },
+                                      std::chrono::seconds(5)))
                     << "inserted \"" << inserted << "\" without taking the key\n" << recentLog();
                 const std::string shown = ghostTextAtAcceptKey(keysBefore).value_or("");
                 // The ghost text starts at the caret; an acceptance may add
@@ -392,7 +407,7 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
         }
     }
     EXPECT_GT(acceptances, 0);
-    EXPECT_TRUE(probe->waitUntil([&] { return app->text("view") == expected; }, std::chrono::seconds(20)))
+    EXPECT_TRUE(waitUntil([&] { return app->text("view") == expected; }, std::chrono::seconds(20)))
         << "typed: " << expected << "\nreads: " << app->text("view").value_or("(no answer)");
     quit(*dravel);
 }

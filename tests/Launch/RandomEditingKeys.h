@@ -27,12 +27,25 @@ public:
     const std::string& text() const { return text_; }
     std::size_t caret() const { return caret_; }
     std::mt19937& random() { return random_; }
+    // How many keys `typeOne` has typed so far.
+    std::size_t keysTyped() const { return keysTyped_; }
+
+    // Starts a new stretch of keys for `report`.
+    void beginStretch();
+    // Where the field's text `reads` first parts from the text the keys
+    // make, with the text around that place on both sides, and the keys of
+    // the current stretch (a letter or space as itself, "⌫" BackSpace, "←"
+    // and "→" the arrows, "⎋" Escape): what a failure shows.
+    std::string report(const std::string& reads) const;
 
 private:
     XProbe& probe_;
     std::mt19937 random_;
     std::string text_;
     std::size_t caret_;
+    std::size_t keysTyped_ = 0;
+    std::size_t stretchStart_ = 0;
+    std::string stretchKeys_;
 };
 
 }  // namespace dravel::testing
