@@ -192,6 +192,31 @@ TEST_F(X11EventSystemTest, PostedTextArrivesExactlyAndTheSpareKeysAreEmptiedAfte
     probe->key(XKB_KEY_Caps_Lock);
 }
 
+TEST_F(X11EventSystemTest, AsManyDeletePressesAsTheApplicationCountsCharactersReplaceAWordExactly) {
+    // A word before the caret goes with the presses counted for it, and the
+    // replacement lands where it stood; "word" and the space before it stay.
+    const std::string words[] = {
+        "किताब",          // Devanagari: KA + I, TA + AA, BA
+        "नमस्ते",    // Devanagari with a conjunct
+        "café",                              // a combining accent
+        "👍🏽",                    // a skin-toned emoji
+        "👨‍👩‍👧",  // a ZWJ family
+        "🇫🇷",                    // a flag
+        "한",                      // Hangul conjoining jamo
+    };
+    for (const char* widget : {"entry", "view"}) {
+        for (const std::string& word : words) {
+            SCOPED_TRACE(std::string(widget) + ": " + word);
+            // Focused first: the entry selects its text when it takes the focus.
+            ASSERT_TRUE(app->focus(widget));
+            ASSERT_TRUE(app->setText(widget, "word " + word));
+            for (std::size_t i = events->deleteKeyPressCount(word); i > 0; --i) postKey(51);
+            postKey(0, 0, u"ok");
+            EXPECT_EQ(waitForText(widget, "word ok"), "word ok");
+        }
+    }
+}
+
 TEST_F(X11EventSystemTest, AcceptTapSwallowsOrPassesOnlyItsKeysAndGrabsNothingWithoutThem) {
     TapLog log;
     const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
