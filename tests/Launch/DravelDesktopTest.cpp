@@ -96,4 +96,39 @@ void DravelDesktopTest::quit(DravelProgram& dravel) {
     EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
 }
 
+bool DravelDesktopTest::ghostPanelShown(const DravelProgram& dravel, TextFieldsApp& host) const {
+    const auto caret = host.caret("view");
+    if (!caret) return false;
+    for (auto w : probe->windowsOf(dravel.pid())) {
+        if (!probe->isViewable(w) || !probe->isOverrideRedirect(w)) continue;
+        const auto g = probe->geometry(w);
+        if (g && g->minX() <= caret->x && g->maxX() >= caret->x + 60 && g->minY() <= caret->y + 2 &&
+            g->maxY() >= caret->y + caret->height - 2)
+            return true;
+    }
+    return false;
+}
+
+bool DravelDesktopTest::anyPanelShown(const DravelProgram& dravel) const {
+    for (auto w : probe->windowsOf(dravel.pid()))
+        if (probe->isViewable(w) && probe->isOverrideRedirect(w)) return true;
+    return false;
+}
+
+bool DravelDesktopTest::tabHeld() const {
+    if (!probe->grabKey(kTabKeysym)) return true;
+    probe->ungrabKey(kTabKeysym);
+    return false;
+}
+
+std::string DravelDesktopTest::recentLog(std::size_t count) const {
+    std::vector<std::string> lines;
+    std::istringstream log(eventLog());
+    for (std::string line; std::getline(log, line);)
+        if (line.find("Resolve timing") == std::string::npos) lines.push_back(line);
+    std::string out;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) out += lines[i] + "\n";
+    return out;
+}
+
 }  // namespace dravel::testing

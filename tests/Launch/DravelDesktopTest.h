@@ -48,6 +48,17 @@ protected:
     void focus(const std::string& widget);
     // Asks the program to quit; it ends with status 0.
     static void quit(DravelProgram& dravel);
+    // Whether a shown panel of the program stands at the caret of `host`'s
+    // text view (the ghost text).
+    bool ghostPanelShown(const DravelProgram& dravel, TextFieldsApp& host) const;
+    // Whether any panel of the program shows.
+    bool anyPanelShown(const DravelProgram& dravel) const;
+    // Whether some client holds Tab on the focused window (the program, as
+    // it does while a suggestion shows).
+    bool tabHeld() const;
+    // The event log's last records but the focus reads' timings, for a
+    // failure's message.
+    std::string recentLog(std::size_t count = 60) const;
 
     std::filesystem::path home;
     std::unique_ptr<TextFieldsApp> app;
