@@ -35,6 +35,7 @@ protected:
         completion,     // streams the whole suggestion and ends
         partThenError,  // streams the first words, then an error event
         partThenDrop,   // streams the first words, then closes the connection mid-stream
+        serverError,    // refuses with HTTP 500
     };
 
     void SetUp() override {
@@ -72,6 +73,11 @@ protected:
         const Answer now = answer.load();
         if (now == Answer::completion) {
             connection.respond(200, stream, event(kForcedSuggestion) + "data: [DONE]\n\n");
+            return;
+        }
+        if (now == Answer::serverError) {
+            connection.respond(500, {{"Content-Type", "application/json"}},
+                               R"({"error":{"message":"the model is overloaded"}})");
             return;
         }
         connection.startChunked(200, stream);
@@ -142,6 +148,16 @@ protected:
         return count;
     }
 
+    // How many generations the program has logged as failed.
+    std::size_t failedGenerations() const {
+        const std::string log = eventLog();
+        std::size_t count = 0;
+        for (auto at = log.find("\"stage\":\"failed\""); at != std::string::npos;
+             at = log.find("\"stage\":\"failed\"", at + 1))
+            ++count;
+        return count;
+    }
+
     std::unique_ptr<TestHTTPServer> server;
     std::atomic<Answer> answer{Answer::completion};
     std::mutex mutex;
@@ -171,6 +187,15 @@ TEST_F(DravelEngineErrorTest, AFailureAfterTheFirstWordsHidesThemAndFreesTheAcce
         EXPECT_TRUE(waitUntil([&] { return hiddenForFailure() > hiddenBefore; }, std::chrono::seconds(5)))
             << "the ghost text went for another reason\n" << recentLog();
     }
+
+    // A refused request shows nothing and leaves Tab alone.
+    arm(Answer::serverError);
+    const std::size_t failedBefore = failedGenerations();
+    ASSERT_NO_FATAL_FAILURE(type("The lake is "));
+    ASSERT_TRUE(waitUntil([&] { return failedGenerations() > failedBefore; }, std::chrono::seconds(20)))
+        << recentLog();
+    EXPECT_FALSE(ghostPanelShown(*dravel, *app));
+    EXPECT_FALSE(tabHeld());
 
     // The program goes on: a good answer shows again, and Tab takes it.
     arm(Answer::completion);
