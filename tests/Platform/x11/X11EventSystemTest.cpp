@@ -196,13 +196,14 @@ TEST_F(X11EventSystemTest, AsManyDeletePressesAsTheApplicationCountsCharactersRe
     // A word before the caret goes with the presses counted for it, and the
     // replacement lands where it stood; "word" and the space before it stay.
     const std::string words[] = {
-        "किताब",          // Devanagari: KA + I, TA + AA, BA
-        "नमस्ते",    // Devanagari with a conjunct
-        "café",                              // a combining accent
-        "👍🏽",                    // a skin-toned emoji
-        "👨‍👩‍👧",  // a ZWJ family
-        "🇫🇷",                    // a flag
-        "한",                      // Hangul conjoining jamo
+        "\u0915\u093F\u0924\u093E\u092C",              // Devanagari: KA + I, TA + AA, BA
+        "\u0928\u092E\u0938\u094D\u0924\u0947",        // Devanagari with a conjunct
+        "\u0958\u0932\u092E",                          // Devanagari: QA (precomposed), LA, MA
+        "cafe\u0301",                                  // a combining accent
+        "\U0001F44D\U0001F3FD",                        // a skin-toned emoji
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467",  // a ZWJ family
+        "\U0001F1EB\U0001F1F7",                        // a flag
+        "\u1112\u1161\u11AB",                          // Hangul conjoining jamo
     };
     for (const char* widget : {"entry", "view"}) {
         for (const std::string& word : words) {
