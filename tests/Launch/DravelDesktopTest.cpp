@@ -49,6 +49,13 @@ std::string DravelDesktopTest::eventLog() const {
     return text;
 }
 
+std::size_t DravelDesktopTest::occurrences(const std::string& text) const {
+    const std::string log = eventLog();
+    std::size_t count = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+}
+
 std::vector<nlohmann::json> DravelDesktopTest::records(const std::string& message) const {
     std::vector<nlohmann::json> out;
     std::istringstream lines(eventLog());
@@ -77,14 +84,7 @@ bool DravelDesktopTest::waitUntil(const std::function<bool()>& done, std::chrono
 }
 
 void DravelDesktopTest::focus(const std::string& widget) {
-    const auto seen = [&] {
-        const std::string log = eventLog();
-        std::size_t count = 0;
-        for (auto at = log.find("Focus snapshot changed"); at != std::string::npos;
-             at = log.find("Focus snapshot changed", at + 1))
-            ++count;
-        return count;
-    };
+    const auto seen = [&] { return occurrences("Focus snapshot changed"); };
     const std::size_t before = seen();
     ASSERT_TRUE(app->focus(widget));
     ASSERT_TRUE(waitUntil([&] { return seen() > before; }, std::chrono::seconds(10)))

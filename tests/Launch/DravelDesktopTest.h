@@ -34,6 +34,8 @@ protected:
     void writeSettings(const nlohmann::json& settings) const;
     // Everything the program wrote to its event log so far.
     std::string eventLog() const;
+    // How often the event log holds `text` so far.
+    std::size_t occurrences(const std::string& text) const;
     // The event log's records with this message, oldest first.
     std::vector<nlohmann::json> records(const std::string& message) const;
     // Starts the program and waits until its services run.

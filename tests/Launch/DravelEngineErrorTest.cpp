@@ -149,14 +149,7 @@ protected:
     }
 
     // How many generations the program has logged as failed.
-    std::size_t failedGenerations() const {
-        const std::string log = eventLog();
-        std::size_t count = 0;
-        for (auto at = log.find("\"stage\":\"failed\""); at != std::string::npos;
-             at = log.find("\"stage\":\"failed\"", at + 1))
-            ++count;
-        return count;
-    }
+    std::size_t failedGenerations() const { return occurrences("\"stage\":\"failed\""); }
 
     std::unique_ptr<TestHTTPServer> server;
     std::atomic<Answer> answer{Answer::completion};
