@@ -97,14 +97,15 @@ bool SuggestionInserter::insert(std::string_view raw) {
 
 // ---- Replacing
 
-// One Delete press removes one character in the host, so a run of units
-// that holds an emoji or a combining sequence needs fewer presses than it
-// has units. The characters come from the caller, else from the focused
-// field; without either, one press per unit.
+// One Delete press removes one character as the host counts them (the event
+// system knows its desktop's rule), so a run of units that holds an emoji or
+// a combining sequence needs fewer presses than it has units. The text comes
+// from the caller, else from the focused field; without either, one press
+// per unit.
 std::size_t SuggestionInserter::deletePressCount(long d, std::optional<std::string_view> replacedText) {
     if (d < 1) return 0;
     const auto units = static_cast<std::size_t>(d);
-    if (replacedText && text::utf16Length(*replacedText) == units) return text::graphemeCount(*replacedText);
+    if (replacedText && text::utf16Length(*replacedText) == units) return events_.deleteKeyPressCount(*replacedText);
 
     AXUIElement systemWide(accessibility_, accessibility_.createSystemWide());
     systemWide.setMessagingTimeout(0.05f);
@@ -119,7 +120,7 @@ std::size_t SuggestionInserter::deletePressCount(long d, std::optional<std::stri
     const std::string_view before = text::prefixUTF16(*value, caret);
     const TextRange widened = text::rangeOfComposedCharacterSequences(
         before, TextRange{static_cast<long>(caret - units), static_cast<long>(units)});
-    return text::graphemeCount(text::substringUTF16(before, widened));
+    return events_.deleteKeyPressCount(text::substringUTF16(before, widened));
 }
 
 bool SuggestionInserter::replace(long d, std::string_view raw, std::optional<std::string_view> replacedText) {

@@ -25,7 +25,7 @@ public:
     // Deletes the characters that make up `deletingUTF16Count` UTF-16 units
     // before the caret, then types the text. `replacedText`, when given, is
     // the text those units hold (it decides how many Delete presses the
-    // host needs: one per character).
+    // host needs: one per character as the host counts them).
     virtual bool replace(long deletingUTF16Count, std::string_view text,
                          std::optional<std::string_view> replacedText = std::nullopt) = 0;
 };

@@ -166,6 +166,10 @@ public:
     // Posts an event: it passes the taps after the location and then reaches
     // the focused application.
     virtual void post(EventTapLocation location, const Event& event) = 0;
+    // How many presses of the Delete key (key code 51) remove `text` when it
+    // stands just before the caret of the focused application: one press per
+    // character as that desktop's text fields count them.
+    virtual std::size_t deleteKeyPressCount(std::string_view text) const = 0;
 };
 
 }  // namespace dravel::platform

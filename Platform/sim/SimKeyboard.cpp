@@ -171,6 +171,8 @@ void SimKeyboard::post(platform::EventTapLocation, const Event& event) {
     dispatch(std::move(e));
 }
 
+std::size_t SimKeyboard::deleteKeyPressCount(std::string_view utf8) const { return text::graphemeCount(utf8); }
+
 // ---- The road
 
 void SimKeyboard::dispatch(Event event) {

@@ -83,6 +83,8 @@ public:
     std::optional<platform::Event> createKeyboardEvent(const platform::EventSource* source, std::uint16_t keyCode,
                                                        bool keyDown) override;
     void post(platform::EventTapLocation location, const platform::Event& event) override;
+    // Delete removes a whole character (grapheme cluster) here.
+    std::size_t deleteKeyPressCount(std::string_view text) const override;
 
 private:
     struct Tap {

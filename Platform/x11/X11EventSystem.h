@@ -16,8 +16,9 @@
 // table, text through `X11SyntheticKeys`). When their keys come back from
 // the XTest device they reach the taps as the event that was posted (its
 // user data, this process's identifier), once per posted event; keys from
-// the XTest device that this program did not post are the user's. Main
-// thread.
+// the XTest device that this program did not post are the user's. A
+// Delete key posted is a BackSpace, which removes what Pango's rule says
+// (`deleteKeyPressCount`). Main thread.
 
 #include "Platform/events/Events.h"
 #include "Platform/runloop/RunLoop.h"
@@ -65,6 +66,8 @@ public:
     std::optional<EventSource> createSource(EventSourceStateID state) override;
     std::optional<Event> createKeyboardEvent(const EventSource* source, std::uint16_t keyCode, bool keyDown) override;
     void post(EventTapLocation location, const Event& event) override;
+    // By Pango's rule (`PangoBackspaceRule`), as GTK's fields delete.
+    std::size_t deleteKeyPressCount(std::string_view text) const override;
 
 private:
     struct Tap {

@@ -52,6 +52,13 @@ std::string DravelDesktopTest::eventLog() const {
     return text;
 }
 
+std::size_t DravelDesktopTest::occurrences(const std::string& text) const {
+    const std::string log = eventLog();
+    std::size_t count = 0;
+    for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+}
+
 std::vector<nlohmann::json> DravelDesktopTest::records(const std::string& message) const {
     std::vector<nlohmann::json> out;
     std::istringstream lines(eventLog());
@@ -114,14 +121,7 @@ bool DravelDesktopTest::waitForSettledSuggestion(const std::function<bool()>& sh
 }
 
 void DravelDesktopTest::focus(const std::string& widget) {
-    const auto seen = [&] {
-        const std::string log = eventLog();
-        std::size_t count = 0;
-        for (auto at = log.find("Focus snapshot changed"); at != std::string::npos;
-             at = log.find("Focus snapshot changed", at + 1))
-            ++count;
-        return count;
-    };
+    const auto seen = [&] { return occurrences("Focus snapshot changed"); };
     const std::size_t before = seen();
     ASSERT_TRUE(app->focus(widget));
     ASSERT_TRUE(waitUntil([&] { return seen() > before; }, std::chrono::seconds(10)))
@@ -131,6 +131,41 @@ void DravelDesktopTest::focus(const std::string& widget) {
 void DravelDesktopTest::quit(DravelProgram& dravel) {
     ::kill(dravel.pid(), SIGTERM);
     EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
+}
+
+bool DravelDesktopTest::ghostPanelShown(const DravelProgram& dravel, TextFieldsApp& host) const {
+    const auto caret = host.caret("view");
+    if (!caret) return false;
+    for (auto w : probe->windowsOf(dravel.pid())) {
+        if (!probe->isViewable(w) || !probe->isOverrideRedirect(w)) continue;
+        const auto g = probe->geometry(w);
+        if (g && g->minX() <= caret->x && g->maxX() >= caret->x + 60 && g->minY() <= caret->y + 2 &&
+            g->maxY() >= caret->y + caret->height - 2)
+            return true;
+    }
+    return false;
+}
+
+bool DravelDesktopTest::anyPanelShown(const DravelProgram& dravel) const {
+    for (auto w : probe->windowsOf(dravel.pid()))
+        if (probe->isViewable(w) && probe->isOverrideRedirect(w)) return true;
+    return false;
+}
+
+bool DravelDesktopTest::tabHeld() const {
+    if (!probe->grabKey(kTabKeysym)) return true;
+    probe->ungrabKey(kTabKeysym);
+    return false;
+}
+
+std::string DravelDesktopTest::recentLog(std::size_t count) const {
+    std::vector<std::string> lines;
+    std::istringstream log(eventLog());
+    for (std::string line; std::getline(log, line);)
+        if (line.find("Resolve timing") == std::string::npos) lines.push_back(line);
+    std::string out;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) out += lines[i] + "\n";
+    return out;
 }
 
 }  // namespace dravel::testing

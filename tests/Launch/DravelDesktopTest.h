@@ -34,6 +34,8 @@ protected:
     void writeSettings(const nlohmann::json& settings) const;
     // Everything the program wrote to its event log so far.
     std::string eventLog() const;
+    // How often the event log holds `text` so far.
+    std::size_t occurrences(const std::string& text) const;
     // The event log's records with this message, oldest first.
     std::vector<nlohmann::json> records(const std::string& message) const;
     // Starts the program and waits until its services run.
@@ -58,6 +60,17 @@ protected:
     void focus(const std::string& widget);
     // Asks the program to quit; it ends with status 0.
     static void quit(DravelProgram& dravel);
+    // Whether a shown panel of the program stands at the caret of `host`'s
+    // text view (the ghost text).
+    bool ghostPanelShown(const DravelProgram& dravel, TextFieldsApp& host) const;
+    // Whether any panel of the program shows.
+    bool anyPanelShown(const DravelProgram& dravel) const;
+    // Whether some client holds Tab on the focused window (the program, as
+    // it does while a suggestion shows).
+    bool tabHeld() const;
+    // The event log's last records but the focus reads' timings, for a
+    // failure's message.
+    std::string recentLog(std::size_t count = 60) const;
 
     std::filesystem::path home;
     std::unique_ptr<TextFieldsApp> app;

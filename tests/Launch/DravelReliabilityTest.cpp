@@ -39,36 +39,6 @@ protected:
         writeSettings({{"dravelDebugForcedSuggestion", kForcedSuggestion}, {"dravelOnboardingCompletedVersion", 2}});
     }
 
-    // Whether a shown panel of the program stands at the caret of `host`'s
-    // text view.
-    bool ghostPanelShown(const DravelProgram& dravel, TextFieldsApp& host) {
-        const auto caret = host.caret("view");
-        if (!caret) return false;
-        for (auto w : probe->windowsOf(dravel.pid())) {
-            if (!probe->isViewable(w) || !probe->isOverrideRedirect(w)) continue;
-            const auto g = probe->geometry(w);
-            if (g && g->minX() <= caret->x && g->maxX() >= caret->x + 60 && g->minY() <= caret->y + 2 &&
-                g->maxY() >= caret->y + caret->height - 2)
-                return true;
-        }
-        return false;
-    }
-
-    // Whether any ghost text panel of the program shows.
-    bool anyPanelShown(const DravelProgram& dravel) {
-        for (auto w : probe->windowsOf(dravel.pid()))
-            if (probe->isViewable(w) && probe->isOverrideRedirect(w)) return true;
-        return false;
-    }
-
-    // Whether some client holds Tab on the focused window (the program, as
-    // it does while a suggestion shows).
-    bool tabHeld() {
-        if (!probe->grabKey(kTabKeysym)) return true;
-        probe->ungrabKey(kTabKeysym);
-        return false;
-    }
-
     // How often the event log says `text` so far.
     std::size_t occurrences(const std::string& text) const {
         const std::string log = eventLog();
@@ -154,19 +124,6 @@ protected:
     // Whether `host`'s view reads `expected` within a few seconds.
     bool reads(TextFieldsApp& host, const std::string& expected) {
         return probe->waitUntil([&] { return host.text("view") == expected; }, std::chrono::seconds(10));
-    }
-
-    // The event log's last records but the focus reads' timings, for a
-    // failure's message.
-    std::string recentLog(std::size_t count = 60) const {
-        std::vector<std::string> lines;
-        std::istringstream log(eventLog());
-        for (std::string line; std::getline(log, line);)
-            if (line.find("Resolve timing") == std::string::npos) lines.push_back(line);
-        std::string out;
-        for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
-            out += lines[i] + "\n";
-        return out;
     }
 
     static void quit(DravelProgram& dravel) {

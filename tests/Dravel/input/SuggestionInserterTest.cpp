@@ -1,5 +1,6 @@
 #include "Dravel/input/SuggestionInserter.h"
 #include "InputTestWorld.h"
+#include "Platform/foundation/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,55 @@ TEST_F(SuggestionInserterTest, ReplaceTakesTheCallersTextForCharacterCount) {
     world.desktop.setTrusted(true);
     EXPECT_TRUE(inserter.replace(8, "b", std::string_view("👨‍👩‍👧")));
     EXPECT_EQ(world.field->valueUTF8(), "ab");
+}
+
+// The simulated keyboard on a desktop whose fields count characters their
+// own way: one Delete press per Unicode scalar.
+class ScalarDeletingKeyboard final : public EventSystem {
+public:
+    explicit ScalarDeletingKeyboard(EventSystem& keyboard) : keyboard_(keyboard) {}
+    std::size_t deleteKeyPressCount(std::string_view text) const override {
+        return platform::text::scalarCount(text);
+    }
+    std::optional<EventTapPort> tapCreate(EventTapLocation location, EventTapPlacement placement,
+                                          EventTapOptions options, std::uint64_t events, EventTapCallBack callback,
+                                          void* userInfo) override {
+        return keyboard_.tapCreate(location, placement, options, events, callback, userInfo);
+    }
+    std::optional<RunLoopSourceRef> createRunLoopSource(EventTapPort port) override {
+        return keyboard_.createRunLoopSource(port);
+    }
+    void addSourceToMainRunLoop(RunLoopSourceRef source) override { keyboard_.addSourceToMainRunLoop(source); }
+    void removeSourceFromMainRunLoop(RunLoopSourceRef source) override { keyboard_.removeSourceFromMainRunLoop(source); }
+    void tapEnable(EventTapPort port, bool enable) override { keyboard_.tapEnable(port, enable); }
+    bool tapIsEnabled(EventTapPort port) const override { return keyboard_.tapIsEnabled(port); }
+    void invalidate(EventTapPort port) override { keyboard_.invalidate(port); }
+    std::optional<EventSource> createSource(EventSourceStateID state) override { return keyboard_.createSource(state); }
+    std::optional<Event> createKeyboardEvent(const EventSource* source, std::uint16_t keyCode, bool keyDown) override {
+        return keyboard_.createKeyboardEvent(source, keyCode, keyDown);
+    }
+    void post(EventTapLocation location, const Event& event) override { keyboard_.post(location, event); }
+
+private:
+    EventSystem& keyboard_;
+};
+
+TEST_F(SuggestionInserterTest, ReplaceTypesAsManyDeletePressesAsTheDesktopCountsCharacters) {
+    ScalarDeletingKeyboard keyboard{world.keyboard};
+    SuggestionInserter onThatDesktop{keyboard, world.pasteboard, world.desktop.accessibility(),
+                                     world.desktop.workspace(), defaults, world.runLoop,
+                                     suppression, world.logger("com.dravel.suggestion")};
+    const std::string word = "\u0915\u093F";  // KA + VOWEL SIGN I: one character, two scalars
+    world.setField("ok " + word);
+    world.desktop.setTrusted(true);
+    for (const std::optional<std::string_view> replaced : {std::optional<std::string_view>(word),
+                                                            std::optional<std::string_view>()}) {
+        world.keyboard.clearPosted();
+        EXPECT_TRUE(onThatDesktop.replace(2, "", replaced));
+        const std::vector<std::pair<int, std::string>> twoPresses{{51, ""}, {51, ""}};
+        EXPECT_EQ(postedKeyDowns(), twoPresses) << (replaced ? "the caller's text" : "the field's text");
+        world.setField("ok " + word);
+    }
 }
 
 TEST_F(SuggestionInserterTest, ComposingInputMethodPastesThroughTheMenuAndRestores) {

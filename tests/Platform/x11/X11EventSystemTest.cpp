@@ -192,6 +192,32 @@ TEST_F(X11EventSystemTest, PostedTextArrivesExactlyAndTheSpareKeysAreEmptiedAfte
     probe->key(XKB_KEY_Caps_Lock);
 }
 
+TEST_F(X11EventSystemTest, AsManyDeletePressesAsTheApplicationCountsCharactersReplaceAWordExactly) {
+    // A word before the caret goes with the presses counted for it, and the
+    // replacement lands where it stood; "word" and the space before it stay.
+    const std::string words[] = {
+        "\u0915\u093F\u0924\u093E\u092C",              // Devanagari: KA + I, TA + AA, BA
+        "\u0928\u092E\u0938\u094D\u0924\u0947",        // Devanagari with a conjunct
+        "\u0958\u0932\u092E",                          // Devanagari: QA (precomposed), LA, MA
+        "cafe\u0301",                                  // a combining accent
+        "\U0001F44D\U0001F3FD",                        // a skin-toned emoji
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467",  // a ZWJ family
+        "\U0001F1EB\U0001F1F7",                        // a flag
+        "\u1112\u1161\u11AB",                          // Hangul conjoining jamo
+    };
+    for (const char* widget : {"entry", "view"}) {
+        for (const std::string& word : words) {
+            SCOPED_TRACE(std::string(widget) + ": " + word);
+            // Focused first: the entry selects its text when it takes the focus.
+            ASSERT_TRUE(app->focus(widget));
+            ASSERT_TRUE(app->setText(widget, "word " + word));
+            for (std::size_t i = events->deleteKeyPressCount(word); i > 0; --i) postKey(51);
+            postKey(0, 0, u"ok");
+            EXPECT_EQ(waitForText(widget, "word ok"), "word ok");
+        }
+    }
+}
+
 TEST_F(X11EventSystemTest, AcceptTapSwallowsOrPassesOnlyItsKeysAndGrabsNothingWithoutThem) {
     TapLog log;
     const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
