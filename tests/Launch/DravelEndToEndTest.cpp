@@ -98,16 +98,6 @@ protected:
         return std::chrono::milliseconds(first ? *last - *first : 0);
     }
 
-    // Types `text` with a pause before its last key, until the program has
-    // read the field: keys that outrun the application's publishing of its
-    // text can leave the newest text without a request until the next key,
-    // which these tests are not about.
-    void typeWithAPauseBeforeTheLastKey(const std::string& text) {
-        probe->type(text.substr(0, text.size() - 1));
-        ASSERT_TRUE(waitForFreshRead());
-        probe->type(text.substr(text.size() - 1));
-    }
-
     // What the program logged since `from`, the last lines only: what a
     // failure shows of what the program saw and decided.
     std::string recentLog(std::size_t from) const {
@@ -329,7 +319,7 @@ TEST_F(DravelEndToEndTest, FastRandomTypingWithSuggestionsOnLeavesExactlyTheText
     // the text went wrong.
     auto dravel = startDravel();
     focus("view");
-    typeWithAPauseBeforeTheLastKey("The weather is ");
+    probe->type("The weather is ");
     ASSERT_TRUE(waitForGhostPanel(*dravel));
 
     testing::RandomEditingKeys keys(*probe, 20261217, "The weather is ");
