@@ -8,15 +8,23 @@ if(DRAVEL_SANITIZE)
     target_compile_options(dravel_options INTERFACE
         -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     target_link_options(dravel_options INTERFACE -fsanitize=address,undefined)
-    # The optimised sanitizer build (the tests') compiles at -O1 with line
-    # tables only: much quicker to build, and the sanitizers' stack traces still
-    # name every function, file and line. The test and benchmark programs' own
-    # code (DRAVEL_HARNESS_CODE) compiles at -Og: GoogleTest's macros and the
-    # tests' lambdas take half the time to compile there, and the work they
-    # drive runs in the libraries. Benchmarks are never timed in this build.
+    # The optimised sanitizer build (the tests') compiles at -Og with line
+    # tables only: much quicker to build than -O1 (a third less compiler time
+    # for a batch of library sources, half for GoogleTest's macros and the
+    # tests' lambdas), and the sanitizers' stack traces still name every
+    # function, file and line. Benchmarks are never timed in this build.
     target_compile_options(dravel_options INTERFACE
-        $<$<CONFIG:RelWithDebInfo,Release>:$<IF:$<BOOL:$<TARGET_PROPERTY:DRAVEL_HARNESS_CODE>>,-Og,-O1>>
+        $<$<CONFIG:RelWithDebInfo,Release>:-Og>
         $<$<CONFIG:RelWithDebInfo,Release>:-g1>)
+endif()
+
+# LLVM's linker (scripts/install-deps installs it) links the sanitizer build's
+# test programs, of a few hundred megabytes each, in well under half the time
+# of the system's default one.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld DRAVEL_HAVE_LLD)
+if(DRAVEL_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
 endif()
 
 # Build time: a unity build compiles a target's sources in batches, so that
@@ -81,11 +89,6 @@ function(dravel_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC dravel_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
     dravel_unity_build(${name})
-    # A test folder's support library is test code.
-    string(FIND "${CMAKE_CURRENT_SOURCE_DIR}/" "${PROJECT_SOURCE_DIR}/tests/" at)
-    if(at EQUAL 0)
-        set_target_properties(${name} PROPERTIES DRAVEL_HARNESS_CODE ON)
-    endif()
     foreach(source IN LISTS compiled)
         get_filename_component(source ${source} ABSOLUTE)
         set_property(DIRECTORY APPEND PROPERTY DRAVEL_LIBRARY_SOURCES ${source})
@@ -104,7 +107,6 @@ function(dravel_test name)
     target_link_libraries(${name} PRIVATE dravel_options ${ARG_DEPS} dravel_test_leak_suppressions
         GTest::gmock GTest::gtest_main)
     dravel_unity_build(${name})
-    set_target_properties(${name} PROPERTIES DRAVEL_HARNESS_CODE ON)
     # Test programs start once per test. As position-independent executables
     # each start spent most of a second (in the sanitizer build) applying the
     # millions of relative relocations of the sanitizers' metadata; a fixed
@@ -123,7 +125,6 @@ function(dravel_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE dravel_options ${ARG_DEPS} benchmark::benchmark_main)
-    set_target_properties(${name} PROPERTIES DRAVEL_HARNESS_CODE ON)
 endfunction()
 
 # dravel_folder_library(name DEPS ... PRIVATE_DEPS ...): a library of every
