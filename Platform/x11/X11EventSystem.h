@@ -21,6 +21,7 @@
 // (`deleteKeyPressCount`). Main thread.
 
 #include "Platform/events/Events.h"
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/screens/ScreenPixelSpace.h"
 #include "Platform/x11/X11Connection.h"
@@ -130,6 +131,12 @@ private:
     // Posts made while a grabbed key is being decided wait for the decision.
     bool deciding_ = false;
     std::vector<Event> deferred_;
+    // Grabs another client held at the time are tried again, less often the
+    // longer it holds them.
+    TimerHandle grabRetry_;
+    Duration grabRetryDelay_ = std::chrono::milliseconds(50);
+    // Last, so that it ends before the members its callbacks touch.
+    Lifetime lifetime_;
 };
 
 }  // namespace dravel::platform::x11

@@ -22,14 +22,15 @@ X11KeyGrabs::~X11KeyGrabs() {
 void X11KeyGrabs::setWanted(const std::set<Key>& keys) {
     if (connection_.isLost()) return;
     const xcb_window_t window = keys.empty() ? XCB_NONE : focusWindow();
-    if (keys == held_ && window == window_) return;
-    const bool moved = window != window_;
+    if (keys == held_ && window == window_ && !failed_) return;
+    // A key another client held at the last try is grabbed again with the rest.
+    const bool again = window != window_ || failed_;
     for (const Key& key : held_)
-        if (moved || !keys.contains(key)) ungrab(key);
+        if (again || !keys.contains(key)) ungrab(key);
     window_ = window;
     failed_ = false;
     for (const Key& key : keys)
-        if (moved || !held_.contains(key)) grab(key);
+        if (again || !held_.contains(key)) grab(key);
     held_ = keys;
     connection_.flush();
 }

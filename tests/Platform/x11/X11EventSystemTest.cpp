@@ -263,6 +263,29 @@ TEST_F(X11EventSystemTest, AcceptTapSwallowsOrPassesOnlyItsKeysAndGrabsNothingWi
     probe->ungrabKey(XKB_KEY_Tab);
 }
 
+// Another client holds Tab for a moment just as the tap wants it (a shortcut
+// tool, a test's probe): the grab is taken once that client lets go.
+TEST_F(X11EventSystemTest, AKeyAnotherClientHeldForAMomentIsGrabbedOnceItLetsGo) {
+    TapLog log;
+    const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
+    ASSERT_TRUE(app->focus("view"));
+    ASSERT_TRUE(probe->grabKey(XKB_KEY_Tab));
+    events->tapSetInterceptedKeys(tap, {{48, 0}});
+    settle();
+    probe->ungrabKey(XKB_KEY_Tab);
+    probe->sync();
+
+    EXPECT_TRUE(pump([&] {
+        if (!probe->grabKey(XKB_KEY_Tab)) return true;
+        probe->ungrabKey(XKB_KEY_Tab);
+        return false;
+    })) << "Tab was never grabbed after the other client let go";
+    log.pass = false;
+    probe->key(XKB_KEY_Tab);
+    probe->type("a");
+    EXPECT_EQ(waitForText("view", "a"), "a") << "the tap takes Tab";
+}
+
 TEST_F(X11EventSystemTest, OurOwnKeyPassesAGrabOfOursMarkedAsOurs) {
     TapLog log;
     const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
