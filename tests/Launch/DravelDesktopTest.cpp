@@ -80,10 +80,7 @@ std::unique_ptr<DravelProgram> DravelDesktopTest::startDravel(const std::vector<
 }
 
 bool DravelDesktopTest::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!probe->waitUntil(done, std::chrono::milliseconds(25)))
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-    return true;
+    return probe->waitUntil(done, limit);
 }
 
 bool DravelDesktopTest::waitForFreshRead() {

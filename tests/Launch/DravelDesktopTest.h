@@ -40,9 +40,8 @@ protected:
     std::vector<nlohmann::json> records(const std::string& message) const;
     // Starts the program and waits until its services run.
     std::unique_ptr<DravelProgram> startDravel(const std::vector<std::string>& arguments = {"-dravel-debug"});
-    // Waits until `done`, looking again on each event of the display and at
-    // least every 25 ms (what the program writes to its log comes with no
-    // event of the display); false when `limit` passed first.
+    // Waits until `done`, as the probe waits (what the program writes to its
+    // log comes with no event of the display); false when `limit` passed first.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
     // Waits until the program has read the focused field after now: what the
     // application holds now is what the program holds then, as a person's

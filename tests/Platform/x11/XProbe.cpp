@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -15,6 +16,9 @@ namespace {
 
 template <typename T>
 using Reply = platform::x11::XcbReply<T>;
+
+// How long a wait lets the display stay quiet before it looks again.
+constexpr std::chrono::milliseconds kQuietLook{25};
 
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     Reply<xcb_intern_atom_reply_t> r{
@@ -201,9 +205,11 @@ bool XProbe::waitUntil(const std::function<bool()>& done, std::chrono::milliseco
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return done();
         // The next event of the display (a window made, mapped, changed)
-        // is the moment to look again.
+        // is the moment to look again, and at least every 25 ms: what other
+        // processes hold (an application's text, a program's log, a key
+        // grab) changes with no event of the display.
         pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
-        ::poll(&fd, 1, static_cast<int>(left.count()));
+        ::poll(&fd, 1, static_cast<int>(std::min<long>(left.count(), kQuietLook.count())));
     }
 }
 

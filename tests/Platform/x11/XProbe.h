@@ -87,7 +87,8 @@ public:
     // Waits until the server has handled everything sent so far.
     void sync() const;
 
-    // Reads the probe's events until `done` holds or `limit` passes.
+    // Reads the probe's events until `done` holds or `limit` passes, looking
+    // again on each event of the display and at least every 25 ms.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
     // From the first call on, the probe keeps the top-level windows it sees
     // mapped; this hands them over, oldest first, waiting up to `limit` for
