@@ -206,10 +206,7 @@ void SuggestionWorkAhead::startHostPublishPoll(bool awaitingContinuation) {
     HostPublishBaseline baseline =
         HostPublishBaseline::from(snapshot.context ? &*snapshot.context : nullptr, awaitingContinuation);
     const platform::MonotonicTime startedAt = s_.runLoop.clock().now();
-    if (!typedKeys_) typedKeys_.emplace();
-    typedKeys_->at = startedAt;
-    typedKeys_->element.assign(snapshot.context ? snapshot.context->elementIdentifier : std::string_view());
-    typedKeys_->shown = false;
+    noteKeysTyped(snapshot.context ? snapshot.context->elementIdentifier : std::string_view());
     firstHostPublishTickTimer_ = s_.runLoop.postAfter(kFirstHostPublishTick,
                        lifetime_, [this, baseline = std::move(baseline), startedAt, generation] {
                            if (generation != hostPublishPollGeneration_) return;
@@ -280,10 +277,12 @@ bool SuggestionWorkAhead::scheduleForLatePublication(const FocusedInputSnapshot&
     return true;
 }
 
-void SuggestionWorkAhead::noteKeyTypedUnread() {
+void SuggestionWorkAhead::noteKeyTypedUnread() { noteKeysTyped({}); }
+
+void SuggestionWorkAhead::noteKeysTyped(std::string_view element) {
     if (!typedKeys_) typedKeys_.emplace();
     typedKeys_->at = s_.runLoop.clock().now();
-    typedKeys_->element.clear();
+    typedKeys_->element.assign(element);  // in place: no allocation once warm
     typedKeys_->shown = false;
 }
 

@@ -242,6 +242,7 @@ private:
         bool shown = false;
     };
     std::optional<TypedKeys> typedKeys_;
+    void noteKeysTyped(std::string_view element);
     bool typedKeysRecent() const;
     // ---- Prepared continuation and prefetch ----
     SuggestionWorkController continuationWorkController_;

@@ -134,7 +134,7 @@ private:
     // Grabs another client held at the time are tried again, less often the
     // longer it holds them.
     TimerHandle grabRetry_;
-    Duration grabRetryDelay_ = std::chrono::milliseconds(50);
+    Duration grabRetryDelay_;
     // Last, so that it ends before the members its callbacks touch.
     Lifetime lifetime_;
 };

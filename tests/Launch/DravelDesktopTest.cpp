@@ -117,11 +117,10 @@ bool DravelDesktopTest::waitForSettledSuggestion(const std::function<bool()>& sh
     }
 }
 
-void DravelDesktopTest::focus(const std::string& widget) {
-    const auto seen = [&] { return occurrences("Focus snapshot changed"); };
-    const std::size_t before = seen();
-    ASSERT_TRUE(app->focus(widget));
-    ASSERT_TRUE(waitUntil([&] { return seen() > before; }, std::chrono::seconds(10)))
+void DravelDesktopTest::focus(TextFieldsApp& host, const std::string& widget) {
+    const std::size_t before = focusChangesSeen();
+    ASSERT_TRUE(host.focus(widget));
+    ASSERT_TRUE(waitUntil([&] { return focusChangesSeen() > before; }, std::chrono::seconds(10)))
         << "the program never saw the focus move to the " << widget;
 }
 

@@ -56,7 +56,10 @@ protected:
     // Focuses a field of the application and waits until the program has
     // seen the focus move there: what is typed next is typed into a field
     // it follows.
-    void focus(const std::string& widget);
+    void focus(const std::string& widget) { focus(*app, widget); }
+    void focus(TextFieldsApp& host, const std::string& widget);
+    // How often the program has seen the focus move so far.
+    std::size_t focusChangesSeen() const { return occurrences("Focus snapshot changed"); }
     // Asks the program to quit; it ends with status 0.
     static void quit(DravelProgram& dravel);
     // Whether a shown panel of the program stands at the caret of `host`'s

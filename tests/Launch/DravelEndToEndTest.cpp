@@ -100,7 +100,7 @@ protected:
 
     // What the program logged since `from`, the last lines only: what a
     // failure shows of what the program saw and decided.
-    std::string recentLog(std::size_t from) const {
+    std::string logSince(std::size_t from) const {
         const std::string log = eventLog();
         const std::size_t start = std::max(from, log.size() > 12000 ? log.size() - 12000 : 0);
         return start < log.size() ? log.substr(start) : std::string();
@@ -124,7 +124,7 @@ TEST_F(DravelEndToEndTest, GhostTextAtTheCaretIsTakenByWordAndWholeOrDismissed) 
             return !shown.empty() && shown.back().value("remaining_text", "") == kForcedSuggestion;
         },
         std::chrono::seconds(20)))
-        << recentLog(0);
+        << logSince(0);
 
     // The ghost text's panel stands at the caret the application reports.
     std::optional<Rect> panel;
@@ -190,7 +190,7 @@ TEST_F(DravelEndToEndTest, GhostTextIsDrawnInTheFieldsFace) {
     ASSERT_TRUE(waitUntil([&] { return readingSpan(logBefore) >= std::chrono::seconds(2); },
                                  std::chrono::seconds(20)));
     probe->type("The weather is ");
-    ASSERT_TRUE(waitForGhostPanel(*dravel)) << recentLog(logBefore);
+    ASSERT_TRUE(waitForGhostPanel(*dravel)) << logSince(logBefore);
     const auto font = app->font("view");
     ASSERT_TRUE(font);
     std::string family = font->family;
@@ -334,7 +334,7 @@ TEST_F(DravelEndToEndTest, FastRandomTypingWithSuggestionsOnLeavesExactlyTheText
                 return text == keys.text();
             },
             std::chrono::seconds(60)))
-            << keys.report(text) << "\n" << recentLog(0);
+            << keys.report(text) << "\n" << logSince(0);
     }
 
     quit(*dravel);

@@ -39,17 +39,6 @@ protected:
         writeSettings({{"dravelDebugForcedSuggestion", kForcedSuggestion}, {"dravelOnboardingCompletedVersion", 2}});
     }
 
-    // How often the event log says `text` so far.
-    std::size_t occurrences(const std::string& text) const {
-        const std::string log = eventLog();
-        std::size_t count = 0;
-        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
-        return count;
-    }
-    // How often the program has seen the focus move so far.
-    std::size_t focusChangesSeen() const { return occurrences("Focus snapshot changed"); }
-
-    // The accept keys the program has seen so far.
     // How many characters each insertion of the program typed, oldest first.
     std::vector<long> insertionsLogged() const {
         std::vector<long> out;
@@ -101,14 +90,6 @@ protected:
         return std::nullopt;
     }
 
-    // Focuses `host`'s text view and waits until the program has seen it.
-    void focusView(TextFieldsApp& host) {
-        const std::size_t before = focusChangesSeen();
-        ASSERT_TRUE(host.focus("view"));
-        ASSERT_TRUE(probe->waitUntil([&] { return focusChangesSeen() > before; }, std::chrono::seconds(10)))
-            << "the program never saw the focus move";
-    }
-
     // Types the start of a sentence into `host`'s view and waits until the
     // ghost text shows there with the accept keys taken.
     void showSuggestion(const DravelProgram& dravel, TextFieldsApp& host, const std::string& typed) {
@@ -134,7 +115,7 @@ protected:
 
 TEST_F(DravelReliabilityTest, TheApplicationQuittingWhileASuggestionShowsReleasesTheAcceptKeys) {
     auto dravel = startDravel();
-    focusView(*app);
+    focus(*app, "view");
     showSuggestion(*dravel, *app, "The weather is ");
 
     // The application goes, its window with it: the focus falls back to the
@@ -149,7 +130,7 @@ TEST_F(DravelReliabilityTest, TheApplicationQuittingWhileASuggestionShowsRelease
     // Another application comes up and is served as before.
     app = TextFieldsApp::launch(desktop().launcher());
     ASSERT_TRUE(app);
-    focusView(*app);
+    focus(*app, "view");
     showSuggestion(*dravel, *app, "The weather is ");
     probe->key(kTabKeysym);
     EXPECT_TRUE(reads(*app, "The weather is sunny")) << app->text("view").value_or("(no answer)");
@@ -158,7 +139,7 @@ TEST_F(DravelReliabilityTest, TheApplicationQuittingWhileASuggestionShowsRelease
 
 TEST_F(DravelReliabilityTest, LockingTheScreenWhileASuggestionShowsReleasesTheAcceptKeys) {
     auto dravel = startDravel();
-    focusView(*app);
+    focus(*app, "view");
     showSuggestion(*dravel, *app, "The weather is ");
 
     // A screen locker covers the screen and takes the whole keyboard; the
@@ -174,7 +155,7 @@ TEST_F(DravelReliabilityTest, LockingTheScreenWhileASuggestionShowsReleasesTheAc
 
     // Unlocked, the field is served again.
     probe->ungrabKeyboard();
-    focusView(*app);
+    focus(*app, "view");
     probe->type("Today it is ");
     ASSERT_TRUE(reads(*app, "The weather is Today it is "));
     ASSERT_TRUE(waitForSettledSuggestion([&] { return ghostPanelShown(*dravel, *app) && tabHeld(); },
@@ -195,7 +176,7 @@ TEST_P(DravelHungHostTest, TypingInAnotherApplicationArrivesIntactAndTheProgramR
     auto other = TextFieldsApp::launch(desktop().launcher(), 660, 30);
     ASSERT_TRUE(other);
     auto dravel = startDravel();
-    focusView(*app);
+    focus(*app, "view");
     if (suggestionShowing) {
         showSuggestion(*dravel, *app, "The weather is ");
     } else {
@@ -235,7 +216,7 @@ TEST_P(DravelHungHostTest, TypingInAnotherApplicationArrivesIntactAndTheProgramR
     // served again.
     ::kill(app->processIdentifier(), SIGCONT);
     EXPECT_EQ(app->text("view"), before);
-    focusView(*app);
+    focus(*app, "view");
     probe->type(" Today it is ");
     ASSERT_TRUE(reads(*app, before + " Today it is "));
     EXPECT_TRUE(waitForSettledSuggestion([&] { return ghostPanelShown(*dravel, *app) && tabHeld(); },
@@ -258,7 +239,7 @@ TEST_F(DravelReliabilityTest, AClipboardOwnerThatNeverAnswersHoldsNothingUp) {
     owner.own({{"UTF8_STRING", "never served"}}, /*answers=*/false);
 
     auto dravel = startDravel();
-    focusView(*app);
+    focus(*app, "view");
     for (const std::string sentence : {"The weather is ", "It "}) {
         const std::string before = *app->text("view");
         showSuggestion(*dravel, *app, sentence);
@@ -282,7 +263,7 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
                    {"dravelOfferTypoCorrections", false},
                    {"dravelAutomaticallyFixTypos", false}});
     auto dravel = startDravel();
-    focusView(*app);
+    focus(*app, "view");
     showSuggestion(*dravel, *app, "The weather is ");
 
     testing::RandomEditingKeys keys(*probe, 20261218, "The weather is ");
