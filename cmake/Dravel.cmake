@@ -116,8 +116,33 @@ function(dravel_test name)
     if(ARG_ALONE)
         set(serial TRUE)
     endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "DRAVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RUN_SERIAL ${serial})
+    dravel_add_test_suites(${name} ${serial})
+endfunction()
+
+# One CTest test per GoogleTest suite of the program TARGET, listed when it
+# links: a suite's tests share one process. Starting a test program of the
+# sanitizer build costs a few tenths of a second (registering its globals,
+# and the leak checker's scan at exit), which over one process per test was
+# most of the time the whole run spent. `ctest -R TypeName` still runs a
+# type's tests; the program itself takes --gtest_filter for one of them.
+function(dravel_add_test_suites target serial)
+    set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
+    add_custom_command(TARGET ${target} POST_BUILD
+        BYPRODUCTS "${ctest_file}"
+        COMMAND "${CMAKE_COMMAND}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>" -D "CTEST_FILE=${ctest_file}"
+            -D "WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+            -D "SERIAL=${serial}" -D TIMEOUT=60 -P "${PROJECT_SOURCE_DIR}/cmake/ListTestSuites.cmake"
+        VERBATIM)
+    # A program that is not built yet shows as a test that fails, as with
+    # GoogleTest's own discovery.
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
+    file(WRITE "${include_file}"
+        "if(EXISTS [==[${ctest_file}]==])\n"
+        "    include([==[${ctest_file}]==])\n"
+        "else()\n"
+        "    add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # dravel_bench(name SOURCES ... DEPS ...): a Google Benchmark program.
