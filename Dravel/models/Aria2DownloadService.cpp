@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/Regex.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/http/LineSplitter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,12 +10,20 @@
 #include <iterator>
 
 namespace dravel {
+namespace {
+
+// A readout is a line of about a hundred bytes. Output that goes on far
+// longer without a line break is no readout: it is never held whole, and
+// readouts stop for the rest of the run (the download itself goes on).
+constexpr std::size_t kMaxOutputLineBytes = 4096;
+
+}  // namespace
 
 struct Aria2DownloadService::State {
     std::mutex mutex;
     std::shared_ptr<platform::RunningProcess> process;
     std::optional<DownloadStopIntent> stopIntent;
-    std::string lineBuffer;
+    platform::LineSplitter outputLines{kMaxOutputLineBytes};
     std::string errorText;
     ProgressHandler progressHandler;
 };
@@ -71,16 +80,7 @@ void Aria2DownloadService::start(const std::filesystem::path& executable, const 
         std::vector<std::string> lines;
         {
             std::lock_guard lock(state->mutex);
-            state->lineBuffer.append(chunk);
-            std::size_t start = 0;
-            for (std::size_t i = 0; i < state->lineBuffer.size(); ++i) {
-                char c = state->lineBuffer[i];
-                if (c == '\n' || c == '\r') {
-                    lines.emplace_back(state->lineBuffer.substr(start, i - start));
-                    start = i + 1;
-                }
-            }
-            state->lineBuffer.erase(0, start);
+            state->outputLines.feed(chunk, [&](std::string line) { lines.push_back(std::move(line)); });
         }
         for (const auto& line : lines) {
             if (auto progress = parseProgressLine(line); progress && state->progressHandler)

@@ -12,6 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's own count (its allocator interface; GCC ships no header for it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
+#include <fstream>
 #include <future>
 
 #include <gtest/gtest.h>
@@ -195,6 +203,47 @@ TEST(Aria2DownloadServiceTest, ReservesOnlyTheSpaceOfWhatHasArrived) {
     auto future = ended.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(future.get(), std::unexpected(DownloadOutcome::cancelled()));
+    std::filesystem::remove_all(folder);
+}
+
+// Heap bytes the program holds now (freed blocks kept back by the address
+// sanitizer do not count).
+std::size_t heapBytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+TEST(Aria2DownloadServiceTest, OutputWithoutLineBreaksIsNeverHeldWhole) {
+    // A stand-in for aria2c: one readout, then 64 MiB without a line break.
+    auto folder = std::filesystem::temp_directory_path() / ("dravel-aria2-output-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto fake = folder / "aria2c";
+    std::ofstream(fake) << "#!/bin/sh\n"
+                           "echo '[#1 1MiB/2MiB(50%)]'\n"
+                           "head -c 67108864 /dev/zero | tr '\\0' x\n";
+    std::filesystem::permissions(fake, std::filesystem::perms(0700));
+    platform::ManualClock clock;
+    platform::PosixProcessLauncher launcher{clock};
+    std::mutex mutex;
+    std::vector<Aria2Progress> readouts;
+    Aria2DownloadService service(launcher, [&](const Aria2Progress& progress) {
+        std::lock_guard lock(mutex);
+        readouts.push_back(progress);
+    });
+    const std::size_t before = heapBytesInUse();
+    std::promise<std::expected<std::filesystem::path, DownloadOutcome>> ended;
+    service.start(fake, "http://127.0.0.1:9/x.gguf", "x.gguf", folder, std::nullopt,
+                  [&](std::expected<std::filesystem::path, DownloadOutcome> result) { ended.set_value(result); });
+    auto future = ended.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(future.get(), folder / "x.gguf");
+    EXPECT_LT(heapBytesInUse(), before + (8u << 20));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(readouts, (std::vector<Aria2Progress>{{0.5, {}, {}, {}}}));
     std::filesystem::remove_all(folder);
 }
 
