@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 namespace dravel {
 
@@ -23,6 +24,8 @@ TypingHistoryPreferences readPreferences(const platform::UserDefaults& defaults)
         preferences.excludedBundleIdentifiers = std::move(*list);
     return preferences;
 }
+
+constexpr std::string_view kImportCancelledMessage = "Import cancelled because typing history was deleted.";
 
 bool isHistoryLineBreak(char32_t scalar) {
     return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
@@ -357,7 +360,24 @@ void TypingHistoryStore::importCotypistExport(const std::filesystem::path& file)
     importState_.set(ImportState::importing());
     const std::int64_t generation = persistenceGeneration_;
     const platform::LifetimeHandle alive = lifetime_;
-    importReading_.execute([this, alive, generation, file, redactor = redactor_, &runLoop = runLoop_] {
+    // With history off since launch the keyring was never asked for the key:
+    // it is asked first, so that no import is reported that no save could keep.
+    const bool checksKey = std::exchange(keyCheckDeferred_, false);
+    importReading_.execute([this, alive, generation, file, checksKey, vault = vault_, redactor = redactor_,
+                            &runLoop = runLoop_] {
+        if (checksKey) {
+            if (auto key = vault.keyStore().loadKey(); !key) {
+                runLoop.post(alive, [this, generation, error = key.error()] {
+                    if (persistenceGeneration_ != generation) {
+                        importState_.set(ImportState::finished(std::string(kImportCancelledMessage)));
+                        return;
+                    }
+                    reportUnavailable(error);
+                    importState_.set(ImportState::finished(status_->message));
+                });
+                return;
+            }
+        }
         std::expected<std::vector<TypingHistoryRecord>, std::string> result;
         // The user's pick may be a link to the export, but only a regular
         // file is read, and no more of it than an export may hold.
@@ -385,7 +405,7 @@ void TypingHistoryStore::finishImport(std::expected<std::vector<TypingHistoryRec
         return;
     }
     if (persistenceGeneration_ != generation) {
-        importState_.set(ImportState::finished("Import cancelled because typing history was deleted."));
+        importState_.set(ImportState::finished(std::string(kImportCancelledMessage)));
         return;
     }
     // Applications that are never recorded are not imported either.

@@ -153,7 +153,8 @@ private:
 
     TypingHistoryVault vault_;
     // History was off at launch with no archive, so the keyring was not
-    // asked whether it can keep the key: asked once history is turned on.
+    // asked whether it can keep the key: asked once history is turned on, or
+    // before an import.
     bool keyCheckDeferred_ = false;
     std::shared_ptr<TypingHistoryWriter> writer_;
     std::int64_t persistenceGeneration_ = 0;

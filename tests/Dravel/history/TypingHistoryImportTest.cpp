@@ -111,6 +111,33 @@ TEST(TypingHistoryImportTest, FailuresAndDeletionsEndTheImportWithTheirMessage) 
     EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
 }
 
+// With history off since launch the keyring is first asked by the import: an
+// import used to be reported although no save could keep it.
+TEST(TypingHistoryImportTest, AnImportThatCouldNotBeKeptIsNotReportedAsDone) {
+    HistoryFixture f;
+    f.keychain.forceStatus(platform::KeychainStatus::notAvailable);
+    auto store = f.makeStore();
+    ASSERT_EQ(store->status().get(), TypingHistoryStore::Status::ready());
+    store->importCotypistExport(writeExport(f, {{"org.sample.notes", "A new entry from the other application."}}));
+    f.settle();
+    const std::string why(TypingHistoryStore::kNoKeyringMessage);
+    EXPECT_EQ(store->importState()->message, why);
+    EXPECT_EQ(store->importState()->kind, ImportState::Kind::finished);
+    EXPECT_EQ(store->status()->message, why);
+    EXPECT_EQ(store->status()->kind, TypingHistoryStore::Status::Kind::unavailable);
+    EXPECT_TRUE(store->records().empty());
+    EXPECT_FALSE(store->hasUnsavedChanges());
+
+    // With a keyring the same import is kept.
+    HistoryFixture g;
+    auto kept = g.makeStore();
+    kept->importCotypistExport(writeExport(g, {{"org.sample.notes", "A new entry from the other application."}}));
+    g.settle();
+    EXPECT_EQ(kept->importState().get(), ImportState::finished("Imported 1 entries."));
+    g.clock.advance(std::chrono::seconds(5));
+    EXPECT_EQ(g.vault().load()->size(), 1u);
+}
+
 // The user waits for an import; the store's own background work (loads,
 // saves, rebuilds of the search structures) does not hold it up.
 TEST(TypingHistoryImportTest, AnImportIsReadAheadOfTheStoresQueuedWork) {
