@@ -8,6 +8,8 @@
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 namespace dravel::platform {
@@ -47,6 +49,25 @@ UCalendarDateFields icuField(Calendar::Component component) {
         case Calendar::Component::year: return UCAL_YEAR;
     }
     return UCAL_DATE;
+}
+
+// How many of a component the whole range of dates spans, counted with a
+// year no shorter than 350 days (a lunar year has 354) of at most 13 months,
+// so that in every calendar system an offset beyond it cannot land on a date.
+// Such an offset is never handed to ICU: its 32-bit field arithmetic wraps
+// (2147483647 Islamic years on from 2026 came out in 2025) or takes seconds.
+constexpr std::int64_t kDaysInRange = floor<days>(WallTime::max()).time_since_epoch().count() -
+                                      floor<days>(WallTime::min()).time_since_epoch().count() + 1;
+constexpr std::int64_t kYearsInRange = kDaysInRange / 350 + 1;
+
+std::int64_t unitsInRange(Calendar::Component component) {
+    switch (component) {
+        case Calendar::Component::day: return kDaysInRange;
+        case Calendar::Component::weekOfYear: return kDaysInRange / 7 + 1;
+        case Calendar::Component::month: return 13 * kYearsInRange;
+        case Calendar::Component::year: return kYearsInRange;
+    }
+    return 0;
 }
 
 struct CalendarAccess {
@@ -90,6 +111,7 @@ int Calendar::weekday(WallTime time) const {
 }
 
 std::optional<WallTime> Calendar::adding(Component component, int value, WallTime time) const {
+    if (std::abs(static_cast<std::int64_t>(value)) > unitsInRange(component)) return std::nullopt;
     auto cal = CalendarAccess::make(*this, time);
     if (!cal) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;

@@ -32,7 +32,7 @@ public:
     int weekday(WallTime time) const;
     // `value` of the component added to `time` (larger components carry over,
     // as calendar addition without wrapping does); nothing when the
-    // calculation fails.
+    // calculation fails or the date lies beyond the range of a WallTime.
     std::optional<WallTime> adding(Component component, int value, WallTime time) const;
     // The given wall-clock time on the day of `time`: a time that a
     // daylight-saving change skips moves to the next valid moment, a repeated

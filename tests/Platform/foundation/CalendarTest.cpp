@@ -69,10 +69,31 @@ TEST(CalendarTest, ResultsBeyondTheRangeOfDatesAreNone) {
             EXPECT_FALSE(calendar.adding(c.component, c.value, now).has_value()) << system << " " << c.value;
         }
     }
+    // ICU's own year and month arithmetic wraps: the largest Islamic offsets
+    // used to come out in 2025 and 2027.
+    const Case huge[] = {
+        {"UTC", Calendar::Component::year, std::numeric_limits<int>::max()},
+        {"UTC", Calendar::Component::year, std::numeric_limits<int>::min()},
+        {"UTC", Calendar::Component::year, 1000},
+        {"UTC", Calendar::Component::month, std::numeric_limits<int>::max()},
+        {"Asia/Riyadh", Calendar::Component::month, std::numeric_limits<int>::min()},
+        {"UTC", Calendar::Component::day, -250000},
+    };
+    for (const auto& c : huge) {
+        for (const char* system : {"gregorian", "islamic", "islamic-umalqura", "hebrew", "coptic", "chinese"}) {
+            const Calendar calendar(system, c.timeZone, "en_US");
+            EXPECT_FALSE(calendar.adding(c.component, c.value, now).has_value()) << system << " " << c.value;
+        }
+    }
     // Up to the edge of the range the answer is still a date.
     const auto edge = Calendar().adding(Calendar::Component::year, 236, now);
     ASSERT_TRUE(edge.has_value());
     EXPECT_EQ(formatISO8601(*edge), "2262-03-06T12:00:00Z");
+    for (const char* system : {"islamic", "islamic-umalqura", "hebrew", "coptic", "chinese"}) {
+        const Calendar calendar(system, "UTC", "en_US");
+        EXPECT_TRUE(calendar.adding(Calendar::Component::year, 200, now).has_value()) << system;
+        EXPECT_TRUE(calendar.adding(Calendar::Component::month, -12 * 300, now).has_value()) << system;
+    }
     EXPECT_FALSE(Calendar().settingTime(23, 59, 59, isoTime("2262-04-11T23:00:00Z")).has_value());
 }
 
