@@ -19,8 +19,10 @@ double secondsSinceReferenceDate(platform::WallTime time) {
 
 platform::WallTime wallTime(double seconds) {
     if (!std::isfinite(seconds)) seconds = 0;
-    const auto since1970 = std::chrono::duration<double>(seconds + kReferenceDateSince1970);
-    return platform::WallTime(std::chrono::duration_cast<platform::WallTime::duration>(since1970));
+    // A stored date beyond the dates a WallTime holds (a settings file edited
+    // by hand) stands for the first or last of them rather than wrapping round.
+    if (auto time = platform::fromMillisecondsSince1970((seconds + kReferenceDateSince1970) * 1000.0)) return *time;
+    return seconds > 0 ? platform::WallTime::max() : platform::WallTime::min();
 }
 
 std::string PauseStateDecodingError::description() const {

@@ -137,6 +137,20 @@ TEST(SuggestionPauseStateTest, DurationsAndStatusTexts) {
     EXPECT_EQ(title(SuggestionPauseDuration::indefinitely), "Pause Until I Turn It Back On");
 }
 
+TEST(SuggestionPauseStateTest, AStoredEndBeyondTheRangeOfDatesIsItsLastDateNotAWrappedOne) {
+    const auto now = utc(2026, 1, 5, 10, 0);
+    for (const double until : {1e12, 1e300, std::numeric_limits<double>::max()}) {
+        const auto pause = SuggestionPauseState::until(until);
+        EXPECT_TRUE(pause.isInForce(now)) << until;
+        EXPECT_EQ(wallTime(until), platform::WallTime::max()) << until;
+        const auto text = pause.statusText(now, kUtcUS);
+        ASSERT_TRUE(text) << until;
+        EXPECT_TRUE(text->starts_with("Paused until Apr 11, 2262")) << *text;
+    }
+    EXPECT_EQ(wallTime(-1e300), platform::WallTime::min());
+    EXPECT_FALSE(SuggestionPauseState::until(-1e300).isInForce(now));
+}
+
 TEST(SuggestionPauseStateTest, TomorrowFollowsTheCalendarAcrossDaylightSaving) {
     // New York moves its clocks forward on 2026-03-08: that day has 23 hours.
     const SuggestionCalendar newYork{"en_US", "America/New_York"};
