@@ -2,6 +2,7 @@
 
 #include "Dravel/base/DravelLog.h"
 #include "Dravel/models/ModelFileValidator.h"
+#include "Dravel/models/ModelStagingArea.h"
 #include "Dravel/models/catalog/ModelFileName.h"
 
 #include "Platform/foundation/Text.h"
@@ -31,11 +32,8 @@ void logFailure(const std::filesystem::path& source, const std::filesystem::path
 
 bool ModelFileImporter::importFiles(const std::filesystem::path& folder,
                                     const std::vector<std::filesystem::path>& sources) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        DravelLog::models().error("Failed to create the model directory: " + error.message(),
-                                  {{"destination", folder.string()}});
+    if (!ModelStagingArea(folder).ensureModelsFolder()) {
+        DravelLog::models().error("Failed to create the model directory", {{"destination", folder.string()}});
         return false;
     }
     bool imported = false;
@@ -56,6 +54,8 @@ bool ModelFileImporter::importFiles(const std::filesystem::path& folder,
         auto temporary = folder / (".import-" + platform::Uuid::random().uuidString());
         std::error_code copyError;
         std::filesystem::copy_file(source, temporary, copyError);
+        // An imported model gets the mode of every installed one, not its source's.
+        if (!copyError) std::filesystem::permissions(temporary, kInstalledModelMode, copyError);
         if (copyError) {
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);

@@ -104,7 +104,7 @@ std::expected<void, std::string> ModelStagingArea::install(const std::filesystem
                                                            const std::string& filename) const {
     if (!ModelFileName::isValid(filename)) return std::unexpected("The model filename is not valid.");
     RegularFile file(staged);
-    if (!file.isOpen() || ::fchmod(file.descriptor(), 0644) != 0)
+    if (!file.isOpen() || ::fchmod(file.descriptor(), static_cast<mode_t>(kInstalledModelMode)) != 0)
         return std::unexpected("The model file could not be moved into place: it is not a regular file.");
     // Same file system: the move is one atomic rename, replacing an older
     // file of that name.

@@ -18,6 +18,9 @@
 
 namespace dravel {
 
+// The mode of every installed model, however it arrived: readable by all.
+inline constexpr std::filesystem::perms kInstalledModelMode = std::filesystem::perms(0644);
+
 class ModelStagingArea {
 public:
     enum class Backend { aria2, http };

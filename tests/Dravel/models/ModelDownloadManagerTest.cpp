@@ -319,6 +319,18 @@ TEST_F(ModelDownloadManagerTest, InstalledFilesAndTheModelsFolderHaveOneModeWhic
         EXPECT_EQ(std::filesystem::status(folder / FakeModelHub::file).permissions(), std::filesystem::perms(0644));
         EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms(0755));
     }
+    // A model imported from a file only its owner may read is installed alike.
+    std::filesystem::remove_all(folder);
+    const auto source = root / "private.gguf";
+    std::ofstream(source, std::ios::binary) << fakeGGUF(4096);
+    std::filesystem::permissions(source, std::filesystem::perms(0600));
+    makeManager();
+    panel.setResponder([&](const auto&) { return platform::ui::OpenPanelResult{true, {source}}; });
+    directoryChanges = 0;
+    manager->importModel();
+    ASSERT_TRUE(loop.runUntil([&] { return directoryChanges == 1; }));
+    EXPECT_EQ(std::filesystem::status(folder / "private.gguf").permissions(), std::filesystem::perms(0644));
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms(0755));
     ::umask(previous);
 }
 
