@@ -212,7 +212,13 @@ int aboveStandardStreams(int fd) { return fd < 0 ? fd : ::fcntl(fd, F_DUPFD_CLOE
     // dup2 leaves the copies without close-on-exec.
     if (::dup2(null, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) failChild(report, errno);
     if (setup.workingDirectory && ::chdir(setup.workingDirectory) != 0) failChild(report, errno);
-    if (setup.limitsFileSize && ::setrlimit(RLIMIT_FSIZE, &setup.fileSize) != 0) failChild(report, errno);
+    if (setup.limitsFileSize) {
+        // A program ended at the limit by SIGXFSZ would otherwise dump core,
+        // writing a file as large as its memory after all.
+        const rlimit noCore{0, 0};
+        if (::setrlimit(RLIMIT_FSIZE, &setup.fileSize) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0)
+            failChild(report, errno);
+    }
     ::execve(setup.path, setup.argv, setup.envp);
     failChild(report, errno);
 }

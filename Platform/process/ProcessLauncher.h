@@ -58,8 +58,9 @@ struct ProcessRequest {
     // After the time limit's SIGTERM, SIGKILL follows this long after.
     Duration gracePeriod = std::chrono::seconds(5);
     // The largest file, in bytes, the program may write: a write past it
-    // fails, and the program is ended by SIGXFSZ unless it handles that.
-    // Set before the program starts, so it holds from its first write.
+    // fails, and the program is ended by SIGXFSZ unless it handles that
+    // (with no core dump). Set before the program starts, so it holds from
+    // its first write.
     std::optional<std::uint64_t> fileSizeLimit;
 };
 

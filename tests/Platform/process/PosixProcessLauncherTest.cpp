@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +141,26 @@ TEST_F(PosixProcessLauncherTest, AFileSizeLimitHoldsFromTheFirstWrite) {
         EXPECT_EQ(std::filesystem::file_size(file), c.size);
     }
     std::filesystem::remove_all(folder);
+}
+
+TEST_F(PosixProcessLauncherTest, AProgramUnderAFileSizeLimitDumpsNoCore) {
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &own), 0);
+    if (own.rlim_max == 0) GTEST_SKIP() << "core dumps are off for this process already";
+    rlimit allowed = own;
+    allowed.rlim_cur = own.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &allowed), 0);
+    for (const bool limited : {false, true}) {
+        Captured captured;
+        ProcessRequest request{.executable = "/bin/sh", .arguments = {"-c", "ulimit -c"},
+                               .standardOutput = ProcessStream::pipe};
+        if (limited) request.fileSizeLimit = 1000;
+        auto process = launcher.launch(request, capture(captured));
+        ASSERT_TRUE(process);
+        ASSERT_TRUE((*process)->waitUntilExit().succeeded());
+        EXPECT_EQ(captured.out == "0\n", limited) << captured.out;
+    }
+    ::setrlimit(RLIMIT_CORE, &own);
 }
 
 TEST_F(PosixProcessLauncherTest, AFailedStartIsReportedAndNothingRuns) {
