@@ -37,9 +37,12 @@ bool looksRandomWithoutDigits(std::string_view s) {
     return upper >= 8 && lower >= 8 && lowerThenUpper >= 5 && upperPairs >= 3;
 }
 
-// The digits pass the Luhn check, and every group of digits but the last
-// (groups are split by anything that is not a digit) has at least four.
+// The digits pass the Luhn check, every group of digits but the last
+// (groups are split by anything that is not a digit) has at least four, and
+// at most one line break falls among them (a number wrapped once, not a
+// column of figures).
 bool looksLikeCardNumber(std::string_view s) {
+    if (std::count(s.begin(), s.end(), '\n') > 1) return false;
     int sum = 0;
     bool doubled = false;
     for (auto it = s.rbegin(); it != s.rend(); ++it) {
@@ -65,10 +68,14 @@ bool looksLikeCardNumber(std::string_view s) {
 bool replaces(SensitiveTextRedactor::Replacement rule, std::string_view matched) {
     using Replacement = SensitiveTextRedactor::Replacement;
     switch (rule) {
-    case Replacement::always: return true;
-    case Replacement::whenLettersAndDigits: return holdsLetterAndDigit(matched);
-    case Replacement::whenOpaque: return holdsLetterAndDigit(matched) || looksRandomWithoutDigits(matched);
-    case Replacement::whenCardNumber: return looksLikeCardNumber(matched);
+        case Replacement::always:
+            return true;
+        case Replacement::whenLettersAndDigits:
+            return holdsLetterAndDigit(matched);
+        case Replacement::whenOpaque:
+            return holdsLetterAndDigit(matched) || looksRandomWithoutDigits(matched);
+        case Replacement::whenCardNumber:
+            return looksLikeCardNumber(matched);
     }
     return true;
 }
@@ -111,20 +118,59 @@ RedactedText replacingSpans(const RedactedText& input, const std::vector<text::B
     return out;
 }
 
-// A run of the class, where a line break may fall between two of its
-// characters.
-std::string wrapping(std::string_view characterClass) {
-    const std::string c(characterClass);
-    return "(?:" + c + R"(|\r?\n(?=)" + c + "))";
+// Where a hard wrap may have broken a secret: nothing, or one line break.
+constexpr char kWrap[] = R"((?:\r?\n)?)";
+
+// The characters of a literal, a line break allowed between any two.
+std::string wrapping(std::string_view literal) {
+    std::string out;
+    for (const char c : literal) {
+        if (!out.empty()) out += kWrap;
+        out += c;
+    }
+    return out;
 }
 
-// Blanks and line breaks between the words of a key's armour marker.
-constexpr std::string_view kArmourGap = R"([ \t\r\n]++)";
+// At least `count` characters of the class (or exactly `count` when
+// `exactly`), a line break allowed before each. A break counts for nothing.
+std::string wrappingRun(std::string_view characterClass, int count, bool exactly = false) {
+    return std::string("(?:") + kWrap + std::string(characterClass) + "){" + std::to_string(count) +
+           (exactly ? "}" : ",}");
+}
 
+// A private key's armour marker ("-----BEGIN RSA PRIVATE KEY-----", "-----END
+// PGP PRIVATE KEY BLOCK-----"), in any case: its words may be broken by a
+// line break anywhere, each run of dashes by one line break, and blanks or
+// line breaks may stand between its words. The type words between the first
+// word and "PRIVATE" are a short run of letters, digits, blanks and line
+// breaks.
+//
+// The opening dashes start at the first dash of a line's run (starting at
+// every dash of a long rule would take quadratic time) and go on over a line
+// break only when no word stands before them; the closing dashes go on over
+// a line break only when no word follows them. So they never take in the
+// dashes of a neighbouring marker.
 std::string armourMarker(std::string_view word) {
-    const std::string gap(kArmourGap);
-    return R"(-{2,}[ \t]*+)" + std::string(word) + "(?:" + gap + R"([A-Z0-9]++){0,4}?)" + gap + "PRIVATE" + gap +
-           "KEY(?:" + gap + R"(BLOCK)?[ \t\r\n]*+-{2,})";
+    const std::string opening = R"((?:(?<![-A-Za-z0-9])-++\r?\n(?=-)|(?<!-))-++)";
+    const std::string closing = R"(-++(?:\r?\n-++(?![ \t]*+[A-Za-z]))?)";
+    const std::string gap = R"([ \t\r\n]*+)";
+    return opening + gap + wrapping(word) + R"([A-Z0-9 \t\r\n]{0,40}?)" + wrapping("PRIVATE") + gap + wrapping("KEY") +
+           "(?:" + gap + wrapping("BLOCK") + ")?" + gap + closing;
+}
+
+// The service tokens: a break may fall anywhere in the token, its prefix
+// included.
+std::string wrappedServiceTokens() {
+    std::string aws;
+    for (const std::string_view prefix :
+         {"AKIA", "ASIA", "ABIA", "ACCA", "AGPA", "AIDA", "AIPA", "ANPA", "ANVA", "AROA", "APKA", "ASCA"}) {
+        if (!aws.empty()) aws += '|';
+        aws += wrapping(prefix);
+    }
+    return "(?<![A-Za-z0-9])(?:" + wrapping("sk-") + wrappingRun(R"([A-Za-z0-9_\-])", 16) + "|" + wrapping("gh") +
+           kWrap + "[pousr]" + kWrap + "_" + wrappingRun("[A-Za-z0-9]", 20) + "|" + wrapping("github_pat_") +
+           wrappingRun("[A-Za-z0-9_]", 20) + "|" + wrapping("xox") + kWrap + "[baprs]" + kWrap + "-" +
+           wrappingRun(R"([A-Za-z0-9\-])", 10) + "|(?:" + aws + ")" + wrappingRun("[A-Z0-9]", 16, true) + ")";
 }
 
 }  // namespace
@@ -141,23 +187,19 @@ const std::vector<SensitiveTextRedactor::Pattern>& SensitiveTextRedactor::standa
         {"opaqueStringPattern", R"([A-Za-z0-9_\-+/=.]{24,})", Replacement::whenLettersAndDigits},
         // PEM and PGP private-key armour in any case, its markers' words
         // possibly broken over lines.
-        {"armouredPrivateKeyPattern",
-         "(?i)" + armourMarker("BEGIN") + R"([\s\S]*?(?:)" + armourMarker("END") + "|$)", Replacement::always,
-         Sees::normalizedView},
+        {"armouredPrivateKeyPattern", "(?i)" + armourMarker("BEGIN") + R"([\s\S]*?(?:)" + armourMarker("END") + "|$)",
+         Replacement::always, Sees::normalizedView},
         // The service tokens, AWS access key ids of every kind, wrapped over
         // lines, after any character but an ASCII letter or digit.
-        {"wrappedServiceTokenPattern",
-         "(?<![A-Za-z0-9])(?:sk-" + wrapping(R"([A-Za-z0-9_\-])") + "{16,}|gh[pousr]_" + wrapping("[A-Za-z0-9]") +
-             "{20,}|github_pat_" + wrapping("[A-Za-z0-9_]") + "{20,}|xox[baprs]-" + wrapping(R"([A-Za-z0-9\-])") +
-             "{10,}|A(?:KIA|SIA|BIA|CCA|GPA|IDA|IPA|NPA|NVA|ROA|PKA|SCA)" + wrapping("[A-Z0-9]") + "{16})",
-         Replacement::always, Sees::normalizedView},
+        {"wrappedServiceTokenPattern", wrappedServiceTokens(), Replacement::always, Sees::normalizedView},
         // 13 to 19 digits between non-digits, separated by up to three
-        // blanks, one of - . / with a blank either side, or a line break.
+        // blanks, one of - . / with a blank either side, or a line break
+        // with blanks and one of - . / on either side.
         {"separatedCardNumberPattern",
-         R"((?<![0-9])[0-9](?:(?:[ \t]{1,3}|[ \t]?[\-./][ \t]?|[ \t]*+\r?\n[ \t]*+)?[0-9]){12,18}(?![0-9]))",
+         R"((?<![0-9])[0-9](?:(?:[ \t]{1,3}|[ \t]?[\-./][ \t]?)"
+         R"(|[ \t]*+[\-./]?[ \t]*+\r?\n[ \t]*+[\-./]?[ \t]*+)?[0-9]){12,18}(?![0-9]))",
          Replacement::whenCardNumber, Sees::normalizedView},
-        {"normalizedOpaqueStringPattern", R"([A-Za-z0-9_\-+/=.]{24,})", Replacement::whenOpaque,
-         Sees::normalizedView},
+        {"normalizedOpaqueStringPattern", R"([A-Za-z0-9_\-+/=.]{24,})", Replacement::whenOpaque, Sees::normalizedView},
     };
     return patterns;
 }
@@ -193,7 +235,8 @@ std::optional<RedactedText> SensitiveTextRedactor::viewPass(const RedactedText& 
         auto matches = pattern.regex.allMatchesOrError(view.text());
         if (!matches) return std::nullopt;
         for (const platform::RegexMatch& match : *matches)
-            if (replaces(pattern.replacement, match.text(view.text()))) spans.push_back(view.originalRange(match.range));
+            if (replaces(pattern.replacement, match.text(view.text())))
+                spans.push_back(view.originalRange(match.range));
     }
     // Where the patterns' finds overlap, one replacement covers them all.
     std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.begin < b.begin; });

@@ -43,6 +43,14 @@ constexpr std::string_view kNormalizedNearMisses =
     "-----begin public\nkey----- in\u200Bvisible no\u00A0break 10\u2009000 a\u2013b "
     "ThisIsATestOfTheEmergencyBroadcastSystemNow ";
 
+// Near misses of secrets wrapped over lines: a card's groups with a hyphen
+// at the break that fail the check digit, a column of figures, key-id and
+// token prefixes broken by a line break with too little after them, and a
+// public key's marker broken inside its words.
+constexpr std::string_view kWrappedNearMisses =
+    "1234-5678-\n9012-3456 2023\n2024\n2025\n2026 AS\nIA1234 gh\np_abc sk\n-abc\n "
+    "-----BEG\nIN PUBLIC\nKEY----- the task-\nforce ";
+
 void redact(benchmark::State& state, std::string_view unit) {
     const SensitiveTextRedactor redactor;
     const auto characters = static_cast<std::size_t>(state.range(0));
@@ -86,6 +94,24 @@ BENCHMARK(BM_RedactNearMissesPerMegabyte)->Arg(0)->Arg(1)->Unit(benchmark::kMill
 
 void BM_RedactNormalizedNearMisses(benchmark::State& state) { redact(state, kNormalizedNearMisses); }
 BENCHMARK(BM_RedactNormalizedNearMisses)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RedactWrappedNearMisses(benchmark::State& state) { redact(state, kWrappedNearMisses); }
+BENCHMARK(BM_RedactWrappedNearMisses)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+// Rules of dashes, as plain text draws them: the armour's dashes without
+// a marker, with and without line breaks.
+void BM_RedactDashRules(benchmark::State& state) { redact(state, "--------------------------------\n-\n-\n-\n"); }
+BENCHMARK(BM_RedactDashRules)
     ->Arg(25000)
     ->Arg(50000)
     ->Arg(100000)
