@@ -1,6 +1,5 @@
 #include "tools/terminal-host/HiddenReasonWording.h"
 
-#include <array>
 #include <utility>
 
 namespace dravel::terminal {
@@ -8,7 +7,7 @@ namespace dravel::terminal {
 namespace {
 
 // What follows "Overlay hidden because"/"while", and its plain form.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 36> kPlainWords{{
+constexpr std::pair<std::string_view, std::string_view> kPlainWords[]{
     {"Dravel stopped observing suggestions", "suggestions are stopped"},
     {"the runtime model is switching", "the model is being switched"},
     {"autocomplete settings changed", "the settings changed"},
@@ -46,7 +45,23 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 36> kPlainWo
     {"correction insertion failed", "the correction could not be typed in"},
     {"Dravel automatically fixed a typo", "a typo was fixed"},
     {"refreshing a diverged typing prediction", "the suggestion is being renewed"},
-}};
+    {"the automatic correction target changed", "the word to correct changed"},
+    {"automatic correction insertion failed", "the correction could not be typed in"},
+    {"the correction session was invalid", "the correction no longer fits the text"},
+    {"the field changed after a correction was offered", "the text changed after a correction was offered"},
+    {"text before the caret no longer matches the suggestion anchor", "the text before the caret changed"},
+    {"typed text diverged from the active suggestion", "the typing went another way"},
+    {"the active suggestion was partially undone", "part of the suggestion was undone"},
+    {"the suggestion was empty", "nothing to suggest"},
+    {"the suggestion text was empty", "nothing to suggest"},
+    {"the caret is measured on screen", "the caret is being found on screen"},
+    {"Overlay idle", "no suggestion yet"},
+};
+
+// Reasons that carry figures after a fixed start.
+constexpr std::pair<std::string_view, std::string_view> kPlainStarts[]{
+    {"text after the caret changed (", "the text after the caret changed"},
+};
 
 std::string_view withoutPrefix(std::string_view reason) {
     for (std::string_view prefix : {"Overlay hidden because ", "Overlay hidden while ", "Overlay not shown because ",
@@ -66,6 +81,8 @@ std::string HiddenReasonWording::plain(std::string_view reason) {
     const std::string_view core = withoutPrefix(reason);
     for (const auto& [from, to] : kPlainWords)
         if (core == from) return std::string(to);
+    for (const auto& [start, to] : kPlainStarts)
+        if (core.starts_with(start)) return std::string(to);
     if (core == "Overlay hidden") return {};
     return std::string(core);
 }

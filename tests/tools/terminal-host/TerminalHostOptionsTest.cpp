@@ -2,6 +2,10 @@
 #include "tools/terminal-host/HiddenReasonWording.h"
 #include "tools/terminal-host/TerminalHostOptions.h"
 
+#include "Dravel/overlay/OverlayGeometry.h"
+#include "Dravel/session/SuggestionSessionReconciler.h"
+#include "Dravel/suggestion/SuggestionOverlayBridge.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -110,8 +114,9 @@ TEST(HiddenReasonWordingTest, SaysWhyInPlainWordsWithoutRepeatingTheLabel) {
         {"Overlay hidden because generation failed.", "the engine gave no answer (see the engine line)"},
         {"Overlay hidden while waiting for a word boundary or because the caret is inside a word.",
          "waiting for the word to end"},
+        {"Overlay hidden because text after the caret changed (3 -> 4 chars).", "the text after the caret changed"},
         // A reason without a plain form of its own loses the label only.
-        {"Overlay hidden because text after the caret changed (3 -> 4).", "text after the caret changed (3 -> 4)"},
+        {"Overlay hidden because the moon is full.", "the moon is full"},
         {"Overlay hidden.", ""},
         {"Focus lost.", "Focus lost"},
     };
@@ -120,6 +125,32 @@ TEST(HiddenReasonWordingTest, SaysWhyInPlainWordsWithoutRepeatingTheLabel) {
         EXPECT_EQ(worded, plain) << reason;
         EXPECT_EQ(worded.find("Overlay"), std::string::npos) << reason;
         EXPECT_EQ(worded.find("seam"), std::string::npos) << reason;
+    }
+}
+
+TEST(HiddenReasonWordingTest, EveryReasonTheProgramGivesHasPlainWords) {
+    using HideReason = SuggestionOverlayBridge::HideReason;
+    namespace reconciler = SuggestionSessionReconciler;
+    std::vector<std::string> reasons;
+    for (int k = 0; k <= static_cast<int>(HideReason::divergedPrediction); ++k)
+        reasons.emplace_back(SuggestionOverlayBridge::text(static_cast<HideReason>(k)));
+    for (std::string_view reason : {reconciler::kFocusChangedReason, reconciler::kSelectionReason,
+                                    reconciler::kAnchorMismatchReason, reconciler::kDivergedReason,
+                                    reconciler::kPartiallyUndoneReason})
+        reasons.emplace_back(reason);
+    reasons.push_back(reconciler::trailingTextChangedReason(12, 7));
+    reasons.push_back(OverlayState{}.hiddenValue()->reason);
+    reasons.insert(reasons.end(), {"Overlay not shown because the suggestion was empty.",
+                                   "Overlay hidden because the suggestion text was empty.",
+                                   "Overlay hidden while the caret is measured on screen."});
+    // The pipeline's own terms, which mean nothing on the status line.
+    const std::vector<std::string_view> jargon{"Overlay", "overlay", "seam", "anchor", "session", "stale",
+                                               "generation", "continuation", "invalidated", "diverged",
+                                               "consumed", "idle", "chars", "target", "explicitly", "insertion"};
+    for (const std::string& reason : reasons) {
+        const std::string worded = HiddenReasonWording::plain(reason);
+        EXPECT_FALSE(worded.empty()) << reason;
+        for (std::string_view term : jargon) EXPECT_EQ(worded.find(term), std::string::npos) << reason << " -> " << worded;
     }
 }
 
