@@ -8,6 +8,8 @@
 
 #include "Launch/DesktopLaunch.h"
 
+#include "Dravel/base/LoggingConfiguration.h"
+
 #include "Platform/foundation/BundleInfo.h"
 #include "Platform/foundation/Folders.h"
 #include "Platform/foundation/ProcessInfo.h"
@@ -69,6 +71,22 @@ Diagnostics redirectDiagnostics() {
         ::close(fd);
     }
     return diagnostics;
+}
+
+// The debug mode's log files that could not be opened, each with why. The
+// application says so on standard error, which goes to this host's log file:
+// the screen says it too. Asked once the application has configured logging.
+std::vector<std::string> refusedDebugLogs(const platform::ProcessInfo& process) {
+    std::vector<std::string> lines;
+    const LoggingSetup& logging = bootstrapLogging(process, nullptr);
+    if (!logging.configuration || !logging.configuration->fileSinks()) return lines;
+    for (const auto& writer : {logging.configuration->eventLogWriter(), logging.configuration->llmIOWriter()}) {
+        if (!writer || !writer->logFileURL()) continue;
+        if (auto problem = writer->openProblem())
+            lines.push_back("No " + writer->logFileURL()->filename().string() + " log is kept for this run: " +
+                            *problem);
+    }
+    return lines;
 }
 
 // ---- The watch over the application
@@ -180,15 +198,20 @@ int main(int argc, char** argv) {
         std::fprintf(stdout, "dravel-terminal-host: %s\n", rawTerminal.error().c_str());
         return 1;
     }
+    // Where no log is kept at all, that one line says it for every file.
+    const std::vector<std::string> refusedLogs =
+        diagnostics.problem.empty() ? refusedDebugLogs(launch.process()) : std::vector<std::string>{};
     int status = 0;
     {
         terminal::TerminalHost host(launch, *ghostText, STDIN_FILENO, STDOUT_FILENO);
         if (!diagnostics.problem.empty()) host.addNotice("No log is kept for this run: " + diagnostics.problem);
+        for (const auto& line : refusedLogs) host.addNotice(line);
         host.start();
         status = launch.run();
     }
     rawTerminal.restore();
     if (!logPath.empty()) std::fprintf(stdout, "Dravel's log of this run: %s\n", logPath.c_str());
     else std::fprintf(stdout, "Dravel kept no log of this run: %s\n", diagnostics.problem.c_str());
+    for (const auto& line : refusedLogs) std::fprintf(stdout, "%s\n", line.c_str());
     return status;
 }

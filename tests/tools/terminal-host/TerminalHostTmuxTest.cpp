@@ -324,6 +324,31 @@ TEST_F(TerminalHostTmuxTest, ALinkedLogFolderIsRefusedAndTheScreenSaysNoLogIsKep
     EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
+TEST_F(TerminalHostTmuxTest, ARefusedDebugLogFileIsNamedOnTheScreenAndItsTargetLeftAlone) {
+    // The host's own log opens; the event log is a link to a file elsewhere,
+    // which is neither written nor tightened, and the screen says so (the
+    // application's line about it goes to the host's log, out of sight).
+    const fs::path logs = home_ / "state" / "Dravel" / "Logs";
+    fs::create_directories(logs);
+    const fs::path target = root_ / "elsewhere.txt";
+    std::ofstream(target) << "kept\n";
+    ::chmod(target.c_str(), 0644);
+    fs::create_symlink(target, logs / "dravel.jsonl");
+    startHost("-dravel-debug");
+    ASSERT_TRUE(waitForText("Suggestions: on")) << last_;
+    EXPECT_TRUE(contains(last_, "No dravel.jsonl log is kept for this run")) << last_;
+    EXPECT_FALSE(contains(last_, "No llm-io.jsonl log")) << last_;
+    tmux({"send-keys", "-t", "host", "C-c"});
+    ASSERT_TRUE(waitForText("host exited with 0")) << last_;
+    EXPECT_TRUE(contains(last_, "Dravel's log of this run:")) << last_;
+    EXPECT_TRUE(contains(last_, "No dravel.jsonl log is kept for this run")) << last_;
+    std::ifstream in(target, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "kept\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
 TEST_F(TerminalHostTmuxTest, ADamagedSettingsFileIsMovedAsideAndTheScreenSaysSo) {
     const fs::path preferences = dataHome() / "Dravel" / "Preferences";
     fs::create_directories(preferences);
