@@ -3,6 +3,7 @@
 #include "Platform/ui/Node.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace dravel::platform::ui {
@@ -17,6 +18,9 @@ bool isWordByte(char c) {
 
 DesktopWording::DesktopWording(std::vector<Entry> entries) : entries_(std::move(entries)) {
     std::erase_if(entries_, [](const Entry& e) { return e.phrase.empty(); });
+    for (const Entry& e : entries_)
+        for (const std::string* piece : {&e.phrase, &e.replacement})
+            fingerprint_ = fingerprint_ * 1099511628211u + std::hash<std::string>{}(*piece) + 1;
     for (std::uint32_t i = 0; i < entries_.size(); ++i)
         byFirstByte_[static_cast<unsigned char>(entries_[i].phrase.front())].push_back(i);
     for (auto& bucket : byFirstByte_)

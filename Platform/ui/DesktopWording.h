@@ -34,6 +34,10 @@ public:
 
     bool empty() const { return entries_.empty(); }
     const std::vector<Entry>& entries() const { return entries_; }
+    // A digest of the entries, for a cache of reworded texts to tell whether
+    // it was made with this table: equal tables have equal fingerprints,
+    // other tables all but surely not. Zero for an empty table.
+    std::size_t fingerprint() const { return entries_.empty() ? 0 : fingerprint_; }
 
     // `text` with every phrase of the table replaced.
     std::string reworded(std::string_view text) const;
@@ -50,6 +54,7 @@ private:
     bool mentions(std::string_view text) const;
 
     std::vector<Entry> entries_;
+    std::size_t fingerprint_ = 0;
     // Per first byte, the entries starting with it, longest phrase first.
     std::array<std::vector<std::uint32_t>, 256> byFirstByte_{};
 };

@@ -69,7 +69,8 @@ Node HomePaneView::body() const {
         }
         const std::string trimmed = SettingsSearchQuery{search.get()}.trimmedText();
         const std::string locale = ctx.environment().locale;
-        auto results = SettingsSearchRanker::rankedItems(trimmed, allSettingsItems(), locale);
+        const DesktopWording* wording = &ctx.runtime().wording();
+        auto results = SettingsSearchRanker::rankedItems(trimmed, allSettingsItems(), locale, wording);
         if (results.size() > maxResults) results.resize(maxResults);
         auto open = [nav](SettingsCategory c) { nav->open(c); };
 
@@ -117,9 +118,10 @@ Node HomePaneView::body() const {
                             .textFieldStyle(TextFieldStyle::plain)
                             .font(Font::system(14))
                             .accessibilityIdentifier(searchFieldIdentifier)
-                            .onSubmit([search, nav, locale] {
+                            .onSubmit([search, nav, locale, wording] {
                                 auto found = SettingsSearchRanker::rankedItems(
-                                    SettingsSearchQuery{search.get()}.trimmedText(), allSettingsItems(), locale);
+                                    SettingsSearchQuery{search.get()}.trimmedText(), allSettingsItems(), locale,
+                                    wording);
                                 if (found.empty()) return;
                                 nav->navigate(found.front());
                                 search.set("");

@@ -95,24 +95,31 @@ SettingsSearchRanker::FoldedField SettingsSearchRanker::foldedField(std::string_
     return field;
 }
 
-const SettingsSearchRanker::FoldedEntry& SettingsSearchRanker::foldedEntry(SettingsItem item,
-                                                                          std::string_view locale) {
+const SettingsSearchRanker::FoldedEntry& SettingsSearchRanker::foldedEntry(SettingsItem item, std::string_view locale,
+                                                                          const Wording* wording) {
     // The catalogue is fixed at build time, so its folded text changes only
-    // with the locale: folded on first use and again for another locale.
+    // with the locale and the wording: folded on first use and again for
+    // another locale or table.
     static std::vector<FoldedEntry> entries;
     static std::string foldedLocale;
-    if (entries.empty() || foldedLocale != locale) {
+    static std::size_t foldedWording = 0;
+    const std::size_t fingerprint = wording ? wording->fingerprint() : 0;
+    if (entries.empty() || foldedLocale != locale || foldedWording != fingerprint) {
+        auto fieldShown = [&](std::string_view text) {
+            return foldedField(wording ? wording->reworded(text) : std::string(text), locale);
+        };
         entries.clear();
         entries.reserve(kSettingsItemCount);
         for (SettingsItem i : allSettingsItems()) {
             FoldedEntry e;
-            e.title = foldedField(title(i), locale);
-            for (auto k : keywords(i)) e.keywords.push_back(foldedField(k, locale));
-            e.categoryTitle = foldedField(title(category(i)), locale);
-            e.description = foldedField(description(i), locale);
+            e.title = fieldShown(title(i));
+            for (auto k : keywords(i)) e.keywords.push_back(fieldShown(k));
+            e.categoryTitle = fieldShown(title(category(i)));
+            e.description = fieldShown(description(i));
             entries.push_back(std::move(e));
         }
         foldedLocale.assign(locale);
+        foldedWording = fingerprint;
     }
     return entries[static_cast<std::size_t>(item)];
 }
@@ -183,8 +190,9 @@ std::optional<double> SettingsSearchRanker::fieldScore(std::string_view token, c
 }
 
 std::optional<double> SettingsSearchRanker::score(SettingsItem item, std::span<const std::string> tokens,
-                                                  std::string_view joinedQuery, std::string_view locale) {
-    const FoldedEntry& e = foldedEntry(item, locale);
+                                                  std::string_view joinedQuery, std::string_view locale,
+                                                  const Wording* wording) {
+    const FoldedEntry& e = foldedEntry(item, locale, wording);
     double total = 0;
     std::size_t titleBest = 0;
     for (const auto& token : tokens) {
@@ -219,7 +227,8 @@ std::optional<double> SettingsSearchRanker::score(SettingsItem item, std::span<c
 
 std::vector<SettingsSearchRanker::Match> SettingsSearchRanker::rankedMatches(std::string_view query,
                                                                             std::span<const SettingsItem> items,
-                                                                            std::string_view locale) {
+                                                                            std::string_view locale,
+                                                                            const Wording* wording) {
     std::vector<Match> matches;
     const auto toks = tokens(query, locale);
     if (toks.empty()) return matches;
@@ -230,15 +239,15 @@ std::vector<SettingsSearchRanker::Match> SettingsSearchRanker::rankedMatches(std
     }
     matches.reserve(items.size());
     for (SettingsItem item : items)
-        if (auto s = score(item, toks, joined, locale)) matches.push_back({item, *s});
+        if (auto s = score(item, toks, joined, locale, wording)) matches.push_back({item, *s});
     std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) { return a.score > b.score; });
     return matches;
 }
 
 std::vector<SettingsItem> SettingsSearchRanker::rankedItems(std::string_view query, std::span<const SettingsItem> items,
-                                                            std::string_view locale) {
+                                                            std::string_view locale, const Wording* wording) {
     std::vector<SettingsItem> out;
-    for (const auto& m : rankedMatches(query, items, locale)) out.push_back(m.item);
+    for (const auto& m : rankedMatches(query, items, locale, wording)) out.push_back(m.item);
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include "Dravel/ui/settings/SettingsItem.h"
 
+#include "Platform/ui/DesktopWording.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -22,8 +24,11 @@ struct SettingsSearchQuery {
 // matching ones, best first; equal scores keep the catalogue's order. Every
 // word of the query must match some field of an item. Texts are folded in
 // the user's locale (an identifier such as "en_US" or "tr"; "" is the root
-// locale). Stateless but for the catalogue's folded text, which is kept
-// between calls and folded again when the locale changes. Main thread.
+// locale). The catalogue's texts are searched in the words the views show
+// them in: passed through the desktop's wording table, where one is given.
+// Stateless but for the catalogue's folded text, which is kept between
+// calls and folded again when the locale or the wording changes. Main
+// thread.
 class SettingsSearchRanker {
 public:
     static constexpr std::size_t maxTokens = 8;
@@ -58,14 +63,17 @@ public:
         FoldedField description;
     };
 
+    using Wording = platform::ui::DesktopWording;
+
     static std::vector<SettingsItem> rankedItems(std::string_view query, std::span<const SettingsItem> items,
-                                                 std::string_view locale = "");
+                                                 std::string_view locale = "", const Wording* wording = nullptr);
     static std::vector<Match> rankedMatches(std::string_view query, std::span<const SettingsItem> items,
-                                            std::string_view locale = "");
+                                            std::string_view locale = "", const Wording* wording = nullptr);
     // The folded words of a query, at most eight.
     static std::vector<std::string> tokens(std::string_view query, std::string_view locale = "");
     static std::optional<double> score(SettingsItem item, std::span<const std::string> tokens,
-                                       std::string_view joinedQuery, std::string_view locale = "");
+                                       std::string_view joinedQuery, std::string_view locale = "",
+                                       const Wording* wording = nullptr);
     static std::optional<double> fieldScore(std::string_view token, const FoldedField& field,
                                             const FieldWeights& weights);
     // Split at every character that is neither a letter nor a number.
@@ -74,7 +82,8 @@ public:
     // Case and diacritics removed, then lower-cased; spaces are kept.
     static std::string fold(std::string_view text, std::string_view locale = "");
     static FoldedField foldedField(std::string_view text, std::string_view locale = "");
-    static const FoldedEntry& foldedEntry(SettingsItem item, std::string_view locale = "");
+    static const FoldedEntry& foldedEntry(SettingsItem item, std::string_view locale = "",
+                                          const Wording* wording = nullptr);
 };
 
 }  // namespace dravel

@@ -7,6 +7,7 @@
 #include "Dravel/ui/controls/ViewObservation.h"
 
 #include "Platform/ui/KeyEquivalents.h"
+#include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Views.h"
 
@@ -55,6 +56,7 @@ Node SettingsSidebarView::body() const {
         auto search = ctx.state<std::string>("search", "");
         const std::string trimmed = SettingsSearchQuery{search.get()}.trimmedText();
         const std::string locale = ctx.environment().locale;
+        const DesktopWording* wording = &ctx.runtime().wording();
 
         auto choose = [navigation, search](SettingsItem item) {
             navigation->navigate(item);
@@ -74,9 +76,10 @@ Node SettingsSidebarView::body() const {
         field.push_back(TextField("Search settings", search.binding())
                             .textFieldStyle(TextFieldStyle::plain)
                             .accessibilityIdentifier(searchFieldIdentifier)
-                            .onSubmit([search, choose, locale] {
+                            .onSubmit([search, choose, locale, wording] {
                                 auto results = SettingsSearchRanker::rankedItems(
-                                    SettingsSearchQuery{search.get()}.trimmedText(), allSettingsItems(), locale);
+                                    SettingsSearchQuery{search.get()}.trimmedText(), allSettingsItems(), locale,
+                                    wording);
                                 if (!results.empty()) choose(results.front());
                             }));
         if (!trimmed.empty())
@@ -98,7 +101,7 @@ Node SettingsSidebarView::body() const {
                                                 [navigation](const SettingsCategory& c) { navigation->open(c); }};
             list = List(selection, std::move(sections)).accessibilityIdentifier("settings.sidebar.categories");
         } else {
-            const auto results = SettingsSearchRanker::rankedItems(trimmed, allSettingsItems(), locale);
+            const auto results = SettingsSearchRanker::rankedItems(trimmed, allSettingsItems(), locale, wording);
             std::vector<Node> rows;
             if (results.empty()) {
                 rows.push_back(Text("No settings match \u201C" + trimmed + "\u201D").foregroundStyle(Paint::secondary()));

@@ -51,5 +51,37 @@ TEST_F(SettingsLinuxWordingTest, EveryPaneSaysWhatIsTrueOnLinux) {
     EXPECT_FALSE(find(Query::withText("Show Dravel in Menu Bar")));
 }
 
+// The search finds a setting by the words it is shown in, and not by the
+// words it is not shown in.
+TEST_F(SettingsLinuxWordingTest, SearchFindsTheWordsShown) {
+    const std::string result = "settings.sidebar.result." + std::string(rawValue(SettingsItem::showMenuBarIcon));
+    const struct {
+        std::string query;
+        bool found;
+    } cases[] = {{"panel", true}, {"Show Dravel in Panel", true}, {"menu bar", false}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(must(Query::id("settings.sidebar.search")).clear());
+        ASSERT_TRUE(must(Query::id("settings.sidebar.search")).type(c.query));
+        ui.flush();
+        EXPECT_EQ(find(Query::id(result)).has_value(), c.found) << c.query;
+    }
+}
+
+// The simulated desktop installs no table: the texts, and what the search
+// finds, stay word for word.
+class SettingsSimulatedWordingTest : public SettingsWindowFixture {};
+
+TEST_F(SettingsSimulatedWordingTest, TheSimulatedDesktopKeepsTheTextsAsWritten) {
+    EXPECT_TRUE(world.ui().wording().empty());
+    open();
+    ASSERT_TRUE(pick(SettingsCategory::general));
+    EXPECT_TRUE(find(Query::withText("Start Dravel automatically when you log in to your Mac.")));
+    ASSERT_TRUE(pick(SettingsCategory::appearance));
+    EXPECT_TRUE(find(Query::withText("Show Dravel in Menu Bar")));
+    ASSERT_TRUE(must(Query::id("settings.sidebar.search")).type("menu bar"));
+    ui.flush();
+    EXPECT_TRUE(find(Query::id("settings.sidebar.result." + std::string(rawValue(SettingsItem::showMenuBarIcon)))));
+}
+
 }  // namespace
 }  // namespace dravel

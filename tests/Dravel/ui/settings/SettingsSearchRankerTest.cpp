@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace dravel {
@@ -94,6 +95,32 @@ TEST(SettingsSearchRankerTest, TheCatalogueIsFoldedInTheCurrentLocale) {
         const auto results = SettingsSearchRanker::rankedItems(c.query, allSettingsItems(), c.locale);
         const bool first = !results.empty() && results.front() == SettingsItem::inlineMacros;
         EXPECT_EQ(first, c.findsInlineMacrosFirst) << c.query << " in " << c.locale;
+    }
+}
+
+// With a desktop's wording table the catalogue is searched in the words it
+// is shown in; the folded text follows when the table changes, either way.
+TEST(SettingsSearchRankerTest, TheCatalogueIsSearchedInTheDesktopsWords) {
+    const platform::ui::DesktopWording panel({{"menu bar", "panel"}, {"Menu Bar", "Panel"}});
+    const platform::ui::DesktopWording shelf({{"menu bar", "shelf"}, {"Menu Bar", "Shelf"}});
+    const platform::ui::DesktopWording none;
+    struct Case {
+        std::string query;
+        const platform::ui::DesktopWording* wording;
+        bool findsTheIcon;
+    };
+    const std::vector<Case> cases{
+        {"menu bar", nullptr, true}, {"menu bar", &panel, false}, {"Show Dravel in Panel", &panel, true},
+        {"shelf", &panel, false},    {"shelf", &shelf, true},     {"Show Dravel in Panel", &none, false},
+        {"menu bar", &none, true},   {"Show Dravel in Panel", &panel, true},
+    };
+    for (const Case& c : cases) {
+        const auto results = SettingsSearchRanker::rankedItems(c.query, allSettingsItems(), "", c.wording);
+        const bool found = std::ranges::find(results, SettingsItem::showMenuBarIcon) != results.end();
+        EXPECT_EQ(found, c.findsTheIcon) << c.query << (c.wording ? " with a table" : "");
+        if (c.findsTheIcon && c.query.starts_with("Show")) {
+            EXPECT_EQ(results.front(), SettingsItem::showMenuBarIcon) << c.query;
+        }
     }
 }
 
