@@ -30,6 +30,13 @@ const Phase& readPhase(ViewContext& ctx, OpenAICompatibleConnectionModel& connec
     return ctx.read(const_cast<platform::Published<Phase>&>(connection.phase()));
 }
 
+// Why a load that succeeded found no key: no keychain to read it from
+// (requests then go without one); none when the keychain answered.
+std::optional<std::string> readProblem(const OpenAICompatibleCredentialStoring& store) {
+    if (auto problem = store.lastReadProblem()) return problem->description();
+    return std::nullopt;
+}
+
 // The key the next request carries: a changed key as typed; otherwise the
 // stored one, read again (a failed read sends none and says why).
 std::optional<std::string> keyForRequest(OpenAICompatibleCredentialStoring& store, const EndpointKeyDraft& key) {
@@ -40,7 +47,7 @@ std::optional<std::string> keyForRequest(OpenAICompatibleCredentialStoring& stor
         return std::nullopt;
     }
     key.text.set(stored->value_or(""));
-    key.credentialError.set(std::nullopt);
+    key.credentialError.set(readProblem(store));
     return *stored;
 }
 
@@ -54,7 +61,7 @@ void EndpointSectionsView::loadEndpointAPIKey(OpenAICompatibleCredentialStoring&
     }
     key.text.set(loaded->value_or(""));
     key.edited.set(false);
-    key.credentialError.set(std::nullopt);
+    key.credentialError.set(readProblem(store));
 }
 
 void EndpointSectionsView::clearEndpointAPIKey(SuggestionSettingsModel& settings,

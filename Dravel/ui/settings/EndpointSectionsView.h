@@ -36,7 +36,8 @@ struct EndpointSectionsView {
     platform::ui::Node connectionSection() const;
     platform::ui::Node modelSection() const;
 
-    // The key field's text from the Keychain; a failure keeps the text and shows why.
+    // The key field's text from the Keychain; a failure keeps the text and shows
+    // why, as does a load that found no keychain to read from.
     static void loadEndpointAPIKey(OpenAICompatibleCredentialStoring& store, const EndpointKeyDraft& key);
     // Empties the field and deletes the stored key.
     static void clearEndpointAPIKey(SuggestionSettingsModel& settings, OpenAICompatibleCredentialStoring& store,
