@@ -65,6 +65,14 @@ protected:
     // The platform the application is launched on: the simulated desktop's
     // services, unless a scenario stands some of them in for its own.
     virtual platform::PlatformServices platformServices() { return world.services(4242); }
+    // The simulated desktop's services with another keychain.
+    platform::PlatformServices servicesWithKeychain(platform::Keychain& keychain) {
+        auto s = world.services(4242);
+        return platform::PlatformServices{
+            s.accessibility, s.workspace, s.screens, s.events, s.pasteboard, s.inputSources, s.power,
+            s.inlinePrediction, s.permissions, keychain, s.http, s.capture, s.spellChecker, s.languageRecognizer,
+            s.textRecognizer, s.ui, s.processIdentifier, s.gpuRegistry, s.processes, s.openPanel};
+    }
 
     // The writing application and its field; focused by `launchWriter`.
     sim::SimElement& launchWriter(const std::string& bundleIdentifier = "com.example.writer",

@@ -23,13 +23,7 @@ namespace {
 // pane says of the server while the user types.
 class EndpointStatusScenario : public RealEngineScenario {
 protected:
-    platform::PlatformServices platformServices() override {
-        auto s = world.services(4242);
-        return platform::PlatformServices{
-            s.accessibility, s.workspace, s.screens, s.events, s.pasteboard, s.inputSources, s.power,
-            s.inlinePrediction, s.permissions, noKeyring, s.http, s.capture, s.spellChecker, s.languageRecognizer,
-            s.textRecognizer, s.ui, s.processIdentifier, s.gpuRegistry, s.processes, s.openPanel};
-    }
+    platform::PlatformServices platformServices() override { return servicesWithKeychain(noKeyring); }
 
     // Answers the model list with one model, and (chat) completions with a
     // continuation, or with `completionStatus` when it is not 200.

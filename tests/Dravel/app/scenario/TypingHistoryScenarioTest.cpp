@@ -35,13 +35,7 @@ unsigned permissionBits(const std::filesystem::path& path) {
 // without one.
 class TypingHistoryScenario : public AppScenario {
 protected:
-    platform::PlatformServices platformServices() override {
-        auto s = world.services(4242);
-        return platform::PlatformServices{
-            s.accessibility, s.workspace, s.screens, s.events, s.pasteboard, s.inputSources, s.power,
-            s.inlinePrediction, s.permissions, *keychain, s.http, s.capture, s.spellChecker, s.languageRecognizer,
-            s.textRecognizer, s.ui, s.processIdentifier, s.gpuRegistry, s.processes, s.openPanel};
-    }
+    platform::PlatformServices platformServices() override { return servicesWithKeychain(*keychain); }
 
     // Skips the scenario where no keyring answers.
     void useSessionKeyring() {
