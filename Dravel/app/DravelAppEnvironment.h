@@ -180,6 +180,8 @@ public:
     EmojiPickerController& emojiPickerController() { return *emojiPickerController_; }
     MacroController& macroController() { return *macroController_; }
     InlineCommandCoordinator& inlineCommandCoordinator() { return *inlineCommandCoordinator_; }
+    // The dictionary corrector, whose word lists load in the background.
+    SymSpellCorrector& symSpellCorrector() { return *symSpellCorrector_; }
     EmojiPickerPanelController& emojiPickerPanel() { return *emojiPickerPanel_; }
     InlinePreviewPanelController& inlinePreviewPanel() { return *inlinePreviewPanel_; }
     // Mouse-downs anywhere on the desktop, as the observer tap sees them.

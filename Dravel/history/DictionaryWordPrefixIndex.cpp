@@ -38,8 +38,12 @@ std::string lower(std::string_view s, const std::optional<std::string>& locale) 
 
 }  // namespace
 
-DictionaryWordPrefixIndex::DictionaryWordPrefixIndex(std::string_view dictionaryText, std::optional<std::string> locale)
+DictionaryWordPrefixIndex::DictionaryWordPrefixIndex(std::string_view dictionaryText, std::optional<std::string> locale,
+                                                     const platform::CancellationToken& cancellation)
     : locale_(std::move(locale)) {
+    constexpr std::size_t kItemsBetweenChecks = 256;
+    std::size_t items = 0;
+    const auto cancelled = [&] { return ++items % kItemsBetweenChecks == 0 && cancellation.isCancelled(); };
     std::vector<Candidate> parsed;
     std::size_t lineStart = 0;
     auto useLine = [&](std::string_view line) {
@@ -56,6 +60,7 @@ DictionaryWordPrefixIndex::DictionaryWordPrefixIndex(std::string_view dictionary
     // form one character together.
     for (std::size_t i = 0; i < dictionaryText.size(); ++i) {
         if (dictionaryText[i] != '\n' || (i > 0 && dictionaryText[i - 1] == '\r')) continue;
+        if (cancelled()) return;
         useLine(dictionaryText.substr(lineStart, i - lineStart));
         lineStart = i + 1;
     }
@@ -63,7 +68,10 @@ DictionaryWordPrefixIndex::DictionaryWordPrefixIndex(std::string_view dictionary
 
     std::vector<std::string> keys;
     keys.reserve(parsed.size());
-    for (const auto& c : parsed) keys.push_back(text::isASCII(c.word) ? c.word : text::normalizedNFC(c.word));
+    for (const auto& c : parsed) {
+        if (cancelled()) return;
+        keys.push_back(text::isASCII(c.word) ? c.word : text::normalizedNFC(c.word));
+    }
     std::vector<std::size_t> order(parsed.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });

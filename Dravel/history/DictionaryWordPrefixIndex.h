@@ -6,6 +6,7 @@
 // read from any thread.
 
 #include "Dravel/history/HistoryInterfaces.h"
+#include "Platform/runloop/Cancellation.h"
 
 #include <cstddef>
 #include <optional>
@@ -27,8 +28,11 @@ public:
     static constexpr double kDominance = 4.0;
 
     // `locale`: an ICU locale identifier ("en", "tr"), used to lower-case
-    // prefixes; none for the locale-independent mapping.
-    DictionaryWordPrefixIndex(std::string_view dictionaryText, std::optional<std::string> locale);
+    // prefixes; none for the locale-independent mapping. The build stops
+    // early once `cancellation` is cancelled (checked every 256 words),
+    // leaving an incomplete index that its builder discards.
+    DictionaryWordPrefixIndex(std::string_view dictionaryText, std::optional<std::string> locale,
+                              const platform::CancellationToken& cancellation = platform::CancellationToken::none());
 
     const std::vector<Candidate>& words() const { return words_; }
     const std::optional<std::string>& locale() const { return locale_; }

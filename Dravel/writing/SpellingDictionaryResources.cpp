@@ -18,7 +18,9 @@ std::optional<std::filesystem::path> dictionaryResourcePath(SpellingDictionaryLa
 }
 
 SymSpellCorrector::ResourceLoader resourceDictionaryLoader(std::filesystem::path resourceFolder) {
-    return [folder = std::move(resourceFolder)](SpellingDictionaryLanguage language) -> std::optional<std::string> {
+    return [folder = std::move(resourceFolder)](SpellingDictionaryLanguage language,
+                                                const platform::CancellationToken&) -> std::optional<std::string> {
+        // One read of a file of a few megabytes: short enough to finish.
         auto path = dictionaryResourcePath(language, folder);
         if (!path) return std::nullopt;
         auto contents = platform::readFile(*path);
@@ -29,7 +31,9 @@ SymSpellCorrector::ResourceLoader resourceDictionaryLoader(std::filesystem::path
 }
 
 SymSpellCorrector::ResourceLoader spellCheckerWordListLoader(const platform::SpellChecker& spellChecker) {
-    return [&spellChecker](SpellingDictionaryLanguage language) -> std::optional<std::string> {
+    return [&spellChecker](SpellingDictionaryLanguage language,
+                           const platform::CancellationToken&) -> std::optional<std::string> {
+        // One read of the word list, as short as the resource's.
         auto stems = spellChecker.dictionaryStems(code(language));
         if (stems.empty()) return std::nullopt;
         std::string text;
@@ -42,10 +46,13 @@ SymSpellCorrector::ResourceLoader spellCheckerWordListLoader(const platform::Spe
 }
 
 SymSpellCorrector::ResourceLoader firstAvailableLoader(std::vector<SymSpellCorrector::ResourceLoader> loaders) {
-    return [loaders = std::move(loaders)](SpellingDictionaryLanguage language) -> std::optional<std::string> {
-        for (const auto& loader : loaders)
+    return [loaders = std::move(loaders)](SpellingDictionaryLanguage language,
+                                          const platform::CancellationToken& cancellation) -> std::optional<std::string> {
+        for (const auto& loader : loaders) {
+            if (cancellation.isCancelled()) return std::nullopt;
             if (loader)
-                if (auto text = loader(language)) return text;
+                if (auto text = loader(language, cancellation)) return text;
+        }
         return std::nullopt;
     };
 }

@@ -117,7 +117,8 @@ void SymSpellCorrector::loadInBackground(const std::shared_ptr<State>& state, Sp
         return true;
     };
     if (cancelled()) return;
-    std::optional<std::string> dictionaryText = state->resourceLoader ? state->resourceLoader(language) : std::nullopt;
+    std::optional<std::string> dictionaryText =
+        state->resourceLoader ? state->resourceLoader(language, state->cancellation) : std::nullopt;
     if (cancelled()) return;
     if (!dictionaryText) {
         {
@@ -132,7 +133,7 @@ void SymSpellCorrector::loadInBackground(const std::shared_ptr<State>& state, Sp
         return;
     }
     std::string locale(code(language));
-    std::string normalized = normalizedDictionaryText(*dictionaryText, locale);
+    std::string normalized = normalizedDictionaryText(*dictionaryText, locale, state->cancellation);
     dictionaryText.reset();
     if (cancelled()) return;
     auto symSpell = std::make_shared<SymSpell>(state->maxEditDistance, state->prefixLength);
@@ -140,7 +141,8 @@ void SymSpellCorrector::loadInBackground(const std::shared_ptr<State>& state, Sp
     // complete one is not built for a corrector that is gone either.
     (void)symSpell->load(normalized, state->cancellation);
     if (cancelled()) return;
-    auto prefixes = std::make_shared<DictionaryWordPrefixIndex>(normalized, locale);
+    auto prefixes = std::make_shared<DictionaryWordPrefixIndex>(normalized, locale, state->cancellation);
+    if (cancelled()) return;
     std::size_t wordCount = symSpell->wordsList().size();
     {
         std::lock_guard guard(state->lock);
@@ -164,12 +166,16 @@ std::optional<std::string> SymSpellCorrector::correction(std::string_view word, 
     return matchingLetterCase(word, best.term, locale);
 }
 
-std::string SymSpellCorrector::normalizedDictionaryText(std::string_view dictionaryText, std::string_view locale) {
+std::string SymSpellCorrector::normalizedDictionaryText(std::string_view dictionaryText, std::string_view locale,
+                                                        const platform::CancellationToken& cancellation) {
     if (!containsUppercaseCharacter(dictionaryText)) return std::string(dictionaryText);
+    constexpr std::size_t kLinesBetweenChecks = 256;
+    std::size_t lines = 0;
     std::vector<std::pair<std::string, std::int64_t>> totals;
     std::unordered_map<std::string, std::size_t> positions;
     std::size_t start = 0;
     while (start < dictionaryText.size()) {
+        if (++lines % kLinesBetweenChecks == 0 && cancellation.isCancelled()) return {};
         std::size_t end = dictionaryText.find('\n', start);
         if (end == std::string_view::npos) end = dictionaryText.size();
         std::string_view line = dictionaryText.substr(start, end - start);

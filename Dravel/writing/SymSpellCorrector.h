@@ -14,6 +14,7 @@
 #include "Dravel/writing/SymSpell.h"
 #include "Dravel/writing/WritingAidsInterfaces.h"
 #include "Platform/log/Logger.h"
+#include "Platform/runloop/Cancellation.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/Executor.h"
 
@@ -26,8 +27,10 @@ namespace dravel {
 class SymSpellCorrector final : public SymSpellCorrecting {
 public:
     // The dictionary text of a language ("word count" lines), or none.
-    // Called on a background thread.
-    using ResourceLoader = std::function<std::optional<std::string>(SpellingDictionaryLanguage)>;
+    // Called on a background thread; a loader that takes long gives up once
+    // the token is cancelled (its answer is then ignored).
+    using ResourceLoader =
+        std::function<std::optional<std::string>(SpellingDictionaryLanguage, const platform::CancellationToken&)>;
 
     struct Indexes {
         std::shared_ptr<const SymSpell> symSpell;
@@ -45,7 +48,8 @@ public:
                       platform::Executor& loadExecutor, const platform::Clock& clock,
                       platform::Logger logger = platform::Logger("com.dravel.app"));
     // Cancels the loads under way or waiting: each stops at its next check
-    // (every few hundred words), so that quitting never waits for one.
+    // (every few hundred words, in every step: reading, normalising and
+    // both indexes), so that quitting never waits for one.
     ~SymSpellCorrector() override;
     SymSpellCorrector(const SymSpellCorrector&) = delete;
     SymSpellCorrector& operator=(const SymSpellCorrector&) = delete;
@@ -61,7 +65,10 @@ public:
     // Lower-cases the words of a dictionary text with the locale, merging
     // their counts, and orders them by count (highest first, then first
     // appearance). A text without upper-case characters is returned as it is.
-    static std::string normalizedDictionaryText(std::string_view dictionaryText, std::string_view locale);
+    // Stops early, with an incomplete text, once `cancellation` is cancelled.
+    static std::string normalizedDictionaryText(
+        std::string_view dictionaryText, std::string_view locale,
+        const platform::CancellationToken& cancellation = platform::CancellationToken::none());
 
 private:
     struct State;

@@ -28,7 +28,8 @@ namespace {
 constexpr double debounceNanoseconds = 20'000'000.0;
 
 std::string englishDictionary() {
-    auto text = resourceDictionaryLoader(platform::BundleInfo::main().resourceFolder)(SpellingDictionaryLanguage::english);
+    auto text = resourceDictionaryLoader(platform::BundleInfo::main().resourceFolder)(
+        SpellingDictionaryLanguage::english, platform::CancellationToken::none());
     if (!text) throw std::runtime_error("the English dictionary is missing: build dravel_writing_resources");
     return *text;
 }
@@ -62,8 +63,9 @@ void BM_EnglishIndexBuild(benchmark::State& state) {
     platform::SystemClock clock;
     auto silent = std::make_shared<platform::CapturingLogHandler>(platform::LogLevel::critical);
     for (auto _ : state) {
-        SymSpellCorrector corrector(2, 7, 2, std::nullopt, [&](SpellingDictionaryLanguage) { return text; }, executor,
-                                    clock, platform::Logger("com.dravel.app", silent));
+        SymSpellCorrector corrector(
+            2, 7, 2, std::nullopt, [&](SpellingDictionaryLanguage, const platform::CancellationToken&) { return text; },
+            executor, clock, platform::Logger("com.dravel.app", silent));
         benchmark::DoNotOptimize(corrector.indexes(SpellingDictionaryLanguage::english));
     }
     state.counters["words"] = 82765;

@@ -39,6 +39,15 @@ TEST(DictionaryWordPrefixIndexTest, TooManyMatchesGiveNoCandidates) {
     EXPECT_TRUE(DictionaryWordPrefixIndex(text, std::nullopt).candidates("abc").empty());
 }
 
+TEST(DictionaryWordPrefixIndexTest, BuildingStopsOnceCancelled) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "word" + std::string(1, static_cast<char>('a' + i % 26)) + " 1\n";
+    platform::CancellationToken cancellation;
+    EXPECT_EQ(DictionaryWordPrefixIndex(text, std::nullopt, cancellation).words().size(), 1000u);
+    cancellation.cancel();
+    EXPECT_LT(DictionaryWordPrefixIndex(text, std::nullopt, cancellation).words().size(), 1000u);
+}
+
 TEST(DictionaryWordPrefixIndexTest, TurkishLocaleLowerCasesTheDottedCapital) {
     DictionaryWordPrefixIndex index("istanbul 10\n", std::string("tr"));
     EXPECT_EQ(index.candidates("İst"), (std::vector<Candidate>{{"istanbul", 10}}));

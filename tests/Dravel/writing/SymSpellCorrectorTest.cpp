@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
+#include <future>
 #include <fstream>
 #include <unistd.h>
 #include <filesystem>
@@ -42,7 +44,7 @@ struct Fixture {
     std::unique_ptr<SymSpellCorrector> make(std::int64_t cacheLimit = 2) {
         return std::make_unique<SymSpellCorrector>(
             2, 7, cacheLimit, std::nullopt,
-            [this](Language language) -> std::optional<std::string> {
+            [this](Language language, const platform::CancellationToken&) -> std::optional<std::string> {
                 ++loads;
                 auto it = texts.find(language);
                 if (it == texts.end()) return std::nullopt;
@@ -71,7 +73,7 @@ TEST(SymSpellCorrectorTest, ALoadOfACorrectorThatIsGoneStopsAndKeepsNothing) {
         std::unique_ptr<SymSpellCorrector> corrector;
         corrector = std::make_unique<SymSpellCorrector>(
             2, 7, 2, std::nullopt,
-            [&](Language) -> std::optional<std::string> {
+            [&](Language, const platform::CancellationToken&) -> std::optional<std::string> {
                 corrector.reset();  // quitting, meanwhile
                 return std::string("the 500\nhouse 80\n");
             },
@@ -81,6 +83,44 @@ TEST(SymSpellCorrectorTest, ALoadOfACorrectorThatIsGoneStopsAndKeepsNothing) {
         EXPECT_EQ(corrector, nullptr);
         EXPECT_FALSE(f.log->contains("SymSpell loaded"));
     }
+}
+
+// Quitting while a load runs on its worker: the corrector goes, then the
+// worker is joined, which returns because the load gives up at once instead
+// of reading and indexing its dictionary to the end.
+TEST(SymSpellCorrectorTest, QuittingDuringALoadEndsItWithoutWaitingForIt) {
+    auto log = std::make_shared<platform::CapturingLogHandler>();
+    platform::ManualClock clock;
+    std::promise<void> started;
+    std::atomic<bool> sawCancellation{false};
+    auto executor = std::make_unique<platform::ThreadPoolExecutor>(1);
+    auto corrector = std::make_unique<SymSpellCorrector>(
+        2, 7, 2, std::nullopt,
+        [&](Language, const platform::CancellationToken& cancellation) -> std::optional<std::string> {
+            // A dictionary that would take until the end of the process to read.
+            std::promise<void> cancelled;
+            auto subscription = cancellation.onCancel([&] { cancelled.set_value(); });
+            started.set_value();
+            sawCancellation = cancelled.get_future().wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+            return std::string("the 500\nhouse 80\n");
+        },
+        *executor, clock, platform::Logger("com.dravel.app", log));
+    (void)corrector->indexes(Language::english);
+    started.get_future().wait();
+    corrector.reset();
+    executor.reset();  // joins the worker
+    EXPECT_TRUE(sawCancellation);
+    EXPECT_FALSE(log->contains("SymSpell loaded"));
+    EXPECT_FALSE(log->contains("not found"));
+}
+
+TEST(SymSpellCorrectorTest, NormalisingStopsOnceCancelled) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i) text += "Word" + std::to_string(i) + " 1\n";
+    platform::CancellationToken cancellation;
+    EXPECT_FALSE(SymSpellCorrector::normalizedDictionaryText(text, "en", cancellation).empty());
+    cancellation.cancel();
+    EXPECT_TRUE(SymSpellCorrector::normalizedDictionaryText(text, "en", cancellation).empty());
 }
 
 TEST(SymSpellCorrectorTest, AnswersNothingUntilTheOneLoadHasFinished) {
@@ -206,19 +246,21 @@ TEST(SymSpellCorrectorTest, ResourceSearchOrder) {
     {
         std::ofstream(root / "Resources" / "SpellingDictionaries" / "de-100k.txt") << "haus 10\n";
     }
+    const auto none = platform::CancellationToken::none();
     auto loader = resourceDictionaryLoader(root);
-    EXPECT_EQ(loader(Language::german), "haus 10\n");
-    EXPECT_EQ(loader(Language::english), std::nullopt);
+    EXPECT_EQ(loader(Language::german, none), "haus 10\n");
+    EXPECT_EQ(loader(Language::english, none), std::nullopt);
     {
         std::ofstream(root / "de-100k.txt") << "maus 3\n";
     }
-    EXPECT_EQ(loader(Language::german), "maus 3\n");
+    EXPECT_EQ(loader(Language::german, none), "maus 3\n");
     {
         std::ofstream(root / "de-100k.txt") << "\xEF\xBB\xBFmaus 3\n";  // a byte-order mark is no part of a word
     }
-    EXPECT_EQ(loader(Language::german), "maus 3\n");
-    auto chained = firstAvailableLoader({loader, [](Language) -> std::optional<std::string> { return "x 1\n"; }});
-    EXPECT_EQ(chained(Language::english), "x 1\n");
+    EXPECT_EQ(loader(Language::german, none), "maus 3\n");
+    auto chained = firstAvailableLoader(
+        {loader, [](Language, const platform::CancellationToken&) -> std::optional<std::string> { return "x 1\n"; }});
+    EXPECT_EQ(chained(Language::english, none), "x 1\n");
     std::filesystem::remove_all(root);
 }
 
@@ -239,7 +281,7 @@ TEST(SymSpellCorrectorTest, SpellCheckerWordListLoaderFeedsTheCorrector) {
 TEST(SymSpellCorrectorTest, BundledDictionariesCoverEveryLanguage) {
     auto loader = resourceDictionaryLoader(platform::BundleInfo::main().resourceFolder);
     for (auto language : kAllSpellingDictionaryLanguages) {
-        auto text = loader(language);
+        auto text = loader(language, platform::CancellationToken::none());
         ASSERT_TRUE(text.has_value()) << code(language);
         EXPECT_GE(std::ranges::count(*text, '\n'), 9000) << code(language);
         auto firstLine = text->substr(0, text->find('\n'));
