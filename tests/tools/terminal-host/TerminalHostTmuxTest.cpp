@@ -84,6 +84,21 @@ StyledText splitByFaintness(const std::string& styled) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The screen's words with every run of blanks and line breaks as one space:
+// a notice is wrapped at the terminal's width, which may fall between any
+// two of its words.
+std::string words(std::string_view screen) {
+    std::string out;
+    for (const char c : screen) {
+        const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (!blank) out.push_back(c);
+        else if (!out.empty() && out.back() != ' ') out.push_back(' ');
+    }
+    return out;
+}
+
+bool containsWords(const std::string& screen, const std::string& phrase) { return contains(words(screen), phrase); }
+
 struct Outcome {
     int status = -1;
     std::string output;
@@ -172,6 +187,10 @@ protected:
     }
     bool waitForText(const std::string& text) {
         return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; });
+    }
+    // A phrase of a notice, wherever its lines were wrapped.
+    bool waitForWords(const std::string& phrase) {
+        return waitFor([&](const std::string& s) { return containsWords(s, phrase); });
     }
 
     // Polls the styled pane until it satisfies `done` or the deadline passes.
@@ -314,10 +333,10 @@ TEST_F(TerminalHostTmuxTest, ALinkedLogFolderIsRefusedAndTheScreenSaysNoLogIsKep
     fs::create_directory_symlink(target, home_ / "state" / "Dravel" / "Logs");
     startHost();
     ASSERT_TRUE(waitForText("Suggestions: on")) << last_;
-    EXPECT_TRUE(contains(last_, "No log is kept for this run")) << last_;
+    EXPECT_TRUE(containsWords(last_, "No log is kept for this run")) << last_;
     tmux({"send-keys", "-t", "host", "C-c"});
     ASSERT_TRUE(waitForText("host exited with 0")) << last_;
-    EXPECT_TRUE(contains(last_, "Dravel kept no log of this run")) << last_;
+    EXPECT_TRUE(containsWords(last_, "Dravel kept no log of this run")) << last_;
     EXPECT_TRUE(fs::is_empty(target));
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -336,12 +355,12 @@ TEST_F(TerminalHostTmuxTest, ARefusedDebugLogFileIsNamedOnTheScreenAndItsTargetL
     fs::create_symlink(target, logs / "dravel.jsonl");
     startHost("-dravel-debug");
     ASSERT_TRUE(waitForText("Suggestions: on")) << last_;
-    EXPECT_TRUE(contains(last_, "No dravel.jsonl log is kept for this run")) << last_;
-    EXPECT_FALSE(contains(last_, "No llm-io.jsonl log")) << last_;
+    EXPECT_TRUE(containsWords(last_, "No dravel.jsonl log is kept for this run")) << last_;
+    EXPECT_FALSE(containsWords(last_, "No llm-io.jsonl log")) << last_;
     tmux({"send-keys", "-t", "host", "C-c"});
     ASSERT_TRUE(waitForText("host exited with 0")) << last_;
     EXPECT_TRUE(contains(last_, "Dravel's log of this run:")) << last_;
-    EXPECT_TRUE(contains(last_, "No dravel.jsonl log is kept for this run")) << last_;
+    EXPECT_TRUE(containsWords(last_, "No dravel.jsonl log is kept for this run")) << last_;
     std::ifstream in(target, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), "kept\n");
     struct stat st {};
@@ -356,8 +375,8 @@ TEST_F(TerminalHostTmuxTest, ADamagedSettingsFileIsMovedAsideAndTheScreenSaysSo)
     std::ofstream(preferences / "com.dravel.app.json") << deep;
     startHost();
     ASSERT_TRUE(waitForText("Suggestions: on")) << last_;
-    ASSERT_TRUE(waitForText("Dravel started with default settings.")) << last_;
-    EXPECT_TRUE(contains(last_, "nested too deeply")) << last_;
+    ASSERT_TRUE(waitForWords("Dravel started with default settings.")) << last_;
+    EXPECT_TRUE(containsWords(last_, "nested too deeply")) << last_;
     EXPECT_TRUE(contains(last_, (preferences / "com.dravel.app.json.corrupt").string())) << last_;
     EXPECT_TRUE(fs::exists(preferences / "com.dravel.app.json.corrupt"));
     tmux({"send-keys", "-t", "host", "C-c"});
