@@ -38,8 +38,10 @@ as_root() {
     if [[ $(id -u) -eq 0 ]]; then "$@"; else sudo "$@"; fi
 }
 
+# DRAVEL_JOBS caps the parallel jobs of builds and test runs (a machine shared
+# by several builds); by default every processor is used.
 jobs_count() {
-    nproc 2>/dev/null || echo 2
+    if [[ -n "${DRAVEL_JOBS:-}" ]]; then echo "$DRAVEL_JOBS"; else nproc 2>/dev/null || echo 2; fi
 }
 
 # The members of an npm package tarball that the third-party notices are made
