@@ -206,4 +206,72 @@ TEST_F(ScreenContextScenario, ClipboardTextReachesThePromptRedacted) {
         EXPECT_EQ(prompt.find(secret), std::string::npos) << secret << " in\n" << prompt;
 }
 
+// The same desktop without screen context: besides the field, only the
+// clipboard reaches the prompt.
+class ClipboardContextScenario : public ScreenContextScenario {
+protected:
+    void SetUp() override {
+        ScreenContextScenario::SetUp();
+        world.permissions().screenRecording = false;
+    }
+};
+
+struct CopiedSecret {
+    const char* what;
+    std::string copied;
+    std::vector<std::string> fragments;  // none of them may reach the model
+};
+
+// Secrets in the disguises that cleaning for the prompt once undid (every
+// separator becomes a blank, lines are joined and trimmed), and in the
+// others a redactor has to see through.
+const std::vector<CopiedSecret> kCopiedSecrets{
+    {"card with bullets", "Hotel card 4111\u20221111\u20221111\u20221111 please", {"4111", "1111"}},
+    {"card with commas", "Hotel card 4111,1111,1111,1111 please", {"4111", "1111"}},
+    {"card with wide gaps", "Hotel card 4111     1111     1111     1111 please", {"4111", "1111"}},
+    {"card one group a line", "Hotel card\n4111\n1111\n1111\n1111\nplease", {"4111", "1111"}},
+    {"card with a lone carriage return", "Hotel card 4111 1111\r1111 1111 please", {"4111", "1111"}},
+    {"card quoted over two lines", "> Hotel card 4111 1111\n> 1111 1111 please", {"4111", "1111"}},
+    {"card in mathematical digits",
+     "Hotel card \U0001D7D2\U0001D7CF\U0001D7CF\U0001D7CF \U0001D7CF\U0001D7CF\U0001D7CF\U0001D7CF "
+     "\U0001D7CF\U0001D7CF\U0001D7CF\U0001D7CF \U0001D7CF\U0001D7CF\U0001D7CF\U0001D7CF please",
+     {"\U0001D7CF\U0001D7CF"}},
+    {"token with a lone carriage return", "Hotel token sk-abcdefgh\rijklmnopqr please", {"abcdefgh", "ijklmnop"}},
+    {"token after a blank line, indented", "Hotel token ghp_abcdefghij\n\n    klmnopqrst please",
+     {"abcdefghij", "klmnopqrst"}},
+    {"token in table cells", "| hotel | ghp_abcdefghij | klmnopqrst |", {"abcdefghij", "klmnopqrst"}},
+    {"token with a format character", "Hotel token sk-abcdefgh\uFFF9ijklmnopqr please", {"abcdefgh", "ijklmnop"}},
+    {"token with a combining mark", "Hotel token sk-abc\u0301defghijklmnopqr please", {"defghijklmnopqr"}},
+    {"key id in groups", "Hotel key AKIA IOSF ODNN 7EXA MPLE please", {"IOSF", "ODNN", "7EXA"}},
+    {"key id glued to a word", "Hotel keyAKIAIOSFODNN7EXAMPLE please", {"IOSFODNN", "EXAMPLE"}},
+    {"key id with a Cherokee A", "Hotel key \u13AAKIAIOSFODNN7EXAMPLE please", {"IOSFODNN", "EXAMPLE"}},
+    {"key bytes as a hex dump",
+     "Hotel priv:\n    4a:3b:9c:0d:1e:2f:5a:6b:7c:8d:9e:af:b0:c1:d2:e3:\n    f4:05:16:27:38:49:5a:6b:7c:8d:9e:af",
+     {"3b 9c", "b0 c1", "27 38"}},
+};
+
+TEST_F(ClipboardContextScenario, SecretsCopiedInAnyDisguiseNeverReachTheModel) {
+    world.pasteboard().copy("whatever was copied before the program started");
+    drawMail({"Subject: travel plans"}, "com.example.mail", "Please book the");
+    launch();
+    settings().setClipboardContextEnabled(true);
+    advance(100);
+    // The first look at the clipboard is its baseline; a later copy counts.
+    ASSERT_TRUE(typeAndAwaitPrompt(" train"));
+    for (const auto& secret : kCopiedSecrets) {
+        world.pasteboard().copy(secret.copied);
+        const auto request = typeAndAwaitPrompt(" hotel");
+        ASSERT_TRUE(request) << secret.what;
+        // What the engine is asked: the prompt and the clipboard it carries.
+        const std::string& prompt = request->request.prompt;
+        ASSERT_TRUE(request->request.clipboardContext) << secret.what << "\n" << prompt;
+        EXPECT_NE(prompt.find("On the clipboard: "), std::string::npos) << secret.what << "\n" << prompt;
+        EXPECT_NE(prompt.find("redacted"), std::string::npos) << secret.what << "\n" << prompt;
+        for (const std::string& fragment : secret.fragments) {
+            EXPECT_EQ(prompt.find(fragment), std::string::npos) << secret.what << ": " << fragment << "\n" << prompt;
+            EXPECT_EQ(request->request.clipboardContext->find(fragment), std::string::npos) << secret.what;
+        }
+    }
+}
+
 }  // namespace
