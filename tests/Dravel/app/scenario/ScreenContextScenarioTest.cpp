@@ -1,6 +1,11 @@
 #include "AppScenarioFixture.h"
 
+#include "Dravel/base/DravelDebugOptions.h"
+#include "Platform/foundation/BundleInfo.h"
+#include "Platform/foundation/Folders.h"
 #include "Platform/sim/SimHosts.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -138,6 +143,43 @@ TEST_F(ScreenContextScenario, TheWindowAroundTheFieldIsReadAndReachesTheNextProm
     EXPECT_NE(prompt.find("redacted"), std::string::npos) << prompt;
     for (const char* secret : {"4111", "1111 1111", "live4f9a", "sk-", "MIIEvQ", "BAQC7", "PRIVATE KEY"})
         EXPECT_EQ(prompt.find(secret), std::string::npos) << secret << " in\n" << prompt;
+}
+
+TEST_F(ScreenContextScenario, InDebugModeCapturesAreDumpedRedactedInTheOwnerOnlyLogFolderNotOnTheDesktop) {
+    struct DebugMode {
+        DebugMode() { DravelDebugOptions::setProcess(platform::ProcessInfo({"Dravel", "-dravel-debug"}, {})); }
+        ~DebugMode() { DravelDebugOptions::setProcess(platform::ProcessInfo({"test"}, {})); }
+    } debugMode;
+    std::vector<std::string> lines = kMail;
+    lines.insert(lines.end(), {"Your new card 4111\u20221111\u20221111\u20221111 is active."});
+    drawMail(lines);
+    launch({"Dravel", "-dravel-debug"});
+    waitForScreenContext();
+
+    // Every dump folder the program made in the home folder.
+    std::vector<std::filesystem::path> folders;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory() && it->path().filename() == "dravel-debug-screenshots") folders.push_back(it->path());
+    ASSERT_EQ(folders.size(), 1u);
+    const auto logs = platform::Folders(platform::ProcessInfo({"Dravel"}, {{"HOME", home.string()},
+                                                                         {"XDG_STATE_HOME", (home / "state").string()}}))
+                          .logs(platform::BundleInfo::main().name);
+    ASSERT_TRUE(logs);
+    EXPECT_EQ(folders[0], *logs / "dravel-debug-screenshots");
+    std::size_t texts = 0;
+    for (std::filesystem::recursive_directory_iterator it(folders[0], ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        ASSERT_EQ(::stat(it->path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, it->is_directory() ? 0700u : 0600u) << it->path();
+        if (it->path().extension() != ".txt") continue;
+        ++texts;
+        const auto dumped = platform::readFile(it->path());
+        ASSERT_TRUE(dumped);
+        EXPECT_NE(dumped->find("travel costs"), std::string::npos) << *dumped;
+        EXPECT_EQ(dumped->find("1111"), std::string::npos) << *dumped;
+    }
+    EXPECT_GE(texts, 1u);
 }
 
 TEST_F(ScreenContextScenario, TheExcerptIsRefreshedWhileTheFieldKeepsFocusAndWithdrawnWhenRecordingIsRevoked) {
