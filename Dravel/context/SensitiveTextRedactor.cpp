@@ -185,11 +185,9 @@ const std::vector<SensitiveTextRedactor::Pattern>& SensitiveTextRedactor::standa
          R"((?<![0-9A-Za-z:])[0-9A-Fa-f]{2,8}+(?![0-9A-Za-z]))"
          R"((?:(?::[ \n\t]?|[ \n\t])[0-9A-Fa-f]{2,8}+(?![0-9A-Za-z])){3,}+)",
          Replacement::whenHexKeyDump, Sees::normalizedView},
-        // Runs of the opaque class, joined across breaks where a run ends a
-        // line or a cell.
-        {"normalizedOpaqueStringPattern",
-         std::string("(?<!") + kOpaque + ")(?=" + kOpaque + "{24}|" + kOpaque + R"(++[\n\t])" + kOpaque + ")" +
-             kOpaque + R"(++(?:[\n\t])" + kOpaque + "++)*+",
+        // Runs of the opaque class and the runs that follow them across
+        // breaks; the rule weighs their length and look.
+        {"normalizedOpaqueStringPattern", std::string(kOpaque) + R"(++(?:[\n\t])" + kOpaque + "++)*+",
          Replacement::whenOpaque, Sees::normalizedView},
     };
     return patterns;
