@@ -5,6 +5,7 @@
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace dravel {
 
@@ -36,40 +37,55 @@ SecretShapes::Spans replacedSpans(SensitiveTextRedactor::Replacement rule, std::
 }
 
 // Replaces each span (byte ranges of input.text, in order, not overlapping)
-// with "[redacted]", moving the caret along: a caret inside a span moves to
-// just after its replacement, one at its start stays before it.
-RedactedText replacingSpans(const RedactedText& input, const std::vector<text::ByteRange>& spans) {
+// with "[redacted]", moving every offset along as a caret moves: one inside
+// a span moves to just after its replacement, one at its start stays before
+// it, one after it shifts by the change of length.
+RedactedTextWithOffsets replacingSpans(const RedactedTextWithOffsets& input,
+                                       const std::vector<text::ByteRange>& spans) {
     if (spans.empty()) return input;
-    constexpr std::string_view kReplacement = SensitiveTextRedactor::kReplacement;
+    constexpr auto kReplacementLength = static_cast<std::int64_t>(SensitiveTextRedactor::kReplacement.size());
+    // Each span's UTF-16 range in the input and where its replacement
+    // starts in the output.
+    struct Edit {
+        std::int64_t start;
+        std::int64_t end;
+        std::int64_t outputStart;
+    };
+    std::vector<Edit> edits;
+    edits.reserve(spans.size());
     const std::string_view source = input.text;
-    const std::int64_t caret = input.caretOffset;
-    RedactedText out;
+    RedactedTextWithOffsets out;
     out.text.reserve(source.size());
     std::size_t readByte = 0;
     std::int64_t read = 0;          // UTF-16 offset of readByte
     std::int64_t outputLength = 0;  // UTF-16 length of out.text
-    bool caretPending = true;
     for (const text::ByteRange& span : spans) {
         const std::string_view before = source.substr(readByte, span.begin - readByte);
         const auto beforeLength = static_cast<std::int64_t>(text::utf16Length(before));
         const std::int64_t start = read + beforeLength;
         const std::int64_t end = start + static_cast<std::int64_t>(text::utf16Length(span.of(source)));
-        const auto replacementLength = static_cast<std::int64_t>(kReplacement.size());
-        if (caretPending && caret < end) {
-            if (start < caret)
-                out.caretOffset = outputLength + (start - read) + replacementLength;
-            else
-                out.caretOffset = outputLength + (caret - read);
-            caretPending = false;
-        }
+        edits.push_back({start, end, outputLength + beforeLength});
         out.text.append(before);
-        out.text.append(kReplacement);
-        outputLength += beforeLength + replacementLength;
+        out.text.append(SensitiveTextRedactor::kReplacement);
+        outputLength += beforeLength + kReplacementLength;
         readByte = span.end;
         read = end;
     }
     out.text.append(source.substr(readByte));
-    if (caretPending) out.caretOffset = outputLength + (caret - read);
+    out.offsets.reserve(input.offsets.size());
+    for (const std::int64_t offset : input.offsets) {
+        // The first span that ends after the offset decides.
+        const auto next =
+            std::partition_point(edits.begin(), edits.end(), [&](const Edit& e) { return e.end <= offset; });
+        if (next != edits.end() && next->start < offset) {
+            out.offsets.push_back(next->outputStart + kReplacementLength);
+        } else if (next == edits.begin()) {
+            out.offsets.push_back(offset);
+        } else {
+            const Edit& previous = *std::prev(next);
+            out.offsets.push_back(previous.outputStart + kReplacementLength + (offset - previous.end));
+        }
+    }
     return out;
 }
 
@@ -231,13 +247,14 @@ std::optional<std::vector<text::ByteRange>> replacedParts(const platform::Regex&
 
 }  // namespace
 
-std::optional<RedactedText> SensitiveTextRedactor::pass(const Compiled& pattern, const RedactedText& input) const {
+std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::pass(const Compiled& pattern,
+                                                                  const RedactedTextWithOffsets& input) const {
     auto spans = replacedParts(pattern.regex, pattern.replacement, input.text);
     if (!spans) return std::nullopt;
     return replacingSpans(input, *spans);
 }
 
-std::optional<RedactedText> SensitiveTextRedactor::viewPass(const RedactedText& input) const {
+std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::viewPass(const RedactedTextWithOffsets& input) const {
     if (viewPatterns_.empty()) return input;
     const RedactionView view(input.text);
     std::vector<text::ByteRange> spans;
@@ -259,15 +276,22 @@ std::optional<RedactedText> SensitiveTextRedactor::viewPass(const RedactedText& 
     return replacingSpans(input, merged);
 }
 
-std::optional<RedactedText> SensitiveTextRedactor::redactSensitiveText(std::string_view input,
-                                                                       std::int64_t caretOffset) const {
+std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::redactSensitiveTextKeepingOffsets(
+    std::string_view input, std::vector<std::int64_t> offsets) const {
     if (!isUsable()) return std::nullopt;
-    std::optional<RedactedText> current = RedactedText{std::string(input), caretOffset};
+    std::optional<RedactedTextWithOffsets> current = RedactedTextWithOffsets{std::string(input), std::move(offsets)};
     for (const Compiled& pattern : patterns_) {
         current = pass(pattern, *current);
         if (!current) return std::nullopt;
     }
     return viewPass(*current);
+}
+
+std::optional<RedactedText> SensitiveTextRedactor::redactSensitiveText(std::string_view input,
+                                                                       std::int64_t caretOffset) const {
+    auto redacted = redactSensitiveTextKeepingOffsets(input, {caretOffset});
+    if (!redacted) return std::nullopt;
+    return RedactedText{std::move(redacted->text), redacted->offsets.front()};
 }
 
 std::optional<SanitizedHistoryText> SensitiveTextRedactor::sanitizedHistoryText(std::string_view before,

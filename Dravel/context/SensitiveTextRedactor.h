@@ -36,6 +36,12 @@ struct RedactedText {
     friend bool operator==(const RedactedText&, const RedactedText&) = default;
 };
 
+struct RedactedTextWithOffsets {
+    std::string text;
+    std::vector<std::int64_t> offsets;  // UTF-16 code units, in the order given
+    friend bool operator==(const RedactedTextWithOffsets&, const RedactedTextWithOffsets&) = default;
+};
+
 struct SanitizedHistoryText {
     std::string text;
     std::int64_t typedLength = 0;  // characters of `text` before the caret
@@ -98,6 +104,10 @@ public:
     // moved to the same place; a caret inside a replaced match moves to just
     // after its "[redacted]". None when the text cannot be redacted.
     std::optional<RedactedText> redactSensitiveText(std::string_view text, std::int64_t caretOffset = 0) const;
+    // The same, moving any number of offsets (UTF-16) as the caret moves,
+    // in one redaction.
+    std::optional<RedactedTextWithOffsets> redactSensitiveTextKeepingOffsets(std::string_view text,
+                                                                           std::vector<std::int64_t> offsets) const;
 
     // One typing-history entry from the text before and after the caret:
     // redacted as one text, capped at 12,000 characters of which at most
@@ -110,8 +120,8 @@ private:
         platform::Regex regex;
         Replacement replacement;
     };
-    std::optional<RedactedText> pass(const Compiled& pattern, const RedactedText& input) const;
-    std::optional<RedactedText> viewPass(const RedactedText& input) const;
+    std::optional<RedactedTextWithOffsets> pass(const Compiled& pattern, const RedactedTextWithOffsets& input) const;
+    std::optional<RedactedTextWithOffsets> viewPass(const RedactedTextWithOffsets& input) const;
 
     std::vector<Compiled> patterns_;      // on the text, in order
     std::vector<Compiled> viewPatterns_;  // on the normalized view, together

@@ -349,6 +349,15 @@ TEST(SensitiveTextRedactorTest, CaretFollowsTheEdits) {
     EXPECT_EQ(emoji->caretOffset, 14);
     // Nothing to redact: text and caret unchanged.
     EXPECT_EQ(redactor.redactSensitiveText("plain", 4), (RedactedText{"plain", 4}));
+    // Several offsets move in one redaction, each as the caret would.
+    std::vector<std::int64_t> offsets;
+    std::vector<std::int64_t> moved;
+    for (const auto& c : cases) {
+        offsets.push_back(c.caret);
+        moved.push_back(c.expected);
+    }
+    EXPECT_EQ(redactor.redactSensitiveTextKeepingOffsets(input, offsets),
+              (RedactedTextWithOffsets{"ab [redacted] cd", moved}));
 }
 
 TEST(SensitiveTextRedactorTest, HistoryTextIsRedactedCappedAndTrimmed) {
