@@ -43,6 +43,19 @@ std::vector<ByteRange> runs(std::string_view s, Member member) {
     return out;
 }
 
+// The pieces of a candidate parted by breaks, each without the line number
+// that an editor's gutter puts before a line ("5 " after "\n").
+std::vector<ByteRange> piecesOf(std::string_view candidate) {
+    std::vector<ByteRange> out = runs(candidate, [](char c) { return !isBreak(c); });
+    for (ByteRange& piece : out) {
+        if (piece.begin == 0 || candidate[piece.begin - 1] != '\n') continue;
+        std::size_t at = piece.begin;
+        while (at < piece.end && at - piece.begin < 5 && isASCIIDigit(candidate[at])) ++at;
+        if (at > piece.begin && at + 1 < piece.end && candidate[at] == ' ') piece.begin = at + 1;
+    }
+    return out;
+}
+
 // A digit, or a capital right after a small letter: what a piece of a
 // random string has and a word of prose has not.
 bool looksOpaquePiece(std::string_view piece) {
@@ -164,7 +177,7 @@ SecretShapes::Spans SecretShapes::evenGroups(std::string_view candidate) {
 }
 
 SecretShapes::Spans SecretShapes::wrappedToken(std::string_view candidate) {
-    const std::vector<ByteRange> pieces = runs(candidate, [](char c) { return !isBreak(c); });
+    const std::vector<ByteRange> pieces = piecesOf(candidate);
     if (pieces.empty()) return {};
     std::size_t kept = 1;
     std::size_t length = pieces[0].length();
@@ -176,7 +189,7 @@ SecretShapes::Spans SecretShapes::wrappedToken(std::string_view candidate) {
 }
 
 SecretShapes::Spans SecretShapes::opaqueRuns(std::string_view candidate) {
-    const std::vector<ByteRange> pieces = runs(candidate, [](char c) { return !isBreak(c); });
+    const std::vector<ByteRange> pieces = piecesOf(candidate);
     Spans out;
     // Pieces that may join their neighbours, from `first` up to the current.
     std::size_t first = 0;

@@ -90,8 +90,10 @@ RedactedTextWithOffsets replacingSpans(const RedactedTextWithOffsets& input,
 }
 
 // Where a secret may have been broken apart, as the normalized view shows
-// it: nothing, or one break between lines or cells.
-constexpr char kWrap[] = R"([\n\t]?)";
+// it: nothing, or one break between cells, or one between lines with the
+// next line's number from an editor's gutter after it ("\n5 ").
+constexpr char kBreak[] = R"((?:\n(?:[0-9]{1,5}[ \t])?|\t))";
+constexpr char kWrap[] = R"((?:\n(?:[0-9]{1,5}[ \t])?|\t)?)";
 
 // The characters of a literal, a break allowed between any two.
 std::string wrapping(std::string_view literal) {
@@ -203,7 +205,7 @@ const std::vector<SensitiveTextRedactor::Pattern>& SensitiveTextRedactor::standa
          Replacement::whenHexKeyDump, Sees::normalizedView},
         // Runs of the opaque class and the runs that follow them across
         // breaks; the rule weighs their length and look.
-        {"normalizedOpaqueStringPattern", std::string(kOpaque) + R"(++(?:[\n\t])" + kOpaque + "++)*+",
+        {"normalizedOpaqueStringPattern", std::string(kOpaque) + "++(?:" + kBreak + kOpaque + "++)*+",
          Replacement::whenOpaque, Sees::normalizedView},
     };
     return patterns;

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         "\u2022", "\u00B7", "\u2013", "\u00A0", "\u200B", "\uFFF9", "\u0301", "\U0001D7CF", "\u0661", "sk-",
         "ghp_", "github_pat_", "xoxb-", "AKIA", "\u0410KIA", "\u13AA", "IOSF", "ODNN", "7EXAMPLE", "abcdefgh",
         "ijklmnop", "wJalrXUtnFEMI", "bPxRfiCY", "4a:3b:", "9c 0d ", "0a1b2c3d ", "-----BEGIN ", "PRIVATE KEY-----",
-        "-----END ", "RSA ", "[redacted]", "hotel", "the", "\x1F", "\xF0\x9F", "\xFF"};
+        "-----END ", "RSA ", "[redacted]", "hotel", "the", "\n5 ", "12 ", "\x1F", "\xF0\x9F", "\xFF"};
     return dravel::fuzz::runRandomDriver("redaction-fuzz", argc, argv, 20000, {pieces, 40, 4, true}, check);
 }
 #endif
