@@ -116,7 +116,8 @@ bool SecretShapes::hasCardIssuerPrefix(std::string_view digits) {
     const char first = digits[0];
     if (first >= '3' && first <= '6') return true;
     if (first != '2') return false;
-    const int four = std::stoi(std::string(digits.substr(0, 4)));
+    int four = 0;
+    for (const char c : digits.substr(0, 4)) four = four * 10 + (c - '0');
     return (four >= 2200 && four <= 2204) || (four >= 2221 && four <= 2720);
 }
 

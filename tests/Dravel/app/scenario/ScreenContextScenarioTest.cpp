@@ -112,6 +112,16 @@ protected:
         }
         return nullptr;
     }
+    // A mail window and the program with clipboard context on, once its
+    // first look at the clipboard set the baseline: a copy made now counts.
+    void launchWithClipboardBaseline() {
+        world.pasteboard().copy("whatever was copied before the program started");
+        drawMail({"Subject: travel plans"}, "com.example.mail", "Please book the");
+        launch();
+        settings().setClipboardContextEnabled(true);
+        advance(100);
+        ASSERT_TRUE(typeAndAwaitPrompt(" train"));
+    }
     WindowCaptureLog captures{world.capture()};
     sim::SimApplication* mail = nullptr;
 };
@@ -231,13 +241,7 @@ TEST_F(ScreenContextScenario, ASecureFieldOrADisabledApplicationNeverTriggersACa
 }
 
 TEST_F(ScreenContextScenario, ClipboardTextReachesThePromptRedacted) {
-    world.pasteboard().copy("whatever was copied before the program started");
-    drawMail({"Subject: travel plans"}, "com.example.mail", "Please book the");
-    launch();
-    settings().setClipboardContextEnabled(true);
-    advance(100);
-    // The first look at the clipboard is its baseline; a later copy counts.
-    ASSERT_TRUE(typeAndAwaitPrompt(" train"));
+    ASSERT_NO_FATAL_FAILURE(launchWithClipboardBaseline());
     world.pasteboard().copy("Booking reference for the hotel: card 4111-1111-1111-1111, key AKIAIOSFODNN7EXAMPLE");
     const auto request = typeAndAwaitPrompt(" and hotel");
     ASSERT_TRUE(request);
@@ -293,13 +297,7 @@ const std::vector<CopiedSecret> kCopiedSecrets{
 };
 
 TEST_F(ClipboardContextScenario, SecretsCopiedInAnyDisguiseNeverReachTheModel) {
-    world.pasteboard().copy("whatever was copied before the program started");
-    drawMail({"Subject: travel plans"}, "com.example.mail", "Please book the");
-    launch();
-    settings().setClipboardContextEnabled(true);
-    advance(100);
-    // The first look at the clipboard is its baseline; a later copy counts.
-    ASSERT_TRUE(typeAndAwaitPrompt(" train"));
+    ASSERT_NO_FATAL_FAILURE(launchWithClipboardBaseline());
     for (const auto& secret : kCopiedSecrets) {
         world.pasteboard().copy(secret.copied);
         const auto request = typeAndAwaitPrompt(" hotel");
