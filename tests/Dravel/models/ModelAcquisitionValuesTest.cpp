@@ -95,7 +95,9 @@ TEST(ModelDiskSpaceTest, SizesAndRoomInTheUsersWords) {
     available = total - present + ModelDiskSpace::reserveBytes;
     EXPECT_EQ(space.shortfall("m.gguf", total, partial), std::nullopt);
     available -= 1;
-    EXPECT_TRUE(space.shortfall("m.gguf", total, partial)->starts_with("There is not enough free space for m.gguf: it needs 3.0 GB"));
+    const auto lack = space.shortfall("m.gguf", total, partial);
+    ASSERT_TRUE(lack);
+    EXPECT_TRUE(lack->starts_with("There is not enough free space for m.gguf: it needs 3.0 GB")) << *lack;
     available = 512u << 20;
     EXPECT_EQ(space.shortfall("m.gguf", std::nullopt, partial),
               "The disk of the models folder is nearly full, with 512 MB free, so m.gguf was not downloaded: a "
