@@ -219,10 +219,11 @@ std::size_t JsonFileDefaults::fileWrites() const {
 
 std::optional<std::string> JsonFileDefaults::loadStatus() const {
     if (!loadError_) return std::nullopt;
+    std::string what = loadError_->description();
+    if (what.ends_with('.')) what.pop_back();  // a reason that is a sentence of its own
     if (movedAside_)
-        return loadError_->description() + ". It was moved to " + movedAside_->string() +
-               "; Dravel started with default settings.";
-    return loadError_->description() + "; settings changes are kept only until Dravel quits.";
+        return what + ". It was moved to " + movedAside_->string() + "; Dravel started with default settings.";
+    return what + "; settings changes are kept only until Dravel quits.";
 }
 
 std::optional<DefaultsFileError> JsonFileDefaults::lastWriteError() const {

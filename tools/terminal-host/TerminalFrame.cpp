@@ -126,11 +126,14 @@ void appendClipped(std::string& out, const std::string& text, int columns) {
 }
 
 // Text cut into lines of at most `columns` cells at its spaces (a word
-// longer than a line is cut where the line ends), so that every word shows.
+// longer than a line is cut where the line ends), so that every word shows;
+// its indentation starts every line.
 std::vector<std::string> wrapped(const std::string& text, int columns) {
-    std::vector<std::string> lines(1);
-    int used = 0;
-    std::size_t i = 0;
+    std::size_t i = std::min(text.find_first_not_of(' '), text.size());
+    const std::string indent(i < static_cast<std::size_t>(columns / 2) ? i : 0, ' ');
+    const int start = static_cast<int>(indent.size());
+    std::vector<std::string> lines(1, indent);
+    int used = start;
     while (i < text.size()) {
         if (text[i] == ' ') {
             ++i;
@@ -143,20 +146,20 @@ std::vector<std::string> wrapped(const std::string& text, int columns) {
             width += isControl(c) ? 1 : cellWidth(c);
             k += length;
         }
-        if (used > 0 && used + 1 + width > columns) {
-            lines.emplace_back();
-            used = 0;
+        if (used > start && used + 1 + width > columns) {
+            lines.emplace_back(indent);
+            used = start;
         }
-        if (used > 0) {
+        if (used > start) {
             lines.back() += ' ';
             ++used;
         }
         for (std::size_t k = i; k < end;) {
             auto [length, c] = nextCodePoint(text, k);
             const int w = isControl(c) ? 1 : cellWidth(c);
-            if (used > 0 && used + w > columns) {
-                lines.emplace_back();
-                used = 0;
+            if (used > start && used + w > columns) {
+                lines.emplace_back(indent);
+                used = start;
             }
             lines.back().append(text, k, length);
             used += w;

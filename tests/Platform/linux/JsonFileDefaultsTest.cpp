@@ -186,6 +186,7 @@ TEST_F(JsonFileDefaultsTest, APipeADeviceOrAnEndlessLinkIsRefusedWithoutAWait) {
         ASSERT_TRUE(status);
         EXPECT_NE(status->find(c.why), std::string::npos) << *status;
         EXPECT_NE(status->find("Dravel started with default settings."), std::string::npos) << *status;
+        EXPECT_EQ(status->find(".."), std::string::npos) << *status;
         EXPECT_TRUE(defaults.isPersisting());
         // The settings go on in a new file.
         defaults.setBool("dravelFresh", true);

@@ -206,7 +206,7 @@ TEST(TerminalFrameTest, ALongEngineStatusAndNoticeShowWholeAtAnyWidth) {
         view.rows = 24;
         view.columns = columns;
         view.engineStatus = reason;
-        view.notice = {notice};
+        view.notice = {notice, "  /an/indented/path"};
         view.fieldText = "Hello";
         view.selectionStart = 5;
         TerminalScreen screen;
@@ -224,6 +224,8 @@ TEST(TerminalFrameTest, ALongEngineStatusAndNoticeShowWholeAtAnyWidth) {
                 start = end + 1;
             }
         }
+        // A line's indentation stays.
+        EXPECT_NE(shown.find("\n  /an/indented/path\n"), std::string::npos) << shown;
         // The suggestions' line stays last, the field's text on the body.
         EXPECT_EQ(plainRows(screen, 23), "Suggestions: on\n");
         EXPECT_NE(shown.find("Hello"), std::string::npos);
