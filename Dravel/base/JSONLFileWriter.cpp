@@ -105,7 +105,8 @@ std::uint64_t JSONLFileWriter::lostLineCount() const {
 
 void JSONLFileWriter::noteLoss(int errorNumber) {
     ++lostLines_;
-    if (lostSinceLastWrite_++ > 0 || !logFileURL_) return;
+    writtenSinceLoss_ = 0;
+    if (lostInEpisode_++ > 0 || !logFileURL_) return;
     const std::string reason = errorNumber != 0 ? std::strerror(errorNumber) : openProblem_.value_or("it is not open");
     std::fprintf(stderr, "Dravel: lines of %s are being lost: %s\n", logFileURL_->string().c_str(), reason.c_str());
 }
@@ -134,10 +135,13 @@ void JSONLFileWriter::write(std::string_view line) {
         currentByteOffset_ += static_cast<std::uint64_t>(n);
         rest.remove_prefix(static_cast<std::size_t>(n));
     }
-    if (lostSinceLastWrite_ > 0) {
+    // A disk with room for a short line now and then is still losing lines:
+    // writing counts as working again after a run of lines.
+    if (lostInEpisode_ > 0 && ++writtenSinceLoss_ >= kLinesThatEndALoss) {
         std::fprintf(stderr, "Dravel: %s is written again; %llu lines were lost.\n", logFileURL_->string().c_str(),
-                     static_cast<unsigned long long>(lostSinceLastWrite_));
-        lostSinceLastWrite_ = 0;
+                     static_cast<unsigned long long>(lostInEpisode_));
+        lostInEpisode_ = 0;
+        writtenSinceLoss_ = 0;
     }
 }
 

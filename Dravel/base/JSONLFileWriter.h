@@ -24,11 +24,12 @@ namespace dravel {
 // standard error says that this run keeps no such log, and why. A line that
 // cannot be written whole (a full disk) is taken back out, so the file never
 // holds a torn line; the first such loss says so on standard error with the
-// reason, and the first line written again after losses says how many were
-// lost.
+// reason, and once lines are written again (`kLinesThatEndALoss` in a row)
+// one more line says how many were lost.
 class JSONLFileWriter {
 public:
     static constexpr std::uint64_t defaultSizeCapBytes = 10'485'760;  // 10 MiB
+    static constexpr std::uint64_t kLinesThatEndALoss = 100;
 
     // The writer of `fileName` in `folder`, opened at once. Without a folder
     // the writer is inert.
@@ -69,7 +70,8 @@ private:
     std::uint64_t currentByteOffset_ = 0;
     bool everOpened_ = false;
     std::uint64_t lostLines_ = 0;
-    std::uint64_t lostSinceLastWrite_ = 0;
+    std::uint64_t lostInEpisode_ = 0;     // lost since the loss was reported
+    std::uint64_t writtenSinceLoss_ = 0;  // written in a row since the last loss
 };
 
 }  // namespace dravel

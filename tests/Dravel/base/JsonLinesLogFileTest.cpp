@@ -259,7 +259,7 @@ TEST_F(JSONLFileWriterTest, LinesLostOnAFullDiskAreReportedAndNoneIsLeftTorn) {
 
     disk.makeRoom(file_);
     ::testing::internal::CaptureStderr();
-    writer->write(record);
+    for (std::uint64_t i = 0; i < JSONLFileWriter::kLinesThatEndALoss; ++i) writer->write("{}\n");
     const std::string again = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(again.find("Dravel: " + file_.string() + " is written again; " +
                          std::to_string(writer->lostLineCount()) + " lines were lost."),
