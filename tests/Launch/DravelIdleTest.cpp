@@ -10,7 +10,10 @@
 // nothing else of the program calls it.
 //
 // The screen context, which captures the focused window every 3 s, is
-// turned off here: its capture's requests are the bench's to report.
+// turned off here: its capture's requests are the bench's to report. The
+// test's desktop has no window manager: the probe announces the active
+// window as one does (_NET_ACTIVE_WINDOW), which the program follows by its
+// events.
 
 #include "tests/Launch/DravelDesktopTest.h"
 #include "tests/support/desktop/DBusTrafficMonitor.h"
@@ -85,6 +88,20 @@ protected:
         return {{"dravelOnboardingCompletedVersion", 2}, {"dravelSurfaceContextEnabled", false}};
     }
 
+    // The window of `pid` that shows, announced active.
+    void activate(int pid) {
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (auto w : probe->windowsOf(pid))
+                    if (probe->isViewable(w) && !probe->isOverrideRedirect(w)) {
+                        probe->setActiveWindow(w);
+                        return true;
+                    }
+                return false;
+            },
+            std::chrono::seconds(30)));
+    }
+
     std::unique_ptr<DravelProgram> start(const std::vector<std::string>& arguments = {"-dravel-debug"}) {
         return startDravel(arguments, {{"DISPLAY", counter->display()}});
     }
@@ -125,6 +142,7 @@ protected:
 TEST_F(DravelIdleTest, AFocusedFieldWithNothingTypedCostsNextToNothing) {
     writeSettings(quietSettings());
     auto dravel = start();
+    activate(app->processIdentifier());
     focus("view");
     ASSERT_GE(counter->clients(), 1) << "the program's X connection did not go through the counter";
     expectQuiet(trafficAtRest(*dravel));
@@ -136,6 +154,7 @@ TEST_F(DravelIdleTest, AShownSuggestionCostsNextToNothing) {
     settings["dravelDebugForcedSuggestion"] = testing::kForcedSuggestion;
     writeSettings(settings);
     auto dravel = start();
+    activate(app->processIdentifier());
     focus("view");
     probe->type("The weather is ");
     ASSERT_TRUE(waitForSettledSuggestion([&] { return ghostPanelShown(*dravel, *app); }, std::chrono::seconds(20)))
@@ -148,13 +167,7 @@ TEST_F(DravelIdleTest, AShownSuggestionCostsNextToNothing) {
 TEST_F(DravelIdleTest, TheOpenSettingsWindowCostsNextToNothing) {
     writeSettings(quietSettings());
     auto dravel = start({"-dravel-debug", "-dravel-open-settings"});
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (auto w : probe->windowsOf(dravel->pid()))
-                if (probe->isViewable(w) && !probe->isOverrideRedirect(w)) return true;
-            return false;
-        },
-        std::chrono::seconds(30)));
+    activate(dravel->pid());
     expectQuiet(trafficAtRest(*dravel, false));
     quit(*dravel);
 }
