@@ -10,8 +10,12 @@
 //   2  the settings window open
 //   3  the menu-bar window open
 //
-// The program runs in debug mode (its event log says when it has reached a
-// state), which writes a record of each focus poll to that log. Set
+// The desktop has no window manager; the bench announces the active window
+// as one would. The program runs in debug mode (its event log says when it
+// has reached a state), which writes a record of each focus poll to that
+// log; its screen context is on, as by default (a capture every 3 s).
+// D-Bus messages are those on the session and accessibility buses; the
+// program's direct connections to applications are not seen there. Set
 // DRAVEL_BENCH_BINARY to measure another build of it (the optimized one).
 
 #include "bench/rest/DravelProcess.h"
@@ -50,6 +54,20 @@ void BM_AtRest(benchmark::State& state) {
     if (!dravel.start(arguments)) {
         state.SkipWithError(dravel.error().c_str());
         return;
+    }
+    // The desktop has no window manager: the probe announces the active
+    // window as one would, the application's or the program's own.
+    const int owner = kind <= 1 ? app->processIdentifier() : dravel.pid();
+    for (int tries = 0; tries < 100; ++tries) {
+        bool announced = false;
+        for (auto w : probe.windowsOf(owner))
+            if (probe.isViewable(w) && !probe.isOverrideRedirect(w)) {
+                probe.setActiveWindow(w);
+                announced = true;
+                break;
+            }
+        if (announced) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (kind <= 1) {
         app->focus("view");
