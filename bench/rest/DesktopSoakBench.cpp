@@ -1,5 +1,5 @@
 // The program with the fixture model on a private Xvfb desktop, typed into
-// for DRAVEL_SOAK_MINUTES (30 by default) as a person writes: words at a
+// for DRAVEL_SOAK_MINUTES (set it: 30 for the full soak) as a person writes: words at a
 // typing pace into the GTK test application's text view, Tab after some of
 // them (accepting the next word where a suggestion shows), the field
 // emptied now and then. Its resident memory is sampled every 10 s.
@@ -38,9 +38,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kTab = 0xff09;
 
+// Zero (the soak is skipped) unless DRAVEL_SOAK_MINUTES asks for it: a run
+// of the folder's benches measures the program at rest only.
 std::chrono::minutes soakLength() {
     const char* minutes = std::getenv("DRAVEL_SOAK_MINUTES");
-    return std::chrono::minutes(minutes && std::atoi(minutes) > 0 ? std::atoi(minutes) : 30);
+    return std::chrono::minutes(minutes && std::atoi(minutes) > 0 ? std::atoi(minutes) : 0);
 }
 
 // The memory a process that only loads `model` reaches above what it held
@@ -92,6 +94,10 @@ const char* const kWords[] = {"The", "meeting", "tomorrow", "is", "about", "the"
 
 void BM_TypingSoak(benchmark::State& state) {
     const fs::path model = DRAVEL_ENGINES_TINY_MODEL_PATH;
+    if (soakLength().count() == 0) {
+        state.SkipWithError("set DRAVEL_SOAK_MINUTES (30 for the full soak) to run it");
+        return;
+    }
     auto desktop = bench::TestDesktop::open();
     if (!desktop.error.empty() || !fs::exists(model)) {
         state.SkipWithError(desktop.error.empty() ? "no fixture model" : desktop.error.c_str());
