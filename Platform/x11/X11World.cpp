@@ -80,6 +80,8 @@ void X11World::setDisplayLostHandler(std::function<void()> handler) {
     connection_->setConnectionLostHandler(std::move(handler));
 }
 
+void X11World::setDisplayLostAlarm(std::function<void()> alarm) { events_->setDisplayLostAlarm(std::move(alarm)); }
+
 PlatformServices X11World::services(std::int32_t processIdentifier) {
     PlatformServices base = base_->services(processIdentifier);
     capture_->setCurrentProcessIdentifier(processIdentifier);
