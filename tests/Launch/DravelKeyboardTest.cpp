@@ -84,6 +84,8 @@ TEST_F(DravelKeyboardTest, AStoppedProgramHoldsUpNoKeyAndTakesNoneLate) {
     showSuggestion(*dravel, *app, "The weather is ");
 
     ::kill(dravel->pid(), SIGSTOP);
+    // Every thread of it has stopped before the keys come.
+    ASSERT_TRUE(waitUntil([&] { return dravel->isStopped(); }, 10s));
     probe->key(kTabKeysym);
     probe->type("cold");
     EXPECT_TRUE(reads(*app, "The weather is cold")) << app->text("view").value_or("(no answer)");
