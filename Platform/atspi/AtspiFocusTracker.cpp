@@ -25,6 +25,8 @@ constexpr const char* kEventTypes[] = {
 // A tree walk that finds the focus at the start reads at most this many
 // elements.
 constexpr int kDiscoveryBudget = 2000;
+// How long the registry has to answer each goodbye at the end.
+constexpr int kGoodbyeMilliseconds = 250;
 
 using atspi::hasState;
 
@@ -60,7 +62,12 @@ AtspiFocusTracker::AtspiFocusTracker(ActivityHandler onActivity, EventHandler on
 
 AtspiFocusTracker::~AtspiFocusTracker() {
     if (listener_) {
-        for (const char* type : eventTypes_) atspi_event_listener_deregister(listener_, type, nullptr);
+        // Without its session the registry is gone, and libatspi would wait
+        // for it to come back for ever; no event is dispatched any more.
+        if (!AtspiConnection::isAbandoned()) {
+            atspi_set_timeout(kGoodbyeMilliseconds, -1);
+            for (const char* type : eventTypes_) atspi_event_listener_deregister(listener_, type, nullptr);
+        }
         g_object_unref(listener_);
     }
     for (AtspiEvent* event : pending_) g_boxed_free(ATSPI_TYPE_EVENT, event);
