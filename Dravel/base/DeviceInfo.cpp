@@ -12,9 +12,8 @@ namespace {
 
 namespace text = platform::text;
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isUnreserved(char c) {
-    return isAlpha(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+    return text::isASCIILetter(c) || text::isASCIIDigit(c) || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 // Percent-encodes everything but the unreserved characters, so that "&", "=",

@@ -91,9 +91,9 @@ const icu::Normalizer2* compatibilityDecomposition() {
     return nfkd;
 }
 
-bool isASCIIUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isASCIILower(char c) { return c >= 'a' && c <= 'z'; }
-bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::text::isASCIIDigit;
+using platform::text::isASCIILower;
+using platform::text::isASCIIUpper;
 
 // Of the ASCII look-alikes, the one of the scalar's own kind: a capital for
 // a capital, a small letter for a small one, a digit for a number, a mark

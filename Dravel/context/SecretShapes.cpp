@@ -6,14 +6,14 @@
 namespace dravel {
 
 using platform::text::ByteRange;
+using platform::text::isASCIIDigit;
+using platform::text::isASCIIHexDigit;
+using platform::text::isASCIILetter;
+using platform::text::isASCIILower;
+using platform::text::isASCIIUpper;
 
 namespace {
 
-bool isASCIILetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
-bool isASCIIUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isASCIILower(char c) { return c >= 'a' && c <= 'z'; }
-bool isHexDigit(char c) { return isASCIIDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isBreak(char c) { return c == '\n' || c == '\t'; }
 
 constexpr std::size_t kShortestCard = 13;
@@ -218,7 +218,7 @@ SecretShapes::Spans SecretShapes::opaqueRuns(std::string_view candidate) {
 }
 
 SecretShapes::Spans SecretShapes::hexKeyDumps(std::string_view candidate) {
-    const std::vector<ByteRange> groups = runs(candidate, isHexDigit);
+    const std::vector<ByteRange> groups = runs(candidate, isASCIIHexDigit);
     Spans out;
     for (std::size_t i = 0; i < groups.size();) {
         const std::size_t length = groups[i].length();

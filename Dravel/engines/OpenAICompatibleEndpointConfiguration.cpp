@@ -59,7 +59,7 @@ std::string EndpointURL::appendingPath(std::string_view component) const {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+using platform::text::isASCIIDigit;
 
 std::optional<std::array<unsigned char, 16>> parseIPv6(std::string_view text) {
     if (text.empty() || text.size() > 64) return std::nullopt;
@@ -82,7 +82,7 @@ std::optional<std::array<int, 4>> parseCanonicalIPv4(std::string_view text) {
         std::string_view part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (index >= 4 || part.empty() || part.size() > 3) return std::nullopt;
         for (char c : part)
-            if (!isDigit(c)) return std::nullopt;
+            if (!isASCIIDigit(c)) return std::nullopt;
         if (part.size() > 1 && part.front() == '0') return std::nullopt;
         int value = 0;
         std::from_chars(part.data(), part.data() + part.size(), value);

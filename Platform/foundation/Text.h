@@ -58,6 +58,13 @@ std::size_t graphemeCount(std::string_view s);
 std::size_t utf16Length(char32_t scalar);  // 1 or 2
 bool isASCII(std::string_view s);
 
+// ASCII classes of one byte, whatever the C locale says.
+constexpr bool isASCIIUpper(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr bool isASCIILower(char c) { return c >= 'a' && c <= 'z'; }
+constexpr bool isASCIILetter(char c) { return isASCIIUpper(c) || isASCIILower(c); }
+constexpr bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isASCIIHexDigit(char c) { return isASCIIDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
 // ---- Conversion -----------------------------------------------------------
 
 std::u16string toUTF16(std::string_view s);

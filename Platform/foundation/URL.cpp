@@ -11,19 +11,20 @@ namespace dravel::platform {
 
 namespace {
 
-bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHex(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+using text::isASCIIDigit;
+using text::isASCIIHexDigit;
+using text::isASCIILetter;
+
 int hexDigitValue(char c) {
-    if (isDigit(c)) return c - '0';
+    if (isASCIIDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return c - 'A' + 10;
 }
-bool isSchemeCharacter(char c) { return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.'; }
+bool isSchemeCharacter(char c) { return isASCIILetter(c) || isASCIIDigit(c) || c == '+' || c == '-' || c == '.'; }
 
 // Unreserved, reserved and "%": the characters RFC 3986 lets stand in a URI.
 bool isURICharacter(char c) {
-    if (isAlpha(c) || isDigit(c)) return true;
+    if (isASCIILetter(c) || isASCIIDigit(c)) return true;
     switch (c) {
         case '-': case '.': case '_': case '~':                                // unreserved
         case ':': case '/': case '?': case '#': case '[': case ']': case '@':  // gen-delims
@@ -75,7 +76,7 @@ std::expected<URL, URLError> URLParser::parse(std::string_view text, URL::Charac
         const char c = text[i];
         if (strict) {
             if (!isURICharacter(c)) return fail(Kind::invalidCharacter, i);
-            if (c == '%' && (i + 2 >= text.size() || !isHex(text[i + 1]) || !isHex(text[i + 2])))
+            if (c == '%' && (i + 2 >= text.size() || !isASCIIHexDigit(text[i + 1]) || !isASCIIHexDigit(text[i + 2])))
                 return fail(Kind::invalidPercentEscape, i);
         } else if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) {
             return fail(Kind::invalidCharacter, i);
@@ -109,7 +110,7 @@ std::expected<URL, URLError> URLParser::parse(std::string_view text, URL::Charac
     std::size_t pos = 0;
     const std::size_t colon = head.find(':');
     if (colon != std::string_view::npos && colon < head.find('/')) {
-        if (colon == 0 || !isAlpha(head[0])) return fail(Kind::invalidScheme, 0);
+        if (colon == 0 || !isASCIILetter(head[0])) return fail(Kind::invalidScheme, 0);
         for (std::size_t i = 1; i < colon; ++i)
             if (!isSchemeCharacter(head[i])) return fail(Kind::invalidScheme, i);
         url.scheme_.assign(head.substr(0, colon));
@@ -162,7 +163,7 @@ std::expected<URL, URLError> URLParser::parse(std::string_view text, URL::Charac
             if (digits.size() > 5) return fail(Kind::invalidPort, portStart);
             unsigned value = 0;
             for (char c : digits) {
-                if (!isDigit(c)) return fail(Kind::invalidPort, portStart);
+                if (!isASCIIDigit(c)) return fail(Kind::invalidPort, portStart);
                 value = value * 10 + static_cast<unsigned>(c - '0');
             }
             if (value > 65535) return fail(Kind::invalidPort, portStart);
@@ -219,7 +220,7 @@ std::string URL::percentDecoded(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && isHex(text[i + 1]) && isHex(text[i + 2])) {
+        if (text[i] == '%' && i + 2 < text.size() && isASCIIHexDigit(text[i + 1]) && isASCIIHexDigit(text[i + 2])) {
             out.push_back(static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2])));
             i += 2;
         } else {

@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint16_t kIgnored[] = {0, XCB_MOD_MASK_LOCK, XCB_MOD_MASK_2, XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2};
 constexpr std::uint16_t kLocks = XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2;
 // The core modifiers a shortcut is told by (the pointer buttons' bits are not).
-constexpr std::uint16_t kModifiers = 0xff;
+constexpr std::uint16_t kShortcutModifiers = 0xff;
 
 }  // namespace
 
@@ -41,7 +41,7 @@ void X11KeyGrabs::setWanted(const std::set<Key>& keys) {
 }
 
 bool X11KeyGrabs::holds(std::uint8_t keycode, std::uint16_t state) const {
-    return held_.contains({keycode, static_cast<std::uint16_t>(state & kModifiers & ~kLocks)});
+    return held_.contains({keycode, static_cast<std::uint16_t>(state & kShortcutModifiers & ~kLocks)});
 }
 
 xcb_window_t X11KeyGrabs::focusWindow() const {
