@@ -1,18 +1,23 @@
 #pragma once
 
-// The power source from UPower (org.freedesktop.UPower on the system bus):
-// its OnBattery property names "Battery Power" or "AC Power", and its
-// PropertiesChanged signal is the power-source notification. UPower's comings
-// and goings on the bus count as changes too. Without UPower on the bus the
-// information cannot be obtained (said once in the log), which leaves the
-// readers at their own default (plugged in).
+// The power source and Low Power Mode from the system bus. UPower
+// (org.freedesktop.UPower): its OnBattery property names "Battery Power" or
+// "AC Power", and its PropertiesChanged signal is the power-source
+// notification; without UPower the information cannot be obtained (said
+// once in the log), which leaves the readers at their own default (plugged
+// in). power-profiles-daemon (net.hadess.PowerProfiles, or its newer name
+// org.freedesktop.UPower.PowerProfiles): Low Power Mode is on while its
+// ActiveProfile is "power-saver", and each change of it is the power-state
+// notification; without the daemon Low Power Mode reads as off (said once).
+// The services' comings and goings on the bus count as changes too.
 //
-// The bus is served on a thread of its own with its own GLib main context;
-// the state it reads is kept under a lock and every change is announced on the
-// main run loop. The first reading is waited for, briefly, at construction, so
-// that the first reader finds it. Low Power Mode has no counterpart here: it
-// reads as off and never changes.
+// The bus is served on a thread of its own (BusConnectionThread); the state
+// it reads is kept under a lock and every change is announced on the main
+// run loop. The first readings are waited for, briefly, at construction, so
+// that the first reader finds them.
 
+#include "Platform/linux/BusConnectionThread.h"
+#include "Platform/linux/BusPropertyWatch.h"
 #include "Platform/log/Logger.h"
 #include "Platform/power/Power.h"
 #include "Platform/runloop/Lifetime.h"
@@ -24,56 +29,63 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace dravel::platform {
 
-class UPowerPowerSources final : public PowerSources {
+class SystemBusPowerSources final : public PowerSources {
 public:
     struct Options {
-        // The bus UPower is looked for on; empty: the system bus.
+        // The bus the services are looked for on; empty: the system bus.
         std::string busAddress;
-        // How long construction waits for the first reading.
+        // How long construction waits for the first readings.
         std::chrono::milliseconds firstReadingLimit{1000};
     };
 
-    UPowerPowerSources(RunLoop& loop, Options options, Logger logger = Logger("Power"));
-    ~UPowerPowerSources() override;
-    UPowerPowerSources(const UPowerPowerSources&) = delete;
-    UPowerPowerSources& operator=(const UPowerPowerSources&) = delete;
+    SystemBusPowerSources(RunLoop& loop, Options options, Logger logger = Logger("Power"));
+    ~SystemBusPowerSources() override;
+    SystemBusPowerSources(const SystemBusPowerSources&) = delete;
+    SystemBusPowerSources& operator=(const SystemBusPowerSources&) = delete;
 
     std::optional<PowerSourcesInfo> copyPowerSourcesInfo() const override;
     std::optional<Subscription> createNotificationRunLoopSource(std::function<void()> handler) override;
-    bool isLowPowerModeEnabled() const override { return false; }
+    bool isLowPowerModeEnabled() const override;
     Subscription observePowerStateDidChange(std::function<void()> handler) override;
 
     // Whether UPower answered on the bus (as of the last change).
     bool isServiceReachable() const;
 
 private:
-    struct Bus;
-    void serve();
-    // Bus thread: asks UPower for OnBattery; the answer comes to `update`.
-    void requestReading();
-    // Bus thread: a new reading (none: UPower is not there).
-    void update(std::optional<bool> onBattery);
+    // What each service said; none: it is not there (yet).
+    struct Reading {
+        bool read = false;
+        std::optional<bool> value;
+    };
+    // Bus thread.
+    void started(GDBusConnection* connection, GCancellable* cancellable, const std::string& error);
+    void updateSource(std::optional<bool> onBattery);
+    void updateProfile(std::size_t service, std::optional<std::string> profile);
 
     RunLoop& loop_;
     Options options_;
     Logger logger_;
     mutable std::mutex mutex_;
     std::condition_variable firstReading_;
-    bool haveFirstReading_ = false;
     bool constructing_ = true;
-    std::optional<bool> onBattery_;
-    bool absenceLogged_ = false;
-    std::unique_ptr<Bus> bus_;
-    std::thread thread_;
+    Reading onBattery_;
+    // One reading per name power-profiles-daemon may have on the bus.
+    std::vector<Reading> lowPower_;
+    bool sourceAbsenceLogged_ = false;
+    bool profileAbsenceLogged_ = false;
     PassthroughSubject<bool> sourcesChanged_;
     PassthroughSubject<bool> powerState_;
     // For the bus thread, made on the main thread.
     LifetimeHandle owner_;
     Lifetime lifetime_;
+    // The bus thread's own.
+    std::vector<std::unique_ptr<BusPropertyWatch>> watches_;
+    // Last: started once everything above is there, stopped first.
+    std::unique_ptr<BusConnectionThread> bus_;
 };
 
 }  // namespace dravel::platform

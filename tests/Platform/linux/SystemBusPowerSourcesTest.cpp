@@ -1,5 +1,7 @@
-#include "Platform/linux/UPowerPowerSources.h"
+#include "Platform/linux/SystemBusPowerSources.h"
 
+#include "tests/Platform/linux/RecordingLogHandler.h"
+#include "tests/support/dbus/BusStandIn.h"
 #include "tests/support/desktop/XvfbSession.h"
 #include "tests/support/runloop/RealTimePump.h"
 
@@ -7,124 +9,75 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <string>
 
 namespace dravel::platform {
 namespace {
 
-// A stand-in for the UPower daemon: the org.freedesktop.UPower object with
-// its OnBattery property, on a thread of its own, announcing each change
-// with PropertiesChanged as the daemon does.
+using testing::BusStandIn;
+
+// A stand-in for the UPower daemon: its OnBattery property, each change
+// announced with PropertiesChanged as the daemon does.
 class FakeUPower {
 public:
     FakeUPower(const std::string& address, bool onBattery) : onBattery_(onBattery) {
-        thread_ = std::thread([this, address] { serve(address); });
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [this] { return owned_; });
+        bus_ = std::make_unique<BusStandIn>(
+            address, "org.freedesktop.UPower",
+            std::vector<BusStandIn::Object>{{kPath, "<node><interface name='org.freedesktop.UPower'>"
+                                                    "<property name='OnBattery' type='b' access='read'/>"
+                                                    "</interface></node>"}},
+            BusStandIn::Method{}, [this](const std::string&, const std::string&, const std::string&) {
+                return g_variant_new_boolean(onBattery_.load());
+            });
     }
-    ~FakeUPower() {
-        g_main_context_invoke(
-            context_, [](gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; },
-            loop_);
-        thread_.join();
-        g_main_loop_unref(loop_);
-        g_main_context_unref(context_);
-    }
-
     void setOnBattery(bool onBattery) {
         onBattery_ = onBattery;
-        g_main_context_invoke(
-            context_,
-            [](gpointer data) {
-                auto* self = static_cast<FakeUPower*>(data);
-                GVariantBuilder changed;
-                g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
-                g_variant_builder_add(&changed, "{sv}", "OnBattery", g_variant_new_boolean(self->onBattery_));
-                g_dbus_connection_emit_signal(self->connection_, nullptr, "/org/freedesktop/UPower",
-                                              "org.freedesktop.DBus.Properties", "PropertiesChanged",
-                                              g_variant_new("(sa{sv}as)", "org.freedesktop.UPower", &changed, nullptr),
-                                              nullptr);
-                return G_SOURCE_REMOVE;
-            },
-            this);
+        bus_->announce(kPath, "org.freedesktop.UPower", "OnBattery", g_variant_new_boolean(onBattery));
     }
 
 private:
-    void serve(const std::string& address) {
-        g_main_context_push_thread_default(context_);
-        connection_ = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, nullptr);
-        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
-            "<node><interface name='org.freedesktop.UPower'>"
-            "<property name='OnBattery' type='b' access='read'/></interface></node>",
-            nullptr);
-        static const GDBusInterfaceVTable vtable{
-            nullptr,
-            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GError**,
-               gpointer data) -> GVariant* {
-                return g_variant_new_boolean(static_cast<FakeUPower*>(data)->onBattery_.load());
-            },
-            nullptr,
-            {}};
-        const guint object = g_dbus_connection_register_object(connection_, "/org/freedesktop/UPower",
-                                                               node->interfaces[0], &vtable, this, nullptr, nullptr);
-        const guint name = g_bus_own_name_on_connection(
-            connection_, "org.freedesktop.UPower", G_BUS_NAME_OWNER_FLAGS_NONE,
-            [](GDBusConnection*, const gchar*, gpointer data) {
-                auto* self = static_cast<FakeUPower*>(data);
-                std::lock_guard lock(self->mutex_);
-                self->owned_ = true;
-                self->ready_.notify_all();
-            },
-            nullptr, this, nullptr);
-        g_main_loop_run(loop_);
-        g_bus_unown_name(name);
-        g_dbus_connection_unregister_object(connection_, object);
-        g_dbus_node_info_unref(node);
-        g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-        g_object_unref(connection_);
-        while (g_main_context_iteration(context_, FALSE)) {
-        }
-        g_main_context_pop_thread_default(context_);
-    }
-
+    static constexpr const char* kPath = "/org/freedesktop/UPower";
     std::atomic<bool> onBattery_;
-    GMainContext* context_ = g_main_context_new();
-    GMainLoop* loop_ = g_main_loop_new(context_, FALSE);
-    GDBusConnection* connection_ = nullptr;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    bool owned_ = false;
-    std::thread thread_;
+    std::unique_ptr<BusStandIn> bus_;
 };
 
-class RecordingLogHandler final : public BasicLogHandler {
+// A stand-in for power-profiles-daemon under either of its names.
+class FakePowerProfiles {
 public:
-    RecordingLogHandler() : BasicLogHandler(LogLevel::trace) {}
-    void log(const LogRecord& record) override {
-        std::lock_guard lock(mutex_);
-        messages_.push_back(record.message);
+    FakePowerProfiles(const std::string& address, std::string profile, bool newName = false)
+        : name_(newName ? "org.freedesktop.UPower.PowerProfiles" : "net.hadess.PowerProfiles"),
+          path_(newName ? "/org/freedesktop/UPower/PowerProfiles" : "/net/hadess/PowerProfiles"),
+          profile_(std::move(profile)) {
+        bus_ = std::make_unique<BusStandIn>(
+            address, name_,
+            std::vector<BusStandIn::Object>{{path_, "<node><interface name='" + name_ +
+                                                        "'><property name='ActiveProfile' type='s' access='read'/>"
+                                                        "</interface></node>"}},
+            BusStandIn::Method{}, [this](const std::string&, const std::string&, const std::string&) {
+                std::lock_guard lock(mutex_);
+                return g_variant_new_string(profile_.c_str());
+            });
     }
-    std::shared_ptr<LogHandler> clone() const override { return std::make_shared<RecordingLogHandler>(); }
-    int count(std::string_view part) const {
-        std::lock_guard lock(mutex_);
-        int n = 0;
-        for (const auto& m : messages_) n += m.find(part) != std::string::npos;
-        return n;
+    void setProfile(const std::string& profile) {
+        {
+            std::lock_guard lock(mutex_);
+            profile_ = profile;
+        }
+        bus_->announce(path_, name_, "ActiveProfile", g_variant_new_string(profile.c_str()));
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> messages_;
+    std::string name_, path_;
+    std::mutex mutex_;
+    std::string profile_;
+    std::unique_ptr<BusStandIn> bus_;
 };
 
 // A private session bus (the suite's desktop session's) stands for the
 // system bus.
-class UPowerPowerSourcesTest : public testing::XvfbTest {
+class SystemBusPowerSourcesTest : public testing::XvfbTest {
 protected:
     std::string busAddress() { return session().busAddress(); }
 
@@ -141,9 +94,9 @@ protected:
     RunLoop loop{clock};
 };
 
-TEST_F(UPowerPowerSourcesTest, GoingOnBatteryAndBackIsAnnouncedAndRead) {
+TEST_F(SystemBusPowerSourcesTest, GoingOnBatteryAndBackIsAnnouncedAndRead) {
     FakeUPower upower(busAddress(), false);
-    UPowerPowerSources power(loop, {.busAddress = busAddress()});
+    SystemBusPowerSources power(loop, {.busAddress = busAddress()});
     EXPECT_EQ(providing(power), std::string(kIOPMACPowerKey));
     int announced = 0;
     auto source = power.createNotificationRunLoopSource([&] { ++announced; });
@@ -156,12 +109,11 @@ TEST_F(UPowerPowerSourcesTest, GoingOnBatteryAndBackIsAnnouncedAndRead) {
     upower.setOnBattery(false);
     ASSERT_TRUE(pump([&] { return announced == 2; }));
     EXPECT_EQ(providing(power), std::string(kIOPMACPowerKey));
-    EXPECT_FALSE(power.isLowPowerModeEnabled());
 }
 
-TEST_F(UPowerPowerSourcesTest, WithoutUPowerTheSourceIsUnknownSaidOnceUntilItAppears) {
-    auto handler = std::make_shared<RecordingLogHandler>();
-    UPowerPowerSources power(loop, {.busAddress = busAddress()}, Logger("Power", handler));
+TEST_F(SystemBusPowerSourcesTest, WithoutUPowerTheSourceIsUnknownSaidOnceUntilItAppears) {
+    auto handler = std::make_shared<testing::RecordingLogHandler>();
+    SystemBusPowerSources power(loop, {.busAddress = busAddress()}, Logger("Power", handler));
     EXPECT_FALSE(power.copyPowerSourcesInfo());
     EXPECT_FALSE(power.isServiceReachable());
     int announced = 0;
@@ -178,9 +130,50 @@ TEST_F(UPowerPowerSourcesTest, WithoutUPowerTheSourceIsUnknownSaidOnceUntilItApp
     EXPECT_EQ(handler->count("UPower is not on the system bus"), 1);
 }
 
-TEST_F(UPowerPowerSourcesTest, AnUnreachableBusLeavesTheSourceUnknown) {
-    UPowerPowerSources power(loop, {.busAddress = "unix:path=/nonexistent/dravel-bus"});
+TEST_F(SystemBusPowerSourcesTest, ThePowerSaverProfileIsLowPowerModeFollowedAsItChanges) {
+    FakePowerProfiles profiles(busAddress(), "power-saver");
+    SystemBusPowerSources power(loop, {.busAddress = busAddress()});
+    EXPECT_TRUE(power.isLowPowerModeEnabled());
+    int announced = 0;
+    auto state = power.observePowerStateDidChange([&] { ++announced; });
+
+    profiles.setProfile("balanced");
+    ASSERT_TRUE(pump([&] { return announced == 1; }));
+    EXPECT_FALSE(power.isLowPowerModeEnabled());
+    // Another profile that is not the power saver changes nothing.
+    profiles.setProfile("performance");
+    profiles.setProfile("power-saver");
+    ASSERT_TRUE(pump([&] { return announced == 2; }));
+    EXPECT_TRUE(power.isLowPowerModeEnabled());
+}
+
+TEST_F(SystemBusPowerSourcesTest, TheDaemonsNewerNameIsFollowedToo) {
+    FakePowerProfiles profiles(busAddress(), "power-saver", /*newName=*/true);
+    SystemBusPowerSources power(loop, {.busAddress = busAddress()});
+    EXPECT_TRUE(power.isLowPowerModeEnabled());
+}
+
+TEST_F(SystemBusPowerSourcesTest, WithoutPowerProfilesLowPowerModeIsOffSaidOnceUntilTheDaemonComes) {
+    auto handler = std::make_shared<testing::RecordingLogHandler>();
+    SystemBusPowerSources power(loop, {.busAddress = busAddress()}, Logger("Power", handler));
+    EXPECT_FALSE(power.isLowPowerModeEnabled());
+    ASSERT_TRUE(pump([&] { return handler->count("power-profiles-daemon is not on the system bus") == 1; }));
+    int announced = 0;
+    auto state = power.observePowerStateDidChange([&] { ++announced; });
+    {
+        FakePowerProfiles profiles(busAddress(), "power-saver");
+        ASSERT_TRUE(pump([&] { return announced == 1; }));
+        EXPECT_TRUE(power.isLowPowerModeEnabled());
+    }
+    ASSERT_TRUE(pump([&] { return announced == 2; }));
+    EXPECT_FALSE(power.isLowPowerModeEnabled());
+    EXPECT_EQ(handler->count("power-profiles-daemon is not on the system bus"), 1);
+}
+
+TEST_F(SystemBusPowerSourcesTest, AnUnreachableBusLeavesTheSourceUnknownAndLowPowerOff) {
+    SystemBusPowerSources power(loop, {.busAddress = "unix:path=/nonexistent/dravel-bus"});
     EXPECT_FALSE(power.copyPowerSourcesInfo());
+    EXPECT_FALSE(power.isLowPowerModeEnabled());
 }
 
 }  // namespace
