@@ -42,6 +42,12 @@ xcb_window_t X11KeyGrabs::focusWindow() const {
     std::free(reply);
     // No focus, or the focus following the pointer: the root sees every key.
     if (focus == XCB_NONE || focus == XCB_INPUT_FOCUS_POINTER_ROOT) focus = connection_.root();
+    // One of this program's own windows (a field of its settings window):
+    // the grab sits above it on the root, so that a grabbed key reaches the
+    // event system and not the window, which gets it only when it is passed
+    // on (replayed past the grab).
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    if ((focus & ~setup->resource_id_mask) == setup->resource_id_base) focus = connection_.root();
     return focus;
 }
 

@@ -13,6 +13,10 @@
 // the grab; toolkits take that as the window losing the focus, and say so to
 // the accessibility bus, which would end the suggestion the key was meant to
 // accept. On the focus window itself nothing moves and nothing is said.
+// When the focus is in one of this program's own windows (its settings
+// window's live field) the grabs sit on the root instead: its windows pay no
+// heed to a grab's focus moves, and a grabbed key then comes to the event
+// system rather than to the window, which gets it only when it is passed on.
 
 #include "Platform/x11/X11Connection.h"
 
