@@ -26,11 +26,44 @@ std::optional<std::string> stringValue(const BundleInfoDictionary& info, const s
     return it->get<std::string>();
 }
 
+// A desktop entry's application, as a bundle's dictionaries; none for
+// another kind of entry or a hidden one.
+std::optional<ApplicationBundle> applicationEntry(const std::filesystem::path& location,
+                                                  const std::vector<std::string>& preferredLanguages) {
+    std::ifstream in(location);
+    if (!in) return std::nullopt;
+    ApplicationBundle bundle;
+    bundle.location = location;
+    bundle.info["CFBundleIdentifier"] = location.stem().string();
+    bool inMain = false, application = false, hidden = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with('[')) {
+            inMain = line == "[Desktop Entry]";
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (!inMain || eq == std::string::npos) continue;
+        const std::string key = identity_text::trimmedWhitespaceAndNewlines(line.substr(0, eq));
+        const std::string value = identity_text::trimmedWhitespaceAndNewlines(line.substr(eq + 1));
+        if (key == "Type") application = value == "Application";
+        else if (key == "Hidden") hidden = value == "true";
+        else if (key == "Name") bundle.info["CFBundleName"] = value;
+        else
+            for (const std::string& language : preferredLanguages)
+                if (key == "Name[" + language + "]") bundle.localizedInfo["CFBundleName"] = value;
+    }
+    if (!application || hidden) return std::nullopt;
+    return bundle;
+}
+
 }  // namespace
 
 std::optional<ApplicationBundle> ApplicationBundle::open(const std::filesystem::path& location,
                                                          const std::vector<std::string>& preferredLanguages) {
     std::error_code ec;
+    if (location.extension() == ".desktop" && std::filesystem::is_regular_file(location, ec))
+        return applicationEntry(location, preferredLanguages);
     if (!std::filesystem::is_directory(location, ec)) return std::nullopt;
     auto info = readJsonObject(location / "Contents" / "Info.json");
     if (!info) return std::nullopt;

@@ -13,7 +13,10 @@ namespace dravel {
 // "CFBundleName", "CFBundleDisplayName", "CFBundleShortVersionString",
 // "CFBundleVersion", ...). On this platform a bundle is a folder holding
 // Contents/Info.json; localized values live in
-// Contents/Resources/<language>.lproj/InfoPlist.json.
+// Contents/Resources/<language>.lproj/InfoPlist.json. An application of a
+// freedesktop desktop is its desktop entry (a .desktop file of Type
+// Application): its file name without the extension is its identifier, its
+// Name (Name[<language>] localized) its name.
 using BundleInfoDictionary = nlohmann::json;
 
 struct ApplicationBundle {

@@ -63,8 +63,9 @@ const std::vector<std::string_view>& ClipboardContextProvider::skippedPasteboard
 
 const std::vector<std::pair<std::string_view, std::string_view>>& ClipboardContextProvider::imageKinds() {
     static const std::vector<std::pair<std::string_view, std::string_view>> kinds{
-        {"public.png", "PNG"}, {"public.jpeg", "JPEG"}, {"public.tiff", "TIFF"},
-        {"com.compuserve.gif", "GIF"}, {"public.heic", "HEIC"},
+        {platform::kPasteboardTypePNG, "PNG"},  {platform::kPasteboardTypeJPEG, "JPEG"},
+        {platform::kPasteboardTypeTIFF, "TIFF"}, {platform::kPasteboardTypeGIF, "GIF"},
+        {platform::kPasteboardTypeHEIC, "HEIC"},
     };
     return kinds;
 }

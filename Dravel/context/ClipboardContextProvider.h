@@ -21,7 +21,7 @@ public:
     static const std::vector<std::string_view>& skippedPasteboardTypes();
     // The image types in order of preference, with their labels.
     static const std::vector<std::pair<std::string_view, std::string_view>>& imageKinds();
-    static constexpr std::string_view kFileURLType = "public.file-url";
+    static constexpr std::string_view kFileURLType = platform::kPasteboardTypeFileURL;
 
     explicit ClipboardContextProvider(platform::Pasteboard& pasteboard);
 

@@ -602,8 +602,11 @@ void ModelDownloadManager::openModelsDirectory() {
                                   {{"directory", deps_.runtimeDirectory.string()}});
 }
 
-void ModelDownloadManager::importModel() {
-    if (!deps_.openPanel) return;
+void ModelDownloadManager::importModel(std::function<void()> panelClosed) {
+    if (!deps_.openPanel) {
+        if (panelClosed) panelClosed();
+        return;
+    }
     platform::ui::OpenPanelConfiguration configuration;
     configuration.canChooseFiles = true;
     configuration.canChooseDirectories = false;
@@ -611,19 +614,24 @@ void ModelDownloadManager::importModel() {
     configuration.allowedExtensions = {"gguf"};
     configuration.prompt = "Import";
     configuration.message = "Choose .gguf models to import into Dravel";
-    auto result = deps_.openPanel->runModal(configuration);
-    if (!result.confirmed || result.urls.empty()) return;
     std::weak_ptr<bool> alive = alive_;
-    auto& loop = deps_.runLoop;
-    loop.background().execute([this, alive, &loop, folder = deps_.runtimeDirectory, urls = result.urls] {
-        bool imported = ModelFileImporter::importFiles(folder, urls);
-        if (!imported) return;
-        loop.post([this, alive] {
-            if (alive.expired()) return;
-            refreshInstalledModels();
-            reconcileTransferTable();
-            if (onModelDirectoryChanged) onModelDirectoryChanged();
-        });
+    deps_.openPanel->begin(configuration, [this, alive, panelClosed = std::move(panelClosed)](
+                                              platform::ui::OpenPanelResult result) {
+        if (alive.expired()) return;
+        if (result.confirmed && !result.urls.empty()) {
+            auto& loop = deps_.runLoop;
+            loop.background().execute([this, alive, &loop, folder = deps_.runtimeDirectory, urls = result.urls] {
+                bool imported = ModelFileImporter::importFiles(folder, urls);
+                if (!imported) return;
+                loop.post([this, alive] {
+                    if (alive.expired()) return;
+                    refreshInstalledModels();
+                    reconcileTransferTable();
+                    if (onModelDirectoryChanged) onModelDirectoryChanged();
+                });
+            });
+        }
+        if (panelClosed) panelClosed();
     });
 }
 

@@ -74,8 +74,10 @@ public:
     void download(const DownloadableRuntimeModel& model);
     void pause(const DownloadableRuntimeModel& model);
     void cancel(const DownloadableRuntimeModel& model);
-    // Shows the open panel and imports the chosen GGUF files.
-    void importModel();
+    // Shows the open panel and imports the chosen GGUF files (in the
+    // background); `panelClosed` runs once the panel has closed, whatever
+    // the user chose.
+    void importModel(std::function<void()> panelClosed = {});
     void deleteModel(const std::string& filename);
     // Creates the models folder when needed and opens it in the file manager.
     void openModelsDirectory();

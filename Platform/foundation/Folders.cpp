@@ -96,6 +96,13 @@ Folders::Folders(const ProcessInfo& process) {
 
     std::optional<fs::path> config = absoluteVariable(process, "XDG_CONFIG_HOME");
     if (!config && home_) config = *home_ / ".config";
+    configuration_ = config;
+
+    if (applicationSupport_) dataDirectories_.push_back(*applicationSupport_);
+    const auto dirs = process.environment("XDG_DATA_DIRS");
+    std::stringstream list(dirs && !dirs->empty() ? *dirs : std::string("/usr/local/share:/usr/share"));
+    for (std::string item; std::getline(list, item, ':');)
+        if (!item.empty() && item.front() == '/') dataDirectories_.emplace_back(item);
     bool disabled = false;
     if (config) desktop_ = desktopFromUserDirs(*config / "user-dirs.dirs", home_.value_or(fs::path()), disabled);
     if (!desktop_ && !disabled && home_) desktop_ = *home_ / "Desktop";

@@ -16,6 +16,9 @@
 //                         (else $HOME/.config/user-dirs.dirs) when set there,
 //                         else $HOME/Desktop
 //   temporary             $TMPDIR, else /tmp
+//   configuration         $XDG_CONFIG_HOME, else $HOME/.config
+//   data directories      application support, then each absolute folder of
+//                         $XDG_DATA_DIRS (else /usr/local/share, /usr/share)
 // A folder that cannot be named (no HOME and no XDG value) is absent; the
 // callers then do what the application does when the system reports none.
 // Nothing here creates a folder; use createOwnerOnlyDirectory.
@@ -26,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Platform/foundation/ProcessInfo.h"
 
@@ -42,6 +46,10 @@ public:
     std::optional<std::filesystem::path> logs(std::string_view programName) const;
     std::optional<std::filesystem::path> desktop() const { return desktop_; }
     std::filesystem::path temporary() const { return temporary_; }
+    std::optional<std::filesystem::path> configuration() const { return configuration_; }
+    // Where installed data (applications' entries, icon themes) is looked
+    // for, the user's own first.
+    const std::vector<std::filesystem::path>& dataDirectories() const { return dataDirectories_; }
 
 private:
     std::optional<std::filesystem::path> home_;
@@ -49,6 +57,8 @@ private:
     std::optional<std::filesystem::path> stateHome_;
     std::optional<std::filesystem::path> desktop_;
     std::filesystem::path temporary_;
+    std::optional<std::filesystem::path> configuration_;
+    std::vector<std::filesystem::path> dataDirectories_;
 };
 
 struct FileError {

@@ -1,5 +1,7 @@
 #include "Platform/imageio/ImageInfo.h"
 
+#include "Platform/imageio/HeifHeader.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <array>
@@ -61,15 +63,20 @@ std::optional<ImageInfo> probe(const std::function<std::string_view()>& next) {
 
 constexpr std::size_t chunkSize = 64 * 1024;
 
+constexpr std::size_t headerBytes = 256 * 1024;
+
 }  // namespace
 
 std::optional<ImageInfo> ImageInfo::read(std::string_view data) {
     std::size_t at = 0;
-    return probe([&] {
-        std::string_view chunk = data.substr(at, chunkSize);
-        at += chunk.size();
-        return chunk;
-    });
+    if (auto decoded = probe([&] {
+            std::string_view chunk = data.substr(at, chunkSize);
+            at += chunk.size();
+            return chunk;
+        }))
+        return decoded;
+    // A format without a decoder here may still name its size in its header.
+    return HeifHeader::imageInfo(data.substr(0, headerBytes));
 }
 
 std::optional<ImageInfo> ImageInfo::readFile(const std::filesystem::path& path) {
@@ -79,10 +86,24 @@ std::optional<ImageInfo> ImageInfo::readFile(const std::filesystem::path& path) 
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
     std::array<char, chunkSize> buffer;
-    return probe([&] {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        return std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount()));
-    });
+    std::string head;
+    if (auto decoded = probe([&] {
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            const std::string_view chunk(buffer.data(), static_cast<std::size_t>(in.gcount()));
+            if (head.size() < headerBytes) head.append(chunk.substr(0, headerBytes - head.size()));
+            return chunk;
+        }))
+        return decoded;
+    // What the decoders were fed first holds the header; a file they gave
+    // up on early is read on for it.
+    if (head.size() < headerBytes && in) {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(head.size()));
+        std::string rest(headerBytes - head.size(), '\0');
+        in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
+        head.append(rest.data(), static_cast<std::size_t>(in.gcount()));
+    }
+    return HeifHeader::imageInfo(head);
 }
 
 }  // namespace dravel::platform

@@ -4,7 +4,8 @@
 // kit report it: its format and its size. A bitmap has a size in pixels; a
 // drawing (SVG) has none, only a size in points. Read with the system's
 // image decoders, which recognise the format from the data itself; reading
-// stops short of decoding the pixels at full size.
+// stops short of decoding the pixels at full size. A HEIF (HEIC) image that
+// no installed decoder reads is sized from its header (HeifHeader).
 
 #include "Platform/foundation/Geometry.h"
 

@@ -46,6 +46,13 @@ std::expected<GDBusConnection*, std::string> DBusSession::connect() {
     return connection;
 }
 
+void DBusSession::keepProcessWhenSharedBusCloses() {
+    if (GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(shared, FALSE);
+        g_object_unref(shared);
+    }
+}
+
 std::expected<std::unique_ptr<DBusSession>, std::string> DBusSession::open(RunLoop& loop) {
     auto connection = connect();
     if (!connection) return std::unexpected(connection.error());

@@ -27,6 +27,11 @@ public:
     // A private connection to the same bus, for a few calls made at once
     // (the caller unrefs it); the error says why there is none.
     static std::expected<GDBusConnection*, std::string> connect();
+    // GLib's shared connection to the session bus, which libraries use on
+    // their own (GSettings' dconf backend among them), ends the process when
+    // the bus goes away; from this call on it no longer does. Call it before
+    // such a library first uses the bus.
+    static void keepProcessWhenSharedBusCloses();
     ~DBusSession();
     DBusSession(const DBusSession&) = delete;
     DBusSession& operator=(const DBusSession&) = delete;

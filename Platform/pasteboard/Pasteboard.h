@@ -11,6 +11,13 @@ namespace dravel::platform {
 
 inline constexpr std::string_view kPasteboardTypeString = "public.utf8-plain-text";
 inline constexpr std::string_view kPasteboardTypePNG = "public.png";
+inline constexpr std::string_view kPasteboardTypeJPEG = "public.jpeg";
+inline constexpr std::string_view kPasteboardTypeTIFF = "public.tiff";
+inline constexpr std::string_view kPasteboardTypeGIF = "com.compuserve.gif";
+inline constexpr std::string_view kPasteboardTypeHEIC = "public.heic";
+inline constexpr std::string_view kPasteboardTypeBMP = "com.microsoft.bmp";
+// A copied file: its item's data is the file's URL ("file:///...").
+inline constexpr std::string_view kPasteboardTypeFileURL = "public.file-url";
 // Marker types of the published pasteboard-marker convention: the item is
 // transient and its contents are concealed from clipboard managers.
 inline constexpr std::string_view kPasteboardTypeTransient = "org.nspasteboard.TransientType";

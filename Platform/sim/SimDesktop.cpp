@@ -2,6 +2,7 @@
 #include "Platform/sim/SimApplicationIcons.h"
 
 #include "Platform/sim/SimAccessibility.h"
+#include "Platform/foundation/Text.h"
 
 #include <unicode/unistr.h>
 
@@ -89,6 +90,20 @@ void SimElement::type(std::string_view utf8) {
     text->value.replace(static_cast<std::size_t>(sel.location), static_cast<std::size_t>(sel.length), insert);
     text->selection = TextRange{sel.location + static_cast<long>(insert.size()), 0};
     text->markedRange.reset();
+}
+
+void SimElement::deleteBackward() {
+    if (!text) return;
+    SimText& t = *text;
+    const TextRange sel = t.selection.value_or(TextRange{static_cast<long>(t.value.size()), 0});
+    TextRange cut = sel;
+    if (sel.length == 0) {
+        if (sel.location == 0) return;
+        cut = platform::text::rangeOfComposedCharacterSequence(toUTF8(t.value), static_cast<std::size_t>(sel.location - 1));
+    }
+    t.value.erase(static_cast<std::size_t>(cut.location), static_cast<std::size_t>(cut.length));
+    t.selection = TextRange{cut.location, 0};
+    t.markedRange.reset();
 }
 
 // ---- SimApplication

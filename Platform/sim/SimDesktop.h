@@ -151,6 +151,9 @@ public:
     void setSelection(TextRange range);
     // Types at the selection, replacing it; the marked range is dropped.
     void type(std::string_view utf8);
+    // Deletes the selection, else the character before the caret (as the
+    // Delete key does).
+    void deleteBackward();
 
     SimDesktop& desktop() const { return desktop_; }
 
@@ -315,6 +318,9 @@ public:
 
     // For the facilities.
     std::uint64_t nextIdentity() { return nextId_++; }
+    // Elements made from now on take identities from `first` up, so that
+    // they never equal those of another accessibility tree the program reads.
+    void startIdentitiesAt(std::uint64_t first) { nextId_ = std::max(nextId_, first); }
     void registerElement(SimElement* element) { elements_[element->id()] = element; }
     void unregisterTree(SimElement& element);
     // Accounts for one call: counts it, applies latency (and the time-out)

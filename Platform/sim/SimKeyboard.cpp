@@ -288,16 +288,13 @@ void SimKeyboard::applyKeyDown(const Event& event) {
     const std::string utf8 = toUTF8(t.value);
     switch (keyCode) {
         case 51:  // Delete: the selection, or the character before the caret
+            el->deleteBackward();
+            return;
         case 117: {  // Forward Delete: the selection, or the character after it
             TextRange cut = sel;
             if (sel.length == 0) {
-                if (keyCode == 51) {
-                    if (sel.location == 0) return;
-                    cut = text::rangeOfComposedCharacterSequence(utf8, static_cast<std::size_t>(sel.location - 1));
-                } else {
-                    if (sel.location >= n) return;
-                    cut = text::rangeOfComposedCharacterSequence(utf8, static_cast<std::size_t>(sel.location));
-                }
+                if (sel.location >= n) return;
+                cut = text::rangeOfComposedCharacterSequence(utf8, static_cast<std::size_t>(sel.location));
             }
             t.value.erase(static_cast<std::size_t>(cut.location), static_cast<std::size_t>(cut.length));
             t.selection = TextRange{cut.location, 0};

@@ -5,6 +5,7 @@
 #include "Platform/sim/SimTextGeometry.h"
 #include "Platform/ui/Canvas.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/WindowInput.h"
 
 #include <algorithm>
 
@@ -40,9 +41,12 @@ public:
         if (!c.accessibilityIdentifier.empty()) text_->attributes["AXIdentifier"] = c.accessibilityIdentifier;
         if (!c.accessibilityLabel.empty()) text_->attributes["AXDescription"] = c.accessibilityLabel;
         elementId_ = text_->id();
+        host_.views_.insert(this);
     }
     ~View() override {
-        if (!*alive_ || !element()) return;
+        if (!*alive_) return;
+        host_.views_.erase(this);
+        if (!element()) return;
         scrollArea_->parent()->removeChild(*scrollArea_);
         host_.release(window_);
     }
@@ -115,6 +119,27 @@ public:
         }
     }
 
+    platform::ui::Window* window() const { return window_; }
+
+    // Types the key into the text area; false when it is no key of typing.
+    bool type(const platform::ui::KeyPress& key) {
+        SimElement* e = element();
+        if (!e || !e->text) return false;
+        using Special = platform::ui::KeyPress::Special;
+        switch (key.special) {
+            case Special::backspace: e->deleteBackward(); break;
+            case Special::enter: e->type("\n"); break;
+            case Special::escape:
+            case Special::tab: return false;
+            case Special::none:
+                if (key.text.empty()) return false;
+                e->type(key.text);
+                break;
+        }
+        if (window_) window_->contentChanged();
+        return true;
+    }
+
 private:
     // The text area, while the desktop still has it.
     SimElement* element() const { return *alive_ ? host_.desktop_.element(elementId_) : nullptr; }
@@ -136,6 +161,12 @@ SimTextViewHost::~SimTextViewHost() { *alive_ = false; }
 std::unique_ptr<platform::ui::NativeTextView> SimTextViewHost::makeTextView(
     platform::ui::Window* window, const platform::ui::NativeTextViewConfiguration& configuration) {
     return std::make_unique<View>(*this, window, configuration);
+}
+
+bool SimTextViewHost::keyPressed(platform::ui::Window* window, const platform::ui::KeyPress& key) {
+    for (View* view : views_)
+        if (view->window() == window && view->isFocused()) return view->type(key);
+    return false;
 }
 
 SimApplication& SimTextViewHost::application() {

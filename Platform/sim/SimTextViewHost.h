@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 
 namespace dravel::sim {
@@ -29,6 +30,10 @@ public:
 
     std::unique_ptr<platform::ui::NativeTextView> makeTextView(
         platform::ui::Window* window, const platform::ui::NativeTextViewConfiguration& configuration) override;
+    // A key a real desktop delivered to one of the program's windows: typed
+    // into the window's focused view as the desktop's keyboard types into a
+    // field (text, Delete, Return in a text area).
+    bool keyPressed(platform::ui::Window* window, const platform::ui::KeyPress& key) override;
 
 private:
     class View;
@@ -47,6 +52,7 @@ private:
     SimDesktop& desktop_;
     std::int32_t processIdentifier_;
     std::map<platform::ui::Window*, WindowEntry> windows_;
+    std::set<View*> views_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

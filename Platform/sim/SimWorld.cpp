@@ -91,6 +91,8 @@ SimWorld::~SimWorld() {
     clock_.reset();
 }
 
+platform::ProcessLaunching& SimWorld::processes() { return *processes_; }
+
 platform::ManualClock& SimWorld::manualClock() {
     if (!manualClock_) {
         std::fputs("SimWorld::manualClock(): this world runs on the system clock\n", stderr);

@@ -23,6 +23,7 @@ class Cld2LanguageRecognizer;
 class TesseractTextRecognizer;
 class DrmFdinfoGPURegistry;
 class PosixProcessLauncher;
+class ProcessLaunching;
 namespace ui {
 class UIRuntime;
 }
@@ -94,6 +95,8 @@ public:
     platform::HunspellSpellChecker& spellChecker() { return *spellChecker_; }
     platform::Cld2LanguageRecognizer& languageRecognizer() { return *languageRecognizer_; }
     platform::TesseractTextRecognizer& textRecognizer() { return *textRecognizer_; }
+    // Child processes, as the facility the program is given.
+    platform::ProcessLaunching& processes();
 
     // Every facility, as the composition root takes them, for the process
     // with this identifier. From then on the program's own text views are

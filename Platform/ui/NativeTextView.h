@@ -46,12 +46,22 @@ public:
     virtual void draw(Canvas& canvas, Rect bounds) const = 0;
 };
 
+struct KeyPress;
+
 class NativeTextViewHost {
 public:
     virtual ~NativeTextViewHost() = default;
     // A new text view in `window` (none: not on screen).
     virtual std::unique_ptr<NativeTextView> makeTextView(Window* window,
                                                          const NativeTextViewConfiguration& configuration) = 0;
+    // A key the desktop delivered to `window`: typed into the window's
+    // focused text view, if it has one. True when a view took it. Hosts
+    // whose keyboard reaches their views by itself take none.
+    virtual bool keyPressed(Window* window, const KeyPress& key) {
+        (void)window;
+        (void)key;
+        return false;
+    }
 };
 
 // The host used when the runtime is given none: views that keep their text

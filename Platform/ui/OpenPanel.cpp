@@ -2,10 +2,9 @@
 
 namespace dravel::platform::ui {
 
-OpenPanelResult OpenPanel::runModal(const OpenPanelConfiguration& configuration) {
-    lastConfiguration_ = configuration;
-    if (!responder_) return {};
-    return responder_(configuration);
+void OpenPanel::begin(const OpenPanelConfiguration& configuration, Completion completion) {
+    noteConfiguration(configuration);
+    completion(responder_ ? responder_(configuration) : OpenPanelResult{});
 }
 
 }  // namespace dravel::platform::ui

@@ -1,8 +1,16 @@
 #pragma once
 
-// The open panel: a modal choice of files. There is no file dialog here, so
-// the panel answers from a responder that a test or a developer tool
-// installs; without one, every run is cancelled.
+// The open panel: a choice of files or folders that the user makes in a
+// dialog of the desktop's, while the program goes on. The panel is begun
+// with its configuration and tells what the user chose once the dialog
+// closes, on the main thread. Until then the caller changes nothing, as
+// with a modal panel; unlike one, the main thread is never held.
+//
+// This base panel has no dialog: it answers at once from a responder that
+// a test or a developer tool installs (without one, every run is
+// cancelled). The real desktop's panel shows the desktop's own dialog.
+
+#include "Platform/runloop/OnceCallback.h"
 
 #include <filesystem>
 #include <functional>
@@ -16,7 +24,8 @@ struct OpenPanelConfiguration {
     bool canChooseFiles = true;
     bool canChooseDirectories = false;
     bool allowsMultipleSelection = false;
-    // File name extensions without the dot; empty allows any file.
+    // File name extensions without the dot; empty allows any file. "app"
+    // stands for the platform's applications.
     std::vector<std::string> allowedExtensions;
     std::string title;    // the panel's title
     std::string prompt;   // the confirming button's title
@@ -32,12 +41,22 @@ struct OpenPanelResult {
 class OpenPanel {
 public:
     using Responder = std::function<OpenPanelResult(const OpenPanelConfiguration&)>;
+    using Completion = OnceCallback<void(OpenPanelResult)>;
+
+    virtual ~OpenPanel() = default;
+
+    // Shows the panel; `completion` runs on the main thread once it has
+    // closed, with the user's choice (here: at once, with the responder's
+    // answer, else cancelled). A panel begun while another of this program's
+    // is open is cancelled at once.
+    virtual void begin(const OpenPanelConfiguration& configuration, Completion completion);
 
     void setResponder(Responder responder) { responder_ = std::move(responder); }
-    // Runs the panel modally: the responder's answer, else cancelled.
-    OpenPanelResult runModal(const OpenPanelConfiguration& configuration);
     // How the panel was last configured, for tests.
     const std::optional<OpenPanelConfiguration>& lastConfiguration() const { return lastConfiguration_; }
+
+protected:
+    void noteConfiguration(const OpenPanelConfiguration& configuration) { lastConfiguration_ = configuration; }
 
 private:
     Responder responder_;

@@ -3,6 +3,7 @@
 #include "Platform/ui/Inspector.h"
 #include "Platform/ui/KeyEquivalents.h"
 #include "Platform/ui/KeyboardFocus.h"
+#include "Platform/ui/NativeTextView.h"
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Window.h"
@@ -23,6 +24,12 @@ bool invisible(const Node& n) {
     return opacity && opacity->value <= 0;
 }
 
+// A shape drawn only as its outline (a field's border): as on the system's
+// views, only its stroke would take a press, so what it frames gets them.
+bool isOutline(const Node& n) {
+    return n.kind == NodeKind::shape && n.strokePaint && !n.fillPaint && !n.findModifier<mod::OnTap>();
+}
+
 // The nodes under `p`, innermost first: what is drawn last (overlays, later
 // children) lies on top.
 bool collect(const Node& n, Point p, std::vector<std::uint64_t>& chain) {
@@ -30,7 +37,7 @@ bool collect(const Node& n, Point p, std::vector<std::uint64_t>& chain) {
     const bool inside = !n.rect.isNull() && n.rect.contains(p);
     if (!n.rect.isNull() && !inside) return false;
     for (auto it = n.modifiers.rbegin(); it != n.modifiers.rend(); ++it) {
-        if (auto* overlay = std::get_if<mod::Overlay>(&*it); overlay && overlay->node &&
+        if (auto* overlay = std::get_if<mod::Overlay>(&*it); overlay && overlay->node && !isOutline(*overlay->node) &&
                                                              collect(*overlay->node, p, chain)) {
             chain.push_back(n.identity);
             return true;
@@ -178,6 +185,8 @@ bool WindowInput::keyPressed(const KeyPress& key) {
     const unsigned commandLike = KeyModifier::command | KeyModifier::control;
     if ((key.modifiers & commandLike) && !key.key.empty())
         return performKeyEquivalent(window_, key.key, key.modifiers);
+    // A text view of the platform's own types what reaches it.
+    if (window_.runtime().nativeTextViewHost().keyPressed(&window_, key)) return true;
     if (!focused_ || !window_.host()) return false;
     NodeRef field(window_.host(), *focused_);
     const Node* n = field.node();

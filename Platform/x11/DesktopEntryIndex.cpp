@@ -1,5 +1,7 @@
 #include "Platform/x11/DesktopEntryIndex.h"
 
+#include "Platform/foundation/Folders.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -27,28 +29,13 @@ std::string programOf(const std::string& exec) {
     return fs::path(word).filename().string();
 }
 
-std::vector<fs::path> split(const char* value, const char* fallback) {
-    std::vector<fs::path> out;
-    std::stringstream list(value && *value ? value : fallback);
-    for (std::string item; std::getline(list, item, ':');)
-        if (!item.empty()) out.emplace_back(item);
-    return out;
-}
-
 }  // namespace
 
 DesktopEntryIndex::DesktopEntryIndex(std::vector<fs::path> dataDirectories)
     : directories_(dataDirectories.empty() ? defaultDataDirectories() : std::move(dataDirectories)) {}
 
 std::vector<fs::path> DesktopEntryIndex::defaultDataDirectories() {
-    std::vector<fs::path> out;
-    if (const char* dataHome = std::getenv("XDG_DATA_HOME"); dataHome && *dataHome) {
-        out.emplace_back(dataHome);
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        out.push_back(fs::path(home) / ".local/share");
-    }
-    for (auto& d : split(std::getenv("XDG_DATA_DIRS"), "/usr/local/share:/usr/share")) out.push_back(std::move(d));
-    return out;
+    return Folders(ProcessInfo::current()).dataDirectories();
 }
 
 void DesktopEntryIndex::load() const {
@@ -64,27 +51,47 @@ void DesktopEntryIndex::load() const {
             for (char& c : id)
                 if (c == '/') c = '-';
             if (!seen.insert(id).second) continue;
-            std::ifstream in(it->path());
-            Indexed indexed{.entry = {.identifier = id, .name = {}, .file = it->path()}, .program = {}, .startupClass = {}};
-            bool inMain = false, hidden = false, application = false;
-            for (std::string line; std::getline(in, line);) {
-                if (line.starts_with('[')) {
-                    inMain = line == "[Desktop Entry]";
-                    continue;
-                }
-                if (!inMain) continue;
-                const auto eq = line.find('=');
-                if (eq == std::string::npos) continue;
-                const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-                if (key == "Name") indexed.entry.name = value;
-                else if (key == "Exec") indexed.program = programOf(value);
-                else if (key == "StartupWMClass") indexed.startupClass = value;
-                else if (key == "Type") application = value == "Application";
-                else if (key == "Hidden") hidden = value == "true";
-            }
-            if (application && !hidden) entries_.push_back(std::move(indexed));
+            if (auto indexed = read(it->path(), std::move(id))) entries_.push_back(std::move(*indexed));
         }
     }
+}
+
+std::optional<DesktopEntryIndex::Indexed> DesktopEntryIndex::read(const fs::path& file, std::string identifier) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return std::nullopt;
+    std::ifstream in(file);
+    Indexed indexed{.entry = {.identifier = std::move(identifier), .name = {}, .file = file, .icon = {}},
+                    .program = {},
+                    .startupClass = {}};
+    bool inMain = false, hidden = false, application = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with('[')) {
+            inMain = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMain) continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (key == "Name") indexed.entry.name = value;
+        else if (key == "Exec") indexed.program = programOf(value);
+        else if (key == "StartupWMClass") indexed.startupClass = value;
+        else if (key == "Icon") indexed.entry.icon = value;
+        else if (key == "Type") application = value == "Application";
+        else if (key == "Hidden") hidden = value == "true";
+    }
+    if (!application || hidden) return std::nullopt;
+    return indexed;
+}
+
+std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryAtFile(const fs::path& file) const {
+    load();
+    std::error_code ec;
+    for (const auto& e : entries_)
+        if (e.entry.file == file || fs::equivalent(e.entry.file, file, ec)) return e.entry;
+    if (file.extension() != ".desktop") return std::nullopt;
+    if (auto read = DesktopEntryIndex::read(file, file.stem().string())) return read->entry;
+    return std::nullopt;
 }
 
 std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryForExecutable(const std::string& executableName) const {

@@ -3,7 +3,8 @@
 // The installed applications' desktop entries (the .desktop files of the
 // "applications" folders of the XDG data directories), matched to running
 // executables: an entry matches when its Exec's program has the executable's
-// name or its StartupWMClass is that name. Read once, on first use.
+// name or its StartupWMClass is that name; each with its name and icon. Read
+// once, on first use.
 
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,7 @@ public:
         std::string identifier;  // the desktop-file id without ".desktop"
         std::string name;
         std::filesystem::path file;
+        std::string icon;  // Icon: a theme's icon name or a file's path; empty when none
     };
 
     // `dataDirectories` in order of precedence; empty: $XDG_DATA_HOME and
@@ -26,6 +28,9 @@ public:
 
     std::optional<Entry> entryForExecutable(const std::string& executableName) const;
     std::optional<Entry> entryWithIdentifier(const std::string& identifier) const;
+    // The entry read from this file: the index's, else the file itself
+    // (an application entry anywhere); none when it is no application's.
+    std::optional<Entry> entryAtFile(const std::filesystem::path& file) const;
 
 private:
     struct Indexed {
@@ -34,6 +39,8 @@ private:
         std::string startupClass;  // StartupWMClass
     };
     void load() const;
+    // An application entry's values; none for another kind of entry or a hidden one.
+    static std::optional<Indexed> read(const std::filesystem::path& file, std::string identifier);
     static std::vector<std::filesystem::path> defaultDataDirectories();
 
     std::vector<std::filesystem::path> directories_;

@@ -25,7 +25,10 @@ X11KeyGrabs::~X11KeyGrabs() {
 void X11KeyGrabs::setWanted(const std::set<Key>& keys) {
     if (lost()) return;
     xcb_window_t window = keys.empty() ? XCB_NONE : focusWindow();
-    if (window != XCB_NONE && ownWindow_ && ownWindow_(window)) window = XCB_NONE;
+    // One of this program's own windows (a field of its settings window): the
+    // grab sits above it on the root, so that a grabbed key reaches the gate
+    // and not the window, which gets it only when it is passed on.
+    if (window != XCB_NONE && ownWindow_ && ownWindow_(window)) window = root_;
     const std::set<Key> wanted = window == XCB_NONE ? std::set<Key>{} : keys;
     if (wanted == held_ && window == window_ && !failed_) return;
     // A key another client held at the last try is grabbed again with the rest.

@@ -9,9 +9,10 @@
 // ends. Not thread-safe: its owner serialises the calls.
 //
 // The grabs sit on the window that holds the input focus when they are taken
-// (the root window when none does), never on one of this program's own
-// windows. While a grab is active the server tells the windows between the
-// focus and the grab window that the focus went to the grab; toolkits take
+// (the root window when none does, or when the focus is in one of this
+// program's own windows, which pay no heed to a grab's focus moves). While a
+// grab is active the server tells the windows between the focus and the grab
+// window that the focus went to the grab; toolkits take
 // that as the window losing the focus, and say so to the accessibility bus,
 // which would end the suggestion the key was meant to accept. On the focus
 // window itself nothing moves and nothing is said.
@@ -30,7 +31,8 @@ public:
     // An X key code and its core modifiers.
     using Key = std::pair<std::uint8_t, std::uint16_t>;
 
-    // `ownWindow` tells this program's own windows, which are never grabbed on.
+    // `ownWindow` tells this program's own windows, which are never grabbed on:
+    // the root is, above them.
     X11KeyGrabs(xcb_connection_t* connection, xcb_window_t root, std::function<bool(xcb_window_t)> ownWindow)
         : connection_(connection), root_(root), ownWindow_(std::move(ownWindow)) {}
     ~X11KeyGrabs();

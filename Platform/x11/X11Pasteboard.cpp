@@ -106,23 +106,40 @@ void X11Pasteboard::handle(const xcb_generic_event_t& event) {
     owner_->handle(event);
 }
 
+namespace {
+
+// A timer descriptor that fires once, `limit` from now; -1 when none could be made.
+int armedTimer(std::chrono::milliseconds limit) {
+    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+    if (timer < 0) return -1;
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = static_cast<time_t>(limit.count() / 1000);
+    expiry.it_value.tv_nsec = static_cast<long>(limit.count() % 1000) * 1000000L;
+    if (expiry.it_value.tv_sec == 0 && expiry.it_value.tv_nsec == 0) expiry.it_value.tv_nsec = 1;
+    timerfd_settime(timer, 0, &expiry, nullptr);
+    return timer;
+}
+
+}  // namespace
+
 bool X11Pasteboard::waitFor(const std::function<bool()>& done) {
     connection_->flush();
     connection_->dispatch();
     if (done()) return true;
-    const int timer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC);
+    if (readingExpired_) return false;
+    const int timer = armedTimer(options_.answerLimit);
     if (timer < 0) return false;
-    itimerspec limit{};
-    const auto ms = options_.answerLimit.count();
-    limit.it_value.tv_sec = static_cast<time_t>(ms / 1000);
-    limit.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    if (limit.it_value.tv_sec == 0 && limit.it_value.tv_nsec == 0) limit.it_value.tv_nsec = 1;
-    timerfd_settime(timer, 0, &limit, nullptr);
+    // The step's own limit, and never past the deadline of the reading it
+    // belongs to: an owner that trickles its data answers every step in
+    // time, and still cannot hold the main thread longer than that.
     bool expired = false;
     while (!done() && !expired && !connection_->isLost()) {
-        pollfd fds[2] = {{xcb_get_file_descriptor(connection_->xcb()), POLLIN, 0}, {timer, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
-        expired = (fds[1].revents & POLLIN) != 0;
+        pollfd fds[3] = {{xcb_get_file_descriptor(connection_->xcb()), POLLIN, 0},
+                         {timer, POLLIN, 0},
+                         {readingTimer_, POLLIN, 0}};
+        if (::poll(fds, readingTimer_ >= 0 ? 3 : 2, -1) < 0 && errno != EINTR) break;
+        if (readingTimer_ >= 0 && (fds[2].revents & POLLIN)) readingExpired_ = true;
+        expired = readingExpired_ || (fds[1].revents & POLLIN) != 0;
         connection_->dispatch();
     }
     ::close(timer);
@@ -200,6 +217,17 @@ std::optional<std::string> X11Pasteboard::string(std::string_view type) const {
 }
 
 std::vector<PasteboardItem> X11Pasteboard::readFromOwner() {
+    // One deadline for the whole reading, ended with it.
+    readingTimer_ = armedTimer(options_.readingLimit);
+    readingExpired_ = false;
+    struct EndOfReading {
+        X11Pasteboard& self;
+        ~EndOfReading() {
+            if (self.readingTimer_ >= 0) ::close(self.readingTimer_);
+            self.readingTimer_ = -1;
+            self.readingExpired_ = false;
+        }
+    } end{*this};
     const auto listed = convert(connection_->atom("TARGETS"));
     if (!listed || listed->type != XCB_ATOM_ATOM) return {};
     std::vector<std::string> names;
@@ -214,17 +242,15 @@ std::vector<PasteboardItem> X11Pasteboard::readFromOwner() {
             names.emplace_back(xcb_get_atom_name_name(name.get()),
                                static_cast<std::size_t>(xcb_get_atom_name_name_length(name.get())));
     }
-    PasteboardItem item;
-    for (const auto& reading : X11ClipboardFormats::readings(names)) {
+    std::vector<std::pair<X11ClipboardFormats::Reading, std::string>> answers;
+    for (auto& reading : X11ClipboardFormats::readings(names)) {
+        // Past the reading's deadline nothing more is asked: what arrived
+        // whole stands.
+        if (readingExpired_) break;
         auto converted = convert(connection_->atom(reading.target));
-        if (!converted) continue;
-        if (!X11ClipboardFormats::carriesType(reading, converted->data)) continue;
-        item.setData(reading.type, reading.target == X11ClipboardFormats::kPasswordManagerHint
-                                       ? std::string()
-                                       : std::move(converted->data));
+        if (converted) answers.emplace_back(std::move(reading), std::move(converted->data));
     }
-    if (item.entries.empty()) return {};
-    return {std::move(item)};
+    return X11ClipboardFormats::items(answers);
 }
 
 std::optional<X11Pasteboard::Converted> X11Pasteboard::convert(xcb_atom_t target) {

@@ -11,9 +11,12 @@
 // connection's socket is waited on with poll(2), together with a timer
 // descriptor for the limit, dispatching the events as they come, until the
 // answer is there or the limit has passed; no busy polling, nothing else of
-// the program runs meanwhile. An owner that does not answer in time yields
-// nothing, and the answer is kept for as long as the selection does not
-// change, so that a hung owner costs one wait, not one per reader. While
+// the program runs meanwhile. Each step has a limit of its own and the whole
+// reading one overall deadline, which no step and no chunk of an incremental
+// transfer passes: an owner that does not answer in time, or trickles its
+// data, yields what had arrived whole by then, and the answer is kept for
+// as long as the selection does not change, so that a hung owner costs one
+// wait, not one per reader. While
 // this program owns the selection, its own items are read without asking.
 //
 // Writing takes the ownership (with a server timestamp) and serves the items
@@ -46,6 +49,10 @@ public:
         std::string display;
         // How long one step of a conversion may wait for the owner.
         std::chrono::milliseconds answerLimit{500};
+        // How long one reading of another owner's clipboard may take as a
+        // whole: the list of types, every conversion and every chunk of an
+        // incremental transfer together.
+        std::chrono::milliseconds readingLimit{500};
         // Larger contents are not read.
         std::size_t maximumBytes = 64 * 1024 * 1024;
     };
@@ -100,6 +107,11 @@ private:
     bool propertyArrived_ = false;
     std::optional<xcb_timestamp_t> stampedTime_;
     unsigned nextProperty_ = 0;
+
+    // The deadline of the reading in progress (a timer descriptor; -1: no
+    // reading), and whether it has passed.
+    int readingTimer_ = -1;
+    bool readingExpired_ = false;
 
     // What was read for a change count.
     struct Cache {

@@ -2,18 +2,10 @@
 
 #include "Platform/x11/XcbReply.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <fstream>
 #include <set>
 #include <system_error>
-#include <thread>
-
-extern char** environ;
 
 namespace dravel::platform::x11 {
 
@@ -30,6 +22,7 @@ X11Workspace::X11Workspace(X11Connection& connection, Options options)
     : connection_(connection),
       options_(std::move(options)),
       entries_(options_.dataDirectories),
+      icons_(options_.icons),
       activeWindow_(connection.atom("_NET_ACTIVE_WINDOW")),
       clientList_(connection.atom("_NET_CLIENT_LIST")),
       wmPid_(connection.atom("_NET_WM_PID")) {
@@ -185,10 +178,12 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
     if (auto entry = entries_.entryForExecutable(executable)) {
         app.bundleIdentifier = entry->identifier;
         app.localizedName = entry->name.empty() ? executable : entry->name;
+        if (!entry->icon.empty()) app.icon = icons_.icon(entry->icon, options_.iconSize);
     } else {
         app.bundleIdentifier = executable;
         app.localizedName = executable;
     }
+    if (!app.icon) app.icon = genericApplicationIcon();
     return app;
 }
 
@@ -213,22 +208,16 @@ Subscription X11Workspace::onDidWake(std::function<void()> handler) {
     return woke_.subscribe([handler = std::move(handler)](const int&) { handler(); });
 }
 
-bool X11Workspace::open(const std::filesystem::path& path) {
-    static constexpr const char* opener = "/usr/bin/xdg-open";
-    std::error_code error;
-    if (!std::filesystem::exists(path, error) || access(opener, X_OK) != 0) return false;
-    const std::string argument = path.string();
-    char* const argv[] = {const_cast<char*>("xdg-open"), const_cast<char*>(argument.c_str()), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, opener, nullptr, nullptr, argv, environ) != 0) return false;
-    // The opener hands the path on and ends; it is reaped without holding
-    // up the main thread.
-    std::thread([child] {
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
+bool X11Workspace::open(const std::filesystem::path& path) { return options_.opener && options_.opener->open(path); }
+
+ApplicationIcon X11Workspace::iconForFile(const std::filesystem::path& path) const {
+    if (auto entry = entries_.entryAtFile(path); entry && !entry->icon.empty())
+        if (auto icon = icons_.icon(entry->icon, options_.iconSize)) return icon;
+    return genericApplicationIcon();
+}
+
+ApplicationIcon X11Workspace::genericApplicationIcon() const {
+    return icons_.icon("application-x-executable", options_.iconSize);
 }
 
 }  // namespace dravel::platform::x11

@@ -9,9 +9,14 @@
 // that matches its executable, else by the executable's name, and named
 // after the entry, else the executable. Any live process can be asked for
 // by its identifier. Activation, launch and termination are told from
-// changes of the active window and the client list. Icons are generic
-// (none). Main thread.
+// changes of the active window and the client list; waking from sleep by
+// whoever follows the system's sleep (`noteDidWake`). An application's icon
+// is its desktop entry's Icon, found in the icon theme; without one, the
+// theme's generic application icon. Files and folders open through the
+// desktop's opener. Main thread.
 
+#include "Platform/linux/DesktopOpener.h"
+#include "Platform/linux/IconTheme.h"
 #include "Platform/workspace/Workspace.h"
 #include "Platform/x11/DesktopEntryIndex.h"
 #include "Platform/x11/X11Connection.h"
@@ -32,6 +37,12 @@ public:
         std::filesystem::path processRoot = "/proc";
         // Empty: the XDG data directories.
         std::vector<std::filesystem::path> dataDirectories;
+        // Where icons are found.
+        IconTheme::Options icons;
+        // How large icons are drawn, in pixels.
+        int iconSize = 64;
+        // Opens files and folders; none: nothing opens.
+        DesktopOpener* opener = nullptr;
     };
 
     explicit X11Workspace(X11Connection& connection) : X11Workspace(connection, Options{}) {}
@@ -44,16 +55,20 @@ public:
     std::vector<RunningApplication> runningApplications() const override;
     std::optional<RunningApplication> runningApplication(std::int32_t processIdentifier) const override;
     std::optional<std::filesystem::path> urlForApplication(const std::string& bundleIdentifier) const override;
-    // Hands the path to the desktop's opener (xdg-open, by its absolute
-    // path, never through a shell), which shows a folder in the file manager.
+    // Hands the path to the desktop's opener, which shows a folder in the
+    // file manager.
     bool open(const std::filesystem::path& path) override;
-    ApplicationIcon iconForFile(const std::filesystem::path&) const override { return nullptr; }
-    ApplicationIcon genericApplicationIcon() const override { return nullptr; }
+    // An application's desktop entry: its icon; anything else (an
+    // application the desktop has no entry for): the generic application icon.
+    ApplicationIcon iconForFile(const std::filesystem::path& path) const override;
+    ApplicationIcon genericApplicationIcon() const override;
 
     Subscription onDidLaunchApplication(std::function<void(const RunningApplication&)> handler) override;
     Subscription onDidActivateApplication(std::function<void(const RunningApplication&)> handler) override;
     Subscription onDidTerminateApplication(std::function<void(const RunningApplication&)> handler) override;
     Subscription onDidWake(std::function<void()> handler) override;
+    // The machine has woken from sleep: the wake notification goes out.
+    void noteDidWake() { woke_.send(0); }
 
 private:
     // `fromProperty` learns whether the window manager published the answer.
@@ -66,6 +81,7 @@ private:
     X11Connection& connection_;
     Options options_;
     DesktopEntryIndex entries_;
+    IconTheme icons_;
     xcb_atom_t activeWindow_, clientList_, wmPid_;
     std::uint64_t handlerToken_ = 0;
     std::optional<std::int32_t> lastActive_;

@@ -6,6 +6,8 @@
 #include "Platform/screens/ScreenPixelSpace.h"
 #include "Platform/x11/LinuxDesktopWording.h"
 
+#include <cstdio>
+
 namespace dravel::platform::x11 {
 
 std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options options) {
@@ -22,20 +24,26 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     world->connection_ = std::move(*connection);
     world->screens_ = std::make_unique<X11ScreenList>(*world->connection_);
     world->windows_ = std::make_unique<X11WindowServer>(*world->connection_, *world->screens_, world->base_->ui());
-    world->workspace_ = std::make_unique<X11Workspace>(*world->connection_);
-    if (auto monitor = X11PointerMonitor::open(world->base_->runLoop(), options.display, *world->screens_,
-                                               world->base_->ui().mouseEventMonitors())) {
-        world->pointerMonitor_ = std::move(*monitor);
-        world->base_->ui().setDisplayReportsMouseDowns(true);
-    } else {
-        Logger("com.dravel.app.display").warning("Clicks outside Dravel's panels do not close them: " + monitor.error());
-    }
+    // The desktop model beneath holds nothing but the program's own text
+    // views: their places follow the real screens, and their elements never
+    // share an identity with those AT-SPI2 hands out.
+    world->base_->desktop().startIdentitiesAt(std::uint64_t{1} << 62);
+    world->mirrorScreens();
+    world->screenChanges_ = world->screens_->onScreenParametersChanged([w = world.get()] { w->mirrorScreens(); });
     if (auto bus = DBusSession::open(world->base_->runLoop())) {
         world->bus_ = std::move(*bus);
         world->statusItem_ = std::make_unique<StatusNotifierItem>(*world->bus_, *world->connection_, *world->screens_,
                                                                   world->base_->ui());
     } else {
         Logger("com.dravel.app.status-item").warning("The status icon is not shown: " + bus.error());
+    }
+    world->openDesktopServices(options);
+    if (auto monitor = X11PointerMonitor::open(world->base_->runLoop(), options.display, *world->screens_,
+                                               world->base_->ui().mouseEventMonitors())) {
+        world->pointerMonitor_ = std::move(*monitor);
+        world->base_->ui().setDisplayReportsMouseDowns(true);
+    } else {
+        Logger("com.dravel.app.display").warning("Clicks outside Dravel's panels do not close them: " + monitor.error());
     }
     // The interface's space is in points with its origin at the primary
     // monitor's top left, y down; read from the screens at each use, so it
@@ -53,13 +61,53 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     auto pasteboard = X11Pasteboard::open(world->base_->runLoop(), {.display = options.display});
     if (!pasteboard) return std::unexpected(pasteboard.error());
     world->pasteboard_ = std::move(*pasteboard);
-    world->power_ = std::make_unique<UPowerPowerSources>(
-        world->base_->runLoop(), UPowerPowerSources::Options{.busAddress = options.powerBusAddress});
+    world->power_ = std::make_unique<SystemBusPowerSources>(
+        world->base_->runLoop(), SystemBusPowerSources::Options{.busAddress = options.systemBusAddress});
     return world;
+}
+
+void X11World::mirrorScreens() {
+    std::vector<sim::SimScreen> mirrored;
+    for (const auto& screen : screens_->screens())
+        mirrored.push_back({screen.frame, screen.backingScaleFactor, screen.displayNumber});
+    base_->desktop().setScreens(std::move(mirrored));
+}
+
+void X11World::openDesktopServices(const Options& options) {
+    RunLoop& loop = base_->runLoop();
+    // The window a portal's dialog belongs to: the program's key window.
+    const auto parentWindow = [this] {
+        const ui::Window* key = base_->ui().windows().keyWindow();
+        const X11Window* window = key ? windows_->find(*key) : nullptr;
+        if (!window) return std::string();
+        char id[32];
+        std::snprintf(id, sizeof id, "x11:%x", static_cast<unsigned>(window->id()));
+        return std::string(id);
+    };
+    opener_ = std::make_unique<DesktopOpener>(loop, bus_.get(), base_->processes(),
+                                              DesktopOpener::Options{.xdgOpen = {}, .parentWindow = parentWindow});
+    base_->ui().setOpenURLHandler([opener = opener_.get()](const std::string& url) { opener->openURL(url); });
+    openPanel_ = std::make_unique<DesktopOpenPanel>(
+        loop, bus_.get(), base_->processes(),
+        DesktopOpenPanel::Options{.dialogProgram = options.fileDialogProgram, .parentWindow = parentWindow,
+                                  .dataDirectories = {}});
+    workspace_ = std::make_unique<X11Workspace>(*connection_, X11Workspace::Options{.opener = opener_.get()});
+    sleep_ = std::make_unique<LogindSleepMonitor>(loop, LogindSleepMonitor::Options{.busAddress = options.systemBusAddress},
+                                                  [workspace = workspace_.get()] { workspace->noteDidWake(); });
+    animation_ = std::make_unique<DesktopAnimationSetting>(bus_.get(), DesktopAnimationSetting::Options{});
+    base_->ui().setReduceMotion(animation_->reduceMotion());
+    animationChanges_ = animation_->observe([ui = &base_->ui()](bool reduce) { ui->setReduceMotion(reduce); });
 }
 
 X11World::~X11World() {
     // The X side goes before the run loop and the UI it serves.
+    screenChanges_ = {};
+    ownViews_.reset();
+    sleep_.reset();
+    animationChanges_ = {};
+    animation_.reset();
+    base_->ui().setOpenURLHandler({});
+    openPanel_.reset();
     inputSources_.reset();
     events_.reset();
     keyboard_.reset();
@@ -72,6 +120,7 @@ X11World::~X11World() {
     bus_.reset();
     pointerMonitor_.reset();
     workspace_.reset();
+    opener_.reset();
     windows_.reset();
     screens_.reset();
     connection_.reset();
@@ -97,8 +146,13 @@ void X11World::setDisplayLostAlarm(std::function<void()> alarm) {
 PlatformServices X11World::services(std::int32_t processIdentifier) {
     PlatformServices base = base_->services(processIdentifier);
     capture_->setCurrentProcessIdentifier(processIdentifier);
+    // The program's own text views are answered from the model beneath,
+    // everything else over AT-SPI2.
+    ownViews_ = std::make_unique<OwnViewsAccessibility>(
+        *accessibility_, base.accessibility, processIdentifier,
+        [ui = &base_->ui()] { return ui->windows().keyWindow() != nullptr; });
     return PlatformServices{
-        .accessibility = *accessibility_,
+        .accessibility = *ownViews_,
         .workspace = *workspace_,
         .screens = *screens_,
         .events = *events_,
@@ -117,7 +171,7 @@ PlatformServices X11World::services(std::int32_t processIdentifier) {
         .processIdentifier = base.processIdentifier,
         .gpuRegistry = base.gpuRegistry,
         .processes = base.processes,
-        .openPanel = base.openPanel,
+        .openPanel = openPanel_.get(),
     };
 }
 

@@ -9,7 +9,12 @@
 // accessibility switch as the process's trust; the event taps and synthetic
 // keys (XInput 2, key grabs, XTest) and the keyboard layouts as input
 // sources; screen capture from the X server, the pasteboard on the CLIPBOARD
-// selection and the power source from UPower on the system bus.
+// selection; from the system bus the power source and Low Power Mode
+// (UPower, power-profiles-daemon) and the wake notices (logind); from the
+// session bus the desktop portal's file chooser (the open panel) and opener
+// (links, files and folders), with a GTK dialog and xdg-open where no portal
+// answers; the icon theme for applications' icons, and the desktop's
+// animation setting as the interface's reduce-motion.
 //
 // Whoever was handed `services()` (the application delegate) must be
 // destroyed before the world.
@@ -19,7 +24,11 @@
 #include "Platform/linux/DBusSession.h"
 #include "Platform/services/PlatformServices.h"
 #include "Platform/sim/SimWorld.h"
-#include "Platform/linux/UPowerPowerSources.h"
+#include "Platform/linux/DesktopAnimationSetting.h"
+#include "Platform/linux/DesktopOpenPanel.h"
+#include "Platform/linux/DesktopOpener.h"
+#include "Platform/linux/LogindSleepMonitor.h"
+#include "Platform/linux/SystemBusPowerSources.h"
 #include "Platform/x11/X11Connection.h"
 #include "Platform/x11/X11EventSystem.h"
 #include "Platform/x11/X11InputSources.h"
@@ -28,11 +37,13 @@
 #include "Platform/x11/X11ScreenCapture.h"
 #include "Platform/x11/X11PointerMonitor.h"
 #include "Platform/x11/X11ScreenList.h"
+#include "Platform/x11/OwnViewsAccessibility.h"
 #include "Platform/x11/StatusNotifierItem.h"
 #include "Platform/x11/X11WindowServer.h"
 #include "Platform/x11/X11Workspace.h"
 
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,8 +57,11 @@ public:
         std::string display;
         sim::SimWorld::ClockKind clock = sim::SimWorld::ClockKind::system;
         sim::SimWorld::KeychainKind keychain = sim::SimWorld::KeychainKind::secretService;
-        // The bus UPower is asked on; empty: the system bus.
-        std::string powerBusAddress;
+        // The bus UPower, power-profiles-daemon and logind are asked on;
+        // empty: the system bus.
+        std::string systemBusAddress;
+        // The GTK file dialog program; empty: the one beside this program.
+        std::filesystem::path fileDialogProgram;
     };
 
     // The error says why the display cannot be used.
@@ -70,7 +84,10 @@ public:
     X11InputSources& inputSources() { return *inputSources_; }
     X11ScreenCapture& capture() { return *capture_; }
     X11Pasteboard& pasteboard() { return *pasteboard_; }
-    UPowerPowerSources& power() { return *power_; }
+    SystemBusPowerSources& power() { return *power_; }
+    DesktopOpener& opener() { return *opener_; }
+    DesktopOpenPanel& openPanel() { return *openPanel_; }
+    DesktopAnimationSetting& animationSetting() { return *animation_; }
     // The session bus and the status item on it; none without a session bus.
     DBusSession* bus() { return bus_.get(); }
     StatusNotifierItem* statusItem() { return statusItem_.get(); }
@@ -89,6 +106,11 @@ public:
 
 private:
     X11World() = default;
+    // The session's and the system's services: opener, open panel,
+    // workspace, sleep, animation setting.
+    void openDesktopServices(const Options& options);
+    // The desktop model beneath takes the real screens.
+    void mirrorScreens();
 
     std::unique_ptr<sim::SimWorld> base_;
     std::unique_ptr<X11Connection> connection_;
@@ -105,7 +127,14 @@ private:
     std::unique_ptr<X11InputSources> inputSources_;
     std::unique_ptr<X11ScreenCapture> capture_;
     std::unique_ptr<X11Pasteboard> pasteboard_;
-    std::unique_ptr<UPowerPowerSources> power_;
+    std::unique_ptr<SystemBusPowerSources> power_;
+    std::unique_ptr<DesktopOpener> opener_;
+    std::unique_ptr<DesktopOpenPanel> openPanel_;
+    std::unique_ptr<DesktopAnimationSetting> animation_;
+    Subscription animationChanges_;
+    std::unique_ptr<LogindSleepMonitor> sleep_;
+    Subscription screenChanges_;
+    std::unique_ptr<OwnViewsAccessibility> ownViews_;
 };
 
 }  // namespace dravel::platform::x11

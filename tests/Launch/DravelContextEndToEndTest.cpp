@@ -5,6 +5,7 @@
 
 #include "tests/Launch/DravelDesktopTest.h"
 #include "tests/Platform/x11/ClipboardPeer.h"
+#include "tests/support/images/TestImages.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,42 @@ TEST_F(DravelContextEndToEndTest, ClipboardTextReachesThePromptWithItsSecretsRed
     const std::string written = everythingWritten();
     for (const char* secret : {kKeyId, kCard, "4111111111111111", "1111\u20221111", "IOSF ODNN", "7EXA"})
         EXPECT_EQ(written.find(secret), std::string::npos) << secret;
+}
+
+// A photo and a copied file on the CLIPBOARD, as an image viewer and a file
+// manager put them there: described in the prompt as the clipboard context
+// describes them ("Image (JPEG, 640x480 px)"), with the brackets and commas
+// cleaned away like those of all outside text.
+TEST_F(DravelContextEndToEndTest, ACopiedJpegAndACopiedFileReachThePromptDescribed) {
+    writeSettingsWith({{"dravelClipboardContextEnabled", true}});
+    auto dravel = startDravel();
+    focus("view");
+    probe->type("Hello, ");
+    ASSERT_TRUE(viewReads("Hello, "));
+    ASSERT_TRUE(waitUntil([&] { return !prompts().empty(); }, std::chrono::seconds(20))) << eventLog();
+
+    ClipboardPeer viewer;
+    ASSERT_TRUE(viewer.connected());
+    viewer.own({{"image/jpeg", testing::encodedImage("jpeg", 640, 480)}});
+    std::size_t before = prompts().size();
+    probe->type("the jpeg image ");
+    ASSERT_TRUE(viewReads("Hello, the jpeg image "));
+    ASSERT_TRUE(promptHolding("On the clipboard: Image JPEG 640x480 px\n", before)) << eventLog();
+
+    const fs::path photo = home / "Pictures" / "beach photo.jpg";
+    fs::create_directories(photo.parent_path());
+    std::ofstream(photo, std::ios::binary) << testing::encodedImage("jpeg", 32, 24);
+    ClipboardPeer fileManager;
+    ASSERT_TRUE(fileManager.connected());
+    fileManager.own({{"x-special/gnome-copied-files", "copy\nfile://" + (home / "Pictures").string() + "/beach%20photo.jpg"},
+                     {"text/uri-list", "file://" + (home / "Pictures").string() + "/beach%20photo.jpg\r\n"}});
+    before = prompts().size();
+    probe->type("and the beach photo ");
+    ASSERT_TRUE(viewReads("Hello, the jpeg image and the beach photo "));
+    const auto prompt = promptHolding("On the clipboard: Image JPG 32x24 px", before);
+    ASSERT_TRUE(prompt) << eventLog();
+    EXPECT_NE(prompt->find("beach photo.jpg"), std::string::npos) << *prompt;
+    quit(*dravel);
 }
 
 TEST_F(DravelContextEndToEndTest, TextReadFromTheRealWindowAroundTheFieldReachesThePrompt) {

@@ -90,6 +90,19 @@ protected:
         return std::nullopt;
     }
 
+    // Two sentences typed into the view, each with its suggestion accepted
+    // by Tab and typing going on after it.
+    void typeAndAcceptTwice(const DravelProgram& dravel) {
+        for (const std::string sentence : {"The weather is ", "It "}) {
+            const std::string before = *app->text("view");
+            showSuggestion(dravel, *app, sentence);
+            probe->key(kTabKeysym);
+            EXPECT_TRUE(reads(*app, before + sentence + "sunny")) << app->text("view").value_or("(no answer)");
+            probe->type(". ");
+            ASSERT_TRUE(reads(*app, before + sentence + "sunny. "));
+        }
+    }
+
     static void quit(DravelProgram& dravel) {
         ::kill(dravel.pid(), SIGTERM);
         EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
@@ -223,15 +236,34 @@ TEST_F(DravelReliabilityTest, AClipboardOwnerThatNeverAnswersHoldsNothingUp) {
 
     auto dravel = startDravel();
     focus(*app, "view");
-    for (const std::string sentence : {"The weather is ", "It "}) {
-        const std::string before = *app->text("view");
-        showSuggestion(*dravel, *app, sentence);
-        probe->key(kTabKeysym);
-        EXPECT_TRUE(reads(*app, before + sentence + "sunny")) << app->text("view").value_or("(no answer)");
-        probe->type(". ");
-        ASSERT_TRUE(reads(*app, before + sentence + "sunny. "));
-    }
+    typeAndAcceptTwice(*dravel);
     quit(*dravel);
+}
+
+// Another application sends its copy a byte at a time, answering every step
+// in time: the program's reading of the clipboard ends at its deadline, so
+// typing and suggestions go on, and a request to quit in the middle of such
+// a reading is served within a second.
+TEST_F(DravelReliabilityTest, AClipboardOwnerThatTricklesItsCopyHoldsNothingUp) {
+    writeSettings({{"dravelDebugForcedSuggestion", kForcedSuggestion},
+                   {"dravelOnboardingCompletedVersion", 2},
+                   {"dravelClipboardContextEnabled", true}});
+    testing::ClipboardPeer owner;
+    ASSERT_TRUE(owner.connected());
+    owner.trickle({{"UTF8_STRING", std::string(100000, 'x')}}, std::chrono::milliseconds(450));
+
+    auto dravel = startDravel();
+    focus(*app, "view");
+    typeAndAcceptTwice(*dravel);
+
+    // A new trickling copy, read in the middle when the quit comes.
+    testing::ClipboardPeer another;
+    ASSERT_TRUE(another.connected());
+    another.trickle({{"UTF8_STRING", std::string(100000, 'y')}}, std::chrono::milliseconds(450));
+    probe->type("x");
+    ASSERT_TRUE(probe->waitUntil([&] { return another.chunksSent() > 0; }, std::chrono::seconds(20)));
+    ::kill(dravel->pid(), SIGTERM);
+    EXPECT_EQ(dravel->exitStatus(std::chrono::seconds(1)), 0) << dravel->errors();
 }
 
 // Fast random typing with the accept keys mixed in: each acceptance comes

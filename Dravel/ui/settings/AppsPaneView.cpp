@@ -95,9 +95,12 @@ Node AppsPaneView::body() const {
         platform::ui::OpenPanel* panel = s->openPanel;
         disabled.push_back(Button("Add App\u2026",
                                   [m, panel] {
-                                      for (const auto& app : PerAppShortcutsSection::chooseApplications(
-                                               panel, "Disable", "Choose apps where Dravel should not autocomplete."))
-                                          m->addDisabledApplication(app.bundleIdentifier, app.displayName);
+                                      PerAppShortcutsSection::chooseApplications(
+                                          panel, "Disable", "Choose apps where Dravel should not autocomplete.",
+                                          [m](const std::vector<ApplicationBundleMetadata>& applications) {
+                                              for (const auto& app : applications)
+                                                  m->addDisabledApplication(app.bundleIdentifier, app.displayName);
+                                          });
                                   })
                                .accessibilityIdentifier("settings.apps.disabled.add"));
         sections.push_back(Section("Disabled Apps", std::move(disabled)));

@@ -99,8 +99,9 @@ Node DownloadableModelCatalogView::body() const {
         rows.push_back(HStack(HStackProps{.spacing = 12},
                               button("Add Your Own", "folder.badge.plus",
                                      [&manager, refresh] {
-                                         manager.importModel();
-                                         if (refresh) refresh();
+                                         manager.importModel([refresh] {
+                                             if (refresh) refresh();
+                                         });
                                      }),
                               button("Refresh", "arrow.clockwise", [refresh] {
                                   if (refresh) refresh();

@@ -54,10 +54,10 @@ platform::ApplicationIcon PerAppShortcutsSection::applicationIcon(const platform
     return workspace.genericApplicationIcon();
 }
 
-std::vector<ApplicationBundleMetadata> PerAppShortcutsSection::chooseApplications(OpenPanel* panel,
-                                                                                  const std::string& prompt,
-                                                                                  const std::string& message) {
-    if (!panel) return {};
+void PerAppShortcutsSection::chooseApplications(
+    OpenPanel* panel, const std::string& prompt, const std::string& message,
+    std::function<void(const std::vector<ApplicationBundleMetadata>&)> chosen) {
+    if (!panel) return;
     OpenPanelConfiguration configuration;
     configuration.canChooseFiles = true;
     configuration.canChooseDirectories = false;
@@ -66,12 +66,13 @@ std::vector<ApplicationBundleMetadata> PerAppShortcutsSection::chooseApplication
     configuration.prompt = prompt;
     configuration.message = message;
     configuration.directory = "/Applications";
-    const OpenPanelResult result = panel->runModal(configuration);
-    if (!result.confirmed) return {};
-    std::vector<ApplicationBundleMetadata> chosen;
-    for (const auto& url : result.urls)
-        if (auto metadata = ApplicationBundleMetadata::fromBundleURL(url)) chosen.push_back(std::move(*metadata));
-    return chosen;
+    panel->begin(configuration, [chosen = std::move(chosen)](OpenPanelResult result) {
+        if (!result.confirmed) return;
+        std::vector<ApplicationBundleMetadata> applications;
+        for (const auto& url : result.urls)
+            if (auto metadata = ApplicationBundleMetadata::fromBundleURL(url)) applications.push_back(std::move(*metadata));
+        chosen(applications);
+    });
 }
 
 namespace {
@@ -233,11 +234,14 @@ Node PerAppShortcutsSection::body() const {
         platform::ui::OpenPanel* panel = s->openPanel;
         content.push_back(Button("Add App\u2026",
                                  [m, panel] {
-                                     for (const auto& app : chooseApplications(
-                                              panel, "Add", "Choose apps that should get their own accept shortcut."))
-                                         if (auto entry = m->makePerAppShortcutOverride(app.bundleIdentifier,
-                                                                                        app.displayName))
-                                             m->upsertPerAppShortcutOverride(*entry);
+                                     chooseApplications(
+                                         panel, "Add", "Choose apps that should get their own accept shortcut.",
+                                         [m](const std::vector<ApplicationBundleMetadata>& applications) {
+                                             for (const auto& app : applications)
+                                                 if (auto entry = m->makePerAppShortcutOverride(app.bundleIdentifier,
+                                                                                                app.displayName))
+                                                     m->upsertPerAppShortcutOverride(*entry);
+                                         });
                                  })
                               .accessibilityIdentifier("settings.apps.shortcuts.add"));
         return VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 10}, std::move(content));

@@ -7,6 +7,7 @@
 #include "Platform/workspace/Workspace.h"
 
 #include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,12 +56,13 @@ struct PerAppShortcutsSection {
     // generic application icon.
     static platform::ApplicationIcon applicationIcon(const platform::Workspace& workspace,
                                                      const std::string& bundleIdentifier);
-    // Runs an open panel for application bundles (several at once, starting
-    // in "/Applications") and reads the chosen ones, in the panel's order;
-    // a cancelled panel gives none, an unreadable bundle is skipped.
-    static std::vector<ApplicationBundleMetadata> chooseApplications(platform::ui::OpenPanel* panel,
-                                                                     const std::string& prompt,
-                                                                     const std::string& message);
+    // Begins an open panel for application bundles (several at once,
+    // starting in "/Applications") and hands `chosen` the chosen ones once it
+    // closes, in the panel's order; a cancelled panel gives none, an
+    // unreadable bundle is skipped.
+    static void chooseApplications(platform::ui::OpenPanel* panel, const std::string& prompt,
+                                   const std::string& message,
+                                   std::function<void(const std::vector<ApplicationBundleMetadata>&)> chosen);
 };
 
 }  // namespace dravel

@@ -13,6 +13,7 @@
 #include "Platform/ui/Views.h"
 #include "Platform/workspace/Workspace.h"
 
+#include <functional>
 #include <optional>
 
 namespace dravel {
@@ -39,15 +40,16 @@ std::optional<std::string> applicationName(platform::Workspace* workspace, const
     return name;
 }
 
-// One file from a modal open panel, when the user confirms one.
-std::optional<std::filesystem::path> chooseOne(OpenPanel* panel, OpenPanelConfiguration configuration) {
-    if (!panel) return std::nullopt;
+// One file from the open panel, handed to `chosen` when the user confirms one.
+void chooseOne(OpenPanel* panel, OpenPanelConfiguration configuration,
+               std::function<void(const std::filesystem::path&)> chosen) {
+    if (!panel) return;
     configuration.canChooseFiles = true;
     configuration.canChooseDirectories = false;
     configuration.allowsMultipleSelection = false;
-    const OpenPanelResult result = panel->runModal(configuration);
-    if (!result.confirmed || result.urls.empty()) return std::nullopt;
-    return result.urls.front();
+    panel->begin(configuration, [chosen = std::move(chosen)](OpenPanelResult result) {
+        if (result.confirmed && !result.urls.empty()) chosen(result.urls.front());
+    });
 }
 
 }  // namespace
@@ -118,10 +120,10 @@ Node TypingHistorySectionView::body() const {
                        configuration.title = excludePanelTitle;
                        configuration.allowedExtensions = {"app"};
                        configuration.directory = "/Applications";
-                       auto location = chooseOne(panel, std::move(configuration));
-                       if (!location) return;
-                       if (auto bundle = ApplicationBundleMetadata::fromBundleURL(*location))
-                           store->setExcluded(bundle->bundleIdentifier, true);
+                       chooseOne(panel, std::move(configuration), [store](const std::filesystem::path& location) {
+                           if (auto bundle = ApplicationBundleMetadata::fromBundleURL(location))
+                               store->setExcluded(bundle->bundleIdentifier, true);
+                       });
                    })
                 .accessibilityIdentifier("settings.typingHistory.exclude"),
             Button("Import Cotypist Export\u2026",
@@ -130,7 +132,9 @@ Node TypingHistorySectionView::body() const {
                        configuration.title = importPanelTitle;
                        configuration.message = importPanelMessage;
                        configuration.allowedExtensions = {"json"};
-                       if (auto file = chooseOne(panel, std::move(configuration))) store->importCotypistExport(*file);
+                       chooseOne(panel, std::move(configuration), [store](const std::filesystem::path& file) {
+                           store->importCotypistExport(file);
+                       });
                    })
                 .disabled(!model.isImportEnabled())
                 .accessibilityIdentifier("settings.typingHistory.import"),

@@ -124,6 +124,13 @@ public:
     }
     ~TempBundle() { std::filesystem::remove_all(root_); }
 
+    // A desktop entry named `name` with `text`.
+    std::filesystem::path entry(const std::string& name, const std::string& text) {
+        std::filesystem::create_directories(root_ / "applications");
+        std::ofstream(root_ / "applications" / name) << text;
+        return root_ / "applications" / name;
+    }
+
     std::filesystem::path make(const std::string& name, const std::string& infoJson,
                                std::optional<std::string> localizedJson = std::nullopt) {
         auto bundle = root_ / name;
@@ -159,6 +166,21 @@ TEST(ApplicationBundleMetadataTest, NamesFallBackInOrder) {
     auto corrupt = bundles.make("Corrupt.app", "{not json");
     EXPECT_FALSE(ApplicationBundleMetadata::fromBundleURL(corrupt));
     EXPECT_FALSE(ApplicationBundleMetadata::fromBundleURL("/nonexistent/Nothing.app"));
+}
+
+TEST(ApplicationBundleMetadataTest, ADesktopsApplicationEntryIsAnApplication) {
+    TempBundle bundles;
+    EXPECT_EQ(ApplicationBundleMetadata::fromBundleURL(bundles.entry(
+                  "org.xfce.mousepad.desktop", "[Desktop Entry]\r\nName=Mousepad\r\nName[en]= Mousepad Editor \r\n"
+                                               "Type=Application\r\n[Desktop Action window]\r\nName=New Window\r\n")),
+              (ApplicationBundleMetadata{"org.xfce.mousepad", "Mousepad Editor"}));
+    EXPECT_EQ(ApplicationBundleMetadata::fromBundleURL(
+                  bundles.entry("nameless.desktop", "[Desktop Entry]\nType=Application\nExec=nameless\n")),
+              (ApplicationBundleMetadata{"nameless", "nameless"}));
+    EXPECT_FALSE(ApplicationBundleMetadata::fromBundleURL(
+        bundles.entry("hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nHidden=true\n")));
+    EXPECT_FALSE(ApplicationBundleMetadata::fromBundleURL(
+        bundles.entry("link.desktop", "[Desktop Entry]\nType=Link\nName=A Link\nURL=https://example.org\n")));
 }
 
 TEST(ApplicationBundleMetadataTest, VersionReaders) {

@@ -2,8 +2,8 @@
 #include "Dravel/context/ClipboardRelevanceFilter.h"
 #include "Platform/imageio/ImageInfo.h"
 #include "Platform/sim/SimPasteboard.h"
+#include "tests/support/images/TestImages.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,32 +15,8 @@ namespace dravel {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A real image of `width` x `height` pixels in the format the image
-// library writes under `format` ("png", "jpeg", "bmp", "tiff", "ico").
-std::string encodedImage(const char* format, int width, int height) {
-    GdkPixbuf* pixels = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-    gdk_pixbuf_fill(pixels, 0x3366ccff);
-    gchar* buffer = nullptr;
-    gsize length = 0;
-    GError* error = nullptr;
-    const bool saved = gdk_pixbuf_save_to_buffer(pixels, &buffer, &length, format, &error, nullptr);
-    g_object_unref(pixels);
-    EXPECT_TRUE(saved) << format << ": " << (error ? error->message : "");
-    g_clear_error(&error);
-    std::string data(buffer ? buffer : "", length);
-    g_free(buffer);
-    return data;
-}
-
-// A GIF of `width` x `height` pixels (one pixel's picture data, which the
-// decoders read past: only the size matters here).
-std::string gifImage(std::uint16_t width, std::uint16_t height) {
-    auto le = [](std::uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
-    return "GIF89a" + le(width) + le(height) + std::string("\x80\0\0\xff\xff\xff\0\0\0", 9) +
-           std::string("\x21\xf9\x04\x01\0\0\0\0", 8) + "\x2c" + le(0) + le(0) + le(width) + le(height) +
-           std::string("\0\x02\x02\x44\x01\0\x3b", 7);
-}
+using testing::encodedImage;
+using testing::gifImage;
 
 std::string svgImage(const char* width, const char* height) {
     return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"") + width + "\" height=\"" + height +
@@ -92,6 +68,8 @@ TEST(ClipboardContextProviderTest, ImagesAreDescribed) {
         {{{"public.svg-image", svgImage("100.4", "50.5")}}, "Image (100x51 pt)"},
         // An image the decoders here cannot read keeps its kind.
         {{{"public.heic", "opaque"}}, "Image (HEIC)"},
+        // No decoder of HEIC here: its header tells the size.
+        {{{"public.heic", testing::heicImage(4032, 3024)}}, "Image (HEIC, 4032x3024 px)"},
         {{{"com.microsoft.bmp", "opaque"}}, "Image"},
         {{{"public.data", encodedImage("png", 4, 3)}}, std::nullopt},
     };
@@ -118,6 +96,7 @@ TEST(ClipboardContextProviderTest, ImageFiles) {
     write("logo.svg", svgImage("100.4", "50.5"));
     write("anim.gif", gifImage(5, 4));
     write("broken.heic", "nope");
+    write("IMG_0002.HEIC", testing::heicImage(3024, 4032));
     write("doc.pdf", "%PDF");
     sim::SimPasteboard pasteboard;
     ClipboardContextProvider provider(pasteboard);
@@ -145,6 +124,7 @@ TEST(ClipboardContextProviderTest, ImageFiles) {
         {{"logo.svg"}, "Image (SVG, 100x51 pt): logo.svg"},
         {{"anim.gif"}, "Image (GIF, 5x4 px): anim.gif"},
         {{"broken.heic"}, "Image file: broken.heic"},
+        {{"IMG_0002.HEIC"}, "Image (HEIC, 3024x4032 px): IMG_0002.HEIC"},
         {{"doc.pdf"}, std::nullopt},
     };
     for (const auto& c : cases) {

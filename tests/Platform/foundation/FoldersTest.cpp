@@ -48,6 +48,9 @@ TEST(FoldersTest, MapsToXDGFoldersUnderHome) {
     EXPECT_EQ(f.logs("Dravel"), fs::path("/home/ada/.local/state/Dravel/Logs"));
     EXPECT_EQ(f.desktop(), fs::path("/home/ada/Desktop"));
     EXPECT_EQ(f.temporary(), fs::path("/tmp"));
+    EXPECT_EQ(f.configuration(), fs::path("/home/ada/.config"));
+    EXPECT_EQ(f.dataDirectories(),
+              (std::vector<fs::path>{"/home/ada/.local/share", "/usr/local/share", "/usr/share"}));
     EXPECT_FALSE(f.logs(""));
 }
 
@@ -59,6 +62,10 @@ TEST(FoldersTest, HonoursAbsoluteXDGVariablesOnly) {
     EXPECT_EQ(f.applicationSupport(), fs::path("/data"));
     EXPECT_EQ(f.logs("Dravel"), fs::path("/home/ada/.local/state/Dravel/Logs"));
     EXPECT_EQ(f.temporary(), fs::path("/var/tmp"));
+    const Folders installed(environment({{"XDG_DATA_DIRS", "/opt/share::relative:/usr/share"},
+                                         {"XDG_CONFIG_HOME", "/config"}}));
+    EXPECT_EQ(installed.dataDirectories(), (std::vector<fs::path>{"/opt/share", "/usr/share"}));
+    EXPECT_EQ(installed.configuration(), fs::path("/config"));
 }
 
 TEST(FoldersTest, WithoutHomeOnlyExplicitFoldersExist) {

@@ -63,6 +63,17 @@ void ClipboardPeer::runOnThread(std::move_only_function<void()> work) {
     (void)!::write(wake_, &one, sizeof one);
 }
 
+void ClipboardPeer::trickle(std::vector<Offer> offers, std::chrono::milliseconds pause) {
+    std::promise<void> done;
+    auto set = done.get_future();
+    runOnThread([this, pause, &done] {
+        tricklePause_ = pause;
+        done.set_value();
+    });
+    set.wait();
+    own(std::move(offers));
+}
+
 void ClipboardPeer::own(std::vector<Offer> offers, bool answers) {
     std::promise<void> done;
     auto owned = done.get_future();
@@ -117,8 +128,9 @@ void ClipboardPeer::run() {
             handle(event);
             std::free(event);
         }
+        const auto nextChunk = sendDueChunks();
         xcb_flush(connection_);
-        int timeout = -1;
+        int timeout = nextChunk ? static_cast<int>(nextChunk->count()) : -1;
         if (pending_) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(pending_->deadline -
                                                                                     std::chrono::steady_clock::now());
@@ -126,7 +138,7 @@ void ClipboardPeer::run() {
                 finish(std::nullopt);
                 continue;
             }
-            timeout = static_cast<int>(left.count());
+            timeout = timeout < 0 ? static_cast<int>(left.count()) : std::min(timeout, static_cast<int>(left.count()));
         }
         pollfd fds[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {wake_, POLLIN, 0}};
         ::poll(fds, 2, timeout);
@@ -185,10 +197,12 @@ void ClipboardPeer::handle(const xcb_generic_event_t* event) {
                     return t.requestor == notify->window && t.property == notify->atom;
                 });
                 if (it == transfers_.end()) break;
+                if (tricklePause_.count() > 0) {
+                    it->due = std::chrono::steady_clock::now() + tricklePause_;
+                    break;
+                }
                 const std::size_t length = std::min(kChunkBytes, it->data.size() - it->sent);
-                xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, it->requestor, it->property, it->type, 8,
-                                    static_cast<std::uint32_t>(length), it->data.data() + it->sent);
-                it->sent += length;
+                sendChunk(*it, length);
                 if (length == 0) transfers_.erase(it);
             }
             break;
@@ -196,6 +210,36 @@ void ClipboardPeer::handle(const xcb_generic_event_t* event) {
         default:
             break;
     }
+}
+
+void ClipboardPeer::sendChunk(Transfer& transfer, std::size_t size) {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, transfer.requestor, transfer.property, transfer.type, 8,
+                        static_cast<std::uint32_t>(size), transfer.data.data() + transfer.sent);
+    transfer.sent += size;
+    ++chunksSent_;
+}
+
+std::optional<std::chrono::milliseconds> ClipboardPeer::sendDueChunks() {
+    std::optional<std::chrono::milliseconds> next;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = transfers_.begin(); it != transfers_.end();) {
+        if (!it->due) {
+            ++it;
+            continue;
+        }
+        if (*it->due > now) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*it->due - now) +
+                              std::chrono::milliseconds(1);
+            next = next ? std::min(*next, left) : left;
+            ++it;
+            continue;
+        }
+        it->due.reset();
+        const std::size_t length = std::min<std::size_t>(1, it->data.size() - it->sent);
+        sendChunk(*it, length);
+        it = length == 0 ? transfers_.erase(it) : std::next(it);
+    }
+    return next;
 }
 
 void ClipboardPeer::answer(const xcb_selection_request_event_t& request) {
@@ -215,7 +259,7 @@ void ClipboardPeer::answer(const xcb_selection_request_event_t& request) {
     } else {
         for (const auto& offer : offers_) {
             if (atom(offer.target) != request.target) continue;
-            if (offer.data.size() > kChunkBytes) {
+            if (offer.data.size() > kChunkBytes || tricklePause_.count() > 0) {
                 const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
                 xcb_change_window_attributes(connection_, request.requestor, XCB_CW_EVENT_MASK, &mask);
                 const auto size = static_cast<std::uint32_t>(offer.data.size());

@@ -8,6 +8,7 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -44,6 +45,12 @@ public:
     // Takes the selection with these targets; `answers` false: requests are
     // read and never answered. Returns once the server has made it owner.
     void own(std::vector<Offer> offers, bool answers = true);
+    // Takes the selection and sends every offer by INCR one byte at a
+    // time, each `pause` after the requestor asked for the next: an owner
+    // that answers every step in time and never finishes.
+    void trickle(std::vector<Offer> offers, std::chrono::milliseconds pause);
+    // How many chunks of data the owner has sent so far.
+    std::size_t chunksSent() const { return chunksSent_; }
     // The selection converted to `target` (its type's name and the data);
     // none when refused or not answered within `limit`.
     std::future<std::optional<Received>> request(std::string target,
@@ -58,6 +65,8 @@ private:
         xcb_atom_t type;
         std::string data;
         std::size_t sent = 0;
+        // When a trickled transfer sends its next chunk.
+        std::optional<std::chrono::steady_clock::time_point> due;
     };
     struct Pending {
         xcb_atom_t target;
@@ -71,6 +80,9 @@ private:
     void runOnThread(std::move_only_function<void()> work);
     void handle(const xcb_generic_event_t* event);
     void answer(const xcb_selection_request_event_t& request);
+    void sendChunk(Transfer& transfer, std::size_t size);
+    // Sends the trickled chunks that are due; the time until the next one.
+    std::optional<std::chrono::milliseconds> sendDueChunks();
     void finish(std::optional<Received> received);
     xcb_atom_t atom(const std::string& name);
     std::string atomName(xcb_atom_t atom);
@@ -86,6 +98,8 @@ private:
     // The thread's own.
     std::vector<Offer> offers_;
     bool answers_ = true;
+    std::chrono::milliseconds tricklePause_{0};
+    std::atomic<std::size_t> chunksSent_ = 0;
     std::vector<Transfer> transfers_;
     std::optional<Pending> pending_;
     std::thread thread_;

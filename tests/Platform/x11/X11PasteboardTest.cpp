@@ -7,6 +7,8 @@
 
 #include <random>
 
+#include "tests/support/images/TestImages.h"
+
 namespace dravel::testing {
 namespace {
 
@@ -27,7 +29,9 @@ protected:
     void SetUp() override {
         X11DesktopFixture::SetUp();
         if (HasFatalFailure()) return;
-        auto opened = platform::x11::X11Pasteboard::open(world->runLoop(), {.answerLimit = std::chrono::milliseconds(300)});
+        auto opened = platform::x11::X11Pasteboard::open(
+            world->runLoop(),
+            {.answerLimit = std::chrono::milliseconds(300), .readingLimit = std::chrono::milliseconds(300)});
         ASSERT_TRUE(opened) << opened.error();
         pasteboard = std::move(*opened);
         peer = std::make_unique<ClipboardPeer>();
@@ -130,6 +134,68 @@ TEST_F(X11PasteboardTest, AnOwnerThatNeverAnswersGivesNothingAndTheProgramCarrie
     ClipboardPeer other;
     other.own({{"UTF8_STRING", "answered"}});
     EXPECT_EQ(pasteboard->string(), "answered");
+}
+
+TEST_F(X11PasteboardTest, EveryImageKindAndCopiedFilesOfAnotherApplicationAreRead) {
+    const std::string jpeg = encodedImage("jpeg", 4, 3), tiff = encodedImage("tiff", 4, 3), gif = gifImage(4, 3),
+                      heic = heicImage(4032, 3024);
+    peer->own({{"image/jpeg", jpeg},
+               {"image/tiff", tiff},
+               {"image/gif", gif},
+               {"image/heic", heic},
+               {"text/uri-list", "# copied\r\nfile:///tmp/IMG%200001.jpg\r\nhttps://example.org/\r\nfile:///tmp/b.png\r\n"}});
+    const auto items = pasteboard->items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].data(platform::kPasteboardTypeJPEG), jpeg);
+    EXPECT_EQ(items[0].data(platform::kPasteboardTypeTIFF), tiff);
+    EXPECT_EQ(items[0].data(platform::kPasteboardTypeGIF), gif);
+    EXPECT_EQ(items[0].data(platform::kPasteboardTypeHEIC), heic);
+    EXPECT_EQ(items[0].data(platform::kPasteboardTypeFileURL), "file:///tmp/IMG%200001.jpg");
+    EXPECT_EQ(items[1].data(platform::kPasteboardTypeFileURL), "file:///tmp/b.png");
+
+    // A file manager's copy.
+    ClipboardPeer fileManager;
+    fileManager.own({{"x-special/gnome-copied-files", "copy\nfile:///home/u/scan.tiff"},
+                     {"UTF8_STRING", "/home/u/scan.tiff"}});
+    PasteboardItem copied;
+    copied.setData(platform::kPasteboardTypeString, "/home/u/scan.tiff");
+    copied.setData(platform::kPasteboardTypeFileURL, "file:///home/u/scan.tiff");
+    EXPECT_EQ(pasteboard->items(), std::vector<PasteboardItem>{copied});
+}
+
+TEST_F(X11PasteboardTest, OurCopiedFilesAreOfferedAsAFileManagerOffersThem) {
+    PasteboardItem first, second;
+    first.setData(platform::kPasteboardTypeFileURL, "file:///tmp/a.png");
+    second.setData(platform::kPasteboardTypeFileURL, "file:///tmp/b%20c.png");
+    pasteboard->clearContents();
+    ASSERT_TRUE(pasteboard->writeObjects({first, second}));
+    EXPECT_EQ(answer(peer->request("text/uri-list")),
+              (Received{"text/uri-list", "file:///tmp/a.png\r\nfile:///tmp/b%20c.png\r\n"}));
+    EXPECT_EQ(answer(peer->request("x-special/gnome-copied-files")),
+              (Received{"x-special/gnome-copied-files", "copy\nfile:///tmp/a.png\nfile:///tmp/b%20c.png"}));
+}
+
+// An owner that answers every step in time but sends its data a byte at a
+// time: the reading as a whole ends at its deadline, with nothing of the
+// unfinished data, and the next reader does not wait again.
+TEST_F(X11PasteboardTest, AnOwnerThatTricklesItsDataHoldsAReadingOnlyUntilItsDeadline) {
+    // 2,000 chunks 20 ms apart: forty seconds for the whole, each step well
+    // within the step's limit.
+    peer->trickle({{"UTF8_STRING", std::string(2000, 'x')}}, std::chrono::milliseconds(20));
+    EXPECT_EQ(pasteboard->string(), std::nullopt);
+    const std::size_t sent = peer->chunksSent();
+    EXPECT_GT(sent, 0u);
+    EXPECT_LT(sent, 2000u);
+    // Unchanged clipboard, the same answer without asking again (a chunk
+    // already on its way may still come).
+    EXPECT_TRUE(pasteboard->items().empty());
+    settleEvents();
+    EXPECT_LE(peer->chunksSent(), sent + 1);
+
+    // What an owner sends whole is read whole.
+    ClipboardPeer other;
+    other.own({{"UTF8_STRING", "whole"}});
+    EXPECT_EQ(pasteboard->string(), "whole");
 }
 
 TEST_F(X11PasteboardTest, RestoringPutsBackWhatWasThere) {

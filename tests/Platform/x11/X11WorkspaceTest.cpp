@@ -43,9 +43,23 @@ protected:
         if (!dataDirectory.empty()) fs::remove_all(dataDirectory, ec);
     }
 
-    std::unique_ptr<X11Workspace> makeWorkspace() {
-        return std::make_unique<X11Workspace>(*connection,
-                                              X11Workspace::Options{.dataDirectories = {dataDirectory}});
+    std::unique_ptr<X11Workspace> makeWorkspace(DesktopOpener* opener = nullptr) {
+        return std::make_unique<X11Workspace>(
+            *connection, X11Workspace::Options{.dataDirectories = {dataDirectory},
+                                               .icons = {.baseDirectories = {dataDirectory / "icons"},
+                                                         .pixmapDirectories = {dataDirectory / "pixmaps"},
+                                                         .themeName = "hicolor"},
+                                               .iconSize = 32,
+                                               .opener = opener});
+    }
+    // An icon of one colour in the icon folder's hicolor theme.
+    void writeIcon(const std::string& name, Color colour) {
+        const fs::path theme = dataDirectory / "icons" / "hicolor";
+        fs::create_directories(theme / "32x32" / "apps");
+        std::ofstream(theme / "index.theme") << "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps\n\n"
+                                                "[32x32/apps]\nSize=32\nType=Threshold\n";
+        std::ofstream(theme / "32x32" / "apps" / (name + ".png"), std::ios::binary)
+            << *Bitmap::make(32, 32, 1, colour).encodedPNG();
     }
     void writeEntry(const std::string& relativePath, const std::string& text) {
         const fs::path file = dataDirectory / "applications" / relativePath;
@@ -168,6 +182,39 @@ TEST_F(X11WorkspaceTest, AnApplicationIsKnownByTheDesktopEntryThatMatchesItsExec
             EXPECT_EQ(*location, dataDirectory / "applications" / c.path);
         }
     }
+}
+
+TEST_F(X11WorkspaceTest, AnApplicationsIconIsItsEntrysIconFromTheThemeElseTheGenericOne) {
+    writeIcon("org.example.fields", Color{0, 0, 1, 1});
+    writeIcon("application-x-executable", Color{0.5, 0.5, 0.5, 1});
+    writeEntry("org.example.Fields.desktop", "[Desktop Entry]\nType=Application\nName=Text Fields\nIcon=org.example.fields\n"
+                                             "Exec=" + kAppExecutable + "\n");
+    writeEntry("org.example.Plain.desktop", "[Desktop Entry]\nType=Application\nName=Plain\nExec=plain\n");
+    auto workspace = makeWorkspace();
+    const auto running = workspace->runningApplication(app->processIdentifier());
+    ASSERT_TRUE(running && running->icon);
+    EXPECT_EQ(running->icon->width, 32);
+    EXPECT_EQ(running->icon->pixel(16, 16)[2], 255);
+    EXPECT_EQ(running->icon->pixel(16, 16)[0], 0);
+    // By the entry's file, as the per-app rules ask for it; kept, not drawn again.
+    const auto location = workspace->urlForApplication("org.example.Fields");
+    ASSERT_TRUE(location);
+    EXPECT_EQ(workspace->iconForFile(*location).get(), running->icon.get());
+
+    const auto generic = workspace->genericApplicationIcon();
+    ASSERT_TRUE(generic);
+    EXPECT_NEAR(generic->pixel(16, 16)[0], 128, 1);
+    EXPECT_EQ(workspace->iconForFile(*workspace->urlForApplication("org.example.Plain")).get(), generic.get());
+    EXPECT_EQ(workspace->iconForFile(dataDirectory / "nothing-here.desktop").get(), generic.get());
+}
+
+TEST_F(X11WorkspaceTest, WakingIsToldToEverySubscriber) {
+    auto workspace = makeWorkspace();
+    int woke = 0;
+    auto first = workspace->onDidWake([&] { ++woke; });
+    auto second = workspace->onDidWake([&] { ++woke; });
+    workspace->noteDidWake();
+    EXPECT_EQ(woke, 2);
 }
 
 }  // namespace

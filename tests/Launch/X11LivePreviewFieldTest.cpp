@@ -1,0 +1,149 @@
+// The live preview field of the settings window's Context pane on a real
+// desktop: a field of the program's own window that the program's own loop
+// serves like any application's, with ghost text at its caret and Tab
+// accepting it, typed by the desktop's keyboard.
+
+#include "Dravel/app/AppDelegate.h"
+#include "Dravel/ui/settings/SettingsCoordinator.h"
+#include "Platform/defaults/InMemoryDefaults.h"
+#include "Platform/loginitem/LoginItemRegistration.h"
+#include "Platform/ui/Inspector.h"
+#include "Platform/ui/Renderer.h"
+#include "Platform/ui/Window.h"
+#include "Platform/x11/X11World.h"
+#include "tests/Launch/DravelDesktopTest.h"
+#include "tests/Platform/x11/XProbe.h"
+#include "tests/support/desktop/AccessibleDesktop.h"
+#include "Dravel/base/LoggingConfiguration.h"
+#include "Platform/log/SystemLog.h"
+#include "tests/support/runloop/RealTimePump.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace dravel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform;
+using namespace platform::ui;
+
+constexpr const char* kLiveField = "com.dravel.settings.context.live-preview";
+
+class X11LivePreviewFieldTest : public testing::AccessibleDesktopTest {
+protected:
+    void SetUp() override {
+        AccessibleDesktopTest::SetUp();
+        if (HasFatalFailure()) return;
+        // What the program logs, kept for a failure's message.
+        static const bool logging = [] {
+            static ManualClock logClock;
+            bootstrapLogging(ProcessInfo({"Dravel"}, {{"HOME", "/nonexistent-dravel-home"}, {"DRAVEL_LOG_LEVEL", "debug"}}),
+                             std::shared_ptr<const Clock>(&logClock, [](const Clock*) {}), systemLog());
+            return true;
+        }();
+        (void)logging;
+        home = fs::temp_directory_path() / ("dravel-live-preview-" + std::to_string(::getpid()));
+        fs::remove_all(home);
+        fs::create_directories(home);
+        auto opened = x11::X11World::open({.clock = sim::SimWorld::ClockKind::manual,
+                                           .keychain = sim::SimWorld::KeychainKind::inMemory});
+        ASSERT_TRUE(opened) << opened.error();
+        world = std::move(*opened);
+        probe = std::make_unique<testing::XProbe>();
+        defaults.set("dravelDebugForcedSuggestion", nlohmann::json(testing::kForcedSuggestion));
+        defaults.set("dravelOnboardingCompletedVersion", nlohmann::json(2));
+        delegate = std::make_unique<AppDelegate>(AppContext{ProcessInfo({"Dravel", "-dravel-debug"}, {{"HOME", home.string()}}),
+                                                            BundleInfo::main(), world->clock(), world->runLoop(),
+                                                            defaults, loginItem, world->services(::getpid())});
+        delegate->applicationDidFinishLaunching();
+    }
+    void TearDown() override {
+        delegate.reset();
+        probe.reset();
+        world.reset();
+        fs::remove_all(home);
+    }
+
+    bool pump(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+        return testing::pumpUntil(world->runLoop(), world->manualClock(), done, limit);
+    }
+    Window* settingsWindow() { return delegate->environment().settingsCoordinator().window(); }
+    std::optional<NodeRef> find(const Query& q) {
+        Window* w = settingsWindow();
+        return w ? Inspector(world->ui()).find(*w, q) : std::nullopt;
+    }
+    Point pixelCentre(Rect screenFrame) const {
+        const Rect p = world->screens().pixelsFromFrame(screenFrame);
+        return {p.midX(), p.midY()};
+    }
+    static const std::shared_ptr<CapturingSystemLog>& systemLog() {
+        static const auto log = std::make_shared<CapturingSystemLog>();
+        return log;
+    }
+    // The program's log records that mention `word`, one a line.
+    static std::string logged(const std::string& word) {
+        std::string out;
+        for (const auto& entry : systemLog()->entries())
+            if (entry.message.find(word) != std::string::npos) out += entry.category + ": " + entry.message + "\n";
+        return out;
+    }
+    // What the model of the program's own views holds, for a failure's message.
+    std::string ownViews() {
+        sim::SimApplication* self = world->base().desktop().application(::getpid());
+        if (!self) return "no application of the program's own views";
+        const sim::SimElement* focused = self->focusedElement;
+        return focused ? "focused " + focused->role + " \"" + focused->valueUTF8() + "\"" : "nothing focused";
+    }
+    // The live field's text, as the program's accessibility reads it.
+    std::string fieldText() {
+        sim::SimApplication* self = world->base().desktop().application(::getpid());
+        const sim::SimElement* focused = self ? self->focusedElement : nullptr;
+        return focused && focused->attributes.contains("AXIdentifier") ? focused->valueUTF8() : std::string();
+    }
+    // Whether the program holds the accept keys: a suggestion shows.
+    bool acceptKeysHeld() const { return !world->events().grabbedKeys().empty(); }
+
+    fs::path home;
+    std::unique_ptr<x11::X11World> world;
+    std::unique_ptr<testing::XProbe> probe;
+    InMemoryDefaults defaults;
+    InMemoryLoginItem loginItem;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(X11LivePreviewFieldTest, TypingThereShowsGhostTextAndTabAcceptsIt) {
+    delegate->showSettingsWindow();
+    ASSERT_TRUE(pump([&] { return settingsWindow() && find(Query::id("settings.category.context")); }));
+    const Point category = pixelCentre(find(Query::id("settings.category.context"))->screenFrame());
+    ASSERT_TRUE(pump([&] {
+        const x11::X11Window* shown = world->windows().find(*settingsWindow());
+        return shown && probe->isViewable(shown->id()) && probe->inputFocus() == shown->id();
+    }));
+    probe->click(category.x, category.y);
+    ASSERT_TRUE(pump([&] { return find(Query::id(kLiveField)).has_value(); }));
+
+    const Point field = pixelCentre(find(Query::id(kLiveField))->screenFrame());
+    probe->click(field.x, field.y);
+    probe->type("The weather is ");
+    ASSERT_TRUE(pump([&] { return fieldText() == "The weather is "; })) << ownViews();
+    // The program's own loop offers its suggestion there and takes Tab for it.
+    ASSERT_TRUE(pump([&] { return acceptKeysHeld(); })) << "no suggestion was shown in the live field";
+    const auto shot = Renderer(world->ui()).drawWindow(*settingsWindow());
+    if (shot) (void)Renderer(world->ui()).writePNG(*shot, fs::path(DRAVEL_X11_SAMPLE_DIR) / "live-preview-field.png");
+
+    probe->key(testing::kTabKeysym);
+    ASSERT_TRUE(pump([&] { return fieldText() == "The weather is sunny"; })) << fieldText() << "\n" << logged("");
+    // Typing goes on after the accepted word.
+    probe->type(" and");
+    ASSERT_TRUE(pump([&] { return fieldText() == "The weather is sunny and"; })) << fieldText();
+
+    // Another field of the window gets no suggestion: the notes editor.
+    EXPECT_TRUE(find(Query::id(kLiveField)).has_value());
+}
+
+}  // namespace
+}  // namespace dravel

@@ -1,0 +1,148 @@
+#include "Platform/linux/DesktopOpener.h"
+
+#include "Platform/linux/PosixProcessLauncher.h"
+#include "tests/support/dbus/PortalStandIn.h"
+#include "tests/support/desktop/XvfbSession.h"
+#include "tests/support/runloop/RealTimePump.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace dravel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::PortalStandIn;
+
+// Links, files and folders opened through a portal of the tests' own on the
+// suite's private session bus, and through an opener of the tests' own
+// (standing for xdg-open) that writes down what it was asked to open.
+class DesktopOpenerTest : public testing::XvfbTest {
+protected:
+    void SetUp() override {
+        XvfbTest::SetUp();
+        if (HasFatalFailure()) return;
+        folder = fs::temp_directory_path() / ("dravel-opener-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        xdgOpen = folder / "xdg-open";
+        std::ofstream(xdgOpen) << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << (folder / "opened").string() << "'\n";
+        fs::permissions(xdgOpen, fs::perms::owner_all);
+        auto opened = DBusSession::open(loop);
+        ASSERT_TRUE(opened) << opened.error();
+        bus = std::move(*opened);
+    }
+    void TearDown() override {
+        opener.reset();
+        bus.reset();
+        fs::remove_all(folder);
+    }
+    DesktopOpener& open(bool withBus = true) {
+        opener = std::make_unique<DesktopOpener>(loop, withBus ? bus.get() : nullptr, processes,
+                                                 DesktopOpener::Options{.xdgOpen = xdgOpen, .parentWindow = {}});
+        return *opener;
+    }
+    bool pump(const std::function<bool()>& done) {
+        return testing::pumpUntil(loop, clock, done, std::chrono::seconds(10));
+    }
+    // What the stand-in opener was asked to open, a line each.
+    std::string openedByXdgOpen() const {
+        std::ifstream in(folder / "opened");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    ManualClock clock;
+    RunLoop loop{clock};
+    PosixProcessLauncher processes{clock};
+    fs::path folder, xdgOpen;
+    std::unique_ptr<DBusSession> bus;
+    std::unique_ptr<DesktopOpener> opener;
+};
+
+TEST_F(DesktopOpenerTest, AWebAddressReachesThePortalsOpenURIAsItIs) {
+    PortalStandIn portal(session().busAddress());
+    ASSERT_TRUE(portal.owned());
+    const std::string address = "https://huggingface.co/models?search=gguf&sort=downloads#top";
+    EXPECT_TRUE(open().openURL(address));
+    ASSERT_TRUE(pump([&] { return portal.openings().size() == 1; }));
+    EXPECT_EQ(portal.openings()[0].method, "OpenURI");
+    EXPECT_EQ(portal.openings()[0].uri, address);
+    EXPECT_TRUE(openedByXdgOpen().empty());
+}
+
+TEST_F(DesktopOpenerTest, FilesAndFoldersGoToThePortalAsDescriptors) {
+    PortalStandIn portal(session().busAddress());
+    const fs::path file = folder / "a model.gguf";
+    std::ofstream(file) << "GGUF";
+    DesktopOpener& desktop = open();
+    EXPECT_TRUE(desktop.open(folder));
+    EXPECT_TRUE(desktop.openURL("file://" + folder.string() + "/a%20model.gguf"));
+    ASSERT_TRUE(pump([&] { return portal.openings().size() == 2; }));
+    const auto openings = portal.openings();
+    EXPECT_EQ(openings[0].method, "OpenDirectory");
+    EXPECT_EQ(fs::path(openings[0].path), folder);
+    EXPECT_EQ(openings[1].method, "OpenFile");
+    EXPECT_EQ(fs::path(openings[1].path), file);
+    // Nothing at the path: nothing to open.
+    EXPECT_FALSE(desktop.open(folder / "gone"));
+}
+
+TEST_F(DesktopOpenerTest, OnlyWebAndFileAddressesAreOpened) {
+    PortalStandIn portal(session().busAddress());
+    DesktopOpener& desktop = open();
+    for (const char* refused : {"javascript:alert(1)", "x-apple.systempreferences:com.apple.preference.security",
+                                "ftp://example.org/file", "file://otherhost/etc/passwd", "https://", "not a url at all",
+                                "mailto:someone@example.org"})
+        EXPECT_FALSE(desktop.openURL(refused)) << refused;
+    // A web address after them: once it has arrived, so would any before it.
+    EXPECT_TRUE(desktop.openURL("http://example.org/"));
+    ASSERT_TRUE(pump([&] { return !portal.openings().empty(); }));
+    ASSERT_EQ(portal.openings().size(), 1u);
+    EXPECT_EQ(portal.openings()[0].uri, "http://example.org/");
+}
+
+TEST_F(DesktopOpenerTest, WithoutAPortalXdgOpenOpensIt) {
+    const std::string address = "https://github.com/example/dravel/issues/new";
+    EXPECT_TRUE(open().openURL(address));
+    ASSERT_TRUE(pump([&] { return !openedByXdgOpen().empty(); }));
+    EXPECT_EQ(openedByXdgOpen(), address + "\n");
+}
+
+TEST_F(DesktopOpenerTest, APortalThatCannotOpenOrLacksTheInterfaceHandsOverToXdgOpen) {
+    {
+        PortalStandIn portal(session().busAddress());
+        portal.answerOpening(PortalStandIn::Response::ended);
+        EXPECT_TRUE(open().open(folder));
+        ASSERT_TRUE(pump([&] { return openedByXdgOpen() == folder.string() + "\n"; })) << openedByXdgOpen();
+        EXPECT_EQ(portal.openings().size(), 1u);
+    }
+    PortalStandIn withoutOpenURI(session().busAddress(), {.openURI = false, .fileChooser = true});
+    EXPECT_TRUE(open().openURL("https://example.org/"));
+    ASSERT_TRUE(pump([&] { return openedByXdgOpen() == folder.string() + "\nhttps://example.org/\n"; }))
+        << openedByXdgOpen();
+}
+
+TEST_F(DesktopOpenerTest, ACancelledChoiceOfApplicationOpensNothingElse) {
+    PortalStandIn portal(session().busAddress());
+    portal.answerOpening(PortalStandIn::Response::cancelled);
+    DesktopOpener& desktop = open();
+    EXPECT_TRUE(desktop.openURL("https://example.org/first"));
+    ASSERT_TRUE(pump([&] { return portal.openings().size() == 1; }));
+    // The next one fails in the portal and goes to xdg-open: the cancelled
+    // one, answered before it, went nowhere.
+    portal.answerOpening(PortalStandIn::Response::ended);
+    EXPECT_TRUE(desktop.openURL("https://example.org/second"));
+    ASSERT_TRUE(pump([&] { return !openedByXdgOpen().empty(); }));
+    EXPECT_EQ(openedByXdgOpen(), "https://example.org/second\n");
+}
+
+}  // namespace
+}  // namespace dravel::platform
