@@ -103,11 +103,14 @@ std::optional<AtspiRoleMapping> AtspiAccessibility::roleOf(const Target& t, Atsp
     return role;
 }
 
-AtspiAccessibility::AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpace)
+AtspiAccessibility::AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpace,
+                                       AtspiGeometry::ToplevelLocator locateToplevel)
     : clock_(clock),
       guard_(clock),
       tracker_([this](std::string_view bus) { guard_.noteAlive(bus); }),
-      reader_(guard_, std::move(screenSpace)) {}
+      geometry_(guard_, std::move(locateToplevel),
+                [this](AtspiAccessible* object) { return registry_.processIdentifier(object); }),
+      reader_(guard_, geometry_, std::move(screenSpace)) {}
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
@@ -362,17 +365,9 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::componentValue(cons
         pixels = *view->frame();
     } else {
         if (!offers(t, t.object, AtspiFacet::component)) return axFailure(AXError::attributeUnsupported);
-        AtspiRect* rect = nullptr;
-        const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-            rect = atspi_component_get_extents(ATSPI_COMPONENT(t.object), ATSPI_COORD_TYPE_SCREEN, error);
-        });
-        if (e != AXError::success) {
-            g_free(rect);
-            return axFailure(e);
-        }
-        if (!rect) return axFailure(AXError::noValue);
-        pixels = Rect(rect->x, rect->y, rect->width, rect->height);
-        g_free(rect);
+        auto extents = geometry_.component(t.object, t.timeout);
+        if (!extents) return axFailure(extents.error());
+        pixels = *extents;
         if (view) view->setFrame(pixels);
     }
     const Rect frame = reader_.screenSpace().rectFromPixels(pixels.minX(), pixels.minY(), pixels.width(), pixels.height());

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace dravel::platform {
 
@@ -28,6 +29,9 @@ constexpr int kDiscoveryBudget = 2000;
 
 using atspi::hasState;
 
+// The focused element below `object`: children on screen first, then those
+// only marked visible (GTK 4 marks nothing below its windows as showing),
+// never the hidden ones.
 AtspiAccessible* findFocused(AtspiAccessible* object, int& budget) {
     if (!object || --budget < 0) return nullptr;
     if (hasState(object, ATSPI_STATE_FOCUSED)) return static_cast<AtspiAccessible*>(g_object_ref(object));
@@ -37,14 +41,23 @@ AtspiAccessible* findFocused(AtspiAccessible* object, int& budget) {
         g_error_free(error);
         return nullptr;
     }
-    for (int i = 0; i < count && budget > 0; ++i) {
+    std::vector<AtspiAccessible*> visibleOnly;
+    AtspiAccessible* found = nullptr;
+    for (int i = 0; i < count && budget > 0 && !found; ++i) {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, nullptr);
         if (!child) continue;
-        AtspiAccessible* found = hasState(child, ATSPI_STATE_SHOWING) ? findFocused(child, budget) : nullptr;
+        if (hasState(child, ATSPI_STATE_SHOWING)) {
+            found = findFocused(child, budget);
+        } else if (hasState(child, ATSPI_STATE_VISIBLE)) {
+            visibleOnly.push_back(static_cast<AtspiAccessible*>(g_object_ref(child)));
+        }
         g_object_unref(child);
-        if (found) return found;
     }
-    return nullptr;
+    for (AtspiAccessible* child : visibleOnly) {
+        if (!found && budget > 0) found = findFocused(child, budget);
+        g_object_unref(child);
+    }
+    return found;
 }
 
 }  // namespace

@@ -99,9 +99,23 @@ AXDictionary styleAttributes(GHashTable* attributes) {
 AXError AtspiTextReader::loadText(AtspiAccessible* object, AtspiTextView& view, float timeout) {
     if (view.secure()) return AXError::noValue;
     if (view.text()) return AXError::success;
+    const std::string_view bus = AtspiElementRegistry::busName(object);
     gchar* text = nullptr;
-    const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout,
-                                 [&](GError** error) { text = atspi_text_get_text(textOf(object), 0, -1, error); });
+    AXError e =
+        guard_.run(bus, timeout, [&](GError** error) { text = atspi_text_get_text(textOf(object), 0, -1, error); });
+    // GTK 4's entries take -1 for no characters rather than for all of
+    // them: an empty answer is checked against the character count.
+    if (e == AXError::success && (!text || !*text)) {
+        gint count = 0;
+        e = guard_.run(bus, timeout,
+                       [&](GError** error) { count = atspi_text_get_character_count(textOf(object), error); });
+        if (e == AXError::success && count > 0) {
+            g_free(text);
+            text = nullptr;
+            e = guard_.run(bus, timeout,
+                           [&](GError** error) { text = atspi_text_get_text(textOf(object), 0, count, error); });
+        }
+    }
     if (e != AXError::success) {
         g_free(text);
         return e;
@@ -126,13 +140,13 @@ AXError AtspiTextReader::loadSelection(AtspiAccessible* object, AtspiTextView& v
     if (view.selection()) return AXError::success;
     const std::string_view bus = AtspiElementRegistry::busName(object);
     gint selections = 0;
-    AXError e = guard_.run(bus, timeout, [&](GError** error) {
-        selections = atspi_text_get_n_selections(textOf(object), error);
-    });
+    AXError e = guard_.run(bus, timeout,
+                           [&](GError** error) { selections = atspi_text_get_n_selections(textOf(object), error); });
     if (e != AXError::success) return e;
     if (selections > 0) {
         AtspiRange* range = nullptr;
-        e = guard_.run(bus, timeout, [&](GError** error) { range = atspi_text_get_selection(textOf(object), 0, error); });
+        e = guard_.run(bus, timeout,
+                       [&](GError** error) { range = atspi_text_get_selection(textOf(object), 0, error); });
         if (e != AXError::success) {
             g_free(range);
             return e;
@@ -159,11 +173,26 @@ AXError AtspiTextReader::loadLines(AtspiAccessible* object, AtspiTextView& view,
     const long count = *view.characterCount();
     std::vector<long> starts;
     long offset = 0;
+    // Toolkits without the line granularity (Qt 5) answer the older
+    // question for the text from one line start to the next.
+    bool granularity = true;
     while (static_cast<int>(starts.size()) < kMaxLines) {
         AtspiTextRange* line = nullptr;
-        const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
-            line = atspi_text_get_string_at_offset(textOf(object), offset, ATSPI_TEXT_GRANULARITY_LINE, error);
-        });
+        auto ask = [&] {
+            return guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
+                line =
+                    granularity
+                        ? atspi_text_get_string_at_offset(textOf(object), offset, ATSPI_TEXT_GRANULARITY_LINE, error)
+                        : atspi_text_get_text_at_offset(textOf(object), offset, ATSPI_TEXT_BOUNDARY_LINE_START, error);
+            });
+        };
+        AXError e = ask();
+        if (e == AXError::failure && granularity && starts.empty()) {
+            if (line) g_boxed_free(ATSPI_TYPE_TEXT_RANGE, line);
+            line = nullptr;
+            granularity = false;
+            e = ask();
+        }
         if (e != AXError::success) {
             if (line) g_boxed_free(ATSPI_TYPE_TEXT_RANGE, line);
             return e;
@@ -171,17 +200,20 @@ AXError AtspiTextReader::loadLines(AtspiAccessible* object, AtspiTextView& view,
         const long start = line ? line->start_offset : offset;
         const long end = line ? line->end_offset : offset;
         if (line) g_boxed_free(ATSPI_TYPE_TEXT_RANGE, line);
-        starts.push_back(std::min(start, offset));
-        if (end <= offset || end >= count) break;
-        offset = end;
+        const long lineStart = std::min(start, offset);
+        if (starts.empty() || lineStart > starts.back()) starts.push_back(lineStart);
+        // A line that leaves its line break out (Qt) ends before it: the
+        // next line starts after the break.
+        const long next = end > offset ? end : offset + 1;
+        if (next >= count) break;
+        offset = next;
     }
     if (starts.empty()) starts.push_back(0);
     view.setLineStarts(std::move(starts));
     return AXError::success;
 }
 
-std::expected<long, AXError> AtspiTextReader::utf16Length(AtspiAccessible* object, AtspiTextView& view,
-                                                          float timeout) {
+std::expected<long, AXError> AtspiTextReader::utf16Length(AtspiAccessible* object, AtspiTextView& view, float timeout) {
     if (AXError e = loadCharacterCount(object, view, timeout); e != AXError::success) return axFailure(e);
     return view.utf16Length();
 }
@@ -205,29 +237,15 @@ std::expected<Rect, AXError> AtspiTextReader::bounds(AtspiAccessible* object, At
         return axFailure(AXError::illegalArgument);
     const long start = view.scalarOffset(range.location);
     const long end = view.scalarOffset(range.end());
-    const std::string_view bus = AtspiElementRegistry::busName(object);
-    AtspiRect* rect = nullptr;
-    AXError e;
-    if (end > start) {
-        e = guard_.run(bus, timeout, [&](GError** error) {
-            rect = atspi_text_get_range_extents(textOf(object), start, end, ATSPI_COORD_TYPE_SCREEN, error);
-        });
-    } else {
-        // An empty range: the caret's place, the leading edge of the
-        // character there.
-        e = guard_.run(bus, timeout, [&](GError** error) {
-            rect = atspi_text_get_character_extents(textOf(object), start, ATSPI_COORD_TYPE_SCREEN, error);
-        });
-        if (rect) rect->width = 0;
-    }
-    if (e != AXError::success) {
-        g_free(rect);
-        return axFailure(e);
-    }
-    if (!rect) return axFailure(AXError::noValue);
-    const Rect result = fromScreen(rect->x, rect->y, rect->width, rect->height);
-    g_free(rect);
-    return result;
+    // An empty range: the caret's place, from the characters around it.
+    const AtspiGeometry::LineStarts lines = [&]() -> const std::vector<long>* {
+        if (loadLines(object, view, timeout) != AXError::success) return nullptr;
+        return &*view.lineStarts();
+    };
+    const auto pixels = end > start ? geometry_.range(object, view, start, end, timeout, lines)
+                                    : geometry_.caret(object, view, start, timeout, lines);
+    if (!pixels) return axFailure(pixels.error());
+    return fromScreen(pixels->minX(), pixels->minY(), pixels->width(), pixels->height());
 }
 
 std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(AtspiAccessible* object,
@@ -264,16 +282,16 @@ std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(Ats
     return result;
 }
 
-std::expected<TextRange, AXError> AtspiTextReader::styleRange(AtspiAccessible* object, AtspiTextView& view,
-                                                              long index, float timeout) {
+std::expected<TextRange, AXError> AtspiTextReader::styleRange(AtspiAccessible* object, AtspiTextView& view, long index,
+                                                              float timeout) {
     if (AXError e = loadText(object, view, timeout); e != AXError::success) return axFailure(e);
     const long length = view.utf16Length();
     if (index < 0 || index > length) return axFailure(AXError::illegalArgument);
     GHashTable* attributes = nullptr;
     gint runStart = 0, runEnd = 0;
     const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
-        attributes = atspi_text_get_attribute_run(textOf(object), view.scalarOffset(index), TRUE, &runStart, &runEnd,
-                                                  error);
+        attributes =
+            atspi_text_get_attribute_run(textOf(object), view.scalarOffset(index), TRUE, &runStart, &runEnd, error);
     });
     if (attributes) g_hash_table_unref(attributes);
     if (e != AXError::success) return axFailure(e);
@@ -293,8 +311,8 @@ std::expected<long, AXError> AtspiTextReader::lineForIndex(AtspiAccessible* obje
     return std::max(0L, static_cast<long>(it - starts.begin()) - 1);
 }
 
-std::expected<TextRange, AXError> AtspiTextReader::rangeForLine(AtspiAccessible* object, AtspiTextView& view,
-                                                                long line, float timeout) {
+std::expected<TextRange, AXError> AtspiTextReader::rangeForLine(AtspiAccessible* object, AtspiTextView& view, long line,
+                                                                float timeout) {
     if (AXError e = loadLines(object, view, timeout); e != AXError::success) return axFailure(e);
     if (!view.secure()) {
         if (AXError e = loadText(object, view, timeout); e != AXError::success) return axFailure(e);
@@ -303,7 +321,7 @@ std::expected<TextRange, AXError> AtspiTextReader::rangeForLine(AtspiAccessible*
     if (line < 0 || line >= static_cast<long>(starts.size())) return axFailure(AXError::illegalArgument);
     const long start = starts[static_cast<std::size_t>(line)];
     const long end = static_cast<std::size_t>(line) + 1 < starts.size() ? starts[static_cast<std::size_t>(line) + 1]
-                                                                       : view.characterCount().value_or(start);
+                                                                        : view.characterCount().value_or(start);
     const long from = view.utf16Offset(start);
     return TextRange{from, view.utf16Offset(end) - from};
 }

@@ -23,7 +23,8 @@ void AtspiTextView::forgetText() {
 }
 
 void AtspiTextView::inserted(long start, long length, std::string_view inserted) {
-    if (textFresh_) return forgetText();
+    // GTK 4's text views can report an insertion at a negative offset.
+    if (textFresh_ || start < 0 || length < 0) return forgetText();
     conversions_ = {};
     lineStarts_.reset();
     shiftCaret(start, length);
@@ -40,7 +41,8 @@ void AtspiTextView::inserted(long start, long length, std::string_view inserted)
 }
 
 void AtspiTextView::deleted(long start, long length) {
-    if (textFresh_) return forgetText();
+    // GTK 4 reports a whole entry's text going as a length of -1.
+    if (textFresh_ || length < 0) return forgetText();
     conversions_ = {};
     lineStarts_.reset();
     shiftCaret(start, -length);

@@ -28,6 +28,7 @@
 #include "Platform/x11/X11ScreenCapture.h"
 #include "Platform/x11/X11PointerMonitor.h"
 #include "Platform/x11/X11ScreenList.h"
+#include "Platform/x11/X11ToplevelLocator.h"
 #include "Platform/x11/StatusNotifierItem.h"
 #include "Platform/x11/X11WindowServer.h"
 #include "Platform/x11/X11Workspace.h"
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<X11EventSystem> events_;
     std::unique_ptr<X11InputSources> inputSources_;
     std::unique_ptr<X11ScreenCapture> capture_;
+    std::unique_ptr<X11ToplevelLocator> toplevels_;
     std::unique_ptr<X11Pasteboard> pasteboard_;
     std::unique_ptr<UPowerPowerSources> power_;
 };
