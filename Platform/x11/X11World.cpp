@@ -1,5 +1,6 @@
 #include "Platform/x11/X11World.h"
 
+#include "Platform/atspi/AccessibilitySwitch.h"
 #include "Platform/foundation/ProcessInfo.h"
 #include "Platform/screens/ScreenPixelSpace.h"
 #include "Platform/x11/LinuxDesktopWording.h"
@@ -45,6 +46,9 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     // Toolkits that place their elements in window coordinates (GTK 4) are
     // put on the display through their windows.
     world->toplevels_ = std::make_unique<X11ToplevelLocator>(*world->connection_, *world->capture_);
+    // Qt programs started from now on publish their trees.
+    world->accessibilityBusName_ = std::make_unique<X11AccessibilityBusName>(
+        *world->connection_, AccessibilitySwitch(std::chrono::milliseconds(500)).busAddress().value_or(""));
     world->accessibility_ = std::make_unique<AtspiAccessibility>(
         world->base_->clock(), pixelSpace,
         [toplevels = world->toplevels_.get()](const AtspiToplevel& t) { return toplevels->contentOrigin(t); });
@@ -70,6 +74,7 @@ X11World::~X11World() {
     pasteboard_.reset();
     permissions_.reset();
     accessibility_.reset();
+    accessibilityBusName_.reset();
     toplevels_.reset();
     capture_.reset();
     statusItem_.reset();

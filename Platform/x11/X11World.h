@@ -20,6 +20,7 @@
 #include "Platform/services/PlatformServices.h"
 #include "Platform/sim/SimWorld.h"
 #include "Platform/linux/UPowerPowerSources.h"
+#include "Platform/x11/X11AccessibilityBusName.h"
 #include "Platform/x11/X11Connection.h"
 #include "Platform/x11/X11EventSystem.h"
 #include "Platform/x11/X11InputSources.h"
@@ -96,6 +97,7 @@ private:
     std::unique_ptr<DBusSession> bus_;
     std::unique_ptr<StatusNotifierItem> statusItem_;
     std::unique_ptr<X11PointerMonitor> pointerMonitor_;
+    std::unique_ptr<X11AccessibilityBusName> accessibilityBusName_;
     std::unique_ptr<AtspiAccessibility> accessibility_;
     std::unique_ptr<AtspiPrivacyPermissions> permissions_;
     std::unique_ptr<X11KeyboardState> keyboard_;
