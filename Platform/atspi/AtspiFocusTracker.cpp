@@ -19,8 +19,8 @@ namespace {
 // receives holds a new one, so releasing that copy would raise it again.
 // A defunct element is recognised by its state when it is asked for.
 constexpr const char* kEventTypes[] = {
-    "object:state-changed:focused", "object:text-changed", "object:text-caret-moved",
-    "object:text-selection-changed", "object:bounds-changed",
+    "object:state-changed:focused", "object:state-changed:active",   "object:text-changed",
+    "object:text-caret-moved",      "object:text-selection-changed", "object:bounds-changed",
 };
 
 // A tree walk that finds the focus at the start reads at most this many
@@ -75,6 +75,7 @@ AtspiFocusTracker::~AtspiFocusTracker() {
     }
     for (AtspiEvent* event : pending_) g_boxed_free(ATSPI_TYPE_EVENT, event);
     if (focused_) g_object_unref(focused_);
+    if (activated_) g_object_unref(activated_);
 }
 
 void AtspiFocusTracker::receive(AtspiEvent* event, void* self) {
@@ -85,6 +86,9 @@ void AtspiFocusTracker::update() {
     if (!listener_) return;
     AtspiConnection::dispatchPending();
     if (!discovered_) discover();
+    // A window activated an update ago whose application has told nothing
+    // of its focus since.
+    const bool searchDue = activated_ && activationWaited_;
     // Applying may issue requests, which may queue more events.
     while (!pending_.empty()) {
         std::vector<AtspiEvent*> batch;
@@ -92,6 +96,13 @@ void AtspiFocusTracker::update() {
         for (AtspiEvent* event : batch) {
             apply(*event);
             g_boxed_free(ATSPI_TYPE_EVENT, event);
+        }
+    }
+    if (activated_) {
+        if (searchDue && activationWaited_) {
+            searchActivated();
+        } else {
+            activationWaited_ = true;
         }
     }
     if (view_) view_->settle();
@@ -114,20 +125,32 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
     if (!event.source || !event.type) return;
     if (onActivity_) onActivity_(AtspiElementRegistry::busName(event.source));
     const std::string_view type = event.type;
-    const bool fromFocused = focused_ && AtspiElementRegistry::identity(event.source) ==
-                                             AtspiElementRegistry::identity(focused_);
+    const bool fromFocused =
+        focused_ && AtspiElementRegistry::identity(event.source) == AtspiElementRegistry::identity(focused_);
     if (type == "object:state-changed:focused") {
         if (event.detail1) {
             focus(event.source);
+            // The activated window's application has told its focus.
+            if (activated_ &&
+                AtspiElementRegistry::busName(activated_) == AtspiElementRegistry::busName(event.source)) {
+                g_object_unref(activated_);
+                activated_ = nullptr;
+            }
         } else if (fromFocused) {
             focus(nullptr);
         }
         return;
     }
+    if (type == "object:state-changed:active") {
+        if (!event.detail1) return;
+        if (activated_) g_object_unref(activated_);
+        activated_ = static_cast<AtspiAccessible*>(g_object_ref(event.source));
+        activationWaited_ = false;
+        return;
+    }
     if (type == "object:bounds-changed") {
         // A window that moves moves everything in it.
-        if (view_ && focused_ && AtspiElementRegistry::busName(event.source) ==
-                                     AtspiElementRegistry::busName(focused_))
+        if (view_ && focused_ && AtspiElementRegistry::busName(event.source) == AtspiElementRegistry::busName(focused_))
             view_->geometryChanged();
         return;
     }
@@ -145,6 +168,36 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
     } else if (type == "object:text-selection-changed") {
         view_->selectionChanged();
     }
+}
+
+void AtspiFocusTracker::searchActivated() {
+    AtspiAccessible* window = activated_;
+    activated_ = nullptr;
+    const bool known = focused_ && AtspiElementRegistry::busName(focused_) == AtspiElementRegistry::busName(window);
+    if (!known) {
+        atspi_set_timeout(250, -1);
+        int budget = kDiscoveryBudget;
+        AtspiAccessible* found = findFocused(window, budget);
+        // The event's object may not be the window the tree holds (GTK 4):
+        // then the application's active windows.
+        if (!found) {
+            if (AtspiAccessible* app = atspi_accessible_get_application(window, nullptr)) {
+                const int windows = atspi_accessible_get_child_count(app, nullptr);
+                for (int w = 0; w < windows && !found && budget > 0; ++w) {
+                    AtspiAccessible* candidate = atspi_accessible_get_child_at_index(app, w, nullptr);
+                    if (!candidate) continue;
+                    if (hasState(candidate, ATSPI_STATE_ACTIVE)) found = findFocused(candidate, budget);
+                    g_object_unref(candidate);
+                }
+                g_object_unref(app);
+            }
+        }
+        if (found) {
+            focus(found);
+            g_object_unref(found);
+        }
+    }
+    g_object_unref(window);
 }
 
 void AtspiFocusTracker::discover() {

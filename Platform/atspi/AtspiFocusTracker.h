@@ -16,7 +16,11 @@ namespace dravel::platform {
 // Follows the desktop's keyboard focus through AT-SPI's events, never by
 // walking the tree on a poll: the element that last gained the focused
 // state holds the focus until it loses it. For a focused text element it
-// keeps an `AtspiTextView` current from the element's own events.
+// keeps an `AtspiTextView` current from the element's own events. A window
+// that becomes active without telling which of its elements holds the focus
+// (GTK 4 gives the focus to a new window's field before it publishes it) is
+// searched for it once, an update later, unless a focus event of its
+// application came meanwhile.
 //
 // Events are queued as they arrive (libatspi may deliver them in the middle
 // of a request) and applied by `update`, which the owner calls before it
@@ -47,6 +51,9 @@ private:
     void focus(AtspiAccessible* object);
     // Once, at the start: the element that already holds the focus.
     void discover();
+    // The focused element of the application of a window that became active
+    // and said nothing of its focus.
+    void searchActivated();
 
     ActivityHandler onActivity_;
     AtspiEventListener* listener_ = nullptr;
@@ -54,6 +61,10 @@ private:
     AtspiAccessible* focused_ = nullptr;
     std::unique_ptr<AtspiTextView> view_;
     bool discovered_ = false;
+    // A window that became active (a reference held), and whether an update
+    // has passed since without a focus event of its application.
+    AtspiAccessible* activated_ = nullptr;
+    bool activationWaited_ = false;
 };
 
 }  // namespace dravel::platform

@@ -27,7 +27,7 @@
  *   quit               -> bye
  *
  * "ready PID" is printed once both windows are shown; the main window stands
- * at X Y, the titled one to its right.
+ * at X Y, the titled one to its right, its text view focused.
  */
 #include <gtk/gtk.h>
 #include <gdk/x11/gdkx.h>
@@ -405,6 +405,9 @@ int main(int argc, char **argv) {
 
     GIOChannel *channel = g_io_channel_unix_new(fd);
     g_io_add_watch(channel, G_IO_IN, on_command, NULL);
+    /* The text view has the focus before the window shows, as editors give
+       it to their document: GTK publishes no focus event for it then. */
+    gtk_window_set_focus(GTK_WINDOW(window), view);
     gtk_window_present(GTK_WINDOW(titledWindow));
     gtk_window_present(GTK_WINDOW(window));
     g_timeout_add(10, when_viewable, NULL);
