@@ -41,6 +41,7 @@ AtspiToolkitGeometry AtspiToolkitGeometry::of(std::string_view name, std::string
         major = major * 10 + (c - '0');
     }
     out.windowRelative = text::equalsIgnoringASCIICase(name, "GTK") && major >= 4;
+    out.fontSizesInPixels = out.windowRelative;
     out.qtTextWidgets = text::equalsIgnoringASCIICase(name, "Qt") && major >= 5;
     return out;
 }

@@ -43,6 +43,9 @@ struct AtspiToolkitGeometry {
     // position in lines), a line edit's from the widget's corner instead of
     // its text's.
     bool qtTextWidgets = false;
+    // Font sizes in text attributes are pixels, not points (GTK 4 sizes its
+    // fonts in pixels).
+    bool fontSizesInPixels = false;
 
     static AtspiToolkitGeometry of(std::string_view toolkitName, std::string_view toolkitVersion);
     friend bool operator==(const AtspiToolkitGeometry&, const AtspiToolkitGeometry&) = default;

@@ -60,17 +60,32 @@ FontWeight faceWeight(double weight) {
 // screens, one pixel each at scale 1.
 constexpr double kScreenPointsPerTypographicPoint = 96.0 / 72.0;
 
+// A weight as a number, or in the words Qt uses.
+std::optional<double> weightOf(const char* s) {
+    if (auto n = number(s)) return n;
+    if (!s) return std::nullopt;
+    const std::string_view w(s);
+    if (w == "bold") return 700;
+    if (w == "normal") return 400;
+    return std::nullopt;
+}
+
 // Text attributes (family-name, size, weight, style, fg-color "r,g,b" in 16
 // bits) as the Accessibility API's attribute dictionary. The font's name is
 // the PostScript name of the installed face the attributes pick, as fonts
-// are named there, else its family and weight in words.
-AXDictionary styleAttributes(GHashTable* attributes) {
+// are named there, else its family and weight in words. Sizes are points,
+// or pixels where the toolkit says (GTK 4); Qt quotes its family names.
+AXDictionary styleAttributes(GHashTable* attributes, const AtspiToolkitGeometry& toolkit) {
     AXDictionary result;
     if (!attributes) return result;
     auto get = [&](const char* key) { return static_cast<const char*>(g_hash_table_lookup(attributes, key)); };
-    if (const char* family = get("family-name")) {
+    if (const char* quoted = get("family-name")) {
+        std::string unquoted(quoted);
+        if (unquoted.size() >= 2 && unquoted.front() == '"' && unquoted.back() == '"')
+            unquoted = unquoted.substr(1, unquoted.size() - 2);
+        const char* family = unquoted.c_str();
         AXDictionary font;
-        const double weight = number(get("weight")).value_or(400);
+        const double weight = weightOf(get("weight")).value_or(400);
         const std::string_view style = get("style") ? get("style") : "normal";
         const bool italic = style == "italic" || style == "oblique";
         const std::string visibleName = std::string(family) + weightSuffix(weight);
@@ -80,7 +95,8 @@ AXDictionary styleAttributes(GHashTable* attributes) {
         font.entries.emplace_back("AXFontFamily", std::string(family));
         font.entries.emplace_back("AXVisibleName", visibleName);
         if (auto size = number(get("size"))) {
-            font.entries.emplace_back("AXFontSize", AXAttributeValue::number(*size * kScreenPointsPerTypographicPoint));
+            const double points = toolkit.fontSizesInPixels ? *size : *size * kScreenPointsPerTypographicPoint;
+            font.entries.emplace_back("AXFontSize", AXAttributeValue::number(points));
         }
         result.entries.emplace_back("AXFont", std::move(font));
     }
@@ -258,6 +274,7 @@ std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(Ats
         return axFailure(AXError::illegalArgument);
     AXAttributedString result;
     result.string = std::string(text::substringUTF16(text, range));
+    const AtspiToolkitGeometry toolkit = geometry_.toolkitOf(object, timeout);
     const long start = view.scalarOffset(range.location);
     const long end = std::max(start + 1, view.scalarOffset(range.end()));
     long offset = start;
@@ -275,7 +292,7 @@ std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(Ats
         const long to = std::min<long>(std::max<long>(runEnd, offset + 1), end);
         const long from16 = view.utf16Offset(from) - range.location;
         const long to16 = std::min(view.utf16Offset(to) - range.location, range.length);
-        result.runs.push_back({TextRange{from16, std::max(0L, to16 - from16)}, styleAttributes(attributes)});
+        result.runs.push_back({TextRange{from16, std::max(0L, to16 - from16)}, styleAttributes(attributes, toolkit)});
         if (attributes) g_hash_table_unref(attributes);
         offset = to;
     }

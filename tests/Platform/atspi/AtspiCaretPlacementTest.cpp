@@ -47,7 +47,7 @@ TEST(AtspiCaretPlacementTest, LineBreaksAreTheCharactersThatEndALine) {
     for (const char* c : {" ", "a", "\t", ""}) EXPECT_FALSE(AtspiCaretPlacement::isLineBreak(c));
 }
 
-TEST(AtspiToolkitGeometryTest, OnlyGtk4AnswersRelativeToItsWindows) {
+TEST(AtspiToolkitGeometryTest, EachToolkitsDeparturesFromTheProtocol) {
     struct Case {
         const char* name;
         const char* version;
@@ -58,9 +58,12 @@ TEST(AtspiToolkitGeometryTest, OnlyGtk4AnswersRelativeToItsWindows) {
         {"GTK", "3.24.38", false},  {"gail", "3.24.38", false}, {"Qt", "5.15.8", false},
         {"Chromium", "120", false}, {"Gecko", "115.0", false},  {"", "", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(AtspiToolkitGeometry::of(c.name, c.version).windowRelative, c.windowRelative)
-            << c.name << " " << c.version;
+    for (const auto& c : cases) {
+        const auto toolkit = AtspiToolkitGeometry::of(c.name, c.version);
+        EXPECT_EQ(toolkit.windowRelative, c.windowRelative) << c.name << " " << c.version;
+        EXPECT_EQ(toolkit.fontSizesInPixels, c.windowRelative) << c.name << " " << c.version;
+        EXPECT_EQ(toolkit.qtTextWidgets, std::string_view(c.name) == "Qt") << c.name << " " << c.version;
+    }
 }
 
 }  // namespace

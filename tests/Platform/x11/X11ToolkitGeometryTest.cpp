@@ -184,6 +184,33 @@ TEST_P(X11ToolkitGeometryTest, CaretBoundsAreWhereTheApplicationDrawsItsCaret) {
     }
 }
 
+// The field's font as the application set it, in the screens' points, in
+// every toolkit's words for it (GTK 4 in pixels, Qt with its family quoted
+// and its weight in words).
+TEST_P(X11ToolkitGeometryTest, TheFontOfTheTextIsTheFontTheApplicationSet) {
+    ASSERT_TRUE(app->focus("view"));
+    ASSERT_TRUE(app->setText("view", "Serif text"));
+    std::optional<AXElement> field;
+    ASSERT_TRUE(waitUntil([&] {
+        field = focusedText();
+        if (!field) return false;
+        auto v = ax->copyAttributeValue(*field, "AXValue");
+        return v && v->is<std::string>() && *v->get<std::string>() == "Serif text";
+    }));
+    const auto font = app->font("view");
+    ASSERT_TRUE(font);
+    auto styled = ax->copyParameterizedAttributeValue(*field, "AXAttributedStringForRange", TextRange{2, 3});
+    ASSERT_TRUE(styled && styled->is<AXAttributedString>());
+    const AXDictionary* attributes = styled->get<AXAttributedString>()->attributes(0);
+    ASSERT_TRUE(attributes);
+    const AXAttributeValue* f = attributes->find("AXFont");
+    ASSERT_TRUE(f && f->is<AXDictionary>());
+    const auto& dict = *f->get<AXDictionary>();
+    EXPECT_EQ(*dict.find("AXFontFamily")->get<std::string>(), font->family);
+    EXPECT_NEAR(dict.find("AXFontSize")->get<AXNumber>()->value, font->pointSize * 96 / 72, 0.5);
+    EXPECT_EQ(*dict.find("AXVisibleName")->get<std::string>(), font->family + " Bold");
+}
+
 std::string toolkitName(const ::testing::TestParamInfo<Toolkit>& toolkit) {
     switch (toolkit.param) {
         case Toolkit::gtk3:
