@@ -185,6 +185,10 @@ std::expected<Rect, AXError> AtspiGeometry::component(AtspiAccessible* object, f
     return toRoot(object, box, space, timeout);
 }
 
+std::expected<Rect, AXError> AtspiGeometry::placeComponent(AtspiAccessible* object, Rect box, float timeout) {
+    return toRoot(object, box, toolkitOf(object, timeout).windowRelative ? Space::window : Space::screen, timeout);
+}
+
 std::expected<Rect, AXError> AtspiGeometry::character(AtspiAccessible* object, long offset, float timeout) {
     const std::string_view bus = AtspiElementRegistry::busName(object);
     Space space = toolkitOf(object, timeout).windowRelative ? Space::window : Space::screen;

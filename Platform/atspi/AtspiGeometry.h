@@ -74,6 +74,10 @@ public:
 
     // The element's extents.
     std::expected<Rect, AXError> component(AtspiAccessible* object, float timeout);
+    // Extents the element's toolkit gave for a component (asked in screen
+    // coordinates, which some toolkits answer relative to their windows),
+    // on the root.
+    std::expected<Rect, AXError> placeComponent(AtspiAccessible* object, Rect box, float timeout);
     // The first character of each display line, loaded when asked for
     // (none when they cannot be read).
     using LineStarts = std::function<const std::vector<long>*()>;

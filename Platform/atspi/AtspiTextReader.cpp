@@ -253,6 +253,8 @@ std::expected<Rect, AXError> AtspiTextReader::bounds(AtspiAccessible* object, At
         return axFailure(AXError::illegalArgument);
     const long start = view.scalarOffset(range.location);
     const long end = view.scalarOffset(range.end());
+    if (auto kept = view.rangePixels({start, end}))
+        return fromScreen(kept->minX(), kept->minY(), kept->width(), kept->height());
     // An empty range: the caret's place, from the characters around it.
     const AtspiGeometry::LineStarts lines = [&]() -> const std::vector<long>* {
         if (loadLines(object, view, timeout) != AXError::success) return nullptr;
@@ -261,6 +263,7 @@ std::expected<Rect, AXError> AtspiTextReader::bounds(AtspiAccessible* object, At
     const auto pixels = end > start ? geometry_.range(object, view, start, end, timeout, lines)
                                     : geometry_.caret(object, view, start, timeout, lines);
     if (!pixels) return axFailure(pixels.error());
+    view.setRangePixels({start, end}, *pixels);
     return fromScreen(pixels->minX(), pixels->minY(), pixels->width(), pixels->height());
 }
 
