@@ -235,20 +235,8 @@ TEST_P(DravelToolkitEndToEndTest, TheMacroPanelAndTheEmojiPickerOpenAtTheCaret) 
     quit(*dravel);
 }
 
-std::string toolkitName(const ::testing::TestParamInfo<Toolkit>& toolkit) {
-    switch (toolkit.param) {
-        case Toolkit::gtk3:
-            return "Gtk3";
-        case Toolkit::gtk4:
-            return "Gtk4";
-        case Toolkit::qt5:
-            return "Qt5";
-    }
-    return "";
-}
-
 INSTANTIATE_TEST_SUITE_P(Toolkits, DravelToolkitEndToEndTest,
-                         ::testing::Values(Toolkit::gtk3, Toolkit::gtk4, Toolkit::qt5), toolkitName);
+                         ::testing::Values(Toolkit::gtk3, Toolkit::gtk4, Toolkit::qt5), TextFieldsApp::testName);
 
 // A window that titles itself after its document's first words retitles
 // itself on every key: the program keeps its focus session and its

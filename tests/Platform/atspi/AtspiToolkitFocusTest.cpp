@@ -65,20 +65,8 @@ TEST_P(AtspiToolkitFocusTest, TheFocusOfAnApplicationStartedBeforeTheProgramIsFo
     EXPECT_TRUE(waitUntil(ax, [&] { return focusedIn(ax, *app, "AXTextArea"); }));
 }
 
-std::string toolkitName(const ::testing::TestParamInfo<Toolkit>& toolkit) {
-    switch (toolkit.param) {
-        case Toolkit::gtk3:
-            return "Gtk3";
-        case Toolkit::gtk4:
-            return "Gtk4";
-        case Toolkit::qt5:
-            return "Qt5";
-    }
-    return "";
-}
-
 INSTANTIATE_TEST_SUITE_P(Toolkits, AtspiToolkitFocusTest, ::testing::Values(Toolkit::gtk3, Toolkit::gtk4, Toolkit::qt5),
-                         toolkitName);
+                         TextFieldsApp::testName);
 
 }  // namespace
 }  // namespace dravel::platform

@@ -211,20 +211,8 @@ TEST_P(X11ToolkitGeometryTest, TheFontOfTheTextIsTheFontTheApplicationSet) {
     EXPECT_EQ(*dict.find("AXVisibleName")->get<std::string>(), font->family + " Bold");
 }
 
-std::string toolkitName(const ::testing::TestParamInfo<Toolkit>& toolkit) {
-    switch (toolkit.param) {
-        case Toolkit::gtk3:
-            return "Gtk3";
-        case Toolkit::gtk4:
-            return "Gtk4";
-        case Toolkit::qt5:
-            return "Qt5";
-    }
-    return "";
-}
-
 INSTANTIATE_TEST_SUITE_P(Toolkits, X11ToolkitGeometryTest,
-                         ::testing::Values(Toolkit::gtk3, Toolkit::gtk4, Toolkit::qt5), toolkitName);
+                         ::testing::Values(Toolkit::gtk3, Toolkit::gtk4, Toolkit::qt5), TextFieldsApp::testName);
 
 }  // namespace
 }  // namespace dravel::testing

@@ -7,6 +7,8 @@
 
 #include "Platform/process/ProcessLauncher.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -39,6 +41,8 @@ public:
     // that titles itself after the view's first words on every change).
     enum class Toolkit { gtk3, gtk4, qt5 };
     static const char* name(Toolkit toolkit);
+    // The toolkit as a parameterised test's name ("Gtk3", "Gtk4", "Qt5").
+    static std::string testName(const ::testing::TestParamInfo<Toolkit>& toolkit);
 
     // Started and shown at (x, y); null when it did not come up in time.
     static std::unique_ptr<TextFieldsApp> launch(platform::ProcessLaunching& launcher, int x = 40, int y = 30) {

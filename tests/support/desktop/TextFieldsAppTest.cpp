@@ -83,19 +83,10 @@ TEST_P(MonospaceTextFieldsAppTest, MonospaceViewAndRetitlingWindow) {
     EXPECT_EQ(app->title("titled"), "Dear Ann - Notes");
 }
 
-std::string toolkitName(const ::testing::TestParamInfo<Toolkit>& toolkit) {
-    switch (toolkit.param) {
-    case Toolkit::gtk3: return "Gtk3";
-    case Toolkit::gtk4: return "Gtk4";
-    case Toolkit::qt5: return "Qt5";
-    }
-    return "";
-}
-
 INSTANTIATE_TEST_SUITE_P(Toolkits, TextFieldsAppTest, ::testing::Values(Toolkit::gtk3, Toolkit::gtk4, Toolkit::qt5),
-                         toolkitName);
+                         TextFieldsApp::testName);
 INSTANTIATE_TEST_SUITE_P(Toolkits, MonospaceTextFieldsAppTest, ::testing::Values(Toolkit::gtk4, Toolkit::qt5),
-                         toolkitName);
+                         TextFieldsApp::testName);
 
 }  // namespace
 }  // namespace dravel::testing
