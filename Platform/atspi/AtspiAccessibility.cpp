@@ -125,7 +125,11 @@ AtspiAccessibility::AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpa
                {std::begin(AtspiElementCache::kInvalidatingEvents), std::end(AtspiElementCache::kInvalidatingEvents)}),
       geometry_(guard_, std::move(locateToplevel),
                 [this](AtspiAccessible* object) { return registry_.processIdentifier(object); }),
-      reader_(guard_, geometry_, std::move(screenSpace)) {}
+      reader_(guard_, geometry_, std::move(screenSpace)) {
+    tracker_.setEventOffsetsReliable([this](AtspiAccessible* object) {
+        return !geometry_.toolkitOf(object, processTimeout_).eventOffsetsUnreliable;
+    });
+}
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 

@@ -132,6 +132,7 @@ void AtspiFocusTracker::focus(AtspiAccessible* object) {
     if (focused_ && atspi::isText(focused_)) {
         view_ = std::make_unique<AtspiTextView>(roleOf(focused_));
         view_->setFollowsEvents();
+        if (eventOffsetsReliable_) view_->setEventOffsetsReliable(eventOffsetsReliable_(focused_));
     }
 }
 

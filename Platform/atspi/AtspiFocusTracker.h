@@ -41,6 +41,11 @@ public:
 
     // Dispatches what has arrived and applies it.
     void update();
+    // Tells, for a newly focused text element, whether its application's
+    // event offsets can be applied (all can, unless this says otherwise).
+    void setEventOffsetsReliable(std::function<bool(AtspiAccessible*)> reliable) {
+        eventOffsetsReliable_ = std::move(reliable);
+    }
 
     // The focused element (a borrowed reference), or null.
     AtspiAccessible* focused() const { return focused_; }
@@ -61,6 +66,7 @@ private:
 
     ActivityHandler onActivity_;
     EventHandler onEvent_;
+    std::function<bool(AtspiAccessible*)> eventOffsetsReliable_;
     std::vector<const char*> eventTypes_;
     AtspiEventListener* listener_ = nullptr;
     std::vector<AtspiEvent*> pending_;

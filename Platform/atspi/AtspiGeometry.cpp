@@ -42,6 +42,7 @@ AtspiToolkitGeometry AtspiToolkitGeometry::of(std::string_view name, std::string
     }
     out.windowRelative = text::equalsIgnoringASCIICase(name, "GTK") && major >= 4;
     out.fontSizesInPixels = out.windowRelative;
+    out.eventOffsetsUnreliable = out.windowRelative;
     out.qtTextWidgets = text::equalsIgnoringASCIICase(name, "Qt") && major >= 5;
     return out;
 }
@@ -135,26 +136,35 @@ std::expected<AtspiAccessible*, AXError> AtspiGeometry::toplevelOf(AtspiAccessib
 
 std::expected<Point, AXError> AtspiGeometry::windowOrigin(AtspiAccessible* object, float timeout) {
     if (!locator_) return std::unexpected(AXError::noValue);
+    // The process's only window needs nothing more of the application;
+    // among several, its size tells, then its title (a property that GTK 4
+    // can be slow to give).
+    AtspiToplevel window;
+    window.processIdentifier = processOf_ ? processOf_(object).value_or(0) : 0;
+    if (window.processIdentifier > 0)
+        if (auto origin = locator_(window)) return *origin;
     auto toplevel = toplevelOf(object, timeout);
     if (!toplevel) return std::unexpected(toplevel.error());
     const std::string_view bus = AtspiElementRegistry::busName(object);
-    AtspiToplevel window;
-    window.processIdentifier = processOf_ ? processOf_(object).value_or(0) : 0;
     AtspiRect* extents = nullptr;
-    const AXError e = guard_.run(bus, timeout, [&](GError** error) {
-        gchar* title = atspi_accessible_get_name(*toplevel, error);
-        if (title) window.title = title;
-        g_free(title);
-        if (*error) return;
+    AXError e = guard_.run(bus, timeout, [&](GError** error) {
         AtspiComponent* component = atspi_accessible_get_component_iface(*toplevel);
         if (!component) return;
         extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_WINDOW, error);
         g_object_unref(component);
     });
-    const Rect size = boxOf(extents);
+    if (extents) window.size = boxOf(extents).size;
     g_free(extents);
     if (e != AXError::success) return std::unexpected(e);
-    window.size = size.size;
+    if (auto origin = locator_(window)) return *origin;
+    std::string title;
+    e = guard_.run(bus, timeout, [&](GError** error) {
+        gchar* name = atspi_accessible_get_name(*toplevel, error);
+        if (name) title = name;
+        g_free(name);
+    });
+    if (e != AXError::success) return std::unexpected(e);
+    window.title = title;
     if (auto origin = locator_(window)) return *origin;
     return std::unexpected(AXError::noValue);
 }

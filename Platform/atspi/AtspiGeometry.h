@@ -20,12 +20,13 @@ namespace dravel::platform {
 
 class AtspiTextView;
 
-// A toplevel window as AT-SPI names it, for finding it on the display.
+// A toplevel window as AT-SPI names it, for finding it on the display: its
+// process, and where the process has several windows, its size in pixels
+// as the toolkit reports it, then its title.
 struct AtspiToplevel {
     std::int32_t processIdentifier = 0;
-    std::string title;
-    // Its size in pixels, as the toolkit reports it.
-    Size size;
+    std::optional<Size> size;
+    std::optional<std::string> title;
 };
 
 // How a toolkit's geometry answers depart from AT-SPI's: one entry per
@@ -46,6 +47,10 @@ struct AtspiToolkitGeometry {
     // Font sizes in text attributes are pixels, not points (GTK 4 sizes its
     // fonts in pixels).
     bool fontSizesInPixels = false;
+    // The offsets of text and caret events are not where the change is
+    // (GTK 4 reports them a character early): the events say only that
+    // something changed.
+    bool eventOffsetsUnreliable = false;
 
     static AtspiToolkitGeometry of(std::string_view toolkitName, std::string_view toolkitVersion);
     friend bool operator==(const AtspiToolkitGeometry&, const AtspiToolkitGeometry&) = default;
@@ -62,7 +67,8 @@ struct AtspiToolkitGeometry {
 class AtspiGeometry {
 public:
     // Where a toplevel window's top-left content pixel stands on the root
-    // window, when the display knows the window.
+    // window, when the display knows the window and no other of the process
+    // fits what is given.
     using ToplevelLocator = std::function<std::optional<Point>(const AtspiToplevel&)>;
     using ProcessOf = std::function<std::optional<std::int32_t>(AtspiAccessible*)>;
 

@@ -13,6 +13,7 @@
 #include "Platform/x11/X11ToplevelLocator.h"
 #include "Platform/x11/X11Workspace.h"
 
+#include "tests/Platform/x11/XProbe.h"
 #include "tests/support/desktop/AccessibleDesktop.h"
 #include "tests/support/desktop/TextFieldsApp.h"
 
@@ -182,6 +183,30 @@ TEST_P(X11ToolkitGeometryTest, CaretBoundsAreWhereTheApplicationDrawsItsCaret) {
         EXPECT_TRUE(frame->insetBy(-1, -1).contains(Point{bounds->minX(), bounds->midY()}))
             << "frame " << frame->minX() << "," << frame->minY() << " " << frame->width() << "x" << frame->height();
     }
+}
+
+// What a person types reaches the program as the application holds it:
+// the text and the caret after it (GTK 4's events place both a character
+// early; they are read again rather than moved there).
+TEST_P(X11ToolkitGeometryTest, TypedTextAndCaretAreTheApplications) {
+    testing::XProbe probe;
+    ASSERT_TRUE(probe.connected());
+    ASSERT_TRUE(app->focus("view"));
+    ASSERT_TRUE(app->setText("view", ""));
+    std::optional<AXElement> field;
+    ASSERT_TRUE(waitUntil([&] { return (field = focusedText()).has_value(); }));
+    probe.type("is it ");
+    ASSERT_TRUE(waitUntil([&] { return app->text("view") == "is it "; }));
+    std::string value;
+    std::optional<TextRange> selection;
+    EXPECT_TRUE(waitUntil([&] {
+        auto v = ax->copyAttributeValue(*field, "AXValue");
+        auto r = ax->copyAttributeValue(*field, "AXSelectedTextRange");
+        value = v && v->is<std::string>() ? *v->get<std::string>() : "";
+        selection = r && r->is<TextRange>() ? std::optional(*r->get<TextRange>()) : std::nullopt;
+        return value == "is it " && selection == TextRange{6, 0};
+    })) << "the program holds '"
+        << value << "' with the caret at " << (selection ? std::to_string(selection->location) : "none");
 }
 
 // The field's font as the application set it, in the screens' points, in
