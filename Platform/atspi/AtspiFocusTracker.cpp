@@ -28,6 +28,8 @@ constexpr const char* kEventTypes[] = {
 // A tree walk that finds the focus at the start reads at most this many
 // elements.
 constexpr int kDiscoveryBudget = 2000;
+// Searches of a newly active window that finds no focus, at most.
+constexpr int kActivationSearches = 5;
 
 using atspi::hasState;
 
@@ -162,6 +164,7 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
         if (activated_) g_object_unref(activated_);
         activated_ = static_cast<AtspiAccessible*>(g_object_ref(event.source));
         activationWaited_ = false;
+        activationSearches_ = 0;
         return;
     }
     if (type == "object:bounds-changed" || type == "object:visible-data-changed") {
@@ -191,6 +194,7 @@ void AtspiFocusTracker::searchActivated() {
     AtspiAccessible* window = activated_;
     activated_ = nullptr;
     const bool known = focused_ && AtspiElementRegistry::busName(focused_) == AtspiElementRegistry::busName(window);
+    bool searchAgain = false;
     if (!known) {
         atspi_set_timeout(250, -1);
         int budget = kDiscoveryBudget;
@@ -212,8 +216,18 @@ void AtspiFocusTracker::searchActivated() {
         if (found) {
             focus(found);
             g_object_unref(found);
+        } else {
+            // A window that has only just appeared may not publish its
+            // elements yet: a few more updates, then no more.
+            searchAgain = ++activationSearches_ < kActivationSearches;
         }
     }
+    if (searchAgain) {
+        activated_ = window;
+        activationWaited_ = true;
+        return;
+    }
+    activationSearches_ = 0;
     g_object_unref(window);
 }
 

@@ -77,6 +77,7 @@ private:
     // has passed since without a focus event of its application.
     AtspiAccessible* activated_ = nullptr;
     bool activationWaited_ = false;
+    int activationSearches_ = 0;
 };
 
 }  // namespace dravel::platform
