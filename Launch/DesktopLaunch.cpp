@@ -108,8 +108,9 @@ DesktopLaunch::DesktopLaunch(int argc, const char* const* argv, const char* cons
     }
     // Without a home folder the settings live in memory for this run only.
     if (auto support = folders_.applicationSupport()) {
+        const auto ownFolder = *support / bundle_.name;
         auto fileDefaults = std::make_unique<platform::JsonFileDefaults>(
-            platform::JsonFileDefaults::pathForDomain(*support / bundle_.name, bundle_.bundleIdentifier));
+            platform::JsonFileDefaults::pathForDomain(ownFolder, bundle_.bundleIdentifier), ownFolder);
         settingsFileStatus_ = fileDefaults->loadStatus();
         defaults_ = std::move(fileDefaults);
     } else {
@@ -136,9 +137,17 @@ DesktopLaunch::DesktopLaunch(int argc, const char* const* argv, const char* cons
             std::fprintf(stderr, "Dravel: %s.\n", note->c_str());
             DravelLog::app().notice(*note);
         }
-        // Without its display the program has nothing to show: it ends.
-        x11_->setDisplayLostHandler([this] {
-            std::fputs("Dravel: the connection to the X server was lost; quitting.\n", stderr);
+        // Without its display the program has nothing to show: it ends,
+        // even when its main thread is held up (the alarm comes from another
+        // thread).
+        auto displayLost = [this] {
+            if (!displayLostSaid_.exchange(true))
+                std::fputs("Dravel: the connection to the X server was lost; quitting.\n", stderr);
+            exitDeadline_.arm(1);
+        };
+        x11_->setDisplayLostAlarm(displayLost);
+        x11_->setDisplayLostHandler([this, displayLost] {
+            displayLost();
             exitStatus_ = 1;
             terminate();
         });
@@ -183,7 +192,10 @@ void DesktopLaunch::terminate() {
 void DesktopLaunch::waitForSignals(const platform::LifetimeHandle& owner) {
     int signal = 0;
     const bool received = sigwait(&signals_.set, &signal) == 0;
-    if (received && !signalWaiterDone_) runLoop().post(owner, [this] { terminate(); });
+    if (received && !signalWaiterDone_) {
+        exitDeadline_.arm(0);
+        runLoop().post(owner, [this] { terminate(); });
+    }
     signalWaiterReturned_ = true;
 }
 

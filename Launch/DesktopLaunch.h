@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dravel/app/AppDelegate.h"
+#include "Launch/ExitDeadline.h"
 
 #include "Platform/defaults/UserDefaults.h"
 #include "Platform/foundation/BundleInfo.h"
@@ -37,7 +38,9 @@ namespace dravel {
 //
 // The termination signals are blocked in the constructing thread before any
 // other thread starts, and taken by one waiting thread while `run()` runs; a
-// signal asks the delegate to terminate on the main thread.
+// signal asks the delegate to terminate on the main thread. From a signal
+// (or the display going away) the process ends within `ExitDeadline::limit`,
+// however the shutdown fares.
 class DesktopLaunch {
 public:
     // Which facility Open at Login registers with.
@@ -144,6 +147,8 @@ private:
     std::unique_ptr<AppDelegate> delegate_;
 
     bool terminating_ = false;
+    ExitDeadline exitDeadline_;
+    std::atomic<bool> displayLostSaid_{false};
     std::atomic<bool> signalWaiterDone_{false};
     std::atomic<bool> signalWaiterReturned_{false};
     std::thread signalWaiter_;

@@ -335,8 +335,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     sensitiveTextRedactor_ = std::make_shared<SensitiveTextRedactor>();
     windowScreenshotService_ = std::make_unique<WindowScreenshotService>(desktop.capture, desktop.screens);
     ocrWorkGate_ = std::make_unique<OCRWorkGate>(context_.runLoop);
-    screenshotDebugDump_ =
-        std::make_unique<ScreenshotDebugDump>(platform::Folders(context_.process).desktop(), context_.clock);
+    screenshotDebugDump_ = std::make_unique<ScreenshotDebugDump>(logsFolder, context_.clock);
     screenshotContextGenerator_ = std::make_unique<ScreenshotContextGenerator>(ScreenshotContextGenerator::Services{
         .screenshotService = *windowScreenshotService_,
         .recognizer = desktop.textRecognizer,

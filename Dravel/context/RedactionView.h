@@ -1,15 +1,25 @@
 #pragma once
 
-// The text as the secret patterns see it: invisible characters (zero-width
-// spaces and joiners, soft hyphens, bidirectional controls, byte-order
-// marks) are left out, look-alike spaces become a blank, look-alike dashes a
-// hyphen-minus, line and paragraph separators a line feed, full-width ASCII
-// and the Cyrillic and Greek letters that look like Latin ones their ASCII
-// forms. Every other character stays as it is.
+// The text as the secret patterns see it: every scalar folded by its
+// Unicode properties (ScalarFolder: hidden characters left out, digits of
+// any script, dashes, compatibility forms and look-alike letters made
+// ASCII), and the stretches that can break a secret apart shown as one
+// character each:
+//
+//  - "\n": a run of blanks and line breaks that holds a line break (a lone
+//    carriage return, a blank line, indentation), together with the quote
+//    markers (">") and table bars ("|") that follow a line break in it;
+//  - "\t": any other run of blanks and bars that holds a tab, a bar or
+//    several blanks (table cells, columns);
+//  - " ": a single blank.
+//
+// So "4111 1111\r\n> 1111 1111" is seen as "4111 1111\n1111 1111" and
+// "| ghp_abcdefghij | klmnopqrst |" as "\tghp_abcdefghij\tklmnopqrst\t".
 //
 // A range found in the view maps back onto the original text, so that a
-// secret written with hidden or look-alike characters is replaced where it
-// stands in the original. Pure; any thread.
+// secret written with hidden, look-alike or spread-out characters is
+// replaced where it stands in the original. Linear in the text. Pure; any
+// thread.
 
 #include "Platform/foundation/Text.h"
 
@@ -28,13 +38,12 @@ public:
     // The original bytes behind a byte range of the view: from the start of
     // the character behind its first byte to the start of the character
     // behind the byte after it (so hidden characters right after the range
-    // go with it).
+    // go with it, and the blanks of a following break do not).
     platform::text::ByteRange originalRange(platform::text::ByteRange viewRange) const;
 
-    // The view's form of one character: 0 when it is left out.
-    static char32_t seenAs(char32_t scalar);
-
 private:
+    void append(std::string_view seen, std::size_t originalStart);
+
     std::string text_;
     std::vector<std::uint32_t> originalStart_;  // per byte of text_, and one past the end
 };

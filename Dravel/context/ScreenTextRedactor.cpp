@@ -47,19 +47,15 @@ std::optional<std::vector<OCRLine>> ScreenTextRedactor::redactedLines(const Sens
         whole += lines[i].text;
         offset += static_cast<std::int64_t>(text::utf16Length(lines[i].text));
     }
-    const auto redacted = redactor.redactSensitiveText(whole, 0);
-    if (!redacted) return std::nullopt;
-    if (redacted->text == whole) return lines;
-
     // Where each line starts in the redacted text: a start inside a replaced
     // secret moves to just after its replacement.
+    const auto redacted = redactor.redactSensitiveTextKeepingOffsets(whole, starts);
+    if (!redacted) return std::nullopt;
+    if (redacted->text == whole) return lines;
     std::vector<std::size_t> mapped;
     mapped.reserve(starts.size());
-    for (const std::int64_t start : starts) {
-        const auto moved = redactor.redactSensitiveText(whole, start);
-        if (!moved) return std::nullopt;
-        mapped.push_back(text::byteOffsetForUTF16Offset(redacted->text, static_cast<std::size_t>(moved->caretOffset)));
-    }
+    for (const std::int64_t start : redacted->offsets)
+        mapped.push_back(text::byteOffsetForUTF16Offset(redacted->text, static_cast<std::size_t>(start)));
     std::vector<OCRLine> out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::size_t begin = mapped[i];

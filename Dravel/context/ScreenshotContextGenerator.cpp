@@ -191,10 +191,15 @@ void ScreenshotContextGenerator::fallBackToWindowTitle(std::shared_ptr<Request> 
         PromptContextSanitizer::sanitizeScreenText(redacted->text, configuration.maxRecognizedCharacters);
     if (!hasEnoughVisibleText(cleaned, configuration.minRecognizedCharacterCount))
         return request->fail(Error::Kind::unavailable, message);
-    const std::string excerpt = PromptContextSanitizer::sanitize(cleaned, configuration.maxSummaryCharacters);
-    logger_.debug("Visual context ready source=window_title chars=" + std::to_string(text::graphemeCount(excerpt)));
+    // Once more on the finished text: nothing the cleaning joined may form
+    // a secret.
+    auto excerpt = services_.redactor.redactSensitiveText(
+        PromptContextSanitizer::sanitize(cleaned, configuration.maxSummaryCharacters));
+    if (!excerpt) return request->fail(Error::Kind::unavailable, std::string(kRedactionFailedMessage));
+    logger_.debug("Visual context ready source=window_title chars=" +
+                  std::to_string(text::graphemeCount(excerpt->text)));
     auto done = std::move(request->completion);
-    done(VisualContextExcerpt{excerpt});
+    done(VisualContextExcerpt{std::move(excerpt->text)});
 }
 
 void ScreenshotContextGenerator::finish(std::shared_ptr<Request> request, CachedExtraction extraction,
@@ -228,8 +233,11 @@ void ScreenshotContextGenerator::finish(std::shared_ptr<Request> request, Cached
             if (request->cancellation.isCancelled()) return request->cancel();
             const VisualContextConfiguration& limits = request->configuration;
             if (services_.debugDump && DravelDebugOptions::isEnabled()) {
-                services_.debugDump->write(masked(*request->image, extracted->redactedBoxes), extracted->extracted.text,
-                                           ScreenshotDebugDump::debugFolderName(request->snapshot.applicationName));
+                // The dump holds only what the redactor lets through; when it
+                // cannot look, nothing is dumped.
+                if (const auto dumped = services_.redactor.redactSensitiveText(extracted->extracted.text))
+                    services_.debugDump->write(masked(*request->image, extracted->redactedBoxes), dumped->text,
+                                               ScreenshotDebugDump::debugFolderName(request->snapshot.applicationName));
             }
             std::string excerpt = PromptContextSanitizer::sanitize(built, limits.maxSummaryCharacters);
             // Once more on the finished text: nothing the cleaning joined may

@@ -3,6 +3,7 @@
 #include "Platform/foundation/Dates.h"
 #include "Platform/foundation/Folders.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/log/LogFolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,8 +31,8 @@ std::optional<std::int64_t> creationNanoseconds(const fs::path& path) {
 
 }  // namespace
 
-ScreenshotDebugDump::ScreenshotDebugDump(std::optional<fs::path> desktop, const platform::Clock& clock)
-    : desktop_(std::move(desktop)), clock_(clock) {}
+ScreenshotDebugDump::ScreenshotDebugDump(std::optional<fs::path> logFolder, const platform::Clock& clock)
+    : logFolder_(std::move(logFolder)), clock_(clock) {}
 
 std::string ScreenshotDebugDump::debugFolderName(std::string_view applicationName) {
     std::string out;
@@ -49,10 +50,11 @@ std::string ScreenshotDebugDump::debugFolderName(std::string_view applicationNam
 
 void ScreenshotDebugDump::write(const platform::Bitmap& image, std::string_view recognized,
                                 std::string_view folderName) const {
-    if (!desktop_) return;
-    const fs::path folder = *desktop_ / kFolderName / std::string(folderName);
-    (void)platform::createOwnerOnlyDirectory(*desktop_ / kFolderName);
-    (void)platform::createOwnerOnlyDirectory(folder);
+    if (!logFolder_) return;
+    const fs::path folder = *logFolder_ / kFolderName / std::string(folderName);
+    if (!platform::LogFolder::prepare(*logFolder_) || !platform::LogFolder::prepare(*logFolder_ / kFolderName) ||
+        !platform::LogFolder::prepare(folder))
+        return;
     const std::string base = platform::formatWithPattern(clock_.wallNow(), "MMM d, yyyy 'at' h.mm.ss.SSS a",
                                                          platform::hostTimeZoneIdentifier());
     const auto png = image.encodedPNG();

@@ -1,10 +1,13 @@
 #pragma once
 
 // Debug-mode dumps of what screen context saw: for each capture a PNG of
-// the image and a text file of the recognised text (already redacted by the
-// caller), in Desktop/"dravel-debug-screenshots"/<application>/, the 20
-// newest pairs kept. Folders are created 0700 and files 0600 before the
-// first byte is written. Every file-system failure is ignored.
+// the image (the redacted lines painted over) and a text file of the
+// recognised text (redacted by the caller), in the log folder's
+// "dravel-debug-screenshots"/<application>/, the 20 newest pairs kept, so
+// that they stay with the other debug files, owner-only, and never land
+// in a folder the user shares or syncs. Folders are created 0700 (a folder
+// that is a symbolic link is refused) and files 0600 before the first byte
+// is written. Every file-system failure is ignored.
 
 #include "Platform/fonts/Bitmap.h"
 #include "Platform/runloop/Clock.h"
@@ -21,8 +24,8 @@ public:
     static constexpr std::string_view kFolderName = "dravel-debug-screenshots";
     static constexpr std::size_t kKeptDumps = 20;
 
-    // `desktop`: the user's Desktop folder; none: nothing is ever written.
-    ScreenshotDebugDump(std::optional<std::filesystem::path> desktop, const platform::Clock& clock);
+    // `logFolder`: the program's log folder; none: nothing is ever written.
+    ScreenshotDebugDump(std::optional<std::filesystem::path> logFolder, const platform::Clock& clock);
 
     // The application name with every scalar other than letters, digits,
     // "-" and "_" made "_", outer "_" trimmed; "unknown-app" when empty.
@@ -37,7 +40,7 @@ public:
     static void prune(const std::filesystem::path& folder);
 
 private:
-    std::optional<std::filesystem::path> desktop_;
+    std::optional<std::filesystem::path> logFolder_;
     const platform::Clock& clock_;
 };
 

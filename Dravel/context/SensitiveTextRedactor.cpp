@@ -1,9 +1,11 @@
 #include "Dravel/context/SensitiveTextRedactor.h"
 
 #include "Dravel/context/RedactionView.h"
+#include "Dravel/context/SecretShapes.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace dravel {
 
@@ -11,117 +13,89 @@ namespace text = platform::text;
 
 namespace {
 
-bool isASCIILetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
-bool isASCIIUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isASCIILower(char c) { return c >= 'a' && c <= 'z'; }
-
-bool holdsLetterAndDigit(std::string_view s) {
-    return std::any_of(s.begin(), s.end(), isASCIILetter) && std::any_of(s.begin(), s.end(), isASCIIDigit);
-}
-
-// A long run without digits whose case changes as often as a random
-// string's: many upper-case letters after lower-case ones and many pairs of
-// upper-case letters. Words, hyphenated chains, capitalised identifiers and
-// upper-case constants do not qualify.
-bool looksRandomWithoutDigits(std::string_view s) {
-    if (s.size() < 32 || std::any_of(s.begin(), s.end(), isASCIIDigit)) return false;
-    std::size_t upper = 0, lower = 0, lowerThenUpper = 0, upperPairs = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        upper += isASCIIUpper(s[i]);
-        lower += isASCIILower(s[i]);
-        if (i == 0 || !isASCIIUpper(s[i])) continue;
-        lowerThenUpper += isASCIILower(s[i - 1]);
-        upperPairs += isASCIIUpper(s[i - 1]);
-    }
-    return upper >= 8 && lower >= 8 && lowerThenUpper >= 5 && upperPairs >= 3;
-}
-
-// The digits pass the Luhn check, every group of digits but the last
-// (groups are split by anything that is not a digit) has at least four, and
-// at most one line break falls among them (a number wrapped once, not a
-// column of figures).
-bool looksLikeCardNumber(std::string_view s) {
-    if (std::count(s.begin(), s.end(), '\n') > 1) return false;
-    int sum = 0;
-    bool doubled = false;
-    for (auto it = s.rbegin(); it != s.rend(); ++it) {
-        if (!isASCIIDigit(*it)) continue;
-        int digit = *it - '0';
-        if (doubled) digit = digit * 2 > 9 ? digit * 2 - 9 : digit * 2;
-        sum += digit;
-        doubled = !doubled;
-    }
-    if (sum % 10 != 0) return false;
-    std::size_t group = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (isASCIIDigit(s[i])) {
-            ++group;
-            continue;
-        }
-        if (group > 0 && group < 4) return false;
-        group = 0;
-    }
-    return true;
-}
-
-bool replaces(SensitiveTextRedactor::Replacement rule, std::string_view matched) {
+// The parts of a match that its rule replaces, as byte ranges of the match.
+SecretShapes::Spans replacedSpans(SensitiveTextRedactor::Replacement rule, std::string_view matched) {
     using Replacement = SensitiveTextRedactor::Replacement;
+    const SecretShapes::Spans whole{{0, matched.size()}};
     switch (rule) {
         case Replacement::always:
-            return true;
+            return whole;
         case Replacement::whenLettersAndDigits:
-            return holdsLetterAndDigit(matched);
+            return SecretShapes::holdsLetterAndDigit(matched) ? whole : SecretShapes::Spans{};
         case Replacement::whenOpaque:
-            return holdsLetterAndDigit(matched) || looksRandomWithoutDigits(matched);
+            return SecretShapes::opaqueRuns(matched);
         case Replacement::whenCardNumber:
-            return looksLikeCardNumber(matched);
+            return SecretShapes::cardNumbers(matched);
+        case Replacement::whenWrappedToken:
+            return SecretShapes::wrappedToken(matched);
+        case Replacement::whenEvenGroups:
+            return SecretShapes::evenGroups(matched);
+        case Replacement::whenHexKeyDump:
+            return SecretShapes::hexKeyDumps(matched);
     }
-    return true;
+    return whole;
 }
 
 // Replaces each span (byte ranges of input.text, in order, not overlapping)
-// with "[redacted]", moving the caret along: a caret inside a span moves to
-// just after its replacement, one at its start stays before it.
-RedactedText replacingSpans(const RedactedText& input, const std::vector<text::ByteRange>& spans) {
+// with "[redacted]", moving every offset along as a caret moves: one inside
+// a span moves to just after its replacement, one at its start stays before
+// it, one after it shifts by the change of length.
+RedactedTextWithOffsets replacingSpans(const RedactedTextWithOffsets& input,
+                                       const std::vector<text::ByteRange>& spans) {
     if (spans.empty()) return input;
-    constexpr std::string_view kReplacement = SensitiveTextRedactor::kReplacement;
+    constexpr auto kReplacementLength = static_cast<std::int64_t>(SensitiveTextRedactor::kReplacement.size());
+    // Each span's UTF-16 range in the input and where its replacement
+    // starts in the output.
+    struct Edit {
+        std::int64_t start;
+        std::int64_t end;
+        std::int64_t outputStart;
+    };
+    std::vector<Edit> edits;
+    edits.reserve(spans.size());
     const std::string_view source = input.text;
-    const std::int64_t caret = input.caretOffset;
-    RedactedText out;
+    RedactedTextWithOffsets out;
     out.text.reserve(source.size());
     std::size_t readByte = 0;
     std::int64_t read = 0;          // UTF-16 offset of readByte
     std::int64_t outputLength = 0;  // UTF-16 length of out.text
-    bool caretPending = true;
     for (const text::ByteRange& span : spans) {
         const std::string_view before = source.substr(readByte, span.begin - readByte);
         const auto beforeLength = static_cast<std::int64_t>(text::utf16Length(before));
         const std::int64_t start = read + beforeLength;
         const std::int64_t end = start + static_cast<std::int64_t>(text::utf16Length(span.of(source)));
-        const auto replacementLength = static_cast<std::int64_t>(kReplacement.size());
-        if (caretPending && caret < end) {
-            if (start < caret)
-                out.caretOffset = outputLength + (start - read) + replacementLength;
-            else
-                out.caretOffset = outputLength + (caret - read);
-            caretPending = false;
-        }
+        edits.push_back({start, end, outputLength + beforeLength});
         out.text.append(before);
-        out.text.append(kReplacement);
-        outputLength += beforeLength + replacementLength;
+        out.text.append(SensitiveTextRedactor::kReplacement);
+        outputLength += beforeLength + kReplacementLength;
         readByte = span.end;
         read = end;
     }
     out.text.append(source.substr(readByte));
-    if (caretPending) out.caretOffset = outputLength + (caret - read);
+    out.offsets.reserve(input.offsets.size());
+    for (const std::int64_t offset : input.offsets) {
+        // The first span that ends after the offset decides.
+        const auto next =
+            std::partition_point(edits.begin(), edits.end(), [&](const Edit& e) { return e.end <= offset; });
+        if (next != edits.end() && next->start < offset) {
+            out.offsets.push_back(next->outputStart + kReplacementLength);
+        } else if (next == edits.begin()) {
+            out.offsets.push_back(offset);
+        } else {
+            const Edit& previous = *std::prev(next);
+            out.offsets.push_back(previous.outputStart + kReplacementLength + (offset - previous.end));
+        }
+    }
     return out;
 }
 
-// Where a hard wrap may have broken a secret: nothing, or one line break.
-constexpr char kWrap[] = R"((?:\r?\n)?)";
+// Where a secret may have been broken apart, as the normalized view shows
+// it: nothing, or one break between cells, or one between lines with the
+// next line's number from an editor's gutter after it ("\n5 ").
+constexpr char kBreak[] = R"((?:\n(?:[0-9]{1,5}[ \t])?|\t))";
+constexpr char kWrap[] = R"((?:\n(?:[0-9]{1,5}[ \t])?|\t)?)";
 
-// The characters of a literal, a line break allowed between any two.
+// The characters of a literal, a break allowed between any two.
 std::string wrapping(std::string_view literal) {
     std::string out;
     for (const char c : literal) {
@@ -132,46 +106,69 @@ std::string wrapping(std::string_view literal) {
 }
 
 // At least `count` characters of the class (or exactly `count` when
-// `exactly`), a line break allowed before each. A break counts for nothing.
-std::string wrappingRun(std::string_view characterClass, int count, bool exactly = false) {
-    return std::string("(?:") + kWrap + std::string(characterClass) + "){" + std::to_string(count) +
+// `exactly`), each after an optional `gap`. A gap counts for nothing.
+std::string wrappingRun(std::string_view characterClass, int count, bool exactly = false,
+                        std::string_view gap = kWrap) {
+    return "(?:" + std::string(gap) + std::string(characterClass) + "){" + std::to_string(count) +
            (exactly ? "}" : ",}");
 }
 
 // A private key's armour marker ("-----BEGIN RSA PRIVATE KEY-----", "-----END
 // PGP PRIVATE KEY BLOCK-----"), in any case: its words may be broken by a
-// line break anywhere, each run of dashes by one line break, and blanks or
-// line breaks may stand between its words. The type words between the first
-// word and "PRIVATE" are a short run of letters, digits, blanks and line
-// breaks.
+// break anywhere, each run of dashes by one break, and blanks or breaks may
+// stand between its words. The type words between the first word and
+// "PRIVATE" are a short run of letters, digits, blanks and breaks.
 //
 // The opening dashes start at the first dash of a line's run (starting at
-// every dash of a long rule would take quadratic time) and go on over a line
+// every dash of a long rule would take quadratic time) and go on over a
 // break only when no word stands before them; the closing dashes go on over
-// a line break only when no word follows them. So they never take in the
-// dashes of a neighbouring marker.
+// a break only when no word follows them. So they never take in the dashes
+// of a neighbouring marker.
 std::string armourMarker(std::string_view word) {
-    const std::string opening = R"((?:(?<![-A-Za-z0-9])-++\r?\n(?=-)|(?<!-))-++)";
-    const std::string closing = R"(-++(?:\r?\n-++(?![ \t]*+[A-Za-z]))?)";
-    const std::string gap = R"([ \t\r\n]*+)";
-    return opening + gap + wrapping(word) + R"([A-Z0-9 \t\r\n]{0,40}?)" + wrapping("PRIVATE") + gap + wrapping("KEY") +
+    const std::string opening = R"((?:(?<![-A-Za-z0-9])-++[\n\t](?=-)|(?<!-))-++)";
+    const std::string closing = R"(-++(?:[\n\t]-++(?![ \t]*+[A-Za-z]))?)";
+    const std::string gap = R"([ \t\n]*+)";
+    return opening + gap + wrapping(word) + R"([A-Z0-9 \t\n]{0,40}?)" + wrapping("PRIVATE") + gap + wrapping("KEY") +
            "(?:" + gap + wrapping("BLOCK") + ")?" + gap + closing;
 }
 
-// The service tokens: a break may fall anywhere in the token, its prefix
-// included.
+// The prefixes of the service tokens other than AWS key ids, a break
+// allowed anywhere in them.
+std::string serviceTokenPrefixes() {
+    return "(?:" + wrapping("sk-") + "|" + wrapping("gh") + kWrap + "[pousr]" + kWrap + "_|" +
+           wrapping("github_pat_") + "|" + wrapping("xox") + kWrap + "[baprs]" + kWrap + "-)";
+}
+
+// The service tokens, broken by a break anywhere, their prefix included.
 std::string wrappedServiceTokens() {
-    std::string aws;
-    for (const std::string_view prefix :
-         {"AKIA", "ASIA", "ABIA", "ACCA", "AGPA", "AIDA", "AIPA", "ANPA", "ANVA", "AROA", "APKA", "ASCA"}) {
-        if (!aws.empty()) aws += '|';
-        aws += wrapping(prefix);
-    }
     return "(?<![A-Za-z0-9])(?:" + wrapping("sk-") + wrappingRun(R"([A-Za-z0-9_\-])", 16) + "|" + wrapping("gh") +
            kWrap + "[pousr]" + kWrap + "_" + wrappingRun("[A-Za-z0-9]", 20) + "|" + wrapping("github_pat_") +
            wrappingRun("[A-Za-z0-9_]", 20) + "|" + wrapping("xox") + kWrap + "[baprs]" + kWrap + "-" +
-           wrappingRun(R"([A-Za-z0-9\-])", 10) + "|(?:" + aws + ")" + wrappingRun("[A-Z0-9]", 16, true) + ")";
+           wrappingRun(R"([A-Za-z0-9\-])", 10) + ")";
 }
+
+// AWS access key ids of every kind: a prefix and 16 capitals or digits,
+// after any character (glued to a word too), broken by breaks or written in
+// groups parted by blanks or hyphens.
+std::string awsAccessKeyIds() {
+    std::string prefixes;
+    for (const std::string_view prefix :
+         {"AKIA", "ASIA", "ABIA", "ACCA", "AGPA", "AIDA", "AIPA", "ANPA", "ANVA", "AROA", "APKA", "ASCA"}) {
+        if (!prefixes.empty()) prefixes += '|';
+        prefixes += wrapping(prefix);
+    }
+    return "(?:" + prefixes + ")" + wrappingRun("[A-Z0-9]", 16, true, R"([ \-\n\t]?)");
+}
+
+// A service token written in groups of three to eight letters and digits
+// parted by blanks or hyphens ("sk-abcd efgh ijkl mnop").
+std::string groupedServiceTokens() {
+    const std::string group = R"([A-Za-z0-9]{3,8}+(?![A-Za-z0-9]))";
+    return "(?<![A-Za-z0-9])" + serviceTokenPrefixes() + R"([ \-]?)" + group + R"((?:[ \-\n\t])" + group + "){2,}+";
+}
+
+// The class of characters an opaque string is made of.
+constexpr char kOpaque[] = R"([A-Za-z0-9_\-+/=.])";
 
 }  // namespace
 
@@ -189,17 +186,27 @@ const std::vector<SensitiveTextRedactor::Pattern>& SensitiveTextRedactor::standa
         // possibly broken over lines.
         {"armouredPrivateKeyPattern", "(?i)" + armourMarker("BEGIN") + R"([\s\S]*?(?:)" + armourMarker("END") + "|$)",
          Replacement::always, Sees::normalizedView},
-        // The service tokens, AWS access key ids of every kind, wrapped over
-        // lines, after any character but an ASCII letter or digit.
-        {"wrappedServiceTokenPattern", wrappedServiceTokens(), Replacement::always, Sees::normalizedView},
-        // 13 to 19 digits between non-digits, separated by up to three
-        // blanks, one of - . / with a blank either side, or a line break
-        // with blanks and one of - . / on either side.
-        {"separatedCardNumberPattern",
-         R"((?<![0-9])[0-9](?:(?:[ \t]{1,3}|[ \t]?[\-./][ \t]?)"
-         R"(|[ \t]*+[\-./]?[ \t]*+\r?\n[ \t]*+[\-./]?[ \t]*+)?[0-9]){12,18}(?![0-9]))",
+        // The service tokens broken over lines or cells, after any character
+        // but an ASCII letter or digit.
+        {"wrappedServiceTokenPattern", wrappedServiceTokens(), Replacement::whenWrappedToken,
+         Sees::normalizedView},
+        {"awsAccessKeyIdPattern", awsAccessKeyIds(), Replacement::whenEvenGroups, Sees::normalizedView},
+        {"groupedServiceTokenPattern", groupedServiceTokens(), Replacement::whenEvenGroups, Sees::normalizedView},
+        // Chains of digit groups parted by up to three characters that are
+        // neither letters nor digits (blanks, any punctuation or symbol,
+        // breaks); the rule finds the card numbers among them.
+        {"separatedCardNumberPattern", R"((?<![0-9])[0-9]++(?:[^\p{L}\p{N}]{1,3}+[0-9]++)*+)",
          Replacement::whenCardNumber, Sees::normalizedView},
-        {"normalizedOpaqueStringPattern", R"([A-Za-z0-9_\-+/=.]{24,})", Replacement::whenOpaque, Sees::normalizedView},
+        // Hex digits in groups parted by colons, blanks or breaks, as dumps
+        // of a key's bytes print them.
+        {"hexKeyDumpPattern",
+         R"((?<![0-9A-Za-z:])[0-9A-Fa-f]{2,8}+(?![0-9A-Za-z]))"
+         R"((?:(?::[ \n\t]?|[ \n\t])[0-9A-Fa-f]{2,8}+(?![0-9A-Za-z])){3,}+)",
+         Replacement::whenHexKeyDump, Sees::normalizedView},
+        // Runs of the opaque class and the runs that follow them across
+        // breaks; the rule weighs their length and look.
+        {"normalizedOpaqueStringPattern", std::string(kOpaque) + "++(?:" + kBreak + kOpaque + "++)*+",
+         Replacement::whenOpaque, Sees::normalizedView},
     };
     return patterns;
 }
@@ -218,25 +225,45 @@ SensitiveTextRedactor::SensitiveTextRedactor(const std::vector<Pattern>& pattern
     }
 }
 
-std::optional<RedactedText> SensitiveTextRedactor::pass(const Compiled& pattern, const RedactedText& input) const {
-    auto matches = pattern.regex.allMatchesOrError(input.text);
-    if (!matches) return std::nullopt;
+namespace {
+
+// The parts of the subject that the pattern's rule replaces, in order. Where
+// a rule keeps only the start of a match (a token that ends before the
+// words the pattern ran on into), the search goes on right after it, so
+// that a secret among those words is still found.
+std::optional<std::vector<text::ByteRange>> replacedParts(const platform::Regex& regex,
+                                                          SensitiveTextRedactor::Replacement rule,
+                                                          std::string_view subject) {
     std::vector<text::ByteRange> spans;
-    for (const platform::RegexMatch& match : *matches)
-        if (replaces(pattern.replacement, match.text(input.text))) spans.push_back(match.range);
-    return replacingSpans(input, spans);
+    const auto scanned = regex.scanMatches(subject, [&](const platform::RegexMatch& match) {
+        const SecretShapes::Spans parts = replacedSpans(rule, match.text(subject));
+        for (const text::ByteRange& part : parts)
+            spans.push_back({match.range.begin + part.begin, match.range.begin + part.end});
+        const bool keepsStart = rule == SensitiveTextRedactor::Replacement::whenWrappedToken ||
+                                rule == SensitiveTextRedactor::Replacement::whenEvenGroups;
+        return keepsStart && !parts.empty() ? match.range.begin + parts.back().end : match.range.end;
+    });
+    if (!scanned) return std::nullopt;
+    return spans;
 }
 
-std::optional<RedactedText> SensitiveTextRedactor::viewPass(const RedactedText& input) const {
+}  // namespace
+
+std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::pass(const Compiled& pattern,
+                                                                  const RedactedTextWithOffsets& input) const {
+    auto spans = replacedParts(pattern.regex, pattern.replacement, input.text);
+    if (!spans) return std::nullopt;
+    return replacingSpans(input, *spans);
+}
+
+std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::viewPass(const RedactedTextWithOffsets& input) const {
     if (viewPatterns_.empty()) return input;
     const RedactionView view(input.text);
     std::vector<text::ByteRange> spans;
     for (const Compiled& pattern : viewPatterns_) {
-        auto matches = pattern.regex.allMatchesOrError(view.text());
-        if (!matches) return std::nullopt;
-        for (const platform::RegexMatch& match : *matches)
-            if (replaces(pattern.replacement, match.text(view.text())))
-                spans.push_back(view.originalRange(match.range));
+        auto parts = replacedParts(pattern.regex, pattern.replacement, view.text());
+        if (!parts) return std::nullopt;
+        for (const text::ByteRange& part : *parts) spans.push_back(view.originalRange(part));
     }
     // Where the patterns' finds overlap, one replacement covers them all.
     std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.begin < b.begin; });
@@ -251,15 +278,22 @@ std::optional<RedactedText> SensitiveTextRedactor::viewPass(const RedactedText& 
     return replacingSpans(input, merged);
 }
 
-std::optional<RedactedText> SensitiveTextRedactor::redactSensitiveText(std::string_view input,
-                                                                       std::int64_t caretOffset) const {
+std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::redactSensitiveTextKeepingOffsets(
+    std::string_view input, std::vector<std::int64_t> offsets) const {
     if (!isUsable()) return std::nullopt;
-    std::optional<RedactedText> current = RedactedText{std::string(input), caretOffset};
+    std::optional<RedactedTextWithOffsets> current = RedactedTextWithOffsets{std::string(input), std::move(offsets)};
     for (const Compiled& pattern : patterns_) {
         current = pass(pattern, *current);
         if (!current) return std::nullopt;
     }
     return viewPass(*current);
+}
+
+std::optional<RedactedText> SensitiveTextRedactor::redactSensitiveText(std::string_view input,
+                                                                       std::int64_t caretOffset) const {
+    auto redacted = redactSensitiveTextKeepingOffsets(input, {caretOffset});
+    if (!redacted) return std::nullopt;
+    return RedactedText{std::move(redacted->text), redacted->offsets.front()};
 }
 
 std::optional<SanitizedHistoryText> SensitiveTextRedactor::sanitizedHistoryText(std::string_view before,

@@ -6,15 +6,19 @@
 //
 // The plain patterns run on the text as it stands, one after the other.
 // The patterns on the normalized view then run together on the result's
-// RedactionView (hidden characters left out, look-alikes made ASCII), and
-// what they find is replaced where it stands in the text: they catch the
-// same secrets written with odd separators, hidden characters or look-alike
-// letters, wrapped over two lines, or in forms the plain patterns miss.
+// RedactionView (every character folded by its Unicode properties, the
+// stretches that can break a secret apart shown as one break), and what
+// they find is replaced where it stands in the text: they catch the same
+// secrets written with any separators, hidden characters, combining marks,
+// look-alike or compatibility letters and digits, broken over lines, cells
+// or quote markers, written in groups, or in forms the plain patterns miss
+// (hex dumps of keys, key ids glued to a word). A pattern's rule decides
+// which part of each match is a secret (SecretShapes).
 //
 // It fails closed. Every pattern is compiled when the redactor is built;
 // when one does not compile, or matching fails while a text is redacted,
 // the answer is none and the caller must neither store nor send the text.
-// Immutable after construction; any thread.
+// Immutable after construction; any thread. Linear in the text.
 
 #include "Platform/foundation/Regex.h"
 
@@ -30,6 +34,12 @@ struct RedactedText {
     std::string text;
     std::int64_t caretOffset = 0;  // UTF-16 code units
     friend bool operator==(const RedactedText&, const RedactedText&) = default;
+};
+
+struct RedactedTextWithOffsets {
+    std::string text;
+    std::vector<std::int64_t> offsets;  // UTF-16 code units, in the order given
+    friend bool operator==(const RedactedTextWithOffsets&, const RedactedTextWithOffsets&) = default;
 };
 
 struct SanitizedHistoryText {
@@ -50,10 +60,19 @@ public:
         whenLettersAndDigits,
         // As whenLettersAndDigits; a run of 32 or more without a digit is
         // replaced when its letters switch case as a random string's do.
+        // Runs parted by breaks join where each looks random itself
+        // (SecretShapes::opaqueRuns).
         whenOpaque,
-        // Only digits that pass the card check digit (Luhn), in groups of
-        // four or more digits but the last, are replaced.
+        // Only the card numbers among a chain of digit groups are replaced
+        // (SecretShapes::cardNumbers).
         whenCardNumber,
+        // The pieces of a token broken by breaks, up to where it ends
+        // (SecretShapes::wrappedToken).
+        whenWrappedToken,
+        // Only a token whose groups are evenly long (SecretShapes::evenGroups).
+        whenEvenGroups,
+        // Only a key's bytes among hex groups (SecretShapes::hexKeyDumps).
+        whenHexKeyDump,
     };
     enum class Sees {
         text,            // the text as it stands
@@ -68,7 +87,9 @@ public:
 
     // privateKeyBlockPattern, serviceTokenPattern, cardNumberPattern and
     // opaqueStringPattern on the text, in that order, then the patterns on
-    // the normalized view.
+    // the normalized view: armoured keys, wrapped service tokens, AWS key
+    // ids, grouped service tokens, separated card numbers, hex key dumps
+    // and normalized opaque strings.
     static const std::vector<Pattern>& standardPatterns();
 
     SensitiveTextRedactor();
@@ -83,6 +104,10 @@ public:
     // moved to the same place; a caret inside a replaced match moves to just
     // after its "[redacted]". None when the text cannot be redacted.
     std::optional<RedactedText> redactSensitiveText(std::string_view text, std::int64_t caretOffset = 0) const;
+    // The same, moving any number of offsets (UTF-16) as the caret moves,
+    // in one redaction.
+    std::optional<RedactedTextWithOffsets> redactSensitiveTextKeepingOffsets(std::string_view text,
+                                                                           std::vector<std::int64_t> offsets) const;
 
     // One typing-history entry from the text before and after the caret:
     // redacted as one text, capped at 12,000 characters of which at most
@@ -95,8 +120,8 @@ private:
         platform::Regex regex;
         Replacement replacement;
     };
-    std::optional<RedactedText> pass(const Compiled& pattern, const RedactedText& input) const;
-    std::optional<RedactedText> viewPass(const RedactedText& input) const;
+    std::optional<RedactedTextWithOffsets> pass(const Compiled& pattern, const RedactedTextWithOffsets& input) const;
+    std::optional<RedactedTextWithOffsets> viewPass(const RedactedTextWithOffsets& input) const;
 
     std::vector<Compiled> patterns_;      // on the text, in order
     std::vector<Compiled> viewPatterns_;  // on the normalized view, together

@@ -1,13 +1,13 @@
 #include "Dravel/history/CotypistExportImporter.h"
 
 #include "Dravel/history/TypingHistoryIndex.h"
-#include "Platform/foundation/Json.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -15,9 +15,8 @@ namespace dravel {
 
 namespace {
 
-using platform::Json;
-
 bool isImportBlank(char32_t scalar) { return scalar == ' ' || scalar == '\t'; }
+bool isJSONWhiteSpace(char32_t scalar) { return scalar == ' ' || scalar == '\t' || scalar == '\n' || scalar == '\r'; }
 
 // Reads exactly `count` digits at `at`.
 std::optional<int> digitsAt(std::string_view text, std::size_t& at, std::size_t count) {
@@ -109,31 +108,27 @@ std::string CotypistExportImporter::description(ImportError error) {
     return {};
 }
 
-std::expected<std::vector<CotypistExportImporter::Row>, CotypistExportImporter::ImportError>
-CotypistExportImporter::rows(std::string_view bytes) {
+std::expected<void, CotypistExportImporter::ImportError> CotypistExportImporter::checkShape(std::string_view bytes) {
     if (bytes.size() > kMaximumFileBytes) return std::unexpected(ImportError::tooLarge);
-    auto parsed = platform::parseJson(bytes);
-    if (!parsed || !parsed->is_array()) return std::unexpected(ImportError::unrecognizedFormat);
-    std::vector<Row> out;
-    out.reserve(parsed->size());
-    auto field = [](const Json& object, const char* key, std::optional<std::string>& into) {
-        auto it = object.find(key);
-        if (it == object.end() || it->is_null()) return true;
-        if (!it->is_string()) return false;
-        into = it->get<std::string>();
-        return true;
-    };
-    for (const Json& object : *parsed) {
-        if (!object.is_object()) return std::unexpected(ImportError::unrecognizedFormat);
-        Row row;
-        if (!field(object, "createdAt", row.createdAt) || !field(object, "updatedAt", row.updatedAt) ||
-            !field(object, "appBundleIdentifier", row.appBundleIdentifier) ||
-            !field(object, "textUpToCursor", row.textUpToCursor) ||
-            !field(object, "textAfterCursor", row.textAfterCursor) || !field(object, "domain", row.domain))
-            return std::unexpected(ImportError::unrecognizedFormat);
-        out.push_back(std::move(row));
+    // Where the key of the text before the caret appears nowhere, not even
+    // written with escapes, no row can have it: the file is an export only
+    // as an empty list, which a glance tells.
+    if (bytes.find("textUpToCursor") == std::string_view::npos && bytes.find('\\') == std::string_view::npos) {
+        const std::string_view inner = platform::text::trimming(bytes, &isJSONWhiteSpace);
+        const bool emptyList = inner.size() >= 2 && inner.front() == '[' && inner.back() == ']' &&
+                               platform::text::trimming(inner.substr(1, inner.size() - 2), &isJSONWhiteSpace).empty();
+        if (emptyList) return {};
+        return std::unexpected(ImportError::unrecognizedFormat);
     }
-    return out;
+    bool anyRow = false;
+    bool anyTextBefore = false;
+    const bool isExport = CotypistExportReader::read(bytes, [&](Row&& row) {
+        anyRow = true;
+        anyTextBefore = anyTextBefore || row.textUpToCursor.has_value();
+        return true;
+    });
+    if (!isExport || (anyRow && !anyTextBefore)) return std::unexpected(ImportError::unrecognizedFormat);
+    return {};
 }
 
 std::optional<CotypistExportImporter::Instant> CotypistExportImporter::parseDate(std::string_view text) {
@@ -159,19 +154,26 @@ std::optional<std::string> CotypistExportImporter::normalizedDomain(const std::o
 
 std::expected<std::vector<TypingHistoryRecord>, CotypistExportImporter::ImportError> CotypistExportImporter::records(
     std::string_view bytes, const SensitiveTextRedactor& redactor) {
-    auto list = rows(bytes);
-    if (!list) return std::unexpected(list.error());
-    if (!list->empty() && std::none_of(list->begin(), list->end(), [](const Row& r) { return r.textUpToCursor; }))
-        return std::unexpected(ImportError::unrecognizedFormat);
+    if (auto shape = checkShape(bytes); !shape) return std::unexpected(shape.error());
 
-    std::vector<std::string> order;
-    std::unordered_map<std::string, std::vector<TypingHistoryRecord>> groups;
+    // Each row becomes a record as it is read; a group number per record
+    // (groups numbered as they first appear) stands for its group.
+    std::vector<TypingHistoryRecord> records;
+    std::vector<std::size_t> groupOf;
+    std::unordered_map<std::string, std::size_t> groupNumbers;
+    std::optional<ImportError> failure;
     const platform::WallTime epoch{};
-    for (const Row& row : *list) {
-        auto sanitized = redactor.sanitizedHistoryText(row.textUpToCursor.value_or(""), row.textAfterCursor.value_or(""));
-        if (!sanitized) continue;  // fails closed: text that cannot be redacted is not stored
+    CotypistExportReader::read(bytes, [&](Row&& row) {
+        // Too short to keep: what the redactor replaces is longer than its
+        // mark, so redaction cannot make such a text long enough.
+        const std::size_t bytesBefore = row.textUpToCursor ? row.textUpToCursor->size() : 0;
+        const std::size_t bytesAfter = row.textAfterCursor ? row.textAfterCursor->size() : 0;
+        if (bytesBefore + bytesAfter < kShortestText) return true;
+        auto sanitized =
+            redactor.sanitizedHistoryText(row.textUpToCursor.value_or(""), row.textAfterCursor.value_or(""));
+        if (!sanitized) return true;  // fails closed: text that cannot be redacted is not stored
         const std::string_view trimmed = platform::text::trimming(sanitized->text, &platform::text::isWhiteSpaceScalar);
-        if (trimmed.size() < kShortestText || platform::text::graphemeCount(trimmed) < kShortestText) continue;
+        if (trimmed.size() < kShortestText || platform::text::graphemeCount(trimmed) < kShortestText) return true;
         TypingHistoryRecord record;
         record.id = platform::Uuid::random();
         record.bundleIdentifier = normalizedBundleIdentifier(row.appBundleIdentifier);
@@ -179,26 +181,44 @@ std::expected<std::vector<TypingHistoryRecord>, CotypistExportImporter::ImportEr
         // have to be some other date.
         const auto created = row.createdAt ? parseDate(*row.createdAt) : std::nullopt;
         const auto createdAt = created ? platform::wallTime(*created) : std::optional(epoch);
-        if (!createdAt) return std::unexpected(ImportError::dateOutOfRange);
-        record.createdAt = typingHistoryDate(*createdAt);
-        record.domain = normalizedDomain(row.domain);
         const auto updated = row.updatedAt ? parseDate(*row.updatedAt) : std::nullopt;
-        const auto updatedAt = updated ? platform::wallTime(*updated) : std::optional(record.createdAt);
-        if (!updatedAt) return std::unexpected(ImportError::dateOutOfRange);
+        const auto updatedAt =
+            updated ? platform::wallTime(*updated)
+                    : (createdAt ? std::optional(typingHistoryDate(*createdAt)) : std::nullopt);
+        if (!createdAt || !updatedAt) {
+            failure = ImportError::dateOutOfRange;
+            return false;
+        }
+        record.createdAt = typingHistoryDate(*createdAt);
         record.updatedAt = typingHistoryDate(*updatedAt);
+        record.domain = normalizedDomain(row.domain);
         record.text = std::move(sanitized->text);
         record.source = TypingHistoryRecord::Source::imported;
         record.typedLength = std::max<std::int64_t>(0, sanitized->typedLength);
-        std::string key = groupKey(record);
-        auto [it, inserted] = groups.try_emplace(key);
-        if (inserted) order.push_back(std::move(key));
-        it->second.push_back(std::move(record));
-    }
+        const auto [it, inserted] = groupNumbers.try_emplace(groupKey(record), groupNumbers.size());
+        groupOf.push_back(it->second);
+        records.push_back(std::move(record));
+        return true;
+    });
+    if (failure) return std::unexpected(*failure);
+    groupNumbers = {};
+
+    // The groups in the order they first appear, each in file order.
+    std::vector<std::size_t> byGroup(records.size());
+    for (std::size_t i = 0; i < byGroup.size(); ++i) byGroup[i] = i;
+    std::stable_sort(byGroup.begin(), byGroup.end(),
+                     [&](std::size_t a, std::size_t b) { return groupOf[a] < groupOf[b]; });
     std::vector<TypingHistoryRecord> survivors;
-    for (const std::string& key : order) {
-        for (TypingHistoryRecord& record : collapsingNearDuplicates(std::move(groups[key])))
+    for (std::size_t start = 0; start < byGroup.size();) {
+        std::size_t end = start;
+        std::vector<TypingHistoryRecord> group;
+        while (end < byGroup.size() && groupOf[byGroup[end]] == groupOf[byGroup[start]])
+            group.push_back(std::move(records[byGroup[end++]]));
+        for (TypingHistoryRecord& record : collapsingNearDuplicates(std::move(group)))
             survivors.push_back(std::move(record));
+        start = end;
     }
+    records = {};
     std::vector<TypingHistoryRecord> result = removingPrefixDuplicates(std::move(survivors));
     std::stable_sort(result.begin(), result.end(),
                      [](const TypingHistoryRecord& a, const TypingHistoryRecord& b) { return a.createdAt < b.createdAt; });

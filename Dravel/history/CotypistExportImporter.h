@@ -4,10 +4,18 @@
 // into imported typing-history records: each row redacted and trimmed as live
 // recording does, dated, its application and domain cleaned, near-duplicates
 // and texts that a longer text of the same application begins with removed,
-// oldest first. Stateless; any thread. The input is bounded in size, and the
-// de-duplication looks only at texts that can match.
+// oldest first. Stateless; any thread.
+//
+// The input is bounded in size and read twice as it streams by, never as a
+// tree: a first reading decides whether it is an export at all, holding
+// nothing, so that a file of the wrong shape is refused in about the time it
+// takes to read it (a file that names no text before the caret anywhere, at
+// a glance); a second turns each row into a record as it comes, so that
+// memory grows only with the texts that are kept. The de-duplication looks
+// only at texts that can match.
 
 #include "Dravel/context/SensitiveTextRedactor.h"
+#include "Dravel/history/CotypistExportReader.h"
 #include "Dravel/history/TypingHistoryRecord.h"
 
 #include <chrono>
@@ -21,15 +29,7 @@ namespace dravel {
 
 class CotypistExportImporter {
 public:
-    struct Row {
-        std::optional<std::string> createdAt;
-        std::optional<std::string> updatedAt;
-        std::optional<std::string> appBundleIdentifier;
-        std::optional<std::string> textUpToCursor;
-        std::optional<std::string> textAfterCursor;
-        std::optional<std::string> domain;
-        friend bool operator==(const Row&, const Row&) = default;
-    };
+    using Row = CotypistExportReader::Row;
 
     enum class ImportError {
         unrecognizedFormat,  // not a JSON list of typing rows
@@ -51,9 +51,11 @@ public:
     static std::expected<std::vector<TypingHistoryRecord>, ImportError> records(std::string_view bytes,
                                                                                const SensitiveTextRedactor& redactor);
 
-    // The rows of the file; unrecognizedFormat unless it is a JSON array of
-    // objects whose six keys hold strings or null.
-    static std::expected<std::vector<Row>, ImportError> rows(std::string_view bytes);
+    // Whether the bytes are an export: not too large, a JSON array of objects
+    // whose six keys hold strings or null (CotypistExportReader), and, unless
+    // the list is empty, one row at least with a text before the caret. Holds
+    // no more than one row at a time.
+    static std::expected<void, ImportError> checkShape(std::string_view bytes);
     // The first of the four formats that reads the text, in UTC unless the
     // text carries an offset; any year from 0000 to 9999.
     static std::optional<Instant> parseDate(std::string_view text);

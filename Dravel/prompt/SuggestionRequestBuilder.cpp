@@ -3,6 +3,7 @@
 #include "Dravel/base/TextHelpers.h"
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/prompt/FoundationModelPromptComposer.h"
+#include "Dravel/prompt/PromptContextRedaction.h"
 #include "Dravel/prompt/PromptContextSanitizer.h"
 #include "Dravel/prompt/PromptSection.h"
 #include "Dravel/prompt/PromptText.h"
@@ -22,11 +23,6 @@ using namespace prompt_text;
 
 namespace {
 
-// Outside text is bounded before it is redacted and cleaned, so a huge
-// clipboard or screen text never stalls a request. The cap is far above
-// what any excerpt keeps (1,200 characters of clipboard, 4,000 of screen).
-constexpr std::size_t kOutsideTextByteLimit = 32 * 1024;
-
 constexpr std::int64_t kClipboardExcerptCharacters = 1200;
 constexpr std::string_view kEllipsis = "...";
 constexpr std::int64_t kScreenTokenLimit = 1200;
@@ -41,11 +37,6 @@ constexpr std::size_t kFieldWindowUnits = 4096;
 // local runtime decodes only what changed.
 constexpr std::size_t kAnchorSearchBytes = 1024;
 
-std::string_view bounded(std::string_view s) {
-    if (s.size() <= kOutsideTextByteLimit) return s;
-    return s.substr(0, text::graphemeBoundaryAtOrBefore(s, kOutsideTextByteLimit));
-}
-
 std::string joinedWords(std::string_view s) {
     std::string out;
     for (std::string_view word : whitespaceWords(s)) {
@@ -53,29 +44,6 @@ std::string joinedWords(std::string_view s) {
         out += word;
     }
     return out;
-}
-
-std::string replacingAll(std::string_view s, std::string_view what, std::string_view with) {
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t at = s.find(what); at != std::string_view::npos; at = s.find(what, start)) {
-        out.append(s.substr(start, at - start));
-        out.append(with);
-        start = at + what.size();
-    }
-    out.append(s.substr(start));
-    return out;
-}
-
-bool hasLetterOrNumberCharacter(std::string_view s) {
-    text::GraphemeWalker walker(s);
-    for (std::size_t at = 0; at < s.size();) {
-        const std::size_t after = walker.next(at);
-        const std::string_view ch = s.substr(at, after - at);
-        if (isLetterCharacter(ch) || isNumberCharacter(ch)) return true;
-        at = after;
-    }
-    return false;
 }
 
 std::optional<SurfaceContext> makeSurfaceContext(const SuggestionCaretContext& context,
@@ -86,11 +54,13 @@ std::optional<SurfaceContext> makeSurfaceContext(const SuggestionCaretContext& c
     std::string applicationName = joinedWords(context.applicationName);
     if (applicationName.empty()) return std::nullopt;
     // The window title is outside text too: it names what another
-    // application shows, so it passes the redactor (or is left out).
-    std::optional<std::string> windowTitle;
-    if (context.windowTitle && services.redactSensitiveText)
-        windowTitle = services.redactSensitiveText(bounded(*context.windowTitle));
-    std::optional<std::string> title = SurfaceContext::cleanedWindowTitle(windowTitle, applicationName);
+    // application shows, so it is redacted around its cleaning (or left out).
+    std::optional<std::string> title;
+    if (context.windowTitle)
+        title = PromptContextRedaction::redactedAroundShaping(
+            *context.windowTitle, services.redactSensitiveText, [&](std::string_view redacted) {
+                return SurfaceContext::cleanedWindowTitle(std::string(redacted), applicationName);
+            });
     std::optional<std::string> placeholder;
     if (context.fieldPlaceholder) {
         const std::string cleaned =
@@ -214,38 +184,41 @@ std::optional<std::string> SuggestionRequest::clipboardExcerpt(const std::option
                                                                std::string_view prefixText,
                                                                const PromptBuildServices& services) {
     if (!clipboardText || !settings.isClipboardContextEnabled) return std::nullopt;
-    if (!services.redactSensitiveText) return std::nullopt;
-    const std::optional<std::string> redacted = services.redactSensitiveText(bounded(*clipboardText));
-    if (!redacted) return std::nullopt;
-    if (!hasLetterOrNumberCharacter(replacingAll(*redacted, "[redacted]", " "))) return std::nullopt;
-    const std::string cleaned = PromptContextSanitizer::sanitize(*redacted);
-    if (cleaned.empty() || !containsAlphanumeric(cleaned)) return std::nullopt;
-    const std::string excerpt = services.clipboardExcerpt ? services.clipboardExcerpt(cleaned, prefixText) : cleaned;
-    if (static_cast<std::int64_t>(text::graphemeCount(excerpt)) <= kClipboardExcerptCharacters) return excerpt;
-    const std::string_view head = text::prefixGraphemes(
-        excerpt, static_cast<std::size_t>(kClipboardExcerptCharacters - static_cast<std::int64_t>(kEllipsis.size())));
-    return std::string(text::trimmingWhitespace(head)) + std::string(kEllipsis);
+    auto shaping = [&](std::string_view redacted) -> std::optional<std::string> {
+        // A clipboard that held only secrets contributes nothing.
+        if (PromptContextRedaction::holdsOnlySecrets(redacted)) return std::nullopt;
+        const std::string cleaned = PromptContextSanitizer::sanitize(redacted);
+        if (cleaned.empty() || !containsAlphanumeric(cleaned)) return std::nullopt;
+        const std::string excerpt =
+            services.clipboardExcerpt ? services.clipboardExcerpt(cleaned, prefixText) : cleaned;
+        if (static_cast<std::int64_t>(text::graphemeCount(excerpt)) <= kClipboardExcerptCharacters) return excerpt;
+        const std::string_view head = text::prefixGraphemes(
+            excerpt,
+            static_cast<std::size_t>(kClipboardExcerptCharacters - static_cast<std::int64_t>(kEllipsis.size())));
+        return std::string(text::trimmingWhitespace(head)) + std::string(kEllipsis);
+    };
+    return PromptContextRedaction::redactedAroundShaping(*clipboardText, services.redactSensitiveText, shaping);
 }
 
 std::optional<std::string> SuggestionRequest::screenExcerpt(const std::optional<std::string>& screenText,
                                                             SuggestionEngineKind engine,
                                                             const PromptBuildServices& services) {
     if (!screenText) return std::nullopt;
-    if (!services.redactSensitiveText) return std::nullopt;
     const bool endpoint = engine == SuggestionEngineKind::openAICompatible;
-    const std::optional<std::string> redacted = services.redactSensitiveText(bounded(*screenText));
-    if (!redacted) return std::nullopt;
-    std::string cleaned = PromptContextSanitizer::sanitize(*redacted, endpoint ? 1500 : 4000);
-    if (!endpoint) {
-        while (estimatedTokenCount(cleaned) +
-                   2 * static_cast<std::int64_t>(text::scalarCount(nonASCIIScalars(cleaned))) >
-               kScreenTokenLimit) {
-            const std::size_t length = text::graphemeCount(cleaned);
-            cleaned = std::string(text::prefixGraphemes(cleaned, length * 9 / 10));
+    auto shaping = [&](std::string_view redacted) -> std::optional<std::string> {
+        std::string cleaned = PromptContextSanitizer::sanitize(redacted, endpoint ? 1500 : 4000);
+        if (!endpoint) {
+            while (estimatedTokenCount(cleaned) +
+                       2 * static_cast<std::int64_t>(text::scalarCount(nonASCIIScalars(cleaned))) >
+                   kScreenTokenLimit) {
+                const std::size_t length = text::graphemeCount(cleaned);
+                cleaned = std::string(text::prefixGraphemes(cleaned, length * 9 / 10));
+            }
         }
-    }
-    if (cleaned.empty() || !containsAlphanumeric(cleaned)) return std::nullopt;
-    return cleaned;
+        if (cleaned.empty() || !containsAlphanumeric(cleaned)) return std::nullopt;
+        return cleaned;
+    };
+    return PromptContextRedaction::redactedAroundShaping(*screenText, services.redactSensitiveText, shaping);
 }
 
 // ---- The builder -----------------------------------------------------------
@@ -278,8 +251,17 @@ SuggestionRequestBuildResult SuggestionRequest::build(SuggestionCaretContext con
     std::optional<SurfaceContext> surface;
     if (settings.isSurfaceContextEnabled) surface = makeSurfaceContext(context, services);
 
-    // 8. History.
-    std::vector<std::string> history = endpoint ? std::vector<std::string>{} : historyExamples;
+    // 8. History: the user's own earlier writing, stored redacted, but
+    // picked and cut by the example selector since, so checked again.
+    std::vector<std::string> history;
+    if (!endpoint) {
+        for (const std::string& example : historyExamples) {
+            auto checked = PromptContextRedaction::redactedAroundShaping(
+                example, services.redactSensitiveText,
+                [](std::string_view redacted) { return std::string(text::trimmingWhitespace(redacted)); });
+            if (checked) history.push_back(std::move(*checked));
+        }
+    }
 
     // 9. Token cap.
     const double factor = LanguageOption::tokensPerWordForResponseLanguages(settings.responseLanguages);

@@ -26,6 +26,7 @@ namespace {
 namespace text = platform::text;
 
 constexpr std::string_view kNoSuggestionReason = "Key passed through because no valid suggestion was ready.";
+constexpr std::string_view kNothingDrawnReason = "Key passed through because no suggestion was on screen.";
 constexpr std::string_view kNoChunkReason = "Key passed through because no remaining suggestion chunk was available.";
 constexpr std::string_view kSingleLineTabReason = "Tab left to the host in a single-line field";
 constexpr std::string_view kCorrectionChangedReason = "Key passed through because the word to correct changed.";
@@ -199,6 +200,13 @@ bool SuggestionAcceptanceController::handleAcceptKey(const Request& request) {
     // inserted; the answer itself is not needed.
     host_.expireStaleScreenExcerpt(input);
 
+    // An accept key takes what the user sees, or nothing: with no suggestion
+    // on screen (one not drawn yet, or the last one just used up) it is the
+    // host's key, at once and in its place among the keys typed.
+    if (!s_.overlay.isVisible()) {
+        passAcceptKeyThrough(std::string(s_.interactionState.tracked ? kNothingDrawnReason : kNoSuggestionReason));
+        return false;
+    }
     if (!s_.interactionState.tracked) return handleAcceptWithoutSession(request.keyLabel);
     if (s_.interactionState.tracked->session.kind.kind == SuggestionKind::Kind::correction) {
         const ActiveSuggestionSession session = s_.interactionState.tracked->session;

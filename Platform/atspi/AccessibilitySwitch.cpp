@@ -1,5 +1,7 @@
 #include "Platform/atspi/AccessibilitySwitch.h"
 
+#include "Platform/linux/GioCallDeadline.h"
+
 #include <gio/gio.h>
 
 namespace dravel::platform {
@@ -11,14 +13,15 @@ constexpr const char* kPath = "/org/a11y/bus";
 constexpr const char* kInterface = "org.a11y.Status";
 
 // A connection of its own, so that nothing else of the process is involved.
-GDBusConnection* sessionConnection() {
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+// Connecting, asking and closing all end by `deadline`.
+GDBusConnection* sessionConnection(const GioCallDeadline& deadline) {
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, deadline.cancellable(), nullptr);
     if (!address) return nullptr;
     GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
         address,
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
+        nullptr, deadline.cancellable(), nullptr);
     g_free(address);
     return connection;
 }
@@ -26,12 +29,13 @@ GDBusConnection* sessionConnection() {
 }  // namespace
 
 std::optional<bool> AccessibilitySwitch::isEnabled() const {
-    GDBusConnection* connection = sessionConnection();
+    const GioCallDeadline deadline(timeout_);
+    GDBusConnection* connection = sessionConnection(deadline);
     if (!connection) return std::nullopt;
     GVariant* reply = g_dbus_connection_call_sync(connection, kBusName, kPath, "org.freedesktop.DBus.Properties",
                                                   "Get", g_variant_new("(ss)", kInterface, "IsEnabled"),
                                                   G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                  static_cast<gint>(timeout_.count()), nullptr, nullptr);
+                                                  static_cast<gint>(timeout_.count()), deadline.cancellable(), nullptr);
     std::optional<bool> result;
     if (reply) {
         GVariant* value = nullptr;
@@ -40,21 +44,22 @@ std::optional<bool> AccessibilitySwitch::isEnabled() const {
         if (value) g_variant_unref(value);
         g_variant_unref(reply);
     }
-    g_dbus_connection_close_sync(connection, nullptr, nullptr);
+    g_dbus_connection_close_sync(connection, deadline.cancellable(), nullptr);
     g_object_unref(connection);
     return result;
 }
 
 bool AccessibilitySwitch::setEnabled(bool enabled) const {
-    GDBusConnection* connection = sessionConnection();
+    const GioCallDeadline deadline(timeout_);
+    GDBusConnection* connection = sessionConnection(deadline);
     if (!connection) return false;
     GVariant* reply = g_dbus_connection_call_sync(
         connection, kBusName, kPath, "org.freedesktop.DBus.Properties", "Set",
         g_variant_new("(ssv)", kInterface, "IsEnabled", g_variant_new_boolean(enabled)), nullptr,
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<gint>(timeout_.count()), nullptr, nullptr);
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, static_cast<gint>(timeout_.count()), deadline.cancellable(), nullptr);
     const bool done = reply != nullptr;
     if (reply) g_variant_unref(reply);
-    g_dbus_connection_close_sync(connection, nullptr, nullptr);
+    g_dbus_connection_close_sync(connection, deadline.cancellable(), nullptr);
     g_object_unref(connection);
     return done;
 }

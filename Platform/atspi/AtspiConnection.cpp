@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace dravel::platform {
@@ -17,6 +18,11 @@ struct State {
 State& state() {
     static State s;
     return s;
+}
+
+std::atomic<bool>& abandoned() {
+    static std::atomic<bool> flag{false};
+    return flag;
 }
 
 }  // namespace
@@ -34,6 +40,10 @@ bool AtspiConnection::open() {
     });
     return state().opened;
 }
+
+void AtspiConnection::abandon() { abandoned() = true; }
+
+bool AtspiConnection::isAbandoned() { return abandoned(); }
 
 void AtspiConnection::dispatchPending() {
     GMainContext* context = state().context;

@@ -17,6 +17,11 @@ public:
     // Waits until a message arrives or `milliseconds` pass, and dispatches
     // what arrived.
     static void waitForMessages(int milliseconds);
+    // The desktop session went away (its display with it): from now on
+    // nothing more is said to the bus, not even goodbye; what the process
+    // registered there ends with its connection. Any thread.
+    static void abandon();
+    static bool isAbandoned();
 };
 
 }  // namespace dravel::platform

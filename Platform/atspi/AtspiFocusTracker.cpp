@@ -30,6 +30,8 @@ constexpr const char* kEventTypes[] = {
 constexpr int kDiscoveryBudget = 2000;
 // Searches of a newly active window that finds no focus, at most.
 constexpr int kActivationSearches = 5;
+// How long the registry has to answer each goodbye at the end.
+constexpr int kGoodbyeMilliseconds = 250;
 
 using atspi::hasState;
 
@@ -83,7 +85,12 @@ AtspiFocusTracker::AtspiFocusTracker(ActivityHandler onActivity, EventHandler on
 
 AtspiFocusTracker::~AtspiFocusTracker() {
     if (listener_) {
-        for (const char* type : eventTypes_) atspi_event_listener_deregister(listener_, type, nullptr);
+        // Without its session the registry is gone, and libatspi would wait
+        // for it to come back for ever; no event is dispatched any more.
+        if (!AtspiConnection::isAbandoned()) {
+            atspi_set_timeout(kGoodbyeMilliseconds, -1);
+            for (const char* type : eventTypes_) atspi_event_listener_deregister(listener_, type, nullptr);
+        }
         g_object_unref(listener_);
     }
     for (AtspiEvent* event : pending_) g_boxed_free(ATSPI_TYPE_EVENT, event);

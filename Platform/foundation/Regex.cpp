@@ -181,6 +181,26 @@ std::expected<std::vector<RegexMatch>, RegexError> Regex::allMatchesOrError(std:
     }
 }
 
+std::expected<void, RegexError> Regex::scanMatches(
+    std::string_view subject, const std::function<std::size_t(const RegexMatch&)>& resumeAt) const {
+    Utf8Text text(subject);
+    auto matcher = makeMatcher(*impl_->compiled, text);
+    if (!matcher) return std::unexpected(RegexError{RegexError::Kind::matchFailed, "no matcher", -1});
+    std::size_t from = 0;
+    while (from <= subject.size()) {
+        UErrorCode status = U_ZERO_ERROR;
+        const bool found = matcher->find(static_cast<int64_t>(from), status);
+        if (U_FAILURE(status))
+            return std::unexpected(RegexError{RegexError::Kind::matchFailed, u_errorName(status), -1});
+        if (!found) return {};
+        const RegexMatch match = currentMatch(*matcher);
+        from = std::max(resumeAt(match), match.range.begin + 1);
+        // Never inside a character: on at its end.
+        while (from < subject.size() && (static_cast<unsigned char>(subject[from]) & 0xC0) == 0x80) ++from;
+    }
+    return {};
+}
+
 std::size_t Regex::numberOfMatches(std::string_view subject) const {
     Utf8Text text(subject);
     auto matcher = makeMatcher(*impl_->compiled, text);

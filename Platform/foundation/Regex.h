@@ -70,6 +70,12 @@ public:
     // callers that must not act on an incomplete list.
     std::expected<std::vector<RegexMatch>, RegexError> allMatchesOrError(std::string_view subject) const;
     std::size_t numberOfMatches(std::string_view subject) const;
+    // The matches left to right, each handed to `resumeAt`, which answers
+    // where the search goes on (the match's end, or earlier where the caller
+    // used only part of it; never at or before the match's start, which is
+    // taken as just after it), or the error that stopped the search.
+    std::expected<void, RegexError> scanMatches(std::string_view subject,
+                                                const std::function<std::size_t(const RegexMatch&)>& resumeAt) const;
 
     // Replaces every match with the template ("$1", "${name}", "\\$" for a
     // literal dollar), as the platform's template replacement does.

@@ -1,5 +1,7 @@
 #include "Platform/linux/SecretServiceKeychain.h"
 
+#include "Platform/linux/GioCallDeadline.h"
+
 #include <libsecret/secret.h>
 #include <sys/stat.h>
 
@@ -63,6 +65,17 @@ KeychainStatus statusFor(const GError* error) {
     return KeychainStatus::internalFailure;
 }
 
+// Every call to the Secret Service has an overall deadline: the main thread
+// waits no longer for a service that does not answer. Storing may ask the
+// user to unlock the keyring first, so it has longer.
+constexpr Duration kLookupLimit = std::chrono::seconds(5);
+constexpr Duration kStoreLimit = std::chrono::seconds(30);
+
+KeychainStatus statusFor(const GError* error, const GioCallDeadline& deadline) {
+    // Cancelled by the deadline: the service did not answer in time.
+    return deadline.expired() ? KeychainStatus::notAvailable : statusFor(error);
+}
+
 struct ErrorHolder {
     GError* error = nullptr;
     ~ErrorHolder() {
@@ -86,9 +99,11 @@ SecretServiceKeychain::SecretServiceKeychain(std::map<std::string, std::string, 
 std::expected<bool, KeychainError> SecretServiceKeychain::exists(const std::string& service,
                                                                  const std::string& account) {
     ErrorHolder holder;
-    SecretValue* value = secret_password_lookup_binary_sync(itemSchema(), nullptr, &holder.error, "service",
-                                                            service.c_str(), "account", account.c_str(), nullptr);
-    if (holder.error) return std::unexpected(statusFor(holder.error));
+    const GioCallDeadline deadline(kLookupLimit);
+    SecretValue* value = secret_password_lookup_binary_sync(itemSchema(), deadline.cancellable(), &holder.error,
+                                                            "service", service.c_str(), "account", account.c_str(),
+                                                            nullptr);
+    if (holder.error) return std::unexpected(statusFor(holder.error, deadline));
     if (!value) return false;
     secret_value_unref(value);
     return true;
@@ -100,11 +115,12 @@ std::expected<void, KeychainError> SecretServiceKeychain::store(const std::strin
     // released.
     SecretValue* value = secret_value_new(data.data(), static_cast<gssize>(data.size()), "text/plain");
     ErrorHolder holder;
+    const GioCallDeadline deadline(kStoreLimit);
     gboolean stored = secret_password_store_binary_sync(itemSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value,
-                                                        nullptr, &holder.error, "service", service.c_str(), "account",
-                                                        account.c_str(), nullptr);
+                                                        deadline.cancellable(), &holder.error, "service",
+                                                        service.c_str(), "account", account.c_str(), nullptr);
     secret_value_unref(value);
-    if (holder.error) return std::unexpected(statusFor(holder.error));
+    if (holder.error) return std::unexpected(statusFor(holder.error, deadline));
     if (!stored) return std::unexpected(KeychainStatus::internalFailure);
     return {};
 }
@@ -136,9 +152,10 @@ std::expected<std::string, KeychainError> SecretServiceKeychain::copy(std::strin
     if (!hasSessionBus_) return std::unexpected(KeychainStatus::notAvailable);
     std::string s(service), a(account);
     ErrorHolder holder;
-    SecretValue* value = secret_password_lookup_binary_sync(itemSchema(), nullptr, &holder.error, "service", s.c_str(),
-                                                            "account", a.c_str(), nullptr);
-    if (holder.error) return std::unexpected(statusFor(holder.error));
+    const GioCallDeadline deadline(kLookupLimit);
+    SecretValue* value = secret_password_lookup_binary_sync(itemSchema(), deadline.cancellable(), &holder.error,
+                                                            "service", s.c_str(), "account", a.c_str(), nullptr);
+    if (holder.error) return std::unexpected(statusFor(holder.error, deadline));
     if (!value) return std::unexpected(KeychainStatus::itemNotFound);
     gsize length = 0;
     const gchar* bytes = secret_value_get(value, &length);
@@ -165,9 +182,10 @@ std::expected<void, KeychainError> SecretServiceKeychain::deleteItem(std::string
     if (!hasSessionBus_) return std::unexpected(KeychainStatus::notAvailable);
     std::string s(service), a(account);
     ErrorHolder holder;
-    gboolean removed = secret_password_clear_sync(itemSchema(), nullptr, &holder.error, "service", s.c_str(),
-                                                  "account", a.c_str(), nullptr);
-    if (holder.error) return std::unexpected(statusFor(holder.error));
+    const GioCallDeadline deadline(kLookupLimit);
+    gboolean removed = secret_password_clear_sync(itemSchema(), deadline.cancellable(), &holder.error, "service",
+                                                  s.c_str(), "account", a.c_str(), nullptr);
+    if (holder.error) return std::unexpected(statusFor(holder.error, deadline));
     if (!removed) return std::unexpected(KeychainStatus::itemNotFound);
     return {};
 }

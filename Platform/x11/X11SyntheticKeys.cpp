@@ -34,19 +34,22 @@ std::uint32_t keysymOf(char32_t scalar) {
 
 }  // namespace
 
-X11SyntheticKeys::X11SyntheticKeys(X11Connection& connection, X11Keyboard& keyboard, RunLoop& runLoop)
-    : connection_(connection), keyboard_(keyboard), runLoop_(runLoop) {}
+X11SyntheticKeys::X11SyntheticKeys(X11Connection& connection, X11Keyboard& keyboard, RunLoop& runLoop,
+                                   std::function<void(Outputs)> send)
+    : connection_(connection), keyboard_(keyboard), runLoop_(runLoop), send_(std::move(send)) {}
 
 X11SyntheticKeys::~X11SyntheticKeys() {
     lifetime_.invalidate();
-    if (!connection_.isLost()) restoreSpares();
+    if (Outputs out = restoreSpares(); !out.empty() && send_) send_(std::move(out));
 }
 
-void X11SyntheticKeys::send(std::vector<Stroke>& strokes, std::uint8_t keycode, bool press) {
-    xcb_test_fake_input(connection_.xcb(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, XCB_NONE,
-                        0, 0, 0);
-    strokes.push_back({keycode, press});
+namespace {
+
+void stroke(X11SyntheticKeys::Outputs& out, std::uint8_t keycode, bool press) {
+    out.push_back({X11SyntheticKeys::Output::Kind::key, keycode, press, 0, 0, 0});
 }
+
+}  // namespace
 
 std::uint8_t X11SyntheticKeys::modifierKey(std::uint16_t bit) const {
     xkb_keymap* keymap = keyboard_.keymap();
@@ -60,36 +63,29 @@ std::uint8_t X11SyntheticKeys::modifierKey(std::uint16_t bit) const {
     return 0;
 }
 
-std::vector<X11SyntheticKeys::Stroke> X11SyntheticKeys::key(std::uint8_t keycode, std::uint16_t modifierState,
-                                                            bool down) {
-    std::vector<Stroke> strokes;
+void X11SyntheticKeys::key(Outputs& out, std::uint8_t keycode, std::uint16_t modifierState, bool down) const {
     if (!down) {
-        send(strokes, keycode, false);
-        connection_.flush();
-        return strokes;
+        stroke(out, keycode, false);
+        return;
     }
     std::vector<std::uint8_t> held;
     for (const auto& m : X11KeyTable::modifierKeys()) {
         const std::uint16_t bit = X11KeyTable::modifierState(m.flag);
         if (!(modifierState & bit)) continue;
         if (const std::uint8_t mod = modifierKey(bit)) {
-            send(strokes, mod, true);
+            stroke(out, mod, true);
             held.push_back(mod);
         }
     }
-    send(strokes, keycode, true);
-    for (auto it = held.rbegin(); it != held.rend(); ++it) send(strokes, *it, false);
-    connection_.flush();
-    return strokes;
+    stroke(out, keycode, true);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) stroke(out, *it, false);
 }
 
-std::vector<X11SyntheticKeys::Stroke> X11SyntheticKeys::text(std::string_view utf8, std::uint32_t group,
-                                                             std::uint16_t lockedModifiers) {
-    std::vector<Stroke> strokes;
+void X11SyntheticKeys::text(Outputs& out, std::string_view utf8, std::uint32_t group, std::uint16_t lockedModifiers) {
     // Caps Lock would change the case of what the keys type (an application
     // converts even a spare key's symbol): it is off while the text is typed.
     const bool capsLocked = (lockedModifiers & XCB_MOD_MASK_LOCK) != 0;
-    if (capsLocked) setCapsLock(false);
+    if (capsLocked) out.push_back({Output::Kind::capsLock, 0, false, 0, 0, 0});
     lockedModifiers &= static_cast<std::uint16_t>(~XCB_MOD_MASK_LOCK);
     struct Planned {
         std::uint32_t keysym;
@@ -109,31 +105,24 @@ std::vector<X11SyntheticKeys::Stroke> X11SyntheticKeys::text(std::string_view ut
         plan.push_back({keysym, typing});
     }
     // Map every spare first: the application reads the keymap again once.
-    for (std::uint32_t keysym : missing) spareFor(keysym, missing);
+    for (std::uint32_t keysym : missing) spareFor(out, keysym, missing);
     const std::uint8_t shift = modifierKey(XCB_MOD_MASK_SHIFT);
     for (const Planned& p : plan) {
         if (p.typing) {
             const bool shifted = (p.typing->modifierState & XCB_MOD_MASK_SHIFT) && shift;
-            if (shifted) send(strokes, shift, true);
-            send(strokes, p.typing->keycode, true);
-            send(strokes, p.typing->keycode, false);
-            if (shifted) send(strokes, shift, false);
+            if (shifted) stroke(out, shift, true);
+            stroke(out, p.typing->keycode, true);
+            stroke(out, p.typing->keycode, false);
+            if (shifted) stroke(out, shift, false);
             continue;
         }
-        const Spare* spare = spareFor(p.keysym, missing);
+        const Spare* spare = spareFor(out, p.keysym, missing);
         if (!spare) continue;
-        send(strokes, spare->keycode, true);
-        send(strokes, spare->keycode, false);
+        stroke(out, spare->keycode, true);
+        stroke(out, spare->keycode, false);
     }
-    if (capsLocked) setCapsLock(true);
-    connection_.flush();
+    if (capsLocked) out.push_back({Output::Kind::capsLock, 0, true, 0, 0, 0});
     if (!missing.empty()) scheduleRestore();
-    return strokes;
-}
-
-void X11SyntheticKeys::setCapsLock(bool on) {
-    xcb_xkb_latch_lock_state(connection_.xcb(), XCB_XKB_ID_USE_CORE_KBD, XCB_MOD_MASK_LOCK, on ? XCB_MOD_MASK_LOCK : 0,
-                             0, 0, 0, 0, 0);
 }
 
 void X11SyntheticKeys::findSpares() {
@@ -157,7 +146,8 @@ void X11SyntheticKeys::findSpares() {
     }
 }
 
-X11SyntheticKeys::Spare* X11SyntheticKeys::spareFor(std::uint32_t keysym, const std::vector<std::uint32_t>& needed) {
+X11SyntheticKeys::Spare* X11SyntheticKeys::spareFor(Outputs& out, std::uint32_t keysym,
+                                                    const std::vector<std::uint32_t>& needed) {
     if (!sparesFound_) findSpares();
     if (spares_.empty()) return nullptr;
     ++uses_;
@@ -178,30 +168,30 @@ X11SyntheticKeys::Spare* X11SyntheticKeys::spareFor(std::uint32_t keysym, const 
         if (!pick || s.lastUse < pick->lastUse) pick = &s;
     }
     if (!pick) pick = &*std::ranges::min_element(spares_, {}, &Spare::lastUse);
-    map(pick->keycode, keysym);
+    map(out, pick->keycode, keysym);
     pick->keysym = keysym;
     pick->lastUse = uses_;
     return pick;
 }
 
-void X11SyntheticKeys::map(std::uint8_t keycode, std::uint32_t keysym) {
-    std::vector<xcb_keysym_t> syms(keysymsPerKeycode_, keysym);
-    xcb_change_keyboard_mapping(connection_.xcb(), 1, keycode, keysymsPerKeycode_, syms.data());
+void X11SyntheticKeys::map(Outputs& out, std::uint8_t keycode, std::uint32_t keysym) const {
+    out.push_back({Output::Kind::mapKey, keycode, false, keysym, keysymsPerKeycode_, 0});
 }
 
 void X11SyntheticKeys::scheduleRestore() {
     restore_ = runLoop_.postAfter(spareHoldTime, lifetime_, [this] {
-        restoreSpares();
-        connection_.flush();
+        if (Outputs out = restoreSpares(); !out.empty() && send_) send_(std::move(out));
     });
 }
 
-void X11SyntheticKeys::restoreSpares() {
+X11SyntheticKeys::Outputs X11SyntheticKeys::restoreSpares() {
+    Outputs out;
     for (Spare& s : spares_) {
         if (s.keysym == 0) continue;
-        map(s.keycode, 0);
+        map(out, s.keycode, 0);
         s.keysym = 0;
     }
+    return out;
 }
 
 std::size_t X11SyntheticKeys::mappedSpareCount() const {

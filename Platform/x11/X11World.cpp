@@ -1,6 +1,7 @@
 #include "Platform/x11/X11World.h"
 
 #include "Platform/atspi/AccessibilitySwitch.h"
+#include "Platform/atspi/AtspiConnection.h"
 #include "Platform/foundation/ProcessInfo.h"
 #include "Platform/screens/ScreenPixelSpace.h"
 #include "Platform/x11/LinuxDesktopWording.h"
@@ -87,8 +88,20 @@ X11World::~X11World() {
     base_.reset();
 }
 
+// The accessibility registry goes with the display: nothing more is said to
+// it (waiting for its answers would hold the program up for ever).
 void X11World::setDisplayLostHandler(std::function<void()> handler) {
-    connection_->setConnectionLostHandler(std::move(handler));
+    connection_->setConnectionLostHandler([handler = std::move(handler)] {
+        AtspiConnection::abandon();
+        if (handler) handler();
+    });
+}
+
+void X11World::setDisplayLostAlarm(std::function<void()> alarm) {
+    events_->setDisplayLostAlarm([alarm = std::move(alarm)] {
+        AtspiConnection::abandon();
+        if (alarm) alarm();
+    });
 }
 
 PlatformServices X11World::services(std::int32_t processIdentifier) {

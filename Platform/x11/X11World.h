@@ -83,6 +83,9 @@ public:
 
     // Called on the main thread when the X server goes away.
     void setDisplayLostHandler(std::function<void()> handler);
+    // Called at once on another thread when the X server goes away, whatever
+    // the main thread is doing.
+    void setDisplayLostAlarm(std::function<void()> alarm);
 
     PlatformServices services(std::int32_t processIdentifier);
 

@@ -4,6 +4,7 @@
 
 #include "Dravel/context/SensitiveTextRedactor.h"
 #include "Dravel/context/VisualContextExcerptStability.h"
+#include "Platform/foundation/Text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,7 +18,8 @@ using namespace dravel;
 std::string repeatedTo(std::string_view unit, std::size_t characters) {
     std::string s;
     while (s.size() < characters) s += unit;
-    s.resize(characters);  // ASCII units: one byte a character
+    // Cut at a character's start (ASCII units: one byte a character).
+    s.resize(dravel::platform::text::graphemeBoundaryAtOrBefore(s, characters));
     return s;
 }
 
@@ -50,6 +52,22 @@ constexpr std::string_view kNormalizedNearMisses =
 constexpr std::string_view kWrappedNearMisses =
     "1234-5678-\n9012-3456 2023\n2024\n2025\n2026 AS\nIA1234 gh\np_abc sk\n-abc\n "
     "-----BEG\nIN PUBLIC\nKEY----- the task-\nforce ";
+
+// Near misses of the rules that join and group: table cells and quoted or
+// indented lines around short pieces, digit groups parted by symbols that
+// fail the card checks, tokens in uneven groups, key-id prefixes before
+// words, hex groups too short for a key, and runs of blanks and tabs.
+constexpr std::string_view kJoinedNearMisses =
+    "| getUserName | setUserName |\n> quoted 12 34\r\n    indented 5678\n\n4111\u20221111\u20221112 "
+    "sk-abcd efgh ij AKIA IS A WORD 00:1a:2b:3c:4d:5e\t\tcolumn     gap 2023\n2024\n2025\n2026 ";
+
+// Prose in other scripts, with combining marks, compatibility forms and
+// digits of other scripts: every character goes through the folding.
+constexpr std::string_view kForeignProse =
+    "\u0421\u044A\u0435\u0448\u044C \u0436\u0435 \u0435\u0449\u0451 \u044D\u0442\u0438\u0445 "
+    "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1 \u4F60\u597D\uFF0C\u4E16\u754C\u3002 "
+    "\u0645\u0631\u062D\u0628\u0627 \u0661\u0662\u0663 \U0001D401\U0001D428\U0001D425\U0001D41D "
+    "\u2460\u2461\u2462 nai\u0308ve cafe\u0301 ";
 
 void redact(benchmark::State& state, std::string_view unit) {
     const SensitiveTextRedactor redactor;
@@ -86,6 +104,7 @@ void BM_RedactNearMissesPerMegabyte(benchmark::State& state) {
     const SensitiveTextRedactor redactor(patterns);
     std::string unit(kNearMisses);
     unit += kNormalizedNearMisses;
+    unit += kJoinedNearMisses;
     const std::string field = repeatedTo(unit, 1 << 20);
     for (auto _ : state) benchmark::DoNotOptimize(redactor.redactSensitiveText(field, 0));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * field.size()));
@@ -102,6 +121,22 @@ BENCHMARK(BM_RedactNormalizedNearMisses)
 
 void BM_RedactWrappedNearMisses(benchmark::State& state) { redact(state, kWrappedNearMisses); }
 BENCHMARK(BM_RedactWrappedNearMisses)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RedactJoinedNearMisses(benchmark::State& state) { redact(state, kJoinedNearMisses); }
+BENCHMARK(BM_RedactJoinedNearMisses)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RedactForeignProse(benchmark::State& state) { redact(state, kForeignProse); }
+BENCHMARK(BM_RedactForeignProse)
     ->Arg(25000)
     ->Arg(50000)
     ->Arg(100000)

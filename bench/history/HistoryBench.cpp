@@ -186,6 +186,34 @@ void BM_ImportOneGroupOf20000Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportOneGroupOf20000Rows)->Unit(benchmark::kMillisecond);
 
+// A 64 MiB list of empty objects, the largest file an import reads: no
+// export, refused after one streaming read without building anything.
+void BM_RefuseSixtyFourMebibytesOfEmptyRows(benchmark::State& state) {
+    std::string json = "[{}";
+    while (json.size() + 4 < CotypistExportImporter::kMaximumFileBytes) json += ",{}";
+    json += "]";
+    const SensitiveTextRedactor redactor;
+    for (auto _ : state) benchmark::DoNotOptimize(CotypistExportImporter::records(json, redactor));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
+}
+BENCHMARK(BM_RefuseSixtyFourMebibytesOfEmptyRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Exports of short rows of distinct texts, at three sizes: the import's
+// time grows with the file.
+void BM_ImportShortRows(benchmark::State& state) {
+    std::mt19937 random(17);
+    std::string json = "[";
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        if (i) json += ',';
+        json += "{\"textUpToCursor\":\"" + prose(random, 40) + "\"}";
+    }
+    json += "]";
+    const SensitiveTextRedactor redactor;
+    for (auto _ : state) benchmark::DoNotOptimize(CotypistExportImporter::records(json, redactor));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_ImportShortRows)->Arg(10000)->Arg(20000)->Arg(40000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
 struct VaultPlace {
     std::filesystem::path folder;
     platform::InMemoryKeychain keychain;

@@ -86,10 +86,12 @@ TEST_F(DravelContextEndToEndTest, ClipboardTextReachesThePromptWithItsSecretsRed
     ASSERT_TRUE(waitUntil([&] { return !prompts().empty(); }, std::chrono::seconds(20))) << eventLog();
 
     // Another application copies a note that holds an access key id and a
-    // card number.
+    // card number, written as people write them: the card with bullets
+    // (which cleaning for the prompt turns into blanks), the key in groups.
     constexpr const char* kKeyId = "AKIAIOSFODNN7EXAMPLE";
     constexpr const char* kCard = "4111 1111 1111 1111";
-    const std::string copied = std::string("Harbour invoice paid with card ") + kCard + ", access key " + kKeyId;
+    const std::string copied =
+        "Harbour invoice paid with card 4111\u20221111\u20221111\u20221111, access key AKIA IOSF ODNN 7EXA MPLE";
     ClipboardPeer other;
     ASSERT_TRUE(other.connected());
     other.own({{"UTF8_STRING", copied}});
@@ -109,9 +111,8 @@ TEST_F(DravelContextEndToEndTest, ClipboardTextReachesThePromptWithItsSecretsRed
     // Neither secret is in any file the program wrote: its log, its debug
     // log or anything else.
     const std::string written = everythingWritten();
-    EXPECT_EQ(written.find(kKeyId), std::string::npos);
-    EXPECT_EQ(written.find(kCard), std::string::npos);
-    EXPECT_EQ(written.find("4111111111111111"), std::string::npos);
+    for (const char* secret : {kKeyId, kCard, "4111111111111111", "1111\u20221111", "IOSF ODNN", "7EXA"})
+        EXPECT_EQ(written.find(secret), std::string::npos) << secret;
 }
 
 TEST_F(DravelContextEndToEndTest, TextReadFromTheRealWindowAroundTheFieldReachesThePrompt) {

@@ -155,6 +155,20 @@ bool DravelDesktopTest::tabHeld() const {
     return false;
 }
 
+void DravelDesktopTest::showSuggestion(const DravelProgram& dravel, TextFieldsApp& host, const std::string& typed) {
+    const std::string expected = host.text("view").value_or("") + typed;
+    probe->type(typed);
+    ASSERT_TRUE(probe->waitUntil([&] { return host.text("view") == expected; }, std::chrono::seconds(10)))
+        << host.text("view").value_or("(no answer)");
+    ASSERT_TRUE(waitForSettledSuggestion([&] { return ghostPanelShown(dravel, host) && tabHeld(); },
+                                         std::chrono::seconds(20)))
+        << host.text("view").value_or("(no answer)") << "\n" << recentLog();
+}
+
+bool DravelDesktopTest::reads(TextFieldsApp& host, const std::string& expected) {
+    return probe->waitUntil([&] { return host.text("view") == expected; }, std::chrono::seconds(10));
+}
+
 std::string DravelDesktopTest::recentLog(std::size_t count) const {
     std::vector<std::string> lines;
     std::istringstream log(eventLog());

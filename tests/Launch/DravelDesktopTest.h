@@ -73,6 +73,11 @@ protected:
     // Whether some client holds Tab on the focused window (the program, as
     // it does while a suggestion shows).
     bool tabHeld() const;
+    // Types the start of a sentence into `host`'s view and waits until the
+    // ghost text shows there with the accept keys taken.
+    void showSuggestion(const DravelProgram& dravel, TextFieldsApp& host, const std::string& typed);
+    // Whether `host`'s view reads `expected` within a few seconds.
+    bool reads(TextFieldsApp& host, const std::string& expected);
     // The event log's last records but the focus reads' timings, for a
     // failure's message.
     std::string recentLog(std::size_t count = 60) const;

@@ -75,6 +75,25 @@ std::optional<int> DravelProgram::exitStatus(std::chrono::seconds limit) {
     return status_;
 }
 
+bool DravelProgram::isStopped() const {
+    std::error_code ec;
+    bool any = false;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid_) + "/task", ec)) {
+        std::string stat;
+        if (FILE* f = std::fopen((task.path() / "stat").c_str(), "r")) {
+            char buffer[512];
+            const std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
+            stat.assign(buffer, n);
+            std::fclose(f);
+        }
+        // The state follows the command's closing parenthesis.
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'T') return false;
+        any = true;
+    }
+    return any;
+}
+
 std::string DravelProgram::errors() const {
     std::string text;
     if (FILE* f = std::fopen(errorPath_.c_str(), "r")) {

@@ -31,6 +31,8 @@ public:
     // does not (or died of a signal).
     std::optional<int> exitStatus(std::chrono::seconds limit);
     std::string errors() const;
+    // Whether every thread of the program is stopped (SIGSTOP).
+    bool isStopped() const;
 
 private:
     pid_t pid_ = -1;

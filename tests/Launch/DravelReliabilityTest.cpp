@@ -90,23 +90,6 @@ protected:
         return std::nullopt;
     }
 
-    // Types the start of a sentence into `host`'s view and waits until the
-    // ghost text shows there with the accept keys taken.
-    void showSuggestion(const DravelProgram& dravel, TextFieldsApp& host, const std::string& typed) {
-        const std::string expected = host.text("view").value_or("") + typed;
-        probe->type(typed);
-        ASSERT_TRUE(probe->waitUntil([&] { return host.text("view") == expected; }, std::chrono::seconds(10)))
-            << host.text("view").value_or("(no answer)");
-        ASSERT_TRUE(waitForSettledSuggestion([&] { return ghostPanelShown(dravel, host) && tabHeld(); },
-                                             std::chrono::seconds(20)))
-            << host.text("view").value_or("(no answer)") << "\n" << recentLog();
-    }
-
-    // Whether `host`'s view reads `expected` within a few seconds.
-    bool reads(TextFieldsApp& host, const std::string& expected) {
-        return probe->waitUntil([&] { return host.text("view") == expected; }, std::chrono::seconds(10));
-    }
-
     static void quit(DravelProgram& dravel) {
         ::kill(dravel.pid(), SIGTERM);
         EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
@@ -348,42 +331,6 @@ TEST_F(DravelReliabilityTest, EveryAcceptanceInRandomTypingInsertsExactlyTheGhos
     EXPECT_TRUE(waitUntil([&] { return app->text("view") == expected; }, std::chrono::seconds(20)))
         << "typed: " << expected << "\nreads: " << app->text("view").value_or("(no answer)");
     quit(*dravel);
-}
-
-// The X server goes away under the program while the user types: with
-// nothing left to show, it ends at once, says why on standard error and
-// exits with status 1.
-TEST(DravelDisplayLostTest, TheXServerGoingAwayEndsTheProgramWithAClearMessage) {
-    testing::XvfbSession session;
-    ASSERT_TRUE(session.ready()) << session.error();
-    char folder[] = "/tmp/dravel-display-lost-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::filesystem::path home = folder;
-    {
-        testing::XProbe probe;
-        ASSERT_TRUE(probe.connected());
-        DravelProgram dravel(home, {}, {{"WAYLAND_DISPLAY", std::nullopt}, {"XDG_SESSION_TYPE", "x11"}});
-        ASSERT_GT(dravel.pid(), 0);
-        // Its first window is up: it runs on the display.
-        ASSERT_TRUE(probe.waitUntil(
-            [&] {
-                for (auto w : probe.windowsOf(dravel.pid()))
-                    if (probe.isViewable(w)) return true;
-                return false;
-            },
-            std::chrono::seconds(60)))
-            << dravel.errors();
-        probe.type("typing on ");
-        session.killServer();
-        EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(20)), 1) << dravel.errors();
-        const std::string errors = dravel.errors();
-        EXPECT_NE(errors.find("Dravel: the connection to the X server was lost; quitting."), std::string::npos)
-            << errors;
-        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
-        EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
 }
 
 }  // namespace

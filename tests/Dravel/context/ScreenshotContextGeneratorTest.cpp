@@ -67,7 +67,7 @@ protected:
     }
     ~ScreenshotContextGeneratorTest() override {
         DravelDebugOptions::setProcess(platform::ProcessInfo({"test"}, {}));
-        if (!desktopFolder.empty()) fs::remove_all(desktopFolder);
+        if (!logFolder.empty()) fs::remove_all(logFolder);
     }
     static void TearDownTestSuite() { sharedTesseract.reset(); }
     static platform::Logger appLogger() { return platform::Logger("com.dravel.app", testing_support::contextLogs()); }
@@ -132,7 +132,7 @@ protected:
     sim::SimElement* window = nullptr;
     sim::SimElement* field = nullptr;
     std::vector<sim::SimElement*> paragraphs;
-    fs::path desktopFolder;
+    fs::path logFolder;
 };
 
 platform::Bitmap readPNG(const fs::path& path) {
@@ -190,9 +190,9 @@ TEST_F(ScreenshotContextGeneratorTest, SecretsOnScreenComeOutOnlyRedactedAlsoInT
     draw({"Your new card 4111 1111 1111 1111 is active.", "API token sk-live4f9a8b7c6d5e4f3a2b1c0d9e",
           "-----BEGIN PRIVATE KEY-----", "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7",
           "-----END PRIVATE KEY-----", "Please keep these details safe."});
-    desktopFolder = fs::temp_directory_path() / ("dravel-ocr-desktop-" + std::to_string(::getpid()));
-    fs::create_directories(desktopFolder);
-    const ScreenshotDebugDump dump(desktopFolder, clock);
+    logFolder = fs::temp_directory_path() / ("dravel-ocr-logs-" + std::to_string(::getpid()));
+    fs::create_directories(logFolder);
+    const ScreenshotDebugDump dump(logFolder, clock);
     DravelDebugOptions::setProcess(platform::ProcessInfo({"test", "-dravel-debug"}, {}));
     auto generator = makeGenerator(tesseract(), &dump);
 
@@ -205,7 +205,7 @@ TEST_F(ScreenshotContextGeneratorTest, SecretsOnScreenComeOutOnlyRedactedAlsoInT
 
     // The dump: owner-only folder and files, the text redacted, in a folder
     // named for the application.
-    const fs::path folder = desktopFolder / "dravel-debug-screenshots" / "Mail___Beta";
+    const fs::path folder = logFolder / "dravel-debug-screenshots" / "Mail___Beta";
     ASSERT_TRUE(fs::is_directory(folder));
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path());
@@ -288,9 +288,9 @@ TEST_F(ScreenshotContextGeneratorTest, ACancelledRequestEndsCancelledAndOutsideD
     platform::ScriptedTextRecognizer scripted;
     scripted.setDefaultAnswer(std::vector{
         platform::ScriptedTextRecognizer::line("Quarterly numbers for the board meeting", Rect(0.1, 0.8, 0.6, 0.03))});
-    desktopFolder = fs::temp_directory_path() / ("dravel-ocr-nodebug-" + std::to_string(::getpid()));
-    fs::create_directories(desktopFolder);
-    const ScreenshotDebugDump dump(desktopFolder, clock);
+    logFolder = fs::temp_directory_path() / ("dravel-ocr-nodebug-" + std::to_string(::getpid()));
+    fs::create_directories(logFolder);
+    const ScreenshotDebugDump dump(logFolder, clock);
     auto generator = makeGenerator(scripted, &dump);
     const auto s = snapshot();
 
@@ -307,7 +307,7 @@ TEST_F(ScreenshotContextGeneratorTest, ACancelledRequestEndsCancelledAndOutsideD
     const GeneratorResult result = generate(generator, s, VisualContextConfiguration::wholeWindow());
     ASSERT_TRUE(result);
     EXPECT_EQ(result->text, "Quarterly numbers for the board meeting");
-    EXPECT_FALSE(fs::exists(desktopFolder / "dravel-debug-screenshots"));
+    EXPECT_FALSE(fs::exists(logFolder / "dravel-debug-screenshots"));
 }
 
 TEST_F(ScreenshotContextGeneratorTest, CachesFourRecognitionsPerConfigurationAndFallsBackToTheTitle) {
@@ -378,7 +378,7 @@ TEST(ScreenshotDebugDumpTest, NamesFoldersAndKeepsTheTwentyNewestPairs) {
     EXPECT_TRUE(fs::exists(folder / "lonely.txt"));
     fs::remove_all(folder);
 
-    // No Desktop: nothing is written.
+    // No log folder: nothing is written.
     platform::ManualClock clock;
     ScreenshotDebugDump(std::nullopt, clock).write(platform::Bitmap::make(4, 4), "text", "App");
 }

@@ -32,8 +32,11 @@ const std::vector<PatternExample> kPatternExamples{
     {"cardNumberPattern", "card 4111 1111 1111 1111, exp", "card [redacted], exp"},
     {"opaqueStringPattern", "blob aGVsbG8gd29ybGQ9PQ0123abc+/= end", "blob [redacted] end"},
     {"armouredPrivateKeyPattern", "k -----begin private key-----\nab\n-----end private key----- ok", "k [redacted] ok"},
-    {"wrappedServiceTokenPattern", "use ASIAABCDEFGHIJKLMNOP now", "use [redacted] now"},
+    {"wrappedServiceTokenPattern", "use sk-abcdefgh\nijklmnopqr now", "use [redacted] now"},
+    {"awsAccessKeyIdPattern", "use ASIAABCDEFGHIJKLMNOP now", "use [redacted] now"},
+    {"groupedServiceTokenPattern", "use sk-abcd efgh ijkl mnop now", "use [redacted] now"},
     {"separatedCardNumberPattern", "card 4111.1111.1111.1111, exp", "card [redacted], exp"},
+    {"hexKeyDumpPattern", "priv 4a:3b:9c:0d:1e:2f:5a:6b:7c:8d:9e:af:b0:c1:d2:e3 ok", "priv [redacted] ok"},
     {"normalizedOpaqueStringPattern", "blob aGVsbG8\u200Bgd29ybGQ9PQ0123abc end", "blob [redacted] end"},
 };
 
@@ -154,6 +157,93 @@ const std::vector<DisguisedSecret> kDisguisedSecrets{
      "\u2013\u2013\u2013\u2013\u2013BEGIN OPENSSH PRIVATE KEY\u2013\u2013\u2013\u2013\u2013\nb3BlbnNz\n"
      "\u2013\u2013\u2013\u2013\u2013END OPENSSH PRIVATE KEY\u2013\u2013\u2013\u2013\u2013",
      "[redacted]"},
+
+    // Digit groups parted by any punctuation or symbol, by several blanks,
+    // one group a line, a lone carriage return or an e-mail quote marker.
+    {"card, bullets", "4111\u20221111\u20221111\u20221111", "[redacted]"},
+    {"card, middle dots", "4111\u00B71111\u00B71111\u00B71111", "[redacted]"},
+    {"card, commas", "4111,1111,1111,1111", "[redacted]"},
+    {"card, asterisks", "4111*1111*1111*1111", "[redacted]"},
+    {"card, underscores", "4111_1111_1111_1111", "[redacted]"},
+    {"card, colons", "4111:1111:1111:1111", "[redacted]"},
+    {"card, bars", "4111|1111|1111|1111", "[redacted]"},
+    {"card, stars", "4111\u26051111\u26051111\u26051111", "[redacted]"},
+    {"card, arrows", "4111\u21921111\u21921111\u21921111", "[redacted]"},
+    {"card, groups in brackets", "(4111) (1111) (1111) (1111)", "([redacted])"},
+    {"card, five blanks", "4111     1111     1111     1111", "[redacted]"},
+    {"card, tabs", "4111\t\t1111\t1111\t\t1111", "[redacted]"},
+    {"card, one group a line", "4111\n1111\n1111\n1111", "[redacted]"},
+    {"Mastercard, one group a line", "5500\r\n0000\r\n0000\r\n0004", "[redacted]"},
+    {"card, lone carriage return", "4111 1111\r1111 1111", "[redacted]"},
+    {"card, carriage returns between groups", "4111\r1111\r1111\r1111", "[redacted]"},
+    {"card, quoted over two lines", "> 4111 1111\n> 1111 1111", "> [redacted]"},
+    {"card, quoted twice after the break", "4111 1111 1111\n>> 1111", "[redacted]"},
+    {"card, in table cells", "| 4111 | 1111 | 1111 | 1111 |", "| [redacted] |"},
+
+    // Tokens broken by a carriage return, a blank line, indentation, quote
+    // markers or table cells, or written in groups.
+    {"token, lone carriage return", "sk-abcdefgh\rijklmnopqr", "[redacted]"},
+    {"GitHub token, blank line", "ghp_abcdefghij\n\nklmnopqrst", "[redacted]"},
+    {"Slack token, indented continuation", "xoxb-abcde\n        fghij", "[redacted]"},
+    {"fine-grained token, quoted", "> github_pat_abcdefghij\n> klmnopqrstuv", "> [redacted]"},
+    {"token, table cells", "| sk-abcdefgh | ijklmnopqr |", "| [redacted] |"},
+    {"token, tab-separated cells", "ghp_abcdefghij\tklmnopqrst", "[redacted]"},
+    {"token, rows of a table", "| ghp_abcdefghij |\n| klmnopqrst |", "| [redacted] |"},
+    {"token over numbered lines, as an editor shows them", "4 Token sk-abcdefgh\n5 ijklmnopqr",
+     "4 Token [redacted]"},
+    {"AWS secret over numbered lines", "12 wJalrXUtnFEMI/K7MDENG\n13 bPxRfiCYEXAMPLEKEY", "12 [redacted]"},
+    {"token in groups", "sk-abcd efgh ijkl mnop", "[redacted]"},
+    {"GitHub token in groups", "ghp_abcde fghij klmno pqrst", "[redacted]"},
+    {"AWS secret over cells", "| wJalrXUtnFEMI/K7MDENG | bPxRfiCYEXAMPLEKEY |", "| [redacted] |"},
+    {"AWS secret, lone carriage return", "wJalrXUtnFEMIbKaMDENG\rbPxRfiCYzEXAMPLEKEY", "[redacted]"},
+    {"AWS secret, indented continuation", "wJalrXUtnFEMI/K7MDENG\n    bPxRfiCYEXAMPLEKEY", "[redacted]"},
+
+    // Access key ids glued after letters or spaced in groups.
+    {"AWS key id glued after letters", "keyAKIAIOSFODNN7EXAMPLE", "key[redacted]"},
+    {"AWS key id after a label", "aws:AKIAIOSFODNN7EXAMPLE", "aws:[redacted]"},
+    {"AWS key id in groups", "AKIA IOSF ODNN 7EXA MPLE", "[redacted]"},
+    {"AWS key id in hyphenated groups", "AKIA-IOSF-ODNN-7EXA-MPLE", "[redacted]"},
+    {"AWS key id in uneven groups", "AKIA IOSFODNN 7EXAMPLE", "[redacted]"},
+
+    // Invisible format characters of any kind and combining marks.
+    {"token, interlinear annotation anchor", "sk-abcdefgh\uFFF9ijklmnopqr", "[redacted]"},
+    {"token, Egyptian format joiner", "sk-abcdefgh\U00013430ijklmnopqr", "[redacted]"},
+    {"token, musical format character", "ghp_abcdefghij\U0001D173klmnopqrst", "[redacted]"},
+    {"AWS key id, Arabic number sign", "AKIA\u0600IOSFODNN7EXAMPLE", "[redacted]"},
+    {"token, combining acute", "sk-abc\u0301defghijklmnopqr", "[redacted]"},
+    {"card, enclosing circle", "4\u20DD111 1111 1111 1111", "[redacted]"},
+    {"AWS key id, combining marks", "AK\u0308IA\u0323IOSFODNN7EXAMPLE", "[redacted]"},
+
+    // Look-alike letters of other scripts, mathematical alphanumerics and
+    // other compatibility forms, digits of other scripts.
+    {"AWS key id, Cherokee A", "\u13AAKIAIOSFODNN7EXAMPLE", "[redacted]"},
+    {"AWS key id, Lisu A", "\uA4EEKIAIOSFODNN7EXAMPLE", "[redacted]"},
+    {"AWS key id, Greek capitals", "\u0391\u039A\u0399\u0391IOSFODNN7EXAMPLE", "[redacted]"},
+    {"AWS key id, Cyrillic I", "AK\u0406A\u0406OSFODNN7EXAMPLE", "[redacted]"},
+    {"Slack token, Armenian o", "x\u0585xb-abcdefghij", "[redacted]"},
+    {"GitHub token, Cyrillic a in its body", "ghp_\u0430bcdefghijklmnopqrst", "[redacted]"},
+    {"AWS key id, mathematical bold", "\U0001D400\U0001D40A\U0001D408\U0001D400IOSFODNN7EXAMPLE", "[redacted]"},
+    {"token, mathematical monospace prefix", "\U0001D69C\U0001D694-abcdefghijklmnopqr", "[redacted]"},
+    {"card, mathematical bold digits",
+     "\U0001D7D2\U0001D7CF\U0001D7CF\U0001D7CF \U0001D7CF\U0001D7CF\U0001D7CF\U0001D7CF "
+     "\U0001D7CF\U0001D7CF\U0001D7CF\U0001D7CF \U0001D7CF\U0001D7CF\U0001D7CF\U0001D7CF",
+     "[redacted]"},
+    {"card, circled digits",
+     "\u2463\u2460\u2460\u2460 \u2460\u2460\u2460\u2460 \u2460\u2460\u2460\u2460 \u2460\u2460\u2460\u2460",
+     "[redacted]"},
+    {"card, Arabic-Indic digits",
+     "\u0664\u0661\u0661\u0661 \u0661\u0661\u0661\u0661 \u0661\u0661\u0661\u0661 \u0661\u0661\u0661\u0661",
+     "[redacted]"},
+
+    // Private keys as hex dumps rather than PEM blocks.
+    {"EC key as printed by a key tool",
+     "priv:\n    4a:3b:9c:0d:1e:2f:5a:6b:7c:8d:9e:af:b0:c1:d2:e3:\n    f4:05:16:27:38:49:5a:6b:7c:8d:9e:af:b0:c1:d2:e3\n",
+     "priv:\n    [redacted]\n"},
+    {"key bytes as a hex dump",
+     "00000000: 3082 04a4 0201 0a02 8201 0100 c53a 9f12\n00000010: 4b7e 11d0 aa5c 9e33 0f12 7c48 e9d1 62b0",
+     "00000000: [redacted]\n00000010: [redacted]"},
+    {"key bytes in pairs", "d4 1a 9f 3c 7b 22 e8 01 5c 6d 7e 8f 90 a1 b2 c3", "[redacted]"},
+    {"key in words of eight hex digits", "4c0883a6 9102937d 6231471b 5dbb6204", "[redacted]"},
 };
 
 TEST(SensitiveTextRedactorTest, DisguisedSecretsAreRedactedAloneAndInProse) {
@@ -191,6 +281,21 @@ TEST(SensitiveTextRedactorTest, OrdinaryProseStays) {
         "Budget per year:\n2023\n2024\n2025\n2026",  // a column of figures, not a wrapped card
         "To begin, the private key never leaves the machine; -----BEGIN PUBLIC\nKEY----- is fine.",
         "We asked the task-\nforce and the A\nteam.",
+        // Near misses of the rules that join, group and fold.
+        "Meeting at 10:30, 11:45 and 14:00; MAC 00:1a:2b:3c:4d:5e.",
+        "Years:\n2019\n2020\n2021\n2022\n2023",
+        "| Name | Role |\n| Anna | Design |",
+        "> Thanks for the update.\n> Best, Anna",
+        "End of sentence.  Next one starts here.  And another.",
+        "| getUserName | setUserName |\n| HTTPServerURLParser | XMLHandlerJSONDecoder |",
+        "config/settings2.json\nremained the same",
+        "1 Hotel booking notes\n2 Card for the hotel\n3 Key for the hotel",
+        "Labels ab cd ef ab cd ef ab cd ef ab cd ef ab cd ef ab stay.",
+        "The sk-learn package is a sk-learn  thing; AKIA is a prefix.",
+        "Version 1.2.3-beta.4 | build 20240501 | commit a1b2c3d",
+        "Let \U0001D431 = \U0001D7D0 and \U0001D466 = \u2462.",
+        "Cre\u0300me bru\u0302le\u0301e, na\u00EFve caf\u00E9 \u2014 \u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1.",
+        "Call 0800\u00B7123\u00B74567 or 030 1234 5678.",
     };
     const SensitiveTextRedactor redactor;
     for (const auto& text : prose) {
@@ -248,6 +353,15 @@ TEST(SensitiveTextRedactorTest, CaretFollowsTheEdits) {
     EXPECT_EQ(emoji->caretOffset, 14);
     // Nothing to redact: text and caret unchanged.
     EXPECT_EQ(redactor.redactSensitiveText("plain", 4), (RedactedText{"plain", 4}));
+    // Several offsets move in one redaction, each as the caret would.
+    std::vector<std::int64_t> offsets;
+    std::vector<std::int64_t> moved;
+    for (const auto& c : cases) {
+        offsets.push_back(c.caret);
+        moved.push_back(c.expected);
+    }
+    EXPECT_EQ(redactor.redactSensitiveTextKeepingOffsets(input, offsets),
+              (RedactedTextWithOffsets{"ab [redacted] cd", moved}));
 }
 
 TEST(SensitiveTextRedactorTest, HistoryTextIsRedactedCappedAndTrimmed) {

@@ -3,6 +3,7 @@
 #include "Platform/foundation/Text.h"
 
 #include "HistoryTestSupport.h"
+#include "tests/support/memory/HeapLimit.h"
 #include "Platform/foundation/Dates.h"
 #include "Platform/foundation/Json.h"
 
@@ -68,6 +69,48 @@ TEST(CotypistExportImporterTest, MalformedExportsGiveAClearErrorNeverACrash) {
               "This file isn't a Cotypist user_inputs export (a JSON list of typing-history rows).");
     EXPECT_EQ(Importer::records(std::string(Importer::kMaximumFileBytes + 1, ' '), redactor()).error(),
               Importer::ImportError::tooLarge);
+}
+
+TEST(CotypistExportImporterTest, UnknownKeysMayHoldAnythingAndARepeatedKeyCountsByItsLastValue) {
+    auto result = importRows({R"({"meta":{"tags":[1,{"deep":[true,null]}],"n":2.5},"textUpToCursor":"first words",)"
+                              R"("textUpToCursor":"The last value of a repeated key counts.","other":[]})"});
+    ASSERT_TRUE(result);
+    EXPECT_EQ(texts(*result), std::vector<std::string>{"The last value of a repeated key counts."});
+    // A known key holding anything but a string or null, at any row, refuses
+    // the whole file, rows before it included.
+    EXPECT_EQ(importRows({row("A first row that would have been fine."), R"({"domain":["x"]})"}).error(),
+              Importer::ImportError::unrecognizedFormat);
+    for (const char* bytes : {"[{}] []", "[{}]]", "[null]", "[\"row\"]", "[{\"textUpToCursor\":\"a\"}", "{\"rows\":[]}"})
+        EXPECT_EQ(Importer::records(bytes, redactor()).error(), Importer::ImportError::unrecognizedFormat) << bytes;
+}
+
+// A 64 MiB export of empty objects is refused as no export, and a list of
+// empty objects whose first row has a text imports that row (read twice as
+// it streams by), each within twice the file's size of heap: the shape is
+// decided while reading, and no tree of the document and no list of its
+// rows is ever built.
+TEST(CotypistExportImporterTest, ListsOfEmptyRowsStayWithinASmallMultipleOfTheFileSize) {
+    const SensitiveTextRedactor& shared = redactor();
+    auto fileOfEmptyRows = [](std::string_view firstRow, std::size_t size) {
+        std::string bytes = "[" + std::string(firstRow);
+        bytes.reserve(size);
+        while (bytes.size() + 4 < size) bytes += bytes.size() == 1 ? "{}" : ",{}";
+        return bytes + "]";
+    };
+    const std::string empty = fileOfEmptyRows("", Importer::kMaximumFileBytes);
+    ASSERT_LE(empty.size(), Importer::kMaximumFileBytes);
+    const int refused = testing::runWithHeapLimit(2 * empty.size(), [&] {
+        auto result = Importer::records(empty, shared);
+        return !result && result.error() == Importer::ImportError::unrecognizedFormat ? 0 : 1;
+    });
+    EXPECT_EQ(refused, 0) << (refused == testing::kOverHeapLimit ? "the heap outgrew its limit" : "not refused");
+
+    const std::string oneText = fileOfEmptyRows(row("The only row that holds a text to import."), 16 << 20);
+    const int imported = testing::runWithHeapLimit(2 * oneText.size(), [&] {
+        auto result = Importer::records(oneText, shared);
+        return result && result->size() == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(imported, 0) << (imported == testing::kOverHeapLimit ? "the heap outgrew its limit" : "not imported");
 }
 
 TEST(CotypistExportImporterTest, AnEmptyListIsNoErrorAndOneRowWithTextMakesTheOthersCount) {

@@ -209,6 +209,40 @@ TEST_F(SuggestionRequestBuilderTest, ClipboardIsShortenedByTheInstalledExcerptAf
     EXPECT_EQ(excerpt, std::string(1197, 'e') + "...");
 }
 
+// A redactor that knows a card only as four groups parted by single
+// blanks, the form the cleaning leaves: whatever the cleaning turns into
+// that form must still pass it.
+std::optional<std::string> redactPlainCards(std::string_view s) {
+    auto out = redactKeys(s);
+    if (!out) return out;
+    constexpr std::string_view kCard = "4111 1111 1111 1111";
+    for (std::size_t at = out->find(kCard); at != std::string::npos; at = out->find(kCard, at))
+        out->replace(at, kCard.size(), "[redacted]");
+    return out;
+}
+
+TEST_F(SuggestionRequestBuilderTest, EveryOutsideSourceIsRedactedAgainAfterItsCleaning) {
+    settings.isClipboardContextEnabled = true;
+    context.windowTitle = "Card 4111\u00A01111\u20031111  1111 \u2014 Mail";
+    PromptBuildServices plainCards = services();
+    plainCards.redactSensitiveText = redactPlainCards;
+    const auto built = SuggestionRequest::build(context, settings, configuration,
+                                                std::string("Paid with 4111\u20221111\u20221111\u20221111 today"),
+                                                std::string("Card on file: 4111,1111,1111,1111 expires soon"),
+                                                {"  Earlier I sent 4111 1111 1111 1111 by mistake  "}, plainCards);
+    const SuggestionRequest& request = built.request;
+    EXPECT_EQ(request.prompt.find("4111"), std::string::npos) << request.prompt;
+    EXPECT_EQ(request.clipboardContext, "Paid with [redacted] today");
+    EXPECT_EQ(request.visualContextSummary, "Card on file [redacted] expires soon");
+    ASSERT_TRUE(request.surfaceContext && request.surfaceContext->windowTitle);
+    EXPECT_EQ(*request.surfaceContext->windowTitle, "Card [redacted]");
+    EXPECT_EQ(request.historyExamples, std::vector<std::string>{"Earlier I sent [redacted] by mistake"});
+    // Text that the cleaning leaves as nothing but secrets is left out.
+    EXPECT_FALSE(SuggestionRequest::clipboardExcerpt(std::string("4111\u20221111\u20221111\u20221111"), settings, "",
+                                                     plainCards)
+                     .has_value());
+}
+
 TEST_F(SuggestionRequestBuilderTest, OutsideTextThatCannotBeCheckedForSecretsIsDropped) {
     settings.isClipboardContextEnabled = true;
     context.windowTitle = "unreadable title";

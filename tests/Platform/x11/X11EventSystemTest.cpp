@@ -14,6 +14,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,11 +31,14 @@ constexpr std::int64_t kMarker = 0x5eed;
 struct TapLog {
     std::vector<Event> seen;
     bool pass = true;
+    // What the program does while it decides about a key (types its text).
+    std::function<void()> whileDeciding;
 };
 
-bool logEvent(EventType, Event& event, void* info) {
+bool logEvent(EventType type, Event& event, void* info) {
     auto* log = static_cast<TapLog*>(info);
     log->seen.push_back(event);
+    if (type == EventType::keyDown && log->whileDeciding) log->whileDeciding();
     return log->pass;
 }
 
@@ -71,9 +75,12 @@ protected:
     }
     // Waits until the widget holds `expected`; answers what it holds.
     std::string waitForText(std::string_view widget, const std::string& expected) {
+        return waitForText(*app, widget, expected);
+    }
+    std::string waitForText(dravel::testing::TextFieldsApp& host, std::string_view widget, const std::string& expected) {
         std::string now;
         pump([&] {
-            now = app->text(widget).value_or("<no answer>");
+            now = host.text(widget).value_or("<no answer>");
             return now == expected;
         });
         return now;
@@ -85,6 +92,7 @@ protected:
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         connection->flush();
         connection->dispatch();
+        events->sync();
         loop.drain();
     }
     void postKey(std::uint16_t keyCode, EventFlags flags = 0, std::u16string_view text = {}) {
@@ -228,6 +236,7 @@ TEST_F(X11EventSystemTest, AcceptTapSwallowsOrPassesOnlyItsKeysAndGrabsNothingWi
 
     log.pass = false;
     probe->key(XKB_KEY_Tab);
+    ASSERT_TRUE(pump([&] { return !log.seen.empty(); }));
     probe->type("a");
     ASSERT_EQ(waitForText("view", "a"), "a") << "the swallowed Tab is gone, the next key is not";
     ASSERT_EQ(log.seen.size(), 1u) << "the tap sees only its keys";
@@ -235,6 +244,7 @@ TEST_F(X11EventSystemTest, AcceptTapSwallowsOrPassesOnlyItsKeysAndGrabsNothingWi
 
     log.pass = true;
     probe->key(XKB_KEY_Tab);
+    ASSERT_TRUE(pump([&] { return log.seen.size() == 2; }));
     probe->type("b");
     EXPECT_EQ(waitForText("view", "a\tb"), "a\tb") << "a passed Tab reaches the application";
     EXPECT_EQ(log.seen.size(), 2u);
@@ -282,21 +292,133 @@ TEST_F(X11EventSystemTest, AKeyAnotherClientHeldForAMomentIsGrabbedOnceItLetsGo)
     })) << "Tab was never grabbed after the other client let go";
     log.pass = false;
     probe->key(XKB_KEY_Tab);
+    ASSERT_TRUE(pump([&] { return !log.seen.empty(); }));
     probe->type("a");
     EXPECT_EQ(waitForText("view", "a"), "a") << "the tap takes Tab";
 }
 
-TEST_F(X11EventSystemTest, OurOwnKeyPassesAGrabOfOursMarkedAsOurs) {
+TEST_F(X11EventSystemTest, OurOwnKeyGoesPastAGrabOfOursToTheApplication) {
+    TapLog observed;
+    install(EventTapOptions::listenOnly, kKeyDownMask, observed);
     TapLog log;
     const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
     events->tapSetInterceptedKeys(tap, {{48, 0}});
     ASSERT_TRUE(app->focus("view"));
-    log.pass = true;
+    log.pass = false;
     postKey(48);
     ASSERT_EQ(waitForText("view", "\t"), "\t");
+    settle();
+    EXPECT_TRUE(log.seen.empty()) << "the active tap is not asked about the program's own key";
+    ASSERT_EQ(observed.seen.size(), 1u);
+    EXPECT_EQ(observed.seen[0].integerValueField(EventField::eventSourceUserData), kMarker);
+    EXPECT_EQ(observed.seen[0].integerValueField(EventField::eventSourceUnixProcessID),
+              ProcessInfo::processIdentifier());
+    EXPECT_FALSE(probe->grabKey(XKB_KEY_Tab)) << "and the grab is back in place";
+}
+
+// The program takes a while to answer for an accept key (here: it runs only
+// once every key has been typed). The keys typed after it wait, and follow
+// what the answer typed, in order.
+TEST_F(X11EventSystemTest, KeysTypedAfterAGrabbedPressFollowTheAnswerInOrder) {
+    TapLog observed;
+    install(EventTapOptions::listenOnly, kKeyDownMask, observed);
+    TapLog log;
+    const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
+    events->tapSetInterceptedKeys(tap, {{48, 0}, {50, 0}});
+    ASSERT_TRUE(app->focus("view"));
+    log.pass = false;
+    log.whileDeciding = [&] { postKey(0, 0, u"sunny"); };
+
+    // Typed fast: each key goes down before the one before it is let go.
+    probe->keyDown(XKB_KEY_Tab);
+    ASSERT_TRUE(probe->waitUntil([&] { return events->isKeepingKeys(); }));
+    probe->type("xy");
+    probe->keyUp(XKB_KEY_Tab);
+    probe->type("w");
+    probe->key(XKB_KEY_grave);  // another grabbed key among the kept ones
+    probe->type("z");
+    EXPECT_EQ(waitForText("view", "sunnyxywsunnyz"), "sunnyxywsunnyz");
+    settle();
+    ASSERT_EQ(log.seen.size(), 2u);
+    EXPECT_EQ(keyCodeOf(log.seen[0]), 48);
+    EXPECT_EQ(keyCodeOf(log.seen[1]), 50);
+    // The observer saw the user's keys once each, in the order typed, and
+    // each posted text once.
+    std::vector<std::int64_t> codes;
+    for (const Event& e : observed.seen) codes.push_back(keyCodeOf(e));
+    EXPECT_EQ(codes, (std::vector<std::int64_t>{48, 7, 16, 13, 50, 6, 0, 0}));
+}
+
+// The program does not answer at all (its main thread is stuck): the
+// grabbed key and the keys after it go on once the hold has lasted its
+// limit, and the tap hears afterwards that it was passed over.
+TEST_F(X11EventSystemTest, WithoutAnAnswerTheGrabbedKeyAndTheKeysAfterItGoOn) {
+    TapLog log;
+    const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
+    events->tapSetInterceptedKeys(tap, {{48, 0}});
+    ASSERT_TRUE(app->focus("view"));
+    log.pass = false;
+    probe->keyDown(XKB_KEY_Tab);
+    ASSERT_TRUE(probe->waitUntil([&] { return events->isKeepingKeys(); }));
+    probe->type("xyz");
+    probe->keyUp(XKB_KEY_Tab);
+    // Time passes with the program's main thread away.
+    EXPECT_TRUE(probe->waitUntil([&] {
+        clock.setWithoutFiring(clock.now() + std::chrono::milliseconds(50));
+        return app->text("view") == "\txyz";
+    })) << app->text("view").value_or("<no answer>");
+
+    ASSERT_TRUE(pump([&] { return !log.seen.empty(); }));
+    settle();
     ASSERT_EQ(log.seen.size(), 1u);
-    EXPECT_EQ(log.seen[0].integerValueField(EventField::eventSourceUserData), kMarker);
-    EXPECT_EQ(log.seen[0].integerValueField(EventField::eventSourceUnixProcessID), ProcessInfo::processIdentifier());
+    EXPECT_EQ(log.seen[0].type(), EventType::tapDisabledByTimeout) << "the key itself is not offered any more";
+    EXPECT_FALSE(events->tapIsEnabled(tap));
+    EXPECT_TRUE(events->grabbedKeys().empty()) << "a disabled tap holds nothing";
+    EXPECT_EQ(app->text("view"), "\txyz");
+}
+
+// Tab let go and the next key typed before the program could take the
+// keyboard (all of it before the program got to run, as when it is
+// stopped): the next key reached the application first, so the Tab is given
+// up rather than taken after it.
+TEST_F(X11EventSystemTest, AGrabbedPressThatTheNextKeyOvertookIsGivenUp) {
+    TapLog log;
+    const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
+    events->tapSetInterceptedKeys(tap, {{48, 0}});
+    ASSERT_TRUE(app->focus("view"));
+    log.pass = false;
+    log.whileDeciding = [&] { postKey(0, 0, u"sunny"); };
+    probe->sendKeycodes({probe->unshiftedKeycode(XKB_KEY_Tab), probe->unshiftedKeycode(XKB_KEY_x)});
+    EXPECT_TRUE(probe->waitUntil([&] { return events->overtakenPresses() == 1; }));
+    EXPECT_EQ(waitForText("view", "x"), "x");
+    settle();
+    EXPECT_TRUE(log.seen.empty()) << "the tap is not asked about a key it can no longer answer for in order";
+    EXPECT_EQ(events->overtakenPresses(), 1u);
+    EXPECT_EQ(app->text("view"), "x");
+}
+
+// The user moved to another window before the program answered for a
+// grabbed key: neither the answer nor the keys kept behind it land there.
+TEST_F(X11EventSystemTest, NothingOfAGrabbedPressLandsInTheWindowTheFocusMovedTo) {
+    auto other = dravel::testing::TextFieldsApp::launch(desktop().launcher(), 660, 30);
+    ASSERT_TRUE(other);
+    TapLog log;
+    const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
+    // The grab goes where the focus is.
+    ASSERT_TRUE(app->focus("view"));
+    events->tapSetInterceptedKeys(tap, {{48, 0}});
+    log.pass = false;
+    log.whileDeciding = [&] { postKey(0, 0, u"sunny"); };
+    probe->keyDown(XKB_KEY_Tab);
+    ASSERT_TRUE(probe->waitUntil([&] { return events->isKeepingKeys(); }));
+    probe->type("ab");
+    probe->keyUp(XKB_KEY_Tab);
+    ASSERT_TRUE(other->focus("view"));
+    ASSERT_TRUE(pump([&] { return !log.seen.empty(); }));
+    settle();
+    probe->type("k");
+    EXPECT_EQ(waitForText(*other, "view", "k"), "k");
+    EXPECT_EQ(app->text("view"), "");
 }
 
 TEST_F(X11EventSystemTest, AGrabEndsAtOnceWithTheProgramThatHeldItWhenItIsKilled) {

@@ -284,6 +284,31 @@ void XProbe::sendKeycode(xcb_keycode_t code) const {
     xcb_flush(connection_);
 }
 
+void XProbe::sendKeycodes(const std::vector<xcb_keycode_t>& codes) const {
+    // With the server to itself, no other client's request comes between.
+    xcb_grab_server(connection_);
+    for (xcb_keycode_t code : codes) {
+        xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    }
+    xcb_ungrab_server(connection_);
+    xcb_flush(connection_);
+}
+
+void XProbe::keyDown(std::uint32_t keysym) const {
+    if (const auto code = unshiftedKeycode(keysym)) {
+        xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+}
+
+void XProbe::keyUp(std::uint32_t keysym) const {
+    if (const auto code = unshiftedKeycode(keysym)) {
+        xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        sync();
+    }
+}
+
 void XProbe::key(std::uint32_t keysym) const {
     sendKey(keysym);
     sync();

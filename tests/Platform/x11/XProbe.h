@@ -84,6 +84,13 @@ public:
     // server: for measuring from the moment a key leaves.
     xcb_keycode_t unshiftedKeycode(std::uint32_t keysym) const;
     void sendKeycode(xcb_keycode_t code) const;
+    // A press and release of each key, sent at once with the server to the
+    // probe alone: no other client's request comes between them.
+    void sendKeycodes(const std::vector<xcb_keycode_t>& codes) const;
+    // The key with `keysym` (unshifted) going down or up, as a person holds
+    // it, sent and handled by the server before they return.
+    void keyDown(std::uint32_t keysym) const;
+    void keyUp(std::uint32_t keysym) const;
     // Waits until the server has handled everything sent so far.
     void sync() const;
 

@@ -60,6 +60,19 @@ AccessibleDesktop& AccessibleDesktop::shared() {
     return desktop;
 }
 
+std::unique_ptr<AccessibleDesktop> AccessibleDesktop::startPrivate() {
+    return std::unique_ptr<AccessibleDesktop>(new AccessibleDesktop());
+}
+
+std::vector<int> AccessibleDesktop::processTrees() const {
+    std::vector<int> all = session_ ? session_->processTrees() : std::vector<int>{};
+    if (busLauncher_) {
+        const std::vector<int> tree = XvfbSession::processTree(busLauncher_->processIdentifier());
+        all.insert(all.end(), tree.begin(), tree.end());
+    }
+    return all;
+}
+
 AccessibleDesktop::AccessibleDesktop() : launcher_(std::make_unique<platform::PosixProcessLauncher>(clock_)) {
     session_ = std::make_unique<XvfbSession>();
     if (!session_->ready()) {

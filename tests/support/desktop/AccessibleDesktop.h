@@ -17,18 +17,27 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace dravel::testing {
 
 class AccessibleDesktop {
 public:
     static AccessibleDesktop& shared();
+    // A desktop of a test's own, which the test may bring down; its session
+    // names the process's display and buses while it lives. For a process
+    // that uses no accessibility itself (libatspi would stay on its bus).
+    static std::unique_ptr<AccessibleDesktop> startPrivate();
     ~AccessibleDesktop();
 
     bool ready() const { return ready_; }
     const std::string& error() const { return error_; }
     platform::Clock& clock() { return clock_; }
     platform::ProcessLaunching& launcher() { return *launcher_; }
+    XvfbSession& session() { return *session_; }
+    // The X server, the session bus and the accessibility bus, with all
+    // they started: what the end of a session ends (`XvfbSession::killAtOnce`).
+    std::vector<int> processTrees() const;
 
 private:
     AccessibleDesktop();

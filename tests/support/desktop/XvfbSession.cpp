@@ -161,6 +161,45 @@ XvfbSession::~XvfbSession() {
     }
 }
 
+std::vector<int> XvfbSession::processTree(int pid) {
+    // Parent of every process, from /proc/<pid>/stat's fourth field.
+    std::vector<std::pair<int, int>> parents;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        int parent = 0;
+        rest >> state >> parent;
+        parents.emplace_back(std::stoi(name), parent);
+    }
+    std::vector<int> tree{pid};
+    for (std::size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [child, parent] : parents)
+            if (parent == tree[i]) tree.push_back(child);
+    return tree;
+}
+
+void XvfbSession::killAtOnce(const std::vector<int>& pids) {
+    for (int pid : pids)
+        if (pid > 0) ::kill(pid, SIGKILL);
+}
+
+std::vector<int> XvfbSession::processTrees() const {
+    std::vector<int> all;
+    for (const Child* child : {server_.get(), bus_.get()}) {
+        if (!child || child->pid <= 0) continue;
+        const std::vector<int> tree = processTree(child->pid);
+        all.insert(all.end(), tree.begin(), tree.end());
+    }
+    return all;
+}
+
 void XvfbSession::killServer() {
     if (!server_ || server_->pid <= 0) return;
     ::kill(server_->pid, SIGKILL);

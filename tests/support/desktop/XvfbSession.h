@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dravel::testing {
 
@@ -46,6 +47,13 @@ public:
     const XvfbSessionOptions& options() const { return options_; }
     // Ends the X server at once, as a crash would; the session bus stays.
     void killServer();
+    // The processes of the server and the session bus and everything they
+    // started, to be ended together with others (`killAtOnce`).
+    std::vector<int> processTrees() const;
+    // Ends all of `pids` at once (SIGKILL), as the end of a session does.
+    static void killAtOnce(const std::vector<int>& pids);
+    // Every process below `pid` and `pid` itself.
+    static std::vector<int> processTree(int pid);
 
 private:
     struct Child;

@@ -1,6 +1,11 @@
 #include "AppScenarioFixture.h"
 
+#include "Dravel/base/DravelDebugOptions.h"
+#include "Platform/foundation/BundleInfo.h"
+#include "Platform/foundation/Folders.h"
 #include "Platform/sim/SimHosts.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -107,6 +112,16 @@ protected:
         }
         return nullptr;
     }
+    // A mail window and the program with clipboard context on, once its
+    // first look at the clipboard set the baseline: a copy made now counts.
+    void launchWithClipboardBaseline() {
+        world.pasteboard().copy("whatever was copied before the program started");
+        drawMail({"Subject: travel plans"}, "com.example.mail", "Please book the");
+        launch();
+        settings().setClipboardContextEnabled(true);
+        advance(100);
+        ASSERT_TRUE(typeAndAwaitPrompt(" train"));
+    }
     WindowCaptureLog captures{world.capture()};
     sim::SimApplication* mail = nullptr;
 };
@@ -138,6 +153,43 @@ TEST_F(ScreenContextScenario, TheWindowAroundTheFieldIsReadAndReachesTheNextProm
     EXPECT_NE(prompt.find("redacted"), std::string::npos) << prompt;
     for (const char* secret : {"4111", "1111 1111", "live4f9a", "sk-", "MIIEvQ", "BAQC7", "PRIVATE KEY"})
         EXPECT_EQ(prompt.find(secret), std::string::npos) << secret << " in\n" << prompt;
+}
+
+TEST_F(ScreenContextScenario, InDebugModeCapturesAreDumpedRedactedInTheOwnerOnlyLogFolderNotOnTheDesktop) {
+    struct DebugMode {
+        DebugMode() { DravelDebugOptions::setProcess(platform::ProcessInfo({"Dravel", "-dravel-debug"}, {})); }
+        ~DebugMode() { DravelDebugOptions::setProcess(platform::ProcessInfo({"test"}, {})); }
+    } debugMode;
+    std::vector<std::string> lines = kMail;
+    lines.insert(lines.end(), {"Your new card 4111\u20221111\u20221111\u20221111 is active."});
+    drawMail(lines);
+    launch({"Dravel", "-dravel-debug"});
+    waitForScreenContext();
+
+    // Every dump folder the program made in the home folder.
+    std::vector<std::filesystem::path> folders;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_directory() && it->path().filename() == "dravel-debug-screenshots") folders.push_back(it->path());
+    ASSERT_EQ(folders.size(), 1u);
+    const auto logs = platform::Folders(platform::ProcessInfo({"Dravel"}, {{"HOME", home.string()},
+                                                                         {"XDG_STATE_HOME", (home / "state").string()}}))
+                          .logs(platform::BundleInfo::main().name);
+    ASSERT_TRUE(logs);
+    EXPECT_EQ(folders[0], *logs / "dravel-debug-screenshots");
+    std::size_t texts = 0;
+    for (std::filesystem::recursive_directory_iterator it(folders[0], ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st {};
+        ASSERT_EQ(::stat(it->path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, it->is_directory() ? 0700u : 0600u) << it->path();
+        if (it->path().extension() != ".txt") continue;
+        ++texts;
+        const auto dumped = platform::readFile(it->path());
+        ASSERT_TRUE(dumped);
+        EXPECT_NE(dumped->find("travel costs"), std::string::npos) << *dumped;
+        EXPECT_EQ(dumped->find("1111"), std::string::npos) << *dumped;
+    }
+    EXPECT_GE(texts, 1u);
 }
 
 TEST_F(ScreenContextScenario, TheExcerptIsRefreshedWhileTheFieldKeepsFocusAndWithdrawnWhenRecordingIsRevoked) {
@@ -189,13 +241,7 @@ TEST_F(ScreenContextScenario, ASecureFieldOrADisabledApplicationNeverTriggersACa
 }
 
 TEST_F(ScreenContextScenario, ClipboardTextReachesThePromptRedacted) {
-    world.pasteboard().copy("whatever was copied before the program started");
-    drawMail({"Subject: travel plans"}, "com.example.mail", "Please book the");
-    launch();
-    settings().setClipboardContextEnabled(true);
-    advance(100);
-    // The first look at the clipboard is its baseline; a later copy counts.
-    ASSERT_TRUE(typeAndAwaitPrompt(" train"));
+    ASSERT_NO_FATAL_FAILURE(launchWithClipboardBaseline());
     world.pasteboard().copy("Booking reference for the hotel: card 4111-1111-1111-1111, key AKIAIOSFODNN7EXAMPLE");
     const auto request = typeAndAwaitPrompt(" and hotel");
     ASSERT_TRUE(request);
@@ -204,6 +250,68 @@ TEST_F(ScreenContextScenario, ClipboardTextReachesThePromptRedacted) {
     EXPECT_NE(prompt.find("redacted"), std::string::npos) << prompt;
     for (const char* secret : {"4111", "AKIA", "EXAMPLE"})
         EXPECT_EQ(prompt.find(secret), std::string::npos) << secret << " in\n" << prompt;
+}
+
+// The same desktop without screen context: besides the field, only the
+// clipboard reaches the prompt.
+class ClipboardContextScenario : public ScreenContextScenario {
+protected:
+    void SetUp() override {
+        ScreenContextScenario::SetUp();
+        world.permissions().screenRecording = false;
+    }
+};
+
+struct CopiedSecret {
+    const char* what;
+    std::string copied;
+    std::vector<std::string> fragments;  // none of them may reach the model
+};
+
+// Secrets in the disguises that cleaning for the prompt once undid (every
+// separator becomes a blank, lines are joined and trimmed), and in the
+// others a redactor has to see through.
+const std::vector<CopiedSecret> kCopiedSecrets{
+    {"card with bullets", "Hotel card 4111\u20221111\u20221111\u20221111 please", {"4111", "1111"}},
+    {"card with commas", "Hotel card 4111,1111,1111,1111 please", {"4111", "1111"}},
+    {"card with wide gaps", "Hotel card 4111     1111     1111     1111 please", {"4111", "1111"}},
+    {"card one group a line", "Hotel card\n4111\n1111\n1111\n1111\nplease", {"4111", "1111"}},
+    {"card with a lone carriage return", "Hotel card 4111 1111\r1111 1111 please", {"4111", "1111"}},
+    {"card quoted over two lines", "> Hotel card 4111 1111\n> 1111 1111 please", {"4111", "1111"}},
+    {"card in mathematical digits",
+     "Hotel card \U0001D7D2\U0001D7CF\U0001D7CF\U0001D7CF \U0001D7CF\U0001D7CF\U0001D7CF\U0001D7CF "
+     "\U0001D7CF\U0001D7CF\U0001D7CF\U0001D7CF \U0001D7CF\U0001D7CF\U0001D7CF\U0001D7CF please",
+     {"\U0001D7CF\U0001D7CF"}},
+    {"token with a lone carriage return", "Hotel token sk-abcdefgh\rijklmnopqr please", {"abcdefgh", "ijklmnop"}},
+    {"token after a blank line, indented", "Hotel token ghp_abcdefghij\n\n    klmnopqrst please",
+     {"abcdefghij", "klmnopqrst"}},
+    {"token in table cells", "| hotel | ghp_abcdefghij | klmnopqrst |", {"abcdefghij", "klmnopqrst"}},
+    {"token with a format character", "Hotel token sk-abcdefgh\uFFF9ijklmnopqr please", {"abcdefgh", "ijklmnop"}},
+    {"token with a combining mark", "Hotel token sk-abc\u0301defghijklmnopqr please", {"defghijklmnopqr"}},
+    {"key id in groups", "Hotel key AKIA IOSF ODNN 7EXA MPLE please", {"IOSF", "ODNN", "7EXA"}},
+    {"key id glued to a word", "Hotel keyAKIAIOSFODNN7EXAMPLE please", {"IOSFODNN", "EXAMPLE"}},
+    {"key id with a Cherokee A", "Hotel key \u13AAKIAIOSFODNN7EXAMPLE please", {"IOSFODNN", "EXAMPLE"}},
+    {"key bytes as a hex dump",
+     "Hotel priv:\n    4a:3b:9c:0d:1e:2f:5a:6b:7c:8d:9e:af:b0:c1:d2:e3:\n    f4:05:16:27:38:49:5a:6b:7c:8d:9e:af",
+     {"3b 9c", "b0 c1", "27 38"}},
+};
+
+TEST_F(ClipboardContextScenario, SecretsCopiedInAnyDisguiseNeverReachTheModel) {
+    ASSERT_NO_FATAL_FAILURE(launchWithClipboardBaseline());
+    for (const auto& secret : kCopiedSecrets) {
+        world.pasteboard().copy(secret.copied);
+        const auto request = typeAndAwaitPrompt(" hotel");
+        ASSERT_TRUE(request) << secret.what;
+        // What the engine is asked: the prompt and the clipboard it carries.
+        const std::string& prompt = request->request.prompt;
+        ASSERT_TRUE(request->request.clipboardContext) << secret.what << "\n" << prompt;
+        EXPECT_NE(prompt.find("On the clipboard: "), std::string::npos) << secret.what << "\n" << prompt;
+        EXPECT_NE(prompt.find("redacted"), std::string::npos) << secret.what << "\n" << prompt;
+        for (const std::string& fragment : secret.fragments) {
+            EXPECT_EQ(prompt.find(fragment), std::string::npos) << secret.what << ": " << fragment << "\n" << prompt;
+            EXPECT_EQ(request->request.clipboardContext->find(fragment), std::string::npos) << secret.what;
+        }
+    }
 }
 
 }  // namespace

@@ -90,10 +90,12 @@ TEST_F(SuggestionFlowScenario, AcceptingAWordAPhraseAndTheRestTypesExactlyThatTe
     const auto wordsAfterPhrase = coordinator().totalTabAcceptedWordCount().get();
     EXPECT_GT(wordsAfterPhrase, wordsAfterTab + 1);
 
+    // The phrase took the rest: nothing is on screen, so the full-accept
+    // key is the host's.
+    EXPECT_FALSE(overlay().isVisible());
     press(kBacktickKey, "`");
     advance(200);
-    EXPECT_EQ(fieldValue(), "I will send the report to the team by Friday, and then rest");
-    EXPECT_FALSE(overlay().isVisible());
+    EXPECT_EQ(fieldValue(), "I will send the report to the team by Friday, and then rest`");
     EXPECT_EQ(coordinator().totalTabAcceptedWordCount().get(), wordsBefore + 9);
     EXPECT_EQ(defaults.integer(DravelAppEnvironment::totalAcceptedWordCountKey), wordsBefore + 9);
 }
@@ -180,24 +182,24 @@ TEST_F(SuggestionFlowScenario, AnEngineErrorFailsVisiblyAndTypingRecovers) {
     EXPECT_EQ(ghostText(), " year is simple");
 }
 
-TEST_F(SuggestionFlowScenario, AQueuedAcceptKeyThatNoSuggestionTakesReachesTheHost) {
+// A quick second press once the last chunk is in, while the next suggestion
+// is still coming: nothing is on screen, so the key is the host's, at once,
+// and the suggestion that comes later takes nothing.
+TEST_F(SuggestionFlowScenario, AnAcceptKeyPressedBeforeTheNextSuggestionShowsReachesTheHostAtOnce) {
     showSuggestion("See you at the", " station");
     keyboard.clearDelivered();
     EXPECT_FALSE(press(kTabKey)) << "the final chunk is accepted";
     EXPECT_EQ(fieldValue(), "See you at the station");
     EXPECT_FALSE(overlay().isVisible());
 
-    // A quick second press while the next suggestion is still coming: held.
     keyboard.clearDelivered();
     keyboard.press(kTabKey);
-    EXPECT_TRUE(keyboard.deliveredKeyDowns().empty()) << "held for the next suggestion";
-    // No suggestion arrives in time: the held press goes on to the host.
-    advance(1500);
     int tabs = 0;
     for (const auto& event : keyboard.deliveredKeyDowns())
         if (event.integerValueField(platform::EventField::keyboardEventKeycode) == kTabKey) ++tabs;
-    EXPECT_EQ(tabs, 1) << "the held Tab was lost or doubled";
-    // The text area takes it as text.
+    EXPECT_EQ(tabs, 1) << "the Tab was held, lost or doubled";
+    advance(1500);
+    // The text area takes it as text, and nothing else comes.
     EXPECT_EQ(fieldValue(), "See you at the station\t");
 }
 

@@ -47,48 +47,34 @@ TEST_F(AcceptanceTest, TheFinalChunkEndsTheSessionAndCountsWordsAfterTheKey) {
     EXPECT_EQ(h.metrics.accepted, 1);
 }
 
-TEST_F(AcceptanceTest, AKeyPressedInTheWindowIsHeldAndReachesTheHostWhenNothingTakesIt) {
-    acceptBothChunks();
-    h.advance(std::chrono::milliseconds(500));
-    EXPECT_TRUE(h.press(tab()));
-    EXPECT_EQ(window(), Window::armedWithQueuedAccept);
-    EXPECT_TRUE(reposter.reposted.empty());
+// An accept key takes only what is on screen when it goes down. Right after
+// the last chunk went in, the next suggestion may already be tracked (a
+// prepared continuation) or still coming, and be drawn a moment later: a key
+// pressed before that is the host's, at once, and the suggestion drawn
+// afterwards takes nothing for it.
+TEST_F(AcceptanceTest, AKeyPressedBeforeTheNextSuggestionIsDrawnIsTheHostsAndTakesNothing) {
+    for (const bool followUpTracked : {true, false}) {
+        SCOPED_TRACE(followUpTracked);
+        h.inserter.inserted.clear();
+        acceptBothChunks();
+        const FocusedInputContext context = h.interactionState.contextBuffer().update(input);
+        const ActiveSuggestionSession followUp(context, " and more", std::nullopt, true, 0, 0.05,
+                                               SuggestionKind::continuation());
+        if (followUpTracked) h.interactionState.track(followUp);
 
-    h.advance(std::chrono::milliseconds(400));
-    EXPECT_EQ(window(), Window::closed);
-    ASSERT_EQ(reposter.reposted.size(), 1u);
-    EXPECT_EQ(reposter.reposted[0].keyCode, 48);
-    EXPECT_EQ(h.inserter.inserted.size(), 2u);
+        EXPECT_FALSE(h.press(tab())) << "passed through";
+        EXPECT_EQ(h.overlay.lastHideReason(),
+                  followUpTracked ? "Key passed through because no suggestion was on screen."
+                                  : "Key passed through because no valid suggestion was ready.");
+        EXPECT_EQ(window(), Window::closed);
 
-    // With the window closed and nothing shown the key goes to the host.
-    EXPECT_FALSE(h.press(tab()));
-    EXPECT_EQ(h.overlay.lastHideReason(), "Key passed through because no valid suggestion was ready.");
-}
-
-TEST_F(AcceptanceTest, AHeldKeyIsPassedOnWhenTypingClosesTheWindow) {
-    acceptBothChunks();
-    EXPECT_TRUE(h.press(tab()));
-    h.typeText("x");
-    EXPECT_EQ(window(), Window::closed);
-    EXPECT_EQ(reposter.reposted.size(), 1u);
-}
-
-TEST_F(AcceptanceTest, TheNextSuggestionTakesAHeldKeyAsItsFirstWord) {
-    acceptBothChunks();
-    EXPECT_TRUE(h.press(tab()));
-    show("Hello world again ", "and more");
-    h.acceptance().flushQueuedPostExhaustionAccept();
-    EXPECT_EQ(h.inserter.inserted.back(), "and");
-    EXPECT_EQ(window(), Window::closed);
-    EXPECT_TRUE(reposter.reposted.empty());
-}
-
-TEST_F(AcceptanceTest, AHeldKeyThatTheNextSuggestionCannotTakeGoesToTheHost) {
-    acceptBothChunks();
-    EXPECT_TRUE(h.press(tab()));
-    h.acceptance().flushQueuedPostExhaustionAccept();
-    EXPECT_EQ(h.inserter.inserted.size(), 2u);
-    EXPECT_EQ(reposter.reposted.size(), 1u);
+        // The follow-up shows now: it is on screen, and nothing was taken from it.
+        h.interactionState.track(followUp);
+        h.overlay.showSuggestion(followUp.remainingVisibleText(), SuggestionOverlayGeometry{});
+        h.acceptance().flushQueuedPostExhaustionAccept();
+        EXPECT_EQ(h.inserter.inserted, (std::vector<std::string>{"world", " again"}));
+        EXPECT_TRUE(reposter.reposted.empty());
+    }
 }
 
 TEST_F(AcceptanceTest, ADoublePressAcceptsTheRestOnlyWithinTheWindow) {

@@ -207,42 +207,31 @@ TEST_F(SuggestionAcceptanceControllerTest, AKeyWithNothingToTakePassesThrough) {
     EXPECT_EQ(overlay.lastHideReason(), "Dravel is turned off.");
 }
 
-TEST_F(SuggestionAcceptanceControllerTest, TheWindowHoldsAPressUntilTheFollowUpTakesIt) {
-    show("Hello ", "world");
-    hostPublishesInsertions();
-    ASSERT_TRUE(controller->handleAcceptWordKey(tab()));
-    // No suggestion now: the press is held for the one being generated.
-    EXPECT_TRUE(controller->handleAcceptWordKey(tab()));
-    EXPECT_EQ(controller->postExhaustionState().window, Window::armedWithQueuedAccept);
-    EXPECT_EQ(controller->heldAcceptPresses().size(), 1u);
-    EXPECT_EQ(host.stages.back(), "Tab-held-for-regen");
-
-    show("Hello world ", "and more");
-    controller->flushQueuedPostExhaustionAccept();
-    EXPECT_EQ(inserter.inserted.back(), "and");
-    EXPECT_TRUE(reposter.reposted.empty());
-    EXPECT_EQ(controller->postExhaustionState().window, Window::closed);
-}
-
-TEST_F(SuggestionAcceptanceControllerTest, AHeldPressGoesToTheHostWhenTheWindowCloses) {
-    show("Hello ", "world");
-    hostPublishesInsertions();
-    ASSERT_TRUE(controller->handleAcceptWordKey(tab()));
-    ASSERT_TRUE(controller->handleAcceptWordKey(tab()));
-    controller->closePostExhaustionWindow();
-    EXPECT_EQ(reposter.reposted.size(), 1u);
-    EXPECT_EQ(host.stages.back(), "held-accept-released");
-    EXPECT_FALSE(controller->isHoldingAcceptKey());
-}
-
-TEST_F(SuggestionAcceptanceControllerTest, TheBackstopClosesTheWindow) {
-    show("Hello ", "world");
-    hostPublishesInsertions();
-    ASSERT_TRUE(controller->handleAcceptWordKey(tab()));
-    ASSERT_TRUE(controller->handleAcceptWordKey(tab()));
-    advance(800ms);
-    EXPECT_EQ(controller->postExhaustionState().window, Window::closed);
-    EXPECT_EQ(reposter.reposted.size(), 1u);
+// Once the last chunk is in, nothing is on screen: a second press is the
+// host's at once, whether the window closes by itself, by a close or by the
+// follow-up, which takes nothing for it.
+TEST_F(SuggestionAcceptanceControllerTest, APressAfterTheLastChunkIsTheHostsAtOnce) {
+    enum class Then { followUp, close, backstop };
+    for (const Then then : {Then::followUp, Then::close, Then::backstop}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        inserter.inserted.clear();
+        show("Hello ", "world");
+        hostPublishesInsertions();
+        ASSERT_TRUE(controller->handleAcceptWordKey(tab()));
+        EXPECT_FALSE(controller->handleAcceptWordKey(tab()));
+        EXPECT_TRUE(controller->heldAcceptPresses().empty());
+        switch (then) {
+            case Then::followUp:
+                show("Hello world ", "and more");
+                controller->flushQueuedPostExhaustionAccept();
+                break;
+            case Then::close: controller->closePostExhaustionWindow(); break;
+            case Then::backstop: advance(800ms); break;
+        }
+        EXPECT_EQ(inserter.inserted, (std::vector<std::string>{"world"}));
+        EXPECT_TRUE(reposter.reposted.empty());
+        EXPECT_EQ(controller->postExhaustionState().window, Window::closed);
+    }
 }
 
 TEST_F(SuggestionAcceptanceControllerTest, ASecondPressWithinTheWindowTakesTheRest) {

@@ -1,0 +1,238 @@
+#include "Dravel/context/SecretShapes.h"
+
+#include <algorithm>
+#include <string>
+
+namespace dravel {
+
+using platform::text::ByteRange;
+
+namespace {
+
+bool isASCIILetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
+bool isASCIIUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isASCIILower(char c) { return c >= 'a' && c <= 'z'; }
+bool isHexDigit(char c) { return isASCIIDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isBreak(char c) { return c == '\n' || c == '\t'; }
+
+constexpr std::size_t kShortestCard = 13;
+constexpr std::size_t kLongestCard = 19;
+constexpr std::size_t kShortestCardGroup = 4;
+constexpr std::size_t kShortestOpaqueRun = 24;
+constexpr std::size_t kShortestJoinedPiece = 4;
+constexpr std::size_t kShortestUnnumberedPiece = 16;
+constexpr std::size_t kFullLine = 16;
+constexpr std::size_t kShortestWrappedToken = 20;
+constexpr std::size_t kShortestGroupedToken = 18;
+constexpr std::size_t kShortestHexKey = 32;
+
+// The maximal runs of characters that satisfy `member`.
+template <class Member>
+std::vector<ByteRange> runs(std::string_view s, Member member) {
+    std::vector<ByteRange> out;
+    for (std::size_t i = 0; i < s.size();) {
+        if (!member(s[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t begin = i;
+        while (i < s.size() && member(s[i])) ++i;
+        out.push_back({begin, i});
+    }
+    return out;
+}
+
+// The pieces of a candidate parted by breaks, each without the line number
+// that an editor's gutter puts before a line ("5 " after "\n").
+std::vector<ByteRange> piecesOf(std::string_view candidate) {
+    std::vector<ByteRange> out = runs(candidate, [](char c) { return !isBreak(c); });
+    for (ByteRange& piece : out) {
+        if (piece.begin == 0 || candidate[piece.begin - 1] != '\n') continue;
+        std::size_t at = piece.begin;
+        while (at < piece.end && at - piece.begin < 5 && isASCIIDigit(candidate[at])) ++at;
+        if (at > piece.begin && at + 1 < piece.end && candidate[at] == ' ') piece.begin = at + 1;
+    }
+    return out;
+}
+
+// A digit, or a capital right after a small letter: what a piece of a
+// random string has and a word of prose has not.
+bool looksOpaquePiece(std::string_view piece) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (isASCIIDigit(piece[i])) return true;
+        if (i > 0 && isASCIIUpper(piece[i]) && isASCIILower(piece[i - 1])) return true;
+    }
+    return false;
+}
+
+// A piece of a random string broken over lines or cells: four characters
+// or more with a digit, or sixteen or more with a capital after a small
+// letter (so that camel-case names in neighbouring cells stay apart).
+bool joinsOpaqueRun(std::string_view piece) {
+    if (piece.size() < kShortestJoinedPiece) return false;
+    if (std::any_of(piece.begin(), piece.end(), isASCIIDigit)) return true;
+    return piece.size() >= kShortestUnnumberedPiece && looksOpaquePiece(piece);
+}
+
+bool isOpaque(std::string_view s) {
+    return SecretShapes::holdsLetterAndDigit(s) || SecretShapes::looksRandomWithoutDigits(s);
+}
+
+}  // namespace
+
+bool SecretShapes::holdsLetterAndDigit(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), isASCIILetter) && std::any_of(s.begin(), s.end(), isASCIIDigit);
+}
+
+bool SecretShapes::looksRandomWithoutDigits(std::string_view s) {
+    if (s.size() < 32 || std::any_of(s.begin(), s.end(), isASCIIDigit)) return false;
+    std::size_t upper = 0, lower = 0, lowerThenUpper = 0, upperPairs = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        upper += isASCIIUpper(s[i]);
+        lower += isASCIILower(s[i]);
+        if (i == 0 || !isASCIIUpper(s[i])) continue;
+        lowerThenUpper += isASCIILower(s[i - 1]);
+        upperPairs += isASCIIUpper(s[i - 1]);
+    }
+    return upper >= 8 && lower >= 8 && lowerThenUpper >= 5 && upperPairs >= 3;
+}
+
+bool SecretShapes::passesLuhn(std::string_view s) {
+    int sum = 0;
+    bool doubled = false;
+    for (auto it = s.rbegin(); it != s.rend(); ++it) {
+        if (!isASCIIDigit(*it)) continue;
+        int digit = *it - '0';
+        if (doubled) digit = digit * 2 > 9 ? digit * 2 - 9 : digit * 2;
+        sum += digit;
+        doubled = !doubled;
+    }
+    return sum % 10 == 0;
+}
+
+bool SecretShapes::hasCardIssuerPrefix(std::string_view digits) {
+    if (digits.size() < 4) return false;
+    const char first = digits[0];
+    if (first >= '3' && first <= '6') return true;
+    if (first != '2') return false;
+    int four = 0;
+    for (const char c : digits.substr(0, 4)) four = four * 10 + (c - '0');
+    return (four >= 2200 && four <= 2204) || (four >= 2221 && four <= 2720);
+}
+
+SecretShapes::Spans SecretShapes::cardNumbers(std::string_view chain) {
+    const std::vector<ByteRange> groups = runs(chain, isASCIIDigit);
+    Spans out;
+    std::string digits;
+    for (std::size_t i = 0; i < groups.size();) {
+        std::size_t best = groups.size();
+        std::size_t lineBreaks = 0;
+        digits.clear();
+        for (std::size_t j = i; j < groups.size(); ++j) {
+            if (j > i) {
+                // Every group but the last has four digits or more.
+                if (groups[j - 1].length() < kShortestCardGroup) break;
+                const std::string_view between = chain.substr(groups[j - 1].end, groups[j].begin - groups[j - 1].end);
+                lineBreaks += static_cast<std::size_t>(std::count(between.begin(), between.end(), '\n'));
+            }
+            digits += groups[j].of(chain);
+            if (digits.size() > kLongestCard) break;
+            if (digits.size() < kShortestCard || !passesLuhn(digits)) continue;
+            const bool standsAlone = i == 0 && j + 1 == groups.size() && lineBreaks <= 1;
+            if (standsAlone || hasCardIssuerPrefix(digits)) best = j;
+        }
+        if (best == groups.size()) {
+            ++i;
+            continue;
+        }
+        out.push_back({groups[i].begin, groups[best].end});
+        i = best + 1;
+    }
+    return out;
+}
+
+SecretShapes::Spans SecretShapes::evenGroups(std::string_view candidate) {
+    const std::vector<ByteRange> groups =
+        runs(candidate, [](char c) { return c != ' ' && c != '-' && !isBreak(c); });
+    if (groups.empty()) return {};
+    // The groups from the first while those between the first and the last
+    // are of one length; the last (of the candidate, or a shorter one that
+    // ends them) goes with them when it is of that length too or looks
+    // random itself, so that a word after the token stays.
+    std::size_t kept = groups.size();
+    if (groups.size() > 2) {
+        const std::size_t length = groups[1].length();
+        std::size_t k = 2;
+        while (k + 1 < groups.size() && groups[k].length() == length) ++k;
+        const std::string_view last = groups[k].of(candidate);
+        const bool endsThem = k + 1 == groups.size() || last.size() < length;
+        kept = endsThem && (last.size() == length || looksOpaquePiece(last)) ? k + 1 : k;
+    }
+    const ByteRange span{groups.front().begin, groups[kept - 1].end};
+    const std::string_view text = span.of(candidate);
+    const auto alphanumerics = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return isASCIILetter(c) || isASCIIDigit(c); }));
+    if (alphanumerics < kShortestGroupedToken) return {};
+    return {span};
+}
+
+SecretShapes::Spans SecretShapes::wrappedToken(std::string_view candidate) {
+    const std::vector<ByteRange> pieces = piecesOf(candidate);
+    if (pieces.empty()) return {};
+    std::size_t kept = 1;
+    std::size_t length = pieces[0].length();
+    for (; kept < pieces.size(); ++kept) {
+        if (length >= kShortestWrappedToken && pieces[kept - 1].length() < kFullLine) break;
+        length += pieces[kept].length();
+    }
+    return {{pieces.front().begin, pieces[kept - 1].end}};
+}
+
+SecretShapes::Spans SecretShapes::opaqueRuns(std::string_view candidate) {
+    const std::vector<ByteRange> pieces = piecesOf(candidate);
+    Spans out;
+    // Pieces that may join their neighbours, from `first` up to the current.
+    std::size_t first = 0;
+    std::string joined;
+    auto close = [&](std::size_t end) {
+        if (end - first > 1) {
+            joined.clear();
+            for (std::size_t k = first; k < end; ++k) joined += pieces[k].of(candidate);
+            if (joined.size() >= kShortestOpaqueRun && isOpaque(joined))
+                out.push_back({pieces[first].begin, pieces[end - 1].end});
+        } else if (end - first == 1) {
+            const std::string_view piece = pieces[first].of(candidate);
+            if (piece.size() >= kShortestOpaqueRun && isOpaque(piece)) out.push_back(pieces[first]);
+        }
+    };
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const std::string_view piece = pieces[k].of(candidate);
+        if (joinsOpaqueRun(piece)) continue;
+        close(k);
+        if (piece.size() >= kShortestOpaqueRun && isOpaque(piece)) out.push_back(pieces[k]);
+        first = k + 1;
+    }
+    close(pieces.size());
+    return out;
+}
+
+SecretShapes::Spans SecretShapes::hexKeyDumps(std::string_view candidate) {
+    const std::vector<ByteRange> groups = runs(candidate, isHexDigit);
+    Spans out;
+    for (std::size_t i = 0; i < groups.size();) {
+        const std::size_t length = groups[i].length();
+        std::size_t j = i + 1;
+        while (j < groups.size() && groups[j].length() == length) ++j;
+        const ByteRange span{groups[i].begin, groups[j - 1].end};
+        const std::string_view text = span.of(candidate);
+        const bool evenBytes = length == 2 || length == 4 || length == 8;
+        if (evenBytes && length * (j - i) >= kShortestHexKey && std::any_of(text.begin(), text.end(), isASCIIDigit) &&
+            std::any_of(text.begin(), text.end(), isASCIILetter))
+            out.push_back(span);
+        i = j;
+    }
+    return out;
+}
+
+}  // namespace dravel
