@@ -249,6 +249,14 @@ FocusTracker::CaptureResult FocusTracker::captureFocusedInput() {
     FocusedInputPollingSignature signature(*snapshot.context);
     if (lastFocusedInputSignature_ && lastFocusedInputSignature_->isSameField(signature)) {
         auto& last = *lastFocusedInputSignature_;
+        // A window retitled around the same element keeps the session's
+        // title, in the signature and in what the snapshot tells the rest of
+        // the program (whose sessions and suggestions go by it).
+        if (signature.windowTitle && last.windowTitle && *signature.windowTitle != *last.windowTitle &&
+            last.isSameElement(signature)) {
+            signature.windowTitle = last.windowTitle;
+            snapshot.context->windowTitle = last.windowTitle;
+        }
         if (!signature.windowTitle) signature.windowTitle = last.windowTitle;
         if (!signature.focusedURLString) signature.focusedURLString = last.focusedURLString;
         if (!signature.fieldPlaceholder) signature.fieldPlaceholder = last.fieldPlaceholder;

@@ -49,11 +49,12 @@ FocusedInputPollingSignature::FocusedInputPollingSignature(const FocusedInputSna
     focusedURLString = s.focusedURLString;
     if (s.fieldPlaceholder && !platform::text::trimmingWhitespace(*s.fieldPlaceholder).empty())
         fieldPlaceholder = s.fieldPlaceholder;
+    elementIdentifier = s.elementIdentifier;
 }
 
 bool FocusedInputPollingSignature::isSameField(const FocusedInputPollingSignature& o) const {
     return bundleIdentifier == o.bundleIdentifier && processIdentifier == o.processIdentifier && role == o.role &&
-           subrole == o.subrole && !differsWhereBothKnown(windowTitle, o.windowTitle) &&
+           subrole == o.subrole && (isSameElement(o) || !differsWhereBothKnown(windowTitle, o.windowTitle)) &&
            !differsWhereBothKnown(focusedURLString, o.focusedURLString) &&
            !differsWhereBothKnown(fieldPlaceholder, o.fieldPlaceholder) && anchorsMatch(fieldAnchor, o.fieldAnchor);
 }
@@ -62,7 +63,7 @@ std::vector<std::string> FocusedInputPollingSignature::changedFields(const Focus
     std::vector<std::string> out;
     if (bundleIdentifier != o.bundleIdentifier || processIdentifier != o.processIdentifier) out.emplace_back("app");
     if (role != o.role || subrole != o.subrole) out.emplace_back("role");
-    if (differsWhereBothKnown(windowTitle, o.windowTitle)) out.emplace_back("title");
+    if (!isSameElement(o) && differsWhereBothKnown(windowTitle, o.windowTitle)) out.emplace_back("title");
     if (differsWhereBothKnown(focusedURLString, o.focusedURLString)) out.emplace_back("url");
     if (differsWhereBothKnown(fieldPlaceholder, o.fieldPlaceholder)) out.emplace_back("placeholder");
     if (!anchorsMatch(fieldAnchor, o.fieldAnchor)) out.emplace_back("frame");

@@ -35,13 +35,22 @@ struct FocusedInputPollingSignature {
     std::optional<std::string> windowTitle;
     std::optional<std::string> focusedURLString;
     std::optional<std::string> fieldPlaceholder;
+    // The focused element itself (the snapshot's element identifier): while
+    // it stays the same, the field is the same whatever its window's title
+    // does (editors title their windows after the document's first words).
+    std::string elementIdentifier;
 
     FocusedInputPollingSignature() = default;
     explicit FocusedInputPollingSignature(const FocusedInputSnapshot& snapshot);
 
     // The tolerant same-field rule: unreadable title, address or placeholder
-    // never separate; a frame may keep its top or its bottom edge.
+    // never separate, nor a retitled window around the same element; a frame
+    // may keep its top or its bottom edge.
     bool isSameField(const FocusedInputPollingSignature& other) const;
+    // Whether the two signatures name one element.
+    bool isSameElement(const FocusedInputPollingSignature& other) const {
+        return !elementIdentifier.empty() && elementIdentifier == other.elementIdentifier;
+    }
     // In the order "app", "role", "title", "url", "placeholder", "frame".
     std::vector<std::string> changedFields(const FocusedInputPollingSignature& other) const;
 

@@ -1,5 +1,6 @@
 #include "Dravel/overlay/ActivationIndicatorController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Dravel/overlay/CaretGeometrySelector.h"
@@ -60,12 +61,34 @@ void ActivationIndicatorController::update(bool isVisible, const std::optional<R
 platform::Point ActivationIndicatorController::placementOrigin(const std::optional<Rect>& fieldFrame,
                                                                const Rect& caretRect, platform::Size size) const {
     const double w = size.width, h = size.height, i = screenInset_;
-    const Rect reference = fieldFrame && !fieldFrame->isEmpty() ? *fieldFrame : caretRect;
+    const auto screen = [&](const Rect& reference) {
+        return screenContaining(screens_ ? screens_() : std::vector<DisplayScreen>{}, reference);
+    };
+    // Inside the field's frame, where one can hold the icon: on the caret's
+    // line at the frame's right end, or at its left end where the right end
+    // would cover the caret (and the ghost text that starts there). A field
+    // that fills its window leaves no room beside it, and a web page's field
+    // reports the box inside its border: beside either the icon would stand
+    // on another window or touch the text.
+    if (fieldFrame && !fieldFrame->isEmpty() && fieldFrame->width() >= w + 2 * i && fieldFrame->height() >= h) {
+        const Rect& a = *fieldFrame;
+        double x = a.maxX() - w - i;
+        if (caretRect.maxX() >= x - i && caretRect.minX() <= x + w + i) x = a.minX() + i;
+        double y = std::clamp(caretRect.midY() - h / 2, a.minY(), a.maxY() - h);
+        if (const auto s = screen(a)) {
+            const Rect v = s->visibleFrame;
+            x = std::min(std::max(x, v.minX() + i), v.maxX() - w - i);
+            y = std::min(std::max(y, v.minY() + i), v.maxY() - h - i);
+        }
+        return {x, y};
+    }
+    // Without such a frame: beside the caret, on its left.
+    const Rect& reference = caretRect;
     double x = reference.minX() - w;
     double y = caretRect.midY() - h / 2;
-    const auto screen = screenContaining(screens_ ? screens_() : std::vector<DisplayScreen>{}, reference);
-    if (!screen) return {x, y};
-    const Rect v = screen->visibleFrame;
+    const auto s = screen(reference);
+    if (!s) return {x, y};
+    const Rect v = s->visibleFrame;
     if (x < v.minX() + i) x = reference.maxX();
     x = std::max(x, v.minX() + i);
     x = std::min(x, v.maxX() - w - i);

@@ -1,8 +1,10 @@
 #pragma once
 
-// The small icon at the left edge of the focused field that shows completion
-// is active there: a borderless non-activating panel at the status-bar
-// level holding a 14 pt rounded square with the menu-bar icon. Main thread.
+// The small icon inside the focused field that shows completion is active
+// there: a borderless non-activating panel at the status-bar level holding a
+// 14 pt rounded square with the menu-bar icon, on the caret's line at the
+// field's right end (its left end where that would cover the caret), beside
+// the caret where the field gives no frame that can hold it. Main thread.
 
 #include <functional>
 #include <memory>

@@ -19,12 +19,12 @@ ui::WindowConfig panelConfig(Rect contentRect, unsigned styleMask) {
 NonActivatingPanel::NonActivatingPanel(ui::UIRuntime& runtime, Rect contentRect, unsigned styleMask)
     : ui::Window(runtime, panelConfig(contentRect, styleMask)) {}
 
-std::vector<DisplayScreen> displayScreens(const platform::ScreenList& screens, double menuBarHeight) {
+std::vector<DisplayScreen> displayScreens(const platform::ScreenList& screens) {
     std::vector<DisplayScreen> out;
     for (const auto& s : screens.screens()) {
         const Rect f = s.frame.standardized();
-        const double h = std::max(0.0, f.height() - menuBarHeight);
-        out.push_back({f, Rect(f.minX(), f.minY(), f.width(), h)});
+        const Rect v = s.visibleFrame.standardized();
+        out.push_back({f, v.isEmpty() ? f : v});
     }
     return out;
 }

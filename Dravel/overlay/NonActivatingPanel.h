@@ -31,16 +31,17 @@ public:
     bool releasedWhenClosed = false;
 };
 
-// One screen with the part of it that windows may use (below the menu bar).
+// One screen with the part of it that windows may use (without the menu
+// bar, docks and panels).
 struct DisplayScreen {
     Rect frame;
     Rect visibleFrame;
     friend bool operator==(const DisplayScreen&, const DisplayScreen&) = default;
 };
 
-// The screens in the system's order, the visible frame leaving out the
-// menu bar at the top of each screen.
-std::vector<DisplayScreen> displayScreens(const platform::ScreenList& screens, double menuBarHeight = 24);
+// The screens in the system's order with their visible frames as the
+// desktop reports them (a screen that reports none is usable whole).
+std::vector<DisplayScreen> displayScreens(const platform::ScreenList& screens);
 
 // The first screen whose visible frame holds the rectangle's centre (a
 // point on a minimum edge is inside, on a maximum edge outside), else the

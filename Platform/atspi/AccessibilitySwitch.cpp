@@ -64,4 +64,22 @@ bool AccessibilitySwitch::setEnabled(bool enabled) const {
     return done;
 }
 
+std::optional<std::string> AccessibilitySwitch::busAddress() const {
+    GDBusConnection* connection = sessionConnection();
+    if (!connection) return std::nullopt;
+    GVariant* reply = g_dbus_connection_call_sync(connection, kBusName, kPath, kBusName, "GetAddress", nullptr,
+                                                  G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                  static_cast<gint>(timeout_.count()), nullptr, nullptr);
+    std::optional<std::string> result;
+    if (reply) {
+        const gchar* address = nullptr;
+        g_variant_get(reply, "(&s)", &address);
+        if (address && *address) result = address;
+        g_variant_unref(reply);
+    }
+    g_dbus_connection_close_sync(connection, nullptr, nullptr);
+    g_object_unref(connection);
+    return result;
+}
+
 }  // namespace dravel::platform

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 namespace dravel::platform {
 
@@ -19,6 +20,9 @@ public:
     std::optional<bool> isEnabled() const;
     // Turns the switch on or off; false when the session refused.
     bool setEnabled(bool enabled) const;
+    // The address of the accessibility bus (org.a11y.Bus GetAddress);
+    // absent when the session has none.
+    std::optional<std::string> busAddress() const;
 
 private:
     std::chrono::milliseconds timeout_;

@@ -42,8 +42,7 @@ std::string maskedText(long count) {
 
 // The AT-SPI action that stands for an action of the Accessibility API.
 bool actionMatches(std::string_view axAction, std::string_view atspiAction) {
-    if (axAction == "AXPress")
-        return atspiAction == "click" || atspiAction == "press" || atspiAction == "activate";
+    if (axAction == "AXPress") return atspiAction == "click" || atspiAction == "press" || atspiAction == "activate";
     return false;
 }
 
@@ -79,13 +78,25 @@ bool AtspiAccessibility::offers(const Target& t, AtspiAccessible* object, AtspiF
     bool result = false;
     guard_.run(t.bus(), t.timeout, [&](GError**) {
         switch (facet) {
-        case AtspiFacet::systemWide:
-        case AtspiFacet::application: result = false; break;
-        case AtspiFacet::accessible: result = true; break;
-        case AtspiFacet::component: result = atspi::isComponent(object); break;
-        case AtspiFacet::text: result = atspi::isText(object); break;
-        case AtspiFacet::editableText: result = atspi::isEditableText(object); break;
-        case AtspiFacet::document: result = atspi::isDocument(object); break;
+            case AtspiFacet::systemWide:
+            case AtspiFacet::application:
+                result = false;
+                break;
+            case AtspiFacet::accessible:
+                result = true;
+                break;
+            case AtspiFacet::component:
+                result = atspi::isComponent(object);
+                break;
+            case AtspiFacet::text:
+                result = atspi::isText(object);
+                break;
+            case AtspiFacet::editableText:
+                result = atspi::isEditableText(object);
+                break;
+            case AtspiFacet::document:
+                result = atspi::isDocument(object);
+                break;
         }
     });
     return result;
@@ -104,14 +115,21 @@ std::optional<AtspiRoleMapping> AtspiAccessibility::roleOf(const Target& t, Atsp
     return role;
 }
 
-AtspiAccessibility::AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpace)
+AtspiAccessibility::AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpace,
+                                       AtspiGeometry::ToplevelLocator locateToplevel)
     : clock_(clock),
       guard_(clock),
       cache_(std::make_unique<AtspiElementCache>()),
       tracker_([this](std::string_view bus) { guard_.noteAlive(bus); },
                [this](const AtspiEvent& event) { cache_->changed(event); },
                {std::begin(AtspiElementCache::kInvalidatingEvents), std::end(AtspiElementCache::kInvalidatingEvents)}),
-      reader_(guard_, std::move(screenSpace)) {}
+      geometry_(guard_, std::move(locateToplevel),
+                [this](AtspiAccessible* object) { return registry_.processIdentifier(object); }),
+      reader_(guard_, geometry_, std::move(screenSpace)) {
+    tracker_.setEventOffsetsReliable([this](AtspiAccessible* object) {
+        return !geometry_.toolkitOf(object, processTimeout_).eventOffsetsUnreliable;
+    });
+}
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
@@ -186,21 +204,21 @@ std::expected<std::vector<std::string>, AXError> AtspiAccessibility::copyAttribu
         if (m.parameterized) continue;
         bool offered = false;
         switch (t->kind) {
-        case Target::Kind::systemWide:
-            offered = m.facet == AtspiFacet::systemWide || m.attribute == AtspiAttribute::role;
-            break;
-        case Target::Kind::application:
-            offered = m.facet == AtspiFacet::application || m.attribute == AtspiAttribute::role ||
-                      m.attribute == AtspiAttribute::title || m.attribute == AtspiAttribute::children ||
-                      m.attribute == AtspiAttribute::focusedUIElement;
-            break;
-        case Target::Kind::element:
-            offered = m.facet != AtspiFacet::systemWide && m.facet != AtspiFacet::application &&
-                      offers(*t, t->object, m.facet);
-            // Only a web page's elements have a DOM: those a browser's
-            // engine exposes, with their tag (and id) among their attributes.
-            if (offered && m.attribute == AtspiAttribute::domIdentifier) offered = isDomElement(*t);
-            break;
+            case Target::Kind::systemWide:
+                offered = m.facet == AtspiFacet::systemWide || m.attribute == AtspiAttribute::role;
+                break;
+            case Target::Kind::application:
+                offered = m.facet == AtspiFacet::application || m.attribute == AtspiAttribute::role ||
+                          m.attribute == AtspiAttribute::title || m.attribute == AtspiAttribute::children ||
+                          m.attribute == AtspiAttribute::focusedUIElement;
+                break;
+            case Target::Kind::element:
+                offered = m.facet != AtspiFacet::systemWide && m.facet != AtspiFacet::application &&
+                          offers(*t, t->object, m.facet);
+                // Only a web page's elements have a DOM: those a browser's
+                // engine exposes, with their tag (and id) among their attributes.
+                if (offered && m.attribute == AtspiAttribute::domIdentifier) offered = isDomElement(*t);
+                break;
         }
         if (offered) names.emplace_back(m.name);
     }
@@ -231,9 +249,12 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::copyAttributeValue(
     if (!t) return axFailure(t.error());
     if (!atspiAttribute(attribute)) return axFailure(AXError::attributeUnsupported);
     switch (t->kind) {
-    case Target::Kind::systemWide: return systemWideValue(attribute);
-    case Target::Kind::application: return settled(*t, applicationValue(*t, attribute));
-    case Target::Kind::element: return settled(*t, elementValue(*t, attribute));
+        case Target::Kind::systemWide:
+            return systemWideValue(attribute);
+        case Target::Kind::application:
+            return settled(*t, applicationValue(*t, attribute));
+        case Target::Kind::element:
+            return settled(*t, elementValue(*t, attribute));
     }
     return axFailure(AXError::attributeUnsupported);
 }
@@ -242,18 +263,19 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::systemWideValue(std
     const auto* m = atspiAttribute(attribute);
     AtspiAccessible* focused = tracker_.focused();
     switch (m->attribute) {
-    case AtspiAttribute::role: return AXAttributeValue("AXSystemWide");
-    case AtspiAttribute::focusedUIElement:
-        if (!focused) return axFailure(AXError::noValue);
-        return AXAttributeValue(registry_.reference(focused));
-    case AtspiAttribute::focusedApplication: {
-        if (!focused) return axFailure(AXError::noValue);
-        Owned<AtspiAccessible> app(atspi_accessible_get_application(focused, nullptr));
-        if (!app) return axFailure(AXError::noValue);
-        return AXAttributeValue(registry_.reference(app.get()));
-    }
-    default:
-        return axFailure(AXError::attributeUnsupported);
+        case AtspiAttribute::role:
+            return AXAttributeValue("AXSystemWide");
+        case AtspiAttribute::focusedUIElement:
+            if (!focused) return axFailure(AXError::noValue);
+            return AXAttributeValue(registry_.reference(focused));
+        case AtspiAttribute::focusedApplication: {
+            if (!focused) return axFailure(AXError::noValue);
+            Owned<AtspiAccessible> app(atspi_accessible_get_application(focused, nullptr));
+            if (!app) return axFailure(AXError::noValue);
+            return AXAttributeValue(registry_.reference(app.get()));
+        }
+        default:
+            return axFailure(AXError::attributeUnsupported);
     }
 }
 
@@ -263,38 +285,42 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::applicationValue(co
     AtspiAccessible* focused = tracker_.focused();
     const bool holdsFocus = focused && AtspiElementRegistry::busName(focused) == t.bus();
     switch (m->attribute) {
-    case AtspiAttribute::role: return AXAttributeValue("AXApplication");
-    case AtspiAttribute::frontmost: return AXAttributeValue::boolean(holdsFocus);
-    case AtspiAttribute::focusedUIElement:
-        if (!holdsFocus) return axFailure(AXError::noValue);
-        return AXAttributeValue(registry_.reference(focused));
-    case AtspiAttribute::focusedWindow: {
-        if (holdsFocus) {
-            Target inner = t;
-            inner.object = focused;
-            inner.kind = Target::Kind::element;
-            return windowOf(inner);
+        case AtspiAttribute::role:
+            return AXAttributeValue("AXApplication");
+        case AtspiAttribute::frontmost:
+            return AXAttributeValue::boolean(holdsFocus);
+        case AtspiAttribute::focusedUIElement:
+            if (!holdsFocus) return axFailure(AXError::noValue);
+            return AXAttributeValue(registry_.reference(focused));
+        case AtspiAttribute::focusedWindow: {
+            if (holdsFocus) {
+                Target inner = t;
+                inner.object = focused;
+                inner.kind = Target::Kind::element;
+                return windowOf(inner);
+            }
+            const int count = atspi_accessible_get_child_count(t.object, nullptr);
+            for (int i = 0; i < count; ++i) {
+                Owned<AtspiAccessible> window(atspi_accessible_get_child_at_index(t.object, i, nullptr));
+                if (window && has(t, window.get(), ATSPI_STATE_ACTIVE))
+                    return AXAttributeValue(registry_.reference(window.get()));
+            }
+            return axFailure(AXError::noValue);
         }
-        const int count = atspi_accessible_get_child_count(t.object, nullptr);
-        for (int i = 0; i < count; ++i) {
-            Owned<AtspiAccessible> window(atspi_accessible_get_child_at_index(t.object, i, nullptr));
-            if (window && has(t, window.get(), ATSPI_STATE_ACTIVE)) return AXAttributeValue(registry_.reference(window.get()));
-        }
-        return axFailure(AXError::noValue);
-    }
-    case AtspiAttribute::windows:
-    case AtspiAttribute::children: return childrenOf(t);
-    case AtspiAttribute::title: return elementValue(t, attribute);
-    default:
-        return axFailure(AXError::attributeUnsupported);
+        case AtspiAttribute::windows:
+        case AtspiAttribute::children:
+            return childrenOf(t);
+        case AtspiAttribute::title:
+            return elementValue(t, attribute);
+        default:
+            return axFailure(AXError::attributeUnsupported);
     }
 }
 
 std::expected<GHashTable*, AXError> AtspiAccessibility::objectAttributes(const Target& t) {
     GHashTable* attributes = nullptr;
-    const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-        attributes = cache_->attributes(t.object, error);
-    });
+    const AXError e =
+        guard_.run(t.bus(), t.timeout, [&](GError** error) { attributes = cache_->attributes(t.object, error); });
     if (e != AXError::success) {
         if (attributes) g_hash_table_unref(attributes);
         return axFailure(e);
@@ -323,16 +349,12 @@ bool AtspiAccessibility::isDomElement(const Target& t) {
 
 std::expected<AXAttributeValue, AXError> AtspiAccessibility::childrenOf(const Target& t) {
     gint count = 0;
-    AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-        count = cache_->childCount(t.object, error);
-    });
+    AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) { count = cache_->childCount(t.object, error); });
     if (e != AXError::success) return axFailure(e);
     std::vector<AXElement> children;
     for (int i = 0; i < count; ++i) {
         AtspiAccessible* child = nullptr;
-        e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-            child = cache_->childAt(t.object, i, error);
-        });
+        e = guard_.run(t.bus(), t.timeout, [&](GError** error) { child = cache_->childAt(t.object, i, error); });
         if (e != AXError::success) return axFailure(e);
         if (child) children.push_back(registry_.reference(child));
         if (child) g_object_unref(child);
@@ -348,9 +370,8 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::windowOf(const Targ
         if (isWindowRole(role)) return AXAttributeValue(registry_.reference(current.get()));
         if (role == ATSPI_ROLE_APPLICATION || role == ATSPI_ROLE_INVALID) break;
         AtspiAccessible* parent = nullptr;
-        const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-            parent = cache_->parent(current.get(), error);
-        });
+        const AXError e =
+            guard_.run(t.bus(), t.timeout, [&](GError** error) { parent = cache_->parent(current.get(), error); });
         if (e != AXError::success) return axFailure(e);
         current.reset(parent);
     }
@@ -367,13 +388,18 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::componentValue(cons
     } else {
         if (!offers(t, t.object, AtspiFacet::component)) return axFailure(AXError::attributeUnsupported);
         std::optional<AtspiRect> rect;
-        const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) { rect = cache_->extents(t.object, error); });
+        const AXError e =
+            guard_.run(t.bus(), t.timeout, [&](GError** error) { rect = cache_->extents(t.object, error); });
         if (e != AXError::success) return axFailure(e);
         if (!rect) return axFailure(AXError::noValue);
-        pixels = Rect(rect->x, rect->y, rect->width, rect->height);
+        // In the toolkit's own space (GTK 4's is its window's): on the root.
+        auto placed = geometry_.placeComponent(t.object, Rect(rect->x, rect->y, rect->width, rect->height), t.timeout);
+        if (!placed) return axFailure(placed.error());
+        pixels = *placed;
         if (view) view->setFrame(pixels);
     }
-    const Rect frame = reader_.screenSpace().rectFromPixels(pixels.minX(), pixels.minY(), pixels.width(), pixels.height());
+    const Rect frame =
+        reader_.screenSpace().rectFromPixels(pixels.minX(), pixels.minY(), pixels.width(), pixels.height());
     const auto* m = atspiAttribute(attribute);
     if (m->attribute == AtspiAttribute::position) return AXAttributeValue(frame.origin);
     if (m->attribute == AtspiAttribute::size) return AXAttributeValue(frame.size);
@@ -384,106 +410,119 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::textValue(const Tar
     if (!offers(t, t.object, AtspiFacet::text)) return axFailure(AXError::attributeUnsupported);
     AtspiTextView& view = viewFor(t);
     switch (atspiAttribute(attribute)->attribute) {
-    case AtspiAttribute::value: {
-        if (view.secure()) {
+        case AtspiAttribute::value: {
+            if (view.secure()) {
+                auto length = reader_.utf16Length(t.object, view, t.timeout);
+                if (!length) return axFailure(length.error());
+                return AXAttributeValue(maskedText(*length));
+            }
+            if (AXError e = reader_.loadText(t.object, view, t.timeout); e != AXError::success) return axFailure(e);
+            return AXAttributeValue(*view.text());
+        }
+        case AtspiAttribute::numberOfCharacters: {
             auto length = reader_.utf16Length(t.object, view, t.timeout);
             if (!length) return axFailure(length.error());
-            return AXAttributeValue(maskedText(*length));
+            return AXAttributeValue::number(static_cast<double>(*length));
         }
-        if (AXError e = reader_.loadText(t.object, view, t.timeout); e != AXError::success) return axFailure(e);
-        return AXAttributeValue(*view.text());
-    }
-    case AtspiAttribute::numberOfCharacters: {
-        auto length = reader_.utf16Length(t.object, view, t.timeout);
-        if (!length) return axFailure(length.error());
-        return AXAttributeValue::number(static_cast<double>(*length));
-    }
-    case AtspiAttribute::selectedTextRange: {
-        auto range = reader_.selectedRange(t.object, view, t.timeout);
-        if (!range) return axFailure(range.error());
-        return AXAttributeValue(*range);
-    }
-    case AtspiAttribute::selectedText: {
-        auto range = reader_.selectedRange(t.object, view, t.timeout);
-        if (!range) return axFailure(range.error());
-        if (view.secure()) return AXAttributeValue(std::string());
-        return AXAttributeValue(std::string(text::substringUTF16(*view.text(), *range)));
-    }
-    default:
-        return axFailure(AXError::attributeUnsupported);
+        case AtspiAttribute::selectedTextRange: {
+            auto range = reader_.selectedRange(t.object, view, t.timeout);
+            if (!range) return axFailure(range.error());
+            return AXAttributeValue(*range);
+        }
+        case AtspiAttribute::selectedText: {
+            auto range = reader_.selectedRange(t.object, view, t.timeout);
+            if (!range) return axFailure(range.error());
+            if (view.secure()) return AXAttributeValue(std::string());
+            return AXAttributeValue(std::string(text::substringUTF16(*view.text(), *range)));
+        }
+        default:
+            return axFailure(AXError::attributeUnsupported);
     }
 }
 
-std::expected<AXAttributeValue, AXError> AtspiAccessibility::elementValue(const Target& t,
-                                                                          std::string_view attribute) {
+std::expected<AXAttributeValue, AXError> AtspiAccessibility::elementValue(const Target& t, std::string_view attribute) {
     const auto* m = atspiAttribute(attribute);
     if (m->facet == AtspiFacet::systemWide || m->facet == AtspiFacet::application)
         return axFailure(AXError::attributeUnsupported);
     if (m->facet == AtspiFacet::text) return textValue(t, attribute);
     if (m->facet == AtspiFacet::component) return componentValue(t, attribute);
     switch (m->attribute) {
-    case AtspiAttribute::role:
-    case AtspiAttribute::subrole: {
-        const auto role = roleOf(t, t.object);
-        if (!role) return axFailure(AXError::cannotComplete);
-        if (m->attribute == AtspiAttribute::role) return AXAttributeValue(role->role);
-        if (!role->subrole) return axFailure(AXError::attributeUnsupported);
-        return AXAttributeValue(*role->subrole);
-    }
-    case AtspiAttribute::roleDescription:
-    case AtspiAttribute::title:
-    case AtspiAttribute::description:
-    case AtspiAttribute::identifier: {
-        gchar* s = nullptr;
-        const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-            switch (m->attribute) {
-            case AtspiAttribute::roleDescription: s = atspi_accessible_get_localized_role_name(t.object, error); break;
-            case AtspiAttribute::title: s = g_strdup(cache_->name(t.object, error).c_str()); break;
-            case AtspiAttribute::description: s = atspi_accessible_get_description(t.object, error); break;
-            default: s = atspi_accessible_get_accessible_id(t.object, error); break;
-            }
-        });
-        // libatspi hands back an empty string of its own even when the
-        // request failed.
-        std::string value = takeString(s);
-        if (e != AXError::success) return axFailure(e);
-        if (value.empty() && m->attribute == AtspiAttribute::identifier) return axFailure(AXError::noValue);
-        return AXAttributeValue(std::move(value));
-    }
-    case AtspiAttribute::domIdentifier: return attributeOf(t, "id");
-    case AtspiAttribute::placeholderValue: return attributeOf(t, "placeholder-text");
-    case AtspiAttribute::children: return childrenOf(t);
-    case AtspiAttribute::parent: {
-        AtspiAccessible* parent = nullptr;
-        const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-            parent = cache_->parent(t.object, error);
-        });
-        if (e != AXError::success) return axFailure(e);
-        if (!parent) return axFailure(AXError::noValue);
-        AXElement result = registry_.reference(parent);
-        g_object_unref(parent);
-        return AXAttributeValue(std::move(result));
-    }
-    case AtspiAttribute::window:
-    case AtspiAttribute::topLevelUIElement: return windowOf(t);
-    case AtspiAttribute::focused: return AXAttributeValue::boolean(t.focused || has(t, t.object, ATSPI_STATE_FOCUSED));
-    case AtspiAttribute::enabled: return AXAttributeValue::boolean(has(t, t.object, ATSPI_STATE_ENABLED));
-    case AtspiAttribute::editable: return AXAttributeValue::boolean(has(t, t.object, ATSPI_STATE_EDITABLE));
-    case AtspiAttribute::url: {
-        if (!offers(t, t.object, AtspiFacet::document)) return axFailure(AXError::attributeUnsupported);
-        for (gchar* key : {const_cast<gchar*>("DocURL"), const_cast<gchar*>("URI")}) {
-            gchar* value = nullptr;
-            const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-                value = atspi_document_get_document_attribute_value(ATSPI_DOCUMENT(t.object), key, error);
-            });
-            std::string url = takeString(value);
-            if (e != AXError::success) return axFailure(e);
-            if (!url.empty()) return AXAttributeValue(AXURL{std::move(url)});
+        case AtspiAttribute::role:
+        case AtspiAttribute::subrole: {
+            const auto role = roleOf(t, t.object);
+            if (!role) return axFailure(AXError::cannotComplete);
+            if (m->attribute == AtspiAttribute::role) return AXAttributeValue(role->role);
+            if (!role->subrole) return axFailure(AXError::attributeUnsupported);
+            return AXAttributeValue(*role->subrole);
         }
-        return axFailure(AXError::noValue);
-    }
-    default:
-        return axFailure(AXError::attributeUnsupported);
+        case AtspiAttribute::roleDescription:
+        case AtspiAttribute::title:
+        case AtspiAttribute::description:
+        case AtspiAttribute::identifier: {
+            gchar* s = nullptr;
+            const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
+                switch (m->attribute) {
+                    case AtspiAttribute::roleDescription:
+                        s = atspi_accessible_get_localized_role_name(t.object, error);
+                        break;
+                    case AtspiAttribute::title:
+                        s = g_strdup(cache_->name(t.object, error).c_str());
+                        break;
+                    case AtspiAttribute::description:
+                        s = atspi_accessible_get_description(t.object, error);
+                        break;
+                    default:
+                        s = atspi_accessible_get_accessible_id(t.object, error);
+                        break;
+                }
+            });
+            // libatspi hands back an empty string of its own even when the
+            // request failed.
+            std::string value = takeString(s);
+            if (e != AXError::success) return axFailure(e);
+            if (value.empty() && m->attribute == AtspiAttribute::identifier) return axFailure(AXError::noValue);
+            return AXAttributeValue(std::move(value));
+        }
+        case AtspiAttribute::domIdentifier:
+            return attributeOf(t, "id");
+        case AtspiAttribute::placeholderValue:
+            return attributeOf(t, "placeholder-text");
+        case AtspiAttribute::children:
+            return childrenOf(t);
+        case AtspiAttribute::parent: {
+            AtspiAccessible* parent = nullptr;
+            const AXError e =
+                guard_.run(t.bus(), t.timeout, [&](GError** error) { parent = cache_->parent(t.object, error); });
+            if (e != AXError::success) return axFailure(e);
+            if (!parent) return axFailure(AXError::noValue);
+            AXElement result = registry_.reference(parent);
+            g_object_unref(parent);
+            return AXAttributeValue(std::move(result));
+        }
+        case AtspiAttribute::window:
+        case AtspiAttribute::topLevelUIElement:
+            return windowOf(t);
+        case AtspiAttribute::focused:
+            return AXAttributeValue::boolean(t.focused || has(t, t.object, ATSPI_STATE_FOCUSED));
+        case AtspiAttribute::enabled:
+            return AXAttributeValue::boolean(has(t, t.object, ATSPI_STATE_ENABLED));
+        case AtspiAttribute::editable:
+            return AXAttributeValue::boolean(has(t, t.object, ATSPI_STATE_EDITABLE));
+        case AtspiAttribute::url: {
+            if (!offers(t, t.object, AtspiFacet::document)) return axFailure(AXError::attributeUnsupported);
+            for (gchar* key : {const_cast<gchar*>("DocURL"), const_cast<gchar*>("URI")}) {
+                gchar* value = nullptr;
+                const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
+                    value = atspi_document_get_document_attribute_value(ATSPI_DOCUMENT(t.object), key, error);
+                });
+                std::string url = takeString(value);
+                if (e != AXError::success) return axFailure(e);
+                if (!url.empty()) return AXAttributeValue(AXURL{std::move(url)});
+            }
+            return axFailure(AXError::noValue);
+        }
+        default:
+            return axFailure(AXError::attributeUnsupported);
     }
 }
 
@@ -505,65 +544,67 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::parameterizedValue(
     const TextRange* range = parameter.get<TextRange>();
     const AXNumber* number = parameter.get<AXNumber>();
     switch (m->attribute) {
-    case AtspiAttribute::stringForRange:
-    case AtspiAttribute::attributedStringForRange: {
-        if (!range) return axFailure(AXError::illegalArgument);
-        if (view.secure() && m->attribute == AtspiAttribute::attributedStringForRange)
-            return axFailure(AXError::noValue);
-        if (m->attribute == AtspiAttribute::attributedStringForRange) {
-            auto styled = reader_.attributedString(t->object, view, *range, t->timeout);
-            if (!styled) return axFailure(styled.error());
-            return AXAttributeValue(std::move(*styled));
+        case AtspiAttribute::stringForRange:
+        case AtspiAttribute::attributedStringForRange: {
+            if (!range) return axFailure(AXError::illegalArgument);
+            if (view.secure() && m->attribute == AtspiAttribute::attributedStringForRange)
+                return axFailure(AXError::noValue);
+            if (m->attribute == AtspiAttribute::attributedStringForRange) {
+                auto styled = reader_.attributedString(t->object, view, *range, t->timeout);
+                if (!styled) return axFailure(styled.error());
+                return AXAttributeValue(std::move(*styled));
+            }
+            // A secure field's text is never read: its bullets are counted.
+            if (view.secure()) {
+                if (auto length = reader_.utf16Length(t->object, view, t->timeout); !length)
+                    return axFailure(length.error());
+            } else if (AXError e = reader_.loadText(t->object, view, t->timeout); e != AXError::success) {
+                return axFailure(e);
+            }
+            const long length = view.utf16Length();
+            if (range->location < 0 || range->length < 0 || range->location > length ||
+                range->length > length - range->location)
+                return axFailure(AXError::illegalArgument);
+            if (view.secure()) return AXAttributeValue(maskedText(range->length));
+            return AXAttributeValue(std::string(text::substringUTF16(*view.text(), *range)));
         }
-        // A secure field's text is never read: its bullets are counted.
-        if (view.secure()) {
-            if (auto length = reader_.utf16Length(t->object, view, t->timeout); !length)
-                return axFailure(length.error());
-        } else if (AXError e = reader_.loadText(t->object, view, t->timeout); e != AXError::success) {
-            return axFailure(e);
+        case AtspiAttribute::boundsForRange: {
+            if (!range) return axFailure(AXError::illegalArgument);
+            auto bounds = reader_.bounds(t->object, view, *range, t->timeout);
+            if (!bounds) return axFailure(bounds.error());
+            return AXAttributeValue(*bounds);
         }
-        const long length = view.utf16Length();
-        if (range->location < 0 || range->length < 0 || range->location > length ||
-            range->length > length - range->location)
-            return axFailure(AXError::illegalArgument);
-        if (view.secure()) return AXAttributeValue(maskedText(range->length));
-        return AXAttributeValue(std::string(text::substringUTF16(*view.text(), *range)));
-    }
-    case AtspiAttribute::boundsForRange: {
-        if (!range) return axFailure(AXError::illegalArgument);
-        auto bounds = reader_.bounds(t->object, view, *range, t->timeout);
-        if (!bounds) return axFailure(bounds.error());
-        return AXAttributeValue(*bounds);
-    }
-    default: break;
+        default:
+            break;
     }
     if (!number || !std::isfinite(number->value)) return axFailure(AXError::illegalArgument);
     const long index = static_cast<long>(number->value);
     switch (m->attribute) {
-    case AtspiAttribute::lineForIndex: {
-        auto line = reader_.lineForIndex(t->object, view, index, t->timeout);
-        if (!line) return axFailure(line.error());
-        return AXAttributeValue::number(static_cast<double>(*line));
-    }
-    case AtspiAttribute::rangeForLine: {
-        auto lineRange = reader_.rangeForLine(t->object, view, index, t->timeout);
-        if (!lineRange) return axFailure(lineRange.error());
-        return AXAttributeValue(*lineRange);
-    }
-    case AtspiAttribute::styleRangeForIndex: {
-        auto style = reader_.styleRange(t->object, view, index, t->timeout);
-        if (!style) return axFailure(style.error());
-        return AXAttributeValue(*style);
-    }
-    case AtspiAttribute::rangeForIndex: {
-        if (view.secure()) return axFailure(AXError::noValue);
-        if (AXError e = reader_.loadText(t->object, view, t->timeout); e != AXError::success) return axFailure(e);
-        const long length = view.utf16Length();
-        if (index < 0 || index > length) return axFailure(AXError::illegalArgument);
-        return AXAttributeValue(text::rangeOfComposedCharacterSequence(*view.text(), static_cast<std::size_t>(index)));
-    }
-    default:
-        return axFailure(AXError::parameterizedAttributeUnsupported);
+        case AtspiAttribute::lineForIndex: {
+            auto line = reader_.lineForIndex(t->object, view, index, t->timeout);
+            if (!line) return axFailure(line.error());
+            return AXAttributeValue::number(static_cast<double>(*line));
+        }
+        case AtspiAttribute::rangeForLine: {
+            auto lineRange = reader_.rangeForLine(t->object, view, index, t->timeout);
+            if (!lineRange) return axFailure(lineRange.error());
+            return AXAttributeValue(*lineRange);
+        }
+        case AtspiAttribute::styleRangeForIndex: {
+            auto style = reader_.styleRange(t->object, view, index, t->timeout);
+            if (!style) return axFailure(style.error());
+            return AXAttributeValue(*style);
+        }
+        case AtspiAttribute::rangeForIndex: {
+            if (view.secure()) return axFailure(AXError::noValue);
+            if (AXError e = reader_.loadText(t->object, view, t->timeout); e != AXError::success) return axFailure(e);
+            const long length = view.utf16Length();
+            if (index < 0 || index > length) return axFailure(AXError::illegalArgument);
+            return AXAttributeValue(
+                text::rangeOfComposedCharacterSequence(*view.text(), static_cast<std::size_t>(index)));
+        }
+        default:
+            return axFailure(AXError::parameterizedAttributeUnsupported);
     }
 }
 
@@ -579,12 +620,14 @@ bool AtspiAccessibility::settable(const Target& target, std::string_view attribu
     const auto* m = atspiAttribute(attribute);
     if (!m || t->kind != Target::Kind::element || !m->settable) return false;
     switch (m->attribute) {
-    case AtspiAttribute::value:
-        return offers(*t, t->object, AtspiFacet::editableText) && has(*t, t->object, ATSPI_STATE_EDITABLE);
-    case AtspiAttribute::selectedTextRange: return offers(*t, t->object, AtspiFacet::text);
-    case AtspiAttribute::focused:
-        return offers(*t, t->object, AtspiFacet::component) && has(*t, t->object, ATSPI_STATE_FOCUSABLE);
-    default: return false;
+        case AtspiAttribute::value:
+            return offers(*t, t->object, AtspiFacet::editableText) && has(*t, t->object, ATSPI_STATE_EDITABLE);
+        case AtspiAttribute::selectedTextRange:
+            return offers(*t, t->object, AtspiFacet::text);
+        case AtspiAttribute::focused:
+            return offers(*t, t->object, AtspiFacet::component) && has(*t, t->object, ATSPI_STATE_FOCUSABLE);
+        default:
+            return false;
     }
 }
 
@@ -600,47 +643,47 @@ AXError AtspiAccessibility::assign(const Target& target, std::string_view attrib
     const auto* m = atspiAttribute(attribute);
     if (!m || t->kind != Target::Kind::element || !m->settable) return AXError::attributeUnsupported;
     switch (m->attribute) {
-    case AtspiAttribute::value: {
-        const std::string* s = value.get<std::string>();
-        if (!s) return AXError::illegalArgument;
-        if (!offers(*t, t->object, AtspiFacet::editableText)) return AXError::attributeUnsupported;
-        return guard_.run(t->bus(), t->timeout, [&](GError** error) {
-            atspi_editable_text_set_text_contents(ATSPI_EDITABLE_TEXT(t->object), s->c_str(), error);
-        });
-    }
-    case AtspiAttribute::selectedTextRange: {
-        const TextRange* range = value.get<TextRange>();
-        if (!range) return AXError::illegalArgument;
-        if (!offers(*t, t->object, AtspiFacet::text)) return AXError::attributeUnsupported;
-        AtspiTextView& view = viewFor(*t);
-        auto length = reader_.utf16Length(t->object, view, t->timeout);
-        if (!length) return length.error();
-        if (range->location < 0 || range->length < 0 || range->location > *length ||
-            range->length > *length - range->location)
-            return AXError::illegalArgument;
-        const long start = view.scalarOffset(range->location);
-        const long end = view.scalarOffset(range->end());
-        AtspiText* text = ATSPI_TEXT(t->object);
-        return guard_.run(t->bus(), t->timeout, [&](GError** error) {
-            if (end == start) {
-                atspi_text_set_caret_offset(text, start, error);
-            } else if (atspi_text_get_n_selections(text, nullptr) > 0) {
-                atspi_text_set_selection(text, 0, start, end, error);
-            } else {
-                atspi_text_add_selection(text, start, end, error);
-            }
-        });
-    }
-    case AtspiAttribute::focused: {
-        const AXNumber* number = value.get<AXNumber>();
-        if (!number) return AXError::illegalArgument;
-        if (number->value == 0) return AXError::success;
-        if (!offers(*t, t->object, AtspiFacet::component)) return AXError::attributeUnsupported;
-        return guard_.run(t->bus(), t->timeout, [&](GError** error) {
-            atspi_component_grab_focus(ATSPI_COMPONENT(t->object), error);
-        });
-    }
-    default: return AXError::attributeUnsupported;
+        case AtspiAttribute::value: {
+            const std::string* s = value.get<std::string>();
+            if (!s) return AXError::illegalArgument;
+            if (!offers(*t, t->object, AtspiFacet::editableText)) return AXError::attributeUnsupported;
+            return guard_.run(t->bus(), t->timeout, [&](GError** error) {
+                atspi_editable_text_set_text_contents(ATSPI_EDITABLE_TEXT(t->object), s->c_str(), error);
+            });
+        }
+        case AtspiAttribute::selectedTextRange: {
+            const TextRange* range = value.get<TextRange>();
+            if (!range) return AXError::illegalArgument;
+            if (!offers(*t, t->object, AtspiFacet::text)) return AXError::attributeUnsupported;
+            AtspiTextView& view = viewFor(*t);
+            auto length = reader_.utf16Length(t->object, view, t->timeout);
+            if (!length) return length.error();
+            if (range->location < 0 || range->length < 0 || range->location > *length ||
+                range->length > *length - range->location)
+                return AXError::illegalArgument;
+            const long start = view.scalarOffset(range->location);
+            const long end = view.scalarOffset(range->end());
+            AtspiText* text = ATSPI_TEXT(t->object);
+            return guard_.run(t->bus(), t->timeout, [&](GError** error) {
+                if (end == start) {
+                    atspi_text_set_caret_offset(text, start, error);
+                } else if (atspi_text_get_n_selections(text, nullptr) > 0) {
+                    atspi_text_set_selection(text, 0, start, end, error);
+                } else {
+                    atspi_text_add_selection(text, start, end, error);
+                }
+            });
+        }
+        case AtspiAttribute::focused: {
+            const AXNumber* number = value.get<AXNumber>();
+            if (!number) return AXError::illegalArgument;
+            if (number->value == 0) return AXError::success;
+            if (!offers(*t, t->object, AtspiFacet::component)) return AXError::attributeUnsupported;
+            return guard_.run(t->bus(), t->timeout,
+                              [&](GError** error) { atspi_component_grab_focus(ATSPI_COMPONENT(t->object), error); });
+        }
+        default:
+            return AXError::attributeUnsupported;
     }
 }
 
@@ -651,9 +694,8 @@ std::expected<std::vector<std::string>, AXError> AtspiAccessibility::copyActionN
     if (t->kind != Target::Kind::element || !offersAction(*t)) return names;
     AtspiAction* action = ATSPI_ACTION(t->object);
     gint count = 0;
-    const AXError e = guard_.run(t->bus(), t->timeout, [&](GError** error) {
-        count = atspi_action_get_n_actions(action, error);
-    });
+    const AXError e =
+        guard_.run(t->bus(), t->timeout, [&](GError** error) { count = atspi_action_get_n_actions(action, error); });
     if (e != AXError::success) return axFailure(e);
     for (int i = 0; i < count; ++i) {
         const std::string name = takeString(atspi_action_get_action_name(action, i, nullptr));

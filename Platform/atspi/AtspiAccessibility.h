@@ -6,6 +6,7 @@
 #include "Platform/atspi/AtspiCallGuard.h"
 #include "Platform/atspi/AtspiElementRegistry.h"
 #include "Platform/atspi/AtspiFocusTracker.h"
+#include "Platform/atspi/AtspiGeometry.h"
 #include "Platform/atspi/AtspiTextReader.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/screens/ScreenPixelSpace.h"
@@ -35,10 +36,13 @@ class AtspiElementCache;
 // AT-SPI speaks in the display server's screen pixels; `screenSpace` tells,
 // at each call, how they map to the interface's points (the screens may
 // move or change scale while the program runs). Without it, pixels are points.
+// Toolkits that answer relative to their windows are placed through
+// `locateToplevel` (`AtspiGeometry`); without it, such answers are not used.
 class AtspiAccessibility final : public Accessibility {
 public:
     using ScreenSpaceSource = std::function<ScreenPixelSpace()>;
-    explicit AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpace = {});
+    explicit AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpace = {},
+                                AtspiGeometry::ToplevelLocator locateToplevel = {});
     ~AtspiAccessibility() override;
 
     // The process-wide time-out until one is set (seconds).
@@ -109,6 +113,7 @@ private:
     // Before the tracker, whose events keep it current.
     std::unique_ptr<AtspiElementCache> cache_;
     AtspiFocusTracker tracker_;
+    AtspiGeometry geometry_;
     AtspiTextReader reader_;
     float processTimeout_ = defaultMessagingTimeout;
     std::unique_ptr<AtspiTextView> scratch_;

@@ -6,8 +6,10 @@
 
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace dravel::platform {
 
@@ -18,18 +20,24 @@ namespace {
 // receives holds a new one, so releasing that copy would raise it again.
 // A defunct element is recognised by its state when it is asked for.
 constexpr const char* kEventTypes[] = {
-    "object:state-changed:focused", "object:text-changed", "object:text-caret-moved",
-    "object:text-selection-changed", "object:bounds-changed", "object:visible-data-changed",
+    "object:state-changed:focused", "object:state-changed:active",   "object:text-changed",
+    "object:text-caret-moved",      "object:text-selection-changed", "object:bounds-changed",
+    "object:visible-data-changed",
 };
 
 // A tree walk that finds the focus at the start reads at most this many
 // elements.
 constexpr int kDiscoveryBudget = 2000;
+// Searches of a newly active window that finds no focus, at most.
+constexpr int kActivationSearches = 5;
 // How long the registry has to answer each goodbye at the end.
 constexpr int kGoodbyeMilliseconds = 250;
 
 using atspi::hasState;
 
+// The focused element below `object`: children on screen first, then those
+// only marked visible (GTK 4 marks nothing below its windows as showing),
+// never the hidden ones.
 AtspiAccessible* findFocused(AtspiAccessible* object, int& budget) {
     if (!object || --budget < 0) return nullptr;
     if (hasState(object, ATSPI_STATE_FOCUSED)) return static_cast<AtspiAccessible*>(g_object_ref(object));
@@ -39,22 +47,37 @@ AtspiAccessible* findFocused(AtspiAccessible* object, int& budget) {
         g_error_free(error);
         return nullptr;
     }
-    for (int i = 0; i < count && budget > 0; ++i) {
+    std::vector<AtspiAccessible*> visibleOnly;
+    AtspiAccessible* found = nullptr;
+    for (int i = 0; i < count && budget > 0 && !found; ++i) {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, nullptr);
         if (!child) continue;
-        AtspiAccessible* found = hasState(child, ATSPI_STATE_SHOWING) ? findFocused(child, budget) : nullptr;
+        if (hasState(child, ATSPI_STATE_SHOWING)) {
+            found = findFocused(child, budget);
+        } else if (hasState(child, ATSPI_STATE_VISIBLE)) {
+            visibleOnly.push_back(static_cast<AtspiAccessible*>(g_object_ref(child)));
+        }
         g_object_unref(child);
-        if (found) return found;
     }
-    return nullptr;
+    for (AtspiAccessible* child : visibleOnly) {
+        if (!found && budget > 0) found = findFocused(child, budget);
+        g_object_unref(child);
+    }
+    return found;
 }
 
 }  // namespace
 
 AtspiFocusTracker::AtspiFocusTracker(ActivityHandler onActivity, EventHandler onEvent,
                                      std::vector<const char*> extraEvents)
-    : onActivity_(std::move(onActivity)), onEvent_(std::move(onEvent)), eventTypes_(std::move(extraEvents)) {
-    eventTypes_.insert(eventTypes_.begin(), std::begin(kEventTypes), std::end(kEventTypes));
+    : onActivity_(std::move(onActivity)),
+      onEvent_(std::move(onEvent)),
+      eventTypes_(std::begin(kEventTypes), std::end(kEventTypes)) {
+    // Each kind once: a kind registered twice would be delivered twice.
+    for (const char* type : extraEvents)
+        if (std::none_of(eventTypes_.begin(), eventTypes_.end(),
+                         [&](const char* t) { return std::strcmp(t, type) == 0; }))
+            eventTypes_.push_back(type);
     if (!AtspiConnection::open()) return;
     listener_ = atspi_event_listener_new(&AtspiFocusTracker::receive, this, nullptr);
     for (const char* type : eventTypes_) atspi_event_listener_register(listener_, type, nullptr);
@@ -72,6 +95,7 @@ AtspiFocusTracker::~AtspiFocusTracker() {
     }
     for (AtspiEvent* event : pending_) g_boxed_free(ATSPI_TYPE_EVENT, event);
     if (focused_) g_object_unref(focused_);
+    if (activated_) g_object_unref(activated_);
 }
 
 void AtspiFocusTracker::receive(AtspiEvent* event, void* self) {
@@ -82,6 +106,9 @@ void AtspiFocusTracker::update() {
     if (!listener_) return;
     AtspiConnection::dispatchPending();
     if (!discovered_) discover();
+    // A window activated an update ago whose application has told nothing
+    // of its focus since.
+    const bool searchDue = activated_ && activationWaited_;
     // Applying may issue requests, which may queue more events.
     while (!pending_.empty()) {
         std::vector<AtspiEvent*> batch;
@@ -89,6 +116,13 @@ void AtspiFocusTracker::update() {
         for (AtspiEvent* event : batch) {
             apply(*event);
             g_boxed_free(ATSPI_TYPE_EVENT, event);
+        }
+    }
+    if (activated_) {
+        if (searchDue && activationWaited_) {
+            searchActivated();
+        } else {
+            activationWaited_ = true;
         }
     }
     if (view_) view_->settle();
@@ -107,6 +141,7 @@ void AtspiFocusTracker::focus(AtspiAccessible* object) {
     if (focused_ && atspi::isText(focused_)) {
         view_ = std::make_unique<AtspiTextView>(roleOf(focused_));
         view_->setFollowsEvents();
+        if (eventOffsetsReliable_) view_->setEventOffsetsReliable(eventOffsetsReliable_(focused_));
     }
 }
 
@@ -115,21 +150,34 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
     if (onActivity_) onActivity_(AtspiElementRegistry::busName(event.source));
     if (onEvent_) onEvent_(event);
     const std::string_view type = event.type;
-    const bool fromFocused = focused_ && AtspiElementRegistry::identity(event.source) ==
-                                             AtspiElementRegistry::identity(focused_);
+    const bool fromFocused =
+        focused_ && AtspiElementRegistry::identity(event.source) == AtspiElementRegistry::identity(focused_);
     if (type == "object:state-changed:focused") {
         if (event.detail1) {
             focus(event.source);
+            // The activated window's application has told its focus.
+            if (activated_ &&
+                AtspiElementRegistry::busName(activated_) == AtspiElementRegistry::busName(event.source)) {
+                g_object_unref(activated_);
+                activated_ = nullptr;
+            }
         } else if (fromFocused) {
             focus(nullptr);
         }
         return;
     }
+    if (type == "object:state-changed:active") {
+        if (!event.detail1) return;
+        if (activated_) g_object_unref(activated_);
+        activated_ = static_cast<AtspiAccessible*>(g_object_ref(event.source));
+        activationWaited_ = false;
+        activationSearches_ = 0;
+        return;
+    }
     if (type == "object:bounds-changed" || type == "object:visible-data-changed") {
         // A window that moves moves everything in it; a view that scrolls
         // moves its text.
-        if (view_ && focused_ && AtspiElementRegistry::busName(event.source) ==
-                                     AtspiElementRegistry::busName(focused_))
+        if (view_ && focused_ && AtspiElementRegistry::busName(event.source) == AtspiElementRegistry::busName(focused_))
             view_->geometryChanged();
         return;
     }
@@ -147,6 +195,47 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
     } else if (type == "object:text-selection-changed") {
         view_->selectionChanged();
     }
+}
+
+void AtspiFocusTracker::searchActivated() {
+    AtspiAccessible* window = activated_;
+    activated_ = nullptr;
+    const bool known = focused_ && AtspiElementRegistry::busName(focused_) == AtspiElementRegistry::busName(window);
+    bool searchAgain = false;
+    if (!known) {
+        atspi_set_timeout(250, -1);
+        int budget = kDiscoveryBudget;
+        AtspiAccessible* found = findFocused(window, budget);
+        // The event's object may not be the window the tree holds (GTK 4):
+        // then the application's active windows.
+        if (!found) {
+            if (AtspiAccessible* app = atspi_accessible_get_application(window, nullptr)) {
+                const int windows = atspi_accessible_get_child_count(app, nullptr);
+                for (int w = 0; w < windows && !found && budget > 0; ++w) {
+                    AtspiAccessible* candidate = atspi_accessible_get_child_at_index(app, w, nullptr);
+                    if (!candidate) continue;
+                    if (hasState(candidate, ATSPI_STATE_ACTIVE)) found = findFocused(candidate, budget);
+                    g_object_unref(candidate);
+                }
+                g_object_unref(app);
+            }
+        }
+        if (found) {
+            focus(found);
+            g_object_unref(found);
+        } else {
+            // A window that has only just appeared may not publish its
+            // elements yet: a few more updates, then no more.
+            searchAgain = ++activationSearches_ < kActivationSearches;
+        }
+    }
+    if (searchAgain) {
+        activated_ = window;
+        activationWaited_ = true;
+        return;
+    }
+    activationSearches_ = 0;
+    g_object_unref(window);
 }
 
 void AtspiFocusTracker::discover() {

@@ -16,7 +16,11 @@ namespace dravel::platform {
 // Follows the desktop's keyboard focus through AT-SPI's events, never by
 // walking the tree on a poll: the element that last gained the focused
 // state holds the focus until it loses it. For a focused text element it
-// keeps an `AtspiTextView` current from the element's own events.
+// keeps an `AtspiTextView` current from the element's own events. A window
+// that becomes active without telling which of its elements holds the focus
+// (GTK 4 gives the focus to a new window's field before it publishes it) is
+// searched for it once, an update later, unless a focus event of its
+// application came meanwhile.
 //
 // Events are queued as they arrive (libatspi may deliver them in the middle
 // of a request) and applied by `update`, which the owner calls before it
@@ -37,6 +41,11 @@ public:
 
     // Dispatches what has arrived and applies it.
     void update();
+    // Tells, for a newly focused text element, whether its application's
+    // event offsets can be applied (all can, unless this says otherwise).
+    void setEventOffsetsReliable(std::function<bool(AtspiAccessible*)> reliable) {
+        eventOffsetsReliable_ = std::move(reliable);
+    }
 
     // The focused element (a borrowed reference), or null.
     AtspiAccessible* focused() const { return focused_; }
@@ -51,15 +60,24 @@ private:
     void focus(AtspiAccessible* object);
     // Once, at the start: the element that already holds the focus.
     void discover();
+    // The focused element of the application of a window that became active
+    // and said nothing of its focus.
+    void searchActivated();
 
     ActivityHandler onActivity_;
     EventHandler onEvent_;
+    std::function<bool(AtspiAccessible*)> eventOffsetsReliable_;
     std::vector<const char*> eventTypes_;
     AtspiEventListener* listener_ = nullptr;
     std::vector<AtspiEvent*> pending_;
     AtspiAccessible* focused_ = nullptr;
     std::unique_ptr<AtspiTextView> view_;
     bool discovered_ = false;
+    // A window that became active (a reference held), and whether an update
+    // has passed since without a focus event of its application.
+    AtspiAccessible* activated_ = nullptr;
+    bool activationWaited_ = false;
+    int activationSearches_ = 0;
 };
 
 }  // namespace dravel::platform

@@ -60,17 +60,32 @@ FontWeight faceWeight(double weight) {
 // screens, one pixel each at scale 1.
 constexpr double kScreenPointsPerTypographicPoint = 96.0 / 72.0;
 
+// A weight as a number, or in the words Qt uses.
+std::optional<double> weightOf(const char* s) {
+    if (auto n = number(s)) return n;
+    if (!s) return std::nullopt;
+    const std::string_view w(s);
+    if (w == "bold") return 700;
+    if (w == "normal") return 400;
+    return std::nullopt;
+}
+
 // Text attributes (family-name, size, weight, style, fg-color "r,g,b" in 16
 // bits) as the Accessibility API's attribute dictionary. The font's name is
 // the PostScript name of the installed face the attributes pick, as fonts
-// are named there, else its family and weight in words.
-AXDictionary styleAttributes(GHashTable* attributes) {
+// are named there, else its family and weight in words. Sizes are points,
+// or pixels where the toolkit says (GTK 4); Qt quotes its family names.
+AXDictionary styleAttributes(GHashTable* attributes, const AtspiToolkitGeometry& toolkit) {
     AXDictionary result;
     if (!attributes) return result;
     auto get = [&](const char* key) { return static_cast<const char*>(g_hash_table_lookup(attributes, key)); };
-    if (const char* family = get("family-name")) {
+    if (const char* quoted = get("family-name")) {
+        std::string unquoted(quoted);
+        if (unquoted.size() >= 2 && unquoted.front() == '"' && unquoted.back() == '"')
+            unquoted = unquoted.substr(1, unquoted.size() - 2);
+        const char* family = unquoted.c_str();
         AXDictionary font;
-        const double weight = number(get("weight")).value_or(400);
+        const double weight = weightOf(get("weight")).value_or(400);
         const std::string_view style = get("style") ? get("style") : "normal";
         const bool italic = style == "italic" || style == "oblique";
         const std::string visibleName = std::string(family) + weightSuffix(weight);
@@ -80,7 +95,8 @@ AXDictionary styleAttributes(GHashTable* attributes) {
         font.entries.emplace_back("AXFontFamily", std::string(family));
         font.entries.emplace_back("AXVisibleName", visibleName);
         if (auto size = number(get("size"))) {
-            font.entries.emplace_back("AXFontSize", AXAttributeValue::number(*size * kScreenPointsPerTypographicPoint));
+            const double points = toolkit.fontSizesInPixels ? *size : *size * kScreenPointsPerTypographicPoint;
+            font.entries.emplace_back("AXFontSize", AXAttributeValue::number(points));
         }
         result.entries.emplace_back("AXFont", std::move(font));
     }
@@ -99,9 +115,23 @@ AXDictionary styleAttributes(GHashTable* attributes) {
 AXError AtspiTextReader::loadText(AtspiAccessible* object, AtspiTextView& view, float timeout) {
     if (view.secure()) return AXError::noValue;
     if (view.text()) return AXError::success;
+    const std::string_view bus = AtspiElementRegistry::busName(object);
     gchar* text = nullptr;
-    const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout,
-                                 [&](GError** error) { text = atspi_text_get_text(textOf(object), 0, -1, error); });
+    AXError e =
+        guard_.run(bus, timeout, [&](GError** error) { text = atspi_text_get_text(textOf(object), 0, -1, error); });
+    // GTK 4's entries take -1 for no characters rather than for all of
+    // them: an empty answer is checked against the character count.
+    if (e == AXError::success && (!text || !*text)) {
+        gint count = 0;
+        e = guard_.run(bus, timeout,
+                       [&](GError** error) { count = atspi_text_get_character_count(textOf(object), error); });
+        if (e == AXError::success && count > 0) {
+            g_free(text);
+            text = nullptr;
+            e = guard_.run(bus, timeout,
+                           [&](GError** error) { text = atspi_text_get_text(textOf(object), 0, count, error); });
+        }
+    }
     if (e != AXError::success) {
         g_free(text);
         return e;
@@ -126,13 +156,13 @@ AXError AtspiTextReader::loadSelection(AtspiAccessible* object, AtspiTextView& v
     if (view.selection()) return AXError::success;
     const std::string_view bus = AtspiElementRegistry::busName(object);
     gint selections = 0;
-    AXError e = guard_.run(bus, timeout, [&](GError** error) {
-        selections = atspi_text_get_n_selections(textOf(object), error);
-    });
+    AXError e = guard_.run(bus, timeout,
+                           [&](GError** error) { selections = atspi_text_get_n_selections(textOf(object), error); });
     if (e != AXError::success) return e;
     if (selections > 0) {
         AtspiRange* range = nullptr;
-        e = guard_.run(bus, timeout, [&](GError** error) { range = atspi_text_get_selection(textOf(object), 0, error); });
+        e = guard_.run(bus, timeout,
+                       [&](GError** error) { range = atspi_text_get_selection(textOf(object), 0, error); });
         if (e != AXError::success) {
             g_free(range);
             return e;
@@ -159,11 +189,26 @@ AXError AtspiTextReader::loadLines(AtspiAccessible* object, AtspiTextView& view,
     const long count = *view.characterCount();
     std::vector<long> starts;
     long offset = 0;
+    // Toolkits without the line granularity (Qt 5) answer the older
+    // question for the text from one line start to the next.
+    bool granularity = true;
     while (static_cast<int>(starts.size()) < kMaxLines) {
         AtspiTextRange* line = nullptr;
-        const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
-            line = atspi_text_get_string_at_offset(textOf(object), offset, ATSPI_TEXT_GRANULARITY_LINE, error);
-        });
+        auto ask = [&] {
+            return guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
+                line =
+                    granularity
+                        ? atspi_text_get_string_at_offset(textOf(object), offset, ATSPI_TEXT_GRANULARITY_LINE, error)
+                        : atspi_text_get_text_at_offset(textOf(object), offset, ATSPI_TEXT_BOUNDARY_LINE_START, error);
+            });
+        };
+        AXError e = ask();
+        if (e == AXError::failure && granularity && starts.empty()) {
+            if (line) g_boxed_free(ATSPI_TYPE_TEXT_RANGE, line);
+            line = nullptr;
+            granularity = false;
+            e = ask();
+        }
         if (e != AXError::success) {
             if (line) g_boxed_free(ATSPI_TYPE_TEXT_RANGE, line);
             return e;
@@ -171,17 +216,20 @@ AXError AtspiTextReader::loadLines(AtspiAccessible* object, AtspiTextView& view,
         const long start = line ? line->start_offset : offset;
         const long end = line ? line->end_offset : offset;
         if (line) g_boxed_free(ATSPI_TYPE_TEXT_RANGE, line);
-        starts.push_back(std::min(start, offset));
-        if (end <= offset || end >= count) break;
-        offset = end;
+        const long lineStart = std::min(start, offset);
+        if (starts.empty() || lineStart > starts.back()) starts.push_back(lineStart);
+        // A line that leaves its line break out (Qt) ends before it: the
+        // next line starts after the break.
+        const long next = end > offset ? end : offset + 1;
+        if (next >= count) break;
+        offset = next;
     }
     if (starts.empty()) starts.push_back(0);
     view.setLineStarts(std::move(starts));
     return AXError::success;
 }
 
-std::expected<long, AXError> AtspiTextReader::utf16Length(AtspiAccessible* object, AtspiTextView& view,
-                                                          float timeout) {
+std::expected<long, AXError> AtspiTextReader::utf16Length(AtspiAccessible* object, AtspiTextView& view, float timeout) {
     if (AXError e = loadCharacterCount(object, view, timeout); e != AXError::success) return axFailure(e);
     return view.utf16Length();
 }
@@ -207,30 +255,16 @@ std::expected<Rect, AXError> AtspiTextReader::bounds(AtspiAccessible* object, At
     const long end = view.scalarOffset(range.end());
     if (auto kept = view.rangePixels({start, end}))
         return fromScreen(kept->minX(), kept->minY(), kept->width(), kept->height());
-    const std::string_view bus = AtspiElementRegistry::busName(object);
-    AtspiRect* rect = nullptr;
-    AXError e;
-    if (end > start) {
-        e = guard_.run(bus, timeout, [&](GError** error) {
-            rect = atspi_text_get_range_extents(textOf(object), start, end, ATSPI_COORD_TYPE_SCREEN, error);
-        });
-    } else {
-        // An empty range: the caret's place, the leading edge of the
-        // character there.
-        e = guard_.run(bus, timeout, [&](GError** error) {
-            rect = atspi_text_get_character_extents(textOf(object), start, ATSPI_COORD_TYPE_SCREEN, error);
-        });
-        if (rect) rect->width = 0;
-    }
-    if (e != AXError::success) {
-        g_free(rect);
-        return axFailure(e);
-    }
-    if (!rect) return axFailure(AXError::noValue);
-    view.setRangePixels({start, end}, Rect(rect->x, rect->y, rect->width, rect->height));
-    const Rect result = fromScreen(rect->x, rect->y, rect->width, rect->height);
-    g_free(rect);
-    return result;
+    // An empty range: the caret's place, from the characters around it.
+    const AtspiGeometry::LineStarts lines = [&]() -> const std::vector<long>* {
+        if (loadLines(object, view, timeout) != AXError::success) return nullptr;
+        return &*view.lineStarts();
+    };
+    const auto pixels = end > start ? geometry_.range(object, view, start, end, timeout, lines)
+                                    : geometry_.caret(object, view, start, timeout, lines);
+    if (!pixels) return axFailure(pixels.error());
+    view.setRangePixels({start, end}, *pixels);
+    return fromScreen(pixels->minX(), pixels->minY(), pixels->width(), pixels->height());
 }
 
 std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(AtspiAccessible* object,
@@ -243,6 +277,7 @@ std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(Ats
         return axFailure(AXError::illegalArgument);
     AXAttributedString result;
     result.string = std::string(text::substringUTF16(text, range));
+    const AtspiToolkitGeometry toolkit = geometry_.toolkitOf(object, timeout);
     const long start = view.scalarOffset(range.location);
     const long end = std::max(start + 1, view.scalarOffset(range.end()));
     long offset = start;
@@ -260,23 +295,23 @@ std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(Ats
         const long to = std::min<long>(std::max<long>(runEnd, offset + 1), end);
         const long from16 = view.utf16Offset(from) - range.location;
         const long to16 = std::min(view.utf16Offset(to) - range.location, range.length);
-        result.runs.push_back({TextRange{from16, std::max(0L, to16 - from16)}, styleAttributes(attributes)});
+        result.runs.push_back({TextRange{from16, std::max(0L, to16 - from16)}, styleAttributes(attributes, toolkit)});
         if (attributes) g_hash_table_unref(attributes);
         offset = to;
     }
     return result;
 }
 
-std::expected<TextRange, AXError> AtspiTextReader::styleRange(AtspiAccessible* object, AtspiTextView& view,
-                                                              long index, float timeout) {
+std::expected<TextRange, AXError> AtspiTextReader::styleRange(AtspiAccessible* object, AtspiTextView& view, long index,
+                                                              float timeout) {
     if (AXError e = loadText(object, view, timeout); e != AXError::success) return axFailure(e);
     const long length = view.utf16Length();
     if (index < 0 || index > length) return axFailure(AXError::illegalArgument);
     GHashTable* attributes = nullptr;
     gint runStart = 0, runEnd = 0;
     const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
-        attributes = atspi_text_get_attribute_run(textOf(object), view.scalarOffset(index), TRUE, &runStart, &runEnd,
-                                                  error);
+        attributes =
+            atspi_text_get_attribute_run(textOf(object), view.scalarOffset(index), TRUE, &runStart, &runEnd, error);
     });
     if (attributes) g_hash_table_unref(attributes);
     if (e != AXError::success) return axFailure(e);
@@ -296,8 +331,8 @@ std::expected<long, AXError> AtspiTextReader::lineForIndex(AtspiAccessible* obje
     return std::max(0L, static_cast<long>(it - starts.begin()) - 1);
 }
 
-std::expected<TextRange, AXError> AtspiTextReader::rangeForLine(AtspiAccessible* object, AtspiTextView& view,
-                                                                long line, float timeout) {
+std::expected<TextRange, AXError> AtspiTextReader::rangeForLine(AtspiAccessible* object, AtspiTextView& view, long line,
+                                                                float timeout) {
     if (AXError e = loadLines(object, view, timeout); e != AXError::success) return axFailure(e);
     if (!view.secure()) {
         if (AXError e = loadText(object, view, timeout); e != AXError::success) return axFailure(e);
@@ -306,7 +341,7 @@ std::expected<TextRange, AXError> AtspiTextReader::rangeForLine(AtspiAccessible*
     if (line < 0 || line >= static_cast<long>(starts.size())) return axFailure(AXError::illegalArgument);
     const long start = starts[static_cast<std::size_t>(line)];
     const long end = static_cast<std::size_t>(line) + 1 < starts.size() ? starts[static_cast<std::size_t>(line) + 1]
-                                                                       : view.characterCount().value_or(start);
+                                                                        : view.characterCount().value_or(start);
     const long from = view.utf16Offset(start);
     return TextRange{from, view.utf16Offset(end) - from};
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/accessibility/AXValue.h"
 #include "Platform/atspi/AtspiCallGuard.h"
+#include "Platform/atspi/AtspiGeometry.h"
 #include "Platform/atspi/AtspiTextView.h"
 #include "Platform/screens/ScreenPixelSpace.h"
 
@@ -19,10 +20,11 @@ namespace dravel::platform {
 // left).
 class AtspiTextReader {
 public:
-    // `screenSpace` tells how screen pixels map to points at the time of
-    // asking; without it, pixels are points.
-    AtspiTextReader(AtspiCallGuard& guard, std::function<ScreenPixelSpace()> screenSpace)
-        : guard_(guard), screenSpace_(std::move(screenSpace)) {}
+    // `geometry` answers extents in root pixels; `screenSpace` tells how
+    // they map to points at the time of asking; without it, pixels are
+    // points.
+    AtspiTextReader(AtspiCallGuard& guard, AtspiGeometry& geometry, std::function<ScreenPixelSpace()> screenSpace)
+        : guard_(guard), geometry_(geometry), screenSpace_(std::move(screenSpace)) {}
 
     AXError loadText(AtspiAccessible* object, AtspiTextView& view, float timeout);
     AXError loadCharacterCount(AtspiAccessible* object, AtspiTextView& view, float timeout);
@@ -45,12 +47,13 @@ public:
 
     // The conversion between screen pixels and points, as the screens are now.
     ScreenPixelSpace screenSpace() const { return screenSpace_ ? screenSpace_() : ScreenPixelSpace{}; }
-    Rect fromScreen(int x, int y, int width, int height) const {
+    Rect fromScreen(double x, double y, double width, double height) const {
         return screenSpace().rectFromPixels(x, y, width, height);
     }
 
 private:
     AtspiCallGuard& guard_;
+    AtspiGeometry& geometry_;
     std::function<ScreenPixelSpace()> screenSpace_;
 };
 

@@ -24,7 +24,8 @@ void AtspiTextView::forgetText() {
 }
 
 void AtspiTextView::inserted(long start, long length, std::string_view inserted) {
-    if (textFresh_) return forgetText();
+    // GTK 4's text views can report an insertion at a negative offset.
+    if (textFresh_ || start < 0 || length < 0 || !eventOffsetsReliable_) return forgetText();
     conversions_ = {};
     lineStarts_.reset();
     rangePixels_.reset();
@@ -42,7 +43,8 @@ void AtspiTextView::inserted(long start, long length, std::string_view inserted)
 }
 
 void AtspiTextView::deleted(long start, long length) {
-    if (textFresh_) return forgetText();
+    // GTK 4 reports a whole entry's text going as a length of -1.
+    if (textFresh_ || length < 0 || !eventOffsetsReliable_) return forgetText();
     conversions_ = {};
     lineStarts_.reset();
     rangePixels_.reset();
@@ -81,6 +83,10 @@ void AtspiTextView::caretMoved(long offset) {
     const bool wasEmpty = selection_ && selection_->start == selection_->end;
     selection_.reset();
     rangePixels_.reset();
+    if (!eventOffsetsReliable_) {
+        caret_.reset();
+        return;
+    }
     caret_ = offset;
     if (wasEmpty) selection_ = ScalarRange{offset, offset};
 }

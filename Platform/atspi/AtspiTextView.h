@@ -68,6 +68,11 @@ public:
         if (followsEvents_) rangePixels_.emplace(range, pixels);
     }
 
+    // Whether the events' offsets can be applied; where not (GTK 4 reports
+    // its insertions and caret moves a character early), an event only
+    // says that the text or the caret changed, and they are read again.
+    void setEventOffsetsReliable(bool reliable) { eventOffsetsReliable_ = reliable; }
+
     // Events.
     void inserted(long start, long length, std::string_view text);
     void deleted(long start, long length);
@@ -96,6 +101,7 @@ private:
     std::optional<std::vector<long>> lineStarts_;
     std::optional<Rect> frame_;
     bool followsEvents_ = false;
+    bool eventOffsetsReliable_ = true;
     std::optional<std::pair<ScalarRange, Rect>> rangePixels_;
     // Read from the bus since the last `settle`: the text (with its length
     // and lines), the caret (with the selection).

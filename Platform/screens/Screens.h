@@ -13,11 +13,14 @@ namespace dravel::platform {
 // One screen as the application kit reports it. `frame` is in AppKit global
 // coordinates (origin at the bottom left of the primary display, y up). The
 // display number is the screen's device-description "NSScreenNumber"; a
-// screen without one is skipped by readers that need it.
+// screen without one is skipped by readers that need it. `visibleFrame` is
+// the part of the frame that windows may use: without the menu bar, docks
+// and panels the desktop keeps clear on this screen.
 struct Screen {
     Rect frame;
     std::optional<std::uint32_t> displayNumber;
     double backingScaleFactor = 1;
+    Rect visibleFrame;
     friend bool operator==(const Screen&, const Screen&) = default;
 };
 

@@ -198,7 +198,8 @@ public:
     explicit SimScreenList(SimDesktop& d) : desktop_(d) {}
     std::vector<platform::Screen> screens() const override {
         std::vector<platform::Screen> out;
-        for (const auto& s : desktop_.screenSpecs()) out.push_back({s.frame, s.displayNumber, s.backingScaleFactor});
+        for (const auto& s : desktop_.screenSpecs())
+            out.push_back({s.frame, s.displayNumber, s.backingScaleFactor, s.usableFrame()});
         return out;
     }
     Rect displayBounds(std::uint32_t number) const override {

@@ -220,6 +220,14 @@ struct SimScreen {
     Rect frame;  // AppKit space
     double backingScaleFactor = 1;
     std::optional<std::uint32_t> displayNumber;
+    // The part windows may use; without one, the frame less the menu bar
+    // along its top.
+    std::optional<Rect> visibleFrame;
+    static constexpr double menuBarHeight = 24;
+    Rect usableFrame() const {
+        return visibleFrame ? *visibleFrame
+                            : Rect(frame.minX(), frame.minY(), frame.width(), std::max(0.0, frame.height() - menuBarHeight));
+    }
 };
 
 // Which calls an injected latency or failure applies to; an absent member

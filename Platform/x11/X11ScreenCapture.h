@@ -52,7 +52,6 @@ public:
     // The layer of windows that bypass the window manager.
     static constexpr int kOverrideRedirectLayer = 25;
 
-private:
     struct TopLevel {
         xcb_window_t window = XCB_NONE;
         Rect pixels;  // root coordinates
@@ -62,8 +61,10 @@ private:
         std::optional<std::int32_t> processIdentifier;
         std::string title;
     };
-    // Front to back.
+    // The top-level windows, front to back.
     std::vector<TopLevel> topLevels(bool onScreenOnly, bool excludingDesktopElements) const;
+
+private:
     std::vector<xcb_window_t> stackingBottomToTop() const;
     xcb_window_t activeWindow() const;
     // Root pixels to the display space (points, y down) and back.

@@ -1,11 +1,13 @@
 #pragma once
 
 // The screens of the X display as RandR's monitors report them (the primary
-// first), with the scale the desktop asks for (Xft.dpi over 96), the work
-// area the window manager leaves free (_NET_WORKAREA), and a notification
-// when RandR says the screens changed. Coordinates follow the screens
-// facility: frames in points, origin at the bottom left of the primary
-// monitor, y up; display bounds origin at its top left, y down.
+// first), with the scale the desktop asks for (Xft.dpi over 96), each
+// screen's work area (its visible frame: what the window manager leaves free
+// of the current desktop, _NET_WORKAREA, less the struts that panels and
+// docks reserve on that monitor), and a notification when any of these
+// change. Coordinates follow the screens facility: frames in points, origin
+// at the bottom left of the primary monitor, y up; display bounds origin at
+// its top left, y down.
 
 #include "Platform/screens/Screens.h"
 #include "Platform/x11/X11Connection.h"
@@ -28,8 +30,9 @@ public:
     // The primary monitor in root-window pixels (y down).
     Rect primaryPixels() const { return primaryPixels_; }
     // The part of the primary screen windows may use, as a frame (points,
-    // y up), when the window manager says.
-    std::optional<Rect> workArea() const { return workArea_; }
+    // y up): the whole screen unless the window manager or panels reserve
+    // some of it.
+    std::optional<Rect> workArea() const { return screens_.front().visibleFrame; }
     // The primary monitor's refresh rate in frames per second, when RandR knows it.
     std::optional<double> refreshRate() const { return refreshRate_; }
 
@@ -41,6 +44,21 @@ public:
     // Reads the screens again (RandR said they changed).
     void reload();
 
+    // A band along one edge of the root window that a panel or dock
+    // reserves (_NET_WM_STRUT_PARTIAL): `depth` pixels deep from the edge,
+    // over [start, end] along it.
+    struct Strut {
+        enum class Edge { left, right, top, bottom } edge;
+        double depth;
+        double start, end;
+    };
+    // A monitor's usable part (pixels): within the window manager's work
+    // area, which spans all monitors (only its part on this one counts),
+    // less every strut whose band reaches into the monitor. Struts are
+    // measured from the root window's edges.
+    static Rect usablePart(Rect monitor, const std::optional<Rect>& workArea, const std::vector<Strut>& struts,
+                           double rootWidth, double rootHeight);
+
 private:
     struct Monitor {
         Rect pixels;
@@ -49,8 +67,11 @@ private:
     };
     std::vector<Monitor> readMonitors() const;
     double readScale() const;
-    std::optional<Rect> readWorkArea() const;
+    // Each monitor's usable part in pixels, in the order of `monitors_`.
+    std::vector<Rect> readUsablePixels() const;
     std::optional<double> readRefreshRate() const;
+    // The screens as reported, from the monitors and their usable parts.
+    void buildScreens(const std::vector<Rect>& usable);
 
     X11Connection& connection_;
     std::uint64_t handlerToken_ = 0;
@@ -58,7 +79,6 @@ private:
     std::vector<Monitor> monitors_;
     Rect primaryPixels_;
     double scale_ = 1;
-    std::optional<Rect> workArea_;
     std::optional<double> refreshRate_;
     std::uint8_t randrEventBase_ = 0;
     PassthroughSubject<int> changed_;

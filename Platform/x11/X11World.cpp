@@ -1,7 +1,7 @@
 #include "Platform/x11/X11World.h"
 
+#include "Platform/atspi/AccessibilitySwitch.h"
 #include "Platform/atspi/AtspiConnection.h"
-
 #include "Platform/foundation/ProcessInfo.h"
 #include "Platform/screens/ScreenPixelSpace.h"
 #include "Platform/x11/LinuxDesktopWording.h"
@@ -51,13 +51,21 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     const auto pixelSpace = [screens = world->screens_.get()] {
         return ScreenPixelSpace{screens->primaryPixels().origin, screens->scale()};
     };
-    world->accessibility_ = std::make_unique<AtspiAccessibility>(world->base_->clock(), pixelSpace);
+    world->capture_ = std::make_unique<X11ScreenCapture>(*world->connection_, *world->screens_, *world->workspace_);
+    // Toolkits that place their elements in window coordinates (GTK 4) are
+    // put on the display through their windows.
+    world->toplevels_ = std::make_unique<X11ToplevelLocator>(*world->connection_, *world->capture_);
+    // Qt programs started from now on publish their trees.
+    world->accessibilityBusName_ = std::make_unique<X11AccessibilityBusName>(
+        *world->connection_, AccessibilitySwitch(std::chrono::milliseconds(500)).busAddress().value_or(""));
+    world->accessibility_ = std::make_unique<AtspiAccessibility>(
+        world->base_->clock(), pixelSpace,
+        [toplevels = world->toplevels_.get()](const AtspiToplevel& t) { return toplevels->contentOrigin(t); });
     world->permissions_ = std::make_unique<AtspiPrivacyPermissions>();
     world->keyboard_ = std::make_unique<X11KeyboardState>(*world->connection_);
     world->events_ = std::make_unique<X11EventSystem>(*world->connection_, *world->keyboard_, world->base_->runLoop(),
                                                       pixelSpace, ProcessInfo::processIdentifier());
     world->inputSources_ = std::make_unique<X11InputSources>(*world->connection_, *world->keyboard_);
-    world->capture_ = std::make_unique<X11ScreenCapture>(*world->connection_, *world->screens_, *world->workspace_);
     auto pasteboard = X11Pasteboard::open(world->base_->runLoop(), {.display = options.display});
     if (!pasteboard) return std::unexpected(pasteboard.error());
     world->pasteboard_ = std::move(*pasteboard);
@@ -113,9 +121,11 @@ X11World::~X11World() {
     keyboard_.reset();
     power_.reset();
     pasteboard_.reset();
-    capture_.reset();
     permissions_.reset();
     accessibility_.reset();
+    accessibilityBusName_.reset();
+    toplevels_.reset();
+    capture_.reset();
     statusItem_.reset();
     bus_.reset();
     pointerMonitor_.reset();

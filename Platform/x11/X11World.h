@@ -29,6 +29,7 @@
 #include "Platform/linux/DesktopOpener.h"
 #include "Platform/linux/LogindSleepMonitor.h"
 #include "Platform/linux/SystemBusPowerSources.h"
+#include "Platform/x11/X11AccessibilityBusName.h"
 #include "Platform/x11/X11Connection.h"
 #include "Platform/x11/X11EventSystem.h"
 #include "Platform/x11/X11InputSources.h"
@@ -38,6 +39,7 @@
 #include "Platform/x11/X11PointerMonitor.h"
 #include "Platform/x11/X11ScreenList.h"
 #include "Platform/x11/OwnViewsAccessibility.h"
+#include "Platform/x11/X11ToplevelLocator.h"
 #include "Platform/x11/StatusNotifierItem.h"
 #include "Platform/x11/X11WindowServer.h"
 #include "Platform/x11/X11Workspace.h"
@@ -120,12 +122,14 @@ private:
     std::unique_ptr<DBusSession> bus_;
     std::unique_ptr<StatusNotifierItem> statusItem_;
     std::unique_ptr<X11PointerMonitor> pointerMonitor_;
+    std::unique_ptr<X11AccessibilityBusName> accessibilityBusName_;
     std::unique_ptr<AtspiAccessibility> accessibility_;
     std::unique_ptr<AtspiPrivacyPermissions> permissions_;
     std::unique_ptr<X11KeyboardState> keyboard_;
     std::unique_ptr<X11EventSystem> events_;
     std::unique_ptr<X11InputSources> inputSources_;
     std::unique_ptr<X11ScreenCapture> capture_;
+    std::unique_ptr<X11ToplevelLocator> toplevels_;
     std::unique_ptr<X11Pasteboard> pasteboard_;
     std::unique_ptr<SystemBusPowerSources> power_;
     std::unique_ptr<DesktopOpener> opener_;

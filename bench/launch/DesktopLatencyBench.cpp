@@ -1,12 +1,15 @@
 // The whole application on a real desktop, timed from outside as a person
-// meets it: a private Xvfb server with the accessibility bus, the GTK test
-// application's text view focused, keys sent through XTest by a client of
-// the bench's own, and the application (assembled in this process as its
-// entry assembles it, on a thread of its own; the debug engine answers
-// every request with a fixed text) serving that field.
+// meets it: a private Xvfb server with the accessibility bus, a test
+// application's text view focused (GTK 3's unless a row says otherwise),
+// keys sent through XTest by a client of the bench's own, and the
+// application (assembled in this process as its entry assembles it, on a
+// thread of its own; the debug engine answers every request with a fixed
+// text) serving that field.
 //
-// BM_KeystrokeToGhostText: from one key (the space after the word that ends
-// the text, which was set anew before it) to the ghost text on the screen. "Mapped" is when the bench's connection
+// BM_KeystrokeToGhostText, one row per toolkit's test application (GTK 3,
+// GTK 4, Qt 5, each in its turn the only one running): from one key (the
+// space after the word that ends the text, which was set anew before it) to
+// the ghost text on the screen. "Mapped" is when the bench's connection
 // hears the ghost panel mapped on the root window (MapNotify); "drawn" is
 // when a GetImage of the screen over the panel, along the caret's line and
 // right of the caret, first differs from what the screen showed there
@@ -89,7 +92,9 @@ bool pollUntil(const std::function<bool()>& done, Clock::duration limit = std::c
     return true;
 }
 
-// The desktop, the GTK application and the application, once per process.
+using Toolkit = dt::TextFieldsApp::Toolkit;
+
+// The desktop, a test application and the application, once per process.
 struct Desktop {
     std::unique_ptr<dt::XProbe> probe;
     std::unique_ptr<dt::TextFieldsApp> app;
@@ -110,11 +115,6 @@ struct Desktop {
             return;
         }
         home = folder;
-        app = dt::TextFieldsApp::launch(desktop.launcher());
-        if (!app) {
-            error = "the GTK test application did not start";
-            return;
-        }
         fs::create_directories(home / "data" / "Dravel" / "Preferences");
         std::ofstream(home / "data" / "Dravel" / "Preferences" / "com.dravel.app.json")
             << nlohmann::json{{"dravelDebugForcedSuggestion", kForced}, {"dravelOnboardingCompletedVersion", 2}}.dump();
@@ -123,11 +123,27 @@ struct Desktop {
             error = "the application did not start";
             return;
         }
+        use(Toolkit::gtk3);
+    }
+    // The toolkit's test application, the only one running, its text view
+    // focused and followed by the application; false (with `error`) when not.
+    bool use(Toolkit toolkit) {
+        if (app && app->toolkit() == toolkit) return true;
+        app.reset();
+        app = dt::TextFieldsApp::launch(dt::AccessibleDesktop::shared().launcher(), toolkit);
+        if (!app) {
+            error = std::string("the ") + dt::TextFieldsApp::name(toolkit) + " test application did not start";
+            return false;
+        }
         const auto snapshots = dravel->log().count(Stage::focusSnapshot);
         app->focus("view");
-        if (!pollUntil([&] { return dravel->log().count(Stage::focusSnapshot) > snapshots; },
-                       std::chrono::seconds(10), true))
+        if (!pollUntil([&] { return dravel->log().count(Stage::focusSnapshot) > snapshots; }, std::chrono::seconds(10),
+                       true)) {
             error = "the application never saw the focus on the text view";
+            return false;
+        }
+        error.clear();
+        return true;
     }
     ~Desktop() {
         dravel.reset();
@@ -135,8 +151,10 @@ struct Desktop {
         // DRAVEL_BENCH_KEEP_HOME keeps the application's home (its debug
         // event log) for a look afterwards.
         std::error_code ignored;
-        if (std::getenv("DRAVEL_BENCH_KEEP_HOME")) std::fprintf(stderr, "the application's home: %s\n", home.c_str());
-        else if (!home.empty()) fs::remove_all(home, ignored);
+        if (std::getenv("DRAVEL_BENCH_KEEP_HOME"))
+            std::fprintf(stderr, "the application's home: %s\n", home.c_str());
+        else if (!home.empty())
+            fs::remove_all(home, ignored);
     }
 
     // The view's text set to `text`, its last character typed (a
@@ -183,8 +201,13 @@ Desktop& desktop() {
     return d;
 }
 
-bool ready(benchmark::State& state, Desktop& d) {
-    if (d.error.empty()) return true;
+bool ready(benchmark::State& state, Desktop& d, Toolkit toolkit = Toolkit::gtk3) {
+    // A test application that did not start spoils only its own rows.
+    if (!d.dravel || (!d.error.empty() && d.error.find("test application") == std::string::npos)) {
+        state.SkipWithError(d.error.c_str());
+        return false;
+    }
+    if (d.use(toolkit)) return true;
     state.SkipWithError(d.error.c_str());
     return false;
 }
@@ -262,9 +285,9 @@ std::optional<GhostShown> waitForGhost(Desktop& d, const CaretRect& caret, const
     return shown;
 }
 
-void BM_KeystrokeToGhostText(benchmark::State& state) {
+void BM_KeystrokeToGhostText(benchmark::State& state, Toolkit toolkit) {
     Desktop& d = desktop();
-    if (!ready(state, d)) return;
+    if (!ready(state, d, toolkit)) return;
     const std::string base = "The weather is";
     const std::string words[] = {"nice", "cold", "dark", "mild", "fine", "good"};
     const xcb_keycode_t space = d.probe->unshiftedKeycode(' ');
@@ -309,7 +332,8 @@ void BM_KeystrokeToGhostText(benchmark::State& state) {
             // The overlay's own share: from the later of the field's text and
             // the engine's answer (often ready first: it starts on the key).
             const auto answered = d.dravel->log().last(Stage::engineAnswered, *presented);
-            overlay.push_back(ms(*presented - std::max(*snapshot, answered && *answered >= tap ? *answered : *snapshot)));
+            overlay.push_back(
+                ms(*presented - std::max(*snapshot, answered && *answered >= tap ? *answered : *snapshot)));
             draw.push_back(ms(shown->drawn - *presented));
         }
     }
@@ -325,7 +349,18 @@ void BM_KeystrokeToGhostText(benchmark::State& state) {
     state.counters["split_keys"] = static_cast<double>(toTap.size());
     state.counters["missed"] = static_cast<double>(missed);
 }
-BENCHMARK(BM_KeystrokeToGhostText)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3, Toolkit::gtk3)
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK4, Toolkit::gtk4)
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, Qt5, Toolkit::qt5)
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_AcceptWordToTextInApplication(benchmark::State& state) {
     Desktop& d = desktop();
@@ -356,7 +391,8 @@ void BM_AcceptWordToTextInApplication(benchmark::State& state) {
             if (after.size() <= before.size() || !after.starts_with(base)) return false;
             const std::string_view taken = std::string_view(after).substr(base.size());
             const std::string_view suggestion(kForced);
-            return suggestion.starts_with(taken) && (taken.size() == suggestion.size() || suggestion[taken.size()] == ' ');
+            return suggestion.starts_with(taken) &&
+                   (taken.size() == suggestion.size() || suggestion[taken.size()] == ' ');
         };
         const bool arrived = pollUntil(
             [&] {
@@ -414,7 +450,8 @@ void BM_TypingAt60CharactersPerSecond(benchmark::State& state) {
         for (const auto& phrase : phrases) typed += phrase;
     typed.resize(static_cast<std::size_t>(state.range(0)));
     xcb_keycode_t codes[128] = {};
-    for (char c : typed) codes[static_cast<unsigned char>(c)] = d.probe->unshiftedKeycode(static_cast<unsigned char>(c));
+    for (char c : typed)
+        codes[static_cast<unsigned char>(c)] = d.probe->unshiftedKeycode(static_cast<unsigned char>(c));
     double lost = 0, extra = 0, equal = 0, shows = 0;
     for (auto _ : state) {
         if (!d.reset(base)) {

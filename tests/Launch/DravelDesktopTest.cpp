@@ -23,8 +23,8 @@ void DravelDesktopTest::SetUp() {
     char folder[] = "/tmp/dravel-desktop-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     home = folder;
-    app = TextFieldsApp::launch(desktop().launcher());
-    ASSERT_TRUE(app) << "the GTK test application did not start";
+    app = TextFieldsApp::launch(desktop().launcher(), toolkit());
+    ASSERT_TRUE(app) << "the " << TextFieldsApp::name(toolkit()) << " test application did not start";
 }
 
 void DravelDesktopTest::TearDown() {

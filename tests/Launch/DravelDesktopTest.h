@@ -1,10 +1,10 @@
 #pragma once
 
 // The program on a real desktop: a private X server with the accessibility
-// bus, the GTK test application whose fields a person focuses and types
-// into, and a home folder of the test's own for the program (its settings
-// file written before it starts). The program's debug event log tells what
-// it saw and did.
+// bus, a test application (GTK 3 unless a suite picks another toolkit) whose
+// fields a person focuses and types into, and a home folder of the test's
+// own for the program (its settings file written before it starts). The
+// program's debug event log tells what it saw and did.
 
 #include "tests/Launch/DravelProgram.h"
 #include "tests/Platform/x11/XProbe.h"
@@ -29,6 +29,8 @@ class DravelDesktopTest : public AccessibleDesktopTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The toolkit of the test application the suite types into.
+    virtual TextFieldsApp::Toolkit toolkit() const { return TextFieldsApp::Toolkit::gtk3; }
 
     // Settings written to the program's settings file before it starts.
     void writeSettings(const nlohmann::json& settings) const;

@@ -82,6 +82,17 @@ TEST(FocusedInputPollingSignatureTest, ToleratesGrowingFieldsAndUnreadableLabels
     EXPECT_TRUE(withTitle.isSameField(base));
     EXPECT_TRUE(withTitle.changedFields(base).empty());
 
+    // A window retitled around the same element is the same field; another
+    // element under another title is not, and the title is named.
+    auto retitled = titled;
+    retitled.windowTitle = "B";
+    EXPECT_TRUE(withTitle.isSameField(FocusedInputPollingSignature(retitled)));
+    EXPECT_TRUE(withTitle.changedFields(FocusedInputPollingSignature(retitled)).empty());
+    auto elsewhere = retitled;
+    elsewhere.elementIdentifier = "com.example.editor-7-2";
+    EXPECT_FALSE(withTitle.isSameField(FocusedInputPollingSignature(elsewhere)));
+    EXPECT_EQ(withTitle.changedFields(FocusedInputPollingSignature(elsewhere)), std::vector<std::string>{"title"});
+
     auto frameless = fieldAt(Rect(0, 0, 0, 0));
     frameless.inputFrameRect.reset();
     EXPECT_FALSE(FocusedInputPollingSignature(frameless).isSameField(base));
@@ -217,6 +228,35 @@ TEST_F(FocusScenarioTest, ExactPrimaryCaretWithTextAroundIt) {
     ASSERT_TRUE(typed.context);
     EXPECT_EQ(typed.context->precedingText, "Hello!");
     EXPECT_EQ(typed.context->focusChangeSequence, 1u);  // same session
+}
+
+// An editor that titles its window after the document retitles it on every
+// key: the field stays the same while the element does, in one session
+// whose snapshots keep the title it began with; another field under the new
+// title is a new session.
+TEST_F(FocusScenarioTest, ARetitledWindowKeepsTheFocusSession) {
+    launch("com.example.editor", "Editor");
+    auto& field = load(*window, R"({"role": "AXTextArea", "frame": [100, 100, 600, 200],
+        "value": "Dear", "selection": [4, 0]})");
+    desktop.focus(field);
+    auto& tracker = makeTracker();
+    ASSERT_TRUE(capture().context);
+    EXPECT_EQ(tracker.focusChangeSequence(), 1u);
+    for (const char* title : {"Dear - Notes", "Dear A - Notes", "Dear Ann - Notes"}) {
+        window->attributes["AXTitle"] = AXAttributeValue(std::string(title));
+        field.type("x");
+        const auto& s = capture();
+        ASSERT_TRUE(s.context) << title;
+        EXPECT_EQ(tracker.focusChangeSequence(), 1u) << title;
+        EXPECT_EQ(s.context->windowTitle, "Doc") << title;
+    }
+    auto& other = load(*window, R"({"role": "AXTextArea", "frame": [100, 400, 600, 200],
+        "value": "", "selection": [0, 0]})");
+    desktop.focus(other);
+    const auto& s = capture();
+    ASSERT_TRUE(s.context);
+    EXPECT_EQ(tracker.focusChangeSequence(), 2u);
+    EXPECT_EQ(s.context->windowTitle, "Dear Ann - Notes");
 }
 
 TEST_F(FocusScenarioTest, PrimaryFallbackWhenBoundsAreMissing) {

@@ -311,16 +311,34 @@ TEST_F(PanelFixture, ActivationIndicatorPlacement) {
     EXPECT_EQ(indicator.panel(), nullptr);
     indicator.update(true, Rect(300, 400, 200, 24), Rect(320, 404, 2, 16));
     ASSERT_NE(indicator.panel(), nullptr);
-    EXPECT_EQ(indicator.panel()->frame(), Rect(286, 405, 14, 14));
+    // Inside the field, at its right end, on the caret's line.
+    EXPECT_EQ(indicator.panel()->frame(), Rect(484, 405, 14, 14));
     EXPECT_EQ(indicator.panel()->level(), platform::ui::WindowLevel::statusBar);
     indicator.update(true, Rect(300, 400, 200, 24), Rect(320, 404, 2, 16));
     EXPECT_EQ(indicator.frameChanges(), 1);
-    const auto p = indicator.placementOrigin(Rect(5, 400, 200, 24), Rect(20, 404, 2, 16), {14, 14});
-    EXPECT_DOUBLE_EQ(p.x, 205);
-    const auto low = indicator.placementOrigin(Rect(300, -20, 200, 24), Rect(320, -20, 2, 10), {14, 14});
-    EXPECT_DOUBLE_EQ(low.y, 2);
-    const auto empty = indicator.placementOrigin(Rect(300, 400, 0, 24), Rect(320, 404, 2, 16), {14, 14});
-    EXPECT_DOUBLE_EQ(empty.x, 306);
+    struct Case {
+        const char* name;
+        std::optional<Rect> field;
+        Rect caret;
+        platform::Point origin;
+    };
+    const Case cases[] = {
+        {"a caret at the right end: the left end", Rect(300, 400, 200, 24), Rect(488, 404, 2, 16), {302, 405}},
+        {"a field at the screen's left edge stays inside", Rect(0, 400, 200, 24), Rect(20, 404, 2, 16), {184, 405}},
+        {"a tall editor: on the caret's line", Rect(0, 100, 800, 600), Rect(40, 500, 2, 18), {784, 502}},
+        {"a caret near the field's bottom: kept inside it", Rect(300, 400, 200, 24), Rect(320, 396, 2, 16),
+         {484, 400}},
+        {"below the visible frame: lifted into it", Rect(300, -20, 200, 24), Rect(320, -20, 2, 10), {484, 2}},
+        {"an empty frame: beside the caret", Rect(300, 400, 0, 24), Rect(320, 404, 2, 16), {306, 405}},
+        {"no frame: beside the caret", std::nullopt, Rect(320, 404, 2, 16), {306, 405}},
+        {"a field too low for the icon: beside the caret", Rect(300, 400, 200, 10), Rect(320, 400, 2, 10),
+         {306, 398}},
+    };
+    for (const auto& c : cases) {
+        const auto p = indicator.placementOrigin(c.field, c.caret, {14, 14});
+        EXPECT_DOUBLE_EQ(p.x, c.origin.x) << c.name;
+        EXPECT_DOUBLE_EQ(p.y, c.origin.y) << c.name;
+    }
     indicator.update(false, std::nullopt, Rect(320, 404, 2, 16));
     EXPECT_FALSE(indicator.panel()->isVisible());
 }

@@ -85,6 +85,35 @@ TEST(AtspiTextViewTest, AnEmptySelectionFollowsTheCaretAndASelectionIsReadAgain)
     EXPECT_EQ(view.selection(), std::nullopt);
 }
 
+// GTK 4 reports its insertions and caret moves a character early: its
+// events only say that the text and the caret changed, and both are read
+// again instead of being moved to a wrong place.
+TEST(AtspiTextViewTest, EventsWhoseOffsetsAreUnreliableDropWhatTheyChange) {
+    using Range = AtspiTextView::ScalarRange;
+    AtspiTextView view = settledView("is");
+    view.setEventOffsetsReliable(false);
+    view.setCaret(2);
+    view.setSelection({2, 2});
+    view.setRangePixels({2, 2}, Rect(10, 10, 0, 17));
+    view.inserted(1, 1, " ");
+    EXPECT_EQ(view.text(), std::nullopt);
+    EXPECT_EQ(view.characterCount(), std::nullopt);
+    EXPECT_EQ(view.selection(), std::nullopt);
+
+    view.setText("is ");
+    view.settle();
+    view.setCaret(3);
+    view.setSelection({3, 3});
+    view.caretMoved(2);
+    EXPECT_EQ(view.caret(), std::nullopt);
+    EXPECT_EQ(view.selection(), std::nullopt);
+    EXPECT_EQ(view.text(), "is ") << "a caret move leaves the text";
+    view.setSelection({3, 3});
+    view.deleted(1, 1);
+    EXPECT_EQ(view.text(), std::nullopt);
+    EXPECT_NE(view.selection(), (Range{2, 2}));
+}
+
 TEST(AtspiTextViewTest, SecureTextIsNeverHeld) {
     AtspiTextView view(AtspiRoleMapping{"AXTextField", "AXSecureTextField", true});
     view.setText("secret");

@@ -227,9 +227,15 @@ TEST(SimWorldTest, OptionsChooseScreenTrustClockAndKeychain) {
 
 TEST(SimWorldTest, AWorldWithoutScreensTakesTheScreensTheCallerSets) {
     SimWorld world({.defaultScreen = false});
-    world.desktop().setScreens({{platform::Rect(0, 0, 1280, 800), 1, 1}});
-    ASSERT_EQ(world.services(1).screens.screens().size(), 1u);
-    EXPECT_EQ(world.services(1).screens.screens().front().frame, platform::Rect(0, 0, 1280, 800));
+    // The second screen has a dock along its bottom.
+    world.desktop().setScreens({{platform::Rect(0, 0, 1280, 800), 1, 1},
+                                {platform::Rect(1280, 0, 1920, 1080), 1, 2, platform::Rect(1280, 70, 1920, 986)}});
+    const auto screens = world.services(1).screens.screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].frame, platform::Rect(0, 0, 1280, 800));
+    // Without a visible frame of its own, a screen loses its menu bar.
+    EXPECT_EQ(screens[0].visibleFrame, platform::Rect(0, 0, 1280, 776));
+    EXPECT_EQ(screens[1].visibleFrame, platform::Rect(1280, 70, 1920, 986));
 }
 
 TEST(SimWorldTest, InMemoryKeychainKeepsItsItemsForTheWorldsLifetime) {

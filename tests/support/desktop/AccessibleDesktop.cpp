@@ -3,7 +3,11 @@
 #include "Platform/atspi/AccessibilitySwitch.h"
 #include "Platform/linux/PosixProcessLauncher.h"
 
+#include <xcb/xcb.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace dravel::testing {
@@ -23,6 +27,30 @@ bool waitForAccessibilityBus(std::chrono::seconds limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// Names the accessibility bus on the root window (AT_SPI_BUS), as a desktop
+// session does for its programs: Qt 5 connects to the bus named there at once
+// and publishes its tree, where its other way of finding the bus loses a
+// race with its own start more often than not.
+bool publishBusOnRootWindow(const std::string& address) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const char name[] = "AT_SPI_BUS";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    if (atom) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, atom->atom, XCB_ATOM_STRING, 8,
+                            static_cast<std::uint32_t>(address.size()), address.data());
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    const bool done = atom != nullptr;
+    std::free(atom);
+    xcb_disconnect(c);
+    return done;
 }
 
 }  // namespace
@@ -81,6 +109,11 @@ bool AccessibleDesktop::startAccessibilityBus() {
     if (!platform::AccessibilitySwitch(std::chrono::duration_cast<std::chrono::milliseconds>(kStartLimit))
              .setEnabled(true)) {
         error_ = "the accessibility switch could not be turned on";
+        return false;
+    }
+    const auto address = platform::AccessibilitySwitch().busAddress();
+    if (!address || !publishBusOnRootWindow(*address)) {
+        error_ = "the accessibility bus could not be named on the root window";
         return false;
     }
     return true;

@@ -47,9 +47,35 @@ std::optional<std::string> after(const std::string& answer, std::string_view wor
 
 }  // namespace
 
-std::unique_ptr<TextFieldsApp> TextFieldsApp::launch(platform::ProcessLaunching& launcher, int x, int y) {
+const char* TextFieldsApp::name(Toolkit toolkit) {
+    switch (toolkit) {
+        case Toolkit::gtk3:
+            return "GTK 3";
+        case Toolkit::gtk4:
+            return "GTK 4";
+        case Toolkit::qt5:
+            return "Qt 5";
+    }
+    return "";
+}
+
+std::string TextFieldsApp::testName(const ::testing::TestParamInfo<Toolkit>& toolkit) {
+    switch (toolkit.param) {
+        case Toolkit::gtk3:
+            return "Gtk3";
+        case Toolkit::gtk4:
+            return "Gtk4";
+        case Toolkit::qt5:
+            return "Qt5";
+    }
+    return "";
+}
+
+std::unique_ptr<TextFieldsApp> TextFieldsApp::launch(platform::ProcessLaunching& launcher, Toolkit toolkit, int x,
+                                                     int y) {
     std::unique_ptr<TextFieldsApp> app(new TextFieldsApp());
-    char folderTemplate[] = "/tmp/dravel-gtk-app-XXXXXX";
+    app->toolkit_ = toolkit;
+    char folderTemplate[] = "/tmp/dravel-text-fields-XXXXXX";
     if (!::mkdtemp(folderTemplate)) return nullptr;
     app->folder_ = folderTemplate;
     const auto fifo = app->folder_ / "commands";
@@ -59,10 +85,35 @@ std::unique_ptr<TextFieldsApp> TextFieldsApp::launch(platform::ProcessLaunching&
     if (app->commands_ < 0) return nullptr;
 
     platform::ProcessRequest request;
-    request.executable = DRAVEL_TEST_GTK_APP_PATH;
     request.arguments = {fifo.string(), std::to_string(x), std::to_string(y)};
-    request.environmentOverrides = {{"GSETTINGS_BACKEND", "memory"}, {"GTK_THEME", "Adwaita"}};
     request.environmentRemovals = {"NO_AT_BRIDGE", "GTK_MODULES"};
+    switch (toolkit) {
+        case Toolkit::gtk3:
+            request.executable = DRAVEL_TEST_GTK_APP_PATH;
+            request.environmentOverrides = {{"GSETTINGS_BACKEND", "memory"}, {"GTK_THEME", "Adwaita"}};
+            break;
+        case Toolkit::gtk4:
+            request.executable = DRAVEL_TEST_GTK4_APP_PATH;
+            // Drawn by cairo: no GL context to set up on a virtual server.
+            request.environmentOverrides = {{"GSETTINGS_BACKEND", "memory"},
+                                            {"GTK_THEME", "Adwaita"},
+                                            {"GDK_BACKEND", "x11"},
+                                            {"GSK_RENDERER", "cairo"}};
+            break;
+        case Toolkit::qt5:
+            request.executable = DRAVEL_TEST_QT_APP_PATH;
+            // Qt publishes its tree only where told to; nothing of the user's
+            // desktop settings (scale, theme) is read.
+            request.environmentOverrides = {{"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
+                                            {"QT_ACCESSIBILITY", "1"},
+                                            {"QT_QPA_PLATFORM", "xcb"},
+                                            {"QT_XCB_GL_INTEGRATION", "none"},
+                                            {"QT_AUTO_SCREEN_SCALE_FACTOR", "0"},
+                                            {"QT_SCALE_FACTOR", "1"}};
+            request.environmentRemovals.push_back("QT_QPA_PLATFORMTHEME");
+            request.environmentRemovals.push_back("QT_STYLE_OVERRIDE");
+            break;
+    }
     request.standardOutput = platform::ProcessStream::pipe;
     TextFieldsApp* raw = app.get();
     platform::ProcessHandlers handlers;
@@ -155,6 +206,10 @@ std::vector<long> TextFieldsApp::lineStarts(std::string_view widget) {
     long v;
     while (in >> v) starts.push_back(v);
     return starts;
+}
+
+std::optional<std::string> TextFieldsApp::title(std::string_view widget) {
+    return after(send("title " + std::string(widget)), "title");
 }
 
 bool TextFieldsApp::showNote(std::string_view text) { return send("note " + escaped(text)) == "ok"; }

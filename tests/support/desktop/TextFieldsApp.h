@@ -1,10 +1,13 @@
 #pragma once
 
-// Drives the GTK test application (tests/support/gtk-app): starts it on the
-// current display and session bus, sends it commands and reads its answers,
-// each with a bounded wait.
+// Drives a test application of our own (tests/support/gtk-app, gtk4-app,
+// qt-app: one set of commands in every toolkit): starts it on the current
+// display and session bus, sends it commands and reads its answers, each
+// with a bounded wait.
 
 #include "Platform/process/ProcessLauncher.h"
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -32,10 +35,24 @@ class TextFieldsApp {
 public:
     static constexpr auto answerLimit = std::chrono::seconds(10);
 
+    // The toolkits, each an application with the fields "entry" (one line),
+    // "password" and "view" (several lines, word-wrapped); GTK 4 and Qt add
+    // "mono" (a monospace view), GTK 4 "titled" (a view in a second window
+    // that titles itself after the view's first words on every change).
+    enum class Toolkit { gtk3, gtk4, qt5 };
+    static const char* name(Toolkit toolkit);
+    // The toolkit as a parameterised test's name ("Gtk3", "Gtk4", "Qt5").
+    static std::string testName(const ::testing::TestParamInfo<Toolkit>& toolkit);
+
     // Started and shown at (x, y); null when it did not come up in time.
-    static std::unique_ptr<TextFieldsApp> launch(platform::ProcessLaunching& launcher, int x = 40, int y = 30);
+    static std::unique_ptr<TextFieldsApp> launch(platform::ProcessLaunching& launcher, int x = 40, int y = 30) {
+        return launch(launcher, Toolkit::gtk3, x, y);
+    }
+    static std::unique_ptr<TextFieldsApp> launch(platform::ProcessLaunching& launcher, Toolkit toolkit, int x = 40,
+                                                 int y = 30);
     ~TextFieldsApp();
 
+    Toolkit toolkit() const { return toolkit_; }
     std::int32_t processIdentifier() const { return process_->processIdentifier(); }
 
     // One command and its answer (empty when none came in time).
@@ -47,6 +64,8 @@ public:
     std::optional<std::string> text(std::string_view widget);
     std::optional<CaretRect> caret(std::string_view widget);
     std::optional<FontReport> font(std::string_view widget);
+    // The title of the widget's window (GTK 4 and Qt).
+    std::optional<std::string> title(std::string_view widget);
     // Character offsets of the starts of the display lines.
     std::vector<long> lineStarts(std::string_view widget);
     // Stops answering anything (the accessibility bus included) for a while.
@@ -60,6 +79,7 @@ private:
     void received(std::string_view chunk);
     std::optional<std::string> nextLine(std::chrono::steady_clock::time_point deadline);
 
+    Toolkit toolkit_ = Toolkit::gtk3;
     std::filesystem::path folder_;
     int commands_ = -1;
     std::shared_ptr<platform::RunningProcess> process_;

@@ -26,45 +26,14 @@
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 
-#include <fcntl.h>
+#include "tests/support/fields-protocol/FieldsProtocol.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
 static GtkWidget *entry, *password, *view, *window, *note;
-static GString *pending;
-
-static void reply(const char *line) {
-    printf("%s\n", line);
-    fflush(stdout);
-}
-
-static char *unescape(const char *s) {
-    GString *out = g_string_new(NULL);
-    for (; *s; ++s) {
-        if (*s == '\\' && s[1] == 'n') {
-            g_string_append_c(out, '\n');
-            ++s;
-        } else if (*s == '\\' && s[1] == '\\') {
-            g_string_append_c(out, '\\');
-            ++s;
-        } else {
-            g_string_append_c(out, *s);
-        }
-    }
-    return g_string_free(out, FALSE);
-}
-
-static char *escape(const char *s) {
-    GString *out = g_string_new(NULL);
-    for (; *s; ++s) {
-        if (*s == '\n') g_string_append(out, "\\n");
-        else if (*s == '\\') g_string_append(out, "\\\\");
-        else g_string_append_c(out, *s);
-    }
-    return g_string_free(out, FALSE);
-}
 
 static GtkWidget *widget_named(const char *name) {
     if (!name) return NULL;
@@ -168,20 +137,20 @@ static void handle(char *line) {
     GtkWidget *w = widget_named(words[0] ? words[1] : NULL);
     char out[256];
     if (strcmp(command, "quit") == 0) {
-        reply("bye");
+        fields_reply("bye");
         exit(0);
     } else if (strcmp(command, "hang") == 0 && words[1]) {
-        reply("hanging");
+        fields_reply("hanging");
         g_usleep((gulong)atol(words[1]) * 1000);
     } else if (strcmp(command, "note") == 0) {
         /* Hidden until asked for, so that the fields keep their places. */
-        char *text = unescape(line + strlen("note") + (line[strlen("note")] ? 1 : 0));
+        char *text = fields_unescape(line + strlen("note") + (line[strlen("note")] ? 1 : 0));
         gtk_label_set_text(GTK_LABEL(note), text);
         gtk_widget_show(note);
         g_free(text);
-        reply("ok");
+        fields_reply("ok");
     } else if (!w) {
-        reply("error unknown widget");
+        fields_reply("error unknown widget");
     } else if (strcmp(command, "focus") == 0) {
         /* The window takes the keyboard focus first: there is no window
            manager to give it, and a request with an old time stamp would be
@@ -191,23 +160,23 @@ static void handle(char *line) {
         XSetInputFocus(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), RevertToParent, CurrentTime);
         XSync(GDK_WINDOW_XDISPLAY(gdk), False);
         gtk_widget_grab_focus(w);
-        reply("ok");
+        fields_reply("ok");
     } else if ((strcmp(command, "set") == 0 || strcmp(command, "type") == 0)) {
-        char *text = unescape(words[2] ? words[2] : "");
+        char *text = fields_unescape(words[2] ? words[2] : "");
         if (command[0] == 's') set_text(w, text);
         else type_text(w, text);
         g_free(text);
-        reply("ok");
+        fields_reply("ok");
     } else if (strcmp(command, "select") == 0 && words[2]) {
         int start = 0, end = 0;
         if (sscanf(words[2], "%d %d", &start, &end) == 2) select_range(w, start, end);
-        reply("ok");
+        fields_reply("ok");
     } else if (strcmp(command, "text") == 0) {
         char *text = text_of(w);
-        char *escaped = escape(text);
+        char *escaped = fields_escape(text);
         GString *s = g_string_new("text ");
         g_string_append(s, escaped);
-        reply(s->str);
+        fields_reply(s->str);
         g_string_free(s, TRUE);
         g_free(escaped);
         g_free(text);
@@ -215,18 +184,18 @@ static void handle(char *line) {
         int start = 0, end = 0;
         selection_of(w, &start, &end);
         snprintf(out, sizeof out, "selection %d %d", start, end);
-        reply(out);
+        fields_reply(out);
     } else if (strcmp(command, "caret") == 0) {
         GdkRectangle r = caret_of(w);
         snprintf(out, sizeof out, "caret %d %d %d %d", r.x, r.y, r.width, r.height);
-        reply(out);
+        fields_reply(out);
     } else if (strcmp(command, "font") == 0) {
         PangoFontDescription *font = NULL;
         gtk_style_context_get(gtk_widget_get_style_context(w), gtk_widget_get_state_flags(w), "font", &font, NULL);
         snprintf(out, sizeof out, "font %g %d %s", (double)pango_font_description_get_size(font) / PANGO_SCALE,
                  (int)pango_font_description_get_weight(font), pango_font_description_get_family(font));
         pango_font_description_free(font);
-        reply(out);
+        fields_reply(out);
     } else if (strcmp(command, "lines") == 0 && w == view) {
         GString *s = g_string_new("lines");
         GtkTextIter it;
@@ -234,29 +203,12 @@ static void handle(char *line) {
         do {
             g_string_append_printf(s, " %d", gtk_text_iter_get_offset(&it));
         } while (gtk_text_view_forward_display_line(GTK_TEXT_VIEW(view), &it) && !gtk_text_iter_is_end(&it));
-        reply(s->str);
+        fields_reply(s->str);
         g_string_free(s, TRUE);
     } else {
-        reply("error unknown command");
+        fields_reply("error unknown command");
     }
     g_strfreev(words);
-}
-
-static gboolean on_command(GIOChannel *channel, GIOCondition condition, gpointer data) {
-    (void)condition;
-    (void)data;
-    char chunk[4096];
-    ssize_t n = read(g_io_channel_unix_get_fd(channel), chunk, sizeof chunk);
-    if (n <= 0) return TRUE;
-    g_string_append_len(pending, chunk, n);
-    char *newline;
-    while ((newline = memchr(pending->str, '\n', pending->len)) != NULL) {
-        char *line = g_strndup(pending->str, (gsize)(newline - pending->str));
-        g_string_erase(pending, 0, (gssize)(newline - pending->str) + 1);
-        handle(line);
-        g_free(line);
-    }
-    return TRUE;
 }
 
 static gboolean on_mapped(GtkWidget *w, GdkEvent *event, gpointer data) {
@@ -268,7 +220,7 @@ static gboolean on_mapped(GtkWidget *w, GdkEvent *event, gpointer data) {
     /* The server has taken the focus request before anyone hears of it. */
     gdk_display_sync(gtk_widget_get_display(window));
     snprintf(out, sizeof out, "ready %d", (int)getpid());
-    reply(out);
+    fields_reply(out);
     return FALSE;
 }
 
@@ -278,14 +230,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: %s FIFO [X Y]\n", argv[0]);
         return 2;
     }
-    /* Read and write, so that the FIFO never reports an end while the test
-       has not opened it yet. */
-    int fd = open(argv[1], O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        perror("open");
-        return 1;
-    }
-    pending = g_string_new(NULL);
+    if (!fields_listen(argv[1], handle)) return 1;
 
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Text fields");
@@ -320,8 +265,6 @@ int main(int argc, char **argv) {
     gtk_container_add(GTK_CONTAINER(window), box);
     g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), NULL);
 
-    GIOChannel *channel = g_io_channel_unix_new(fd);
-    g_io_add_watch(channel, G_IO_IN, on_command, NULL);
     gtk_widget_show_all(window);
     gtk_main();
     return 0;

@@ -1,0 +1,426 @@
+#include "Platform/atspi/AtspiGeometry.h"
+
+#include "Platform/atspi/AtspiElementRegistry.h"
+#include "Platform/atspi/AtspiObjects.h"
+#include "Platform/atspi/AtspiTextView.h"
+#include "Platform/foundation/Text.h"
+
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dravel::platform {
+
+namespace {
+
+// Ancestors looked at for an element's toplevel window at most.
+constexpr int kMaxDepth = 64;
+
+bool isToplevelRole(AtspiRole role) {
+    return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG ||
+           role == ATSPI_ROLE_FILE_CHOOSER;
+}
+
+// Failures that say "not in that coordinate space" rather than "gone" or
+// "not answering": worth asking again in window coordinates.
+bool mayAnswerInWindowSpace(AXError e) {
+    return e == AXError::failure || e == AXError::attributeUnsupported || e == AXError::noValue;
+}
+
+Rect boxOf(AtspiRect* r) { return r ? Rect(r->x, r->y, r->width, r->height) : Rect(); }
+
+}  // namespace
+
+AtspiToolkitGeometry AtspiToolkitGeometry::of(std::string_view name, std::string_view version) {
+    AtspiToolkitGeometry out;
+    int major = 0;
+    for (const char c : version.substr(0, version.find('.'))) {
+        if (c < '0' || c > '9') break;
+        major = major * 10 + (c - '0');
+    }
+    out.windowRelative = text::equalsIgnoringASCIICase(name, "GTK") && major >= 4;
+    out.fontSizesInPixels = out.windowRelative;
+    out.eventOffsetsUnreliable = out.windowRelative;
+    out.qtTextWidgets = text::equalsIgnoringASCIICase(name, "Qt") && major >= 5;
+    return out;
+}
+
+AtspiGeometry::~AtspiGeometry() {
+    if (toplevel_) g_object_unref(toplevel_);
+    dropPlainTextParts();
+}
+
+void AtspiGeometry::dropPlainTextParts() {
+    if (plainText_ && plainText_->view) g_object_unref(plainText_->view);
+    if (plainText_ && plainText_->verticalBar) g_object_unref(plainText_->verticalBar);
+    plainText_.reset();
+    plainTextFor_ = 0;
+}
+
+AtspiToolkitGeometry AtspiGeometry::toolkitOf(AtspiAccessible* object, float timeout) {
+    const std::string_view bus = AtspiElementRegistry::busName(object);
+    if (auto it = toolkits_.find(std::string(bus)); it != toolkits_.end()) return it->second;
+    std::string name, version;
+    // Asked of the application's root object on the bus itself: libatspi's
+    // own reading of these properties waits for an application that hangs
+    // however long it hangs.
+    const std::string busName(bus);
+    const int milliseconds = std::clamp(static_cast<int>(std::lround(timeout * 1000.0f)), 1, 60'000);
+    auto property = [&](const char* which, std::string& out, GError** error) {
+        DBusMessage* message = dbus_message_new_method_call(busName.c_str(), ATSPI_DBUS_PATH_ROOT,
+                                                            "org.freedesktop.DBus.Properties", "Get");
+        if (!message) return;
+        const char* interface = ATSPI_DBUS_INTERFACE_APPLICATION;
+        dbus_message_append_args(message, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &which, DBUS_TYPE_INVALID);
+        DBusError failure;
+        dbus_error_init(&failure);
+        DBusMessage* reply =
+            dbus_connection_send_with_reply_and_block(atspi_get_a11y_bus(), message, milliseconds, &failure);
+        dbus_message_unref(message);
+        if (!reply) {
+            g_set_error(error, g_quark_from_static_string("atspi_error"), 0, "%s: %s", failure.name ? failure.name : "",
+                        failure.message ? failure.message : "");
+            dbus_error_free(&failure);
+            return;
+        }
+        DBusMessageIter iter, variant;
+        if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_VARIANT) {
+            dbus_message_iter_recurse(&iter, &variant);
+            if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_STRING) {
+                const char* value = nullptr;
+                dbus_message_iter_get_basic(&variant, &value);
+                if (value) out = value;
+            }
+        }
+        dbus_message_unref(reply);
+    };
+    const AXError e = guard_.run(bus, timeout, [&](GError** error) {
+        property("ToolkitName", name, error);
+        if (!*error) property("Version", version, error);
+    });
+    const AtspiToolkitGeometry toolkit = AtspiToolkitGeometry::of(name, version);
+    // An application that did not answer is asked again next time.
+    if (e == AXError::success) toolkits_.emplace(std::string(bus), toolkit);
+    return toolkit;
+}
+
+std::expected<AtspiAccessible*, AXError> AtspiGeometry::toplevelOf(AtspiAccessible* object, float timeout) {
+    const std::uint64_t id = AtspiElementRegistry::identity(object);
+    if (toplevel_ && toplevelFor_ == id) return toplevel_;
+    const std::string_view bus = AtspiElementRegistry::busName(object);
+    atspi::Owned<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(object)));
+    for (int depth = 0; depth < kMaxDepth && current; ++depth) {
+        AtspiRole role = ATSPI_ROLE_INVALID;
+        if (AXError e = guard_.run(bus, timeout,
+                                   [&](GError** error) { role = atspi_accessible_get_role(current.get(), error); });
+            e != AXError::success)
+            return std::unexpected(e);
+        if (isToplevelRole(role)) {
+            if (toplevel_) g_object_unref(toplevel_);
+            toplevel_ = current.release();
+            toplevelFor_ = id;
+            return toplevel_;
+        }
+        if (role == ATSPI_ROLE_APPLICATION || role == ATSPI_ROLE_INVALID) break;
+        AtspiAccessible* parent = nullptr;
+        if (AXError e = guard_.run(bus, timeout,
+                                   [&](GError** error) { parent = atspi_accessible_get_parent(current.get(), error); });
+            e != AXError::success)
+            return std::unexpected(e);
+        current.reset(parent);
+    }
+    return std::unexpected(AXError::noValue);
+}
+
+std::expected<Point, AXError> AtspiGeometry::windowOrigin(AtspiAccessible* object, float timeout) {
+    if (!locator_) return std::unexpected(AXError::noValue);
+    // The process's only window needs nothing more of the application;
+    // among several, its size tells, then its title (a property that GTK 4
+    // can be slow to give).
+    AtspiToplevel window;
+    window.processIdentifier = processOf_ ? processOf_(object).value_or(0) : 0;
+    if (window.processIdentifier > 0)
+        if (auto origin = locator_(window)) return *origin;
+    auto toplevel = toplevelOf(object, timeout);
+    if (!toplevel) return std::unexpected(toplevel.error());
+    const std::string_view bus = AtspiElementRegistry::busName(object);
+    AtspiRect* extents = nullptr;
+    AXError e = guard_.run(bus, timeout, [&](GError** error) {
+        AtspiComponent* component = atspi_accessible_get_component_iface(*toplevel);
+        if (!component) return;
+        extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_WINDOW, error);
+        g_object_unref(component);
+    });
+    if (extents) window.size = boxOf(extents).size;
+    g_free(extents);
+    if (e != AXError::success) return std::unexpected(e);
+    if (auto origin = locator_(window)) return *origin;
+    std::string title;
+    e = guard_.run(bus, timeout, [&](GError** error) {
+        gchar* name = atspi_accessible_get_name(*toplevel, error);
+        if (name) title = name;
+        g_free(name);
+    });
+    if (e != AXError::success) return std::unexpected(e);
+    window.title = title;
+    if (auto origin = locator_(window)) return *origin;
+    return std::unexpected(AXError::noValue);
+}
+
+std::expected<Rect, AXError> AtspiGeometry::toRoot(AtspiAccessible* object, Rect box, Space space, float timeout) {
+    if (space == Space::screen) return box;
+    auto origin = windowOrigin(object, timeout);
+    if (!origin) return std::unexpected(origin.error());
+    return box.offsetBy(origin->x, origin->y);
+}
+
+std::expected<Rect, AXError> AtspiGeometry::component(AtspiAccessible* object, float timeout) {
+    const std::string_view bus = AtspiElementRegistry::busName(object);
+    const Space space = toolkitOf(object, timeout).windowRelative ? Space::window : Space::screen;
+    AtspiRect* rect = nullptr;
+    const AXError e = guard_.run(bus, timeout, [&](GError** error) {
+        AtspiComponent* component = atspi_accessible_get_component_iface(object);
+        if (!component) return;
+        rect = atspi_component_get_extents(
+            component, space == Space::window ? ATSPI_COORD_TYPE_WINDOW : ATSPI_COORD_TYPE_SCREEN, error);
+        g_object_unref(component);
+    });
+    const Rect box = boxOf(rect);
+    const bool answered = rect != nullptr;
+    g_free(rect);
+    if (e != AXError::success) return std::unexpected(e);
+    if (!answered) return std::unexpected(AXError::noValue);
+    return toRoot(object, box, space, timeout);
+}
+
+std::expected<Rect, AXError> AtspiGeometry::placeComponent(AtspiAccessible* object, Rect box, float timeout) {
+    return toRoot(object, box, toolkitOf(object, timeout).windowRelative ? Space::window : Space::screen, timeout);
+}
+
+std::expected<Rect, AXError> AtspiGeometry::character(AtspiAccessible* object, long offset, float timeout) {
+    const std::string_view bus = AtspiElementRegistry::busName(object);
+    Space space = toolkitOf(object, timeout).windowRelative ? Space::window : Space::screen;
+    auto ask = [&](Space in) -> std::expected<Rect, AXError> {
+        AtspiRect* rect = nullptr;
+        const AXError e = guard_.run(bus, timeout, [&](GError** error) {
+            rect = atspi_text_get_character_extents(
+                ATSPI_TEXT(object), static_cast<gint>(offset),
+                in == Space::window ? ATSPI_COORD_TYPE_WINDOW : ATSPI_COORD_TYPE_SCREEN, error);
+        });
+        const Rect box = boxOf(rect);
+        g_free(rect);
+        if (e != AXError::success) return std::unexpected(e);
+        return box;
+    };
+    auto box = ask(space);
+    // A toolkit that does not know where its windows are refuses screen
+    // coordinates; its window coordinates then serve.
+    if (!box && space == Space::screen && mayAnswerInWindowSpace(box.error())) {
+        space = Space::window;
+        box = ask(space);
+    }
+    if (!box) return box;
+    if (!AtspiCaretPlacement::usable(std::optional<Rect>(*box))) return Rect();
+    return toRoot(object, *box, space, timeout);
+}
+
+std::expected<Rect, AXError> AtspiGeometry::range(AtspiAccessible* object, const AtspiTextView& view, long start,
+                                                  long end, float timeout, const LineStarts& lines) {
+    const std::string_view bus = AtspiElementRegistry::busName(object);
+    const Space space = toolkitOf(object, timeout).windowRelative ? Space::window : Space::screen;
+    const Placer placed = placerFor(object, view, timeout, lines);
+    AtspiRect* rect = nullptr;
+    const AXError e = guard_.run(bus, timeout, [&](GError** error) {
+        rect = atspi_text_get_range_extents(ATSPI_TEXT(object), static_cast<gint>(start), static_cast<gint>(end),
+                                            space == Space::window ? ATSPI_COORD_TYPE_WINDOW : ATSPI_COORD_TYPE_SCREEN,
+                                            error);
+    });
+    const Rect box = boxOf(rect);
+    g_free(rect);
+    if (e == AXError::success && AtspiCaretPlacement::usable(box))
+        return toRoot(object, placed(start, box), space, timeout);
+    if (e != AXError::success && !mayAnswerInWindowSpace(e)) return std::unexpected(e);
+    // Toolkits without range extents (GTK 4): the box from the first
+    // character to the last.
+    auto first = character(object, start, timeout);
+    if (!first) return first;
+    auto last = end - 1 > start ? character(object, end - 1, timeout) : first;
+    if (!last) return last;
+    const bool firstUsable = AtspiCaretPlacement::usable(*first), lastUsable = AtspiCaretPlacement::usable(*last);
+    if (firstUsable && lastUsable) return placed(start, *first).united(placed(end - 1, *last));
+    if (firstUsable) return placed(start, *first);
+    if (lastUsable) return placed(end - 1, *last);
+    return std::unexpected(AXError::noValue);
+}
+
+std::optional<std::string_view> AtspiGeometry::characterAt(const AtspiTextView& view, long offset) {
+    if (!view.text() || offset < 0) return std::nullopt;
+    const std::string& s = *view.text();
+    const std::size_t from = text::byteOffsetForScalarOffset(s, static_cast<std::size_t>(offset));
+    if (from >= s.size()) return std::nullopt;
+    const std::size_t to = text::byteOffsetForScalarOffset(s, static_cast<std::size_t>(offset) + 1);
+    return std::string_view(s).substr(from, to - from);
+}
+
+std::optional<AtspiGeometry::ParagraphPlacement> AtspiGeometry::paragraphPlacement(AtspiAccessible* object,
+                                                                                   const AtspiTextView& view,
+                                                                                   float timeout) {
+    if (view.role().role != "AXTextArea" || !view.text() || view.text()->empty()) return std::nullopt;
+    if (!toolkitOf(object, timeout).qtTextWidgets) return std::nullopt;
+    const std::string_view bus = AtspiElementRegistry::busName(object);
+    const std::uint64_t id = AtspiElementRegistry::identity(object);
+    auto extentsOf = [&](AtspiAccessible* o) -> std::optional<Rect> {
+        AtspiRect* r = nullptr;
+        guard_.run(bus, timeout, [&](GError** error) {
+            AtspiComponent* component = atspi_accessible_get_component_iface(o);
+            if (!component) return;
+            r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, error);
+            g_object_unref(component);
+        });
+        if (!r) return std::nullopt;
+        const Rect box = boxOf(r);
+        g_free(r);
+        return box;
+    };
+    auto lineInView = [&](AtspiAccessible* bar) -> long {
+        if (!bar) return 0;
+        double value = 0;
+        guard_.run(bus, timeout, [&](GError** error) {
+            AtspiValue* v = atspi_accessible_get_value_iface(bar);
+            if (!v) return;
+            value = atspi_value_get_current_value(v, error);
+            g_object_unref(v);
+        });
+        return std::max(0L, static_cast<long>(value));
+    };
+    if (plainTextFor_ != id || !plainText_) {
+        dropPlainTextParts();
+        // A scroll area's view is its first child; its scroll bars sit one
+        // level further down.
+        PlainTextParts parts;
+        guard_.run(bus, timeout, [&](GError** error) {
+            const int count = atspi_accessible_get_child_count(object, error);
+            for (int i = 0; i < count && i < 4 && !*error; ++i) {
+                AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, error);
+                if (!child) continue;
+                if (i == 0) {
+                    parts.view = child;
+                    continue;
+                }
+                const int inner = atspi_accessible_get_child_count(child, nullptr);
+                for (int j = 0; j < inner && j < 2 && !parts.verticalBar; ++j) {
+                    AtspiAccessible* bar = atspi_accessible_get_child_at_index(child, j, nullptr);
+                    if (bar && atspi_accessible_get_role(bar, nullptr) == ATSPI_ROLE_SCROLL_BAR &&
+                        atspi::hasState(bar, ATSPI_STATE_VERTICAL)) {
+                        parts.verticalBar = bar;
+                    } else if (bar) {
+                        g_object_unref(bar);
+                    }
+                }
+                g_object_unref(child);
+            }
+        });
+        plainText_ = parts;
+        plainTextFor_ = id;
+    }
+    if (!plainText_->view) return std::nullopt;
+    // The first character of a paragraph stands on the view's top less the
+    // lines scrolled, where the edit places paragraphs so (a rich-text edit
+    // keeps its margin above it).
+    const auto top = extentsOf(plainText_->view);
+    const long scrolled = lineInView(plainText_->verticalBar);
+    const auto first = character(object, 0, timeout);
+    if (!top || !first || !AtspiCaretPlacement::usable(*first) ||
+        std::abs(first->minY() + static_cast<double>(scrolled) - top->minY()) > 1) {
+        return std::nullopt;
+    }
+    return ParagraphPlacement{top->minY(), scrolled};
+}
+
+double AtspiGeometry::paragraphShift(const ParagraphPlacement& placement, const AtspiTextView& view,
+                                     const std::vector<long>& lineStarts, long offset, const Rect& box) {
+    // The paragraph's first character and its display line.
+    long start = std::max(0L, offset);
+    while (start > 0) {
+        const auto c = characterAt(view, start - 1);
+        if (!c || AtspiCaretPlacement::isLineBreak(*c)) break;
+        --start;
+    }
+    const auto it = std::upper_bound(lineStarts.begin(), lineStarts.end(), start);
+    const long line = std::max(0L, static_cast<long>(it - lineStarts.begin()) - 1);
+    // At the top of the document the view keeps the document's margin above
+    // the first line (4 pixels, the edits' own); further down, whole lines.
+    constexpr double documentMargin = 4;
+    const double scrolled = static_cast<double>(placement.firstLineInView);
+    const double margin = placement.firstLineInView == 0 ? documentMargin : 0;
+    return scrolled + margin + static_cast<double>(line - placement.firstLineInView) * box.height();
+}
+
+std::optional<Point> AtspiGeometry::lineEditShift(AtspiAccessible* object, const AtspiTextView& view, float timeout) {
+    if (view.role().role != "AXTextField" || view.characterCount().value_or(0) == 0) return std::nullopt;
+    if (!toolkitOf(object, timeout).qtTextWidgets) return std::nullopt;
+    const auto frame = component(object, timeout);
+    const auto first = character(object, 0, timeout);
+    if (!frame || !first || !AtspiCaretPlacement::usable(*first)) return std::nullopt;
+    // Only while the first character's box sits on the widget's corner.
+    if (std::abs(first->minX() - frame->minX()) > 1 || std::abs(first->minY() - frame->minY()) > 1) return std::nullopt;
+    constexpr double frameAndMargin = 4;
+    return Point{frameAndMargin, std::floor((frame->height() - first->height() + 1) / 2)};
+}
+
+AtspiGeometry::Placer AtspiGeometry::placerFor(AtspiAccessible* object, const AtspiTextView& view, float timeout,
+                                               const LineStarts& lines) {
+    if (const auto placement = paragraphPlacement(object, view, timeout)) {
+        if (const std::vector<long>* starts = lines()) {
+            return [placement = *placement, &view, starts](long offset, Rect box) {
+                return box.offsetBy(0, paragraphShift(placement, view, *starts, offset, box));
+            };
+        }
+    }
+    if (const auto shift = lineEditShift(object, view, timeout))
+        return [shift = *shift](long, Rect box) { return box.offsetBy(shift.x, shift.y); };
+    return [](long, Rect box) { return box; };
+}
+
+std::expected<Rect, AXError> AtspiGeometry::caret(AtspiAccessible* object, const AtspiTextView& view, long offset,
+                                                  float timeout, const LineStarts& lines) {
+    CaretNeighbourhood around;
+    auto at = character(object, offset, timeout);
+    if (!at) return std::unexpected(at.error());
+    around.at = *at;
+    long lineStart = -1;
+    if (!AtspiCaretPlacement::usable(around.at) && offset > 0) {
+        auto before = character(object, offset - 1, timeout);
+        if (!before) return std::unexpected(before.error());
+        around.before = *before;
+        const auto previous = characterAt(view, offset - 1);
+        around.beforeIsLineBreak = previous && AtspiCaretPlacement::isLineBreak(*previous);
+        if (around.beforeIsLineBreak) {
+            // The first character of the line the break ends.
+            lineStart = offset - 1;
+            while (lineStart > 0) {
+                const auto c = characterAt(view, lineStart - 1);
+                if (!c || AtspiCaretPlacement::isLineBreak(*c)) break;
+                --lineStart;
+            }
+            auto start = character(object, lineStart, timeout);
+            if (!start) return std::unexpected(start.error());
+            around.lineStart = *start;
+        }
+    }
+    // Boxes a toolkit gives off their places go to them before the caret is
+    // worked out from them.
+    const Placer placed = placerFor(object, view, timeout, lines);
+    auto place = [&](std::optional<Rect>& box, long of) {
+        if (AtspiCaretPlacement::usable(box)) box = placed(of, *box);
+    };
+    place(around.at, offset);
+    place(around.before, offset - 1);
+    place(around.lineStart, lineStart);
+    if (auto rect = AtspiCaretPlacement::caret(around)) return *rect;
+    return std::unexpected(AXError::noValue);
+}
+
+}  // namespace dravel::platform

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "Platform/accessibility/AXValue.h"
+#include "Platform/atspi/AtspiCallGuard.h"
+#include "Platform/atspi/AtspiCaretPlacement.h"
+#include "Platform/foundation/Geometry.h"
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+typedef struct _AtspiAccessible AtspiAccessible;
+
+namespace dravel::platform {
+
+class AtspiTextView;
+
+// A toplevel window as AT-SPI names it, for finding it on the display: its
+// process, and where the process has several windows, its size in pixels
+// as the toolkit reports it, then its title.
+struct AtspiToplevel {
+    std::int32_t processIdentifier = 0;
+    std::optional<Size> size;
+    std::optional<std::string> title;
+};
+
+// How a toolkit's geometry answers depart from AT-SPI's: one entry per
+// toolkit that needs one, looked up by the application's toolkit name and
+// version.
+struct AtspiToolkitGeometry {
+    // Extents come relative to the toplevel window whatever coordinate type
+    // is asked for: GTK 4 cannot know where its windows are, answers text
+    // extents in screen coordinates with an error and component extents in
+    // window coordinates.
+    bool windowRelative = false;
+    // Qt's text widgets give character boxes off their places: a plain-text
+    // edit's as if every paragraph were the first one in view (its line's
+    // place within the paragraph, on the view's top, less the scroll bar's
+    // position in lines), a line edit's from the widget's corner instead of
+    // its text's.
+    bool qtTextWidgets = false;
+    // Font sizes in text attributes are pixels, not points (GTK 4 sizes its
+    // fonts in pixels).
+    bool fontSizesInPixels = false;
+    // The offsets of text and caret events are not where the change is
+    // (GTK 4 reports them a character early): the events say only that
+    // something changed.
+    bool eventOffsetsUnreliable = false;
+
+    static AtspiToolkitGeometry of(std::string_view toolkitName, std::string_view toolkitVersion);
+    friend bool operator==(const AtspiToolkitGeometry&, const AtspiToolkitGeometry&) = default;
+};
+
+// The geometry of elements in root-window pixels, whatever the toolkit
+// answers in: screen coordinates where it gives them; window coordinates plus
+// the position of the element's toplevel window on the display where it does
+// not (the display side finds that window from what AT-SPI names: the
+// process, the title, the size); and the caret from the characters around
+// it (`AtspiCaretPlacement`), never from the window alone.
+//
+// Main thread, like the requests it makes through the call guard.
+class AtspiGeometry {
+public:
+    // Where a toplevel window's top-left content pixel stands on the root
+    // window, when the display knows the window and no other of the process
+    // fits what is given.
+    using ToplevelLocator = std::function<std::optional<Point>(const AtspiToplevel&)>;
+    using ProcessOf = std::function<std::optional<std::int32_t>(AtspiAccessible*)>;
+
+    AtspiGeometry(AtspiCallGuard& guard, ToplevelLocator locator, ProcessOf processOf)
+        : guard_(guard), locator_(std::move(locator)), processOf_(std::move(processOf)) {}
+    ~AtspiGeometry();
+    AtspiGeometry(const AtspiGeometry&) = delete;
+    AtspiGeometry& operator=(const AtspiGeometry&) = delete;
+
+    // The element's extents.
+    std::expected<Rect, AXError> component(AtspiAccessible* object, float timeout);
+    // Extents the element's toolkit gave for a component (asked in screen
+    // coordinates, which some toolkits answer relative to their windows),
+    // on the root.
+    std::expected<Rect, AXError> placeComponent(AtspiAccessible* object, Rect box, float timeout);
+    // The first character of each display line, loaded when asked for
+    // (none when they cannot be read).
+    using LineStarts = std::function<const std::vector<long>*()>;
+    // The extents of the characters [start, end), end > start.
+    std::expected<Rect, AXError> range(AtspiAccessible* object, const AtspiTextView& view, long start, long end,
+                                       float timeout, const LineStarts& lines);
+    // The caret before the character at `offset` (a zero-width rectangle);
+    // `view` holds the text, or its length for a secure element.
+    std::expected<Rect, AXError> caret(AtspiAccessible* object, const AtspiTextView& view, long offset, float timeout,
+                                       const LineStarts& lines);
+
+    // The toolkit entry of the element's application, asked once per
+    // application.
+    AtspiToolkitGeometry toolkitOf(AtspiAccessible* object, float timeout);
+
+private:
+    enum class Space { screen, window };
+    // One character's extents in root pixels; an empty box where the toolkit
+    // gives none.
+    std::expected<Rect, AXError> character(AtspiAccessible* object, long offset, float timeout);
+    // Turns a toolkit's box into root pixels.
+    std::expected<Rect, AXError> toRoot(AtspiAccessible* object, Rect box, Space space, float timeout);
+    // Where the element's toplevel window's content starts on the root.
+    std::expected<Point, AXError> windowOrigin(AtspiAccessible* object, float timeout);
+    std::expected<AtspiAccessible*, AXError> toplevelOf(AtspiAccessible* object, float timeout);
+    // The character at a scalar offset of the held text, when it is held.
+    static std::optional<std::string_view> characterAt(const AtspiTextView& view, long offset);
+
+    // Moves a character's box (its offset, the toolkit's box in its own
+    // space) to where the toolkit draws the character.
+    using Placer = std::function<Rect(long offset, Rect box)>;
+    // The placer for the element's quirks (none for most toolkits).
+    Placer placerFor(AtspiAccessible* object, const AtspiTextView& view, float timeout, const LineStarts& lines);
+
+    // A plain-text edit that places its paragraphs at the top of its view:
+    // where the view starts and how far it is scrolled.
+    struct ParagraphPlacement {
+        double viewTop = 0;
+        long firstLineInView = 0;
+    };
+    std::optional<ParagraphPlacement> paragraphPlacement(AtspiAccessible* object, const AtspiTextView& view,
+                                                         float timeout);
+    // How far down a character's box belongs (pixels), in its paragraph's
+    // real place; `box` is one the toolkit gave.
+    static double paragraphShift(const ParagraphPlacement& placement, const AtspiTextView& view,
+                                 const std::vector<long>& lineStarts, long offset, const Rect& box);
+    // How far a line edit that measures from its corner draws its text
+    // inside it: two pixels of frame and two of margin across, centred down.
+    std::optional<Point> lineEditShift(AtspiAccessible* object, const AtspiTextView& view, float timeout);
+
+    AtspiCallGuard& guard_;
+    ToplevelLocator locator_;
+    ProcessOf processOf_;
+    // Bus name -> the toolkit entry of that application.
+    std::unordered_map<std::string, AtspiToolkitGeometry> toolkits_;
+    // Elements found to place paragraphs at the top of their view (identity
+    // -> whether they do), with their view and vertical scroll bar.
+    struct PlainTextParts {
+        AtspiAccessible* view = nullptr;
+        AtspiAccessible* verticalBar = nullptr;
+    };
+    std::uint64_t plainTextFor_ = 0;
+    std::optional<PlainTextParts> plainText_;
+    void dropPlainTextParts();
+    // The toplevel last found (a reference held), for the element it was
+    // found for.
+    std::uint64_t toplevelFor_ = 0;
+    AtspiAccessible* toplevel_ = nullptr;
+};
+
+}  // namespace dravel::platform

@@ -1,0 +1,70 @@
+// The caret from what toolkits answer for the characters around it, and the
+// toolkits whose answers are relative to their windows: tables of the
+// answers GTK 3, GTK 4, Qt 5 and Chromium give.
+
+#include "Platform/atspi/AtspiCaretPlacement.h"
+#include "Platform/atspi/AtspiGeometry.h"
+
+#include <gtest/gtest.h>
+
+namespace dravel::platform {
+namespace {
+
+TEST(AtspiCaretPlacementTest, TheCaretComesFromTheCharactersAroundIt) {
+    const Rect zeros(0, 0, 0, 0);
+    struct Case {
+        const char* name;
+        CaretNeighbourhood around;
+        std::optional<Rect> expected;
+    };
+    const Case cases[] = {
+        // GTK 3 and Chromium: the character after the caret.
+        {"inside the text: the leading edge of the character after", {Rect(240, 110, 9, 18)}, Rect(240, 110, 0, 18)},
+        // GTK 3 and GTK 4 at the end of the text: a zero-width box.
+        {"the end of the text, where the toolkit answers one", {Rect(194, 80, 0, 23)}, Rect(194, 80, 0, 23)},
+        // Qt 5 at the end of the text: zeros; the character before is exact.
+        {"zeros at the end: the trailing edge of the character before",
+         {zeros, Rect(624, 363, 13, 25)},
+         Rect(637, 363, 0, 25)},
+        {"nothing at the end, the character before answers",
+         {std::nullopt, Rect(624, 363, 13, 25)},
+         Rect(637, 363, 0, 25)},
+        // Qt 5 after a final line break: the break's box sits at the end of
+        // the line above; the caret starts the next line.
+        {"after a final line break: the next line, where the line above starts",
+         {zeros, Rect(533, 363, 0, 25), true, Rect(505, 363, 14, 25)},
+         Rect(505, 388, 0, 25)},
+        {"after a line break with no line start known", {zeros, Rect(533, 363, 0, 25), true}, std::nullopt},
+        {"nothing answers", {zeros, zeros}, std::nullopt},
+        {"an empty text", {zeros}, std::nullopt},
+        {"a box without height is no box", {Rect(10, 10, 5, 0), Rect(4, 10, 6, 16)}, Rect(10, 10, 0, 16)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AtspiCaretPlacement::caret(c.around), c.expected) << c.name;
+}
+
+TEST(AtspiCaretPlacementTest, LineBreaksAreTheCharactersThatEndALine) {
+    for (const char* c : {"\n", "\r", "\r\n", "\u2028", "\u2029"}) EXPECT_TRUE(AtspiCaretPlacement::isLineBreak(c));
+    for (const char* c : {" ", "a", "\t", ""}) EXPECT_FALSE(AtspiCaretPlacement::isLineBreak(c));
+}
+
+TEST(AtspiToolkitGeometryTest, EachToolkitsDeparturesFromTheProtocol) {
+    struct Case {
+        const char* name;
+        const char* version;
+        bool windowRelative;
+    };
+    const Case cases[] = {
+        {"GTK", "4.8.3", true},     {"GTK", "4.14.1", true},    {"gtk", "5.0", true},
+        {"GTK", "3.24.38", false},  {"gail", "3.24.38", false}, {"Qt", "5.15.8", false},
+        {"Chromium", "120", false}, {"Gecko", "115.0", false},  {"", "", false},
+    };
+    for (const auto& c : cases) {
+        const auto toolkit = AtspiToolkitGeometry::of(c.name, c.version);
+        EXPECT_EQ(toolkit.windowRelative, c.windowRelative) << c.name << " " << c.version;
+        EXPECT_EQ(toolkit.fontSizesInPixels, c.windowRelative) << c.name << " " << c.version;
+        EXPECT_EQ(toolkit.qtTextWidgets, std::string_view(c.name) == "Qt") << c.name << " " << c.version;
+    }
+}
+
+}  // namespace
+}  // namespace dravel::platform

@@ -1,0 +1,72 @@
+// The focus followed in every toolkit of our test applications, however it
+// got there: an application started before the program (its focus found at
+// the start), one started after it (GTK 4 publishes a new window's focused
+// field without a focus event), and a move between its fields.
+
+#include "Platform/atspi/AtspiAccessibility.h"
+#include "Platform/atspi/AtspiConnection.h"
+#include "tests/support/desktop/AccessibleDesktop.h"
+#include "tests/support/desktop/TextFieldsApp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace dravel::platform {
+namespace {
+
+using testing::AccessibleDesktopTest;
+using testing::TextFieldsApp;
+using Toolkit = TextFieldsApp::Toolkit;
+
+class AtspiToolkitFocusTest : public AccessibleDesktopTest, public ::testing::WithParamInterface<Toolkit> {
+protected:
+    bool waitUntil(AtspiAccessibility& ax, const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            ax.processEvents();
+            if (condition()) return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            AtspiConnection::waitForMessages(20);
+        }
+    }
+    // Whether the focused element is of `app`'s, in the role (any text role
+    // when none is named).
+    bool focusedIn(AtspiAccessibility& ax, const TextFieldsApp& app, std::string_view role = {}) {
+        auto v = ax.copyAttributeValue(ax.createSystemWide(), "AXFocusedUIElement");
+        if (!v || !v->is<AXElement>()) return false;
+        const AXElement e = *v->get<AXElement>();
+        auto r = ax.copyAttributeValue(e, "AXRole");
+        if (ax.processIdentifier(e).value_or(0) != app.processIdentifier() || !r || !r->is<std::string>()) return false;
+        const std::string& is = *r->get<std::string>();
+        return role.empty() ? is == "AXTextField" || is == "AXTextArea" : is == role;
+    }
+};
+
+TEST_P(AtspiToolkitFocusTest, TheFocusOfAnApplicationStartedAfterTheProgramIsFollowed) {
+    AtspiAccessibility ax(desktop().clock());
+    ax.processEvents();
+    auto app = TextFieldsApp::launch(desktop().launcher(), GetParam(), 80, 60);
+    ASSERT_TRUE(app);
+    // A field has the focus from the start (GTK 4's text view, given it
+    // before its window showed, without a word of it).
+    EXPECT_TRUE(waitUntil(ax, [&] { return focusedIn(ax, *app); }));
+    ASSERT_TRUE(app->focus("password"));
+    ASSERT_TRUE(app->focus("entry"));
+    EXPECT_TRUE(waitUntil(ax, [&] { return focusedIn(ax, *app, "AXTextField"); }));
+}
+
+TEST_P(AtspiToolkitFocusTest, TheFocusOfAnApplicationStartedBeforeTheProgramIsFound) {
+    auto app = TextFieldsApp::launch(desktop().launcher(), GetParam(), 80, 60);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(app->focus("view"));
+    AtspiAccessibility ax(desktop().clock());
+    EXPECT_TRUE(waitUntil(ax, [&] { return focusedIn(ax, *app, "AXTextArea"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, AtspiToolkitFocusTest, ::testing::Values(Toolkit::gtk3, Toolkit::gtk4, Toolkit::qt5),
+                         TextFieldsApp::testName);
+
+}  // namespace
+}  // namespace dravel::platform

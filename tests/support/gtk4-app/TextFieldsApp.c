@@ -1,0 +1,359 @@
+/*
+ * A GTK 4 window with a one-line entry ("entry"), a password entry
+ * ("password"), a multi-line, word-wrapping text view ("view") and a
+ * monospace text view ("mono"); and a second window with a text view
+ * ("titled") that titles its window after the first words of its text on
+ * every change, as editors title a window after its document. For the tests
+ * that read other applications through AT-SPI2.
+ *
+ *   dravel_test_gtk4_app FIFO [X Y]
+ *
+ * Speaks what the GTK 3 application speaks (tests/support/gtk-app), one
+ * command a line on FIFO, one answer a line on standard output; in texts
+ * "\n" stands for a line feed and "\\" for a backslash:
+ *
+ *   focus W            -> ok                      (W: entry, password, view, mono, titled)
+ *   set W TEXT         -> ok                      replaces the text, caret at the end
+ *   type W TEXT        -> ok                      inserts at the caret as typing does
+ *   select W S E       -> ok                      selects characters S..E (caret at E)
+ *   text W             -> text TEXT
+ *   selection W        -> selection S E           (character offsets)
+ *   caret W            -> caret X Y WIDTH HEIGHT  (the caret, root window pixels)
+ *   font W             -> font SIZE WEIGHT FAMILY (points, Pango weight)
+ *   lines W            -> lines S0 S1 ...         (first character of each display line)
+ *   title W            -> title TEXT              (the title of W's window)
+ *   hang MS            -> hanging                 then stops answering for MS ms
+ *   note TEXT          -> ok                      shows TEXT in large print above the view
+ *   quit               -> bye
+ *
+ * "ready PID" is printed once both windows are shown; the main window stands
+ * at X Y, the titled one to its right, its text view focused.
+ */
+#include <gtk/gtk.h>
+#include <gdk/x11/gdkx.h>
+
+#include "tests/support/fields-protocol/FieldsProtocol.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static GtkWidget *entry, *password, *view, *mono, *titled, *window, *titledWindow, *note;
+static GMainLoop *loop;
+static int origin[2] = {40, 30};
+
+static GtkWidget *widget_named(const char *name) {
+    if (!name) return NULL;
+    if (strcmp(name, "entry") == 0) return entry;
+    if (strcmp(name, "password") == 0) return password;
+    if (strcmp(name, "view") == 0) return view;
+    if (strcmp(name, "mono") == 0) return mono;
+    if (strcmp(name, "titled") == 0) return titled;
+    return NULL;
+}
+
+static gboolean is_view(GtkWidget *w) { return GTK_IS_TEXT_VIEW(w); }
+
+static GtkTextBuffer *buffer_of(GtkWidget *w) { return gtk_text_view_get_buffer(GTK_TEXT_VIEW(w)); }
+
+static char *text_of(GtkWidget *w) {
+    if (is_view(w)) {
+        GtkTextIter a, b;
+        gtk_text_buffer_get_bounds(buffer_of(w), &a, &b);
+        return gtk_text_buffer_get_text(buffer_of(w), &a, &b, TRUE);
+    }
+    return g_strdup(gtk_editable_get_text(GTK_EDITABLE(w)));
+}
+
+static void set_text(GtkWidget *w, const char *text) {
+    if (is_view(w)) {
+        gtk_text_buffer_set_text(buffer_of(w), text, -1);
+    } else {
+        gtk_editable_set_text(GTK_EDITABLE(w), text);
+        gtk_editable_set_position(GTK_EDITABLE(w), -1);
+    }
+}
+
+static void type_text(GtkWidget *w, const char *text) {
+    if (is_view(w)) {
+        gtk_text_buffer_insert_interactive_at_cursor(buffer_of(w), text, -1, TRUE);
+    } else {
+        int position = gtk_editable_get_position(GTK_EDITABLE(w));
+        gtk_editable_insert_text(GTK_EDITABLE(w), text, -1, &position);
+        gtk_editable_set_position(GTK_EDITABLE(w), position);
+    }
+}
+
+static void select_range(GtkWidget *w, int start, int end) {
+    if (is_view(w)) {
+        GtkTextIter a, b;
+        gtk_text_buffer_get_iter_at_offset(buffer_of(w), &a, start);
+        gtk_text_buffer_get_iter_at_offset(buffer_of(w), &b, end);
+        gtk_text_buffer_select_range(buffer_of(w), &b, &a);
+    } else {
+        gtk_editable_select_region(GTK_EDITABLE(w), start, end);
+    }
+}
+
+static void selection_of(GtkWidget *w, int *start, int *end) {
+    if (is_view(w)) {
+        GtkTextIter a, b;
+        gtk_text_buffer_get_selection_bounds(buffer_of(w), &a, &b);
+        *start = gtk_text_iter_get_offset(&a);
+        *end = gtk_text_iter_get_offset(&b);
+    } else if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(w), start, end)) {
+        *start = *end = gtk_editable_get_position(GTK_EDITABLE(w));
+    }
+}
+
+static Display *xdisplay_of(GtkWidget *w) { return gdk_x11_display_get_xdisplay(gtk_widget_get_display(w)); }
+
+static Window xid_of(GtkWidget *w) {
+    return gdk_x11_surface_get_xid(gtk_native_get_surface(gtk_widget_get_native(w)));
+}
+
+/* A point of a widget in root window pixels: widget -> its native widget ->
+   the native's surface (client-side decorations add a margin) -> the root
+   window, as the X server places the surface. */
+static void to_root(GtkWidget *w, double x, double y, int *rx, int *ry) {
+    GtkNative *native = gtk_widget_get_native(w);
+    graphene_point_t in = GRAPHENE_POINT_INIT((float)x, (float)y), out;
+    if (!gtk_widget_compute_point(w, GTK_WIDGET(native), &in, &out)) out = in;
+    double sx = 0, sy = 0;
+    gtk_native_get_surface_transform(native, &sx, &sy);
+    int wx = 0, wy = 0;
+    Window child;
+    Display *d = xdisplay_of(w);
+    XTranslateCoordinates(d, xid_of(w), DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
+    *rx = wx + (int)(out.x + sx + 0.5);
+    *ry = wy + (int)(out.y + sy + 0.5);
+}
+
+/* The caret's rectangle in root window coordinates. */
+static GdkRectangle caret_of(GtkWidget *w) {
+    GdkRectangle r = {0, 0, 0, 0};
+    if (is_view(w)) {
+        GtkTextView *tv = GTK_TEXT_VIEW(w);
+        gtk_text_view_get_cursor_locations(tv, NULL, &r, NULL);
+        gtk_text_view_buffer_to_window_coords(tv, GTK_TEXT_WINDOW_WIDGET, r.x, r.y, &r.x, &r.y);
+        r.width = 0;
+        to_root(w, r.x, r.y, &r.x, &r.y);
+        return r;
+    }
+    /* An entry draws its text in a GtkText inside it. */
+    GtkWidget *text = GTK_WIDGET(gtk_editable_get_delegate(GTK_EDITABLE(w)));
+    graphene_rect_t strong;
+    gtk_text_compute_cursor_extents(GTK_TEXT(text), (gsize)gtk_editable_get_position(GTK_EDITABLE(w)), &strong, NULL);
+    r.height = (int)(strong.size.height + 0.5);
+    to_root(text, strong.origin.x, strong.origin.y, &r.x, &r.y);
+    return r;
+}
+
+static GtkWidget *font_widget(GtkWidget *w) {
+    return is_view(w) ? w : GTK_WIDGET(gtk_editable_get_delegate(GTK_EDITABLE(w)));
+}
+
+static void retitle(GtkTextBuffer *buffer, gpointer data) {
+    (void)data;
+    GtkTextIter a, b;
+    gtk_text_buffer_get_bounds(buffer, &a, &b);
+    char *text = gtk_text_buffer_get_text(buffer, &a, &b, FALSE);
+    char *line = g_strndup(text, strcspn(text, "\n"));
+    char *title = *line ? g_strdup_printf("%.40s - Notes", line) : g_strdup("Untitled - Notes");
+    gtk_window_set_title(GTK_WINDOW(titledWindow), title);
+    g_free(title);
+    g_free(line);
+    g_free(text);
+}
+
+static void handle(char *line) {
+    char **words = g_strsplit(line, " ", 3);
+    const char *command = words[0];
+    GtkWidget *w = widget_named(words[0] ? words[1] : NULL);
+    char out[256];
+    if (strcmp(command, "quit") == 0) {
+        fields_reply("bye");
+        exit(0);
+    } else if (strcmp(command, "hang") == 0 && words[1]) {
+        fields_reply("hanging");
+        g_usleep((gulong)atol(words[1]) * 1000);
+    } else if (strcmp(command, "note") == 0) {
+        char *text = fields_unescape(line + strlen("note") + (line[strlen("note")] ? 1 : 0));
+        gtk_label_set_text(GTK_LABEL(note), text);
+        gtk_widget_set_visible(note, TRUE);
+        g_free(text);
+        fields_reply("ok");
+    } else if (!w) {
+        fields_reply("error unknown widget");
+    } else if (strcmp(command, "focus") == 0) {
+        /* The window takes the keyboard focus first: there is no window
+           manager to give it, and a request with an old time stamp would be
+           ignored by the server. */
+        GtkWidget *top = GTK_WIDGET(gtk_widget_get_root(w));
+        Display *d = xdisplay_of(top);
+        XRaiseWindow(d, xid_of(top));
+        XSetInputFocus(d, xid_of(top), RevertToParent, CurrentTime);
+        XSync(d, False);
+        gtk_widget_grab_focus(w);
+        fields_reply("ok");
+    } else if ((strcmp(command, "set") == 0 || strcmp(command, "type") == 0)) {
+        char *text = fields_unescape(words[2] ? words[2] : "");
+        if (command[0] == 's') set_text(w, text);
+        else type_text(w, text);
+        g_free(text);
+        fields_reply("ok");
+    } else if (strcmp(command, "select") == 0 && words[2]) {
+        int start = 0, end = 0;
+        if (sscanf(words[2], "%d %d", &start, &end) == 2) select_range(w, start, end);
+        fields_reply("ok");
+    } else if (strcmp(command, "text") == 0) {
+        char *text = text_of(w);
+        char *escaped = fields_escape(text);
+        GString *s = g_string_new("text ");
+        g_string_append(s, escaped);
+        fields_reply(s->str);
+        g_string_free(s, TRUE);
+        g_free(escaped);
+        g_free(text);
+    } else if (strcmp(command, "selection") == 0) {
+        int start = 0, end = 0;
+        selection_of(w, &start, &end);
+        snprintf(out, sizeof out, "selection %d %d", start, end);
+        fields_reply(out);
+    } else if (strcmp(command, "caret") == 0) {
+        GdkRectangle r = caret_of(w);
+        snprintf(out, sizeof out, "caret %d %d %d %d", r.x, r.y, r.width, r.height);
+        fields_reply(out);
+    } else if (strcmp(command, "font") == 0) {
+        const PangoFontDescription *font =
+            pango_context_get_font_description(gtk_widget_get_pango_context(font_widget(w)));
+        /* GTK 4 sizes its fonts in pixels (at 96 per inch); in points here. */
+        double size = (double)pango_font_description_get_size(font) / PANGO_SCALE;
+        if (pango_font_description_get_size_is_absolute(font)) size = size * 72 / 96;
+        snprintf(out, sizeof out, "font %g %d %s", size,
+                 (int)pango_font_description_get_weight(font), pango_font_description_get_family(font));
+        fields_reply(out);
+    } else if (strcmp(command, "title") == 0) {
+        GString *s = g_string_new("title ");
+        g_string_append(s, gtk_window_get_title(GTK_WINDOW(gtk_widget_get_root(w))));
+        fields_reply(s->str);
+        g_string_free(s, TRUE);
+    } else if (strcmp(command, "lines") == 0 && is_view(w)) {
+        GString *s = g_string_new("lines");
+        GtkTextIter it;
+        gtk_text_buffer_get_start_iter(buffer_of(w), &it);
+        do {
+            g_string_append_printf(s, " %d", gtk_text_iter_get_offset(&it));
+        } while (gtk_text_view_forward_display_line(GTK_TEXT_VIEW(w), &it) && !gtk_text_iter_is_end(&it));
+        fields_reply(s->str);
+        g_string_free(s, TRUE);
+    } else {
+        fields_reply("error unknown command");
+    }
+    g_strfreev(words);
+}
+
+static gboolean viewable(GtkWidget *top) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(xdisplay_of(top), xid_of(top), &a) && a.map_state == IsViewable;
+}
+
+/* GTK 4 leaves a toplevel's place to the window manager; without one, the
+   windows are put where the test asked. Once both are viewable (GDK calls a
+   surface mapped when it asks for the map), the main window takes the
+   keyboard focus and the test hears of it. */
+static gboolean when_viewable(gpointer data) {
+    (void)data;
+    if (!viewable(window) || !viewable(titledWindow)) return G_SOURCE_CONTINUE;
+    Display *d = xdisplay_of(window);
+    XMoveWindow(d, xid_of(window), origin[0], origin[1]);
+    XMoveWindow(d, xid_of(titledWindow), origin[0] + 440, origin[1]);
+    XRaiseWindow(d, xid_of(window));
+    XSetInputFocus(d, xid_of(window), RevertToParent, CurrentTime);
+    XSync(d, False);
+    char out[64];
+    snprintf(out, sizeof out, "ready %d", (int)getpid());
+    fields_reply(out);
+    return G_SOURCE_REMOVE;
+}
+
+static void style(GtkWidget *w, const char *name, const char *css) {
+    gtk_widget_set_name(w, name);
+    GtkCssProvider *provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
+static void quit_on_close(GtkWindow *w, gpointer data) {
+    (void)w;
+    (void)data;
+    g_main_loop_quit(loop);
+}
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s FIFO [X Y]\n", argv[0]);
+        return 2;
+    }
+    if (argc > 3) {
+        origin[0] = atoi(argv[2]);
+        origin[1] = atoi(argv[3]);
+    }
+    gtk_init();
+    if (!fields_listen(argv[1], handle)) return 1;
+    loop = g_main_loop_new(NULL, FALSE);
+
+    window = gtk_window_new();
+    gtk_window_set_title(GTK_WINDOW(window), "Text fields");
+    gtk_window_set_default_size(GTK_WINDOW(window), 420, 360);
+    g_signal_connect(window, "destroy", G_CALLBACK(quit_on_close), NULL);
+
+    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    entry = gtk_entry_new();
+    gtk_entry_set_placeholder_text(GTK_ENTRY(entry), "Say something");
+    password = gtk_password_entry_new();
+    note = gtk_label_new(NULL);
+    style(note, "note", "#note { font-family: \"DejaVu Sans\"; font-size: 18pt; }");
+    gtk_widget_set_visible(note, FALSE);
+    view = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD);
+    gtk_widget_set_vexpand(view, TRUE);
+    /* Margins, as editors leave them: the text does not start at the
+       field's edge. */
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view), 8);
+    gtk_text_view_set_top_margin(GTK_TEXT_VIEW(view), 6);
+    style(view, "notes", "#notes { font-family: \"DejaVu Serif\"; font-size: 15pt; font-weight: bold; }");
+    mono = gtk_text_view_new();
+    gtk_text_view_set_monospace(GTK_TEXT_VIEW(mono), TRUE);
+    gtk_widget_set_size_request(mono, -1, 80);
+    style(mono, "code", "#code { font-size: 12pt; }");
+    gtk_box_append(GTK_BOX(box), entry);
+    gtk_box_append(GTK_BOX(box), password);
+    gtk_box_append(GTK_BOX(box), note);
+    gtk_box_append(GTK_BOX(box), view);
+    gtk_box_append(GTK_BOX(box), mono);
+    gtk_window_set_child(GTK_WINDOW(window), box);
+
+    titledWindow = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(titledWindow), 420, 200);
+    titled = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(titled), GTK_WRAP_WORD);
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(titled), 12);
+    gtk_text_view_set_top_margin(GTK_TEXT_VIEW(titled), 10);
+    style(titled, "page", "#page { font-family: \"DejaVu Sans\"; font-size: 13pt; }");
+    gtk_window_set_child(GTK_WINDOW(titledWindow), titled);
+    g_signal_connect(buffer_of(titled), "changed", G_CALLBACK(retitle), NULL);
+    retitle(buffer_of(titled), NULL);
+
+    /* The text view has the focus before the window shows, as editors give
+       it to their document: GTK publishes no focus event for it then. */
+    gtk_window_set_focus(GTK_WINDOW(window), view);
+    gtk_window_present(GTK_WINDOW(titledWindow));
+    gtk_window_present(GTK_WINDOW(window));
+    g_timeout_add(10, when_viewable, NULL);
+    g_main_loop_run(loop);
+    return 0;
+}
