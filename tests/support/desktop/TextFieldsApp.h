@@ -47,6 +47,8 @@ public:
     std::optional<std::string> text(std::string_view widget);
     std::optional<CaretRect> caret(std::string_view widget);
     std::optional<FontReport> font(std::string_view widget);
+    // Draws the widget's text in `family` (as CSS names it) at `points`.
+    bool setFont(std::string_view widget, double points, std::string_view family);
     // Character offsets of the starts of the display lines.
     std::vector<long> lineStarts(std::string_view widget);
     // Stops answering anything (the accessibility bus included) for a while.
