@@ -81,10 +81,17 @@ protected:
     void expectGhostLikeTheText(const CaretRect& caret, const std::string& label) {
         SCOPED_TRACE(label);
         const Rect line(caret.x - 110, caret.y - 2, 220, caret.height + 4);
-        const auto screen = probe->screenImage(Rect(0, 0, line.maxX() + 40, line.maxY() + 20));
-        ASSERT_TRUE(screen);
-        const Ink typed = inkOf(*screen, Rect(caret.x - 110, line.minY(), 105, line.height()));
-        const Ink ghost = inkOf(*screen, Rect(caret.x + 3, line.minY(), 105, line.height()));
+        // The screen as soon as it shows both texts faint and dark (a
+        // compositor paints a moment after the panel changes).
+        Ink typed, ghost;
+        auto read = [&] {
+            const auto screen = probe->screenImage(Rect(0, 0, line.maxX() + 40, line.maxY() + 20));
+            if (!screen) return false;
+            typed = inkOf(*screen, Rect(caret.x - 110, line.minY(), 105, line.height()));
+            ghost = inkOf(*screen, Rect(caret.x + 3, line.minY(), 105, line.height()));
+            return typed.pixels > 50 && ghost.pixels > 50 && ghost.darkest > typed.darkest + 20;
+        };
+        probe->waitUntil(read, std::chrono::seconds(5));
         ASSERT_GT(typed.pixels, 50);
         ASSERT_GT(ghost.pixels, 50) << "no ghost text after the caret";
         EXPECT_NEAR(ghost.xHeight, typed.xHeight, 1)
@@ -133,8 +140,6 @@ TEST_F(DravelGhostFaceTest, AMonospaceFieldGetsAMonospaceGhostOnItsXHeightFaintW
     ASSERT_TRUE(ghostShown(*dravel)) << recentLog();
     const auto after = app->caret("view");
     ASSERT_TRUE(after);
-    // The compositor paints a moment after the panel changes.
-    probe->waitUntil([] { return false; }, std::chrono::milliseconds(300));
     expectGhostLikeTheText(*after, "with a compositor");
     (*compositor)->terminate();
     quit(*dravel);
