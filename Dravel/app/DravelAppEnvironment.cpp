@@ -607,6 +607,10 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     suggestionCoordinator_->inlineCommandObserver =
         [coordinator = inlineCommandCoordinator_.get(), alive = std::weak_ptr<bool>(inlineCommandsAlive_)](
             const CapturedInputEvent& event) { return alive.lock() ? coordinator->handle(event) : false; };
+    suggestionCoordinator_->inlineCommandShows = [coordinator = inlineCommandCoordinator_.get(),
+                                                  alive = std::weak_ptr<bool>(inlineCommandsAlive_)] {
+        return alive.lock() && coordinator->isCapturing();
+    };
 
     wireSubscriptions();
 }

@@ -170,8 +170,30 @@ std::optional<HostTextMetricsProbe::TextSample> HostTextMetricsProbe::measureSam
     if (!rect || rect->width() <= 1) return std::nullopt;
     TextSample sample{text::fromUTF16(std::u16string_view(units).substr(start, count)), rect->width(),
                       rect->height(), std::nullopt};
-    if (!lineStart && input.caretHeight > 0 && rect->height() > 1.6 * input.caretHeight) sample.rejection = "multi-line";
+    // A tab's width is the distance to the next tab stop, and text in two
+    // faces or sizes has no one font's widths: neither calibrates a font.
+    if (!lineStart && input.caretHeight > 0 && rect->height() > 1.6 * input.caretHeight) {
+        sample.rejection = "multi-line";
+    } else if (!calibratesWidth(sample.text)) {
+        sample.rejection = "tab";
+    } else if (holdsSeveralStyles(input.element, textOffset + start, count)) {
+        sample.rejection = "styles";
+    }
     return sample;
+}
+
+bool HostTextMetricsProbe::holdsSeveralStyles(const AXUIElement& element, long location, long length) {
+    const auto value = element.value("AXAttributedStringForRange", AXAttributeValue(TextRange{location, length}));
+    const auto* styled = value ? value->get<platform::AXAttributedString>() : nullptr;
+    if (!styled) return false;
+    const platform::AXAttributeValue* first = nullptr;
+    for (const auto& run : styled->runs) {
+        const platform::AXAttributeValue* font = run.attributes.find("AXFont");
+        if (!font) continue;
+        if (first && !(*first == *font)) return true;
+        if (!first) first = font;
+    }
+    return false;
 }
 
 std::optional<double> HostTextMetricsProbe::scanLinePitch(const Input& input, const std::u16string& units) const {

@@ -46,6 +46,11 @@ public:
     };
 
     static constexpr long sampleUnits = 32;
+
+    // Whether a piece of the field's text can calibrate a font by its
+    // width: a tab is as wide as the way to the next tab stop, whatever the
+    // font. Every user of a width sample asks this.
+    static bool calibratesWidth(std::string_view sampleText) { return sampleText.find('\t') == std::string_view::npos; }
     static constexpr int pitchProbeBudget = 24;
     static constexpr double anchorTolerance = 80;
 
@@ -78,6 +83,8 @@ private:
     std::optional<TextMarkerLine> lineFromTextMarkers(const Input& input) const;
     std::optional<TextSample> measureSample(const Input& input, const std::u16string& units,
                                             std::optional<long> lineStart) const;
+    // Whether the field draws the range in more than one font.
+    static bool holdsSeveralStyles(const AXUIElement& element, long location, long length);
     std::optional<double> scanLinePitch(const Input& input, const std::u16string& units) const;
     std::optional<Rect> bounds(long location, long length, const Input& input) const;
     std::optional<Rect> acceptedRect(const Rect& axRect, const Input& input) const;

@@ -41,7 +41,8 @@ SuggestionCoordinator::SuggestionCoordinator(SuggestionCoordinatorDependencies d
       overlay_(d.overlayController, d.runLoop.clock(), d.process,
                [this] {
                    return SuggestionOverlayBridge::LogStamp{scheduler_.latestWorkID(), requests_.latestRequestID()};
-               }),
+               },
+               [this] { return inlineCommandShows && inlineCommandShows(); }),
       outputGuard_(d.spellChecker, d.symSpellCorrector, d.spellingLanguageResolver),
       typoCheck_(d.spellChecker, d.symSpellCorrector, d.spellingLanguageResolver),
       builder_(SuggestionRequestBuilder::Services{d.clipboardContextProvider, d.clipboardRelevanceFilter,

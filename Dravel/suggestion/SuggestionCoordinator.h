@@ -143,6 +143,9 @@ public:
     PromptBuildServices promptBuildServices;
     // The inline commands see keys first.
     std::function<bool(const CapturedInputEvent&)> inlineCommandObserver;
+    // Whether an inline command's panel shows: it then takes the accept key,
+    // and no ghost text shows beside it.
+    std::function<bool()> inlineCommandShows;
     // Posts a held accept key to the host when its window closes without a
     // suggestion taking it.
     void setAcceptKeyReposter(AcceptKeyReposting* reposter) { acceptance_.setAcceptKeyReposter(reposter); }

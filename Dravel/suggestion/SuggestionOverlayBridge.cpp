@@ -165,12 +165,14 @@ std::string_view SuggestionOverlayBridge::text(HideReason reason) {
 
 SuggestionOverlayBridge::SuggestionOverlayBridge(SuggestionOverlayControlling& overlay, const platform::Clock& clock,
                                                  const platform::ProcessInfo& process,
-                                                 std::function<LogStamp()> logStamp)
+                                                 std::function<LogStamp()> logStamp,
+                                                 std::function<bool()> inlineCommandShows)
     : overlay_(overlay),
       presenter_{&overlay},
       clock_(clock),
       process_(process),
       logStamp_(std::move(logStamp)),
+      inlineCommandShows_(std::move(inlineCommandShows)),
       log_(DravelLog::suggestion()),
       state_(overlay.state()) {}
 
@@ -250,6 +252,11 @@ bool SuggestionOverlayBridge::needsRepresentation(const std::string& remaining, 
 
 void SuggestionOverlayBridge::present(const std::string& text, const FocusedInputContext& context,
                                       const CaretLayoutAnchor& anchor, bool isCorrection, bool isRightToLeft) {
+    // One claimant of the accept key on screen: the inline command's panel.
+    if (inlineCommandShows_ && inlineCommandShows_()) {
+        hideIfVisible(HideReason::inlineCommandActive);
+        return;
+    }
     logCaretRepair(context, anchor);
     if (presenter_.present(text, geometry(context, anchor, isCorrection, isRightToLeft), state_))
         recordPresentation(context, isCorrection);

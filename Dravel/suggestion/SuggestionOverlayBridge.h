@@ -80,8 +80,11 @@ public:
         std::optional<std::string> requestID;
     };
 
+    // `inlineCommandShows`: whether an inline command's panel shows, which
+    // then alone offers the accept key: no suggestion is shown meanwhile.
     SuggestionOverlayBridge(SuggestionOverlayControlling& overlay, const platform::Clock& clock,
-                            const platform::ProcessInfo& process, std::function<LogStamp()> logStamp);
+                            const platform::ProcessInfo& process, std::function<LogStamp()> logStamp,
+                            std::function<bool()> inlineCommandShows = nullptr);
     SuggestionOverlayBridge(const SuggestionOverlayBridge&) = delete;
     SuggestionOverlayBridge& operator=(const SuggestionOverlayBridge&) = delete;
 
@@ -149,6 +152,7 @@ private:
     const platform::Clock& clock_;
     const platform::ProcessInfo& process_;
     std::function<LogStamp()> logStamp_;
+    std::function<bool()> inlineCommandShows_;
     platform::Logger log_;
     OverlayState state_;
     SuggestionPresentationTiming timing_;

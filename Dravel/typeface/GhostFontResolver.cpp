@@ -1,5 +1,7 @@
 #include "Dravel/typeface/GhostFontResolver.h"
 
+#include "Dravel/focus/HostTextMetricsProbe.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -29,7 +31,8 @@ struct MeasurableSample {
 
 std::optional<MeasurableSample> measurableSample(const GhostFontResolver::Input& input) {
     const HostTextMetrics* m = input.hostMetrics;
-    if (m == nullptr || !m->sampleText || m->sampleText->empty() || !m->sampleWidth || !(*m->sampleWidth > 0))
+    if (m == nullptr || !m->sampleText || m->sampleText->empty() || !m->sampleWidth || !(*m->sampleWidth > 0) ||
+        !HostTextMetricsProbe::calibratesWidth(*m->sampleText))
         return std::nullopt;
     return MeasurableSample{*m->sampleText, *m->sampleWidth};
 }

@@ -1,5 +1,7 @@
 #include "Dravel/typeface/HostTypefaceResolver.h"
 
+#include "Dravel/focus/HostTextMetricsProbe.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -35,11 +37,13 @@ struct HostSample {
     double width = 0;
 };
 
-// The host's text sample: its text and width, when both are present and
-// the width is greater than 0.
+// The host's text sample: its text and width, when both are present, the
+// width is greater than 0 and the text can calibrate a font.
 std::optional<HostSample> hostSample(const HostTypefaceResolver::FieldGeometry& g) {
     const HostTextMetrics* m = g.hostTextMetrics;
-    if (m == nullptr || !m->sampleText || !m->sampleWidth || !(*m->sampleWidth > 0)) return std::nullopt;
+    if (m == nullptr || !m->sampleText || !m->sampleWidth || !(*m->sampleWidth > 0) ||
+        !HostTextMetricsProbe::calibratesWidth(*m->sampleText))
+        return std::nullopt;
     return HostSample{*m->sampleText, *m->sampleWidth};
 }
 

@@ -71,10 +71,12 @@ std::optional<double> weightOf(const char* s) {
 }
 
 // Text attributes (family-name, size, weight, style, fg-color "r,g,b" in 16
-// bits) as the Accessibility API's attribute dictionary. The font's name is
-// the PostScript name of the installed face the attributes pick, as fonts
-// are named there, else its family and weight in words. Sizes are points,
-// or pixels where the toolkit says (GTK 4); Qt quotes its family names.
+// bits) as the Accessibility API's attribute dictionary. The font is the
+// face fontconfig gives for the family, weight and slant, as the toolkit
+// that draws the field resolves them (a generic "Monospace" is the
+// desktop's monospace face): its PostScript name and family, as fonts are
+// named there; else the family and weight in words. Sizes are points, or
+// pixels where the toolkit says (GTK 4); Qt quotes its family names.
 AXDictionary styleAttributes(GHashTable* attributes, const AtspiToolkitGeometry& toolkit) {
     AXDictionary result;
     if (!attributes) return result;
@@ -90,9 +92,9 @@ AXDictionary styleAttributes(GHashTable* attributes, const AtspiToolkitGeometry&
         const bool italic = style == "italic" || style == "oblique";
         const std::string visibleName = std::string(family) + weightSuffix(weight);
         const auto face =
-            FontCatalog::shared().font(family, FaceRequest{.italic = italic, .weight = faceWeight(weight)}, 12);
+            FontCatalog::shared().matchedFont(family, FaceRequest{.italic = italic, .weight = faceWeight(weight)}, 12);
         font.entries.emplace_back("AXFontName", face ? face->fontName() : visibleName);
-        font.entries.emplace_back("AXFontFamily", std::string(family));
+        font.entries.emplace_back("AXFontFamily", face ? face->familyName() : std::string(family));
         font.entries.emplace_back("AXVisibleName", visibleName);
         if (auto size = number(get("size"))) {
             const double points = toolkit.fontSizesInPixels ? *size : *size * kScreenPointsPerTypographicPoint;

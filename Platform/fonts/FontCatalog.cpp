@@ -65,31 +65,41 @@ std::optional<FontDescriptor> descriptorOf(FcPattern* pattern) {
 
 // Installed (and registered) faces whose `object` matches `value` as
 // fontconfig compares it, in a stable order; callers check the match exactly
-// (or pass `keep`, which sees each face's pattern).
+// (or pass `keep`, which sees each face's pattern). Faces that share a
+// PostScript name (two packages of one family, a registered copy) come
+// newest version first, as fontconfig prefers the newer one for the family.
 std::vector<FontDescriptor> listInstalled(const char* object, std::string_view value,
                                           const std::function<bool(FcPattern*)>& keep = nullptr) {
-    std::vector<FontDescriptor> out;
+    std::vector<std::pair<FontDescriptor, int>> found;  // with the face's version
     const std::string text(value);
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, object, reinterpret_cast<const FcChar8*>(text.c_str()));
     FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME,
-                                            FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_SPACING, nullptr);
+                                            FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_SPACING, FC_FONTVERSION, nullptr);
     FcFontSet* set = FcFontList(nullptr, pattern, objects);
     if (set) {
         for (int i = 0; i < set->nfont; ++i) {
             if (keep && !keep(set->fonts[i])) continue;
-            if (auto d = descriptorOf(set->fonts[i])) out.push_back(std::move(*d));
+            int version = 0;
+            FcPatternGetInteger(set->fonts[i], FC_FONTVERSION, 0, &version);
+            if (auto d = descriptorOf(set->fonts[i])) found.emplace_back(std::move(*d), version);
         }
         FcFontSetDestroy(set);
     }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
     // A stable order, whatever order the configuration lists files in.
-    std::sort(out.begin(), out.end(), [](const FontDescriptor& a, const FontDescriptor& b) {
+    std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
+        const FontDescriptor& a = x.first;
+        const FontDescriptor& b = y.first;
         if (a.postScriptName != b.postScriptName) return a.postScriptName < b.postScriptName;
+        if (x.second != y.second) return x.second > y.second;
         if (a.path != b.path) return a.path < b.path;
         return a.index < b.index;
     });
+    std::vector<FontDescriptor> out;
+    out.reserve(found.size());
+    for (auto& [descriptor, version] : found) out.push_back(std::move(descriptor));
     return out;
 }
 
@@ -179,6 +189,10 @@ using StringMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>
 }  // namespace
 
 struct FontCatalog::Impl {
+    // The desktop's interface and monospace families, when the system faces
+    // are the desktop's own.
+    std::optional<std::string> interfaceFamily;
+    std::optional<std::string> monospaceFamily;
     std::unordered_map<std::string, std::shared_ptr<const FaceData>> dataByFile;
     // Lookups by name and by family, found or not; dropped whenever the
     // set of registered files changes.
@@ -259,6 +273,10 @@ struct FontCatalog::Impl {
     }
 
     std::shared_ptr<const FontFace> systemFace(const SystemFaceFamily& family, FontWeight weight, bool italic) {
+        if (interfaceFamily) {
+            const std::string& desktop = family.monospace ? *monospaceFamily : *interfaceFamily;
+            return familyFace(desktop, FaceRequest{false, italic, weight});
+        }
         const SystemWeightName& name = nearestWeightName(weight);
         const std::string postScriptName =
             std::string(family.postScriptPrefix) + std::string(name.name) + (italic ? "Italic" : "");
@@ -292,7 +310,7 @@ struct FontCatalog::Impl {
     }
 
     std::shared_ptr<const FontFace> lookUpName(std::string_view name) {
-        if (name.starts_with(".")) return systemFaceNamed(name);
+        if (name.starts_with(".")) return interfaceFamily ? nullptr : systemFaceNamed(name);
         if (auto installed = installedByPostScriptName(name)) return make(*installed);
         for (const FaceAlias& alias : faceAliases()) {
             for (const AliasFace& face : alias.faces) {
@@ -306,7 +324,7 @@ struct FontCatalog::Impl {
 
     std::vector<FontDescriptor> familyFaces(std::string_view family) {
         if (family.empty()) return {};
-        if (const SystemFaceFamily* system = systemFamilyNamed(family)) {
+        if (const SystemFaceFamily* system = interfaceFamily ? nullptr : systemFamilyNamed(family)) {
             std::vector<FontDescriptor> out;
             for (const SystemWeightName& weight : systemWeightNames()) {
                 for (bool italic : {false, true}) {
@@ -333,7 +351,7 @@ struct FontCatalog::Impl {
     }
 
     std::shared_ptr<const FontFace> familyFace(std::string_view family, const FaceRequest& request) {
-        if (const SystemFaceFamily* system = systemFamilyNamed(family)) {
+        if (const SystemFaceFamily* system = interfaceFamily ? nullptr : systemFamilyNamed(family)) {
             return systemFace(*system, requestedWeight(request), request.italic);
         }
         char key[96];
@@ -350,6 +368,43 @@ struct FontCatalog::Impl {
             } else {
                 face = cache(make(*chosen));
             }
+        }
+        facesByRequest.emplace(std::move(requestKey), face);
+        return face;
+    }
+
+    // fontconfig's own choice for a family request, substitutions included.
+    std::optional<FontDescriptor> matchedDescriptor(std::string_view family, const FaceRequest& request) {
+        const std::string text(family);
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(text.c_str()));
+        FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(requestedWeight(request).openType()));
+        FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        std::optional<FontDescriptor> d;
+        if (match) {
+            d = descriptorOf(match);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+        return d;
+    }
+
+    std::shared_ptr<const FontFace> matchedFace(std::string_view family, const FaceRequest& request) {
+        char key[96];
+        const int length = std::snprintf(key, sizeof key, "\n%d%d%.6f\nmatch", request.bold ? 1 : 0,
+                                         request.italic ? 1 : 0, requestedWeight(request).value);
+        std::string requestKey(family);
+        requestKey.append(key, static_cast<std::size_t>(std::max(0, length)));
+        if (auto it = facesByRequest.find(requestKey); it != facesByRequest.end()) return it->second;
+        std::shared_ptr<const FontFace> face;
+        if (auto d = matchedDescriptor(family, request)) {
+            // The face of that name, so that the newest of twin faces serves.
+            face = faceNamed(d->postScriptName);
+            if (!face || face->descriptor.familyName != d->familyName) face = make(*d);
         }
         facesByRequest.emplace(std::move(requestKey), face);
         return face;
@@ -400,6 +455,27 @@ std::optional<Font> FontCatalog::font(std::string_view familyName, const FaceReq
     auto face = impl_->familyFace(familyName, request);
     if (!face) return std::nullopt;
     return Font(std::move(face), pointSize);
+}
+
+std::optional<Font> FontCatalog::matchedFont(std::string_view familyName, const FaceRequest& request,
+                                             double pointSize) {
+    if (!validSize(pointSize) || familyName.empty()) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    auto face = impl_->matchedFace(familyName, request);
+    if (!face) return std::nullopt;
+    return Font(std::move(face), pointSize);
+}
+
+void FontCatalog::useDesktopFaces(std::string_view interfaceFamily, std::string_view monospaceFamily) {
+    std::lock_guard lock(mutex_);
+    auto installedOrMatched = [this](std::string_view family, std::string_view generic) {
+        if (!family.empty() && !installedFamily(family).empty()) return std::string(family);
+        if (auto d = impl_->matchedDescriptor(family.empty() ? generic : family, FaceRequest{})) return d->familyName;
+        return std::string(family.empty() ? generic : family);
+    };
+    impl_->interfaceFamily = installedOrMatched(interfaceFamily, "sans-serif");
+    impl_->monospaceFamily = installedOrMatched(monospaceFamily, "monospace");
+    impl_->forgetLookups();
 }
 
 std::optional<Font> FontCatalog::systemFont(double pointSize, FontWeight weight, bool italic) {

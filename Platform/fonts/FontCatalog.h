@@ -59,6 +59,20 @@ public:
     // the two system families.
     std::optional<Font> font(std::string_view familyName, const FaceRequest& request, double pointSize);
 
+    // The face fontconfig gives for a family as a toolkit asks for it: a
+    // generic family ("Monospace", "sans-serif") or an alias resolves as
+    // GTK and Qt resolve it, and a family that is not installed falls back
+    // as theirs does. Absent only when fontconfig gives no readable face.
+    std::optional<Font> matchedFont(std::string_view familyName, const FaceRequest& request, double pointSize);
+
+    // On a real desktop, the system faces are the desktop's own: from then
+    // on the system font is the interface family's face of the asked weight
+    // and the monospaced system font the monospace family's, under their
+    // own names, and the stand-in system faces (".SFNS-Regular", ...) are
+    // no longer found. A family that is not installed is taken as
+    // fontconfig resolves it. Call before the first lookup.
+    void useDesktopFaces(std::string_view interfaceFamily, std::string_view monospaceFamily);
+
     // The system font and the monospaced system font; absent only when none
     // of their backing families is installed.
     std::optional<Font> systemFont(double pointSize, FontWeight weight = FontWeight::regular(), bool italic = false);

@@ -39,9 +39,10 @@ void setProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_a
 }  // namespace
 
 X11Window::X11Window(X11Connection& connection, X11ScreenList& screens, X11Keyboard& keyboard,
-                     ui::Renderer& renderer, ui::Window& window)
+                     ui::Renderer& renderer, ui::Window& window, X11CompositorWatch& compositor,
+                     X11ImageGrabber& grabber)
     : connection_(connection), screens_(screens), keyboard_(keyboard), renderer_(renderer), window_(window),
-      input_(window) {
+      compositor_(compositor), grabber_(grabber), input_(window) {
     create();
 }
 
@@ -68,6 +69,8 @@ void X11Window::create() {
         argb_ = true;
         colormap_ = xcb_generate_id(c);
         xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, colormap_, connection_.root(), visual->visual_id);
+        backdrop_ = std::make_unique<X11PanelBackdrop>(grabber_, connection_.root(), connection_.screen()->width_in_pixels,
+                                                       connection_.screen()->height_in_pixels);
     }
     id_ = xcb_generate_id(c);
     const Rect pixels = screens_.pixelsFromFrame(window_.frame());
@@ -207,14 +210,21 @@ void X11Window::sync() {
     applyTitle();
     applyInputShape();
     const Rect pixels = screens_.pixelsFromFrame(window_.frame());
-    if (pixels != appliedPixels_) {
+    const bool shouldShow = window_.isVisible() && !window_.isMiniaturized();
+    const bool settled = !window_.host() || !window_.host()->hasPendingWork();
+    const bool moved = pixels != appliedPixels_;
+    const bool captured = usesBackdrop() && shouldShow &&
+                          (moved || !mapped_ || ((window_.needsDisplay() || !bufferValid_) && settled) ||
+                           !backdrop_->hasCapture());
+    // What lies beneath the panel's new place or picture, read before the
+    // panel moves there.
+    if (captured) backdrop_->capture(pixels);
+    if (moved) {
         applyGeometry(pixels);
         applySizeHints();
     }
-    const bool shouldShow = window_.isVisible() && !window_.isMiniaturized();
     if (shouldShow && !mapped_) {
         mapped_ = true;
-        compositorRuns_.reset();
         xcb_map_window(c, id_);
         raise();
     } else if (!shouldShow && mapped_) {
@@ -245,8 +255,9 @@ void X11Window::sync() {
     }
     // A tree with re-evaluations still queued is drawn once they are done
     // (they announce themselves with a change of content).
-    const bool settled = !window_.host() || !window_.host()->hasPendingWork();
     if ((window_.needsDisplay() || !bufferValid_) && settled) draw();
+    // A panel over a new capture shows its picture over it everywhere.
+    else if (captured && mapped_) copyToWindow(Rect(0, 0, appliedPixels_.width(), appliedPixels_.height()));
     // A fade changes no pixel of the picture, only how much of it shows.
     if (argb_ && copiedAlpha_ != window_.alpha())
         copyToWindow(Rect(0, 0, appliedPixels_.width(), appliedPixels_.height()));
@@ -266,6 +277,14 @@ void X11Window::draw() {
     bufferValid_ = true;
     ++drawCount_;
     if (argb_) applyBoundingShape();
+    if (usesBackdrop()) {
+        // Over a capture, the whole picture goes again (the capture may
+        // have changed beside the repainted parts).
+        const Rect all(0, 0, appliedPixels_.width(), appliedPixels_.height());
+        copyToWindow(all);
+        if (viewable_) lastCopied_ = all;
+        return;
+    }
     Rect copied = Rect::null();
     for (const Rect& r : repainted) {
         copyToWindow(r);
@@ -274,22 +293,12 @@ void X11Window::draw() {
     if (viewable_) lastCopied_ = copied;
 }
 
-bool X11Window::compositorRuns() {
-    // A compositing manager owns the _NET_WM_CM_S<screen> selection. Asked
-    // once per showing rather than at every frame (a round trip each): one
-    // that starts or stops while the window shows counts at its next showing.
-    if (compositorRuns_) return *compositorRuns_;
-    xcb_connection_t* c = connection_.xcb();
-    int screen = 0;
-    for (auto it = xcb_setup_roots_iterator(xcb_get_setup(c)); it.rem && it.data->root != connection_.root();
-         xcb_screen_next(&it))
-        ++screen;
-    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
-    auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, connection_.atom(name)), nullptr);
-    const bool runs = reply && reply->owner != XCB_NONE;
-    std::free(reply);
-    compositorRuns_ = runs;
-    return runs;
+bool X11Window::usesBackdrop() const { return backdrop_ && !compositorRuns(); }
+
+void X11Window::compositorChanged() {
+    if (!argb_) return;
+    bufferValid_ = false;
+    backdrop_->invalidate();
 }
 
 void X11Window::applyBoundingShape() {
@@ -329,12 +338,16 @@ void X11Window::copyToWindow(Rect area) {
     if (!bufferValid_ || !viewable_) return;
     lastCopied_ = area;
     copiedAlpha_ = window_.alpha();
-    if (putImage(area)) return;
+    // Without a compositing manager a translucent panel shows its picture
+    // over what lies beneath it, opaque.
+    cairo_surface_t* composed = usesBackdrop() ? backdrop_->compose(buffer_, window_.alpha()) : nullptr;
+    cairo_surface_t* source = composed ? composed : buffer_;
+    if (putImage(area, source)) return;
     cairo_t* cr = cairo_create(surface_);
     cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
     cairo_clip(cr);
-    cairo_set_source_surface(cr, buffer_, 0, 0);
-    if (argb_ && window_.alpha() < 1) {
+    cairo_set_source_surface(cr, source, 0, 0);
+    if (!composed && argb_ && window_.alpha() < 1) {
         // The picture at the window's opacity, over nothing.
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
@@ -348,21 +361,22 @@ void X11Window::copyToWindow(Rect area) {
     cairo_surface_flush(surface_);
 }
 
-bool X11Window::putImage(Rect area) {
+bool X11Window::putImage(Rect area, cairo_surface_t* source) {
     // Only the changed rectangle travels to the server, as rows of the
     // buffer: cairo would send the whole buffer for any part of it. Where the
     // server's pixels are not the buffer's (another byte order or pixel
     // size) or the window is translucent, cairo converts.
     xcb_connection_t* c = connection_.xcb();
     const xcb_setup_t* setup = xcb_get_setup(c);
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || (argb_ && window_.alpha() < 1)) return false;
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || (source == buffer_ && argb_ && window_.alpha() < 1))
+        return false;
     const std::uint8_t depth = argb_ ? 32 : connection_.screen()->root_depth;
     bool thirtyTwoBits = false;
     for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
         if (it.data->depth == depth) thirtyTwoBits = it.data->bits_per_pixel == 32;
     if (!thirtyTwoBits || (depth != 24 && depth != 32)) return false;
-    const int width = cairo_image_surface_get_width(buffer_);
-    const int height = cairo_image_surface_get_height(buffer_);
+    const int width = cairo_image_surface_get_width(source);
+    const int height = cairo_image_surface_get_height(source);
     const int x0 = std::clamp(static_cast<int>(area.minX()), 0, width);
     const int y0 = std::clamp(static_cast<int>(area.minY()), 0, height);
     const int x1 = std::clamp(static_cast<int>(std::ceil(area.maxX())), x0, width);
@@ -372,8 +386,8 @@ bool X11Window::putImage(Rect area) {
         gc_ = xcb_generate_id(c);
         xcb_create_gc(c, gc_, id_, 0, nullptr);
     }
-    const int stride = cairo_image_surface_get_stride(buffer_);
-    const unsigned char* data = cairo_image_surface_get_data(buffer_);
+    const int stride = cairo_image_surface_get_stride(source);
+    const unsigned char* data = cairo_image_surface_get_data(source);
     const std::size_t rowBytes = static_cast<std::size_t>(x1 - x0) * 4;
     // Requests stay within the server's limit: as many rows as fit.
     const std::size_t limit = static_cast<std::size_t>(xcb_get_maximum_request_length(c)) * 4 - 64;

@@ -13,12 +13,16 @@
 #include "Platform/ui/Window.h"
 #include "Platform/ui/WindowDamage.h"
 #include "Platform/ui/WindowInput.h"
+#include "Platform/x11/X11CompositorWatch.h"
 #include "Platform/x11/X11Connection.h"
+#include "Platform/x11/X11ImageGrabber.h"
 #include "Platform/x11/X11Keyboard.h"
+#include "Platform/x11/X11PanelBackdrop.h"
 #include "Platform/x11/X11ScreenList.h"
 
 #include <cairo.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +31,10 @@ namespace dravel::platform::x11 {
 
 class X11Window {
 public:
+    // `compositor` and `grabber` serve the panels' backdrops (X11PanelBackdrop)
+    // where no compositing manager runs.
     X11Window(X11Connection& connection, X11ScreenList& screens, X11Keyboard& keyboard, ui::Renderer& renderer,
-              ui::Window& window);
+              ui::Window& window, X11CompositorWatch& compositor, X11ImageGrabber& grabber);
     ~X11Window();
     X11Window(const X11Window&) = delete;
     X11Window& operator=(const X11Window&) = delete;
@@ -50,6 +56,8 @@ public:
     void handle(const xcb_generic_event_t& event);
     // The window was ordered to the front.
     void raise();
+    // A compositing manager started or stopped: drawn again for it.
+    void compositorChanged();
 
 private:
     void create();
@@ -59,7 +67,9 @@ private:
     void applyGeometry(Rect pixels);
     void draw();
     void copyToWindow(Rect area);
-    bool putImage(Rect area);
+    bool putImage(Rect area, cairo_surface_t* source);
+    // Whether the window shows its picture over a capture of the screen.
+    bool usesBackdrop() const;
     void resizeBuffers(int width, int height);
     Point framePoint(double x, double y) const;
     void configured(const xcb_configure_notify_event_t& event);
@@ -67,7 +77,7 @@ private:
     void released(const xcb_button_release_event_t& event);
     void moved(const xcb_motion_notify_event_t& event);
     bool windowManagerRuns();
-    bool compositorRuns();
+    bool compositorRuns() const { return compositor_.runs(); }
     void applyBoundingShape();
 
     X11Connection& connection_;
@@ -75,6 +85,9 @@ private:
     X11Keyboard& keyboard_;
     ui::Renderer& renderer_;
     ui::Window& window_;
+    X11CompositorWatch& compositor_;
+    X11ImageGrabber& grabber_;
+    std::unique_ptr<X11PanelBackdrop> backdrop_;  // translucent panels only
     ui::WindowInput input_;
     xcb_window_t id_ = XCB_NONE;
     xcb_colormap_t colormap_ = XCB_NONE;
@@ -96,8 +109,6 @@ private:
     bool bufferValid_ = false;
     double copiedAlpha_ = -1;  // the opacity the window's pixels were last copied at
     bool boundingShaped_ = false;
-    // Whether a compositing manager ran when the window was last shown.
-    std::optional<bool> compositorRuns_;
     std::vector<xcb_rectangle_t> shapeRuns_;
     std::uint64_t drawCount_ = 0;
     std::optional<Rect> lastCopied_;

@@ -29,7 +29,11 @@ xcb_window_t eventWindow(const xcb_generic_event_t& event) {
 }  // namespace
 
 X11WindowServer::X11WindowServer(X11Connection& connection, X11ScreenList& screens, ui::UIRuntime& runtime)
-    : connection_(connection), screens_(screens), runtime_(runtime), keyboard_(connection), renderer_(runtime) {
+    : connection_(connection), screens_(screens), runtime_(runtime), keyboard_(connection), renderer_(runtime),
+      grabber_(connection, true), compositor_(connection, [this] {
+          for (auto& [window, x] : windows_) x->compositorChanged();
+          scheduleSync();
+      }) {
     adoptScreens();
     screenChanges_ = screens_.onScreenParametersChanged([this] {
         adoptScreens();
@@ -119,7 +123,7 @@ void X11WindowServer::sync() {
             // A window gets its X window when it first shows.
             if (!window->isVisible()) continue;
             it = windows_.emplace(window, std::make_unique<X11Window>(connection_, screens_, keyboard_, renderer_,
-                                                                      *window)).first;
+                                                                      *window, compositor_, grabber_)).first;
         }
         it->second->sync();
     }

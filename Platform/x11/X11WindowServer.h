@@ -10,7 +10,9 @@
 #include "Platform/runloop/Published.h"
 #include "Platform/ui/Renderer.h"
 #include "Platform/ui/UIRuntime.h"
+#include "Platform/x11/X11CompositorWatch.h"
 #include "Platform/x11/X11Connection.h"
+#include "Platform/x11/X11ImageGrabber.h"
 #include "Platform/x11/X11Keyboard.h"
 #include "Platform/x11/X11ScreenList.h"
 #include "Platform/x11/X11Window.h"
@@ -47,6 +49,9 @@ private:
     ui::UIRuntime& runtime_;
     X11Keyboard keyboard_;
     ui::Renderer renderer_;
+    // For translucent panels without a compositing manager.
+    X11ImageGrabber grabber_;
+    X11CompositorWatch compositor_;
     std::map<const ui::Window*, std::unique_ptr<X11Window>> windows_;
     // X windows of windows that closed, destroyed on the next turn.
     std::vector<std::unique_ptr<X11Window>> retired_;

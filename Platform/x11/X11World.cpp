@@ -2,8 +2,10 @@
 
 #include "Platform/atspi/AccessibilitySwitch.h"
 #include "Platform/atspi/AtspiConnection.h"
+#include "Platform/fonts/FontCatalog.h"
 #include "Platform/foundation/ProcessInfo.h"
 #include "Platform/screens/ScreenPixelSpace.h"
+#include "Platform/x11/DesktopInterfaceFont.h"
 #include "Platform/x11/LinuxDesktopWording.h"
 
 #include <cstdio>
@@ -19,6 +21,9 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     // inline predictions: a Linux desktop has none that compete for Tab.
     world->base_->ui().setWording(LinuxDesktopWording::table());
     world->base_->power().inlinePrediction = false;
+    // The system font is the desktop's interface font, never a stand-in.
+    const auto desktopFont = DesktopInterfaceFont::read();
+    FontCatalog::shared().useDesktopFaces(desktopFont.interfaceFamily, desktopFont.monospaceFamily);
     auto connection = X11Connection::open(world->base_->runLoop(), options.display);
     if (!connection) return std::unexpected(connection.error());
     world->connection_ = std::move(*connection);

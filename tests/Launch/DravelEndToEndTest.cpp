@@ -264,8 +264,10 @@ TEST_F(DravelEndToEndTest, AMacroAndAnEmojiReplaceExactlyWhatWasTyped) {
     probe->type("Sum /2+2");
     ASSERT_TRUE(viewReads("Sum /2+2"));
     ASSERT_TRUE(waitForFreshRead());
-    // Its result shows in a panel beside the caret.
+    // Its result shows in a panel beside the caret, and no ghost text
+    // beside it offers the accept key too.
     ASSERT_TRUE(newPanel(before)) << eventLog();
+    EXPECT_FALSE(probe->waitUntil([&] { return ghostPanelShown(*dravel); }, std::chrono::seconds(2))) << this->panels(*dravel);
     probe->key(kTabKeysym);
     EXPECT_TRUE(viewReads("Sum 4")) << app->text("view").value_or("(no answer)") << dravel->errors();
 

@@ -28,6 +28,9 @@ public:
     // True when the macro controller or the emoji picker claimed the key.
     bool handle(const CapturedInputEvent& event);
     void stop();
+    // Whether either feature captures: its panel, not a suggestion, then
+    // answers the accept key.
+    bool isCapturing() const { return emoji_.isCapturing() || macro_.isCapturing(); }
     // The accept tap's question about one key-down.
     InputMonitorAcceptTapDecision decideAcceptTapKey(const InputMonitorKeyEvent& event);
 

@@ -67,6 +67,20 @@ TEST_F(FieldMeasurementScenarioTest, MultiLineFieldCarriesLineEdgeMetricsAndStyl
     EXPECT_EQ(again.context->observedContentEdges, s.context->observedContentEdges);
 }
 
+// A line with a tab before the caret is drawn wider than any font draws its
+// characters: it gives no width sample (the line's pitch is still measured).
+TEST_F(FieldMeasurementScenarioTest, TextWithATabGivesNoWidthSample) {
+    auto& field = load(R"({"role": "AXTextArea", "frame": [100, 100, 600, 300],
+        "value": "First line of text\nKill test \txyz", "selection": [33, 0],
+        "font": {"name": "Helvetica", "family": "Helvetica", "size": 13}})");
+    const auto s = resolve(field);
+    ASSERT_EQ(s.capability, FocusCapability::supported()) << s.capability.reason;
+    ASSERT_TRUE(s.context);
+    ASSERT_TRUE(s.context->hostTextMetrics);
+    EXPECT_FALSE(s.context->hostTextMetrics->sampleText) << *s.context->hostTextMetrics->sampleText;
+    EXPECT_TRUE(s.context->hostTextMetrics->linePitch);
+}
+
 TEST_F(FieldMeasurementScenarioTest, AFieldLeftEmptyForAWhileStillHasItsStyleReadOnceTextArrives) {
     // The person focuses an empty field and pauses before typing: the field
     // is resolved again and again meanwhile, with nothing to read a style

@@ -254,6 +254,35 @@ TEST(HostTypefaceResolverTest, UnusableNamedFaceFallsBackToTheSystemFontForGood)
     EXPECT_NEAR(result.widthAgreement, 1, 0.02);
 }
 
+// A tab is as wide as the way to the next tab stop: a sample holding one
+// scales nothing, is never adopted, and leaves nothing in the face memory.
+// The same sample without the tab is adopted and remembered.
+TEST(HostTypefaceResolverTest, WidthSampleWithATabIsRefusedAndNotStored) {
+    for (const bool tab : {true, false}) {
+        SCOPED_TRACE(tab ? "with a tab" : "without");
+        Resolver r;
+        Field f;
+        f.caret = Rect(200, 500, 2, 17);
+        f.style = ResolvedFieldStyle{std::nullopt, std::nullopt, 13.0, std::nullopt};
+        const std::string sample = tab ? "Kill test \txyz" : "Kill test of xyz";
+        // Drawn far wider than the system font at 13 points draws it.
+        f.metrics = HostTextMetrics{.sampleText = sample, .sampleWidth = 1.3 * widthIn(sample, GhostFontResolver::systemFont(13))};
+        const auto result = r.resolver->resolveFont(f.geometry(), R::textKit);
+        const auto evidence = r.resolver->typefaceEvidence().find(7);
+        if (tab) {
+            EXPECT_EQ(result.provenance, P::hostSizeSystem);
+            EXPECT_NEAR(result.font.pointSize(), 13, 1e-9);
+            EXPECT_TRUE(evidence == r.resolver->typefaceEvidence().end() || evidence->second.scalingSample() == nullptr);
+            EXPECT_EQ(r.count("Width sample adopted"), 0);
+            EXPECT_FALSE(r.defaults.contains(HostFaceMemory::defaultsKey));
+        } else {
+            EXPECT_EQ(result.provenance, P::hostSizeScaledSystem);
+            EXPECT_GT(result.font.pointSize(), 15);
+            EXPECT_TRUE(r.defaults.contains(HostFaceMemory::defaultsKey));
+        }
+    }
+}
+
 // ---- Advance captures --------------------------------------------------------
 
 struct CaptureLine {

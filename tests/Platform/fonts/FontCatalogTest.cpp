@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace dravel::platform {
 namespace {
@@ -205,6 +206,49 @@ TEST(FontCatalogTest, FacesOfAFamilyListEveryStyle) {
     EXPECT_EQ(faces[3].postScriptName, "ArialMT");
     for (const auto& face : faces) EXPECT_EQ(face.familyName, "Arial");
     EXPECT_EQ(catalog().faces(".AppleSystemUIFont").size(), 18u);  // nine weights, upright and italic
+}
+
+}  // namespace
+}  // namespace dravel::platform
+
+namespace dravel::platform {
+namespace {
+
+// A toolkit asks fontconfig for the family a field names, generic or not;
+// the catalog's match gives the same installed face.
+TEST(FontCatalogTest, MatchedFontResolvesGenericFamiliesAsToolkitsDo) {
+    FontCatalog catalog;
+    const auto mono = catalog.matchedFont("Monospace", FaceRequest{}, 13);
+    ASSERT_TRUE(mono);
+    EXPECT_TRUE(mono->traits().monospace) << mono->fontName();
+    EXPECT_FALSE(mono->fontName().starts_with("."));
+    const auto serif = catalog.matchedFont("DejaVu Serif", FaceRequest{.weight = FontWeight::bold()}, 13);
+    ASSERT_TRUE(serif);
+    EXPECT_EQ(serif->familyName(), "DejaVu Serif");
+    EXPECT_EQ(serif->fontName(), "DejaVuSerif-Bold");
+    const auto missing = catalog.matchedFont("No Such Family Dravel", FaceRequest{}, 13);
+    ASSERT_TRUE(missing) << "a missing family falls back as fontconfig's does";
+    EXPECT_FALSE(missing->fontName().starts_with("."));
+}
+
+// On a real desktop the system faces are the desktop's interface and
+// monospace fonts under their own names; no stand-in name is found.
+TEST(FontCatalogTest, DesktopFacesReplaceTheStandInSystemFaces) {
+    for (const auto& [interface, expected] : {std::pair{"DejaVu Serif", "DejaVu Serif"}, std::pair{"", ""}}) {
+        SCOPED_TRACE(interface);
+        FontCatalog catalog;
+        catalog.useDesktopFaces(interface, "");
+        const auto regular = catalog.systemFont(12);
+        const auto bold = catalog.systemFont(12, FontWeight::bold());
+        const auto mono = catalog.monospacedSystemFont(12);
+        ASSERT_TRUE(regular && bold && mono);
+        if (*expected) EXPECT_EQ(regular->familyName(), expected);
+        for (const Font& f : {*regular, *bold, *mono}) EXPECT_FALSE(f.fontName().starts_with(".")) << f.fontName();
+        EXPECT_TRUE(bold->traits().bold);
+        EXPECT_TRUE(mono->traits().monospace);
+        EXPECT_FALSE(catalog.font(".SFNS-Regular", 12));
+        EXPECT_FALSE(catalog.font(".AppleSystemUIFont", FaceRequest{}, 12));
+    }
 }
 
 }  // namespace

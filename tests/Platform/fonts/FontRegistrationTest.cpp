@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "Platform/fonts/FontCatalog.h"
 #include "Platform/fonts/TextLine.h"
@@ -105,6 +107,33 @@ TEST_F(FontRegistrationTest, UnregisteringOneFileKeepsTheOthers) {
     EXPECT_TRUE(catalog.font("DravelProbeSerif-Regular", 12).has_value());
     ASSERT_TRUE(catalog.unregisterFontFile(second).has_value());
     EXPECT_FALSE(catalog.font("DravelProbeSerif-Regular", 12).has_value());
+}
+
+// Two versions of one face side by side (as fonts-liberation and
+// fonts-liberation2 are on a machine with Chromium): the newer one is the
+// face of that name and of its family, whichever file sorts first.
+TEST_F(FontRegistrationTest, NewerVersionWinsWhereTwoFacesShareAPostScriptName) {
+    FontCatalog& catalog = FontCatalog::shared();
+    for (const auto& [older, newer] : {std::pair{"a-old.ttf", "b-new.ttf"}, std::pair{"b-old.ttf", "a-new.ttf"}}) {
+        SCOPED_TRACE(older);
+        const std::string oldFile = (folder.path() / older).string();
+        const std::string newFile = (folder.path() / newer).string();
+        ASSERT_TRUE(testing::writeRenamedFont(testing::kLiberationSansRegular, oldFile, "Dravel Twin Sans", "Regular",
+                                              "DravelTwinSans", 1.07));
+        ASSERT_TRUE(testing::writeRenamedFont(testing::kLiberationSansRegular, newFile, "Dravel Twin Sans", "Regular",
+                                              "DravelTwinSans", 2.1));
+        ASSERT_TRUE(catalog.registerFontFile(oldFile).has_value());
+        ASSERT_TRUE(catalog.registerFontFile(newFile).has_value());
+        const auto byName = catalog.font("DravelTwinSans", 12);
+        const auto byFamily = catalog.font("Dravel Twin Sans", FaceRequest{}, 12);
+        ASSERT_TRUE(byName && byFamily);
+        EXPECT_TRUE(byName->descriptor().path.ends_with(newer)) << byName->descriptor().path;
+        EXPECT_TRUE(byFamily->descriptor().path.ends_with(newer)) << byFamily->descriptor().path;
+        ASSERT_TRUE(catalog.unregisterFontFile(oldFile).has_value());
+        ASSERT_TRUE(catalog.unregisterFontFile(newFile).has_value());
+        std::filesystem::remove(oldFile);
+        std::filesystem::remove(newFile);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,7 +54,8 @@ std::vector<std::uint8_t> nameTable(const std::vector<std::pair<std::uint16_t, s
 }  // namespace
 
 bool writeRenamedFont(const std::string& sourcePath, const std::filesystem::path& destination,
-                      const std::string& family, const std::string& style, const std::string& postScriptName) {
+                      const std::string& family, const std::string& style, const std::string& postScriptName,
+                      std::optional<double> revision) {
     hb_blob_t* blob = hb_blob_create_from_file_or_fail(sourcePath.c_str());
     if (!blob) return false;
     hb_face_t* face = hb_face_create(blob, 0);
@@ -65,6 +68,17 @@ bool writeRenamedFont(const std::string& sourcePath, const std::filesystem::path
     for (unsigned int i = 0; i < count; ++i) {
         if (tags[i] == HB_TAG('n', 'a', 'm', 'e')) continue;
         hb_blob_t* table = hb_face_reference_table(face, tags[i]);
+        if (tags[i] == HB_TAG('h', 'e', 'a', 'd') && revision) {
+            // The font's revision, a 16.16 fixed-point number at offset 4.
+            unsigned int length = 0;
+            const char* data = hb_blob_get_data(table, &length);
+            std::string head(data, length);
+            const auto fixed = static_cast<std::uint32_t>(std::lround(*revision * 65536));
+            for (int b = 0; b < 4 && length >= 8; ++b) head[4 + b] = static_cast<char>((fixed >> (24 - 8 * b)) & 0xff);
+            hb_blob_destroy(table);
+            table = hb_blob_create(head.data(), static_cast<unsigned int>(head.size()), HB_MEMORY_MODE_DUPLICATE,
+                                   nullptr, nullptr);
+        }
         hb_face_builder_add_table(builder, tags[i], table);
         hb_blob_destroy(table);
     }

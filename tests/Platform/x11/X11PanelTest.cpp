@@ -5,6 +5,8 @@
 #include "Platform/ui/Window.h"
 #include "Platform/ui/WindowPainter.h"
 
+#include <cstdlib>
+
 namespace dravel {
 namespace {
 
@@ -98,6 +100,42 @@ TEST_F(X11PanelTest, ASelfPaintedPanelShowsItsPaintAsItFadesInAndWhatLiesBelowEl
     // Beside the paint, the window below shows through.
     EXPECT_EQ(pixel(300, 220), 0xffffffu);
     EXPECT_EQ(pixel(155, 155), 0xffffffu);
+    removeWindowPainter(w);
+}
+
+// Without a compositing manager the server shows a window's pixels as they
+// are: a translucent paint (the ghost text's) is drawn over what lies
+// beneath the panel, never darkened towards black; moved over its own old
+// place, the panel does not take its own paint for the window beneath.
+TEST_F(X11PanelTest, ATranslucentPaintWithoutACompositorIsBlendedOverWhatLiesBelow) {
+    probe->createWindow(Rect(100, 100, 400, 300));  // white
+    Window w(world->ui(), WindowConfig{.style = WindowStyle::borderless | WindowStyle::nonactivatingPanel,
+                                       .contentRect = frameOf(Rect(150, 150, 200, 100)),
+                                       .level = WindowLevel::floating,
+                                       .isPanel = true});
+    w.setContent(Node{});
+    w.setIgnoresMouseEvents(true);
+    setWindowPainter(w, [](platform::Canvas& canvas, const Window&) {
+        canvas.fillRect(Rect(10, 10, 40, 20), platform::Color{1, 0, 0, 0.5});
+    });
+    w.orderFront();
+    ASSERT_NE(shown(w), nullptr);
+    auto pixel = [&](int x, int y) -> std::uint32_t {
+        const auto screen = probe->image(probe->root());
+        return screen ? screen->at(x, y) & 0xffffff : 0x123456;
+    };
+    // Half red over white is pink (255, 128, 128), give or take rounding.
+    auto pink = [](std::uint32_t p) {
+        const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        return r == 255 && std::abs(g - 128) <= 2 && std::abs(b - 128) <= 2;
+    };
+    EXPECT_TRUE(pump([&] { return pink(pixel(175, 170)); })) << std::hex << pixel(175, 170);
+    EXPECT_EQ(pixel(155, 155), 0xffffffu);
+
+    // Ten pixels to the right: the paint now covers part of its old place.
+    w.setFrame(frameOf(Rect(160, 150, 200, 100)));
+    EXPECT_TRUE(pump([&] { return pink(pixel(190, 170)) && pink(pixel(172, 170)); }))
+        << std::hex << pixel(190, 170) << " " << pixel(172, 170);
     removeWindowPainter(w);
 }
 

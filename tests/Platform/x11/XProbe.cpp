@@ -63,6 +63,16 @@ bool XProbe::isOverrideRedirect(xcb_window_t window) const {
     return r && r->override_redirect;
 }
 
+xcb_window_t XProbe::selectionOwner(const std::string& selection) const {
+    Reply<xcb_intern_atom_reply_t> atom{xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(selection.size()), selection.c_str()),
+        nullptr)};
+    if (!atom) return XCB_NONE;
+    Reply<xcb_get_selection_owner_reply_t> owner{
+        xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, atom->atom), nullptr)};
+    return owner ? owner->owner : XCB_NONE;
+}
+
 std::optional<platform::Rect> XProbe::geometry(xcb_window_t window) const {
     Reply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr)};
     Reply<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(

@@ -39,6 +39,8 @@ public:
     std::string title(xcb_window_t window) const;
     bool isViewable(xcb_window_t window) const;
     bool isOverrideRedirect(xcb_window_t window) const;
+    // The owner of a selection (XCB_NONE: none), e.g. "_NET_WM_CM_S0".
+    xcb_window_t selectionOwner(const std::string& selection) const;
     std::optional<platform::ui::Bitmap> image(xcb_window_t window) const;
     // What the screen shows in an area of root pixels.
     std::optional<platform::ui::Bitmap> screenImage(platform::Rect pixels) const;

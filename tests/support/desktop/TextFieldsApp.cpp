@@ -167,6 +167,12 @@ bool TextFieldsApp::setText(std::string_view widget, std::string_view text) {
     return send("set " + std::string(widget) + " " + escaped(text)) == "ok";
 }
 
+bool TextFieldsApp::setFont(std::string_view widget, double points, std::string_view family) {
+    char size[32];
+    std::snprintf(size, sizeof size, "%g", points);
+    return send("style " + std::string(widget) + " " + size + " " + std::string(family)) == "ok";
+}
+
 bool TextFieldsApp::type(std::string_view widget, std::string_view text) {
     return send("type " + std::string(widget) + " " + escaped(text)) == "ok";
 }

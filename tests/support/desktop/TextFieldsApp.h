@@ -66,6 +66,8 @@ public:
     std::optional<FontReport> font(std::string_view widget);
     // The title of the widget's window (GTK 4 and Qt).
     std::optional<std::string> title(std::string_view widget);
+    // Draws the widget's text in `family` (as CSS names it) at `points`.
+    bool setFont(std::string_view widget, double points, std::string_view family);
     // Character offsets of the starts of the display lines.
     std::vector<long> lineStarts(std::string_view widget);
     // Stops answering anything (the accessibility bus included) for a while.

@@ -16,6 +16,7 @@
  *   selection W        -> selection S E           (character offsets)
  *   caret W            -> caret X Y WIDTH HEIGHT  (the caret, root window pixels)
  *   font W             -> font SIZE WEIGHT FAMILY (points, Pango weight)
+ *   style W SIZE FAMILY -> ok                     sets W's font (points; the family as CSS names it)
  *   lines W            -> lines S0 S1 ...         (first character of each display line)
  *   hang MS            -> hanging                 then stops answering for MS ms
  *   note TEXT          -> ok                      shows TEXT in large print above the view
@@ -196,6 +197,19 @@ static void handle(char *line) {
                  (int)pango_font_description_get_weight(font), pango_font_description_get_family(font));
         pango_font_description_free(font);
         fields_reply(out);
+    } else if (strcmp(command, "style") == 0 && words[2]) {
+        double size = 0;
+        char family[128] = "";
+        if (sscanf(words[2], "%lf %127[^\n]", &size, family) == 2) {
+            char css[256];
+            snprintf(css, sizeof css, "* { font-family: \"%s\"; font-size: %gpt; font-weight: normal; }", family, size);
+            GtkCssProvider *provider = gtk_css_provider_new();
+            gtk_css_provider_load_from_data(provider, css, -1, NULL);
+            gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
+                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+            g_object_unref(provider);
+        }
+        fields_reply("ok");
     } else if (strcmp(command, "lines") == 0 && w == view) {
         GString *s = g_string_new("lines");
         GtkTextIter it;
