@@ -113,6 +113,18 @@ TEST_F(DravelMenuBarSceneTest, TheWindowOpensAtItsItemAndGoesWhenThePersonTurnsE
     EXPECT_FALSE(w.isVisible());
 }
 
+TEST_F(DravelMenuBarSceneTest, AtAnItemNearTheBottomTheWindowOpensUpwardsAndStaysOnTheScreen) {
+    auto scene = makeScene();
+    Window& item = scene->statusItem()->window();
+    const Rect area = ui.windows().visibleFrame();
+    item.setFrame(Rect(area.minX() + 20, area.minY() + 4, item.frame().width(), item.frame().height()));
+    scene->toggleWindow();
+    const Rect f = scene->menuBarWindow()->frame();
+    EXPECT_EQ(f.minY(), item.frame().maxY()) << "above the item";
+    EXPECT_GE(f.minX(), area.minX()) << "not past the screen's left edge";
+    EXPECT_LE(f.maxY(), area.maxY());
+}
+
 TEST(BrandAccentTest, ColoursAreTheApplicationsAccents) {
     EXPECT_EQ(brandAccent(), Color::rgb(0, 0.478, 1.0, 1));
     EXPECT_EQ(brandAccentLight(), Color::rgb(0.33, 0.63, 1.0, 1));
