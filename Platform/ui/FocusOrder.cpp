@@ -43,23 +43,36 @@ void walk(const Node& n, std::vector<std::uint64_t>& out) {
 
 }  // namespace
 
-bool isFocusable(const Node& n) {
-    if (!n.resolved.enabled || n.resolved.inMenu || n.rect.isNull() || n.rect.width() <= 0 || n.rect.height() <= 0)
-        return false;
+bool reactsToInput(const Node& n) {
     switch (n.kind) {
     case NodeKind::button:
     case NodeKind::link:
     case NodeKind::toggle:
     case NodeKind::slider:
     case NodeKind::picker:
-    case NodeKind::menu: return true;
+    case NodeKind::menu:
     case NodeKind::textField:
-    case NodeKind::secureField: return n.behavior && n.behavior->text.set;
-    case NodeKind::list: return n.behavior && n.behavior->selection.set;
+    case NodeKind::secureField: return true;
     default: break;
     }
     const auto* tap = n.findModifier<mod::OnTap>();
     return tap && tap->action;
+}
+
+bool isTextField(const Node& n) { return n.kind == NodeKind::textField || n.kind == NodeKind::secureField; }
+
+bool popsUpChoices(const Node& n) {
+    return n.kind == NodeKind::menu ||
+           (n.kind == NodeKind::picker &&
+            (n.resolved.pickerStyle == PickerStyle::automatic || n.resolved.pickerStyle == PickerStyle::menu));
+}
+
+bool isFocusable(const Node& n) {
+    if (!n.resolved.enabled || n.resolved.inMenu || n.rect.isNull() || n.rect.width() <= 0 || n.rect.height() <= 0)
+        return false;
+    if (isTextField(n)) return n.behavior && n.behavior->text.set;
+    if (n.kind == NodeKind::list) return n.behavior && n.behavior->selection.set;
+    return reactsToInput(n);
 }
 
 std::vector<std::uint64_t> controls(const ViewHost& host) {

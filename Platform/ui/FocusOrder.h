@@ -17,6 +17,12 @@ struct Node;
 
 namespace FocusOrder {
 
+// Whether a press or a key on `n` is the business of `n` itself: a button,
+// link, toggle, slider, picker, menu or text field, or a view answering taps.
+bool reactsToInput(const Node& n);
+bool isTextField(const Node& n);
+// A menu, or a picker that shows its options in a pop-up list.
+bool popsUpChoices(const Node& n);
 // Whether `n` is a control that takes the focus (its ancestors aside).
 bool isFocusable(const Node& n);
 // The focusable controls of `host`'s tree in reading order.

@@ -15,14 +15,6 @@ namespace dravel::platform::ui {
 
 namespace {
 
-bool isTextField(const Node& n) { return n.kind == NodeKind::textField || n.kind == NodeKind::secureField; }
-
-bool opensMenu(const Node& n) {
-    return n.kind == NodeKind::menu ||
-           (n.kind == NodeKind::picker &&
-            (n.resolved.pickerStyle == PickerStyle::automatic || n.resolved.pickerStyle == PickerStyle::menu));
-}
-
 // The choices the arrow keys move through: a picker's options or a list's rows.
 std::vector<const Node*> enabledChoices(const Node& n) {
     std::vector<const Node*> out;
@@ -76,7 +68,7 @@ void KeyboardNavigation::adoptViewFocus(const std::optional<std::string>& identi
     for (std::uint64_t id : FocusOrder::controls(*host)) {
         const Node* n = host->node(id);
         if (n && n->identifier() == *identifier) {
-            host->setFocusedControl(id, isTextField(*n));
+            host->setFocusedControl(id, FocusOrder::isTextField(*n));
             return;
         }
     }
@@ -126,7 +118,7 @@ bool KeyboardNavigation::activate(std::uint64_t control) {
     ViewHost* host = window_.host();
     const Node* n = host ? host->node(control) : nullptr;
     if (!n) return false;
-    if (opensMenu(*n)) {
+    if (FocusOrder::popsUpChoices(*n)) {
         if (openMenu_) openMenu_(control);
         return true;
     }
@@ -211,7 +203,7 @@ bool KeyboardNavigation::keyPressed(const KeyPress& key) {
     if (!host->focusedControl()) adoptViewFocus(KeyboardFocus::of(window_).focusedIdentifier());
     const std::optional<std::uint64_t> control = host->focusedControl();
     const Node* n = control ? host->node(*control) : nullptr;
-    const bool field = n && isTextField(*n);
+    const bool field = n && FocusOrder::isTextField(*n);
     using Special = KeyPress::Special;
     switch (key.special) {
     case Special::tab: return moveFocus(!(key.modifiers & KeyModifier::shift));
@@ -221,7 +213,7 @@ bool KeyboardNavigation::keyPressed(const KeyPress& key) {
         if (field) {
             if (NodeRef(host, *control).submit()) return true;
         } else if (n && host->showsFocusRing() &&
-                   (n->kind == NodeKind::button || n->kind == NodeKind::link || opensMenu(*n) ||
+                   (n->kind == NodeKind::button || n->kind == NodeKind::link || FocusOrder::popsUpChoices(*n) ||
                     n->findModifier<mod::OnTap>())) {
             return activate(*control);
         }

@@ -16,36 +16,6 @@
 
 namespace dravel::platform::ui {
 
-namespace {
-
-bool isTextField(const Node& n) { return n.kind == NodeKind::textField || n.kind == NodeKind::secureField; }
-
-bool popsUp(const Node& n) {
-    return n.kind == NodeKind::menu ||
-           (n.kind == NodeKind::picker &&
-            (n.resolved.pickerStyle == PickerStyle::automatic || n.resolved.pickerStyle == PickerStyle::menu));
-}
-
-// Whether a press on `n` is the business of `n` itself (rather than of a
-// view around it).
-bool reacts(const Node& n) {
-    switch (n.kind) {
-    case NodeKind::button:
-    case NodeKind::link:
-    case NodeKind::toggle:
-    case NodeKind::slider:
-    case NodeKind::picker:
-    case NodeKind::menu:
-    case NodeKind::textField:
-    case NodeKind::secureField: return true;
-    default: break;
-    }
-    const auto* tap = n.findModifier<mod::OnTap>();
-    return tap && tap->action;
-}
-
-}  // namespace
-
 WindowInput::WindowInput(Window& window)
     : window_(window), navigation_(window, [this](std::uint64_t control) { popUp(control); }) {}
 
@@ -99,7 +69,7 @@ WindowInput::Outcome WindowInput::pointerPressed(Point point, Button button) {
     std::uint64_t controlId = 0;
     for (std::uint64_t id : chain) {
         const Node* n = host.node(id);
-        if (n && reacts(*n)) {
+        if (n && FocusOrder::reactsToInput(*n)) {
             control = n;
             controlId = id;
             break;
@@ -127,10 +97,10 @@ WindowInput::Outcome WindowInput::pointerPressed(Point point, Button button) {
     }
     // A press in a field focuses it for typing; on another control it moves
     // the focus there without a ring, so that Tab goes on from it.
-    navigation_.focus(controlId, isTextField(*control));
-    if (!isTextField(*control)) {
+    navigation_.focus(controlId, FocusOrder::isTextField(*control));
+    if (!FocusOrder::isTextField(*control)) {
         Press press{controlId, controlId, FocusOrder::fingerprint(*control)};
-        press.popsUp = popsUp(*control);
+        press.popsUp = FocusOrder::popsUpChoices(*control);
         if (control->kind == NodeKind::picker && !press.popsUp) {
             const Point p = contentPoint(point);
             for (const auto& option : ControlGeometry::pickerOptions(*control, window_.runtime().measurer()))
