@@ -243,6 +243,9 @@ void X11Window::resizeBuffers(int width, int height) {
 
 void X11Window::applyGeometry(Rect pixels) {
     appliedPixels_ = pixels;
+    // The limits first: a manager holds a window that the person cannot
+    // resize to the size its hints name.
+    applySizeHints();
     const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels.minX())),
                                     static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels.minY())),
                                     static_cast<std::uint32_t>(std::max(1.0, pixels.width())),

@@ -23,6 +23,8 @@
 #include "Platform/defaults/InMemoryDefaults.h"
 #include "Platform/loginitem/LoginItemRegistration.h"
 #include "Platform/process/ProcessLauncher.h"
+#include "Platform/runloop/Published.h"
+#include "Platform/ui/Views.h"
 #include "Platform/ui/Inspector.h"
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Window.h"
@@ -49,6 +51,7 @@ namespace {
 using namespace platform;
 using namespace platform::ui;
 namespace fs = std::filesystem;
+namespace ui = platform::ui;
 
 constexpr std::uint32_t kReturnKeysym = 0xff0d, kSpaceKeysym = 0x20;
 
@@ -383,6 +386,30 @@ TEST_F(X11DravelWindowsTest, TheMenuBarWindowGoesWhenThePersonTurnsElsewhere) {
     open();
     ASSERT_TRUE(item->showMenu());
     EXPECT_TRUE(closed()) << "the menu command again";
+}
+
+TEST_F(X11DravelWindowsTest, AWindowThatFitsItsContentKeepsItsTopLeftUnderTheManager) {
+    Published<double> height{300.0};
+    Window w(world->ui(), WindowConfig{.title = "Fitting",
+                                       .style = WindowStyle::titled | WindowStyle::closable,
+                                       .contentRect = Rect(300, 200, 320, 300),
+                                       .fitsContentHeight = true});
+    w.setContent(View("Fitting", [&](ViewContext& ctx) {
+        return Rectangle().fill(ui::Paint(ui::Color::gray())).frame(320, ctx.read(height));
+    }));
+    w.makeKeyAndOrderFront();
+    x11::X11Window* x = shown(w);
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(frameExtents(x->id()).size(), 4u);
+    const Rect before = *probe->geometry(x->id());
+    for (double next : {360.0, 240.0}) {
+        height.set(next);
+        const double pixels = next * world->screens().scale();
+        EXPECT_TRUE(pump([&] {
+            auto g = probe->geometry(x->id());
+            return g && g->height() == pixels && g->minY() == before.minY() && g->minX() == before.minX();
+        })) << next;
+    }
 }
 
 // Each control of the General pane and the menu-bar window, clicked, and the
