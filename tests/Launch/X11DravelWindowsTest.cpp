@@ -386,6 +386,17 @@ TEST_F(X11DravelWindowsTest, TheMenuBarWindowGoesWhenThePersonTurnsElsewhere) {
     open();
     ASSERT_TRUE(item->showMenu());
     EXPECT_TRUE(closed()) << "the menu command again";
+
+    // Its Settings button opens the settings window and sends it away; it
+    // opens again afterwards.
+    idle(DravelMenuBarScene::sameClickWindow * 2);
+    open();
+    clickOn(*scene.menuBarWindow(), Query::withText("Settings"));
+    EXPECT_TRUE(closed()) << "Settings";
+    ASSERT_TRUE(pump([&] { return delegate->environment().settingsCoordinator().window() != nullptr; }));
+    ASSERT_NE(shown(*delegate->environment().settingsCoordinator().window()), nullptr);
+    idle(DravelMenuBarScene::sameClickWindow * 2);
+    open();
 }
 
 TEST_F(X11DravelWindowsTest, AWindowThatFitsItsContentKeepsItsTopLeftUnderTheManager) {
