@@ -21,10 +21,13 @@ Node dialogBody(const std::string& title, const Binding<bool>& isPresented, cons
             if (isPresented.set) isPresented.set(false);
             if (action) action();
         });
+        // A destructive button says so in red on a plain button, never as
+        // the prominent default; every button keeps its title on one line.
         if (b.role == DialogButton::Role::destructive) button = std::move(button).foregroundStyle(Color::red_());
         if (b.role == DialogButton::Role::cancel) button = std::move(button).keyboardShortcut("\x1b");
-        else if (&b == &buttons.front()) button = std::move(button).buttonStyle(ButtonStyle::borderedProminent);
-        row.push_back(std::move(button));
+        else if (&b == &buttons.front() && b.role != DialogButton::Role::destructive)
+            button = std::move(button).buttonStyle(ButtonStyle::borderedProminent);
+        row.push_back(std::move(button).fixedSize());
     }
     std::vector<Node> parts;
     parts.push_back(Text(title).font(Font::headline()).lineLimit(std::nullopt).accessibilityIdentifier(

@@ -139,7 +139,7 @@ PopUpMenu::PopUpMenu(Window& owner, std::uint64_t control) : owner_(owner), cont
                                          .font(Font::system(11, FontWeight::semibold))
                                          .opacity(c.checked ? 1 : 0)
                                          .frame(12, std::nullopt),
-                                     Text(c.title).lineLimit(1), Spacer(0))
+                                     Text(c.title).lineLimit(1).layoutPriority(1), Spacer(0))
                                   .padding(Edges::leading(), 8 + 12.0 * c.indent)
                                   .padding(Edges::trailing(), 12)
                                   .padding(Edges::vertical(), 4)

@@ -415,3 +415,24 @@ TEST_F(WindowInputTest, AWindowWaitsForItsSheet) {
 }
 
 }  // namespace dravel::platform::ui::testing
+namespace dravel::platform::ui::testing {
+
+TEST_F(WindowInputTest, APopUpListShowsEveryChoiceWhole) {
+    std::string v = "auto";
+    auto w = open(VStack(Picker<std::string>("Suggestion Display", textOf(v),
+                                             {Text("Auto").tag(std::string("auto")), Text("Inline").tag(std::string("inline")),
+                                              Text("Popup").tag(std::string("popup"))})
+                             .pickerStyle(PickerStyle::menu)
+                             .labelsHidden()
+                             .accessibilityIdentifier("p")));
+    click(at(*w, Query::id("p")));
+    ASSERT_NE(input->openMenu(), nullptr);
+    Window& list = input->openMenu()->window();
+    for (const char* t : {"Auto", "Inline", "Popup"}) {
+        auto n = mustFind(inspect, list, Query{.text = t, .kind = NodeKind::text});
+        EXPECT_FALSE(n.isTruncated()) << t;
+        EXPECT_EQ(n.text(), t);
+    }
+}
+
+}  // namespace dravel::platform::ui::testing
