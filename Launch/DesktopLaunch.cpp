@@ -51,6 +51,14 @@ int DesktopLaunch::installApplicationMenuEntry(int argc, const char* const* argv
     }
     if (*outcome == platform::XdgApplicationEntry::Outcome::written)
         std::printf("Dravel is in the application menu now (%s starts this build).\n", entry.entryPath()->c_str());
+    // An autostart entry that is there starts this build too; one that the
+    // user removed stays removed.
+    platform::XdgAutostartLoginItem loginItem(autostartFolder(process), ownExecutable(), bundle.name, false);
+    if (loginItem.isRegistered()) {
+        if (auto registered = loginItem.registerForLogin(); !registered)
+            std::fprintf(stderr, "Dravel: the autostart entry still starts another build: %s.\n",
+                         registered.error().description().c_str());
+    }
     return 0;
 }
 

@@ -182,13 +182,14 @@ Rect X11Window::shownRect() const { return framed_ ? window_.contentRect() : win
 
 void X11Window::applyTitle() {
     const std::string title = shownTitle();
-    if (title == appliedTitle_) return;
+    // Written only when it changed: each write notifies the window itself.
+    if (appliedTitle_ == title) return;
     appliedTitle_ = title;
     xcb_connection_t* c = connection_.xcb();
-    const auto size = static_cast<std::uint32_t>(appliedTitle_.size());
+    const auto size = static_cast<std::uint32_t>(appliedTitle_->size());
     setProperty(c, id_, connection_.atom("_NET_WM_NAME"), connection_.atom("UTF8_STRING"), 8, size,
-                appliedTitle_.data());
-    setProperty(c, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, size, appliedTitle_.data());
+                appliedTitle_->data());
+    setProperty(c, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, size, appliedTitle_->data());
 }
 
 void X11Window::applySizeHints() {
@@ -401,6 +402,7 @@ void X11Window::applyBoundingShape() {
 void X11Window::copyToWindow(Rect area) {
     if (!bufferValid_ || !viewable_) return;
     lastCopied_ = area;
+    copiedAlpha_ = window_.alpha();
     if (putImage(area)) return;
     cairo_t* cr = cairo_create(surface_);
     cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
@@ -416,7 +418,6 @@ void X11Window::copyToWindow(Rect area) {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
     }
-    copiedAlpha_ = window_.alpha();
     cairo_destroy(cr);
     cairo_surface_flush(surface_);
 }

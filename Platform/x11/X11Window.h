@@ -99,7 +99,7 @@ private:
     bool mapped_ = false;    // asked to map
     bool viewable_ = false;  // the server says it is
     bool focusGiven_ = false;
-    std::string appliedTitle_;
+    std::optional<std::string> appliedTitle_;
     std::vector<std::uint32_t> appliedHints_;
     std::optional<bool> appliedClickThrough_;
     Rect appliedPixels_ = Rect::null();
