@@ -108,8 +108,9 @@ DesktopLaunch::DesktopLaunch(int argc, const char* const* argv, const char* cons
     }
     // Without a home folder the settings live in memory for this run only.
     if (auto support = folders_.applicationSupport()) {
+        const auto ownFolder = *support / bundle_.name;
         auto fileDefaults = std::make_unique<platform::JsonFileDefaults>(
-            platform::JsonFileDefaults::pathForDomain(*support / bundle_.name, bundle_.bundleIdentifier));
+            platform::JsonFileDefaults::pathForDomain(ownFolder, bundle_.bundleIdentifier), ownFolder);
         settingsFileStatus_ = fileDefaults->loadStatus();
         defaults_ = std::move(fileDefaults);
     } else {
