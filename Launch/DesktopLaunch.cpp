@@ -182,6 +182,12 @@ void DesktopLaunch::openMenuBarWindow() {
     if (auto* item = x11_ ? x11_->statusItem() : nullptr) item->showMenu();
 }
 
+void DesktopLaunch::toggleMenuBarWindow() {
+    if (terminating_) return;
+    if (auto* item = x11_ ? x11_->statusItem() : nullptr; item && item->showMenu()) return;
+    openMenuBarWindow();
+}
+
 void DesktopLaunch::terminate() {
     if (terminating_) return;
     terminating_ = true;

@@ -119,6 +119,10 @@ public:
     // first (it shows Settings instead when the menu-bar icon is hidden);
     // on the real desktop the status item's panel opens.
     void openMenuBarWindow();
+    // Main thread: the menu-bar window asked for by name (--menu): opens it,
+    // or closes it when it shows, as a click on the status icon does; what
+    // a reopen does where no status item shows.
+    void toggleMenuBarWindow();
     // Main thread: the delegate's termination (once), then the run loop stops.
     void terminate();
     bool isTerminating() const { return terminating_; }

@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     using Instance = dravel::platform::ApplicationInstance;
     const std::string applicationName = dravel::platform::BundleInfo::main().bundleIdentifier;
     auto handOver = [&] {
-        switch (Instance::forward(applicationName, "menu")) {
+        // --menu asks for the menu-bar window itself; a plain second launch
+        // is a reopen, which brings the settings window forward when it is open.
+        switch (Instance::forward(applicationName, menu ? "menu" : "reopen")) {
         case Instance::Forwarded::done:
             std::fputs("Dravel is already running; its menu-bar window opens there.\n", stderr);
             return 0;
@@ -96,14 +98,18 @@ int main(int argc, char** argv) {
             if (const int status = handOver(); status >= 0) return status;
         }
         instance->onActivate = [&launch](const std::string& action) {
-            if (!action.empty() && action != "menu") return false;
+            if (action == "menu") {
+                launch.toggleMenuBarWindow();
+                return true;
+            }
+            if (!action.empty() && action != "reopen") return false;
             launch.openMenuBarWindow();
             return true;
         };
     }
     if (menu) {
         // After the launch, which `run()` posts first.
-        launch.runLoop().post([&launch] { launch.runLoop().post([&launch] { launch.openMenuBarWindow(); }); });
+        launch.runLoop().post([&launch] { launch.runLoop().post([&launch] { launch.toggleMenuBarWindow(); }); });
     }
     const int status = launch.run();
     instance.reset();

@@ -21,10 +21,13 @@ Node dialogBody(const std::string& title, const Binding<bool>& isPresented, cons
             if (isPresented.set) isPresented.set(false);
             if (action) action();
         });
+        // A destructive button says so in red on a plain button, never as
+        // the prominent default; every button keeps its title on one line.
         if (b.role == DialogButton::Role::destructive) button = std::move(button).foregroundStyle(Color::red_());
         if (b.role == DialogButton::Role::cancel) button = std::move(button).keyboardShortcut("\x1b");
-        else if (&b == &buttons.front()) button = std::move(button).buttonStyle(ButtonStyle::borderedProminent);
-        row.push_back(std::move(button));
+        else if (&b == &buttons.front() && b.role != DialogButton::Role::destructive)
+            button = std::move(button).buttonStyle(ButtonStyle::borderedProminent);
+        row.push_back(std::move(button).fixedSize());
     }
     std::vector<Node> parts;
     parts.push_back(Text(title).font(Font::headline()).lineLimit(std::nullopt).accessibilityIdentifier(
@@ -41,6 +44,21 @@ Node dialogBody(const std::string& title, const Binding<bool>& isPresented, cons
         .padding(20);
 }
 
+// The buttons in the order the system places them: a cancel button last,
+// "Cancel" added where none is given.
+std::vector<DialogButton> withCancelLast(std::vector<DialogButton> buttons) {
+    auto cancel = std::find_if(buttons.begin(), buttons.end(),
+                               [](const DialogButton& b) { return b.role == DialogButton::Role::cancel; });
+    if (cancel == buttons.end()) {
+        buttons.push_back({"Cancel", DialogButton::Role::cancel, {}});
+    } else {
+        DialogButton c = *cancel;
+        buttons.erase(cancel);
+        buttons.push_back(std::move(c));
+    }
+    return buttons;
+}
+
 Node present(Node content, const std::string& title, Binding<bool> isPresented, const std::string& message,
              std::vector<DialogButton> buttons) {
     Node body = dialogBody(title, isPresented, message, std::move(buttons));
@@ -51,17 +69,12 @@ Node present(Node content, const std::string& title, Binding<bool> isPresented, 
 
 Node confirmationDialog(Node content, std::string title, Binding<bool> isPresented, std::string message,
                         std::vector<DialogButton> buttons) {
-    // The cancel button closes the row, as the system places it.
-    auto cancel = std::find_if(buttons.begin(), buttons.end(),
-                               [](const DialogButton& b) { return b.role == DialogButton::Role::cancel; });
-    if (cancel == buttons.end()) {
-        buttons.push_back({"Cancel", DialogButton::Role::cancel, {}});
-    } else {
-        DialogButton c = *cancel;
-        buttons.erase(cancel);
-        buttons.push_back(std::move(c));
-    }
-    return present(std::move(content), title, std::move(isPresented), message, std::move(buttons));
+    return present(std::move(content), title, std::move(isPresented), message, withCancelLast(std::move(buttons)));
+}
+
+Node questionDialog(Node header, std::string title, std::string message, std::vector<DialogButton> buttons) {
+    return VStack(VStackProps{.spacing = 0}, std::move(header).padding(Edges::top(), 16),
+                  dialogBody(title, Binding<bool>::constant(true), message, withCancelLast(std::move(buttons))));
 }
 
 Node alert(Node content, std::string title, Binding<bool> isPresented, std::string message,

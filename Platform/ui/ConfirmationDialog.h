@@ -37,9 +37,13 @@ Node confirmationDialog(Node content, std::string title, Binding<bool> isPresent
 Node alert(Node content, std::string title, Binding<bool> isPresented, std::string message,
            std::vector<DialogButton> buttons = {});
 
+// The same parts as the whole content of a window of their own (see
+// questionWindow), below `header`: for a question asked outside any window.
+Node questionDialog(Node header, std::string title, std::string message, std::vector<DialogButton> buttons);
+
 // A small floating window of its own for one question, titled "Dravel" and
 // closable, its height fitted to its content, centred across the screen and
-// two thirds of the way up; not shown yet.
+// two thirds of the way up; not shown yet. Its content is a questionDialog.
 std::unique_ptr<Window> questionWindow(UIRuntime& runtime, double width, double height);
 
 }  // namespace dravel::platform::ui

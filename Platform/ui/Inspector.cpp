@@ -66,15 +66,6 @@ std::string labelText(const Node& n) {
     if (auto* a = n.findModifier<mod::AccessibilityLabel>()) return a->text;
     return {};
 }
-// The first text inside a node (a button's or option's title).
-std::string firstText(const Node& n) {
-    if (n.kind == NodeKind::text || n.kind == NodeKind::label || n.kind == NodeKind::link) return n.text;
-    for (const auto& c : n.children) {
-        auto t = firstText(c);
-        if (!t.empty()) return t;
-    }
-    return {};
-}
 }  // namespace
 
 bool Query::matches(const Node& n) const {

@@ -550,7 +550,14 @@ Size LayoutEngine::measureContent(Node& n, Proposal p) {
         if (style == PickerStyle::segmented) return labelledControl(n, p, {total, controlHeight(n.resolved.controlSize)});
         if (style == PickerStyle::radioGroup || style == PickerStyle::inline_)
             return labelledControl(n, p, {widest + 22, rowsH});
-        return labelledControl(n, p, {widest + 34, controlHeight(n.resolved.controlSize)});
+        // A pop-up button gives way to its neighbours down to a short
+        // stub: its chosen option is drawn shortened to fit.
+        Size s = labelledControl(n, p, {widest + 34, controlHeight(n.resolved.controlSize)});
+        if (isFinite(p.width) && *p.width < s.width) {
+            const double stub = s.width - widest + std::min(widest, 40.0);
+            s.width = std::max(*p.width, stub);
+        }
+        return s;
     }
     case NodeKind::menu: {
         Size l = n.children.empty() ? Size{} : sizeThatFits(n.children[0], {std::nullopt, std::nullopt});

@@ -387,4 +387,26 @@ Node View(std::string typeName, std::function<Node(ViewContext&)> body) {
     return n;
 }
 
+std::string firstText(const Node& n) {
+    if (n.kind == NodeKind::text || n.kind == NodeKind::label || n.kind == NodeKind::link) return n.text;
+    for (const auto& c : n.children) {
+        auto t = firstText(c);
+        if (!t.empty()) return t;
+    }
+    return {};
+}
+
+std::vector<const Node*> taggedChildren(const Node& n) {
+    std::vector<const Node*> out;
+    for (const auto& c : n.children) {
+        if (c.tagValue()) {
+            out.push_back(&c);
+        } else if (c.kind == NodeKind::forEach || c.kind == NodeKind::group || c.kind == NodeKind::section) {
+            auto inner = taggedChildren(c);
+            out.insert(out.end(), inner.begin(), inner.end());
+        }
+    }
+    return out;
+}
+
 }  // namespace dravel::platform::ui

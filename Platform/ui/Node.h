@@ -322,4 +322,10 @@ struct Node {
     std::optional<AnyValue> tagValue() const;
 };
 
+// The first text inside a node: a button's or an option's title.
+std::string firstText(const Node& n);
+// The options of a picker or the rows of a list: its children that carry a
+// tag, those of for-each, group and section containers included, in order.
+std::vector<const Node*> taggedChildren(const Node& n);
+
 }  // namespace dravel::platform::ui

@@ -2,6 +2,7 @@
 
 #include "Platform/fonts/Bitmap.h"
 #include "Platform/ui/Canvas.h"
+#include "Platform/ui/ControlGeometry.h"
 #include "Platform/ui/Layout.h"
 #include "Platform/ui/MonotoneCurve.h"
 #include "Platform/ui/PaintDigest.h"
@@ -58,6 +59,9 @@ namespace {
 // How far a node's own painting may reach past its frame: text ink beyond
 // its line box, a form's boxes around its rows.
 constexpr double kPaintMargin = 8;
+// How far the focus ring stands off its control, and how wide it is drawn.
+constexpr double kFocusRingOutset = 2;
+constexpr double kFocusRingWidth = 3;
 
 // The device pixels `user` covers within the clip, before rounding.
 Rect exactDeviceBounds(cairo_t* cr, Rect user) {
@@ -262,6 +266,8 @@ private:
     // Where the node's own painting goes, and whether it is painted (or, in
     // a survey, recorded) this time.
     void beginOwnPainting(const Node& n, Rect shadowBounds);
+    // The ring around the control that has the keyboard focus.
+    void focusRing(const Node& n);
 
     cairo_t* cr_;
     UIRuntime& runtime_;
@@ -339,11 +345,39 @@ void Painter::draw(const Node& n, double alpha) {
     parent_ = savedParent;
     for (std::size_t i = 0; i < n.modifiers.size(); ++i)
         if (auto* ov = std::get_if<mod::Overlay>(&n.modifiers[i])) draw(*ov->node, alpha_);
+    if (host_.showsFocusRing() && host_.focusedControl() == n.identity) focusRing(n);
     cairo_restore(cr_);
     path_ = savedPath;
     alpha_ = savedAlpha;
     scheme_ = savedScheme;
     tint_ = savedTint;
+}
+
+void Painter::focusRing(const Node& n) {
+    const Rect ring = ControlGeometry::focusRing(n, runtime_.measurer()).insetBy(-kFocusRingOutset, -kFocusRingOutset);
+    if (ring.isNull() || ring.isEmpty()) return;
+    if (survey_) {
+        const Rect bounds = roundedOut(exactDeviceBounds(cr_, ring.insetBy(-kFocusRingWidth, -kFocusRingWidth)));
+        if (bounds.isNull()) return;
+        PaintDigest digest;
+        digest.add(std::uint64_t{0x72696e67});
+        cairo_matrix_t m;
+        cairo_get_matrix(cr_, &m);
+        for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) digest.add(v);
+        digest.add(ring);
+        digest.add(scheme_);
+        survey_->push_back({bounds, digest.value()});
+        return;
+    }
+    const Shape shape = n.kind == NodeKind::toggle && n.resolved.toggleStyle != ToggleStyle::checkbox
+                            ? Shape::capsule()
+                            : Shape::roundedRectangle(6);
+    RGBA c = resolve(Paint(Color::accent()), scheme_, tint_);
+    c.a = 0.65;
+    shapePath(cr_, shape, ring);
+    setColor(cr_, c);
+    cairo_set_line_width(cr_, kFocusRingWidth);
+    cairo_stroke(cr_);
 }
 
 void Painter::beginOwnPainting(const Node& n, Rect shadowBounds) {
@@ -505,13 +539,10 @@ void Painter::content(const Node& n) {
         break;
     }
     case NodeKind::toggle: {
-        Size control = n.resolved.toggleStyle == ToggleStyle::checkbox ? Size{14, 14}
-                                                                        : LayoutEngine::switchSize(n.resolved.controlSize);
         const bool on = n.behavior && n.behavior->isOn.get && n.behavior->isOn.get();
-        Rect c;
+        const Rect c = ControlGeometry::toggleControl(n);
         bool showLabel = !n.resolved.labelsHidden && !n.text.empty();
         if (n.resolved.toggleStyle == ToggleStyle::checkbox) {
-            c = Rect(r.minX(), r.midY() - 7, 14, 14);
             fill(Shape::roundedRectangle(3), c, on ? Paint::tint().withOpacity(dim) : Paint(Color::white()));
             stroke(Shape::roundedRectangle(3), c, Paint(Color::gray()), 1);
             if (on) centeredText("\u2713", c, Font::system(11, FontWeight::bold), Paint(Color::white()));
@@ -525,9 +556,8 @@ void Painter::content(const Node& n) {
             stroke(Shape::roundedRectangle(5), r, Paint(Color::gray()).withOpacity(0.5), 1);
             centeredText(n.text, r, font, on ? Paint(Color::white()) : fg);
         } else {
-            c = Rect(r.maxX() - control.width, r.midY() - control.height / 2, control.width, control.height);
             fill(Shape::capsule(), c, on ? Paint::tint().withOpacity(dim) : Paint(Color::gray()).withOpacity(0.35 * dim));
-            double k = control.height - 4;
+            double k = c.height() - 4;
             Rect knob(on ? c.maxX() - k - 2 : c.minX() + 2, c.minY() + 2, k, k);
             fill(Shape::circle(), knob, Paint(Color::white()));
             stroke(Shape::circle(), knob, Paint(Color::gray()).withOpacity(0.4), 0.5);
@@ -562,47 +592,36 @@ void Painter::content(const Node& n) {
         AnyValue sel = n.behavior && n.behavior->selection.get ? n.behavior->selection.get() : AnyValue();
         for (const auto& o : n.children)
             if (auto t = o.tagValue(); t && *t == sel) selected = o.kind == NodeKind::label ? o.text : (o.children.empty() ? o.text : o.children[0].text);
-        Rect c = r;
+        const Rect c = ControlGeometry::pickerControl(n, runtime_.measurer());
         if (!n.resolved.labelsHidden && !n.text.empty()) {
             Size t = measureText(n.text, font);
             text_(n.text, Rect(r.minX(), r.midY() - t.height / 2, 0, 0), font, fg.withOpacity(dim), std::nullopt, 1,
                   HorizontalAlignment::leading);
-            double controlW = r.width() - t.width - 8;
-            if (n.resolved.pickerStyle == PickerStyle::automatic || n.resolved.pickerStyle == PickerStyle::menu) {
-                double w = 0;
-                for (const auto& o : n.children) w = std::max(w, measureText(o.kind == NodeKind::text || o.kind == NodeKind::label ? o.text : "", font).width);
-                controlW = std::min(controlW, w + 34);
-            }
-            c = Rect(r.maxX() - controlW, r.minY(), controlW, r.height());
         }
         if (n.resolved.pickerStyle == PickerStyle::segmented) {
             fill(Shape::roundedRectangle(5), c, Paint(Color::gray()).withOpacity(0.15));
-            double x = c.minX();
-            for (const auto& o : n.children) {
-                double w = measureText(o.text, font).width + 20;
-                Rect seg(x, c.minY(), w, c.height());
+            for (const auto& [child, seg] : ControlGeometry::pickerOptions(n, runtime_.measurer())) {
+                const Node& o = n.children[child];
                 if (auto t = o.tagValue(); t && *t == sel)
                     // The selected segment stands out from the track; in
                     // dark appearance a lighter grey, so light text stays readable.
                     fill(Shape::roundedRectangle(4), seg.insetBy(1, 1),
                          Paint(n.resolved.scheme == ColorScheme::dark ? Color::rgb(0.39, 0.39, 0.41) : Color::white()));
                 centeredText(o.text, seg, font, fg.withOpacity(dim));
-                x += w;
             }
         } else if (n.resolved.pickerStyle == PickerStyle::radioGroup || n.resolved.pickerStyle == PickerStyle::inline_) {
-            double y = c.minY();
-            for (const auto& o : n.children) {
+            for (const auto& [child, row] : ControlGeometry::pickerOptions(n, runtime_.measurer())) {
+                const Node& o = n.children[child];
                 Size t = measureText(o.text, font);
-                double h = std::max(t.height, 16.0) + 4;
-                Rect dot(c.minX(), y + (h - 14) / 2, 14, 14);
+                const double h = row.height();
+                Rect dot(row.minX(), row.minY() + (h - 14) / 2, 14, 14);
                 auto tag = o.tagValue();
                 bool on = tag && *tag == sel;
                 fill(Shape::circle(), dot, on ? Paint::tint() : Paint(Color::white()));
                 stroke(Shape::circle(), dot, Paint(Color::gray()), 1);
                 if (on) fill(Shape::circle(), dot.insetBy(4.5, 4.5), Paint(Color::white()));
-                text_(o.text, Rect(c.minX() + 22, y + (h - t.height) / 2, 0, 0), font, fg.withOpacity(dim), std::nullopt,
-                      1, HorizontalAlignment::leading);
-                y += h;
+                text_(o.text, Rect(row.minX() + 22, row.minY() + (h - t.height) / 2, 0, 0), font, fg.withOpacity(dim),
+                      std::nullopt, 1, HorizontalAlignment::leading);
             }
         } else {
             fill(Shape::roundedRectangle(5), c, Paint(Color::named(Color::Semantic::controlBackground)).withOpacity(dim));

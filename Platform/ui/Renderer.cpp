@@ -111,41 +111,49 @@ void paintCustomWindow(cairo_t* cr, const Window& w, const WindowPainter& painte
 
 // Records what the window's own painting (background, title bar, or a
 // custom painter's picture) covers, for a survey.
-void surveyChrome(cairo_t* cr, Window& w, ColorScheme scheme, double contentTop, bool custom,
+void surveyChrome(cairo_t* cr, Window& w, Size area, ColorScheme scheme, double contentTop, bool custom,
                   std::vector<PaintedNode>& out) {
-    const Rect frame = w.frame();
     PaintDigest background;
-    background.add(frame.width());
-    background.add(frame.height());
+    background.add(area.width);
+    background.add(area.height);
     background.add(scheme);
     background.add(static_cast<std::uint64_t>(w.styleMask()));
     // A picture the application paints itself can change at any time.
     static std::uint64_t customPictures = 0;
     if (custom) background.add(++customPictures);
-    out.push_back({deviceBounds(cr, Rect(0, 0, frame.width(), frame.height())), background.value()});
+    out.push_back({deviceBounds(cr, Rect(0, 0, area.width, area.height)), background.value()});
     if (custom || contentTop <= 0) return;
     PaintDigest titleBar;
     titleBar.add(background.value());
     titleBar.add(contentTop);
     titleBar.add(w.titleVisibility());
     titleBar.add(std::string_view(w.title()));
-    out.push_back({deviceBounds(cr, Rect(0, 0, frame.width(), contentTop)), titleBar.value()});
+    out.push_back({deviceBounds(cr, Rect(0, 0, area.width, contentTop)), titleBar.value()});
 }
 
 // Draws a window (title bar and content) with its top-left corner at the
-// origin; with `survey`, lists what it would draw instead.
-void paintWholeWindow(cairo_t* cr, UIRuntime& runtime, Window& w, std::vector<PaintedNode>* survey = nullptr) {
-    const Rect frame = w.frame();
+// origin; with `survey`, lists what it would draw instead. A window the
+// desktop frames is drawn as its content alone, square.
+void paintWholeWindow(cairo_t* cr, UIRuntime& runtime, Window& w, WindowFrame frameBy,
+                      std::vector<PaintedNode>* survey = nullptr) {
     const ColorScheme scheme = runtime.environment().colorScheme;
     const bool borderless = !(w.styleMask() & WindowStyle::titled);
-    const double contentTop = frame.height() - w.contentRect().height();
+    const bool framedByDesktop = frameBy == WindowFrame::byDesktop && !borderless;
+    const Rect frame = framedByDesktop ? Rect(0, 0, w.contentRect().width(), w.contentRect().height()) : w.frame();
+    const double contentTop = framedByDesktop ? 0 : frame.height() - w.contentRect().height();
     const WindowPainter* painter = windowPainter(w);
-    if (survey) surveyChrome(cr, w, scheme, borderless ? 0 : contentTop, painter != nullptr, *survey);
+    if (survey)
+        surveyChrome(cr, w, frame.size, scheme, borderless || framedByDesktop ? 0 : contentTop, painter != nullptr,
+                     *survey);
     if (painter) {
         if (!survey) paintCustomWindow(cr, w, *painter);
         return;
     }
-    if (!borderless && !survey) {
+    if (framedByDesktop && !survey) {
+        cairo_rectangle(cr, 0, 0, frame.width(), frame.height());
+        setColor(cr, resolve(Color::windowBackground(), scheme));
+        cairo_fill(cr);
+    } else if (!borderless && !survey) {
         shapePath(cr, Shape::roundedRectangle(10), Rect(0, 0, frame.width(), frame.height()));
         setColor(cr, resolve(Color::windowBackground(), scheme));
         cairo_fill(cr);
@@ -194,21 +202,23 @@ std::expected<Bitmap, RenderError> Renderer::drawNode(const ViewHost& host, std:
     return toBitmap((*s)->surface);
 }
 
-std::expected<Bitmap, RenderError> Renderer::drawWindow(Window& window, double scale) {
-    auto s = makeSurface(window.frame().width(), window.frame().height(), scale);
+std::expected<Bitmap, RenderError> Renderer::drawWindow(Window& window, double scale, WindowFrame frame) {
+    const bool contentOnly = frame == WindowFrame::byDesktop && (window.styleMask() & WindowStyle::titled);
+    const Size size = contentOnly ? window.contentRect().size : window.frame().size;
+    auto s = makeSurface(size.width, size.height, scale);
     if (!s) return std::unexpected(s.error());
-    paintWholeWindow((*s)->cr, runtime_, window);
+    paintWholeWindow((*s)->cr, runtime_, window, frame);
     window.noteRendered();
     return toBitmap((*s)->surface);
 }
 
-void Renderer::paintWindow(cairo_t* cr, Window& window) {
-    paintWholeWindow(cr, runtime_, window);
+void Renderer::paintWindow(cairo_t* cr, Window& window, WindowFrame frame) {
+    paintWholeWindow(cr, runtime_, window, frame);
     window.noteRendered();
 }
 
-void Renderer::surveyWindow(cairo_t* cr, Window& window, std::vector<PaintedNode>& out) {
-    paintWholeWindow(cr, runtime_, window, &out);
+void Renderer::surveyWindow(cairo_t* cr, Window& window, std::vector<PaintedNode>& out, WindowFrame frame) {
+    paintWholeWindow(cr, runtime_, window, frame, &out);
 }
 
 std::expected<Bitmap, RenderError> Renderer::drawScreen(double scale) {
@@ -231,7 +241,7 @@ std::expected<Bitmap, RenderError> Renderer::drawScreen(double scale) {
         cairo_save(cr);
         cairo_translate(cr, f.minX() - screen.minX(), top);
         cairo_push_group(cr);
-        paintWholeWindow(cr, runtime_, *w);
+        paintWholeWindow(cr, runtime_, *w, WindowFrame::drawn);
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, w->alpha());
         cairo_restore(cr);

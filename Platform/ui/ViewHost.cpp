@@ -1,5 +1,6 @@
 #include "Platform/ui/ViewHost.h"
 
+#include "Platform/ui/FocusOrder.h"
 #include "Platform/ui/Layout.h"
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/Window.h"
@@ -473,6 +474,15 @@ void ViewHost::walkCommit(Node& n, std::uint64_t parent, bool parentIsNew) {
                 });
                 rec.sheetContent = sheet->content;
                 rec.sheet->setContent(*sheet->content);
+                if (window_) {
+                    // Titled as its window, centred across it and hanging
+                    // from the top of its content.
+                    rec.sheet->setTitle(window_->title());
+                    const Rect parent = window_->contentRect();
+                    const Size size = rec.sheet->frame().size;
+                    rec.sheet->setFrame(Rect(parent.midX() - size.width / 2, parent.maxY() - size.height,
+                                             size.width, size.height));
+                }
                 rec.sheet->makeKeyAndOrderFront();
             } else if (presented && rec.sheet && rec.sheetContent != sheet->content) {
                 rec.sheetContent = sheet->content;
@@ -550,9 +560,34 @@ void ViewHost::commit() {
     }
     if (window_) window_->contentChanged();
     else layout(std::nullopt, std::nullopt);
+    validateFocus();
     applyPendingScroll();
     reportFrames();
     ++revision_;
+}
+
+std::optional<std::uint64_t> ViewHost::focusedControl() const {
+    if (!focus_) return std::nullopt;
+    return focus_->identity;
+}
+
+void ViewHost::setFocusedControl(std::optional<std::uint64_t> identity, bool ringVisible) {
+    std::optional<FocusRecord> next;
+    if (identity) {
+        if (const Node* n = node(*identity)) next = FocusRecord{*identity, FocusOrder::fingerprint(*n), ringVisible};
+    }
+    const bool same = next.has_value() == focus_.has_value() &&
+                      (!next || (next->identity == focus_->identity && next->ringVisible == focus_->ringVisible));
+    focus_ = next;
+    if (!same && window_) window_->setNeedsDisplay();
+}
+
+void ViewHost::validateFocus() {
+    if (!focus_) return;
+    const Node* n = node(focus_->identity);
+    if (n && FocusOrder::fingerprint(*n) == focus_->fingerprint && FocusOrder::isFocusable(*n)) return;
+    focus_.reset();
+    if (window_) window_->setNeedsDisplay();
 }
 
 Size ViewHost::layout(std::optional<double> width, std::optional<double> height) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
@@ -196,6 +197,14 @@ public:
     void scrollTo(const AnyValue& id, UnitPoint anchor);
     bool isHovered(std::uint64_t identity) const;
     void setHovered(std::uint64_t identity, bool hovered);
+    // The control with the keyboard focus, while the tree still holds it as
+    // it was when it took the focus: a re-evaluation that removes, disables
+    // or hides it, or puts another control at its identity, ends the focus.
+    std::optional<std::uint64_t> focusedControl() const;
+    // Whether the focused control shows its focus ring (the keyboard moved
+    // the focus there, or it takes typing).
+    bool showsFocusRing() const { return focus_ && focus_->ringVisible; }
+    void setFocusedControl(std::optional<std::uint64_t> identity, bool ringVisible);
 
     // How often a view type's body ran, and how often the tree was laid out.
     int bodyEvaluations(std::string_view typeName) const;
@@ -222,6 +231,8 @@ private:
     void recordChange(TransactionChange::Kind kind, const Node& n, const std::optional<Transition>& t);
     // Whether `identity` is `ancestor` or lies below it.
     bool isWithin(std::uint64_t identity, std::uint64_t ancestor) const;
+    // Ends the focus of a control that is no longer the one focused.
+    void validateFocus();
     template <typename F>
     static void walkConst(const Node& n, F& f) {
         f(n);
@@ -254,6 +265,12 @@ private:
     std::unordered_map<std::uint64_t, Animation> componentAnimations_;
     std::uint64_t scopedTransactionRoot_ = 0;
     std::optional<std::pair<AnyValue, UnitPoint>> pendingScroll_;
+    struct FocusRecord {
+        std::uint64_t identity = 0;
+        std::uint64_t fingerprint = 0;
+        bool ringVisible = false;
+    };
+    std::optional<FocusRecord> focus_;
     std::uint64_t stamp_ = 0;
     std::uint64_t revision_ = 0;
     Size layoutSize_;

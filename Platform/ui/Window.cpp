@@ -204,6 +204,21 @@ Subscription Window::onClose(std::function<void()> callback) {
     return closeSubject_.subscribe([cb = std::move(callback)](const int&) { cb(); });
 }
 
+bool Window::cancelOperation(CancelReason reason) {
+    if (closed_) return false;
+    if (cancelSubject_.subscriberCount() > 0) {
+        cancelSubject_.send(reason);
+        return true;
+    }
+    if (!sheetParent_) return false;
+    close();
+    return true;
+}
+
+Subscription Window::onCancel(std::function<void(CancelReason)> callback) {
+    return cancelSubject_.subscribe(std::move(callback));
+}
+
 Subscription Window::onResignKey(std::function<void()> callback) {
     return resignKeySubject_.subscribe([cb = std::move(callback)](const int&) { cb(); });
 }

@@ -40,6 +40,10 @@ inline constexpr int popUpMenu = 101;
 inline constexpr int screenSaver = 1000;
 }  // namespace WindowLevel
 
+// Why a window is asked to go: Escape, or (popovers) a click outside it, the
+// keyboard focus moving to another window, or its owner going away.
+enum class CancelReason { escape, clickedOutside, focusLeft, ownerWent };
+
 // Whether the title bar shows the window's title.
 enum class TitleVisibility { visible, hidden };
 
@@ -65,6 +69,11 @@ struct WindowConfig {
     // The window is the button of a status item in the menu bar: a desktop
     // with a status area of its own shows the item there instead.
     bool isStatusItem = false;
+    // A transient window shown at what opened it (a popover, a pop-up
+    // menu): undecorated, above the others while it shows, taking the
+    // keyboard, and asked to go (see cancelOperation) when the person turns
+    // elsewhere.
+    bool isPopover = false;
 };
 
 // The layer behind one of a window's views (the content view, or the frame
@@ -185,6 +194,16 @@ public:
     void close();
     Subscription onClose(std::function<void()> callback);
     Subscription onResignKey(std::function<void()> callback);
+    // The person asked the window to go without acting on it: whoever
+    // listens decides what that means; a sheet nobody listens for closes.
+    // Whether anything answered.
+    bool cancelOperation(CancelReason reason = CancelReason::escape);
+    Subscription onCancel(std::function<void(CancelReason)> callback);
+    bool isPopover() const { return config_.isPopover; }
+    // The window a popover or pop-up menu belongs to, if any: its key focus
+    // going there does not send the popover away.
+    Window* popoverOwner() const { return popoverOwner_; }
+    void setPopoverOwner(Window* owner) { popoverOwner_ = owner; }
 
     // The window that this one is a sheet of, if any.
     Window* sheetParent() const { return sheetParent_; }
@@ -195,6 +214,9 @@ public:
     ViewHost* host() const { return host_.get(); }
     // Lays the content out again for the current size (called by the host).
     void contentChanged();
+    // What the window shows changed without a change of layout (a focus
+    // ring moved): it is drawn again.
+    void setNeedsDisplay() { changed(); }
     // Bumps whenever what the window shows changes (content, size, alpha).
     std::uint64_t displayRevision() const { return displayRevision_; }
 
@@ -231,6 +253,8 @@ private:
     std::unique_ptr<ViewHost> host_;
     PassthroughSubject<int> closeSubject_;
     PassthroughSubject<int> resignKeySubject_;
+    PassthroughSubject<CancelReason> cancelSubject_;
+    Window* popoverOwner_ = nullptr;
     std::uint64_t displayRevision_ = 1;
     std::uint64_t renderedRevision_ = 0;
     int renderCount_ = 0;

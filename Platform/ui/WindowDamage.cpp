@@ -24,11 +24,11 @@ constexpr double kEdgeBorder = 4;
 }  // namespace
 
 const std::vector<Rect>& WindowDamage::repaint(Renderer& renderer, cairo_surface_t* buffer, Window& window,
-                                               double scale) {
+                                               double scale, WindowFrame frame) {
     const Rect whole(0, 0, cairo_image_surface_get_width(buffer), cairo_image_surface_get_height(buffer));
     cairo_t* cr = cairo_create(buffer);
     cairo_scale(cr, scale, scale);
-    update(renderer, cr, window, whole);
+    update(renderer, cr, window, whole, frame);
     cairo_destroy(cr);
     if (damage_.empty()) {
         // Evaluated again, but every node paints as it did.
@@ -41,7 +41,7 @@ const std::vector<Rect>& WindowDamage::repaint(Renderer& renderer, cairo_surface
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         cairo_scale(cr, scale, scale);
-        renderer.paintWindow(cr, window);
+        renderer.paintWindow(cr, window, frame);
         cairo_destroy(cr);
         cairo_surface_flush(buffer);
         return damage_;
@@ -68,7 +68,7 @@ const std::vector<Rect>& WindowDamage::repaint(Renderer& renderer, cairo_surface
         cairo_t* partCr = cairo_create(part);
         cairo_translate(partCr, -px, -py);
         cairo_scale(partCr, scale, scale);
-        renderer.paintWindow(partCr, window);
+        renderer.paintWindow(partCr, window, frame);
         cairo_destroy(partCr);
         cairo_surface_flush(part);
         const unsigned char* from = scratch_.data();
@@ -84,9 +84,9 @@ const std::vector<Rect>& WindowDamage::repaint(Renderer& renderer, cairo_surface
     return damage_;
 }
 
-void WindowDamage::update(Renderer& renderer, cairo_t* cr, Window& window, Rect whole) {
+void WindowDamage::update(Renderer& renderer, cairo_t* cr, Window& window, Rect whole, WindowFrame frame) {
     next_.clear();
-    renderer.surveyWindow(cr, window, next_);
+    renderer.surveyWindow(cr, window, next_, frame);
     std::sort(next_.begin(), next_.end(), before);
     damage_.clear();
     if (!known_) {

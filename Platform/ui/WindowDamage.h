@@ -8,6 +8,7 @@
 // those rectangles gives the picture a whole repaint would. Main thread.
 
 #include "Platform/ui/Painter.h"
+#include "Platform/ui/Renderer.h"
 
 #include <cairo.h>
 
@@ -15,7 +16,6 @@
 
 namespace dravel::platform::ui {
 
-class Renderer;
 class Window;
 
 class WindowDamage {
@@ -25,7 +25,8 @@ public:
     // that changed and returns them, in the buffer's pixels. The first time,
     // and after forget(), that is the whole buffer. The window counts as
     // rendered either way.
-    const std::vector<Rect>& repaint(Renderer& renderer, cairo_surface_t* buffer, Window& window, double scale);
+    const std::vector<Rect>& repaint(Renderer& renderer, cairo_surface_t* buffer, Window& window, double scale,
+                                     WindowFrame frame = WindowFrame::drawn);
     // The buffer no longer holds the last picture (resized, or drawn at
     // another scale): the next repaint paints it all.
     void forget() { known_ = false; }
@@ -34,7 +35,7 @@ public:
     static constexpr std::size_t maxRectangles = 16;
 
 private:
-    void update(Renderer& renderer, cairo_t* cr, Window& window, Rect whole);
+    void update(Renderer& renderer, cairo_t* cr, Window& window, Rect whole, WindowFrame frame);
     void addChanged(const std::vector<PaintedNode>& from, const std::vector<PaintedNode>& other, Rect whole);
     void mergeOverlapping();
 

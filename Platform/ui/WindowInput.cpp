@@ -1,9 +1,12 @@
 #include "Platform/ui/WindowInput.h"
 
+#include "Platform/ui/ControlGeometry.h"
+#include "Platform/ui/FocusOrder.h"
+#include "Platform/ui/HitTest.h"
 #include "Platform/ui/Inspector.h"
 #include "Platform/ui/KeyEquivalents.h"
-#include "Platform/ui/KeyboardFocus.h"
 #include "Platform/ui/NativeTextView.h"
+#include "Platform/ui/PopUpMenu.h"
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Window.h"
@@ -14,60 +17,33 @@
 
 namespace dravel::platform::ui {
 
-namespace {
+WindowInput::WindowInput(Window& window)
+    : window_(window), navigation_(window, [this](std::uint64_t control) { popUp(control); }) {}
 
-bool isTextField(const Node& n) { return n.kind == NodeKind::textField || n.kind == NodeKind::secureField; }
+WindowInput::~WindowInput() = default;
 
-bool invisible(const Node& n) {
-    if (n.findModifier<mod::Hidden>()) return true;
-    const auto* opacity = n.findModifier<mod::Opacity>();
-    return opacity && opacity->value <= 0;
-}
-
-// A shape drawn only as its outline (a field's border): as on the system's
-// views, only its stroke would take a press, so what it frames gets them.
-bool isOutline(const Node& n) {
-    return n.kind == NodeKind::shape && n.strokePaint && !n.fillPaint && !n.findModifier<mod::OnTap>();
-}
-
-// The nodes under `p`, innermost first: what is drawn last (overlays, later
-// children) lies on top.
-bool collect(const Node& n, Point p, std::vector<std::uint64_t>& chain) {
-    if (invisible(n)) return false;
-    const bool inside = !n.rect.isNull() && n.rect.contains(p);
-    if (!n.rect.isNull() && !inside) return false;
-    for (auto it = n.modifiers.rbegin(); it != n.modifiers.rend(); ++it) {
-        if (auto* overlay = std::get_if<mod::Overlay>(&*it); overlay && overlay->node && !isOutline(*overlay->node) &&
-                                                             collect(*overlay->node, p, chain)) {
-            chain.push_back(n.identity);
-            return true;
-        }
-    }
-    for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) {
-        if (collect(*it, p, chain)) {
-            chain.push_back(n.identity);
-            return true;
-        }
-    }
-    if (!inside) return false;
-    chain.push_back(n.identity);
-    return true;
-}
-
-}  // namespace
+PopUpMenu* WindowInput::openMenu() const { return menu_ && menu_->isOpen() ? menu_.get() : nullptr; }
 
 Point WindowInput::contentPoint(Point framePoint) const {
     return Point{framePoint.x, framePoint.y - WindowChrome::titleBarHeight(window_)};
 }
 
 std::vector<std::uint64_t> WindowInput::nodesAt(Point point) const {
-    std::vector<std::uint64_t> chain;
-    if (!window_.host() || point.y < WindowChrome::titleBarHeight(window_)) return chain;
-    collect(window_.host()->root(), contentPoint(point), chain);
-    return chain;
+    if (!window_.host() || point.y < WindowChrome::titleBarHeight(window_)) return {};
+    return HitTest::nodesAt(*window_.host(), contentPoint(point));
 }
 
 void WindowInput::settle() const { window_.runtime().flush(); }
+
+bool WindowInput::blockedBySheet() {
+    for (Window* w : window_.runtime().windows().all()) {
+        if (w->sheetParent() != &window_ || !w->isVisible() || w->isClosed()) continue;
+        // The window waits for its sheet: the sheet comes to the front instead.
+        w->makeKeyAndOrderFront();
+        return true;
+    }
+    return false;
+}
 
 WindowInput::Outcome WindowInput::pointerPressed(Point point, Button button) {
     if (window_.isClosed()) return Outcome::ignored;
@@ -84,40 +60,56 @@ WindowInput::Outcome WindowInput::pointerPressed(Point point, Button button) {
     case WindowChrome::Part::titleBar: return Outcome::startWindowDrag;
     case WindowChrome::Part::none: break;
     }
+    if (blockedBySheet()) return Outcome::handled;
     if (!window_.isNonActivating() && !window_.isKey()) window_.makeKey();
+    pressed_.reset();
     if (button != Button::primary || !window_.host()) return Outcome::handled;
     ViewHost& host = *window_.host();
     const auto chain = nodesAt(point);
-    pressed_.reset();
-    std::optional<std::uint64_t> field;
+    const Node* control = nullptr;
+    std::uint64_t controlId = 0;
     for (std::uint64_t id : chain) {
         const Node* n = host.node(id);
-        if (!n) continue;
-        if (isTextField(*n) && n->resolved.enabled) {
-            field = id;
+        if (n && FocusOrder::reactsToInput(*n)) {
+            control = n;
+            controlId = id;
             break;
         }
-        if (n->kind == NodeKind::slider && n->resolved.enabled) {
-            draggedSlider_ = id;
-            dragSlider(id, point);
-            return Outcome::handled;
-        }
     }
-    // A press in a field focuses it; a press anywhere else takes the focus
-    // away from the field that had it.
-    if (field != focused_) {
-        auto& focus = KeyboardFocus::of(window_);
-        if (focused_) {
-            if (const Node* old = host.node(*focused_)) {
-                if (auto* ident = old->findModifier<mod::Identifier>()) focus.resign(ident->text);
+    if (!control) {
+        // A press beside every control takes the focus from the one that had it.
+        navigation_.focus(std::nullopt, false);
+        // A row of a list selects itself on the click.
+        for (std::uint64_t id : chain)
+            if (const Node* n = host.node(id); n && n->kind == NodeKind::list && FocusOrder::isFocusable(*n)) {
+                navigation_.focus(id, false);
+                pressed_ = Press{chain.front(), id, FocusOrder::fingerprint(*n)};
+                break;
             }
-        }
-        focused_ = field;
-        if (field) {
-            if (auto* ident = host.node(*field)->findModifier<mod::Identifier>()) focus.focus(ident->text);
-        }
+        settle();
+        return Outcome::handled;
     }
-    if (!chain.empty() && !field) pressed_ = chain.front();
+    if (!control->resolved.enabled) return Outcome::handled;
+    if (control->kind == NodeKind::slider) {
+        navigation_.focus(controlId, false);
+        draggedSlider_ = controlId;
+        dragSlider(controlId, point);
+        return Outcome::handled;
+    }
+    // A press in a field focuses it for typing; on another control it moves
+    // the focus there without a ring, so that Tab goes on from it.
+    navigation_.focus(controlId, FocusOrder::isTextField(*control));
+    if (!FocusOrder::isTextField(*control)) {
+        Press press{controlId, controlId, FocusOrder::fingerprint(*control)};
+        press.popsUp = FocusOrder::popsUpChoices(*control);
+        if (control->kind == NodeKind::picker && !press.popsUp) {
+            const Point p = contentPoint(point);
+            for (const auto& option : ControlGeometry::pickerOptions(*control, window_.runtime().measurer()))
+                if (option.rect.contains(p)) press.option = option.child;
+            if (!press.option) press.target = 0;
+        }
+        if (press.target != 0) pressed_ = press;
+    }
     settle();
     return Outcome::handled;
 }
@@ -133,16 +125,28 @@ void WindowInput::pointerMoved(Point point) {
 
 void WindowInput::pointerReleased(Point point) {
     draggedSlider_.reset();
-    if (!pressed_ || window_.isClosed() || !window_.host()) {
-        pressed_.reset();
+    const std::optional<Press> press = pressed_;
+    pressed_.reset();
+    if (!press || window_.isClosed() || !window_.host()) return;
+    ViewHost* host = window_.host();
+    // A click counts where it ends on the control it began on, and only
+    // while that is still the same control.
+    const auto chain = nodesAt(point);
+    if (std::find(chain.begin(), chain.end(), press->control) == chain.end()) return;
+    const Node* control = host->node(press->control);
+    if (!control || FocusOrder::fingerprint(*control) != press->fingerprint || !control->resolved.enabled) return;
+    if (press->popsUp) {
+        popUp(press->control);
         return;
     }
-    const std::uint64_t target = *pressed_;
-    pressed_.reset();
-    // A click counts where it ends on the view it began on.
-    const auto chain = nodesAt(point);
-    if (std::find(chain.begin(), chain.end(), target) == chain.end()) return;
-    (void)NodeRef(window_.host(), target).click();
+    if (press->option) {
+        if (*press->option >= control->children.size()) return;
+        const Node& option = control->children[*press->option];
+        (void)NodeRef(host, press->control).pick(firstText(option).empty() ? option.text : firstText(option));
+        return;
+    }
+    if (std::find(chain.begin(), chain.end(), press->target) == chain.end()) return;
+    (void)NodeRef(host, press->target).click();
 }
 
 void WindowInput::pointerLeft() { setHovered({}); }
@@ -169,7 +173,7 @@ void WindowInput::dragSlider(std::uint64_t slider, Point point) {
 }
 
 void WindowInput::scrolled(Point point, Point delta) {
-    if (!window_.host()) return;
+    if (!window_.host() || blockedBySheet()) return;
     ViewHost* host = window_.host();
     for (std::uint64_t id : nodesAt(point)) {
         const Node* n = host->node(id);
@@ -180,37 +184,27 @@ void WindowInput::scrolled(Point point, Point delta) {
     }
 }
 
+void WindowInput::popUp(std::uint64_t control) {
+    // One list at a time: the one open goes first.
+    if (menu_) {
+        const bool same = menu_->isOpen() && menu_->control() == control;
+        menu_->close();
+        menu_.reset();
+        if (same) return;
+    }
+    menu_ = PopUpMenu::open(window_, control);
+    settle();
+}
+
 bool WindowInput::keyPressed(const KeyPress& key) {
     if (window_.isClosed()) return false;
+    if (blockedBySheet()) return false;
     const unsigned commandLike = KeyModifier::command | KeyModifier::control;
     if ((key.modifiers & commandLike) && !key.key.empty())
         return performKeyEquivalent(window_, key.key, key.modifiers);
     // A text view of the platform's own types what reaches it.
     if (window_.runtime().nativeTextViewHost().keyPressed(&window_, key)) return true;
-    if (!focused_ || !window_.host()) return false;
-    NodeRef field(window_.host(), *focused_);
-    const Node* n = field.node();
-    if (!n || !n->behavior || !n->behavior->text.set) {
-        focused_.reset();
-        return false;
-    }
-    switch (key.special) {
-    case KeyPress::Special::backspace: {
-        std::string value = n->behavior->text.get();
-        const auto bounds = window_.runtime().measurer().characterBoundaries(value);
-        if (bounds.size() < 2) return true;
-        value.erase(bounds[bounds.size() - 2]);
-        n->behavior->text.set(value);
-        settle();
-        return true;
-    }
-    case KeyPress::Special::enter: return field.submit().has_value();
-    case KeyPress::Special::escape:
-    case KeyPress::Special::tab: return false;
-    case KeyPress::Special::none: break;
-    }
-    if (key.text.empty()) return false;
-    return field.type(key.text).has_value();
+    return navigation_.keyPressed(key);
 }
 
 }  // namespace dravel::platform::ui

@@ -160,10 +160,6 @@ StatusNotifierItem::~StatusNotifierItem() {
 void StatusNotifierItem::windowEvent(const ui::WindowEvent& event) {
     using Kind = ui::WindowEvent::Kind;
     const bool gone = event.kind == Kind::closed || event.kind == Kind::destroyed;
-    if (gone && event.window == panel_) panel_ = nullptr;
-    // A panel that fits its content again keeps its top left corner: it is
-    // kept on the screen again.
-    if (event.kind == Kind::moved && event.window && event.window == panel_) keepOnScreen(*panel_);
     if (gone && event.window == item_) {
         // The registry's pointer is not used again.
         item_ = nullptr;
@@ -322,48 +318,32 @@ void StatusNotifierItem::activate(Point rootPixel) {
     if (!item_) return;
     // The item's button moves under the click, so that its panel opens
     // there: the panel's top right corner at the pointer.
+    anchorPixel_ = rootPixel;
     const Point anchor = screens_.pointFromPixels(rootPixel.x, rootPixel.y);
     const Size size = item_->frame().size;
     item_->setFrame(Rect(anchor.x - size.width, anchor.y, size.width, size.height));
-    ui::Window* keyBefore = runtime_.windows().keyWindow();
     ui::WindowInput input(*item_);
     const Point middle{size.width / 2, size.height / 2};
     input.pointerPressed(middle);
     input.pointerReleased(middle);
-    ui::Window* key = runtime_.windows().keyWindow();
-    if (key && key != keyBefore && key != item_ && key->isVisible()) {
-        panel_ = key;
-        anchor_ = anchor;
-        keepOnScreen(*key);
-    }
 }
 
 bool StatusNotifierItem::showMenu() {
     if (!item_) update();
     if (!item_) return false;
-    if (panel_ && panel_->isVisible()) {
-        panel_->makeKeyAndOrderFront();
-        return true;
-    }
-    const auto at = pointer();
-    const Rect primary = screens_.primaryPixels();
-    activate(at.value_or(Point{primary.midX(), primary.minY()}));
+    activate(menuAnchor());
     return true;
 }
 
-void StatusNotifierItem::keepOnScreen(ui::Window& panel) {
-    const Point anchor = anchor_;
-    Rect frame = panel.frame();
-    std::optional<ui::WindowScreen> screen;
-    for (const auto& s : runtime_.windows().screens())
-        if (s.frame.contains(anchor)) screen = s;
-    const Rect area = screen ? screen->visibleFrame : runtime_.windows().visibleFrame();
-    // A panel that would hang below the screen (a panel bar at the bottom)
-    // opens upwards from the click instead.
-    if (frame.minY() < area.minY()) frame.origin.y = anchor.y;
-    frame.origin.x = std::clamp(frame.origin.x, area.minX(), std::max(area.minX(), area.maxX() - frame.width()));
-    frame.origin.y = std::clamp(frame.origin.y, area.minY(), std::max(area.minY(), area.maxY() - frame.height()));
-    if (frame != panel.frame()) panel.setFrame(frame);
+Point StatusNotifierItem::menuAnchor() {
+    // Where the status icon was last clicked, while a panel shows it.
+    if (registered_ && anchorPixel_) return *anchorPixel_;
+    // Else the pointer where it lies on a panel (outside the part of the
+    // screen windows may use: a launcher there ran us), or the top right
+    // corner of that part, where a panel's status area would be.
+    const Rect area = screens_.pixelsFromFrame(screens_.workArea().value_or(screens_.frameFromPixels(screens_.primaryPixels())));
+    if (const auto at = pointer(); at && screens_.primaryPixels().contains(*at) && !area.contains(*at)) return *at;
+    return Point{area.maxX(), area.minY()};
 }
 
 }  // namespace dravel::platform::x11

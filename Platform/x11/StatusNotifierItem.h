@@ -9,9 +9,9 @@
 // label's accessibility texts, and both are announced again whenever the
 // label changes. Activating the item (a click in the panel, primary,
 // secondary or the context-menu one) clicks the status-item window's button
-// as if it lay under the pointer: the menu-bar window opens there as a panel,
-// kept on the screen. Without a watcher the log says so, and `showMenu()`
-// (the launcher's --menu and a second launch) opens the same panel.
+// as if it lay under the pointer: the menu-bar window opens or closes there.
+// Without a watcher the log says so, and `showMenu()` (the launcher's --menu
+// and a second launch) toggles the same panel.
 // Main thread.
 
 #include "Platform/linux/DBusSession.h"
@@ -61,8 +61,10 @@ public:
     // A click on the item at a point of the root window (pixels): toggles
     // the status item's panel there.
     void activate(Point rootPixel);
-    // Opens the status item's panel under the pointer, or brings it to the
-    // front when it is open; false when no status item shows.
+    // Toggles the status item's panel as a click on the icon does: where
+    // the icon was last clicked, else at the pointer where it lies on a
+    // panel, else at the top right corner of the screen's usable part;
+    // false when no status item shows.
     bool showMenu();
 
     // Brings the item in line with the status-item window now (normally a
@@ -81,7 +83,7 @@ private:
     void watcherVanished();
     void emit(const char* signal, GVariant* parameters = nullptr);
     void redraw();
-    void keepOnScreen(ui::Window& panel);
+    Point menuAnchor();
     std::optional<Point> pointer();
     GVariant* property(const std::string& name) const;
 
@@ -92,10 +94,8 @@ private:
     Logger logger_;
     ui::Renderer renderer_;
     ui::Window* item_ = nullptr;
-    // The panel the last activation opened, while it lives.
-    ui::Window* panel_ = nullptr;
-    // Where that activation was, in screen points.
-    Point anchor_;
+    // Where the icon was last activated, in root pixels.
+    std::optional<Point> anchorPixel_;
     std::optional<std::string> serviceName_;
     unsigned registration_ = 0;
     unsigned watcherWatch_ = 0;

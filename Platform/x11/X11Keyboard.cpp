@@ -119,6 +119,18 @@ std::optional<ui::KeyPress> X11Keyboard::press(xcb_keycode_t keycode, std::uint1
     case XKB_KEY_Escape: key.special = ui::KeyPress::Special::escape; return key;
     case XKB_KEY_Tab:
     case XKB_KEY_ISO_Left_Tab: key.special = ui::KeyPress::Special::tab; return key;
+    case XKB_KEY_Left:
+    case XKB_KEY_KP_Left: key.special = ui::KeyPress::Special::left; return key;
+    case XKB_KEY_Right:
+    case XKB_KEY_KP_Right: key.special = ui::KeyPress::Special::right; return key;
+    case XKB_KEY_Up:
+    case XKB_KEY_KP_Up: key.special = ui::KeyPress::Special::up; return key;
+    case XKB_KEY_Down:
+    case XKB_KEY_KP_Down: key.special = ui::KeyPress::Special::down; return key;
+    case XKB_KEY_Home:
+    case XKB_KEY_KP_Home: key.special = ui::KeyPress::Special::home; return key;
+    case XKB_KEY_End:
+    case XKB_KEY_KP_End: key.special = ui::KeyPress::Special::end; return key;
     default: break;
     }
     if (compose_ && xkb_compose_state_feed(compose_, sym) == XKB_COMPOSE_FEED_ACCEPTED) {

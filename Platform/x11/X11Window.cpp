@@ -15,11 +15,22 @@ namespace dravel::platform::x11 {
 
 namespace {
 
-// ICCCM's WM_NORMAL_HINTS flags and WM_STATE values.
-constexpr std::uint32_t kHintPosition = 1u << 2;  // PPosition
+// ICCCM's WM_NORMAL_HINTS flags, its gravity and WM_STATE values.
+constexpr std::uint32_t kHintUserPosition = 1u << 0;  // USPosition
+constexpr std::uint32_t kHintPosition = 1u << 2;      // PPosition
 constexpr std::uint32_t kHintMinSize = 1u << 4;
 constexpr std::uint32_t kHintMaxSize = 1u << 5;
+constexpr std::uint32_t kHintGravity = 1u << 9;  // PWinGravity
+constexpr std::uint32_t kStaticGravity = 10;
 constexpr std::uint32_t kIconicState = 3;
+
+// The Motif hints' flags, functions and decorations, which window managers
+// read for what to draw around a window and which of its buttons to offer.
+constexpr std::uint32_t kMotifFunctions = 1u << 0, kMotifDecorations = 1u << 1;
+constexpr std::uint32_t kFunctionResize = 1u << 1, kFunctionMove = 1u << 2, kFunctionMinimize = 1u << 3,
+                        kFunctionMaximize = 1u << 4, kFunctionClose = 1u << 5;
+constexpr std::uint32_t kDecorBorder = 1u << 1, kDecorResizeHandle = 1u << 2, kDecorTitle = 1u << 3,
+                        kDecorMenu = 1u << 4, kDecorMinimize = 1u << 5, kDecorMaximize = 1u << 6;
 
 struct SizeHints {
     std::uint32_t flags = 0;
@@ -60,10 +71,16 @@ X11Window::~X11Window() {
 void X11Window::create() {
     xcb_connection_t* c = connection_.xcb();
     scale_ = screens_.scale();
-    overrideRedirect_ = window_.isNonActivating() || (window_.isPanel() && !(window_.styleMask() & ui::WindowStyle::titled));
+    const unsigned style = window_.styleMask();
+    const bool titled = (style & ui::WindowStyle::titled) != 0;
+    overrideRedirect_ = window_.isNonActivating() || (window_.isPanel() && !titled && !window_.isPopover());
+    framed_ = !overrideRedirect_ && titled;
+    popover_ = !overrideRedirect_ && window_.isPopover();
     xcb_visualtype_t* visual = connection_.rootVisual();
     std::uint8_t depth = connection_.screen()->root_depth;
-    if (overrideRedirect_ && connection_.argbVisual()) {
+    // Panels and popovers draw their own rounded shapes: what they leave
+    // clear shows what lies behind.
+    if ((overrideRedirect_ || popover_) && connection_.argbVisual()) {
         visual = connection_.argbVisual();
         depth = 32;
         argb_ = true;
@@ -73,7 +90,7 @@ void X11Window::create() {
                                                        connection_.screen()->height_in_pixels);
     }
     id_ = xcb_generate_id(c);
-    const Rect pixels = screens_.pixelsFromFrame(window_.frame());
+    const Rect pixels = screens_.pixelsFromFrame(shownRect());
     appliedPixels_ = pixels;
     const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                  XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
@@ -94,27 +111,17 @@ void X11Window::create() {
                       static_cast<std::uint16_t>(std::max(1.0, pixels.height())), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       visual->visual_id, mask, values.data());
 
-    // Who the window belongs to, how it closes, and that the window manager
-    // draws no frame around the title bar the window draws itself.
+    // Who the window belongs to and how it closes.
     const char wmClass[] = "dravel\0Dravel";
     setProperty(c, id_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass, wmClass);
     const xcb_atom_t protocols[] = {connection_.atom("WM_DELETE_WINDOW")};
     setProperty(c, id_, connection_.atom("WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1, protocols);
     const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
     setProperty(c, id_, connection_.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
-    const std::uint32_t motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
-    setProperty(c, id_, connection_.atom("_MOTIF_WM_HINTS"), connection_.atom("_MOTIF_WM_HINTS"), 32, 5, motif);
+    if (!overrideRedirect_) applyFrameRequest();
     // WM_HINTS: whether the window takes the keyboard when the manager offers it.
     const std::uint32_t wmHints[9] = {1 /* InputHint */, window_.canBecomeKey() && !overrideRedirect_ ? 1u : 0u};
     setProperty(c, id_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, wmHints);
-    const xcb_atom_t type = connection_.atom(overrideRedirect_ ? "_NET_WM_WINDOW_TYPE_NOTIFICATION"
-                                             : window_.isPanel() ? "_NET_WM_WINDOW_TYPE_UTILITY"
-                                                                 : "_NET_WM_WINDOW_TYPE_NORMAL");
-    setProperty(c, id_, connection_.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
-    if (window_.level() > ui::WindowLevel::normal && !overrideRedirect_) {
-        const xcb_atom_t above = connection_.atom("_NET_WM_STATE_ABOVE");
-        setProperty(c, id_, connection_.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1, &above);
-    }
     surface_ = cairo_xcb_surface_create(c, id_, visual, static_cast<int>(std::max(1.0, pixels.width())),
                                         static_cast<int>(std::max(1.0, pixels.height())));
     resizeBuffers(static_cast<int>(std::max(1.0, pixels.width())), static_cast<int>(std::max(1.0, pixels.height())));
@@ -123,10 +130,64 @@ void X11Window::create() {
     applyInputShape();
 }
 
+void X11Window::applyFrameRequest() {
+    xcb_connection_t* c = connection_.xcb();
+    const unsigned style = window_.styleMask();
+    const bool sheet = window_.sheetParent() != nullptr;
+    // What the window manager draws around the window and the buttons it
+    // offers: a titled window gets the desktop's own title bar and frame;
+    // a popover none.
+    std::uint32_t motif[5] = {kMotifFunctions | kMotifDecorations, kFunctionMove, 0, 0, 0};
+    if (framed_) {
+        motif[2] = kDecorBorder | kDecorTitle | kDecorMenu;
+        if (style & ui::WindowStyle::closable || sheet) motif[1] |= kFunctionClose;
+        if (style & ui::WindowStyle::miniaturizable) {
+            motif[1] |= kFunctionMinimize;
+            motif[2] |= kDecorMinimize;
+        }
+        if (style & ui::WindowStyle::resizable) {
+            motif[1] |= kFunctionResize | kFunctionMaximize;
+            motif[2] |= kDecorResizeHandle | kDecorMaximize;
+        }
+    }
+    setProperty(c, id_, connection_.atom("_MOTIF_WM_HINTS"), connection_.atom("_MOTIF_WM_HINTS"), 32, 5, motif);
+    const xcb_atom_t type = connection_.atom(sheet || popover_       ? "_NET_WM_WINDOW_TYPE_DIALOG"
+                                             : window_.isPanel()     ? "_NET_WM_WINDOW_TYPE_UTILITY"
+                                                                     : "_NET_WM_WINDOW_TYPE_NORMAL");
+    setProperty(c, id_, connection_.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1, &type);
+    std::vector<xcb_atom_t> states;
+    if (window_.level() > ui::WindowLevel::normal) states.push_back(connection_.atom("_NET_WM_STATE_ABOVE"));
+    if (sheet) states.push_back(connection_.atom("_NET_WM_STATE_MODAL"));
+    if (sheet || popover_) {
+        states.push_back(connection_.atom("_NET_WM_STATE_SKIP_TASKBAR"));
+        states.push_back(connection_.atom("_NET_WM_STATE_SKIP_PAGER"));
+    }
+    if (!states.empty())
+        setProperty(c, id_, connection_.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                    static_cast<std::uint32_t>(states.size()), states.data());
+}
+
+void X11Window::setTransientFor(xcb_window_t owner) {
+    if (owner == transientFor_ || owner == XCB_NONE) return;
+    transientFor_ = owner;
+    setProperty(connection_.xcb(), id_, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner);
+}
+
+std::string X11Window::shownTitle() const {
+    // Every window the desktop lists says whose it is: a sheet or pop-up
+    // without a title of its own takes its owner's, else the program's name.
+    for (const ui::Window* w = &window_; w; w = w->sheetParent() ? w->sheetParent() : w->popoverOwner())
+        if (!w->title().empty()) return w->title();
+    return "Dravel";
+}
+
+Rect X11Window::shownRect() const { return framed_ ? window_.contentRect() : window_.frame(); }
+
 void X11Window::applyTitle() {
+    const std::string title = shownTitle();
     // Written only when it changed: each write notifies the window itself.
-    if (appliedTitle_ == window_.title()) return;
-    appliedTitle_ = window_.title();
+    if (appliedTitle_ == title) return;
+    appliedTitle_ = title;
     xcb_connection_t* c = connection_.xcb();
     const auto size = static_cast<std::uint32_t>(appliedTitle_->size());
     setProperty(c, id_, connection_.atom("_NET_WM_NAME"), connection_.atom("UTF8_STRING"), 8, size,
@@ -135,20 +196,32 @@ void X11Window::applyTitle() {
 }
 
 void X11Window::applySizeHints() {
-    if (overrideRedirect_ || window_.minSize() == appliedMinSize_) return;
-    appliedMinSize_ = window_.minSize();
+    if (overrideRedirect_) return;
     SizeHints hints;
-    hints.flags = kHintPosition | kHintMinSize;
-    hints.minWidth = static_cast<std::int32_t>(std::ceil(appliedMinSize_.width * scale_));
-    hints.minHeight = static_cast<std::int32_t>(std::ceil(appliedMinSize_.height * scale_));
+    // The position is the program's (a popover's at what opened it, which
+    // the manager must keep), and it names where the window itself goes,
+    // not its frame: the content stays put when the manager frames it.
+    hints.flags = kHintPosition | kHintMinSize | kHintGravity | (popover_ ? kHintUserPosition : 0);
+    hints.gravity = kStaticGravity;
+    const Size minSize = window_.minSize();
+    const Size minimum =
+        framed_ ? Size{minSize.width, std::max(0.0, minSize.height - ui::Window::titleBarHeight)} : minSize;
+    hints.minWidth = static_cast<std::int32_t>(std::ceil(minimum.width * scale_));
+    hints.minHeight = static_cast<std::int32_t>(std::ceil(minimum.height * scale_));
     if (!(window_.styleMask() & ui::WindowStyle::resizable)) {
         // A window that the user cannot resize keeps the size it has.
         hints.flags |= kHintMinSize | kHintMaxSize;
         hints.minWidth = hints.maxWidth = static_cast<std::int32_t>(appliedPixels_.width());
         hints.minHeight = hints.maxHeight = static_cast<std::int32_t>(appliedPixels_.height());
     }
+    // Sent only when they change: a window that fits its content resizes
+    // with every step, its limits with it.
+    std::vector<std::uint32_t> words(sizeof hints / 4);
+    std::memcpy(words.data(), &hints, sizeof hints);
+    if (words == appliedHints_) return;
+    appliedHints_ = std::move(words);
     setProperty(connection_.xcb(), id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
-                sizeof hints / 4, &hints);
+                static_cast<std::uint32_t>(appliedHints_.size()), appliedHints_.data());
 }
 
 void X11Window::applyInputShape() {
@@ -174,6 +247,9 @@ void X11Window::resizeBuffers(int width, int height) {
 
 void X11Window::applyGeometry(Rect pixels) {
     appliedPixels_ = pixels;
+    // The limits first: a manager holds a window that the person cannot
+    // resize to the size its hints name.
+    applySizeHints();
     const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels.minX())),
                                     static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels.minY())),
                                     static_cast<std::uint32_t>(std::max(1.0, pixels.width())),
@@ -205,11 +281,10 @@ void X11Window::sync() {
         // The desktop's scale changed: drawn again at the new one.
         scale_ = screens_.scale();
         bufferValid_ = false;
-        appliedMinSize_ = Size{-1, -1};
     }
     applyTitle();
     applyInputShape();
-    const Rect pixels = screens_.pixelsFromFrame(window_.frame());
+    const Rect pixels = screens_.pixelsFromFrame(shownRect());
     const bool shouldShow = window_.isVisible() && !window_.isMiniaturized();
     const bool settled = !window_.host() || !window_.host()->hasPendingWork();
     const bool moved = pixels != appliedPixels_;
@@ -219,10 +294,8 @@ void X11Window::sync() {
     // What lies beneath the panel's new place or picture, read before the
     // panel moves there.
     if (captured) backdrop_->capture(pixels);
-    if (moved) {
-        applyGeometry(pixels);
-        applySizeHints();
-    }
+    if (moved) applyGeometry(pixels);
+    applySizeHints();
     if (shouldShow && !mapped_) {
         mapped_ = true;
         xcb_map_window(c, id_);
@@ -272,7 +345,8 @@ void X11Window::raise() {
 void X11Window::draw() {
     if (!bufferValid_) damage_.forget();
     // Only the rectangles where the node tree changed are painted again.
-    const std::vector<Rect>& repainted = damage_.repaint(renderer_, buffer_, window_, scale_);
+    const std::vector<Rect>& repainted = damage_.repaint(renderer_, buffer_, window_, scale_,
+                                                         framed_ ? ui::WindowFrame::byDesktop : ui::WindowFrame::drawn);
     if (repainted.empty()) return;
     bufferValid_ = true;
     ++drawCount_;
@@ -405,7 +479,12 @@ bool X11Window::putImage(Rect area, cairo_surface_t* source) {
     return true;
 }
 
-Point X11Window::framePoint(double x, double y) const { return Point{x / scale_, y / scale_}; }
+Point X11Window::framePoint(double x, double y) const {
+    // The X window of a framed window holds its content only: the title bar
+    // the window's frame counts lies in the manager's frame above it.
+    const double titleBar = framed_ ? ui::WindowChrome::titleBarHeight(window_) : 0;
+    return Point{x / scale_, y / scale_ + titleBar};
+}
 
 void X11Window::configured(const xcb_configure_notify_event_t& event) {
     Rect pixels(event.x, event.y, event.width, event.height);
@@ -427,8 +506,9 @@ void X11Window::configured(const xcb_configure_notify_event_t& event) {
     if (resized) resizeBuffers(static_cast<int>(pixels.width()), static_cast<int>(pixels.height()));
     // Moved or resized from outside (the person, the window manager): the
     // window takes the new frame, and whoever saves it sees it.
-    window_.setFrame(screens_.frameFromPixels(pixels));
-    appliedPixels_ = screens_.pixelsFromFrame(window_.frame());
+    if (framed_) window_.setContentRect(screens_.frameFromPixels(pixels));
+    else window_.setFrame(screens_.frameFromPixels(pixels));
+    appliedPixels_ = screens_.pixelsFromFrame(shownRect());
     if (appliedPixels_ != pixels) applyGeometry(appliedPixels_);
 }
 
@@ -487,9 +567,12 @@ void X11Window::handle(const xcb_generic_event_t& event) {
     case XCB_CONFIGURE_NOTIFY: configured(reinterpret_cast<const xcb_configure_notify_event_t&>(event)); break;
     case XCB_CLIENT_MESSAGE: {
         const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
-        if (e.type == connection_.atom("WM_PROTOCOLS") && e.data.data32[0] == connection_.atom("WM_DELETE_WINDOW") &&
-            (window_.styleMask() & ui::WindowStyle::closable))
-            window_.close();
+        if (e.type != connection_.atom("WM_PROTOCOLS") || e.data.data32[0] != connection_.atom("WM_DELETE_WINDOW"))
+            break;
+        // The frame's close button: a closable window closes, a sheet or
+        // popover goes as Escape sends it.
+        if (window_.styleMask() & ui::WindowStyle::closable) window_.close();
+        else window_.cancelOperation(ui::CancelReason::escape);
         break;
     }
     case XCB_PROPERTY_NOTIFY: {

@@ -1,11 +1,15 @@
 #pragma once
 
 // One of this program's windows as an X window. Titled windows are ordinary
-// top-level windows that draw their own title bar (the window manager is
-// asked for no frame of its own); non-activating panels are override-redirect
-// windows with an alpha channel where the server has one, always above the
-// others, never given the keyboard, and without an input shape when they let
-// clicks through. The content is drawn by the UI renderer into a buffer in
+// top-level windows holding the window's content, framed by the window
+// manager with its own title bar and buttons; a sheet is a modal dialog of
+// its window; a popover (and a pop-up menu, a dialog of the window it
+// belongs to) is undecorated, above the others, placed where the program
+// puts it and takes the keyboard; non-activating panels are
+// override-redirect windows with an alpha channel where the server has one,
+// always above the others, never given the keyboard, and without an input
+// shape when they let clicks through. Every window the manager lists has a
+// title. The content is drawn by the UI renderer into a buffer in
 // memory, only where the node tree changed, and those parts are copied to
 // the X window. Main thread.
 
@@ -54,6 +58,10 @@ public:
     void sync();
     // An event addressed to this X window.
     void handle(const xcb_generic_event_t& event);
+    // The X window of the window this one is a sheet or pop-up of.
+    void setTransientFor(xcb_window_t owner);
+    // Whether the window manager draws this window's title bar and frame.
+    bool isFramed() const { return framed_; }
     // The window was ordered to the front.
     void raise();
     // A compositing manager started or stopped: drawn again for it.
@@ -62,6 +70,11 @@ public:
 private:
     void create();
     void applyTitle();
+    void applyFrameRequest();
+    std::string shownTitle() const;
+    // What the X window shows of the window, in screen points: the content
+    // of a framed window, else the whole frame.
+    Rect shownRect() const;
     void applySizeHints();
     void applyInputShape();
     void applyGeometry(Rect pixels);
@@ -92,12 +105,15 @@ private:
     xcb_window_t id_ = XCB_NONE;
     xcb_colormap_t colormap_ = XCB_NONE;
     bool overrideRedirect_ = false;
+    bool framed_ = false;
+    bool popover_ = false;
+    xcb_window_t transientFor_ = XCB_NONE;
     bool argb_ = false;
     bool mapped_ = false;    // asked to map
     bool viewable_ = false;  // the server says it is
     bool focusGiven_ = false;
     std::optional<std::string> appliedTitle_;
-    Size appliedMinSize_{-1, -1};
+    std::vector<std::uint32_t> appliedHints_;
     std::optional<bool> appliedClickThrough_;
     Rect appliedPixels_ = Rect::null();
     double scale_ = 1;

@@ -125,6 +125,9 @@ void X11WindowServer::sync() {
             it = windows_.emplace(window, std::make_unique<X11Window>(connection_, screens_, keyboard_, renderer_,
                                                                       *window, compositor_, grabber_)).first;
         }
+        // A sheet or pop-up belongs to its window's X window, said before it maps.
+        if (const ui::Window* owner = window->sheetParent() ? window->sheetParent() : window->popoverOwner())
+            if (X11Window* ownerX = find(*owner)) it->second->setTransientFor(ownerX->id());
         it->second->sync();
     }
     connection_.flush();

@@ -70,6 +70,12 @@ TEST_F(DravelMenuLaunchTest, ASecondLaunchOpensTheRunningProgramsMenuAndEnds) {
     EXPECT_TRUE(probe.windowsOf(second.pid()).empty());
     ASSERT_TRUE(probe.waitUntil([&] { return showsMenu(first.pid()); }, std::chrono::seconds(30))) << first.errors();
 
+    // Asked for by name while it shows, the menu-bar window goes, as a
+    // second click on the status icon sends it.
+    DravelProgram third(secondHome, {"--menu"}, {});
+    EXPECT_EQ(third.exitStatus(std::chrono::seconds(30)), 0) << third.errors();
+    EXPECT_TRUE(probe.waitUntil([&] { return !showsMenu(first.pid()); }, std::chrono::seconds(30))) << first.errors();
+
     ::kill(first.pid(), SIGTERM);
     EXPECT_EQ(first.exitStatus(std::chrono::seconds(30)), 0) << first.errors();
 }

@@ -56,7 +56,7 @@ TEST_F(X11SettingsWindowTest, ShowsAsARealWindowAndAnswersClicksAndTyping) {
     const xcb_window_t id = x->id();
 
     // Where the window says it is, and its title.
-    EXPECT_EQ(probe->geometry(id), world->screens().pixelsFromFrame(window.frame()));
+    EXPECT_EQ(probe->geometry(id), world->screens().pixelsFromFrame(window.contentRect()));
     EXPECT_EQ(probe->title(id), window.title());
     EXPECT_FALSE(window.title().empty());
     ASSERT_TRUE(pump([&] { return probe->inputFocus() == id; })) << "the key window has the keyboard";
@@ -65,7 +65,7 @@ TEST_F(X11SettingsWindowTest, ShowsAsARealWindowAndAnswersClicksAndTyping) {
     auto onScreen = probe->image(id);
     ASSERT_TRUE(onScreen);
     Renderer renderer(world->ui());
-    auto drawn = renderer.drawWindow(window);
+    auto drawn = renderer.drawWindow(window, 1, WindowFrame::byDesktop);
     ASSERT_TRUE(drawn);
     EXPECT_LT(testing::differingPixels(*onScreen, *drawn, 6), onScreen->width * onScreen->height / 200);
     const std::filesystem::path samples = DRAVEL_X11_SAMPLE_DIR;
@@ -97,16 +97,14 @@ TEST_F(X11SettingsWindowTest, ShowsAsARealWindowAndAnswersClicksAndTyping) {
     ASSERT_TRUE(pump([&] { return !window.needsDisplay(); }));
     auto filtered = probe->image(id);
     ASSERT_TRUE(filtered);
-    auto redrawn = renderer.drawWindow(window);
+    auto redrawn = renderer.drawWindow(window, 1, WindowFrame::byDesktop);
     ASSERT_TRUE(redrawn);
     EXPECT_GT(testing::differingPixels(*filtered, *onScreen, 6), 0);
     EXPECT_LT(testing::differingPixels(*filtered, *redrawn, 6), filtered->width * filtered->height / 200);
     (void)renderer.writePNG(*filtered, samples / "settings-window-searched-on-x11.png");
 
-    // The close button of the title bar closes the window.
-    const Rect pixels = *probe->geometry(id);
-    const double scale = world->screens().scale();
-    probe->click(pixels.minX() + 14 * scale, pixels.minY() + 14 * scale);
+    // The close button of the window manager's frame closes the window.
+    probe->requestClose(id);
     ASSERT_TRUE(pump([&] { return settingsWindow() == nullptr || settingsWindow()->isClosed(); }));
     EXPECT_TRUE(pump([&] { return !probe->exists(id); }));
 }

@@ -4,10 +4,14 @@
 #include "Dravel/app/menubar/MenuBarStatusItem.h"
 #include "Dravel/app/menubar/MenuBarView.h"
 #include "Dravel/ui/controls/BrandColors.h"
+#include "Platform/runloop/Clock.h"
+#include "Platform/ui/PopoverWatch.h"
 #include "Platform/ui/Style.h"
+#include "Platform/ui/Window.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,7 +58,11 @@ public:
     MenuBarStatusItem* statusItem() { return statusItem_.get(); }
     // The window under the status item, made on first need.
     platform::ui::Window* menuBarWindow() { return window_.get(); }
-    // A click on the status item: shows the window, or closes it when shown.
+    // A click on the status item: shows the window below the item (above it
+    // where the screen ends below), or closes it when shown. The window goes
+    // too on Escape, a click outside it, or the keyboard moving elsewhere;
+    // a toggle right after a click outside closed it is that same click on
+    // the item, and leaves it closed.
     void toggleWindow();
 
     const std::vector<AppMenuCommand>& applicationMenuCommands() const { return appCommands_; }
@@ -66,12 +74,23 @@ public:
     // the page address does not parse.
     void reportFeedback();
 
+    // How soon after a click outside closed the window the item's own
+    // click arrives (it is the same click).
+    static constexpr platform::Duration sameClickWindow = std::chrono::milliseconds(500);
+
 private:
     void applyInserted();
+    void placeWindow();
+    void dismissWindow(platform::ui::CancelReason reason);
 
     Dependencies deps_;
     std::unique_ptr<MenuBarStatusItem> statusItem_;
     std::unique_ptr<platform::ui::Window> window_;
+    std::unique_ptr<platform::ui::PopoverWatch> watch_;
+    platform::Subscription cancel_;
+    platform::Subscription windowEvents_;
+    // When a click outside last closed the window.
+    std::optional<platform::MonotonicTime> dismissedByClickAt_;
     std::vector<AppMenuCommand> appCommands_;
     std::vector<AppMenuCommand> helpCommands_;
     platform::Subscription defaultsChanges_;

@@ -37,10 +37,10 @@ platform::Subscription Aria2InstallConsentPrompt::ask(const Aria2Provisioner::Co
             if (!alive.expired()) answer(question, granted);
         };
     };
-    window_->setContent(confirmationDialog(Text("aria2").frame(mod::FlexFrame{.maxWidth = infinity}), title,
-                                           Binding<bool>::constant(true), message(request),
-                                           {{installButton, DialogButton::Role::none, respond(true)},
-                                            {declineButton, DialogButton::Role::cancel, respond(false)}}));
+    window_->setContent(questionDialog(Text("aria2").frame(mod::FlexFrame{.maxWidth = infinity}), title,
+                                       message(request),
+                                       {{installButton, DialogButton::Role::none, respond(true)},
+                                        {declineButton, DialogButton::Role::cancel, respond(false)}}));
     window_->makeKeyAndOrderFront();
     return platform::Subscription([this, alive, question] {
         if (alive.expired() || question != question_) return;

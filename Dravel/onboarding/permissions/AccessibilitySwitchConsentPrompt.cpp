@@ -26,10 +26,10 @@ void AccessibilitySwitchConsentPrompt::ask(std::function<void(bool)> reply) {
         };
     };
     closing_ = window_->onClose(respond(false));
-    window_->setContent(confirmationDialog(Symbol("accessibility").frame(mod::FlexFrame{.maxWidth = infinity}), title,
-                                           Binding<bool>::constant(true), message,
-                                           {{turnOnButton, DialogButton::Role::none, respond(true)},
-                                            {declineButton, DialogButton::Role::cancel, respond(false)}}));
+    window_->setContent(questionDialog(Symbol("accessibility").frame(mod::FlexFrame{.maxWidth = infinity}), title,
+                                       message,
+                                       {{turnOnButton, DialogButton::Role::none, respond(true)},
+                                        {declineButton, DialogButton::Role::cancel, respond(false)}}));
     window_->makeKeyAndOrderFront();
 }
 

@@ -50,7 +50,9 @@ struct SelectionPersistence {
 }  // namespace
 
 std::string SettingsContainerView::navigationTitle(SettingsCategory selection) {
-    return selection == SettingsCategory::home ? "Dravel Settings" : std::string(title(selection));
+    constexpr std::string_view settings = "Dravel Settings";
+    if (selection == SettingsCategory::home) return std::string(settings);
+    return std::string(title(selection)) + " \u2014 " + std::string(settings);
 }
 
 SettingsAttentionEvaluator::Inputs SettingsContainerView::attentionInputs(const SettingsWindowServices& s) {

@@ -26,7 +26,9 @@ struct SettingsContainerView {
 
     // The facts the attention evaluator reads, gathered from the services.
     static SettingsAttentionEvaluator::Inputs attentionInputs(const SettingsWindowServices& services);
-    // The navigation title: "Dravel Settings" on Home, else the category's.
+    // The navigation title, which the window's title bar shows: "Dravel
+    // Settings" on Home, else the category's followed by " — Dravel
+    // Settings", so that a desktop's window lists say whose window it is.
     static std::string navigationTitle(SettingsCategory selection);
 };
 

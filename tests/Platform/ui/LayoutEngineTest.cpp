@@ -49,6 +49,28 @@ TEST_F(LayoutEngineTest, FlexibleSiblingsShareTheRoomAfterFixedOnes) {
     EXPECT_EQ(must(Query::id("y")).frame(), Rect(160, 0, 100, 10));
 }
 
+TEST_F(LayoutEngineTest, APopUpButtonGivesWayToTheButtonsBesideIt) {
+    std::string model = "long";
+    auto w = show(HStack(HStackProps{.spacing = 6},
+                         Picker<std::string>("Model", Binding<std::string>{[&] { return model; }, [](const std::string&) {}},
+                                             {Text("gemma-4-E4B-it-with-a-very-long-quantisation.i1-Q4_K_M.gguf")
+                                                  .tag(std::string("long"))})
+                             .pickerStyle(PickerStyle::menu)
+                             .labelsHidden()
+                             .maxWidth(infinity, Alignment::leading())
+                             .accessibilityIdentifier("picker"),
+                         Button(Symbol("folder"), [] {}).accessibilityIdentifier("folder"),
+                         Button(Symbol("arrow.clockwise"), [] {}).accessibilityIdentifier("refresh"))
+                      .frame(260, 30),
+                  Rect(0, 0, 260, 30));
+    const Rect row(0, 0, 260, 30);
+    for (const char* id : {"picker", "folder", "refresh"}) {
+        const Rect f = must(Query::id(id)).frame();
+        EXPECT_TRUE(row.contains(f)) << id << " at " << f.minX() << "+" << f.width();
+    }
+    EXPECT_LT(must(Query::id("picker")).frame().maxX(), must(Query::id("folder")).frame().minX());
+}
+
 TEST_F(LayoutEngineTest, TextIsMeasuredTruncatedAndWrapped) {
     const std::string sentence = "The quick brown fox jumps over the lazy dog";
     auto w = show(VStack(VStackProps{HorizontalAlignment::leading, 0.0},

@@ -211,9 +211,9 @@ TEST_F(StatusNotifierItemTest, ActivatingTheItemOpensItsPanelUnderTheGivenPoint)
         const char* method;
         int x, y;
     };
-    // The panel hangs from the click; near the bottom edge (a panel bar
-    // there) it opens upwards instead, and it stays on the screen.
-    const Case cases[] = {{"Activate", 900, 40}, {"SecondaryActivate", 700, 300}, {"ContextMenu", 150, 790}};
+    // The item's button moves under the click, so the panel the program
+    // hangs from it opens there.
+    const Case cases[] = {{"Activate", 900, 40}, {"SecondaryActivate", 700, 300}, {"ContextMenu", 400, 500}};
     FakeStatusNotifierWatcher watcher(world->runLoop());
     x11::StatusNotifierItem& sni = *world->statusItem();
     showStatusItem("D");
@@ -226,38 +226,42 @@ TEST_F(StatusNotifierItemTest, ActivatingTheItemOpensItsPanelUnderTheGivenPoint)
         ASSERT_NE(x, nullptr);
         ASSERT_TRUE(probe->waitUntil([&] {
             auto g = probe->geometry(x->id());
-            // Kept on the screen: a click near the left edge moves it right.
-            return g && g->maxX() == std::max(c.x, 200);
+            return g && g->maxX() == c.x && g->minY() == c.y;
         }));
-        const Rect g = *probe->geometry(x->id());
-        if (c.y + g.height() <= 800) {
-            EXPECT_EQ(g.minY(), c.y);
-        } else {
-            EXPECT_EQ(g.maxY(), c.y);
-        }
         // A second click closes it again.
         watcher.call(*sni.serviceName(), c.method, c.x, c.y);
         ASSERT_TRUE(pump([&] { return !panel->isVisible(); }));
     }
+    // "Dravel --menu" toggles it where the icon was last clicked.
+    ASSERT_TRUE(sni.showMenu());
+    ASSERT_TRUE(pump([&] { return panel && panel->isVisible(); }));
+    const Rect f = world->screens().pixelsFromFrame(panel->frame());
+    EXPECT_EQ(f.maxX(), 400);
+    EXPECT_EQ(f.minY(), 500);
+    ASSERT_TRUE(sni.showMenu());
+    EXPECT_FALSE(panel->isVisible());
 }
 
-TEST_F(StatusNotifierItemTest, ShowMenuOpensThePanelUnderThePointerAndKeepsItOpen) {
+TEST_F(StatusNotifierItemTest, WithoutAStatusAreaShowMenuTogglesThePanelAtTheTopRight) {
     x11::StatusNotifierItem& sni = *world->statusItem();
     EXPECT_FALSE(sni.showMenu());
     showStatusItem("D");
-    probe->moveTo(600, 100);
+    // Not at the pointer in the middle of the screen: where a panel's
+    // status area would be.
+    probe->moveTo(600, 400);
     probe->sync();
     ASSERT_TRUE(sni.showMenu());
     ASSERT_TRUE(panel && panel->isVisible());
     x11::X11Window* x = shown(*panel);
     ASSERT_NE(x, nullptr);
+    const Rect screen = world->screens().primaryPixels();
     ASSERT_TRUE(probe->waitUntil([&] {
         auto g = probe->geometry(x->id());
-        return g && g->maxX() == 600 && g->minY() == 100;
+        return g && g->maxX() == screen.maxX() && g->minY() == screen.minY();
     }));
-    // Asked again, it stays open.
+    // Asked again, it closes.
     ASSERT_TRUE(sni.showMenu());
-    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->isVisible());
 }
 
 TEST_F(StatusNotifierItemTest, WithoutAWatcherTheLogSaysHowToReachTheMenu) {

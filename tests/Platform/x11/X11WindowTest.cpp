@@ -29,38 +29,56 @@ protected:
     }
 };
 
-TEST_F(X11WindowTest, TheTitleBarDragsAndMiniaturisesTheWindow) {
+TEST_F(X11WindowTest, TitledWindowsAskTheWindowManagerForTheirFrame) {
     auto w = titledWindow(Rect(100, 100, 300, 200));
     w->setContent(Text("Hello").frame(300, 200));
     w->makeKeyAndOrderFront();
     x11::X11Window* x = shown(*w);
     ASSERT_NE(x, nullptr);
     const xcb_window_t id = x->id();
-    const Rect before = w->frame();
-    const Rect pixels = *probe->geometry(id);
+    EXPECT_TRUE(x->isFramed());
+    EXPECT_FALSE(probe->isOverrideRedirect(id));
+    EXPECT_EQ(probe->title(id), "Plain");
+    // The X window holds the content; the title bar is the manager's.
+    EXPECT_EQ(probe->geometry(id), world->screens().pixelsFromFrame(w->contentRect()));
+    // The Motif hints ask for a title bar and border with a close and a
+    // minimise button; the size hints keep the content where it is put.
+    const auto motif = probe->words(id, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_NE(motif[1] & (1u << 5), 0u) << "close";
+    EXPECT_NE(motif[1] & (1u << 3), 0u) << "minimise";
+    EXPECT_NE(motif[2] & (1u << 3), 0u) << "title bar";
+    const auto hints = probe->words(id, "WM_NORMAL_HINTS");
+    ASSERT_GE(hints.size(), 18u);
+    EXPECT_NE(hints[0] & (1u << 9), 0u);
+    EXPECT_EQ(hints[17], 10u) << "static gravity";
+    EXPECT_EQ(probe->words(id, "_NET_WM_WINDOW_TYPE"), std::vector<std::uint32_t>{probe->atom("_NET_WM_WINDOW_TYPE_NORMAL")});
+    // What the window shows is its content alone: no buttons of its own.
+    Renderer renderer(world->ui());
+    auto onScreen = probe->image(id);
+    auto content = renderer.drawWindow(*w, 1, WindowFrame::byDesktop);
+    ASSERT_TRUE(onScreen && content);
+    EXPECT_EQ(testing::differingPixels(*onScreen, *content, 6), 0);
+
+    // Moved by the manager (or a person dragging its frame): the window's
+    // content follows, and whoever saves its frame hears of it.
     int moves = 0;
     auto events = world->ui().windows().events().subscribe([&](const WindowEvent& e) {
         if (e.window == w.get() && e.kind == WindowEvent::Kind::moved) ++moves;
     });
-
-    // A drag on the title bar, clear of its buttons, moves the window: the
-    // window's frame (y up) follows, and whoever saves it hears of it.
-    probe->press(pixels.minX() + 150, pixels.minY() + 10);
-    probe->moveTo(pixels.minX() + 170, pixels.minY() + 25);
-    probe->moveTo(pixels.minX() + 190, pixels.minY() + 40);
-    probe->release();
-    const Rect moved(before.minX() + 40, before.minY() - 30, before.width(), before.height());
-    ASSERT_TRUE(pump([&] { return w->frame() == moved && probe->geometry(id) == world->screens().pixelsFromFrame(moved); }))
-        << w->frame().minX() << "," << w->frame().minY();
+    const Rect pixels = *probe->geometry(id);
+    probe->configure(id, pixels.offsetBy(40, 30));
+    const Rect movedContent = world->screens().frameFromPixels(pixels.offsetBy(40, 30));
+    ASSERT_TRUE(pump([&] { return w->contentRect() == movedContent; })) << w->contentRect().minX();
     EXPECT_GT(moves, 0);
 
-    // The second button of the title bar miniaturises it; deminiaturised,
-    // it shows again.
-    const Rect now = *probe->geometry(id);
-    probe->click(now.minX() + 34, now.minY() + 14);
-    ASSERT_TRUE(pump([&] { return w->isMiniaturized() && !probe->isViewable(id); }));
+    // Miniaturised and back; the frame's close button closes it.
+    w->miniaturize();
+    ASSERT_TRUE(pump([&] { return !probe->isViewable(id); }));
     w->deminiaturize();
     ASSERT_TRUE(pump([&] { return !w->isMiniaturized() && probe->isViewable(id); }));
+    probe->requestClose(id);
+    ASSERT_TRUE(pump([&] { return w->isClosed(); }));
 }
 
 TEST_F(X11WindowTest, APointerDragsASliderAndTheWheelScrolls) {
@@ -99,7 +117,7 @@ TEST_F(X11WindowTest, APointerDragsASliderAndTheWheelScrolls) {
 // the same window (colour only: the server keeps no alpha).
 int pixelsUnlikeTheRenderers(testing::XProbe& probe, Renderer& renderer, x11::X11Window& x) {
     auto onScreen = probe.image(x.id());
-    auto drawn = renderer.drawWindow(x.window());
+    auto drawn = renderer.drawWindow(x.window(), 1, x.isFramed() ? WindowFrame::byDesktop : WindowFrame::drawn);
     if (!onScreen || !drawn || onScreen->width != drawn->width || onScreen->height != drawn->height) return -1;
     int differing = 0;
     for (std::size_t i = 0; i < drawn->pixels.size(); ++i)
@@ -134,7 +152,7 @@ TEST_F(X11WindowTest, AfterChangesTheWindowShowsWhatTheRendererDraws) {
         ASSERT_TRUE(pump([&] { return x->drawCount() > draws && !w->needsDisplay(); }));
         // Only the changed part was painted again and sent.
         ASSERT_TRUE(x->lastCopiedArea());
-        EXPECT_LT(x->lastCopiedArea()->height(), world->screens().pixelsFromFrame(w->frame()).height());
+        EXPECT_LT(x->lastCopiedArea()->height(), world->screens().pixelsFromFrame(w->contentRect()).height());
         int differing = -1;
         EXPECT_TRUE(pump([&] { return (differing = pixelsUnlikeTheRenderers(*probe, renderer, *x)) == 0; }))
             << differing << " pixels differ";

@@ -90,6 +90,41 @@ std::string XProbe::title(xcb_window_t window) const {
                        static_cast<std::size_t>(xcb_get_property_value_length(r.get())));
 }
 
+std::vector<std::uint32_t> XProbe::words(xcb_window_t window, const char* property) const {
+    Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window, intern(connection_, property), XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        nullptr)};
+    if (!r || r->format != 32) return {};
+    const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(r.get()));
+    return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(r.get()) / 4);
+}
+
+xcb_atom_t XProbe::atom(const char* name) const { return intern(connection_, name); }
+
+void XProbe::requestClose(xcb_window_t window) const {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = intern(connection_, "WM_PROTOCOLS");
+    message.data.data32[0] = intern(connection_, "WM_DELETE_WINDOW");
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    sync();
+}
+
+void XProbe::configure(xcb_window_t window, platform::Rect pixels) const {
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels.minX())),
+                                    static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels.minY())),
+                                    static_cast<std::uint32_t>(pixels.width()),
+                                    static_cast<std::uint32_t>(pixels.height())};
+    xcb_configure_window(connection_, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    sync();
+}
+
 namespace {
 
 std::optional<platform::ui::Bitmap> drawableImage(xcb_connection_t* c, xcb_drawable_t drawable, platform::Rect area) {

@@ -37,6 +37,16 @@ public:
     // Root coordinates and size, in pixels.
     std::optional<platform::Rect> geometry(xcb_window_t window) const;
     std::string title(xcb_window_t window) const;
+    // The 32-bit values of a property of `window` (atoms, cardinals, window
+    // ids); empty when it has none.
+    std::vector<std::uint32_t> words(xcb_window_t window, const char* property) const;
+    // An atom of the display by name.
+    xcb_atom_t atom(const char* name) const;
+    // Asks `window` to close as a window manager's close button does
+    // (WM_DELETE_WINDOW).
+    void requestClose(xcb_window_t window) const;
+    // Moves and resizes `window` (root pixels) as a window manager does.
+    void configure(xcb_window_t window, platform::Rect pixels) const;
     bool isViewable(xcb_window_t window) const;
     bool isOverrideRedirect(xcb_window_t window) const;
     // The owner of a selection (XCB_NONE: none), e.g. "_NET_WM_CM_S0".

@@ -76,6 +76,55 @@ TEST_F(DravelMenuBarSceneTest, ReportBugOpensTheIssuePageWithDeviceDetails) {
     EXPECT_TRUE(scene->menuBarWindow()->isVisible());
 }
 
+TEST_F(DravelMenuBarSceneTest, TheWindowOpensAtItsItemAndGoesWhenThePersonTurnsElsewhere) {
+    auto scene = makeScene();
+    scene->toggleWindow();
+    Window& w = *scene->menuBarWindow();
+    EXPECT_TRUE(w.isPopover());
+    // Its top right corner at the item's bottom right.
+    const Rect item = scene->statusItem()->window().frame();
+    EXPECT_EQ(w.frame().maxX(), item.maxX());
+    EXPECT_EQ(w.frame().maxY(), item.minY());
+
+    // Escape.
+    EXPECT_TRUE(w.cancelOperation(CancelReason::escape));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(scene->statusItem()->isHighlighted().get());
+    scene->toggleWindow();
+    EXPECT_TRUE(w.isVisible());
+    // The keyboard moving to another window.
+    auto other = show(Text("elsewhere"), Rect(100, 100, 200, 100));
+    ui.flush();
+    EXPECT_FALSE(w.isVisible());
+    // A click outside; the item's own click that follows at once is that
+    // same click, and leaves the window closed; a later one opens it.
+    clock.advance(DravelMenuBarScene::sameClickWindow);
+    scene->toggleWindow();
+    ASSERT_TRUE(w.isVisible());
+    ui.mouseEventMonitors().mouseDown(Point{5, 5});
+    EXPECT_FALSE(w.isVisible());
+    scene->toggleWindow();
+    EXPECT_FALSE(w.isVisible());
+    clock.advance(DravelMenuBarScene::sameClickWindow);
+    scene->toggleWindow();
+    EXPECT_TRUE(w.isVisible());
+    // The item again closes it.
+    scene->toggleWindow();
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(DravelMenuBarSceneTest, AtAnItemNearTheBottomTheWindowOpensUpwardsAndStaysOnTheScreen) {
+    auto scene = makeScene();
+    Window& item = scene->statusItem()->window();
+    const Rect area = ui.windows().visibleFrame();
+    item.setFrame(Rect(area.minX() + 20, area.minY() + 4, item.frame().width(), item.frame().height()));
+    scene->toggleWindow();
+    const Rect f = scene->menuBarWindow()->frame();
+    EXPECT_EQ(f.minY(), item.frame().maxY()) << "above the item";
+    EXPECT_GE(f.minX(), area.minX()) << "not past the screen's left edge";
+    EXPECT_LE(f.maxY(), area.maxY());
+}
+
 TEST(BrandAccentTest, ColoursAreTheApplicationsAccents) {
     EXPECT_EQ(brandAccent(), Color::rgb(0, 0.478, 1.0, 1));
     EXPECT_EQ(brandAccentLight(), Color::rgb(0.33, 0.63, 1.0, 1));
