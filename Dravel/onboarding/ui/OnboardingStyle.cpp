@@ -92,6 +92,12 @@ Node OnboardingProgressPips(int current, int total) {
         .accessibilityIdentifier("onboarding.progress");
 }
 
+Node WrappingLabel(const std::string& title, const std::string& systemImage, HorizontalAlignment alignment) {
+    return HStack(HStackProps{.alignment = VerticalAlignment::firstTextBaseline, .spacing = 6}, Symbol(systemImage),
+                  Text(title).multilineTextAlignment(alignment).fixedSize(false, true).layoutPriority(1))
+        .accessibilityLabel(title);
+}
+
 Node WelcomeButton(const std::string& title, std::function<void()> action) {
     return Button(Text(title)
                       .font(Font::system(14, FontWeight::semibold, FontDesign::rounded))

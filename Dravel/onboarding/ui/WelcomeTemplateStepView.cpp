@@ -92,7 +92,9 @@ Node WelcomeTemplateStepView::body() const {
                                      plan.downloadState(s.modelDownloadManager),
                                      [on = s.onSelect, t] {
                                          if (on) on(t);
-                                     }}
+                                     },
+                                     s.selectedTemplate == t ? s.downloadActionTitle : std::nullopt,
+                                     s.onDownload}
                             .body();
             card.key = AnyValue(std::string(rawValue(t)));
             cards.push_back(onboardingReveal(std::move(card), index + 2));
