@@ -183,6 +183,7 @@ void VisualContextCoordinator::finishCapture(const FocusedInputSnapshot& context
             }
             fieldTexts.push_back(current->precedingText + current->trailingText);
         }
+        lastReportedError_.clear();
         applyExcerpt(*result, session, identity(context), capturedAt, fieldTexts);
         phase_.refreshSurface(context.sessionIdentity(), result->text, session.id);
     } else {
@@ -192,7 +193,15 @@ void VisualContextCoordinator::finishCapture(const FocusedInputSnapshot& context
             logger_.debug("Visual context generation cancelled");
             return;
         }
-        logger_.warning("Visual context generation error: " + error.description());
+        // A condition that lasts (too little text on screen, no permission,
+        // a window that cannot be captured) is said once, at info, not at
+        // every refresh; a failure is a warning, also once until it changes.
+        std::string line = "Visual context generation error: " + error.description();
+        if (line != lastReportedError_) {
+            if (error.kind == Kind::failed) logger_.warning(line);
+            else logger_.info(line);
+            lastReportedError_ = std::move(line);
+        }
         bool changed = false;
         switch (error.kind) {
             case Kind::permissionMissing: changed = phase_.markBlockedOnPermission(error.message, session.id); break;

@@ -119,6 +119,8 @@ private:
     VisualContextSessionPhase phase_;
     Tasks tasks_;
     int runningCaptures_ = 0;
+    // The last generation error logged, until a capture succeeds.
+    std::string lastReportedError_;
     platform::Lifetime lifetime_;
 };
 
