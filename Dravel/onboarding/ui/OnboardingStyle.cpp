@@ -99,8 +99,10 @@ Node WrappingLabel(const std::string& title, const std::string& systemImage, Hor
 }
 
 Node WelcomeButton(const std::string& title, std::function<void()> action) {
+    // White on the accent, as a prominent button's own title is.
     return Button(Text(title)
                       .font(Font::system(14, FontWeight::semibold, FontDesign::rounded))
+                      .foregroundStyle(Color::white())
                       .frame(mod::FlexFrame{.maxWidth = 260})
                       .padding(Edges::vertical(), 2),
                   std::move(action))

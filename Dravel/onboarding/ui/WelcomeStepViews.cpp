@@ -103,6 +103,7 @@ Node DoneStepContent::body() const {
                                   ProgressView().progressViewStyle(ProgressStyle::spinner).controlSize(ControlSize::small),
                                   Text(status->text).font(Font::system(12)).foregroundStyle(Paint::secondary()));
                     break;
+                case K::notDownloaded:
                 case K::paused: {
                     std::vector<Node> rows;
                     rows.push_back(Text(status->text).font(Font::system(12)).foregroundStyle(Paint::secondary()));
