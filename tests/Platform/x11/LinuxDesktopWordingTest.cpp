@@ -195,7 +195,7 @@ TEST(LinuxDesktopWordingTest, TextsReadAsTrueOnLinux) {
          "The system model is not available on Linux. Use Open Source on this computer."},
         // The system model by its name on Linux, and what it is there.
         {"Apple Intelligence \u00B7 built into macOS", "System model \u00B7 not available on Linux"},
-        {"Apple Intelligence (Unavailable)", "System model (not available on Linux)"},
+        {"Apple Intelligence (Unavailable)", "System model (Unavailable)"},
         {"Applies to Apple Intelligence and Open Source models.", "Applies to System model and Open Source models."},
         {"Pause in Low Power Mode", "Pause in Power Saver mode"},
         {"Let a new suggestion fade in smoothly instead of appearing all at once. Follows the system Reduce Motion "
