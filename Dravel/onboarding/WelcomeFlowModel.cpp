@@ -220,10 +220,8 @@ void WelcomeFlowModel::goBack() {
 void WelcomeFlowModel::continueFromCurrentStep() {
     const auto bar = navigation();
     if (!bar || !bar->canContinue) return;
-    if (step_ == WelcomeStep::templateStep && !selectedTemplate_) {
-        advance([this] { selectTemplate(OnboardingTemplate::custom); });
-        return;
-    }
+    // "Set up later" without a template leaves every setting as it is (the
+    // custom plan would switch clipboard context on) and fetches nothing.
     advance();
 }
 

@@ -281,7 +281,9 @@ void StatusNotifierItem::watcherVanished() {
     registered_ = false;
     if (toldNoHost_) return;
     toldNoHost_ = true;
-    logger_.warning(
+    // Expected on desktops without a status area (Openbox alone, say): said
+    // once, as information with the way to the menu.
+    logger_.notice(
         "No status notifier host is running on this desktop, so Dravel's status icon is not shown; open its menu "
         "with \"Dravel --menu\" or by starting Dravel again");
 }

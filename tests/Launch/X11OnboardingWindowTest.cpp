@@ -101,10 +101,10 @@ TEST_F(X11OnboardingWindowTest, SetUpLaterByAClickFetchesNothingAndTheFrameHolds
     ASSERT_EQ(must("onboarding.navigation.continue").title(), "Set up later");
     clickOn("onboarding.navigation.continue");
     ASSERT_TRUE(pump([&] { return flow().step() == WelcomeStep::personalize; }));
-    EXPECT_EQ(flow().selectedTemplate(), OnboardingTemplate::custom);
-    // The lean defaults, and not one request to the hub.
-    EXPECT_EQ(delegate->environment().suggestionSettings().selectedWordCountPreset().get(),
-              SuggestionWordCountPreset::fourToSeven);
+    EXPECT_FALSE(flow().selectedTemplate());
+    // No setting changed (the clipboard stays private), and not one request
+    // to the hub.
+    EXPECT_FALSE(delegate->environment().suggestionSettings().isClipboardContextEnabled().get());
     settleEvents();
     EXPECT_EQ(hub.requests(), 0u);
     for (const auto& m : DownloadableRuntimeModel::catalog())

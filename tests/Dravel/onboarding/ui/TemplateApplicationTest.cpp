@@ -4,6 +4,8 @@
 #include "Dravel/onboarding/ui/WelcomeStepViews.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
 
+#include <algorithm>
+
 namespace dravel {
 namespace {
 
@@ -83,13 +85,20 @@ TEST_F(TemplateApplicationTest, NothingIsFetchedUntilTheButtonThatSaysWhatAndHow
     EXPECT_FALSE(find(Query::id(TemplateCard::downloadIdentifier(OnboardingTemplate::everyday))));
 }
 
-TEST_F(TemplateApplicationTest, SetUpLaterAppliesTheLeanDefaultsAndFetchesNothing) {
+// "Set up later" changes no setting (the clipboard, a privacy setting, stays
+// off) and fetches nothing.
+TEST_F(TemplateApplicationTest, SetUpLaterChangesNoSettingAndFetchesNothing) {
     openAtTemplate();
+    const auto before = defaults.keys();
     EXPECT_EQ(continueButton().title(), "Set up later");
     ASSERT_TRUE(click("onboarding.navigation.continue"));
     EXPECT_EQ(flow().step(), WelcomeStep::personalize);
-    EXPECT_EQ(flow().selectedTemplate(), OnboardingTemplate::custom);
-    EXPECT_EQ(settings().selectedWordCountPreset().get(), SuggestionWordCountPreset::fourToSeven);
+    EXPECT_FALSE(flow().selectedTemplate());
+    EXPECT_FALSE(settings().isClipboardContextEnabled().get());
+    for (const auto& key : defaults.keys())
+        EXPECT_TRUE(key == OnboardingProgress::progressStepKey ||
+                    std::find(before.begin(), before.end(), key) != before.end())
+            << key << " was written";
     EXPECT_EQ(hub.requests(), 0u);
     for (const auto& m : DownloadableRuntimeModel::catalog()) EXPECT_FALSE(transferStarted(m)) << m.filename;
 }

@@ -135,8 +135,8 @@ TEST_F(WelcomeFlowTest, ClosingResumesAtTheFurthestStepAndGoingBackSlidesFromThe
     openWelcome();
     ASSERT_TRUE(click(WelcomeStepContent::getStartedIdentifier));
     ASSERT_TRUE(click("onboarding.navigation.continue"));
-    ASSERT_TRUE(click("onboarding.navigation.continue"));  // set up later: custom
-    EXPECT_EQ(flow().selectedTemplate(), OnboardingTemplate::custom);
+    ASSERT_TRUE(click("onboarding.navigation.continue"));  // set up later
+    EXPECT_FALSE(flow().selectedTemplate());
     EXPECT_EQ(stepShown(), "personalize");
 
     ui.clearTransactions();
