@@ -120,6 +120,7 @@ Node WelcomeNavigation::body() const {
     row.push_back(Button(continueTitle, onContinue)
                       .buttonStyle(ButtonStyle::borderedProminent)
                       .tint(brandAccent())
+                      .foregroundStyle(Color::white())
                       .controlSize(ControlSize::large)
                       .disabled(!canContinue)
                       .help(canContinue ? std::string() : disabledHint.value_or(std::string()))

@@ -168,6 +168,7 @@ Node TemplateCard::body() const {
             downloadButton = Button(*c.downloadActionTitle, c.onDownload)
                                  .buttonStyle(ButtonStyle::borderedProminent)
                                  .tint(brandAccent())
+                                 .foregroundStyle(Color::white())
                                  .padding(Edges::horizontal(), 16)
                                  .padding(Edges::bottom(), 14)
                                  .frame(mod::FlexFrame{.maxWidth = infinity, .alignment = Alignment::leading()})
