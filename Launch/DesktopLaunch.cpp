@@ -54,6 +54,14 @@ int DesktopLaunch::installApplicationMenuEntry(int argc, const char* const* argv
     }
     if (*outcome == platform::XdgApplicationEntry::Outcome::written)
         std::printf("Dravel is in the application menu now (%s starts this build).\n", entry.entryPath()->c_str());
+    // An autostart entry that is there starts this build too; one that the
+    // user removed stays removed.
+    platform::XdgAutostartLoginItem loginItem(autostartFolder(process), ownExecutable(), bundle.name, false);
+    if (loginItem.isRegistered()) {
+        if (auto registered = loginItem.registerForLogin(); !registered)
+            std::fprintf(stderr, "Dravel: the autostart entry still starts another build: %s.\n",
+                         registered.error().description().c_str());
+    }
     return 0;
 }
 
@@ -111,8 +119,9 @@ DesktopLaunch::DesktopLaunch(int argc, const char* const* argv, const char* cons
     }
     // Without a home folder the settings live in memory for this run only.
     if (auto support = folders_.applicationSupport()) {
+        const auto ownFolder = *support / bundle_.name;
         auto fileDefaults = std::make_unique<platform::JsonFileDefaults>(
-            platform::JsonFileDefaults::pathForDomain(*support / bundle_.name, bundle_.bundleIdentifier));
+            platform::JsonFileDefaults::pathForDomain(ownFolder, bundle_.bundleIdentifier), ownFolder);
         settingsFileStatus_ = fileDefaults->loadStatus();
         defaults_ = std::move(fileDefaults);
     } else {

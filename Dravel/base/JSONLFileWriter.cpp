@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace dravel {
@@ -73,6 +74,7 @@ void JSONLFileWriter::openHandle() {
         return;
     }
     openProblem_.reset();
+    everOpened_ = true;
     handle_ = *opened;
     off_t end = ::lseek(handle_, 0, SEEK_END);
     currentByteOffset_ = end < 0 ? 0 : static_cast<std::uint64_t>(end);
@@ -96,19 +98,50 @@ void JSONLFileWriter::rotate() {
     openHandle();
 }
 
+std::uint64_t JSONLFileWriter::lostLineCount() const {
+    std::lock_guard guard(lock_);
+    return lostLines_;
+}
+
+void JSONLFileWriter::noteLoss(int errorNumber) {
+    ++lostLines_;
+    writtenSinceLoss_ = 0;
+    if (lostInEpisode_++ > 0 || !logFileURL_) return;
+    const std::string reason = errorNumber != 0 ? std::strerror(errorNumber) : openProblem_.value_or("it is not open");
+    std::fprintf(stderr, "Dravel: lines of %s are being lost: %s\n", logFileURL_->string().c_str(), reason.c_str());
+}
+
 void JSONLFileWriter::write(std::string_view line) {
     std::lock_guard guard(lock_);
     if (currentByteOffset_ >= sizeCapBytes_) rotate();
-    if (handle_ < 0) return;
+    if (handle_ < 0) {
+        // A file that never opened was reported as such when it was made.
+        if (!logFileURL_ || !everOpened_) return;
+        return noteLoss(0);
+    }
+    const std::uint64_t lineStart = currentByteOffset_;
     std::string_view rest = line;
     while (!rest.empty()) {
         ssize_t n = ::write(handle_, rest.data(), rest.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            break;
+            const int failure = errno;
+            // What went out of this line is taken back: the next line starts
+            // where this one did.
+            if (currentByteOffset_ != lineStart && ::ftruncate(handle_, static_cast<off_t>(lineStart)) == 0)
+                currentByteOffset_ = lineStart;
+            return noteLoss(failure);
         }
         currentByteOffset_ += static_cast<std::uint64_t>(n);
         rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    // A disk with room for a short line now and then is still losing lines:
+    // writing counts as working again after a run of lines.
+    if (lostInEpisode_ > 0 && ++writtenSinceLoss_ >= kLinesThatEndALoss) {
+        std::fprintf(stderr, "Dravel: %s is written again; %llu lines were lost.\n", logFileURL_->string().c_str(),
+                     static_cast<unsigned long long>(lostInEpisode_));
+        lostInEpisode_ = 0;
+        writtenSinceLoss_ = 0;
     }
 }
 

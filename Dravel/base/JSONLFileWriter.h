@@ -21,11 +21,15 @@ namespace dravel {
 // "<name>.jsonl.1" (replacing an older one) before the next line, and writing
 // continues in a fresh file. A log folder that is a symbolic link is refused,
 // as a linked file is. When the file cannot be opened at first, one line on
-// standard error says that this run keeps no such log, and why; later
-// failures mean fewer lines.
+// standard error says that this run keeps no such log, and why. A line that
+// cannot be written whole (a full disk) is taken back out, so the file never
+// holds a torn line; the first such loss says so on standard error with the
+// reason, and once lines are written again (`kLinesThatEndALoss` in a row)
+// one more line says how many were lost.
 class JSONLFileWriter {
 public:
     static constexpr std::uint64_t defaultSizeCapBytes = 10'485'760;  // 10 MiB
+    static constexpr std::uint64_t kLinesThatEndALoss = 100;
 
     // The writer of `fileName` in `folder`, opened at once. Without a folder
     // the writer is inert.
@@ -49,11 +53,14 @@ public:
     bool isOpen() const;
     // Why the file could not be opened the last time it was tried.
     std::optional<std::string> openProblem() const;
+    // Lines that could not be written, in all.
+    std::uint64_t lostLineCount() const;
 
 private:
     void openHandle();   // lock held
     void closeHandle();  // lock held
     void rotate();       // lock held
+    void noteLoss(int errorNumber);  // lock held
 
     const std::uint64_t sizeCapBytes_;
     const std::optional<std::filesystem::path> logFileURL_;
@@ -61,6 +68,10 @@ private:
     int handle_ = -1;
     std::optional<std::string> openProblem_;
     std::uint64_t currentByteOffset_ = 0;
+    bool everOpened_ = false;
+    std::uint64_t lostLines_ = 0;
+    std::uint64_t lostInEpisode_ = 0;     // lost since the loss was reported
+    std::uint64_t writtenSinceLoss_ = 0;  // written in a row since the last loss
 };
 
 }  // namespace dravel

@@ -2,6 +2,7 @@
 
 #include "Platform/foundation/Regex.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/foundation/URL.h"
 #include "Platform/http/LineSplitter.h"
 
 #include <algorithm>
@@ -25,6 +26,7 @@ struct Aria2DownloadService::State {
     std::optional<DownloadStopIntent> stopIntent;
     platform::LineSplitter outputLines{kMaxOutputLineBytes};
     std::string errorText;
+    std::optional<std::string> redirectedTo;
     ProgressHandler progressHandler;
 };
 
@@ -39,6 +41,17 @@ std::optional<std::filesystem::path> Aria2DownloadService::locateExecutable(std:
     }
     return platform::findExecutableInPath(executableName, pathList);
 }
+
+namespace {
+
+// The host aria2c may reach directly: the source's own.
+std::string noProxyHost(const std::string& sourceURL) {
+    auto url = platform::URL::parse(sourceURL);
+    if (!url) return {};
+    return std::string(url->unbracketedHost());
+}
+
+}  // namespace
 
 std::vector<std::string> Aria2DownloadService::makeArguments(const std::string& sourceURL, const std::string& filename,
                                                              const std::filesystem::path& directory) {
@@ -58,6 +71,9 @@ std::vector<std::string> Aria2DownloadService::makeArguments(const std::string& 
             // Only what has arrived takes space: no allocation of the
             // announced size ahead of the data.
             "--file-allocation=none",
+            // A redirect to any other host goes nowhere.
+            "--all-proxy=" + std::string(unreachableProxy),
+            "--no-proxy=" + noProxyHost(sourceURL),
             "--dir=" + directory.string(),
             "--out=" + filename,
             sourceURL};
@@ -65,14 +81,17 @@ std::vector<std::string> Aria2DownloadService::makeArguments(const std::string& 
 
 void Aria2DownloadService::start(const std::filesystem::path& executable, const std::string& sourceURL,
                                  const std::string& filename, const std::filesystem::path& directory,
-                                 std::optional<std::uint64_t> expectedBytes, Completion completion) {
+                                 std::optional<std::uint64_t> expectedBytes, std::uint64_t sizeLimit,
+                                 Completion completion) {
     auto state = state_;
     platform::ProcessRequest request;
     request.executable = executable;
     request.arguments = makeArguments(sourceURL, filename, directory);
     request.standardOutput = platform::ProcessStream::pipe;
     request.standardError = platform::ProcessStream::pipe;
-    request.fileSizeLimit = expectedBytes;
+    request.fileSizeLimit = sizeLimit;
+    // The partial file and aria2c's control file are the user's alone.
+    request.fileCreationMask = 077;
     std::filesystem::path target = directory / filename;
 
     platform::ProcessHandlers handlers;
@@ -85,25 +104,41 @@ void Aria2DownloadService::start(const std::filesystem::path& executable, const 
         for (const auto& line : lines) {
             if (auto progress = parseProgressLine(line); progress && state->progressHandler)
                 state->progressHandler(*progress);
+            if (auto target = parseRedirectLine(line)) {
+                std::lock_guard lock(state->mutex);
+                state->redirectedTo = std::move(*target);
+            }
         }
     };
     handlers.onStandardError = [state](std::string_view chunk) {
         std::lock_guard lock(state->mutex);
         if (state->errorText.size() < 16384) state->errorText.append(chunk);
+        if (!state->redirectedTo) state->redirectedTo = parseRedirectLine(chunk);
     };
-    handlers.onExit = [state, completion, target, expectedBytes](platform::ProcessExitStatus status) {
+    handlers.onExit = [state, completion, target, expectedBytes, sizeLimit,
+                       sourceURL](platform::ProcessExitStatus status) {
         std::optional<DownloadStopIntent> intent;
         std::string errorText;
+        std::optional<std::string> redirectedTo;
         {
             std::lock_guard lock(state->mutex);
             state->process.reset();
             intent = state->stopIntent;
             errorText = state->errorText;
+            redirectedTo = state->redirectedTo;
         }
         if (intent == DownloadStopIntent::pause) return completion(std::unexpected(DownloadOutcome::paused()));
         if (intent == DownloadStopIntent::cancel) return completion(std::unexpected(DownloadOutcome::cancelled()));
-        if (expectedBytes && status.kind == platform::ProcessExitStatus::Kind::signalled && status.signal == SIGXFSZ)
-            return completion(std::unexpected(DownloadOutcome::oversized(*expectedBytes)));
+        if (status.kind == platform::ProcessExitStatus::Kind::signalled && status.signal == SIGXFSZ) {
+            return completion(std::unexpected(expectedBytes ? DownloadOutcome::oversized(*expectedBytes)
+                                                            : DownloadOutcome::beyondModelSize(sizeLimit)));
+        }
+        // A redirect to another host failed at the proxy that is not there.
+        if (!status.succeeded() && redirectedTo && !redirectedTo->ends_with("://" + noProxyHost(sourceURL))) {
+            return completion(std::unexpected(DownloadOutcome::failed(
+                "The server sent the download on to another address (" + *redirectedTo +
+                "), which aria2c may not follow, so nothing was fetched from there.")));
+        }
         if (!status.succeeded()) return completion(std::unexpected(DownloadOutcome::failed(failureMessage(status, errorText))));
         completion(target);
     };
@@ -212,6 +247,21 @@ std::optional<Aria2Progress> Aria2DownloadService::parseProgressLine(std::string
         progress.etaFormatted = std::string(platform::text::trimmingWhitespace(eta));
     }
     return progress;
+}
+
+std::optional<std::string> Aria2DownloadService::parseRedirectLine(std::string_view line) {
+    constexpr std::string_view marker = "Redirecting to ";
+    const auto at = line.find(marker);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = line.substr(at + marker.size());
+    rest = rest.substr(0, rest.find_first_of(" \t\r\n"));
+    if (rest.empty()) return std::nullopt;
+    // Its scheme and host only: a query can carry a token.
+    auto url = platform::URL::parse(rest, platform::URL::Characters::lenient);
+    if (!url || url->scheme().empty()) return std::string("another address");
+    std::string shown = url->scheme() + "://" + std::string(url->unbracketedHost());
+    if (shown.size() > 200) shown.resize(200);
+    return shown;
 }
 
 std::string Aria2DownloadService::formatSpeed(std::string_view raw) {

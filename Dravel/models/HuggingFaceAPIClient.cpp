@@ -1,20 +1,17 @@
 #include "Dravel/models/HuggingFaceAPIClient.h"
 
+#include "Dravel/models/ModelDiskSpace.h"
 #include "Dravel/models/ModelHubAddress.h"
 
 #include "Platform/foundation/Json.h"
 #include "Platform/http/RunLoopDelivery.h"
 
-#include <cstdio>
 
 namespace dravel {
 
 std::string HFRepoFile::formattedSize() const {
-    double x = static_cast<double>(size);
-    char buffer[64];
-    if (x / 1073741824.0 >= 1) std::snprintf(buffer, sizeof buffer, "%.1f GB", x / 1073741824.0);
-    else std::snprintf(buffer, sizeof buffer, "%.0f MB", x / 1048576.0);
-    return buffer;
+    // A size no file has (a listing's negative one) shows as none.
+    return size < 0 ? std::string("0 MB") : ModelDiskSpace::formatted(static_cast<std::uint64_t>(size));
 }
 
 std::optional<std::string> HFRepoFile::downloadURL(const std::string& repoId, const std::string& origin) const {
@@ -59,7 +56,9 @@ void HuggingFaceAPIClient::fetch(const std::string& url, platform::CancellationT
                                  std::function<void(std::expected<std::string, HuggingFaceAPIError>)> completion) {
     platform::HTTPRequest request;
     request.url = url;
-    request.timeout = std::chrono::seconds(15);
+    request.timeout = kInactivityLimit;
+    // However steadily the hub sends, an answer that takes longer ends.
+    request.totalTimeout = kRequestDeadline;
     auto deliver = platform::onRunLoop<std::expected<std::string, HuggingFaceAPIError>>(runLoop_, std::move(completion));
     http_.send(std::move(request), token, [deliver](std::expected<platform::HTTPResponse, platform::HTTPError> result) {
         if (!result) {

@@ -53,6 +53,10 @@ struct HuggingFaceAPIError {
 class HuggingFaceAPIClient {
 public:
     static constexpr std::string_view defaultOrigin = "https://huggingface.co";
+    // A request ends after this long without a byte, and after its deadline
+    // however it goes.
+    static constexpr platform::Duration kInactivityLimit = std::chrono::seconds(15);
+    static constexpr platform::Duration kRequestDeadline = std::chrono::seconds(30);
     template <class T>
     using Completion = std::function<void(std::expected<T, HuggingFaceAPIError>)>;
 

@@ -51,7 +51,10 @@ void HuggingFaceBrowseState::applyRepoFiles(const std::vector<HFRepoFile>& files
     if (detail != Detail::loading || repoId != forRepoId) return;
     std::vector<HFRepoFile> gguf;
     for (const auto& file : files) {
-        if (platform::text::asciiLowercased(file.path).ends_with(".gguf")) gguf.push_back(file);
+        // A name with characters that hide or reorder what it shows (a
+        // bidirectional control makes it read backwards) is never listed.
+        if (platform::text::asciiLowercased(file.path).ends_with(".gguf") && ModelHubAddress::isValidFilePath(file.path))
+            gguf.push_back(file);
     }
     std::ranges::stable_sort(gguf, [](const HFRepoFile& a, const HFRepoFile& b) { return standardLess(a.path, b.path); });
     if (gguf.empty()) {

@@ -4,12 +4,15 @@
 #include "Dravel/models/ModelFileImporter.h"
 #include "Dravel/models/ModelFileValidator.h"
 #include "Dravel/models/ModelHubAddress.h"
+#include "Dravel/models/ModelSourceProbe.h"
 #include "Dravel/models/catalog/ModelFileName.h"
 #include "Dravel/runtime/BundledRuntimeLocator.h"
 
+#include "Platform/foundation/Folders.h"
 #include "Platform/http/RunLoopDelivery.h"
 
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 namespace dravel {
@@ -53,14 +56,6 @@ DownloadOutcome modelsFolderFailure() { return DownloadOutcome::failed("The mode
 
 bool isHTTPAddress(const std::string& url) { return url.starts_with("https://") || url.starts_with("http://"); }
 
-std::string httpFailureMessage(const platform::HTTPError& error) {
-    if (error.code() == platform::HTTPError::Code::unacceptableStatus)
-        return "Model download failed with status code " + std::to_string(error.statusCode()) + ".";
-    if (error.code() == platform::HTTPError::Code::cannotWriteToFile)
-        return "The model file could not be written (the disk may be full).";
-    return "Model download failed: " + error.description();
-}
-
 }  // namespace
 
 struct ModelDownloadManager::Live {
@@ -71,10 +66,15 @@ struct ModelDownloadManager::Live {
     std::optional<std::uint64_t> lastBytes;
     std::optional<platform::MonotonicTime> lastTime;
     DownloadableRuntimeModel resolved;
+    std::optional<std::uint64_t> total;  // the listed size, else the announced one
+    std::filesystem::path partial;       // where what arrives is kept
+    std::optional<DownloadOutcome> stopping;  // why the manager stopped the backend
 };
 
 ModelDownloadManager::ModelDownloadManager(Dependencies dependencies)
-    : deps_(std::move(dependencies)), staging_(deps_.runtimeDirectory) {
+    : deps_(std::move(dependencies)),
+      staging_(deps_.runtimeDirectory),
+      space_(deps_.runtimeDirectory, deps_.availableBytes ? deps_.availableBytes : platform::availableDiskBytes) {
     searchDirectories_ = searchDirectories(deps_.runtimeDirectory, deps_.otherSearchDirectories);
     refreshInstalledModels();
     auto table = transferTable.get();
@@ -189,11 +189,7 @@ void ModelDownloadManager::resolveVerification(const DownloadableRuntimeModel& m
     if (!isHTTPAddress(model.downloadURL)) {
         return end(model, attempt, DownloadOutcome::failed("The model's download address is not valid."), false);
     }
-    if (auto intent = stopIntent(model.id())) {
-        return end(model, attempt,
-                   *intent == DownloadStopIntent::pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(),
-                   *intent == DownloadStopIntent::cancel);
-    }
+    if (endIfStopRequested(model, attempt)) return;
     auto reference = ModelHubAddress::parseDownloadURL(model.downloadURL, deps_.hub.origin());
     if (!reference || (model.expectedSizeBytes && model.sha256)) return chooseBackend(model, attempt);
 
@@ -211,12 +207,7 @@ void ModelDownloadManager::resolveVerification(const DownloadableRuntimeModel& m
             std::expected<std::vector<HFRepoFile>, HuggingFaceAPIError> files) {
             if (alive.expired()) return;
             Live* live = current(model.id(), attempt);
-            if (!live) return;
-            if (auto intent = stopIntent(model.id())) {
-                return end(model, attempt,
-                           *intent == DownloadStopIntent::pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(),
-                           *intent == DownloadStopIntent::cancel);
-            }
+            if (!live || endIfStopRequested(model, attempt)) return;
             if (!files) {
                 return end(model, attempt,
                            DownloadOutcome::failed("Couldn't verify " + model.filename +
@@ -240,101 +231,144 @@ void ModelDownloadManager::resolveVerification(const DownloadableRuntimeModel& m
         folder);
 }
 
+bool ModelDownloadManager::endIfStopRequested(const DownloadableRuntimeModel& model, std::uint64_t attempt) {
+    auto intent = stopIntent(model.id());
+    if (!intent) return false;
+    end(model, attempt, *intent == DownloadStopIntent::pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(),
+        *intent == DownloadStopIntent::cancel);
+    return true;
+}
+
+bool ModelDownloadManager::endIfStoppedForRoom(const DownloadableRuntimeModel& model, std::uint64_t attempt) {
+    Live* live = current(model.id(), attempt);
+    if (!live || !live->stopping) return false;
+    end(model, attempt, *live->stopping, true);
+    return true;
+}
+
 void ModelDownloadManager::chooseBackend(const DownloadableRuntimeModel& model, std::uint64_t attempt) {
-    std::optional<std::filesystem::path> executable;
-    if (deps_.processes && deps_.locateAria2) executable = deps_.locateAria2();
-    if (executable) return runAria2(model, attempt, *executable);
-    if (!deps_.processes || !deps_.provisioner) return runHTTP(model, attempt);
     Live* live = current(model.id(), attempt);
     if (!live) return;
+    if (const auto& listed = live->resolved.expectedSizeBytes) {
+        if (auto wrong = ModelDiskSpace::implausibleSize(model.filename, *listed))
+            return end(model, attempt, DownloadOutcome::failed(*wrong), false);
+    }
+    std::optional<std::filesystem::path> executable;
+    if (deps_.processes && deps_.locateAria2) executable = deps_.locateAria2();
+    if (executable || !deps_.processes || !deps_.provisioner) return probeSource(model, attempt, executable);
     std::weak_ptr<bool> alive = alive_;
     // A pause or cancel while aria2 is being provisioned answers at once.
     deps_.provisioner->ensureExecutable(
         live->token, [this, alive, model, attempt](std::expected<std::filesystem::path, Aria2ProvisioningError> result) {
             if (alive.expired() || !current(model.id(), attempt)) return;
-            if (auto intent = stopIntent(model.id())) {
-                return end(model, attempt,
-                           *intent == DownloadStopIntent::pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(),
-                           *intent == DownloadStopIntent::cancel);
-            }
+            if (endIfStopRequested(model, attempt)) return;
             if (!result) {
                 DravelLog::models().debug("aria2 is unavailable; using the HTTP client: " + result.error().description());
-                return runHTTP(model, attempt);
+                return probeSource(model, attempt, std::nullopt);
             }
-            runAria2(model, attempt, *result);
+            probeSource(model, attempt, *result);
         });
 }
 
-void ModelDownloadManager::runAria2(const DownloadableRuntimeModel& model, std::uint64_t attempt,
-                                    const std::filesystem::path& executable) {
+void ModelDownloadManager::probeSource(const DownloadableRuntimeModel& model, std::uint64_t attempt,
+                                       std::optional<std::filesystem::path> aria2) {
     Live* live = current(model.id(), attempt);
     if (!live) return;
     if (!staging_.ensureModelsFolder()) return end(model, attempt, modelsFolderFailure(), false);
+    std::weak_ptr<bool> alive = alive_;
+    ModelSourceProbe::probe(
+        deps_.http, deps_.runLoop, live->resolved.downloadURL, live->token,
+        [this, alive, model, attempt, aria2](std::expected<ModelSource, DownloadOutcome> source) {
+            if (alive.expired()) return;
+            Live* live = current(model.id(), attempt);
+            if (!live || endIfStopRequested(model, attempt)) return;
+            if (!source) return end(model, attempt, source.error(), false);
+            live->total = knownSize(live->resolved);
+            if (!live->total && source->announcedBytes) {
+                const auto announced = static_cast<std::int64_t>(
+                    std::min<std::uint64_t>(*source->announcedBytes, std::numeric_limits<std::int64_t>::max()));
+                if (auto wrong = ModelDiskSpace::implausibleSize(model.filename, announced))
+                    return end(model, attempt, DownloadOutcome::failed(*wrong), false);
+                live->total = *source->announcedBytes;
+            }
+            if (aria2) return runAria2(model, attempt, *aria2, source->finalURL);
+            startHTTPTransfer(model, attempt, source->validator);
+        });
+}
+
+bool ModelDownloadManager::hasRoom(const DownloadableRuntimeModel& model, std::uint64_t attempt) {
+    Live* live = current(model.id(), attempt);
+    if (!live) return false;
+    auto lack = space_.shortfall(model.filename, live->total, live->partial);
+    if (!lack) return true;
+    end(model, attempt, DownloadOutcome::discarding(*lack), true);
+    return false;
+}
+
+void ModelDownloadManager::watchRoom(const std::string& key) {
+    auto it = live_.find(key);
+    if (it == live_.end() || it->second->stopping) return;
+    Live& live = *it->second;
+    auto lack = space_.shortfall(live.resolved.filename, live.total, live.partial);
+    if (!lack) return;
+    // The backend stops, and its end takes what arrived away with it.
+    live.stopping = DownloadOutcome::discarding(*lack);
+    if (live.progress) live.progress->stop();
+    if (live.aria2) live.aria2->requestStop(DownloadStopIntent::cancel);
+    live.token.cancel();
+}
+
+DownloadOutcome ModelDownloadManager::failureForRoom(const DownloadableRuntimeModel& model, std::uint64_t attempt,
+                                                     DownloadOutcome outcome) const {
+    auto it = live_.find(model.id());
+    if (outcome.kind != DownloadOutcome::Kind::failed || it == live_.end() || it->second->attempt != attempt)
+        return outcome;
+    // A transfer that failed on a full disk says so, and what it left goes.
+    if (auto lack = space_.shortfall(model.filename, it->second->total, it->second->partial))
+        return DownloadOutcome::discarding(*lack);
+    return outcome;
+}
+
+void ModelDownloadManager::runAria2(const DownloadableRuntimeModel& model, std::uint64_t attempt,
+                                    const std::filesystem::path& executable, const std::string& sourceURL) {
+    Live* live = current(model.id(), attempt);
+    if (!live) return;
     const auto& resolved = live->resolved;
     auto folder = staging_.stagingFolder(resolved, ModelStagingArea::Backend::aria2);
     if (!staging_.prepare(resolved, ModelStagingArea::Backend::aria2, std::nullopt)) {
         return end(model, attempt, DownloadOutcome::failed("The model's staging folder could not be created."), false);
     }
+    live->partial = folder / resolved.filename;
+    if (!hasRoom(model, attempt)) return;
     std::weak_ptr<bool> alive = alive_;
     std::string key = model.id();
     live->progress = ProgressCoalescer<TransferProgress>::make(
         deps_.runLoop, deps_.progressInterval, [this, alive, key](const TransferProgress& report) {
             if (alive.expired()) return;
             applyProgress(key, report.fraction, report.speed, report.eta);
+            watchRoom(key);
         });
     auto progress = live->progress;
     live->aria2 = std::make_shared<Aria2DownloadService>(*deps_.processes, [progress](const Aria2Progress& report) {
         progress->report(TransferProgress{report.progressFraction, report.speedFormatted, report.etaFormatted});
     });
     if (auto intent = stopIntent(key)) live->aria2->requestStop(*intent);
-    live->aria2->start(executable, resolved.downloadURL, resolved.filename, folder, knownSize(resolved),
+    const auto expected = knownSize(resolved);
+    live->aria2->start(executable, sourceURL, resolved.filename, folder, expected,
+                       expected.value_or(ModelDiskSpace::maximumModelBytes),
                        [this, alive, model, attempt,
                         &loop = deps_.runLoop](std::expected<std::filesystem::path, DownloadOutcome> result) {
                            loop.post([this, alive, model, attempt, result] {
                                if (alive.expired() || !current(model.id(), attempt)) return;
+                               if (endIfStoppedForRoom(model, attempt)) return;
                                if (!result) {
-                                   return end(model, attempt, result.error(),
+                                   return end(model, attempt, failureForRoom(model, attempt, result.error()),
                                               result.error().kind == DownloadOutcome::Kind::cancelled);
                                }
                                validateAndInstall(model, attempt,
                                                   Staged{*result, std::nullopt, ModelStagingArea::Backend::aria2});
                            });
                        });
-}
-
-void ModelDownloadManager::runHTTP(const DownloadableRuntimeModel& model, std::uint64_t attempt) {
-    Live* live = current(model.id(), attempt);
-    if (!live) return;
-    if (!staging_.ensureModelsFolder()) return end(model, attempt, modelsFolderFailure(), false);
-    // The source's validator decides whether a partial file may be continued.
-    platform::HTTPRequest head;
-    head.url = live->resolved.downloadURL;
-    head.method = "HEAD";
-    head.redirectPolicy = platform::RedirectPolicy::anyOrigin;
-    head.timeout = std::chrono::seconds(30);
-    std::weak_ptr<bool> alive = alive_;
-    auto deliver = platform::onRunLoop<std::expected<platform::HTTPResponse, platform::HTTPError>>(
-        deps_.runLoop, [this, alive, model, attempt](std::expected<platform::HTTPResponse, platform::HTTPError> result) {
-            if (alive.expired() || !current(model.id(), attempt)) return;
-            if (auto intent = stopIntent(model.id())) {
-                return end(model, attempt,
-                           *intent == DownloadStopIntent::pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(),
-                           *intent == DownloadStopIntent::cancel);
-            }
-            std::optional<std::string> validator;
-            if (result && result->head.isSuccess()) {
-                validator = result->head.headers.value("ETag");
-                if (!validator) validator = result->head.headers.value("Last-Modified");
-            } else if (result && result->head.statusCode >= 400 && result->head.statusCode != 405 &&
-                       result->head.statusCode != 501) {
-                return end(model, attempt,
-                           DownloadOutcome::failed("Model download failed with status code " +
-                                                   std::to_string(result->head.statusCode) + "."),
-                           true);
-            }
-            startHTTPTransfer(model, attempt, validator);
-        });
-    deps_.http.send(std::move(head), live->token, deliver);
 }
 
 void ModelDownloadManager::startHTTPTransfer(const DownloadableRuntimeModel& model, std::uint64_t attempt,
@@ -357,6 +391,8 @@ void ModelDownloadManager::startHTTPTransfer(const DownloadableRuntimeModel& mod
     if (!staging_.prepare(resolved, ModelStagingArea::Backend::http, validator)) {
         return end(model, attempt, DownloadOutcome::failed("The model's staging folder could not be created."), false);
     }
+    live->partial = partial;
+    if (!hasRoom(model, attempt)) return;
     std::weak_ptr<bool> alive = alive_;
     std::string key = model.id();
     live->progress = ProgressCoalescer<TransferProgress>::make(
@@ -376,33 +412,36 @@ void ModelDownloadManager::startHTTPTransfer(const DownloadableRuntimeModel& mod
             }
             entry.lastBytes = report.bytes;
             entry.lastTime = now;
+            if (!entry.total) entry.total = report.total;
             applyProgress(key, report.fraction, speed, eta);
+            watchRoom(key);
         });
     auto progress = live->progress;
     platform::HTTPDownloadRequest request;
     request.request.url = resolved.downloadURL;
-    request.request.redirectPolicy = platform::RedirectPolicy::anyOrigin;
+    request.request.redirectPolicy = platform::RedirectPolicy::publicHTTPS;
     request.request.timeout = std::chrono::seconds(60);
     request.destination = partial;
     request.resume = true;
     request.ifRange = validator;
-    request.maxFileBytes = knownSize(resolved);
-    const auto expectedBytes = request.maxFileBytes;
+    const auto expectedBytes = knownSize(resolved);
+    request.maxFileBytes = expectedBytes.value_or(ModelDiskSpace::maximumModelBytes);
     auto deliver = platform::onRunLoop<std::expected<platform::HTTPDownloadResult, platform::HTTPError>>(
         deps_.runLoop,
         [this, alive, model, attempt, partial,
          expectedBytes](std::expected<platform::HTTPDownloadResult, platform::HTTPError> result) {
             if (alive.expired() || !current(model.id(), attempt)) return;
-            if (auto intent = stopIntent(model.id())) {
+            if (endIfStoppedForRoom(model, attempt) || endIfStopRequested(model, attempt)) return;
+            if (!result && result.error().code() == platform::HTTPError::Code::responseTooLarge) {
                 return end(model, attempt,
-                           *intent == DownloadStopIntent::pause ? DownloadOutcome::paused() : DownloadOutcome::cancelled(),
-                           *intent == DownloadStopIntent::cancel);
+                           expectedBytes ? DownloadOutcome::oversized(*expectedBytes)
+                                         : DownloadOutcome::beyondModelSize(ModelDiskSpace::maximumModelBytes),
+                           true);
             }
-            if (!result && expectedBytes && result.error().code() == platform::HTTPError::Code::responseTooLarge)
-                return end(model, attempt, DownloadOutcome::oversized(*expectedBytes), true);
             if (!result) {
                 bool badStatus = result.error().code() == platform::HTTPError::Code::unacceptableStatus;
-                return end(model, attempt, DownloadOutcome::failed(httpFailureMessage(result.error())), badStatus);
+                auto outcome = DownloadOutcome::failed(ModelSourceProbe::failureMessage(result.error()));
+                return end(model, attempt, failureForRoom(model, attempt, outcome), badStatus);
             }
             validateAndInstall(model, attempt,
                                Staged{partial, static_cast<std::int64_t>(result->fileSize),
@@ -444,6 +483,7 @@ void ModelDownloadManager::validateAndInstall(const DownloadableRuntimeModel& mo
         std::string note = resolved.sha256 ? std::string() : std::string(ModelDownloadState::unverifiedNote);
         loop.post([this, alive, model, attempt, failure, cancelled, note] {
             if (alive.expired() || !current(model.id(), attempt)) return;
+            if (endIfStoppedForRoom(model, attempt)) return;
             if (cancelled || stopIntent(model.id())) {
                 auto intent = stopIntent(model.id());
                 bool pause = intent == DownloadStopIntent::pause;

@@ -3,14 +3,18 @@
 // Owns the local model files: the models folder and the other folders
 // scanned for GGUF files, the installed file names, and every download from
 // its start to its end. A download is resolved against the model hub's file
-// listing (size and SHA-256 of the LFS object), fetched by `aria2c` when it
-// is available and by the HTTP client otherwise into a staging folder beside
-// its final place, checked (size, digest, GGUF header) and only then moved
-// into place. Main thread only.
+// listing (size and SHA-256 of the LFS object), its address followed to the
+// server that serves the file (only along redirects a download may follow),
+// checked for a plausible size and for room on the disk, fetched by `aria2c`
+// when it is available and by the HTTP client otherwise into a staging
+// folder beside its final place (stopped, and what arrived removed, when the
+// disk runs short of room meanwhile), checked (size, digest, GGUF header) and
+// only then moved into place. Main thread only.
 
 #include "Dravel/models/Aria2DownloadService.h"
 #include "Dravel/models/Aria2Provisioner.h"
 #include "Dravel/models/HuggingFaceAPIClient.h"
+#include "Dravel/models/ModelDiskSpace.h"
 #include "Dravel/models/ModelDownloadState.h"
 #include "Dravel/models/ModelStagingArea.h"
 #include "Dravel/models/ModelTransferTable.h"
@@ -51,8 +55,11 @@ public:
         std::vector<std::filesystem::path> otherSearchDirectories;
         // The `aria2c` look-up; none disables the aria2 backend.
         std::function<std::optional<std::filesystem::path>()> locateAria2;
-        // The rate at which progress reaches the table.
+        // The rate at which progress reaches the table (and room is checked).
         platform::Duration progressInterval = std::chrono::seconds(1);
+        // The bytes still free where the models folder lies; none: the
+        // file system's own figure.
+        ModelDiskSpace::AvailableBytes availableBytes;
     };
 
     explicit ModelDownloadManager(Dependencies dependencies);
@@ -101,10 +108,23 @@ private:
     void mutateTable(const std::function<void(ModelTransferTable&)>& change);
     Live* current(const std::string& key, std::uint64_t attempt);
     std::optional<DownloadStopIntent> stopIntent(const std::string& key) const;
+    // Ends the transfer as the user asked, if they did; true when it ended.
+    bool endIfStopRequested(const DownloadableRuntimeModel& model, std::uint64_t attempt);
+    // Ends a transfer that was stopped for want of room; true when it ended.
+    bool endIfStoppedForRoom(const DownloadableRuntimeModel& model, std::uint64_t attempt);
     void resolveVerification(const DownloadableRuntimeModel& model, std::uint64_t attempt);
     void chooseBackend(const DownloadableRuntimeModel& model, std::uint64_t attempt);
-    void runAria2(const DownloadableRuntimeModel& model, std::uint64_t attempt, const std::filesystem::path& executable);
-    void runHTTP(const DownloadableRuntimeModel& model, std::uint64_t attempt);
+    void probeSource(const DownloadableRuntimeModel& model, std::uint64_t attempt,
+                     std::optional<std::filesystem::path> aria2);
+    // Ends the transfer with the room it lacks, if it lacks room.
+    bool hasRoom(const DownloadableRuntimeModel& model, std::uint64_t attempt);
+    // With each progress report: stops a transfer that lacks room.
+    void watchRoom(const std::string& key);
+    // A failure on a disk without room becomes the failure for room.
+    DownloadOutcome failureForRoom(const DownloadableRuntimeModel& model, std::uint64_t attempt,
+                                   DownloadOutcome outcome) const;
+    void runAria2(const DownloadableRuntimeModel& model, std::uint64_t attempt, const std::filesystem::path& executable,
+                  const std::string& sourceURL);
     void startHTTPTransfer(const DownloadableRuntimeModel& model, std::uint64_t attempt,
                            std::optional<std::string> validator);
     void validateAndInstall(const DownloadableRuntimeModel& model, std::uint64_t attempt, Staged staged);
@@ -117,6 +137,7 @@ private:
 
     Dependencies deps_;
     ModelStagingArea staging_;
+    ModelDiskSpace space_;
     std::vector<std::filesystem::path> searchDirectories_;
     std::set<std::string> installedModelFilenames_;
     std::map<std::string, std::unique_ptr<Live>> live_;

@@ -40,10 +40,13 @@ std::string ModelDownloadState::statusText() const {
 }
 
 DownloadOutcome DownloadOutcome::oversized(std::uint64_t expectedBytes) {
-    DownloadOutcome outcome = failed("The server sent more than the " + std::to_string(expectedBytes) +
-                                     " bytes this file has, so the download was stopped and its data discarded.");
-    outcome.partialUnusable = true;
-    return outcome;
+    return discarding("The server sent more than the " + std::to_string(expectedBytes) +
+                      " bytes this file has, so the download was stopped and its data discarded.");
+}
+
+DownloadOutcome DownloadOutcome::beyondModelSize(std::uint64_t limitBytes) {
+    return discarding("The server sent more than the " + std::to_string(limitBytes) +
+                      " bytes any model file can have, so the download was stopped and its data discarded.");
 }
 
 }  // namespace dravel

@@ -47,8 +47,9 @@ struct DownloadOutcome {
     enum class Kind { paused, cancelled, failed };
     Kind kind = Kind::failed;
     std::string message;  // failed only: the text the row shows
-    // failed only: what arrived cannot be continued (the source sent more
-    // than the file's known size), so it is thrown away.
+    // failed only: what arrived is thrown away: it cannot be continued (the
+    // source sent more than the file's known size), or it would keep a full
+    // disk full.
     bool partialUnusable = false;
 
     static DownloadOutcome paused() { return {Kind::paused, {}}; }
@@ -56,6 +57,15 @@ struct DownloadOutcome {
     static DownloadOutcome failed(std::string message) { return {Kind::failed, std::move(message)}; }
     // The source went on past the file's known size and was stopped there.
     static DownloadOutcome oversized(std::uint64_t expectedBytes);
+    // A source of unknown size went on past the largest a model file can be.
+    static DownloadOutcome beyondModelSize(std::uint64_t limitBytes);
+    // What arrived is thrown away with the failure (it cannot be continued,
+    // or it must not stay on a full disk).
+    static DownloadOutcome discarding(std::string message) {
+        DownloadOutcome outcome = failed(std::move(message));
+        outcome.partialUnusable = true;
+        return outcome;
+    }
     friend bool operator==(const DownloadOutcome&, const DownloadOutcome&) = default;
 };
 

@@ -42,7 +42,7 @@ std::string ModelValidationError::description() const {
         case Kind::sizeMismatch:
             return "Downloaded file is " + std::to_string(actualSize) + " bytes; expected " +
                    std::to_string(expectedSize) + "." +
-                   (actualSize < expectedSize ? " The transfer ended before the whole file arrived."
+                   (actualSize < expectedSize ? " The download may have been truncated."
                                               : " The server sent a larger file than the one listed.");
         case Kind::checksumMismatch:
             return "Downloaded file's checksum (" + shortDigest(actualDigest) + ") doesn't match the expected (" +

@@ -1,5 +1,7 @@
 #include "Dravel/models/ModelHubAddress.h"
 
+#include "Dravel/models/catalog/ModelFileName.h"
+
 #include "Platform/foundation/URL.h"
 
 #include <vector>
@@ -49,10 +51,7 @@ bool ModelHubAddress::isValidFilePath(std::string_view path) {
     if (path.empty() || path.size() > 1024) return false;
     for (auto segment : split(path, '/')) {
         if (segment.empty() || segment == "." || segment == "..") return false;
-        for (char c : segment) {
-            auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte == 0x7F || c == '\\') return false;
-        }
+        if (segment.find('\\') != std::string_view::npos || ModelFileName::hasHiddenCharacter(segment)) return false;
     }
     return true;
 }

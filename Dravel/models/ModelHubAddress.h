@@ -22,7 +22,8 @@ struct ModelHubAddress {
     // "." nor "..", at most 96 bytes each.
     static bool isValidRepoId(std::string_view repoId);
     // One or more "/"-separated segments, none empty, "." or "..", without
-    // NUL, backslash or control characters.
+    // backslash or the characters that hide or reorder a name (controls,
+    // bidirectional and other format characters).
     static bool isValidFilePath(std::string_view path);
     // Unreserved characters stay; every other byte becomes %XX.
     static std::string percentEncoded(std::string_view text);

@@ -91,7 +91,9 @@ void ModelStagingArea::recordFailure(const DownloadableRuntimeModel& model, cons
 bool ModelStagingArea::ensureModelsFolder() const {
     std::error_code error;
     if (std::filesystem::is_directory(folder_, error)) return true;
-    if (!folder_.parent_path().empty()) std::filesystem::create_directories(folder_.parent_path(), error);
+    // The models folder lies in the application's own folder, which is
+    // owner-only; the desktop's shared folders above it are made 0755.
+    if (folder_.has_parent_path() && !platform::createOwnerOnlyDirectory(folder_.parent_path())) return false;
     if (::mkdir(folder_.c_str(), 0755) != 0 && errno != EEXIST) return false;
     // The umask may have taken bits the folder should have.
     struct stat info {};

@@ -54,8 +54,9 @@ public:
     // a sound record; returns the transfers that can resume.
     std::vector<Resumable> sweep() const;
 
-    // Creates the models folder (and missing parents) as models folders are:
-    // readable by all, 0755; a folder that exists is left as it is.
+    // Creates the models folder as models folders are: readable by all,
+    // 0755, in the application's own folder (its parent, made owner-only
+    // when missing); a folder that exists is left as it is.
     bool ensureModelsFolder() const;
     // Moves a checked staged file to its final name in the models folder,
     // replacing a file of that name, with the mode of every installed

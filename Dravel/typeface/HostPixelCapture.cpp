@@ -139,7 +139,8 @@ std::optional<std::string> encodePNG(const RGBABitmap& bitmap) {
 void HostPixelCapture::dumpStrip(const RGBABitmap& bitmap, std::string_view label, const nlohmann::json& metadata,
                                  const std::filesystem::path& folder, std::int64_t millisecondsSince1970) {
     // Strips can show the user's text: the folder and files are owner-only.
-    (void)platform::createOwnerOnlyDirectory(folder);
+    // "<state>/<program>/Logs/strips": every folder from the program's own is owner-only.
+    (void)platform::createOwnerOnlyDirectory(folder, folder.parent_path().parent_path());
     const std::string stem = std::string(label) + "-" + std::to_string(millisecondsSince1970);
     if (auto png = encodePNG(bitmap)) (void)platform::writeFileAtomicallyOwnerOnly(folder / (stem + ".png"), *png);
     std::string json;

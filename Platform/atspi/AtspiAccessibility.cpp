@@ -1,6 +1,7 @@
 #include "Platform/atspi/AtspiAccessibility.h"
 
 #include "Platform/atspi/AtspiAttributeTable.h"
+#include "Platform/atspi/AtspiElementCache.h"
 #include "Platform/atspi/AtspiObjects.h"
 #include "Platform/foundation/Text.h"
 
@@ -70,7 +71,7 @@ AXError AtspiAccessibility::settled(const Target& t, AXError result) const {
 bool AtspiAccessibility::has(const Target& t, AtspiAccessible* object, int state) {
     bool result = false;
     guard_.run(t.bus(), t.timeout,
-               [&](GError**) { result = atspi::hasState(object, static_cast<AtspiStateType>(state)); });
+               [&](GError**) { result = cache_->hasState(object, static_cast<AtspiStateType>(state)); });
     return result;
 }
 
@@ -99,14 +100,17 @@ bool AtspiAccessibility::offersAction(const Target& t) {
 std::optional<AtspiRoleMapping> AtspiAccessibility::roleOf(const Target& t, AtspiAccessible* object) {
     if (t.focused && object == t.object && tracker_.view()) return tracker_.view()->role();
     std::optional<AtspiRoleMapping> role;
-    guard_.run(t.bus(), t.timeout, [&](GError**) { role = AtspiFocusTracker::roleOf(object); });
+    guard_.run(t.bus(), t.timeout, [&](GError**) { role = cache_->roleMapping(object); });
     return role;
 }
 
 AtspiAccessibility::AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpace)
     : clock_(clock),
       guard_(clock),
-      tracker_([this](std::string_view bus) { guard_.noteAlive(bus); }),
+      cache_(std::make_unique<AtspiElementCache>()),
+      tracker_([this](std::string_view bus) { guard_.noteAlive(bus); },
+               [this](const AtspiEvent& event) { cache_->changed(event); },
+               {std::begin(AtspiElementCache::kInvalidatingEvents), std::end(AtspiElementCache::kInvalidatingEvents)}),
       reader_(guard_, std::move(screenSpace)) {}
 
 AtspiAccessibility::~AtspiAccessibility() = default;
@@ -289,7 +293,7 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::applicationValue(co
 std::expected<GHashTable*, AXError> AtspiAccessibility::objectAttributes(const Target& t) {
     GHashTable* attributes = nullptr;
     const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-        attributes = atspi_accessible_get_attributes(t.object, error);
+        attributes = cache_->attributes(t.object, error);
     });
     if (e != AXError::success) {
         if (attributes) g_hash_table_unref(attributes);
@@ -320,14 +324,14 @@ bool AtspiAccessibility::isDomElement(const Target& t) {
 std::expected<AXAttributeValue, AXError> AtspiAccessibility::childrenOf(const Target& t) {
     gint count = 0;
     AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-        count = atspi_accessible_get_child_count(t.object, error);
+        count = cache_->childCount(t.object, error);
     });
     if (e != AXError::success) return axFailure(e);
     std::vector<AXElement> children;
     for (int i = 0; i < count; ++i) {
         AtspiAccessible* child = nullptr;
         e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-            child = atspi_accessible_get_child_at_index(t.object, i, error);
+            child = cache_->childAt(t.object, i, error);
         });
         if (e != AXError::success) return axFailure(e);
         if (child) children.push_back(registry_.reference(child));
@@ -340,12 +344,12 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::windowOf(const Targ
     Owned<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(t.object)));
     for (int depth = 0; depth < kMaxDepth && current; ++depth) {
         AtspiRole role = ATSPI_ROLE_INVALID;
-        guard_.run(t.bus(), t.timeout, [&](GError** error) { role = atspi_accessible_get_role(current.get(), error); });
+        guard_.run(t.bus(), t.timeout, [&](GError** error) { role = cache_->role(current.get(), error); });
         if (isWindowRole(role)) return AXAttributeValue(registry_.reference(current.get()));
         if (role == ATSPI_ROLE_APPLICATION || role == ATSPI_ROLE_INVALID) break;
         AtspiAccessible* parent = nullptr;
         const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-            parent = atspi_accessible_get_parent(current.get(), error);
+            parent = cache_->parent(current.get(), error);
         });
         if (e != AXError::success) return axFailure(e);
         current.reset(parent);
@@ -362,17 +366,11 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::componentValue(cons
         pixels = *view->frame();
     } else {
         if (!offers(t, t.object, AtspiFacet::component)) return axFailure(AXError::attributeUnsupported);
-        AtspiRect* rect = nullptr;
-        const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-            rect = atspi_component_get_extents(ATSPI_COMPONENT(t.object), ATSPI_COORD_TYPE_SCREEN, error);
-        });
-        if (e != AXError::success) {
-            g_free(rect);
-            return axFailure(e);
-        }
+        std::optional<AtspiRect> rect;
+        const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) { rect = cache_->extents(t.object, error); });
+        if (e != AXError::success) return axFailure(e);
         if (!rect) return axFailure(AXError::noValue);
         pixels = Rect(rect->x, rect->y, rect->width, rect->height);
-        g_free(rect);
         if (view) view->setFrame(pixels);
     }
     const Rect frame = reader_.screenSpace().rectFromPixels(pixels.minX(), pixels.minY(), pixels.width(), pixels.height());
@@ -440,7 +438,7 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::elementValue(const 
         const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
             switch (m->attribute) {
             case AtspiAttribute::roleDescription: s = atspi_accessible_get_localized_role_name(t.object, error); break;
-            case AtspiAttribute::title: s = atspi_accessible_get_name(t.object, error); break;
+            case AtspiAttribute::title: s = g_strdup(cache_->name(t.object, error).c_str()); break;
             case AtspiAttribute::description: s = atspi_accessible_get_description(t.object, error); break;
             default: s = atspi_accessible_get_accessible_id(t.object, error); break;
             }
@@ -458,7 +456,7 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::elementValue(const 
     case AtspiAttribute::parent: {
         AtspiAccessible* parent = nullptr;
         const AXError e = guard_.run(t.bus(), t.timeout, [&](GError** error) {
-            parent = atspi_accessible_get_parent(t.object, error);
+            parent = cache_->parent(t.object, error);
         });
         if (e != AXError::success) return axFailure(e);
         if (!parent) return axFailure(AXError::noValue);

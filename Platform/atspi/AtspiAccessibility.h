@@ -17,6 +17,8 @@ typedef struct _GHashTable GHashTable;
 
 namespace dravel::platform {
 
+class AtspiElementCache;
+
 // The Accessibility API over AT-SPI2: the accessibility trees that GTK, Qt,
 // Chromium, Firefox and LibreOffice applications publish on the
 // accessibility bus. The attributes answered and where each comes from are
@@ -104,6 +106,8 @@ private:
     AccessibilitySwitch switch_;
     AtspiCallGuard guard_;
     AtspiElementRegistry registry_;
+    // Before the tracker, whose events keep it current.
+    std::unique_ptr<AtspiElementCache> cache_;
     AtspiFocusTracker tracker_;
     AtspiTextReader reader_;
     float processTimeout_ = defaultMessagingTimeout;

@@ -19,7 +19,7 @@ namespace {
 // A defunct element is recognised by its state when it is asked for.
 constexpr const char* kEventTypes[] = {
     "object:state-changed:focused", "object:text-changed", "object:text-caret-moved",
-    "object:text-selection-changed", "object:bounds-changed",
+    "object:text-selection-changed", "object:bounds-changed", "object:visible-data-changed",
 };
 
 // A tree walk that finds the focus at the start reads at most this many
@@ -49,15 +49,18 @@ AtspiAccessible* findFocused(AtspiAccessible* object, int& budget) {
 
 }  // namespace
 
-AtspiFocusTracker::AtspiFocusTracker(ActivityHandler onActivity) : onActivity_(std::move(onActivity)) {
+AtspiFocusTracker::AtspiFocusTracker(ActivityHandler onActivity, EventHandler onEvent,
+                                     std::vector<const char*> extraEvents)
+    : onActivity_(std::move(onActivity)), onEvent_(std::move(onEvent)), eventTypes_(std::move(extraEvents)) {
+    eventTypes_.insert(eventTypes_.begin(), std::begin(kEventTypes), std::end(kEventTypes));
     if (!AtspiConnection::open()) return;
     listener_ = atspi_event_listener_new(&AtspiFocusTracker::receive, this, nullptr);
-    for (const char* type : kEventTypes) atspi_event_listener_register(listener_, type, nullptr);
+    for (const char* type : eventTypes_) atspi_event_listener_register(listener_, type, nullptr);
 }
 
 AtspiFocusTracker::~AtspiFocusTracker() {
     if (listener_) {
-        for (const char* type : kEventTypes) atspi_event_listener_deregister(listener_, type, nullptr);
+        for (const char* type : eventTypes_) atspi_event_listener_deregister(listener_, type, nullptr);
         g_object_unref(listener_);
     }
     for (AtspiEvent* event : pending_) g_boxed_free(ATSPI_TYPE_EVENT, event);
@@ -94,12 +97,16 @@ void AtspiFocusTracker::focus(AtspiAccessible* object) {
     if (focused_) g_object_unref(focused_);
     focused_ = object ? static_cast<AtspiAccessible*>(g_object_ref(object)) : nullptr;
     view_.reset();
-    if (focused_ && atspi::isText(focused_)) view_ = std::make_unique<AtspiTextView>(roleOf(focused_));
+    if (focused_ && atspi::isText(focused_)) {
+        view_ = std::make_unique<AtspiTextView>(roleOf(focused_));
+        view_->setFollowsEvents();
+    }
 }
 
 void AtspiFocusTracker::apply(const AtspiEvent& event) {
     if (!event.source || !event.type) return;
     if (onActivity_) onActivity_(AtspiElementRegistry::busName(event.source));
+    if (onEvent_) onEvent_(event);
     const std::string_view type = event.type;
     const bool fromFocused = focused_ && AtspiElementRegistry::identity(event.source) ==
                                              AtspiElementRegistry::identity(focused_);
@@ -111,8 +118,9 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
         }
         return;
     }
-    if (type == "object:bounds-changed") {
-        // A window that moves moves everything in it.
+    if (type == "object:bounds-changed" || type == "object:visible-data-changed") {
+        // A window that moves moves everything in it; a view that scrolls
+        // moves its text.
         if (view_ && focused_ && AtspiElementRegistry::busName(event.source) ==
                                      AtspiElementRegistry::busName(focused_))
             view_->geometryChanged();

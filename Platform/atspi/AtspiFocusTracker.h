@@ -24,9 +24,13 @@ namespace dravel::platform {
 class AtspiFocusTracker {
 public:
     using ActivityHandler = std::function<void(std::string_view busName)>;
+    using EventHandler = std::function<void(const AtspiEvent& event)>;
 
-    // `onActivity` learns of every application that sends an event.
-    explicit AtspiFocusTracker(ActivityHandler onActivity);
+    // `onActivity` learns of every application that sends an event;
+    // `onEvent` sees every event as it is applied, those of `extraEvents`
+    // (kinds the tracker itself does not follow) too.
+    explicit AtspiFocusTracker(ActivityHandler onActivity, EventHandler onEvent = {},
+                               std::vector<const char*> extraEvents = {});
     ~AtspiFocusTracker();
     AtspiFocusTracker(const AtspiFocusTracker&) = delete;
     AtspiFocusTracker& operator=(const AtspiFocusTracker&) = delete;
@@ -49,6 +53,8 @@ private:
     void discover();
 
     ActivityHandler onActivity_;
+    EventHandler onEvent_;
+    std::vector<const char*> eventTypes_;
     AtspiEventListener* listener_ = nullptr;
     std::vector<AtspiEvent*> pending_;
     AtspiAccessible* focused_ = nullptr;

@@ -205,6 +205,8 @@ std::expected<Rect, AXError> AtspiTextReader::bounds(AtspiAccessible* object, At
         return axFailure(AXError::illegalArgument);
     const long start = view.scalarOffset(range.location);
     const long end = view.scalarOffset(range.end());
+    if (auto kept = view.rangePixels({start, end}))
+        return fromScreen(kept->minX(), kept->minY(), kept->width(), kept->height());
     const std::string_view bus = AtspiElementRegistry::busName(object);
     AtspiRect* rect = nullptr;
     AXError e;
@@ -225,6 +227,7 @@ std::expected<Rect, AXError> AtspiTextReader::bounds(AtspiAccessible* object, At
         return axFailure(e);
     }
     if (!rect) return axFailure(AXError::noValue);
+    view.setRangePixels({start, end}, Rect(rect->x, rect->y, rect->width, rect->height));
     const Rect result = fromScreen(rect->x, rect->y, rect->width, rect->height);
     g_free(rect);
     return result;

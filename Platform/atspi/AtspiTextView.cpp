@@ -15,6 +15,7 @@ void AtspiTextView::setText(std::string text) {
 }
 
 void AtspiTextView::forgetText() {
+    rangePixels_.reset();
     conversions_ = {};
     text_.reset();
     characterCount_.reset();
@@ -26,6 +27,7 @@ void AtspiTextView::inserted(long start, long length, std::string_view inserted)
     if (textFresh_) return forgetText();
     conversions_ = {};
     lineStarts_.reset();
+    rangePixels_.reset();
     shiftCaret(start, length);
     if (characterCount_) *characterCount_ += length;
     if (!text_) return;
@@ -43,6 +45,7 @@ void AtspiTextView::deleted(long start, long length) {
     if (textFresh_) return forgetText();
     conversions_ = {};
     lineStarts_.reset();
+    rangePixels_.reset();
     shiftCaret(start, -length);
     if (characterCount_) *characterCount_ = std::max(0L, *characterCount_ - length);
     if (!text_) return;
@@ -77,6 +80,7 @@ void AtspiTextView::caretMoved(long offset) {
     // selection that changes also sends its own event, which drops this).
     const bool wasEmpty = selection_ && selection_->start == selection_->end;
     selection_.reset();
+    rangePixels_.reset();
     caret_ = offset;
     if (wasEmpty) selection_ = ScalarRange{offset, offset};
 }
@@ -84,6 +88,7 @@ void AtspiTextView::caretMoved(long offset) {
 void AtspiTextView::geometryChanged() {
     lineStarts_.reset();
     frame_.reset();
+    rangePixels_.reset();
 }
 
 bool AtspiTextView::ascii() const {

@@ -55,6 +55,18 @@ public:
     // The element's extents in screen pixels.
     const std::optional<Rect>& frame() const { return frame_; }
     void setFrame(Rect frame) { frame_ = frame; }
+    // Whether the element's events reach this view (the focused element's
+    // does): only then are a range's screen pixels kept (`rangePixels`),
+    // until the text, the caret or the geometry changes.
+    bool followsEvents() const { return followsEvents_; }
+    void setFollowsEvents() { followsEvents_ = true; }
+    std::optional<Rect> rangePixels(ScalarRange range) const {
+        if (rangePixels_ && rangePixels_->first == range) return rangePixels_->second;
+        return std::nullopt;
+    }
+    void setRangePixels(ScalarRange range, Rect pixels) {
+        if (followsEvents_) rangePixels_.emplace(range, pixels);
+    }
 
     // Events.
     void inserted(long start, long length, std::string_view text);
@@ -83,6 +95,8 @@ private:
     std::optional<ScalarRange> selection_;
     std::optional<std::vector<long>> lineStarts_;
     std::optional<Rect> frame_;
+    bool followsEvents_ = false;
+    std::optional<std::pair<ScalarRange, Rect>> rangePixels_;
     // Read from the bus since the last `settle`: the text (with its length
     // and lines), the caret (with the selection).
     struct Conversions {

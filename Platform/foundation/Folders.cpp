@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -134,41 +136,87 @@ std::string FileError::description() const {
     return s + ".";
 }
 
-std::expected<void, FileError> createOwnerOnlyDirectory(const fs::path& path) {
-    if (path.empty()) return std::unexpected(error(FileError::Kind::createDirectory, path, ENOENT));
+namespace {
+
+// Whether what goes below a folder stays the user's: no one else may swap or
+// remove it. The application's own folders must belong to the user (or be
+// closed to everyone else); a shared folder on the way may also be the
+// system's, if the sticky bit keeps others from renaming what is ours there.
+bool isTrustedFolder(const struct stat& st, bool own) {
+    const uid_t me = ::geteuid();
+    if (st.st_uid == me) return true;
+    const bool othersMayWrite = (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+    if (own || st.st_uid != 0) return !othersMayWrite;
+    return !othersMayWrite || (st.st_mode & S_ISVTX) != 0;
+}
+
+// Creates `path` with its missing parents: the components from index
+// `firstOwn` on are the application's own (0700), the others shared (0755).
+std::expected<void, FileError> createFolders(const fs::path& path, std::size_t firstOwn) {
+    if (path.empty() || !path.has_filename()) return std::unexpected(error(FileError::Kind::createDirectory, path, ENOENT));
     fs::path current;
-    bool createdLast = false;
+    std::size_t index = 0;
     for (const fs::path& part : path) {
         current /= part;
+        const bool own = index++ >= firstOwn;
+        const mode_t mode = own ? 0700 : 0755;
         struct stat st {};
-        if (::stat(current.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) return std::unexpected(error(FileError::Kind::notADirectory, current, ENOTDIR));
-            createdLast = false;
-            continue;
+        bool created = false;
+        if (::stat(current.c_str(), &st) != 0) {
+            if (errno != ENOENT) return std::unexpected(error(FileError::Kind::createDirectory, current, errno));
+            if (::mkdir(current.c_str(), mode) != 0 && errno != EEXIST)
+                return std::unexpected(error(FileError::Kind::createDirectory, current, errno));
+            if (::stat(current.c_str(), &st) != 0)
+                return std::unexpected(error(FileError::Kind::createDirectory, current, errno));
+            created = st.st_uid == ::geteuid();
         }
-        if (errno != ENOENT) return std::unexpected(error(FileError::Kind::createDirectory, current, errno));
-        if (::mkdir(current.c_str(), 0700) != 0) {
-            if (errno != EEXIST) return std::unexpected(error(FileError::Kind::createDirectory, current, errno));
-            if (::stat(current.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-                return std::unexpected(error(FileError::Kind::notADirectory, current, ENOTDIR));
-            }
-        }
-        createdLast = true;
-    }
-    // The folder itself is always 0700, whether made now (the umask may have
-    // taken bits away) or found there.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::unexpected(error(FileError::Kind::createDirectory, path, errno));
-    // Another user's folder is left as it is; one that others can write to
-    // (a shared, world-writable folder) is no place for our files.
-    if (!createdLast && st.st_uid != ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return std::unexpected(error(FileError::Kind::untrustedDirectory, path, EPERM));
-    if ((st.st_mode & 07777) != 0700 && (createdLast || st.st_uid == ::geteuid())) {
-        if (::chmod(path.c_str(), 0700) != 0) {
-            return std::unexpected(error(FileError::Kind::permissions, path, errno));
-        }
+        if (!S_ISDIR(st.st_mode)) return std::unexpected(error(FileError::Kind::notADirectory, current, ENOTDIR));
+        if (!isTrustedFolder(st, own)) return std::unexpected(error(FileError::Kind::untrustedDirectory, current, EPERM));
+        // The umask may have taken bits from a folder made now; a folder of
+        // our own found with other bits is brought to its mode too. Shared
+        // folders that were there keep theirs.
+        const bool setMode = created || (own && st.st_uid == ::geteuid());
+        if (setMode && (st.st_mode & 07777) != mode && current != current.root_path() &&
+            ::chmod(current.c_str(), mode) != 0)
+            return std::unexpected(error(FileError::Kind::permissions, current, errno));
     }
     return {};
+}
+
+std::size_t componentCount(const fs::path& path) {
+    return static_cast<std::size_t>(std::distance(path.begin(), path.end()));
+}
+
+// The path without a trailing separator ("/a/b/" is "/a/b").
+fs::path withoutTrailingSeparator(const fs::path& path) {
+    return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
+}
+
+}  // namespace
+
+std::expected<void, FileError> createOwnerOnlyDirectory(const fs::path& rawPath, const fs::path& rawOwnFrom) {
+    const fs::path path = withoutTrailingSeparator(rawPath);
+    const fs::path ownFrom = withoutTrailingSeparator(rawOwnFrom);
+    std::size_t firstOwn = path.empty() ? 0 : componentCount(path) - 1;
+    // `ownFrom` counts only when it is `path` or one of its parents.
+    if (!ownFrom.empty() && std::mismatch(ownFrom.begin(), ownFrom.end(), path.begin(), path.end()).first == ownFrom.end())
+        firstOwn = componentCount(ownFrom) - 1;
+    return createFolders(path, firstOwn);
+}
+
+std::expected<void, FileError> createSharedDirectory(const fs::path& path) {
+    const fs::path clean = withoutTrailingSeparator(path);
+    return createFolders(clean, componentCount(clean));
+}
+
+std::optional<std::uint64_t> availableDiskBytes(const fs::path& path) {
+    fs::path probe = path;
+    struct statvfs info {};
+    while (::statvfs(probe.c_str(), &info) != 0) {
+        if (errno != ENOENT || !probe.has_relative_path()) return std::nullopt;
+        probe = probe.parent_path();
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
 }
 
 std::expected<void, FileError> writeFileAtomicallyOwnerOnly(const fs::path& path, std::string_view contents) {

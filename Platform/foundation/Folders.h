@@ -72,11 +72,30 @@ struct FileError {
     std::string description() const;  // includes strerror's text
 };
 
-// Creates the folder and any missing parents with mode 0700. An existing
-// folder at `path` is tightened to 0700; existing parents are left alone.
-// An existing folder of another user that anyone but that user may write to
-// is refused (untrustedDirectory): what goes there would not stay ours.
-std::expected<void, FileError> createOwnerOnlyDirectory(const std::filesystem::path& path);
+// Creates the folder and any missing parents, each with its mode set
+// explicitly, whatever the umask. The folders from `ownFrom` down to `path`
+// (`path` alone when `ownFrom` is empty or not above it) are the
+// application's own: a missing one is created 0700 and an existing one of
+// this user is tightened to 0700. Missing parents above them are shared
+// folders of the desktop (such as ~/.local/share) and are created 0755;
+// existing ones keep their mode.
+// No folder on the way may be open to another's changes: one of the
+// application's own folders that belongs to another user and that anyone but
+// that user may write to, or any folder on the way that another user (not the
+// system) owns and others may write to, or one of the system that others may
+// write to without the sticky bit, is refused (untrustedDirectory): what goes
+// below it would not stay ours.
+std::expected<void, FileError> createOwnerOnlyDirectory(const std::filesystem::path& path,
+                                                        const std::filesystem::path& ownFrom = {});
+
+// Creates a shared folder of the desktop (such as ~/.config/autostart) and
+// its missing parents with mode 0755, whatever the umask; existing folders
+// keep their mode. Folders on the way are refused as above.
+std::expected<void, FileError> createSharedDirectory(const std::filesystem::path& path);
+
+// The bytes an unprivileged user may still write on the file system that
+// holds `path` (or its nearest existing parent); none when it cannot be told.
+std::optional<std::uint64_t> availableDiskBytes(const std::filesystem::path& path);
 
 // Replaces the file's contents atomically: writes a temporary file created
 // 0600 in the same folder, syncs it, renames it over `path` and syncs the

@@ -31,17 +31,26 @@ void HTTPHeaders::remove(std::string_view name) {
 }
 
 std::string HTTPError::description() const {
+    // A failure of the network is told in this desktop's words with the
+    // transport's own reason after them: host not found, refused, timed out.
+    auto withReason = [this](std::string summary) {
+        return detail_.empty() ? summary + "." : summary + " (" + detail_ + ").";
+    };
     switch (code_) {
         case Code::invalidURL: return "The address is not valid.";
         case Code::unsupportedURL: return "Only HTTP and HTTPS addresses are supported.";
         case Code::invalidRequest: return "The request is not valid.";
-        case Code::cannotFindHost: return "A server with the specified host name could not be found.";
-        case Code::cannotConnectToHost: return "Could not connect to the server.";
-        case Code::timedOut: return "The request timed out.";
+        case Code::cannotFindHost:
+            return withReason("The server's name could not be found; check the network connection");
+        case Code::cannotConnectToHost: return withReason("The server could not be reached");
+        case Code::timedOut: return withReason("The server did not answer in time");
         case Code::secureConnectionFailed:
-            return "A secure connection to the server could not be made (TLS failure).";
+            return withReason("A secure (TLS) connection to the server could not be made");
         case Code::tooManyRedirects: return "The server redirected the request too many times.";
-        case Code::networkConnectionLost: return "The network connection was lost.";
+        case Code::redirectRefused:
+            return withReason("The server sent the request on to an address it may not go to: only HTTPS addresses "
+                              "on the Internet are followed, never this computer or the local network");
+        case Code::networkConnectionLost: return withReason("The connection to the server was lost");
         case Code::badServerResponse: return "The server sent a response that could not be understood.";
         case Code::unacceptableStatus:
             return "The server answered with status " + std::to_string(statusCode_) + ".";

@@ -48,6 +48,18 @@ enum class RedirectPolicy {
     // Redirects to any HTTP or HTTPS address are followed; the Authorization
     // header goes only to the original scheme, host and port.
     anyOrigin,
+    // For fetches that an answer from elsewhere may send anywhere (a file a
+    // listing names): a redirect to the request's own scheme, host and port
+    // is followed and connects to the very address the first request
+    // reached; a redirect to any other origin is followed only to an HTTPS
+    // address and connects only to a public Internet address (never this
+    // machine, the local network or an unspecified address), judged by the
+    // address each connection is about to reach, not by the host name (a
+    // connection through a proxy the environment names is the proxy's to
+    // make). Any other redirect ends the transfer with redirectRefused
+    // before anything is sent there. The Authorization header stays with the
+    // original origin.
+    publicHTTPS,
 };
 
 struct HTTPRequest {
@@ -100,6 +112,7 @@ public:
         timedOut,
         secureConnectionFailed,
         tooManyRedirects,
+        redirectRefused,  // a redirect its policy does not follow (publicHTTPS)
         networkConnectionLost,
         badServerResponse,
         unacceptableStatus,  // a download answered with a status other than 2xx
@@ -113,8 +126,8 @@ public:
         : code_(code), detail_(std::move(detail)), statusCode_(statusCode) {}
 
     Code code() const { return code_; }
-    // Technical detail for logs (the transport's own message); no headers or
-    // bodies.
+    // The transport's own reason (libcurl's words, or which limit was
+    // reached); no headers or bodies. Network failures show it to the user.
     const std::string& detail() const { return detail_; }
     int statusCode() const { return statusCode_; }
     // The user-facing text.

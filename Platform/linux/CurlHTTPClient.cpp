@@ -1,15 +1,21 @@
 #include "Platform/linux/CurlHTTPClient.h"
 
 #include "Platform/http/LineSplitter.h"
+#include "Platform/http/NetworkAddress.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -77,8 +83,70 @@ std::optional<std::string> resolve(const std::string& base, const std::string& l
     return parsed.part(CURLUPART_URL);
 }
 
-HTTPError errorFor(CURLcode code, const char* buffer) {
+// Where a redirect wanted to go, for the user: its scheme and host only (a
+// query can carry a token).
+std::string describeTarget(const std::string& url) {
+    CurlURL parsed;
+    if (curl_url_set(parsed.handle, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return "an address that could not be read";
+    return lowered(parsed.part(CURLUPART_SCHEME).value_or("")) + "://" + parsed.part(CURLUPART_HOST).value_or("");
+}
+
+std::string_view scopeWords(NetworkAddress::Scope scope) {
+    using S = NetworkAddress::Scope;
+    switch (scope) {
+        case S::loopback: return "on this computer";
+        case S::linkLocal:
+        case S::privateNetwork: return "on the local network";
+        case S::unspecified: return "an unspecified address";
+        case S::notRoutable: return "in a reserved range";
+        case S::publicInternet: return "on the Internet";
+        case S::invalid: break;
+    }
+    return "not an Internet address";
+}
+
+// Whether the environment sends HTTPS requests to `host` through a proxy, as
+// libcurl reads it (https_proxy, HTTPS_PROXY, all_proxy, ALL_PROXY, with the
+// exceptions of no_proxy / NO_PROXY).
+bool environmentProxiesHTTPS(std::string_view host) {
+    auto variable = [](const char* lower, const char* upper) -> std::string_view {
+        const char* value = std::getenv(lower);
+        if (!value || !*value) value = std::getenv(upper);
+        return value ? value : "";
+    };
+    if (variable("https_proxy", "HTTPS_PROXY").empty() && variable("all_proxy", "ALL_PROXY").empty()) return false;
+    std::string_view exceptions = variable("no_proxy", "NO_PROXY");
+    while (!exceptions.empty()) {
+        const auto comma = exceptions.find(',');
+        std::string_view entry = trimmed(exceptions.substr(0, comma));
+        exceptions = comma == std::string_view::npos ? std::string_view() : exceptions.substr(comma + 1);
+        if (entry == "*") return false;
+        while (entry.starts_with('.')) entry.remove_prefix(1);
+        if (entry.empty()) continue;
+        const std::string name = lowered(entry);
+        if (host == name || (host.size() > name.size() && host.ends_with(name) && host[host.size() - name.size() - 1] == '.'))
+            return false;
+    }
+    return true;
+}
+
+std::string durationText(Duration duration) {
+    const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+    if (milliseconds < 1000) return std::to_string(milliseconds) + " ms";
+    return std::to_string(milliseconds / 1000) + " s";
+}
+
+HTTPError errorFor(CURLcode code, const char* buffer, long systemError) {
     std::string detail = buffer && *buffer ? buffer : curl_easy_strerror(code);
+    // libcurl's words for a failed connection say only that it failed; the
+    // system's say why (refused, no route, unreachable network).
+    if (code == CURLE_COULDNT_CONNECT && systemError != 0) {
+        const std::string reason = std::strerror(static_cast<int>(systemError));
+        constexpr std::string_view generic = "Couldn't connect to server";
+        if (detail.ends_with(generic)) detail.replace(detail.size() - generic.size(), generic.size(), reason);
+        else if (detail.find(reason) == std::string::npos) detail += ": " + reason;
+    }
     using C = HTTPError::Code;
     switch (code) {
         case CURLE_URL_MALFORMAT: return {C::invalidURL, detail};
@@ -153,7 +221,7 @@ public:
         HTTPHeaders headers = request_.headers;
         for (int redirects = 0;; ++redirects) {
             if (token_.isCancelled()) return std::unexpected(HTTPError(HTTPError::Code::cancelled));
-            auto hop = perform(url, method, body, headers);
+            auto hop = perform(url, method, body, headers, redirects);
             if (!hop) return std::unexpected(hop.error());
             if (!following_) return *hop;
             if (redirects >= request_.maxRedirects)
@@ -171,17 +239,31 @@ public:
 
 private:
     std::expected<HTTPResponseHead, HTTPError> perform(const std::string& url, const std::string& method,
-                                                       const std::string& body, const HTTPHeaders& headers) {
+                                                       const std::string& body, const HTTPHeaders& headers, int hop) {
         head_ = HTTPResponseHead{};
         head_.url = url;
         headComplete_ = false;
         following_ = false;
         nextURL_.clear();
         abortError.reset();
+        refusedAddress_.reset();
 
         auto origin = originOf(url);
         if (!origin) return std::unexpected(HTTPError(HTTPError::Code::unsupportedURL));
         bool sameOrigin = *origin == original_;
+        // A redirect back to the first origin reaches the address the first
+        // request reached; one to another origin only a public address.
+        const bool guarded = request_.redirectPolicy == RedirectPolicy::publicHTTPS && hop > 0;
+        curl_slist* pins = nullptr;
+        // (A numeric host needs no pin: it is its own address.)
+        if (guarded && sameOrigin && firstAddress_ &&
+            NetworkAddress::classify(origin->host) == NetworkAddress::Scope::invalid) {
+            const std::string address =
+                firstAddress_->find(':') != std::string::npos ? "[" + *firstAddress_ + "]" : *firstAddress_;
+            pins = curl_slist_append(pins, (origin->host + ":" + origin->port + ":" + address).c_str());
+        }
+        std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> pinsOwner(pins, curl_slist_free_all);
+        const bool checksAddresses = guarded && !sameOrigin && !environmentProxiesHTTPS(origin->host);
 
         std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
         std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), curl_multi_cleanup);
@@ -219,6 +301,12 @@ private:
             curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &Transfer::prereqCallback);
             curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
         }
+        if (pins) curl_easy_setopt(e, CURLOPT_RESOLVE, pins);
+        if (checksAddresses) {
+            curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
+            curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &Transfer::openSocketCallback);
+            curl_easy_setopt(e, CURLOPT_OPENSOCKETDATA, this);
+        }
         if (method == "HEAD") {
             curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
         } else if (!body.empty() || method == "POST") {
@@ -234,7 +322,7 @@ private:
         lastActivity_ = clock_.now();
         lastUploaded_ = 0;
         cancelledByToken_ = false;
-        bool timedOut = false;
+        std::optional<std::string> timedOut;
         curl_multi_add_handle(multi.get(), e);
         int running = 1;
         for (;;) {
@@ -245,9 +333,12 @@ private:
                 break;
             }
             const MonotonicTime now = clock_.now();
-            if ((request_.timeout > Duration::zero() && now - lastActivity_ >= request_.timeout) ||
-                (request_.totalTimeout > Duration::zero() && now - started_ >= request_.totalTimeout)) {
-                timedOut = true;
+            if (request_.timeout > Duration::zero() && now - lastActivity_ >= request_.timeout) {
+                timedOut = "nothing arrived for " + durationText(request_.timeout);
+                break;
+            }
+            if (request_.totalTimeout > Duration::zero() && now - started_ >= request_.totalTimeout) {
+                timedOut = "the whole request took longer than " + durationText(request_.totalTimeout);
                 break;
             }
             curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
@@ -261,14 +352,26 @@ private:
                 finished = true;
             }
         }
+        long systemError = 0;
+        curl_easy_getinfo(e, CURLINFO_OS_ERRNO, &systemError);
+        if (hop == 0 && !firstAddress_) {
+            char* address = nullptr;
+            if (curl_easy_getinfo(e, CURLINFO_PRIMARY_IP, &address) == CURLE_OK && address && *address)
+                firstAddress_ = std::string(address);
+        }
         curl_multi_remove_handle(multi.get(), e);
 
         if (cancelledByToken_ || token_.isCancelled()) return std::unexpected(HTTPError(HTTPError::Code::cancelled));
-        if (timedOut) return std::unexpected(HTTPError(HTTPError::Code::timedOut));
+        if (timedOut) return std::unexpected(HTTPError(HTTPError::Code::timedOut, *timedOut));
         if (abortError) return std::unexpected(*abortError);
+        if (refusedAddress_ && (!finished || result == CURLE_COULDNT_CONNECT)) {
+            return std::unexpected(HTTPError(HTTPError::Code::redirectRefused,
+                                             "to " + describeTarget(url) + ", which is at " + *refusedAddress_ + ", " +
+                                                 std::string(scopeWords(NetworkAddress::classify(*refusedAddress_)))));
+        }
         if (following_ && (result == CURLE_OK || result == CURLE_WRITE_ERROR)) return head_;
         if (!finished) return std::unexpected(HTTPError(HTTPError::Code::unknown, "transfer did not finish"));
-        if (result != CURLE_OK) return std::unexpected(errorFor(result, errorBuffer));
+        if (result != CURLE_OK) return std::unexpected(errorFor(result, errorBuffer, systemError));
         if (!headComplete_) return std::unexpected(HTTPError(HTTPError::Code::badServerResponse, "no response head"));
         return head_;
     }
@@ -277,20 +380,45 @@ private:
         headComplete_ = true;
         if (isRedirectStatus(head_.statusCode) && request_.redirectPolicy != RedirectPolicy::never) {
             if (auto location = head_.headers.value("Location"); location && !location->empty()) {
-                if (auto next = resolve(head_.url, *location)) {
-                    auto origin = originOf(*next);
-                    bool allowed = origin && (request_.redirectPolicy == RedirectPolicy::anyOrigin ||
-                                              *origin == original_);
-                    if (allowed) {
+                auto next = resolve(head_.url, *location);
+                auto origin = next ? originOf(*next) : std::expected<Origin, URLProblem>(std::unexpected(URLProblem::invalid));
+                if (request_.redirectPolicy == RedirectPolicy::publicHTTPS) {
+                    // Never the answer: either followed or refused.
+                    if (origin && (*origin == original_ || origin->scheme == "https")) {
                         following_ = true;
                         nextURL_ = *next;
-                        return;
+                    } else {
+                        abortError = HTTPError(HTTPError::Code::redirectRefused,
+                                               "to " + describeTarget(next.value_or(*location)));
                     }
+                    return;
+                }
+                bool allowed = origin && (request_.redirectPolicy == RedirectPolicy::anyOrigin || *origin == original_);
+                if (allowed) {
+                    following_ = true;
+                    nextURL_ = *next;
+                    return;
                 }
             }
         }
         if (onHead && !onHead(head_) && !abortError)
             abortError = HTTPError(HTTPError::Code::unknown, "aborted by the receiver");
+    }
+
+    // Connections of redirects to another origin (publicHTTPS): only to a
+    // public address, refused before the connection is even tried.
+    static curl_socket_t openSocketCallback(void* context, curlsocktype purpose, struct curl_sockaddr* address) {
+        auto* self = static_cast<Transfer*>(context);
+        char numeric[INET6_ADDRSTRLEN] = {};
+        const void* bytes = nullptr;
+        if (address->family == AF_INET) bytes = &reinterpret_cast<const sockaddr_in*>(&address->addr)->sin_addr;
+        else if (address->family == AF_INET6) bytes = &reinterpret_cast<const sockaddr_in6*>(&address->addr)->sin6_addr;
+        if (!bytes || !::inet_ntop(address->family, bytes, numeric, sizeof numeric) ||
+            (purpose == CURLSOCKTYPE_IPCXN && !NetworkAddress::isPublic(numeric))) {
+            self->refusedAddress_ = numeric[0] ? std::string(numeric) : std::string("an address of another family");
+            return CURL_SOCKET_BAD;
+        }
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     }
 
     static int prereqCallback(void* context, char* primaryIP, char*, int, int) {
@@ -368,6 +496,8 @@ private:
     bool headComplete_ = false;
     bool following_ = false;
     std::string nextURL_;
+    std::optional<std::string> firstAddress_;    // what the first request connected to
+    std::optional<std::string> refusedAddress_;  // a connection refused on this hop
     MonotonicTime lastActivity_{};
     MonotonicTime started_{};
     curl_off_t lastUploaded_ = 0;
@@ -619,7 +749,8 @@ void CurlHTTPClient::download(HTTPDownloadRequest request, CancellationToken tok
         if (!closedOK)
             return finish(std::unexpected(HTTPError(HTTPError::Code::cannotWriteToFile, "close failed")));
         if (expected && written != *expected)
-            return finish(std::unexpected(HTTPError(HTTPError::Code::networkConnectionLost, "short body")));
+            return finish(std::unexpected(
+                HTTPError(HTTPError::Code::networkConnectionLost, "the body ended before its announced length")));
         if (onProgress && written != lastReported) onProgress(HTTPDownloadProgress{written, expected});
         finish(HTTPDownloadResult{std::move(*head), written, resumed});
     });

@@ -6,6 +6,8 @@ std::string desktopEntryExecArgument(const std::string& text) {
     std::string out = "\"";
     for (char c : text) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+        // A lone "%" would start a field code, which the desktop expands.
+        if (c == '%') out += '%';
         out += c;
     }
     out += '"';

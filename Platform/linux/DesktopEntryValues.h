@@ -8,7 +8,8 @@
 namespace dravel::platform {
 
 // An Exec argument: quoted, with the characters the desktop-entry format reserves
-// escaped, then backslashes escaped once more as every string value is.
+// escaped, "%" doubled (a lone one starts a field code), then backslashes
+// escaped once more as every string value is.
 std::string desktopEntryExecArgument(const std::string& text);
 
 // A control character (a line break among them) would end or forge a line of

@@ -79,8 +79,8 @@ std::string DefaultsFileError::description() const {
     return detail;
 }
 
-JsonFileDefaults::JsonFileDefaults(std::filesystem::path path)
-    : path_(std::move(path)), logger_("com.dravel.defaults") {
+JsonFileDefaults::JsonFileDefaults(std::filesystem::path path, std::filesystem::path ownFolder)
+    : path_(std::move(path)), ownFolder_(std::move(ownFolder)), logger_("com.dravel.defaults") {
     load();
 }
 
@@ -131,17 +131,17 @@ DefaultsValue JsonFileDefaults::decodeFromFile(const nlohmann::json& value) {
 }
 
 void JsonFileDefaults::load() {
-    std::error_code sizeError;
-    if (auto size = std::filesystem::file_size(path_, sizeError); !sizeError && size > kMaxFileBytes) {
-        moveAside({DefaultsFileError::Kind::corrupt, path_,
-                   "it is larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB"});
-        return;
-    }
-    auto contents = readFile(path_);
+    auto contents = readRegularFile(path_, kMaxFileBytes, LinkPolicy::follow);
     if (!contents) {
-        int error = contents.error().errorNumber;
-        if (error == ENOENT || error == ENOTDIR) return;  // a new domain
-        moveAside({DefaultsFileError::Kind::unreadable, path_, contents.error().description()});
+        const FileError& failure = contents.error();
+        if (failure.kind == FileError::Kind::open && (failure.errorNumber == ENOENT || failure.errorNumber == ENOTDIR))
+            return;  // a new domain
+        if (failure.kind == FileError::Kind::tooLarge) {
+            moveAside({DefaultsFileError::Kind::corrupt, path_,
+                       "it is larger than " + std::to_string(kMaxFileBytes / (1024 * 1024)) + " MB"});
+            return;
+        }
+        moveAside({DefaultsFileError::Kind::unreadable, path_, failure.description()});
         return;
     }
     auto decoded = parseJson(*contents, JsonLimits{.maxDepth = kMaxDepth, .maxBytes = kMaxFileBytes});
@@ -201,7 +201,7 @@ void JsonFileDefaults::valuesChanged(const Values& values) {
     text.push_back('\n');
 
     std::optional<DefaultsFileError> failure;
-    if (auto made = createOwnerOnlyDirectory(path_.parent_path()); !made) {
+    if (auto made = createOwnerOnlyDirectory(path_.parent_path(), ownFolder_); !made) {
         failure = DefaultsFileError{DefaultsFileError::Kind::write, path_, made.error().description()};
     } else if (auto written = writeFileAtomicallyOwnerOnly(path_, text); !written) {
         failure = DefaultsFileError{DefaultsFileError::Kind::write, path_, written.error().description()};
@@ -219,10 +219,11 @@ std::size_t JsonFileDefaults::fileWrites() const {
 
 std::optional<std::string> JsonFileDefaults::loadStatus() const {
     if (!loadError_) return std::nullopt;
+    std::string what = loadError_->description();
+    if (what.ends_with('.')) what.pop_back();  // a reason that is a sentence of its own
     if (movedAside_)
-        return loadError_->description() + ". It was moved to " + movedAside_->string() +
-               "; Dravel started with default settings.";
-    return loadError_->description() + "; settings changes are kept only until Dravel quits.";
+        return what + ". It was moved to " + movedAside_->string() + "; Dravel started with default settings.";
+    return what + "; settings changes are kept only until Dravel quits.";
 }
 
 std::optional<DefaultsFileError> JsonFileDefaults::lastWriteError() const {

@@ -25,16 +25,22 @@ struct DefaultsFileError {
 // User defaults of one domain kept in one JSON file (for example
 // <application support>/Preferences/<domain>.json).
 //
-// The file is read once, at construction. A file that cannot be read, is
-// larger than `kMaxFileBytes`, nests deeper than `kMaxDepth` or is not a JSON
-// object is logged and moved aside to "<name>.corrupt" (or
+// The file is read once, at construction, and only when it is a regular file
+// (a link to one is followed): a FIFO, a device or a folder there is never
+// opened for reading, so it can neither hold the start nor feed it without
+// end. A file that is not a regular file, cannot be read, is larger than
+// `kMaxFileBytes`, nests deeper than `kMaxDepth` or is not a JSON object is
+// logged and moved aside to "<name>.corrupt" (or
 // "<name>.corrupt.<n>" when that exists already), and the store starts empty;
 // when it cannot be moved aside, the store keeps its values in memory only and
 // never writes over it; `loadStatus()` tells the user either way. A change
 // rewrites the whole file atomically (a
 // temporary 0600 file in the same folder, synced, renamed over the old one)
 // before the change is notified, so nothing is lost when the store is
-// destroyed; setting a value to what it is writes nothing, and a batch of
+// destroyed. Its folder is made owner-only, as are the folders from
+// `ownFolder` down to it (the application's own folder the settings live
+// in), and no folder on the way that another user could change is written
+// into (see createOwnerOnlyDirectory); setting a value to what it is writes nothing, and a batch of
 // changes (`UserDefaults::ChangeBatch`) writes once. Data values are written as {"$data": "<base64>"}; a dictionary
 // key that starts with "$" is written with one more "$". Non-finite doubles
 // are kept in memory but cannot be written to JSON and read back as absent.
@@ -43,7 +49,7 @@ public:
     static constexpr std::size_t kMaxFileBytes = std::size_t{4} * 1024 * 1024;
     static constexpr std::size_t kMaxDepth = 64;
 
-    explicit JsonFileDefaults(std::filesystem::path path);
+    explicit JsonFileDefaults(std::filesystem::path path, std::filesystem::path ownFolder = {});
 
     // <applicationSupport>/Preferences/<domain>.json
     static std::filesystem::path pathForDomain(const std::filesystem::path& applicationSupport,
@@ -76,6 +82,7 @@ private:
     void moveAside(DefaultsFileError error);
 
     std::filesystem::path path_;
+    std::filesystem::path ownFolder_;
     Logger logger_;
     bool persisting_ = true;
     std::optional<DefaultsFileError> loadError_;

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -183,6 +184,8 @@ struct ChildSetup {
     const char* workingDirectory = nullptr;
     bool limitsFileSize = false;
     rlimit fileSize{};
+    bool setsFileCreationMask = false;
+    mode_t fileCreationMask = 0;
     int report = -1;  // close-on-exec: receives the errno of a failed step
 };
 
@@ -219,6 +222,7 @@ int aboveStandardStreams(int fd) { return fd < 0 ? fd : ::fcntl(fd, F_DUPFD_CLOE
         if (::setrlimit(RLIMIT_FSIZE, &setup.fileSize) != 0 || ::setrlimit(RLIMIT_CORE, &noCore) != 0)
             failChild(report, errno);
     }
+    if (setup.setsFileCreationMask) ::umask(setup.fileCreationMask);
     ::execve(setup.path, setup.argv, setup.envp);
     failChild(report, errno);
 }
@@ -275,6 +279,10 @@ std::expected<std::shared_ptr<RunningProcess>, ProcessError> PosixProcessLaunche
     if (request.fileSizeLimit) {
         setup.limitsFileSize = true;
         setup.fileSize.rlim_cur = setup.fileSize.rlim_max = static_cast<rlim_t>(*request.fileSizeLimit);
+    }
+    if (request.fileCreationMask) {
+        setup.setsFileCreationMask = true;
+        setup.fileCreationMask = static_cast<mode_t>(*request.fileCreationMask & 0777);
     }
     setup.report = report[1];
 

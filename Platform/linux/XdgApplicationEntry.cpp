@@ -3,10 +3,6 @@
 #include "Platform/foundation/Folders.h"
 #include "Platform/linux/DesktopEntryValues.h"
 
-#include <fstream>
-#include <iterator>
-#include <system_error>
-
 namespace dravel::platform {
 
 XdgApplicationEntry::XdgApplicationEntry(std::optional<std::filesystem::path> applicationsFolder,
@@ -36,14 +32,10 @@ std::expected<XdgApplicationEntry::Outcome, std::string> XdgApplicationEntry::in
     if (!icon.empty()) entry += "Icon=" + icon + "\n";
     entry += "Terminal=false\nCategories=Utility;\n";
 
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(*path, ec)) {
-        std::ifstream in(*path, std::ios::binary);
-        const std::string present((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (present == entry) return Outcome::unchanged;
-    }
-    std::filesystem::create_directories(*folder_, ec);
-    if (ec) return std::unexpected("Cannot create " + folder_->string() + ": " + ec.message());
+    // Anything larger than the entry, or not a regular file, is not it.
+    if (auto present = readRegularFile(*path, entry.size(), LinkPolicy::refuse); present && *present == entry)
+        return Outcome::unchanged;
+    if (auto made = createSharedDirectory(*folder_); !made) return std::unexpected(made.error().description());
     if (auto written = writeFileAtomicallyOwnerOnly(*path, entry); !written)
         return std::unexpected(written.error().description());
     return Outcome::written;

@@ -27,9 +27,7 @@ std::expected<void, LoginItemError> XdgAutostartLoginItem::registerForLogin() {
         return std::unexpected(LoginItemError{"The application's own path is unknown"});
     if (desktopEntryValueHasControlCharacter(executable_.string()) || desktopEntryValueHasControlCharacter(applicationName_))
         return std::unexpected(LoginItemError{"The application's path cannot be written to an autostart entry"});
-    std::error_code ec;
-    std::filesystem::create_directories(*folder_, ec);
-    if (ec) return std::unexpected(LoginItemError{"Cannot create " + folder_->string() + ": " + ec.message()});
+    if (auto made = createSharedDirectory(*folder_); !made) return std::unexpected(LoginItemError{made.error().description()});
     std::string entry = "[Desktop Entry]\nType=Application\nName=" + applicationName_ +
                         "\nExec=env " + std::string(launchMarkerVariable) + "=1 " +
                         desktopEntryExecArgument(executable_.string()) +

@@ -15,7 +15,8 @@ std::expected<void, FileError> LogFolder::prepare(const std::filesystem::path& f
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) {
         if (errno != ENOENT) return fail(FileError::Kind::createDirectory, errno);
-        if (auto created = createOwnerOnlyDirectory(folder); !created) return created;
+        // "<state>/<program>/Logs": the program's folder is its own too.
+        if (auto created = createOwnerOnlyDirectory(folder, folder.parent_path()); !created) return created;
     }
     // Opened without following a link, so that one put there since is
     // refused too; the mode is set on what was opened.

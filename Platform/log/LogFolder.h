@@ -16,8 +16,9 @@ class LogFolder {
 public:
     LogFolder() = delete;
 
-    // Creates the folder (and missing parents) owner-only, or tightens an
-    // existing one of this user to 0700. A folder that is a link is an error
+    // Creates the folder owner-only, with its parent (the program's own
+    // folder in the state home) when missing, and the state home's folders
+    // above as shared ones; or tightens an existing one of this user to 0700. A folder that is a link is an error
     // (notADirectory, "Too many levels of symbolic links").
     static std::expected<void, FileError> prepare(const std::filesystem::path& folder);
 };

@@ -62,6 +62,9 @@ struct ProcessRequest {
     // (with no core dump). Set before the program starts, so it holds from
     // its first write.
     std::optional<std::uint64_t> fileSizeLimit;
+    // The program's file-creation mask (umask), such as 077 for files only
+    // its user may read; none: this process's own.
+    std::optional<unsigned> fileCreationMask;
 };
 
 struct ProcessHandlers {

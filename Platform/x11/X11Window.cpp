@@ -121,13 +121,14 @@ void X11Window::create() {
 }
 
 void X11Window::applyTitle() {
-    if (window_.title() == appliedTitle_ && !appliedTitle_.empty()) return;
+    // Written only when it changed: each write notifies the window itself.
+    if (appliedTitle_ == window_.title()) return;
     appliedTitle_ = window_.title();
     xcb_connection_t* c = connection_.xcb();
-    const auto size = static_cast<std::uint32_t>(appliedTitle_.size());
+    const auto size = static_cast<std::uint32_t>(appliedTitle_->size());
     setProperty(c, id_, connection_.atom("_NET_WM_NAME"), connection_.atom("UTF8_STRING"), 8, size,
-                appliedTitle_.data());
-    setProperty(c, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, size, appliedTitle_.data());
+                appliedTitle_->data());
+    setProperty(c, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, size, appliedTitle_->data());
 }
 
 void X11Window::applySizeHints() {
@@ -327,6 +328,7 @@ void X11Window::applyBoundingShape() {
 void X11Window::copyToWindow(Rect area) {
     if (!bufferValid_ || !viewable_) return;
     lastCopied_ = area;
+    copiedAlpha_ = window_.alpha();
     if (putImage(area)) return;
     cairo_t* cr = cairo_create(surface_);
     cairo_rectangle(cr, area.minX(), area.minY(), area.width(), area.height());
@@ -342,7 +344,6 @@ void X11Window::copyToWindow(Rect area) {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_paint(cr);
     }
-    copiedAlpha_ = window_.alpha();
     cairo_destroy(cr);
     cairo_surface_flush(surface_);
 }

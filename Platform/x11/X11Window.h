@@ -83,7 +83,7 @@ private:
     bool mapped_ = false;    // asked to map
     bool viewable_ = false;  // the server says it is
     bool focusGiven_ = false;
-    std::string appliedTitle_;
+    std::optional<std::string> appliedTitle_;
     Size appliedMinSize_{-1, -1};
     std::optional<bool> appliedClickThrough_;
     Rect appliedPixels_ = Rect::null();

@@ -40,7 +40,7 @@ X11Workspace::X11Workspace(X11Connection& connection, Options options)
     const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c, connection_.root(), XCB_CW_EVENT_MASK, &mask);
     connection_.flush();
-    lastActive_ = frontmostProcess();
+    lastActive_ = frontmostProcess(&activeFollowed_);
     for (const auto pid : windowProcesses())
         if (auto app = runningApplication(pid)) lastRunning_.emplace(pid, std::move(*app));
     handlerToken_ = connection_.addEventHandler([this](const xcb_generic_event_t& event) {
@@ -54,7 +54,7 @@ X11Workspace::~X11Workspace() { connection_.removeEventHandler(handlerToken_); }
 
 void X11Workspace::propertyChanged(xcb_atom_t atom) {
     if (atom == activeWindow_) {
-        const auto active = frontmostProcess();
+        const auto active = frontmostProcess(&activeFollowed_);
         if (active == lastActive_) return;
         lastActive_ = active;
         if (active)
@@ -94,9 +94,10 @@ std::optional<std::int32_t> X11Workspace::processOf(xcb_window_t window) const {
     return pid;
 }
 
-std::optional<std::int32_t> X11Workspace::frontmostProcess() const {
+std::optional<std::int32_t> X11Workspace::frontmostProcess(bool* fromProperty) const {
     bool present = false;
     const auto active = windowList(connection_.root(), activeWindow_, present);
+    if (fromProperty) *fromProperty = present;
     if (present) {
         if (active.empty() || active.front() == XCB_NONE) return std::nullopt;
         return processOf(active.front());
@@ -145,6 +146,13 @@ std::vector<std::int32_t> X11Workspace::windowProcesses() const {
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
+    // Where the window manager publishes the active window, its changes
+    // arrive as events and keep the answer current without asking the server.
+    if (activeFollowed_) {
+        if (!lastActive_) return std::nullopt;
+        if (!frontmost_ || frontmost_->processIdentifier != *lastActive_) frontmost_ = runningApplication(*lastActive_);
+        return frontmost_;
+    }
     const auto pid = frontmostProcess();
     // Events the replies brought along are handed out, not left in xcb's queue.
     connection_.flush();

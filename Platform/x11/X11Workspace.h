@@ -56,7 +56,8 @@ public:
     Subscription onDidWake(std::function<void()> handler) override;
 
 private:
-    std::optional<std::int32_t> frontmostProcess() const;
+    // `fromProperty` learns whether the window manager published the answer.
+    std::optional<std::int32_t> frontmostProcess(bool* fromProperty = nullptr) const;
     std::vector<std::int32_t> windowProcesses() const;
     std::optional<std::int32_t> processOf(xcb_window_t window) const;
     std::vector<xcb_window_t> windowList(xcb_window_t window, xcb_atom_t property, bool& present) const;
@@ -68,6 +69,10 @@ private:
     xcb_atom_t activeWindow_, clientList_, wmPid_;
     std::uint64_t handlerToken_ = 0;
     std::optional<std::int32_t> lastActive_;
+    // Whether lastActive_ follows the window manager's _NET_ACTIVE_WINDOW.
+    bool activeFollowed_ = false;
+    // The application of lastActive_, read once per activation.
+    mutable std::optional<RunningApplication> frontmost_;
     std::map<std::int32_t, RunningApplication> lastRunning_;
     PassthroughSubject<RunningApplication> launched_, activated_, terminated_;
     PassthroughSubject<int> woke_;

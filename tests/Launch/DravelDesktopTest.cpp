@@ -70,8 +70,9 @@ std::vector<nlohmann::json> DravelDesktopTest::records(const std::string& messag
     return out;
 }
 
-std::unique_ptr<DravelProgram> DravelDesktopTest::startDravel(const std::vector<std::string>& arguments) {
-    auto dravel = std::make_unique<DravelProgram>(home, arguments, DravelProgram::Environment{});
+std::unique_ptr<DravelProgram> DravelDesktopTest::startDravel(const std::vector<std::string>& arguments,
+                                                              const DravelProgram::Environment& environment) {
+    auto dravel = std::make_unique<DravelProgram>(home, arguments, environment);
     EXPECT_GT(dravel->pid(), 0);
     EXPECT_TRUE(waitUntil([&] { return eventLog().find("All services started") != std::string::npos; },
                                 std::chrono::seconds(60)))

@@ -39,7 +39,8 @@ protected:
     // The event log's records with this message, oldest first.
     std::vector<nlohmann::json> records(const std::string& message) const;
     // Starts the program and waits until its services run.
-    std::unique_ptr<DravelProgram> startDravel(const std::vector<std::string>& arguments = {"-dravel-debug"});
+    std::unique_ptr<DravelProgram> startDravel(const std::vector<std::string>& arguments = {"-dravel-debug"},
+                                               const DravelProgram::Environment& environment = {});
     // Waits until `done`, as the probe waits (what the program writes to its
     // log comes with no event of the display); false when `limit` passed first.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);

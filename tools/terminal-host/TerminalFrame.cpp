@@ -45,6 +45,10 @@ int cellWidth(char32_t c) {
 }
 
 const std::string kQuestionMark = "?";
+// The engine's status line wraps onto at most this many rows, and onto more
+// than one only while the field keeps this many.
+constexpr int kMaxEngineStatusRows = 6;
+constexpr int kMinBodyRows = 3;
 const std::string kSpace = " ";
 
 class LineBuilder {
@@ -121,6 +125,51 @@ void appendClipped(std::string& out, const std::string& text, int columns) {
     }
 }
 
+// Text cut into lines of at most `columns` cells at its spaces (a word
+// longer than a line is cut where the line ends), so that every word shows;
+// its indentation starts every line.
+std::vector<std::string> wrapped(const std::string& text, int columns) {
+    std::size_t i = std::min(text.find_first_not_of(' '), text.size());
+    const std::string indent(i < static_cast<std::size_t>(columns / 2) ? i : 0, ' ');
+    const int start = static_cast<int>(indent.size());
+    std::vector<std::string> lines(1, indent);
+    int used = start;
+    while (i < text.size()) {
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const std::size_t end = std::min(text.find(' ', i), text.size());
+        int width = 0;
+        for (std::size_t k = i; k < end;) {
+            auto [length, c] = nextCodePoint(text, k);
+            width += isControl(c) ? 1 : cellWidth(c);
+            k += length;
+        }
+        if (used > start && used + 1 + width > columns) {
+            lines.emplace_back(indent);
+            used = start;
+        }
+        if (used > start) {
+            lines.back() += ' ';
+            ++used;
+        }
+        for (std::size_t k = i; k < end;) {
+            auto [length, c] = nextCodePoint(text, k);
+            const int w = isControl(c) ? 1 : cellWidth(c);
+            if (used > start && used + w > columns) {
+                lines.emplace_back(indent);
+                used = start;
+            }
+            lines.back().append(text, k, length);
+            used += w;
+            k += length;
+        }
+        i = end;
+    }
+    return lines;
+}
+
 void moveTo(std::string& out, int row, int column) {
     out += "\x1b[";
     out += std::to_string(row);
@@ -163,13 +212,20 @@ void composeScreen(const TerminalView& view, TerminalScreen& screen) {
         out += "\x1b[0m";
     };
     topLine(view.header, "\x1b[1m");
-    for (const auto& line : view.notice) topLine(line, "\x1b[33m");
+    for (const auto& notice : view.notice)
+        for (const auto& line : wrapped(notice, columns)) topLine(line, "\x1b[33m");
     const std::string rule(static_cast<std::size_t>(std::min(columns, 200)), '-');
     topLine(rule, "\x1b[2m");
 
-    // Bottom: a rule and the two status lines.
-    const int statusRows = 3;
+    // Bottom: a rule, the engine's status wrapped whole (its reason for a
+    // refusal can be long) as far as the body keeps its rows, and the
+    // suggestions'.
     const int bodyTop = row;
+    std::vector<std::string> engineLines = wrapped(view.engineStatus, columns);
+    const auto engineRows = static_cast<std::size_t>(
+        std::max(1, std::min(rows - bodyTop - 2 - kMinBodyRows, kMaxEngineStatusRows)));
+    if (engineLines.size() > engineRows) engineLines.resize(engineRows);
+    const int statusRows = 2 + static_cast<int>(engineLines.size());
     const int bodyRows = std::max(1, rows - statusRows - bodyTop + 1);
 
     // The field: text before the selection, the selection, the ghost text at
@@ -207,16 +263,18 @@ void composeScreen(const TerminalView& view, TerminalScreen& screen) {
         out += "\x1b[0m";
     }
 
-    if (rows - 2 >= bodyTop) {
-        std::string& out = rowText(rows - 2);
+    if (rows - statusRows + 1 >= bodyTop) {
+        std::string& out = rowText(rows - statusRows + 1);
         out = "\x1b[2m";
         out += rule;
         out += "\x1b[0m";
     }
-    if (rows - 1 >= 1) {
-        std::string& out = rowText(rows - 1);
+    for (std::size_t k = 0; k < engineLines.size(); ++k) {
+        const int at = rows - static_cast<int>(engineLines.size()) + static_cast<int>(k);
+        if (at < 1) continue;
+        std::string& out = rowText(at);
         out.clear();
-        appendClipped(out, view.engineStatus, columns);
+        appendClipped(out, engineLines[k], columns);
     }
     std::string& last = rowText(rows);
     last.clear();

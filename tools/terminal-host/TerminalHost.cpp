@@ -214,25 +214,8 @@ void TerminalHost::poll() {
 
 void TerminalHost::updateNotice() {
     view_.notice = standingNotices_;
-    if (const auto& problem = launch_.settingsFileStatus()) {
-        // Wrapped at spaces to the width, so that the path shows whole.
-        const std::size_t width = static_cast<std::size_t>(std::max(view_.columns, 20));
-        std::string line;
-        std::size_t start = 0;
-        while (start < problem->size()) {
-            std::size_t end = problem->find(' ', start);
-            if (end == std::string::npos) end = problem->size();
-            const std::string_view word(problem->data() + start, end - start);
-            if (!line.empty() && line.size() + 1 + word.size() > width) {
-                view_.notice.push_back(std::move(line));
-                line.clear();
-            }
-            if (!line.empty()) line += ' ';
-            line += word;
-            start = end + 1;
-        }
-        if (!line.empty()) view_.notice.push_back(std::move(line));
-    }
+    // The frame wraps it at spaces to the width, so that the path shows whole.
+    if (const auto& problem = launch_.settingsFileStatus()) view_.notice.push_back(*problem);
     auto& settings = launch_.delegate().environment().suggestionSettings();
     if (settings.selectedEngine().get() != SuggestionEngineKind::llamaOpenSource) return;
     // The debug engine answers without any model.

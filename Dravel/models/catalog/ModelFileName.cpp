@@ -1,14 +1,26 @@
 #include "Dravel/models/catalog/ModelFileName.h"
 
+#include "Platform/foundation/Text.h"
+
 namespace dravel {
+
+namespace text = platform::text;
+
+bool ModelFileName::hasHiddenCharacter(std::string_view name) {
+    for (std::size_t offset = 0; offset < name.size();) {
+        const char32_t scalar = text::decodeNext(name, offset);
+        // Ill-formed bytes decode as U+FFFD.
+        if (scalar == 0xFFFD || text::contains(text::CharacterSet::controlCharacters, scalar) ||
+            text::contains(text::CharacterSet::newlines, scalar))
+            return true;
+    }
+    return false;
+}
 
 bool ModelFileName::isValid(std::string_view name) {
     if (name.empty() || name.size() > 255 || name.front() == '.') return false;
-    for (char c : name) {
-        auto byte = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7F) return false;
-    }
-    return true;
+    if (name.find_first_of("/\\") != std::string_view::npos) return false;
+    return !hasHiddenCharacter(name);
 }
 
 }  // namespace dravel

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <sstream>
@@ -211,6 +215,56 @@ TEST_F(JSONLFileWriterTest, WritersWithoutAUsableFileWriteNothing) {
     // The run says that it keeps no such log, and why.
     EXPECT_NE(said.find("this run keeps no dravel.jsonl log: "), std::string::npos) << said;
     EXPECT_NE(said.find((root_ / "blocker").string()), std::string::npos) << said;
+}
+
+TEST_F(JSONLFileWriterTest, LinesLostOnAFullDiskAreReportedAndNoneIsLeftTorn) {
+    fs::create_directories(folder_);
+    // A small disk of its own, or else a file-size limit that fails writes
+    // the same way.
+    struct Disk {
+        fs::path folder;
+        bool mounted = false;
+        rlimit previous{};
+        explicit Disk(fs::path where) : folder(std::move(where)) {
+            mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") == 0;
+            if (mounted) return;
+            ::getrlimit(RLIMIT_FSIZE, &previous);
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit small{16 * 1024, previous.rlim_max};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        void makeRoom(const fs::path& file) {
+            if (mounted) fs::resize_file(file, 0);
+            else ::setrlimit(RLIMIT_FSIZE, &previous);
+        }
+        ~Disk() {
+            if (mounted) ::umount2(folder.c_str(), MNT_DETACH);
+            else ::setrlimit(RLIMIT_FSIZE, &previous);
+        }
+    } disk(folder_);
+    const std::string record = "{\"message\":\"" + std::string(1000, 'x') + "\"}\n";
+    ::testing::internal::CaptureStderr();
+    auto writer = JSONLFileWriter::make("dravel.jsonl", folder_);
+    for (int i = 0; i < 40; ++i) writer->write(record);
+    const std::string full = ::testing::internal::GetCapturedStderr();
+    EXPECT_GT(writer->lostLineCount(), 0u);
+    const std::string lost = "Dravel: lines of " + file_.string() + " are being lost: ";
+    EXPECT_NE(full.find(lost), std::string::npos) << full;
+    EXPECT_EQ(full.find(lost), full.rfind(lost)) << "said once: " << full;
+    // Every line in the file is whole.
+    const std::string kept = readAll(file_);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.size() % record.size(), 0u);
+    EXPECT_EQ(kept.size() / record.size() + writer->lostLineCount(), 40u);
+
+    disk.makeRoom(file_);
+    ::testing::internal::CaptureStderr();
+    for (std::uint64_t i = 0; i < JSONLFileWriter::kLinesThatEndALoss; ++i) writer->write("{}\n");
+    const std::string again = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(again.find("Dravel: " + file_.string() + " is written again; " +
+                         std::to_string(writer->lostLineCount()) + " lines were lost."),
+              std::string::npos)
+        << again;
 }
 
 TEST_F(JSONLFileWriterTest, ALinkedLogFolderIsRefusedAndItsTargetLeftAlone) {

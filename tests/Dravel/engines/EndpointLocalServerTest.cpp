@@ -113,7 +113,8 @@ TEST_F(EndpointLocalServerTest, StreamErrorsCarryTheirUserFacingText) {
              c.chunk("data: {\"choices\":[{\"text\":\"He\"}]}\n\n");
              c.write("400\r\ndata: {\"cho");  // a chunk announced longer than what comes, then the cut
          },
-         "The network connection was lost."},
+         // libcurl's own reason follows, in its words.
+         "The connection to the server was lost ("},
         {"not http", [](ServerConnection& c) { c.write("garbage, no status line\r\n\r\n"); },
          "The server sent a response that could not be understood."},
         {"endless refused body",
@@ -129,7 +130,8 @@ TEST_F(EndpointLocalServerTest, StreamErrorsCarryTheirUserFacingText) {
         auto outcome = stream(configurationFor(server));
         ASSERT_TRUE(outcome.result.has_value());
         ASSERT_FALSE(outcome.result->has_value());
-        EXPECT_EQ(outcome.result->error().description(), testCase.description);
+        EXPECT_TRUE(outcome.result->error().description().starts_with(testCase.description))
+            << outcome.result->error().description();
     }
 }
 

@@ -10,7 +10,9 @@
 #include "tests/support/models/FakeGGUF.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace dravel::testing {
@@ -52,6 +54,19 @@ public:
     void sendEndlessly(bool endless) { endless_ = endless; }
     // The listing gives the file's size but no LFS digest.
     void listWithoutDigest(bool without) { withoutDigest_ = without; }
+    // The listing gives this size for the file (and its LFS object).
+    void listSize(std::int64_t size) { listedSize_ = size; }
+    // The resolve address redirects there instead of to the file server.
+    void redirectTo(std::string location) {
+        std::lock_guard lock(mutex_);
+        redirect_ = std::move(location);
+    }
+    // Requests for the file server's path (HEAD and GET).
+    std::size_t fileRequests() const {
+        std::size_t count = 0;
+        for (const auto& request : server_.requests()) count += request.target.starts_with("/cdn/");
+        return count;
+    }
     // Body bytes sent by endless GETs so far.
     std::size_t endlessBytesSent() const { return endlessSent_; }
     bool rangeRequested() const {
@@ -62,22 +77,24 @@ public:
 
 private:
     void handle(const ReceivedRequest& request, ServerConnection& connection) {
-        std::string body, etag, listed;
+        std::string body, etag, listed, redirect;
         {
             std::lock_guard lock(mutex_);
             body = body_;
             etag = etag_;
             listed = listedBody_;
+            redirect = redirect_;
         }
         const std::string& target = request.target;
         if (target.starts_with("/api/models/owner/repo/tree/main")) {
             std::string sha = platform::hexString(platform::SHA256::hash(listed));
+            const std::string size = listedSize_ ? std::to_string(*listedSize_) : std::to_string(listed.size());
             std::string json = R"([{"type":"file","oid":"abc","size":10,"path":"README.md"},)"
-                               R"({"type":"file","oid":"def","size":)" +
-                               std::to_string(listed.size()) + R"(,"path":")" + file + "\"" +
+                               R"({"type":"file","oid":"def","size":)" + size +
+                               R"(,"path":")" + file + "\"" +
                                (withoutDigest_ ? std::string("}]")
-                                               : R"(,"lfs":{"oid":")" + sha + R"(","size":)" +
-                                                     std::to_string(listed.size()) + R"(,"pointerSize":134}}])");
+                                               : R"(,"lfs":{"oid":")" + sha + R"(","size":)" + size +
+                                                     R"(,"pointerSize":134}}])");
             connection.respond(200, {{"Content-Type", "application/json"}}, json);
             return;
         }
@@ -86,7 +103,7 @@ private:
             return;
         }
         if (target.starts_with(std::string("/") + repo + "/resolve/main/")) {
-            connection.respond(302, {{"Location", origin() + "/cdn/" + file}}, "");
+            connection.respond(302, {{"Location", redirect.empty() ? origin() + "/cdn/" + file : redirect}}, "");
             return;
         }
         if (target.starts_with("/files/page.gguf")) {
@@ -144,6 +161,8 @@ private:
     std::atomic<bool> lie_{false};
     std::atomic<bool> endless_{false};
     std::atomic<bool> withoutDigest_{false};
+    std::optional<std::int64_t> listedSize_;
+    std::string redirect_;
     std::atomic<std::size_t> endlessSent_{0};
     TestHTTPServer server_;
 };

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace dravel {
 namespace {
 
@@ -80,8 +83,12 @@ TEST_F(HuggingFaceSearchServiceTest, RepositoryFilesLateAnswersAndDownloadableMo
     service.loadRepoFiles("o/b");
     hub.listings[0](std::vector<HFRepoFile>{{"x.gguf", 1}});  // for A: dropped
     EXPECT_EQ(service.browseState.get().detail, HuggingFaceBrowseState::Detail::loading);
+    // Names that would show other than they are (reversed by a bidirectional
+    // control, hiding a C1 control) are not listed.
     hub.listings[1](std::vector<HFRepoFile>{{"README.md", 1}, {"config.json", 1}, {"Model-Q8_0.GGUF", 1},
-                                            {"model-q4_k_m.gguf", 1}, {"model-10.gguf", 1}, {"model-2.gguf", 1}});
+                                            {"model-q4_k_m.gguf", 1}, {"model-10.gguf", 1}, {"model-2.gguf", 1},
+                                            {"safe\u202Efugg.gguf", 1}, {"model\u0085.gguf", 1},
+                                            {"quant/\u2067x.gguf", 1}});
     std::vector<std::string> order;
     for (const auto& file : service.browseState.get().ggufFiles) order.push_back(file.path);
     EXPECT_EQ(order, (std::vector<std::string>{"model-2.gguf", "model-10.gguf", "model-q4_k_m.gguf", "Model-Q8_0.GGUF"}));
@@ -124,6 +131,50 @@ TEST(HuggingFaceAPIClientTest, SpeaksTheHubsJSONOverHTTP) {
     EXPECT_EQ((HuggingFaceAPIError{HuggingFaceAPIError::Kind::httpError, 404}).description(), "HuggingFace returned HTTP 404.");
     EXPECT_EQ((HFRepoFile{"x", 1073741824}).formattedSize(), "1.0 GB");
     EXPECT_EQ((HFRepoFile{"x", 1073741823}).formattedSize(), "1024 MB");
+}
+
+TEST(HuggingFaceAPIClientTest, AListingSentByteByByteEndsAtTheRequestsDeadline) {
+    // Each byte comes well within the inactivity limit; the listing would
+    // take hours.
+    const std::string listing = "[" + std::string(100000, ' ') + "]";
+    std::atomic<std::size_t> sent{0};
+    testing::TestHTTPServer trickle([&](const testing::ReceivedRequest&, testing::ServerConnection& connection) {
+        bool open = connection.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                     std::to_string(listing.size()) + "\r\n\r\n");
+        for (std::size_t i = 0; open && i < listing.size(); ++i) {
+            open = connection.write(listing.substr(i, 1));
+            if (open) ++sent;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    platform::ManualClock loopClock;
+    platform::RunLoop loop{loopClock, 1};
+    // The client's own clock, attached to no run loop, moves on another thread.
+    platform::ManualClock clock;
+    platform::ThreadPoolExecutor executor{1};
+    platform::CurlHTTPClient http{executor, clock};
+    HuggingFaceAPIClient client{http, loop, trickle.url("")};
+    std::optional<std::expected<std::vector<HFRepoFile>, HuggingFaceAPIError>> files;
+    client.fetchRepoFiles("owner/repo", {}, [&](auto answer) { files = std::move(answer); });
+    ASSERT_TRUE(trickle.waitForRequests(1));
+    // Virtual time runs a second for every byte or so: never silent for the
+    // inactivity limit, past the deadline after some thirty bytes.
+    std::atomic<bool> done{false};
+    std::thread time([&] {
+        while (!done) {
+            clock.advance(std::chrono::seconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const bool answered = loop.runUntil([&] { return files.has_value(); });
+    done = true;
+    time.join();
+    ASSERT_TRUE(answered);
+    ASSERT_FALSE(*files);
+    EXPECT_EQ(files->error().kind, HuggingFaceAPIError::Kind::transport);
+    EXPECT_EQ(files->error().description(),
+              "The server did not answer in time (the whole request took longer than 30 s).");
+    EXPECT_LT(sent.load(), listing.size());
 }
 
 }  // namespace

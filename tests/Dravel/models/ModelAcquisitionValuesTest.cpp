@@ -1,4 +1,5 @@
 #include "Dravel/models/Aria2DownloadService.h"
+#include "Dravel/models/ModelDiskSpace.h"
 #include "Dravel/models/ModelDownloadState.h"
 #include "Dravel/models/ModelHubAddress.h"
 #include "Dravel/models/ModelTransferTable.h"
@@ -53,11 +54,57 @@ TEST(DownloadableRuntimeModelTest, CatalogueAddressesAndDisplayNames) {
 }
 
 TEST(ModelFileNameTest, OnlyOneVisibleComponentIsValid) {
-    for (const char* good : {"model.gguf", "Qwen3.5-2B-Base.i1-Q4_K_M.gguf", "a b.gguf"}) EXPECT_TRUE(ModelFileName::isValid(good));
+    for (const char* good : {"model.gguf", "Qwen3.5-2B-Base.i1-Q4_K_M.gguf", "a b.gguf", "mod\u00e8le-\u6a21\u578b.gguf"})
+        EXPECT_TRUE(ModelFileName::isValid(good)) << good;
     for (std::string bad : {std::string(), std::string("."), std::string(".."), std::string(".hidden"),
                             std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3), std::string("a\nb"),
-                            std::string(256, 'x')})
+                            std::string(256, 'x'),
+                            // Bidirectional controls: "model\u202Efugg.exe" shows as "modelexe.gguf".
+                            std::string("model\u202Efugg.exe"), std::string("model\u2066x\u2069.gguf"),
+                            std::string("model\u200F.gguf"), std::string("model\u061C.gguf"),
+                            // C1 controls, invisible format characters, separators, bytes that are no UTF-8.
+                            std::string("model\u0085.gguf"), std::string("model\u009B.gguf"),
+                            std::string("mo\u200Bdel.gguf"), std::string("model\u2028.gguf"), std::string("mod\xC3l.gguf"),
+                            std::string("\xEF\xBB\xBFmodel.gguf")})
         EXPECT_FALSE(ModelFileName::isValid(bad)) << bad;
+}
+
+TEST(ModelDiskSpaceTest, SizesAndRoomInTheUsersWords) {
+    EXPECT_EQ(ModelDiskSpace::implausibleSize("m.gguf", 4'500'000'000), std::nullopt);
+    EXPECT_EQ(ModelDiskSpace::implausibleSize("m.gguf", 0),
+              "m.gguf is said to be 0 bytes long, which no model file can be, so it was not downloaded.");
+    EXPECT_EQ(ModelDiskSpace::implausibleSize("m.gguf", (std::int64_t{64} << 30) + 1),
+              "m.gguf is said to be 68719476737 bytes long, more than any model file (at most 64.0 GB), so it was not "
+              "downloaded.");
+    EXPECT_EQ(ModelDiskSpace::formatted(std::uint64_t{3} << 29), "1.5 GB");
+    EXPECT_EQ(ModelDiskSpace::formatted(500u << 20), "500 MB");
+
+    const auto folder = std::filesystem::temp_directory_path() / ("dravel-space-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto partial = folder / "m.gguf";
+    std::ofstream(partial, std::ios::binary) << std::string(1u << 20, 'p');
+    const std::uint64_t present = ModelDiskSpace::bytesOnDisk(partial);
+    EXPECT_GE(present, 1u << 20);
+    std::uint64_t available = 0;
+    ModelDiskSpace space(folder, [&](const std::filesystem::path& where) {
+        EXPECT_EQ(where, folder);
+        return std::optional(available);
+    });
+    const std::uint64_t total = std::uint64_t{2} << 30;
+    // What is on disk already counts; the reserve is always kept.
+    available = total - present + ModelDiskSpace::reserveBytes;
+    EXPECT_EQ(space.shortfall("m.gguf", total, partial), std::nullopt);
+    available -= 1;
+    const auto lack = space.shortfall("m.gguf", total, partial);
+    ASSERT_TRUE(lack);
+    EXPECT_TRUE(lack->starts_with("There is not enough free space for m.gguf: it needs 3.0 GB")) << *lack;
+    available = 512u << 20;
+    EXPECT_EQ(space.shortfall("m.gguf", std::nullopt, partial),
+              "The disk of the models folder is nearly full, with 512 MB free, so m.gguf was not downloaded: a "
+              "download of unknown size needs more than 1.0 GB free. Free some space and try again.");
+    ModelDiskSpace unknown(folder, [](const std::filesystem::path&) { return std::optional<std::uint64_t>(); });
+    EXPECT_EQ(unknown.shortfall("m.gguf", total, partial), std::nullopt);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ModelDownloadStateTest, StatusTexts) {
@@ -145,6 +192,7 @@ TEST(Aria2DownloadServiceTest, CommandLineIgnoresUserConfigurationAndFollowsNoth
     auto arguments = Aria2DownloadService::makeArguments("https://h/x.gguf", "x.gguf", "/models/.aria2-staging-1-x");
     for (const char* expected : {"--no-conf", "--follow-metalink=false", "--follow-torrent=false", "-c",
                                  "--auto-file-renaming=false", "--file-allocation=none",
+                                 "--all-proxy=http://127.0.0.1:0", "--no-proxy=h",
                                  "--dir=/models/.aria2-staging-1-x", "--out=x.gguf"})
         EXPECT_NE(std::ranges::find(arguments, expected), arguments.end()) << expected;
     EXPECT_EQ(arguments.back(), "https://h/x.gguf");
@@ -190,6 +238,7 @@ TEST(Aria2DownloadServiceTest, ReservesOnlyTheSpaceOfWhatHasArrived) {
     Aria2DownloadService service(launcher, nullptr);
     std::promise<std::expected<std::filesystem::path, DownloadOutcome>> ended;
     service.start(*executable, server.url("/big.gguf"), "big.gguf", folder, std::nullopt,
+                  ModelDiskSpace::maximumModelBytes,
                   [&](std::expected<std::filesystem::path, DownloadOutcome> result) { ended.set_value(result); });
     auto allocated = [&] {
         struct stat info {};
@@ -203,6 +252,43 @@ TEST(Aria2DownloadServiceTest, ReservesOnlyTheSpaceOfWhatHasArrived) {
     auto future = ended.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_EQ(future.get(), std::unexpected(DownloadOutcome::cancelled()));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Aria2DownloadServiceTest, ARedirectToAnyOtherHostGoesNowhere) {
+    auto executable = Aria2DownloadService::locateExecutable("");
+    if (!executable) GTEST_SKIP() << "aria2c is not installed";
+    testing::TestHTTPServer forbidden([](const testing::ReceivedRequest&, testing::ServerConnection& connection) {
+        connection.respond(200, {}, "a secret of the local network");
+    }, 0, "127.0.0.2");
+    ASSERT_TRUE(forbidden.bound());
+    const std::string elsewhere = "127.0.0.2:" + std::to_string(forbidden.port());
+    auto folder = std::filesystem::temp_directory_path() / ("dravel-aria2-redirect-" + std::to_string(::getpid()));
+    platform::ManualClock clock;
+    platform::PosixProcessLauncher launcher{clock};
+    for (const std::string& location : {"http://" + elsewhere + "/x.gguf", "ftp://" + elsewhere + "/x.gguf"}) {
+        SCOPED_TRACE(location);
+        // The address it was given answers with a redirect after all.
+        testing::TestHTTPServer source([&](const testing::ReceivedRequest&, testing::ServerConnection& connection) {
+            connection.respond(302, {{"Location", location}}, "");
+        });
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        Aria2DownloadService service(launcher, nullptr);
+        std::promise<std::expected<std::filesystem::path, DownloadOutcome>> ended;
+        service.start(*executable, source.url("/x.gguf"), "x.gguf", folder, std::nullopt,
+                      ModelDiskSpace::maximumModelBytes,
+                      [&](std::expected<std::filesystem::path, DownloadOutcome> result) { ended.set_value(result); });
+        auto future = ended.get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const auto result = future.get();
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, DownloadOutcome::Kind::failed);
+        EXPECT_NE(result.error().message.find("The server sent the download on to another address ("),
+                  std::string::npos)
+            << result.error().message;
+    }
+    EXPECT_EQ(forbidden.connectionCount(), 0u);
     std::filesystem::remove_all(folder);
 }
 
@@ -236,7 +322,7 @@ TEST(Aria2DownloadServiceTest, OutputWithoutLineBreaksIsNeverHeldWhole) {
     });
     const std::size_t before = heapBytesInUse();
     std::promise<std::expected<std::filesystem::path, DownloadOutcome>> ended;
-    service.start(fake, "http://127.0.0.1:9/x.gguf", "x.gguf", folder, std::nullopt,
+    service.start(fake, "http://127.0.0.1:9/x.gguf", "x.gguf", folder, std::nullopt, ModelDiskSpace::maximumModelBytes,
                   [&](std::expected<std::filesystem::path, DownloadOutcome> result) { ended.set_value(result); });
     auto future = ended.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);

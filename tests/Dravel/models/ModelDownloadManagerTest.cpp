@@ -49,12 +49,13 @@ protected:
         std::filesystem::remove_all(root);
     }
 
-    void makeManager(bool aria2 = false) {
+    void makeManager(bool aria2 = false, ModelDiskSpace::AvailableBytes availableBytes = {}) {
         manager.reset();
         ModelDownloadManager::Dependencies deps{loop, http, hub};
         deps.processes = &processes;
         deps.openPanel = &panel;
         deps.runtimeDirectory = folder;
+        deps.availableBytes = std::move(availableBytes);
         if (aria2) deps.locateAria2 = [] { return Aria2DownloadService::locateExecutable(""); };
         manager = std::make_unique<ModelDownloadManager>(std::move(deps));
         manager->onModelDirectoryChanged = [this] { ++directoryChanges; };
@@ -62,6 +63,13 @@ protected:
 
     DownloadableRuntimeModel hubModel() const {
         return DownloadableRuntimeModel{FakeModelHub::file, FakeModelHub::file, fake.fileURL(), 0.001, {}, {}};
+    }
+
+    // The backends this machine has: the HTTP client, and aria2c when installed.
+    static std::vector<bool> backends() {
+        std::vector<bool> out{false};
+        if (Aria2DownloadService::locateExecutable("")) out.push_back(true);
+        return out;
     }
 
     bool settled(const DownloadableRuntimeModel& model) {
@@ -210,8 +218,11 @@ TEST_F(ModelDownloadManagerTest, AFullDiskEndsFailedWithNothingInstalled) {
     ASSERT_TRUE(settled(model));
     auto state = manager->state(model);
     EXPECT_EQ(state.kind, ModelDownloadState::Kind::failed);
-    EXPECT_EQ(state.message, "The model file could not be written (the disk may be full).");
+    // A disk this small is refused before anything is written.
+    if (mounted) EXPECT_TRUE(state.message.starts_with("There is not enough free space for model-q4.gguf")) << state.message;
+    else EXPECT_EQ(state.message, "The model file could not be written (the disk may be full).");
     EXPECT_FALSE(std::filesystem::exists(folder / FakeModelHub::file));
+    if (mounted) EXPECT_TRUE(hiddenEntries(folder).empty());
 }
 
 TEST_F(ModelDownloadManagerTest, PauseKeepsThePartialFileAndCancelRemovesIt) {
@@ -351,6 +362,157 @@ TEST_F(ModelDownloadManagerTest, AFileListedWithoutADigestSaysItWasNotVerified) 
         manager->reconcileTransferTable();
         EXPECT_EQ(manager->state(model), state);
     }
+}
+
+TEST_F(ModelDownloadManagerTest, RedirectsToThisComputerTheLocalNetworkOrAnotherSchemeFetchNothing) {
+    // Whatever reaches this server, on another loopback address, counts.
+    testing::TestHTTPServer forbidden([](const testing::ReceivedRequest&, testing::ServerConnection& connection) {
+        connection.respond(200, {}, fakeGGUF(600 * 1024));
+    }, 0, "127.0.0.2");
+    ASSERT_TRUE(forbidden.bound());
+    const std::string port = std::to_string(forbidden.port());
+    const std::string targets[] = {
+        "https://169.254.169.254/latest/model-q4.gguf", "https://127.0.0.2:" + port + "/model-q4.gguf",
+        "https://localhost:" + port + "/model-q4.gguf", "http://127.0.0.2:" + port + "/model-q4.gguf",
+        "ftp://127.0.0.2:" + port + "/model-q4.gguf",   "file:///etc/passwd",
+    };
+    for (bool aria2 : backends()) {
+        for (const auto& target : targets) {
+            SCOPED_TRACE(std::string(aria2 ? "aria2c: " : "HTTP client: ") + target);
+            fake.redirectTo(target);
+            makeManager(aria2);
+            auto model = hubModel();
+            manager->download(model);
+            ASSERT_TRUE(settled(model));
+            auto state = manager->state(model);
+            EXPECT_EQ(state.kind, ModelDownloadState::Kind::failed);
+            EXPECT_TRUE(state.message.starts_with(
+                "Model download failed: The server sent the request on to an address it may not go to"))
+                << state.message;
+            EXPECT_FALSE(std::filesystem::exists(folder / FakeModelHub::file));
+            EXPECT_TRUE(hiddenEntries(folder).empty());
+        }
+    }
+    EXPECT_EQ(forbidden.connectionCount(), 0u);
+}
+
+TEST_F(ModelDownloadManagerTest, AnImpossibleListedSizeIsRefusedBeforeAnythingIsFetched) {
+    struct Case {
+        std::int64_t listed;
+        std::string message;
+    } cases[] = {
+        {std::int64_t{4} << 60,
+         "model-q4.gguf is said to be 4611686018427387904 bytes long, more than any model file (at most 64.0 GB), so it "
+         "was not downloaded."},
+        {-5, "model-q4.gguf is said to be -5 bytes long, which no model file can be, so it was not downloaded."},
+    };
+    for (bool aria2 : backends()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(aria2 ? "aria2c: " : "HTTP client: ") + std::to_string(c.listed));
+            fake.listSize(c.listed);
+            makeManager(aria2);
+            auto model = hubModel();
+            manager->download(model);
+            ASSERT_TRUE(settled(model));
+            EXPECT_EQ(manager->state(model), ModelDownloadState::failed(c.message));
+            EXPECT_EQ(fake.fileRequests(), 0u);
+            EXPECT_TRUE(hiddenEntries(folder).empty());
+        }
+    }
+}
+
+TEST_F(ModelDownloadManagerTest, WithoutRoomForTheFileNothingIsFetchedAndTheNeedIsSaid) {
+    for (bool aria2 : backends()) {
+        SCOPED_TRACE(aria2 ? "aria2c" : "HTTP client");
+        makeManager(aria2, [](const std::filesystem::path&) { return std::optional<std::uint64_t>(100u << 20); });
+        auto model = hubModel();
+        manager->download(model);
+        ASSERT_TRUE(settled(model));
+        EXPECT_EQ(manager->state(model),
+                  ModelDownloadState::failed("There is not enough free space for model-q4.gguf: it needs 1.0 GB (1 MB "
+                                             "still to download and 1.0 GB kept free for the system), and the disk of "
+                                             "the models folder has 100 MB free. Free 925 MB and try again."));
+        for (const auto& request : fake.server().requests())
+            EXPECT_FALSE(request.method == "GET" && request.target.starts_with("/cdn/")) << request.target;
+        EXPECT_TRUE(hiddenEntries(folder).empty());
+    }
+}
+
+TEST_F(ModelDownloadManagerTest, ADiskThatFillsDuringTheDownloadStopsItAndRemovesWhatArrived) {
+    for (bool aria2 : backends()) {
+        SCOPED_TRACE(aria2 ? "aria2c" : "HTTP client");
+        // Room when the transfer starts; another program fills the disk then.
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        makeManager(aria2, [calls](const std::filesystem::path&) {
+            return std::optional<std::uint64_t>(++*calls == 1 ? std::uint64_t{8} << 30 : std::uint64_t{10} << 20);
+        });
+        fake.stallAfter(100 * 1024);
+        auto model = hubModel();
+        manager->download(model);
+        ASSERT_TRUE(settled(model));
+        auto state = manager->state(model);
+        EXPECT_EQ(state.kind, ModelDownloadState::Kind::failed);
+        EXPECT_TRUE(state.message.starts_with("There is not enough free space for model-q4.gguf: it needs 1.0 GB"))
+            << state.message;
+        EXPECT_FALSE(std::filesystem::exists(folder / FakeModelHub::file));
+        EXPECT_TRUE(hiddenEntries(folder).empty());
+        fake.stallAfter(0);
+    }
+}
+
+TEST_F(ModelDownloadManagerTest, UnderUmaskZeroEveryFolderAndFileKeepsItsOwnMode) {
+    // The models folder in the application's folder in a data folder that
+    // does not exist yet.
+    const auto data = root / "share";
+    folder = data / "Dravel" / "LlamaRuntime";
+    auto modeOf = [](const std::filesystem::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    };
+    const mode_t previous = ::umask(0);
+    for (bool aria2 : backends()) {
+        SCOPED_TRACE(aria2 ? "aria2c" : "HTTP client");
+        std::filesystem::remove_all(data);
+        makeManager(aria2);
+        fake.stallAfter(100 * 1024);
+        auto model = hubModel();
+        manager->download(model);
+        ModelStagingArea area(folder);
+        const auto staging =
+            area.stagingFolder(model, aria2 ? ModelStagingArea::Backend::aria2 : ModelStagingArea::Backend::http);
+        ASSERT_TRUE(loop.runUntil([&] { return ModelDiskSpace::bytesOnDisk(staging / FakeModelHub::file) > 0; }));
+        manager->pause(model);
+        ASSERT_TRUE(settled(model));
+        EXPECT_EQ(modeOf(data), 0755u);
+        EXPECT_EQ(modeOf(data / "Dravel"), 0700u);
+        EXPECT_EQ(modeOf(folder), 0755u);
+        EXPECT_EQ(modeOf(staging), 0700u);
+        for (const auto& entry : std::filesystem::directory_iterator(staging))
+            EXPECT_EQ(modeOf(entry.path()), 0600u) << entry.path();
+        fake.stallAfter(0);
+        manager->download(model);
+        ASSERT_TRUE(settled(model));
+        ASSERT_EQ(manager->state(model).kind, ModelDownloadState::Kind::downloaded) << manager->state(model).statusText();
+        EXPECT_EQ(modeOf(folder / FakeModelHub::file), 0644u);
+    }
+    ::umask(previous);
+}
+
+TEST_F(ModelDownloadManagerTest, AnUnreachableHubIsDescribedInThisDesktopsWords) {
+    HuggingFaceAPIClient nowhere{http, loop, "http://no-such-hub.invalid"};
+    ModelDownloadManager::Dependencies deps{loop, http, nowhere};
+    deps.runtimeDirectory = folder;
+    manager = std::make_unique<ModelDownloadManager>(std::move(deps));
+    DownloadableRuntimeModel model{FakeModelHub::file, FakeModelHub::file,
+                                   "http://no-such-hub.invalid/owner/repo/resolve/main/model-q4.gguf", 0.001, {}, {}};
+    manager->download(model);
+    ASSERT_TRUE(settled(model));
+    const std::string message = manager->state(model).message;
+    EXPECT_TRUE(message.starts_with("Couldn't verify model-q4.gguf against the model hub's file listing: The server's "
+                                    "name could not be found; check the network connection ("))
+        << message;
+    EXPECT_EQ(message.find("specified host name"), std::string::npos) << message;
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST_F(ModelFileValidatorTest, SizesDigestsAndMessages) {
     auto size = ModelFileValidator::verifySize(ten, 11);
     ASSERT_FALSE(size);
     EXPECT_EQ(size.error().description(),
-              "Downloaded file is 10 bytes; expected 11. The transfer ended before the whole file arrived.");
+              "Downloaded file is 10 bytes; expected 11. The download may have been truncated.");
     EXPECT_EQ(ModelFileValidator::verifySize(ten, 9).error().description(),
               "Downloaded file is 10 bytes; expected 9. The server sent a larger file than the one listed.");
     EXPECT_EQ(ModelFileValidator::sha256Hex(write("empty", "")),

@@ -98,8 +98,9 @@ TEST(OwnerOnlyFilesTest, CreatesNestedFoldersOwnerOnly) {
     TemporaryFolder tmp;
     const mode_t old = ::umask(022);
     const fs::path nested = tmp.path() / "a" / "b" / "c";
-    ASSERT_TRUE(createOwnerOnlyDirectory(nested).has_value());
+    ASSERT_TRUE(createOwnerOnlyDirectory(nested, tmp.path() / "a").has_value());
     EXPECT_EQ(modeOf(tmp.path() / "a"), 0700u);
+    EXPECT_EQ(modeOf(tmp.path() / "a" / "b"), 0700u);
     EXPECT_EQ(modeOf(nested), 0700u);
     // An existing, looser folder is tightened; creating again is fine.
     fs::create_directory(tmp.path() / "open");
@@ -113,6 +114,78 @@ TEST(OwnerOnlyFilesTest, CreatesNestedFoldersOwnerOnly) {
     auto blocked = createOwnerOnlyDirectory(tmp.path() / "file" / "sub");
     ASSERT_FALSE(blocked.has_value());
     EXPECT_EQ(blocked.error().kind, FileError::Kind::notADirectory);
+}
+
+TEST(OwnerOnlyFilesTest, EveryFolderGetsItsOwnModeWhateverTheUmask) {
+    for (const mode_t umask : {mode_t{0}, mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE(umask);
+        TemporaryFolder tmp;
+        const mode_t old = ::umask(umask);
+        // ~/.local/share/Dravel/Preferences: the desktop's shared folders, then the program's own.
+        const fs::path share = tmp.path() / ".local" / "share";
+        ASSERT_TRUE(createOwnerOnlyDirectory(share / "Dravel" / "Preferences", share / "Dravel").has_value());
+        // ~/.config/autostart, ~/.local/share/applications: shared.
+        ASSERT_TRUE(createSharedDirectory(tmp.path() / ".config" / "autostart").has_value());
+        ASSERT_TRUE(createSharedDirectory(share / "applications").has_value());
+        ::umask(old);
+        for (const fs::path shared : {tmp.path() / ".local", share, tmp.path() / ".config",
+                                      tmp.path() / ".config" / "autostart", share / "applications"})
+            EXPECT_EQ(modeOf(shared), 0755u) << shared;
+        for (const fs::path own : {share / "Dravel", share / "Dravel" / "Preferences"})
+            EXPECT_EQ(modeOf(own), 0700u) << own;
+    }
+    // A shared folder that is there keeps its mode.
+    TemporaryFolder tmp;
+    fs::create_directory(tmp.path() / "share");
+    ::chmod((tmp.path() / "share").c_str(), 0750);
+    ASSERT_TRUE(createOwnerOnlyDirectory(tmp.path() / "share" / "Dravel").has_value());
+    ASSERT_TRUE(createSharedDirectory(tmp.path() / "share").has_value());
+    EXPECT_EQ(modeOf(tmp.path() / "share"), 0750u);
+}
+
+TEST(OwnerOnlyFilesTest, NothingIsMadeBelowAFolderAnotherUserCanChange) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    TemporaryFolder tmp;
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+        bool refused;
+    } cases[] = {
+        {"another user's, open to all", 65534, 0777, true},
+        {"another user's, sticky and open to all", 65534, 01777, true},
+        {"another user's, open to the group", 65534, 0775, true},
+        {"another user's, closed", 65534, 0755, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The program's folder, or a shared folder above it.
+        for (const bool ownFolder : {true, false}) {
+            const fs::path base = tmp.path() / (std::string(ownFolder ? "own-" : "shared-") + c.name);
+            fs::create_directory(base);
+            ASSERT_EQ(::chown(base.c_str(), c.owner, c.owner), 0);
+            ASSERT_EQ(::chmod(base.c_str(), c.mode), 0);
+            const fs::path target = ownFolder ? base / "Preferences" : base / "Dravel" / "Preferences";
+            auto made = ownFolder ? createOwnerOnlyDirectory(target, base) : createOwnerOnlyDirectory(target);
+            EXPECT_EQ(!made.has_value(), c.refused) << (ownFolder ? "own" : "shared");
+            EXPECT_EQ(fs::exists(target), !c.refused);
+            if (!made) {
+                EXPECT_EQ(made.error().kind, FileError::Kind::untrustedDirectory);
+                EXPECT_EQ(made.error().path, base);
+            }
+            EXPECT_EQ(modeOf(base), c.mode);
+        }
+    }
+}
+
+TEST(OwnerOnlyFilesTest, AvailableBytesComeFromTheNearestExistingFolder) {
+    TemporaryFolder tmp;
+    auto here = availableDiskBytes(tmp.path());
+    ASSERT_TRUE(here);
+    EXPECT_GT(*here, 0u);
+    auto below = availableDiskBytes(tmp.path() / "not" / "yet");
+    ASSERT_TRUE(below);
+    EXPECT_GT(*below, 0u);
 }
 
 TEST(OwnerOnlyFilesTest, AtomicWriteReplacesContentsWithAnOwnerOnlyFile) {

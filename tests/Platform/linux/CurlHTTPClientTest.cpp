@@ -259,7 +259,7 @@ TEST_F(CurlHTTPClientTest, ASilentServerTimesOutOnTheClientsClock) {
     auto result = await(future);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().code(), HTTPError::Code::timedOut);
-    EXPECT_EQ(result.error().description(), "The request timed out.");
+    EXPECT_EQ(result.error().description(), "The server did not answer in time (nothing arrived for 30 s).");
 }
 
 // A server that sends `piece` for ever, until the client goes away; it
@@ -472,6 +472,81 @@ TEST_F(CurlHTTPClientTest, SeeOtherTurnsAPostIntoAGetAndLoopsStop) {
     auto unfollowed = send(HTTPRequest{.url = server.url("/loop"), .redirectPolicy = RedirectPolicy::never});
     ASSERT_TRUE(unfollowed);
     EXPECT_EQ(unfollowed->head.statusCode, 302);
+}
+
+TEST_F(CurlHTTPClientTest, PublicHTTPSRedirectsNeverReachThisComputerTheLocalNetworkOrAnotherScheme) {
+    // A second server on another loopback address: whatever reaches it counts.
+    TestHTTPServer forbidden([](const ReceivedRequest&, ServerConnection& connection) {
+        connection.respond(200, {}, "a secret of the local network");
+    }, 0, "127.0.0.2");
+    ASSERT_TRUE(forbidden.bound());
+    const std::string port = std::to_string(forbidden.port());
+    struct Case {
+        std::string location;
+        std::string reason;  // in the description
+    } cases[] = {
+        {"https://169.254.169.254/latest/meta-data/", "which is at 169.254.169.254, on the local network"},
+        {"https://127.0.0.2:" + port + "/", "which is at 127.0.0.2, on this computer"},
+        // Judged by the address the name leads to, not by the name.
+        {"https://localhost:" + port + "/", "on this computer"},
+        {"https://[::ffff:127.0.0.2]:" + port + "/", "on this computer"},
+        {"https://10.1.2.3/", "on the local network"},
+        {"https://0.0.0.0:" + port + "/", "an unspecified address"},
+        {"http://127.0.0.2:" + port + "/", "to http://127.0.0.2"},
+        {"http://example.com/model.gguf", "to http://example.com"},
+        {"ftp://127.0.0.2:" + port + "/model.gguf", "to ftp://127.0.0.2"},
+        {"file:///etc/passwd", "to file://"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        TestHTTPServer hub([&](const ReceivedRequest&, ServerConnection& connection) {
+            connection.respond(302, {{"Location", c.location}}, "");
+        });
+        for (const char* method : {"HEAD", "GET"}) {
+            auto result = send(HTTPRequest{.url = hub.url("/resolve"), .method = method,
+                                           .redirectPolicy = RedirectPolicy::publicHTTPS});
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().code(), HTTPError::Code::redirectRefused);
+            EXPECT_NE(result.error().description().find(c.reason), std::string::npos) << result.error().description();
+        }
+    }
+    EXPECT_EQ(forbidden.connectionCount(), 0u);
+}
+
+TEST_F(CurlHTTPClientTest, PublicHTTPSFollowsARedirectBackToItsOwnOrigin) {
+    TestHTTPServer server([](const ReceivedRequest& request, ServerConnection& connection) {
+        if (request.target == "/resolve") connection.respond(302, {{"Location", "/files/model.gguf"}}, "");
+        else connection.respond(200, {}, "the model");
+    });
+    // By name, so that the second request must reach the address the first did.
+    std::string url = server.url("/resolve");
+    url.replace(url.find("127.0.0.1"), 9, "localhost");
+    auto response = send(HTTPRequest{.url = url, .redirectPolicy = RedirectPolicy::publicHTTPS});
+    ASSERT_TRUE(response) << response.error().description();
+    EXPECT_EQ(response->body, "the model");
+    EXPECT_EQ(response->head.url.substr(response->head.url.rfind('/')), "/model.gguf");
+}
+
+TEST_F(CurlHTTPClientTest, NetworkFailuresSayWhatHappenedInTheTransportsOwnWords) {
+    auto unresolvable = send(HTTPRequest{.url = "http://no-such-host.invalid/"});
+    ASSERT_FALSE(unresolvable);
+    EXPECT_EQ(unresolvable.error().code(), HTTPError::Code::cannotFindHost);
+    const std::string text = unresolvable.error().description();
+    EXPECT_TRUE(text.starts_with("The server's name could not be found; check the network connection (")) << text;
+    EXPECT_NE(text.find("no-such-host.invalid"), std::string::npos) << text;
+    EXPECT_EQ(text.find("specified host name"), std::string::npos) << text;
+
+    // A port nothing listens on: the server below is gone once its block ends.
+    std::string refusedURL;
+    {
+        TestHTTPServer gone([](const ReceivedRequest&, ServerConnection&) {});
+        refusedURL = gone.url("/");
+    }
+    auto refused = send(HTTPRequest{.url = refusedURL});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code(), HTTPError::Code::cannotConnectToHost);
+    EXPECT_TRUE(refused.error().description().starts_with("The server could not be reached (")) << refused.error().description();
+    EXPECT_NE(refused.error().description().find("refused"), std::string::npos) << refused.error().description();
 }
 
 TEST_F(CurlHTTPClientTest, DeliversThroughTheRunLoop) {

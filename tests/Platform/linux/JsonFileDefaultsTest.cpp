@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace dravel::platform;
@@ -153,6 +155,73 @@ TEST_F(JsonFileDefaultsTest, AnUnreadablePathIsMovedAside) {
     defaults.setInteger("n", 3);
     EXPECT_EQ(JsonFileDefaults(path_).integer("n"), 3);
     EXPECT_TRUE(fs::is_directory(*defaults.movedAsidePath()));
+}
+
+TEST_F(JsonFileDefaultsTest, APipeADeviceOrAnEndlessLinkIsRefusedWithoutAWait) {
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* why;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0); }, "is not a regular file"},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", path_); }, "is not a regular file"},
+        {"link to a FIFO",
+         [&] {
+             ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
+             fs::create_symlink(root_ / "pipe", path_);
+         },
+         "is not a regular file"},
+        {"oversized", [&] { fs::resize_file(path_, JsonFileDefaults::kMaxFileBytes + 1); }, "larger than 4 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_);
+        fs::create_directories(path_.parent_path());
+        if (std::string_view(c.name) == "oversized") std::ofstream(path_) << "{}";
+        c.plant();
+        // Would never return, or take all memory, if it read what is there.
+        JsonFileDefaults defaults(path_);
+        ASSERT_TRUE(defaults.loadError());
+        auto status = defaults.loadStatus();
+        ASSERT_TRUE(status);
+        EXPECT_NE(status->find(c.why), std::string::npos) << *status;
+        EXPECT_NE(status->find("Dravel started with default settings."), std::string::npos) << *status;
+        EXPECT_EQ(status->find(".."), std::string::npos) << *status;
+        EXPECT_TRUE(defaults.isPersisting());
+        // The settings go on in a new file.
+        defaults.setBool("dravelFresh", true);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path_)));
+        EXPECT_TRUE(JsonFileDefaults(path_).boolValue("dravelFresh"));
+    }
+}
+
+TEST_F(JsonFileDefaultsTest, FoldersAndTheFileHaveTheirModesWhateverTheUmask) {
+    const mode_t old = ::umask(0);
+    const fs::path support = root_ / "share";
+    const fs::path own = support / "Dravel";
+    JsonFileDefaults defaults(JsonFileDefaults::pathForDomain(own, "com.dravel.app"), own);
+    defaults.setBool("dravelFlag", true);
+    ::umask(old);
+    EXPECT_EQ(modeOf(support), 0755u);
+    EXPECT_EQ(modeOf(own), 0700u);
+    EXPECT_EQ(modeOf(own / "Preferences"), 0700u);
+    EXPECT_EQ(modeOf(own / "Preferences" / "com.dravel.app.json"), 0600u);
+}
+
+TEST_F(JsonFileDefaultsTest, NothingIsWrittenBelowAFolderAnotherUserCanChange) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    const fs::path own = root_ / "Dravel";
+    fs::create_directories(own);
+    ASSERT_EQ(::chown(own.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(own.c_str(), 0777), 0);
+    JsonFileDefaults defaults(JsonFileDefaults::pathForDomain(own, "com.dravel.app"), own);
+    defaults.setBool("dravelFlag", true);
+    ASSERT_TRUE(defaults.lastWriteError());
+    EXPECT_NE(defaults.lastWriteError()->description().find("belongs to another user and others can write to it"),
+              std::string::npos)
+        << defaults.lastWriteError()->description();
+    EXPECT_FALSE(fs::exists(own / "Preferences"));
+    EXPECT_TRUE(defaults.boolValue("dravelFlag"));
 }
 
 TEST_F(JsonFileDefaultsTest, AFailedWriteIsReportedAndKeptInMemory) {

@@ -118,3 +118,35 @@ TEST_F(XdgApplicationEntryTest, AnEntryThatCannotBeWrittenSafelyIsRefused) {
     EXPECT_FALSE(injected.install());
     EXPECT_FALSE(fs::exists(*injected.entryPath()));
 }
+
+TEST_F(XdgApplicationEntryTest, APercentSignInThePathIsNoFieldCode) {
+    // "%f" would be replaced by a file the desktop hands over, "%%" by "%".
+    const fs::path program = "/opt/100%full/bin/Dravel%f";
+    XdgApplicationEntry entry(root / "applications", program, "Dravel", std::nullopt);
+    ASSERT_EQ(entry.install(), XdgApplicationEntry::Outcome::written);
+    EXPECT_EQ(line(read(*entry.entryPath()), "Exec"), R"("/opt/100%%full/bin/Dravel%%f")");
+    XdgAutostartLoginItem login(root / "autostart", program, "Dravel", false);
+    ASSERT_TRUE(login.registerForLogin());
+    EXPECT_EQ(line(read(*login.entryPath()), "Exec"), R"(env DRAVEL_LAUNCHED_AS_LOGIN_ITEM=1 "/opt/100%%full/bin/Dravel%%f")");
+}
+
+TEST_F(XdgApplicationEntryTest, TheDesktopsFoldersAndTheEntriesKeepTheirModesWhateverTheUmask) {
+    // ~/.config/autostart and ~/.local/share/applications, none there yet.
+    const fs::path config = root / ".config";
+    const fs::path share = root / ".local" / "share";
+    const mode_t old = ::umask(0);
+    XdgAutostartLoginItem login(config / "autostart", "/usr/bin/Dravel", "Dravel", false);
+    ASSERT_TRUE(login.registerForLogin());
+    XdgApplicationEntry entry(share / "applications", "/usr/bin/Dravel", "Dravel", std::nullopt);
+    ASSERT_EQ(entry.install(), XdgApplicationEntry::Outcome::written);
+    ::umask(old);
+    auto modeOf = [](const fs::path& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    for (const fs::path& folder : {config, config / "autostart", root / ".local", share, share / "applications"})
+        EXPECT_EQ(modeOf(folder), 0755u) << folder;
+    EXPECT_EQ(modeOf(*login.entryPath()), 0600u);
+    EXPECT_EQ(modeOf(*entry.entryPath()), 0600u);
+}

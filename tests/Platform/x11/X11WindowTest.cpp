@@ -141,6 +141,40 @@ TEST_F(X11WindowTest, AfterChangesTheWindowShowsWhatTheRendererDraws) {
     }
 }
 
+TEST_F(X11WindowTest, WindowsThatDoNotChangeMakeNoPassesAndSendNothing) {
+    // An untitled panel, as the ghost text's is, and a titled window.
+    Window panel(world->ui(), WindowConfig{.style = WindowStyle::borderless | WindowStyle::nonactivatingPanel,
+                                           .contentRect = Rect(400, 300, 200, 40),
+                                           .level = WindowLevel::floating,
+                                           .isPanel = true});
+    panel.setContent(Text("ghost").frame(200, 40));
+    panel.orderFront();
+    auto w = titledWindow(Rect(100, 100, 260, 220));
+    w->setContent(Text("Still").frame(260, 220));
+    w->makeKeyAndOrderFront();
+    ASSERT_NE(shown(panel), nullptr);
+    ASSERT_NE(shown(*w), nullptr);
+    settleEvents();
+    settleEvents();
+
+    // Each round trip hands the program whatever its last pass made the
+    // server send back (a property it wrote notifies its own window):
+    // nothing, once nothing changes.
+    const auto passes = world->windows().syncCount();
+    xcb_connection_t* c = world->connection().xcb();
+    const auto sequenceOfNewRequest = [&] {
+        const auto cookie = xcb_get_input_focus(c);
+        xcb_discard_reply(c, cookie.sequence);
+        return cookie.sequence;
+    };
+    const auto sequence = sequenceOfNewRequest();
+    for (int i = 0; i < 5; ++i) settleEvents();
+    EXPECT_EQ(world->windows().syncCount(), passes);
+    // The round trips' own requests are the only ones sent meanwhile.
+    EXPECT_EQ(sequenceOfNewRequest(), sequence + 6);
+    world->connection().flush();
+}
+
 TEST_F(X11WindowTest, DisplayLinksTickAtTheScreensRefreshRate) {
     const double rate = world->screens().refreshRate().value_or(60);
     EXPECT_EQ(world->ui().displayRefreshRate(), rate);

@@ -146,13 +146,14 @@ bool ServerConnection::waitForPeerClose(std::chrono::milliseconds limit) {
     }
 }
 
-TestHTTPServer::TestHTTPServer(Handler handler, int port) : handler_(std::move(handler)) {
+TestHTTPServer::TestHTTPServer(Handler handler, int port, std::string host)
+    : handler_(std::move(handler)), address_(std::move(host)) {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
     ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, address_.c_str(), &address.sin_addr);
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     bound_ = ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::listen(listenFd_, 16);
@@ -175,7 +176,12 @@ TestHTTPServer::~TestHTTPServer() {
 }
 
 std::string TestHTTPServer::url(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    return "http://" + address_ + ":" + std::to_string(port_) + std::string(path);
+}
+
+std::size_t TestHTTPServer::connectionCount() const {
+    std::lock_guard lock(mutex_);
+    return accepted_;
 }
 
 std::vector<ReceivedRequest> TestHTTPServer::requests() const {
@@ -198,6 +204,7 @@ void TestHTTPServer::acceptLoop() {
             break;
         }
         std::lock_guard lock(mutex_);
+        ++accepted_;
         openFds_.push_back(fd);
         connections_.emplace_back([this, fd] { serve(fd); });
     }

@@ -50,7 +50,8 @@ class TestHTTPServer {
 public:
     using Handler = std::function<void(const ReceivedRequest&, ServerConnection&)>;
 
-    explicit TestHTTPServer(Handler handler, int port = 0);
+    // Listens on `host` (an IPv4 loopback address: 127.0.0.2 too).
+    explicit TestHTTPServer(Handler handler, int port = 0, std::string host = "127.0.0.1");
     bool bound() const { return bound_; }
     ~TestHTTPServer();
     TestHTTPServer(const TestHTTPServer&) = delete;
@@ -60,6 +61,8 @@ public:
     std::string url(std::string_view path) const;
 
     std::vector<ReceivedRequest> requests() const;
+    // Connections accepted, whether or not a request came on them.
+    std::size_t connectionCount() const;
     // Waits (at most `limit`) until `count` requests have arrived.
     bool waitForRequests(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
@@ -68,6 +71,7 @@ private:
     void serve(int fd);
 
     Handler handler_;
+    std::string address_;
     int listenFd_ = -1;
     int port_ = 0;
     bool bound_ = false;
@@ -77,6 +81,7 @@ private:
     std::condition_variable arrived_;
     std::vector<ReceivedRequest> requests_;
     std::vector<std::thread> connections_;
+    std::size_t accepted_ = 0;
     std::vector<int> openFds_;
 };
 

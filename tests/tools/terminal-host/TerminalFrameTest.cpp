@@ -175,5 +175,62 @@ TEST(TerminalFrameTest, AKeystrokeRewritesOnlyTheRowsThatChanged) {
     EXPECT_NE(update.find("header"), std::string::npos);
 }
 
+// The rows' text without escape sequences, joined by line breaks.
+std::string plainRows(const TerminalScreen& screen, std::size_t from = 0) {
+    std::string out;
+    for (std::size_t r = from; r < screen.rows.size(); ++r) {
+        const std::string& row = screen.rows[r];
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (row[i] == '\x1b') {
+                while (i < row.size() && row[i] != 'm') ++i;
+                continue;
+            }
+            out += row[i];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+TEST(TerminalFrameTest, ALongEngineStatusAndNoticeShowWholeAtAnyWidth) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const std::string reason =
+        "Engine: OpenAI-compatible server http://203.0.113.7:8080/v1 (tiny) | Plain HTTP is only allowed for servers "
+        "on this computer or the local network: an API key or your text would cross the Internet unencrypted. Use an "
+        "https:// address for this server, or run it on this computer.";
+    const std::string notice = "The settings file /home/someone/.local/share/Dravel/Preferences/com.dravel.app.json "
+                               "could not be read: it is a pipe. Dravel started with default settings.";
+    for (const int columns : {80, 120}) {
+        SCOPED_TRACE(columns);
+        TerminalView view = baseView();
+        view.rows = 24;
+        view.columns = columns;
+        view.engineStatus = reason;
+        view.notice = {notice, "  /an/indented/path"};
+        view.fieldText = "Hello";
+        view.selectionStart = 5;
+        TerminalScreen screen;
+        composeScreen(view, screen);
+        const std::string shown = plainRows(screen);
+        // Every word is there, none cut at the edge.
+        std::string words;
+        for (char c : shown) words += c == '\n' ? ' ' : c;
+        for (const std::string& text : {reason, notice}) {
+            std::size_t start = 0;
+            while (start < text.size()) {
+                const std::size_t end = std::min(text.find(' ', start), text.size());
+                const std::string word = " " + text.substr(start, end - start) + " ";
+                EXPECT_NE((" " + words + " ").find(word), std::string::npos) << word << "\n" << shown;
+                start = end + 1;
+            }
+        }
+        // A line's indentation stays.
+        EXPECT_NE(shown.find("\n  /an/indented/path\n"), std::string::npos) << shown;
+        // The suggestions' line stays last, the field's text on the body.
+        EXPECT_EQ(plainRows(screen, 23), "Suggestions: on\n");
+        EXPECT_NE(shown.find("Hello"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace dravel::terminal

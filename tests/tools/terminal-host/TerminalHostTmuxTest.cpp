@@ -160,8 +160,8 @@ protected:
 
     // Starts the host in the session with an isolated home; `arguments` are
     // the host's own, passed through the environment, never the shell's text.
-    void startHost(const std::string& arguments = {}) {
-        const auto started = tmux({"new-session", "-d", "-s", "host", "-x", "100", "-y", "30",
+    void startHost(const std::string& arguments = {}, int columns = 100) {
+        const auto started = tmux({"new-session", "-d", "-s", "host", "-x", std::to_string(columns), "-y", "30",
                                    "-e", "HOME=" + home_.string(), "-e", "XDG_DATA_HOME=" + dataHome().string(),
                                    "-e", "XDG_STATE_HOME=" + (home_ / "state").string(),
                                    "-e", "XDG_CONFIG_HOME=" + (home_ / "config").string(),
@@ -381,6 +381,50 @@ TEST_F(TerminalHostTmuxTest, ADamagedSettingsFileIsMovedAsideAndTheScreenSaysSo)
     EXPECT_TRUE(fs::exists(preferences / "com.dravel.app.json.corrupt"));
     tmux({"send-keys", "-t", "host", "C-c"});
     ASSERT_TRUE(waitForText("Dravel's log of this run:")) << last_;
+}
+
+TEST_F(TerminalHostTmuxTest, ASettingsFileThatIsAPipeOrADeviceNeverHoldsTheStart) {
+    const fs::path preferences = dataHome() / "Dravel" / "Preferences";
+    const fs::path file = preferences / "com.dravel.app.json";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+    } cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(preferences);
+        fs::create_directories(preferences);
+        c.plant();
+        startHost();
+        ASSERT_TRUE(waitForText("Suggestions: on")) << last_;
+        ASSERT_TRUE(waitForWords("Dravel started with default settings.")) << last_;
+        EXPECT_TRUE(containsWords(last_, "is not a regular file")) << last_;
+        tmux({"send-keys", "-t", "host", "C-c"});
+        ASSERT_TRUE(waitForText("Dravel's log of this run:")) << last_;
+        tmux({"kill-session", "-t", "host"});
+    }
+}
+
+TEST_F(TerminalHostTmuxTest, TheEnginesRefusalShowsWholeAtEveryWidth) {
+    const fs::path preferences = dataHome() / "Dravel" / "Preferences";
+    fs::create_directories(preferences);
+    std::ofstream(preferences / "com.dravel.app.json")
+        << R"({"dravelSelectedEngine": "openAICompatible", "dravelOpenAICompatibleModelName": "tiny",)"
+        << R"( "dravelOpenAICompatibleBaseURL": "http://203.0.113.7:8080/v1"})";
+    for (const int columns : {80, 120}) {
+        SCOPED_TRACE(columns);
+        startHost({}, columns);
+        ASSERT_TRUE(waitForText("Engine: OpenAI-compatible server")) << last_;
+        // The reason's last words show: nothing is cut at the edge.
+        EXPECT_TRUE(waitForWords("HTTPS.")) << last_;
+        EXPECT_TRUE(containsWords(last_, "or the local network.")) << last_;
+        tmux({"send-keys", "-t", "host", "C-c"});
+        ASSERT_TRUE(waitForText("Dravel's log of this run:")) << last_;
+        tmux({"kill-session", "-t", "host"});
+    }
 }
 
 TEST_F(TerminalHostTmuxTest, TheStatusLineNeverShowsAnAddresssCredentials) {

@@ -1,0 +1,84 @@
+#pragma once
+
+// The program as a person runs it, in a process of its own on the bench's
+// private desktop: a home and data folders of its own, its X connection
+// through a counter of requests, and monitors of the session and
+// accessibility buses. What it costs is read from outside: CPU time and
+// context switches (wake-ups) from /proc, X requests, D-Bus messages, and
+// resident memory. The binary is the build's own unless DRAVEL_BENCH_BINARY
+// names another (the optimized one, say).
+
+#include "tests/Platform/x11/XProbe.h"
+#include "tests/support/desktop/DBusTrafficMonitor.h"
+#include "tests/support/desktop/TextFieldsApp.h"
+#include "tests/support/desktop/XRequestCounter.h"
+
+#include "Platform/process/ProcessLauncher.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dravel::bench {
+
+// The bench's desktop with the GTK test application on it and a probe that
+// types into it; `error` says why there is none.
+struct TestDesktop {
+    std::unique_ptr<testing::XProbe> probe;
+    std::unique_ptr<testing::TextFieldsApp> app;
+    std::string error;
+    static TestDesktop open();
+};
+
+// What the process has used so far.
+struct ProcessCost {
+    double cpuSeconds = 0;
+    std::uint64_t wakeUps = 0;  // context switches of all its threads
+    std::uint64_t xRequests = 0;
+    std::uint64_t busMessages = 0;  // session and accessibility buses
+    double residentMiB = 0;
+    double peakResidentMiB = 0;
+};
+
+class DravelProcess {
+public:
+    // Prepares a home; `settings` go to its settings file.
+    explicit DravelProcess(const nlohmann::json& settings);
+    ~DravelProcess();
+    DravelProcess(const DravelProcess&) = delete;
+    DravelProcess& operator=(const DravelProcess&) = delete;
+
+    const std::filesystem::path& home() const { return home_; }
+    // Starts the program and waits until its services run; false (and
+    // `error()`) when it did not start.
+    bool start(const std::vector<std::string>& arguments, std::chrono::seconds limit = std::chrono::seconds(120));
+    const std::string& error() const { return error_; }
+    int pid() const;
+    // What the event log holds so far, and how often `text` is in it.
+    std::string eventLog() const;
+    std::size_t occurrences(const std::string& text) const;
+    // Waits (looking every 50 ms) until `text` is in the log `count` times.
+    bool waitForLog(const std::string& text, std::size_t count, std::chrono::seconds limit) const;
+    ProcessCost cost();
+    // Ends the program (SIGTERM, then SIGKILL after a few seconds).
+    void stop();
+
+private:
+    std::filesystem::path home_;
+    std::string error_;
+    std::unique_ptr<testing::XRequestCounter> xRequests_;
+    std::unique_ptr<testing::DBusTrafficMonitor> session_, accessibility_;
+    std::shared_ptr<platform::RunningProcess> process_;
+};
+
+// Reads a process's figures from /proc.
+double cpuSecondsOf(int pid);
+std::uint64_t contextSwitchesOf(int pid);
+// VmRSS and VmHWM, in MiB.
+double residentMiBOf(int pid, const char* field = "VmRSS:");
+
+}  // namespace dravel::bench
