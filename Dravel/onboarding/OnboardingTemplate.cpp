@@ -44,7 +44,8 @@ std::string approximateSizeLabel(const DownloadableRuntimeModel& model) {
 
 std::string modelSizeLabel(OnboardingTemplate t) {
     const auto model = catalogModel(modelFilename(t));
-    return model ? approximateSizeLabel(*model) : "local";
+    if (!model) return "local";
+    return approximateSizeLabel(*model);
 }
 
 OnboardingTemplateAvailability availability(OnboardingTemplate t, std::uint64_t memoryBytes,
