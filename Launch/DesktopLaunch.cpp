@@ -4,7 +4,10 @@
 #include "Platform/linux/XdgApplicationEntry.h"
 #include "Platform/linux/XdgAutostartLoginItem.h"
 #include "Dravel/base/DravelLog.h"
+#include "Dravel/base/LoggingConfiguration.h"
 #include "Platform/defaults/InMemoryDefaults.h"
+#include "Platform/log/SystemLog.h"
+#include "Platform/x11/LinuxDesktopWording.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -92,6 +95,14 @@ DesktopLaunch::DesktopLaunch(int argc, const char* const* argv, const char* cons
     // the Secret Service; without one, storing them fails rather than
     // falling back to a file.
     if (options.desktop == DesktopKind::x11) {
+        // The log lines on standard error in this desktop's words, from the
+        // first one the world writes as it opens.
+        bootstrapLogging(process_, std::make_shared<platform::SystemClock>(),
+                         std::make_shared<platform::StandardErrorSystemLog>(
+                             platform::SystemLogType::debug,
+                             [words = platform::x11::LinuxDesktopWording::logTable()](std::string_view message) {
+                                 return words.reworded(message);
+                             }));
         auto world = platform::x11::X11World::open({.display = options.display,
                                                     .clock = sim::SimWorld::ClockKind::system,
                                                     .keychain = sim::SimWorld::KeychainKind::secretService});

@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         // is a reopen, which brings the settings window forward when it is open.
         switch (Instance::forward(applicationName, menu ? "menu" : "reopen")) {
         case Instance::Forwarded::done:
-            std::fputs("Dravel is already running; its menu-bar window opens there.\n", stderr);
+            std::fputs("Dravel is already running; its menu opens where the pointer is.\n", stderr);
             return 0;
         case Instance::Forwarded::failed:
             std::fputs("Dravel is already running but did not answer.\n", stderr);

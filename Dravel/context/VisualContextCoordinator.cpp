@@ -1,5 +1,7 @@
 #include "Dravel/context/VisualContextCoordinator.h"
 
+#include "Dravel/base/RepeatedMessageFilter.h"
+
 #include "Dravel/context/OCRTextHygiene.h"
 #include "Dravel/context/VisualContextExcerptStability.h"
 #include "Platform/foundation/Text.h"
@@ -26,7 +28,8 @@ VisualContextCoordinator::VisualContextCoordinator(Dependencies d)
       refreshInterval_(d.refreshInterval),
       excerptLifetime_(d.excerptLifetime),
       logger_(std::move(d.logger)),
-      configuration_(d.configuration) {}
+      configuration_(d.configuration),
+      reportedErrors_(std::make_unique<RepeatedMessageFilter>()) {}
 
 VisualContextCoordinator::~VisualContextCoordinator() {
     // A capture in flight ends without reaching this object.
@@ -183,6 +186,7 @@ void VisualContextCoordinator::finishCapture(const FocusedInputSnapshot& context
             }
             fieldTexts.push_back(current->precedingText + current->trailingText);
         }
+        reportedErrors_->clear();
         applyExcerpt(*result, session, identity(context), capturedAt, fieldTexts);
         phase_.refreshSurface(context.sessionIdentity(), result->text, session.id);
     } else {
@@ -192,7 +196,14 @@ void VisualContextCoordinator::finishCapture(const FocusedInputSnapshot& context
             logger_.debug("Visual context generation cancelled");
             return;
         }
-        logger_.warning("Visual context generation error: " + error.description());
+        // A condition that lasts (too little text on screen, no permission,
+        // a window that cannot be captured) is said once, at info, not at
+        // every refresh; a failure is a warning, also once until it changes.
+        const std::string line = "Visual context generation error: " + error.description();
+        if (reportedErrors_->passes(line)) {
+            if (error.kind == Kind::failed) logger_.warning(line);
+            else logger_.info(line);
+        }
         bool changed = false;
         switch (error.kind) {
             case Kind::permissionMissing: changed = phase_.markBlockedOnPermission(error.message, session.id); break;

@@ -25,12 +25,15 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace dravel {
+
+class RepeatedMessageFilter;
 
 class VisualContextCoordinator final : public VisualContextCoordinating {
 public:
@@ -119,6 +122,8 @@ private:
     VisualContextSessionPhase phase_;
     Tasks tasks_;
     int runningCaptures_ = 0;
+    // Each generation error is logged once, until a capture succeeds.
+    std::unique_ptr<RepeatedMessageFilter> reportedErrors_;
     platform::Lifetime lifetime_;
 };
 

@@ -35,7 +35,9 @@ std::optional<DoneStepSummary::ModelStatus> DoneStepSummary::modelStatus(
             return ModelStatus{ModelStatus::Kind::paused, "Model download paused", false};
         case K::failed:
             return ModelStatus{ModelStatus::Kind::failed, "Your model didn't download: " + state->message, false};
-        case K::idle: return std::nullopt;
+        case K::idle:
+            return ModelStatus{ModelStatus::Kind::notDownloaded,
+                               "No model downloaded yet: suggestions start once it is.", false};
         case K::downloaded: return ModelStatus{ModelStatus::Kind::ready, "Your model is ready", false};
     }
     return std::nullopt;

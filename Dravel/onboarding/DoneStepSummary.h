@@ -18,14 +18,16 @@ struct DoneStepSummary {
                                          const FullAcceptanceShortcut& fullAcceptance);
 
     struct ModelStatus {
-        enum class Kind { downloading, paused, ready, failed };
+        enum class Kind { downloading, paused, ready, failed, notDownloaded };
         Kind kind = Kind::downloading;
         std::string text;
         bool showsSpinner = false;
         friend bool operator==(const ModelStatus&, const ModelStatus&) = default;
     };
     // The status line under the showcase; none when there is nothing to say.
-    // A failed download is shown with its message, so it can be retried.
+    // A failed download is shown with its message, so it can be retried; a
+    // planned model nobody asked to fetch yet is said to be missing, so it
+    // can be fetched from here.
     static std::optional<ModelStatus> modelStatus(const std::optional<ModelDownloadState>& state);
     // The title: "You're all set", unless the planned model failed to download.
     static std::string title(const std::optional<ModelDownloadState>& state);

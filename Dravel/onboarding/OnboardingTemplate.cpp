@@ -36,12 +36,16 @@ std::optional<DownloadableRuntimeModel> catalogModel(std::string_view filename) 
     return std::nullopt;
 }
 
+std::string approximateSizeLabel(const DownloadableRuntimeModel& model) {
+    char text[32];
+    std::snprintf(text, sizeof text, "~%.1f GB", model.approximateSizeInGigabytes);
+    return text;
+}
+
 std::string modelSizeLabel(OnboardingTemplate t) {
     const auto model = catalogModel(modelFilename(t));
     if (!model) return "local";
-    char text[32];
-    std::snprintf(text, sizeof text, "~%.1f GB", model->approximateSizeInGigabytes);
-    return text;
+    return approximateSizeLabel(*model);
 }
 
 OnboardingTemplateAvailability availability(OnboardingTemplate t, std::uint64_t memoryBytes,

@@ -53,8 +53,10 @@ struct OnboardingTemplateFeatureRow {
 
 // The GGUF file the template's local model is.
 std::string_view modelFilename(OnboardingTemplate t);
-// "~4.5 GB" from the catalogue's approximate size, "local" when the
-// catalogue lacks the template's file.
+// "~4.5 GB": a catalogue model's approximate size.
+std::string approximateSizeLabel(const DownloadableRuntimeModel& model);
+// The template's model's approximate size, "local" when the catalogue lacks
+// the template's file.
 std::string modelSizeLabel(OnboardingTemplate t);
 OnboardingTemplateAvailability availability(OnboardingTemplate t, std::uint64_t memoryBytes,
                                             SuggestionEngineKind engine);

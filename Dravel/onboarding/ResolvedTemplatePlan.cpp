@@ -22,6 +22,20 @@ std::optional<ModelDownloadState> ResolvedTemplatePlan::downloadState(const Mode
                                                                                  : ModelDownloadState::idle();
 }
 
+std::optional<std::string> ResolvedTemplatePlan::downloadActionTitle(
+    const std::optional<ModelDownloadState>& state) const {
+    if (!modelToDownload || !state) return std::nullopt;
+    const std::string what = modelToDownload->displayName + " (" + approximateSizeLabel(*modelToDownload) + ")";
+    switch (state->kind) {
+        case ModelDownloadState::Kind::idle: return "Download " + what;
+        case ModelDownloadState::Kind::paused: return "Resume Downloading " + what;
+        case ModelDownloadState::Kind::failed: return "Retry Download of " + what;
+        case ModelDownloadState::Kind::downloading:
+        case ModelDownloadState::Kind::downloaded: break;
+    }
+    return std::nullopt;
+}
+
 bool templateStepCanContinue(const std::optional<ResolvedTemplatePlan>& plan,
                              const std::optional<ModelDownloadState>& downloadState) {
     if (!plan || plan->engine != SuggestionEngineKind::llamaOpenSource) return true;

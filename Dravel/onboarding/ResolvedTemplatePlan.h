@@ -27,6 +27,11 @@ struct ResolvedTemplatePlan {
     // The state of the planned model: the transfer table's entry when it
     // has one, else installed or idle; none without a model.
     std::optional<ModelDownloadState> downloadState(const ModelDownloadManager& manager) const;
+    // The title of the button that fetches the planned model, saying what
+    // and how large ("Download Gemma 4 E2B (~4.5 GB)"): nothing is fetched
+    // without the user's word. None without a model, and while it downloads
+    // or is there.
+    std::optional<std::string> downloadActionTitle(const std::optional<ModelDownloadState>& state) const;
     friend bool operator==(const ResolvedTemplatePlan&, const ResolvedTemplatePlan&) = default;
 };
 

@@ -118,24 +118,26 @@ void WelcomeFlowModel::selectTemplate(OnboardingTemplate t) {
     settings.setFastModeEnabled(plan.enablesFastMode);
     settings.setMultiLineEnabled(plan.enablesMultiLine);
     settings.setClipboardContextEnabled(plan.enablesClipboardContext);
-    if (plan.modelToDownload) {
-        if (deps_.modelDownloadManager.installedModelFilenames().contains(plan.modelToDownload->filename)) {
-            refreshAfterModelPresent();
-            // The model may be listed already, so the list does not change
-            // and its observer never runs: select it from the current list.
-            selectPlannedModel(availableFilenames());
-        } else {
-            deps_.modelDownloadManager.download(*plan.modelToDownload);
-        }
+    // A model that is not here yet is fetched only from the button that
+    // says what and how large it is (startTemplateDownload).
+    if (plan.modelToDownload &&
+        deps_.modelDownloadManager.installedModelFilenames().contains(plan.modelToDownload->filename)) {
+        refreshAfterModelPresent();
+        // The model may be listed already, so the list does not change and
+        // its observer never runs: select it from the current list.
+        selectPlannedModel(availableFilenames());
     }
     downloadStateMayHaveChanged();
 }
 
-void WelcomeFlowModel::retryTemplateDownload() {
-    if (!selectedTemplate_) return;
-    const ResolvedTemplatePlan plan = resolvedPlan(*selectedTemplate_);
-    if (!plan.modelToDownload) return;
-    deps_.modelDownloadManager.download(*plan.modelToDownload);
+std::optional<std::string> WelcomeFlowModel::templateDownloadActionTitle() const {
+    if (!selectedTemplate_) return std::nullopt;
+    return resolvedPlan(*selectedTemplate_).downloadActionTitle(templateDownloadState());
+}
+
+void WelcomeFlowModel::startTemplateDownload() {
+    if (!templateDownloadActionTitle()) return;
+    deps_.modelDownloadManager.download(*resolvedPlan(*selectedTemplate_).modelToDownload);
     downloadStateMayHaveChanged();
 }
 
@@ -193,11 +195,13 @@ std::optional<WelcomeFlowModel::Navigation> WelcomeFlowModel::navigation() const
             bar.disabledHint = "Grant all permissions to continue.";
             break;
         case WelcomeStep::templateStep: {
+            // The step never waits for a download the user did not ask for:
+            // without a template, or with one whose model is not coming, it
+            // is left to set up later, fetching nothing.
             std::optional<ResolvedTemplatePlan> plan;
             if (selectedTemplate_) plan = resolvedPlan(*selectedTemplate_);
-            bar.canContinue = templateStepCanContinue(plan, templateDownloadState());
-            bar.continueTitle = selectedTemplate_ ? "Continue" : "Set up later";
-            bar.disabledHint = "Hang on while your model starts downloading.";
+            const bool ready = selectedTemplate_ && templateStepCanContinue(plan, templateDownloadState());
+            bar.continueTitle = ready ? "Continue" : "Set up later";
             break;
         }
         case WelcomeStep::personalize:
@@ -216,10 +220,8 @@ void WelcomeFlowModel::goBack() {
 void WelcomeFlowModel::continueFromCurrentStep() {
     const auto bar = navigation();
     if (!bar || !bar->canContinue) return;
-    if (step_ == WelcomeStep::templateStep && !selectedTemplate_) {
-        advance([this] { selectTemplate(OnboardingTemplate::custom); });
-        return;
-    }
+    // "Set up later" without a template leaves every setting as it is (the
+    // custom plan would switch clipboard context on) and fetches nothing.
     advance();
 }
 

@@ -26,7 +26,8 @@ class SuggestionSettingsModel;
 // The state and the decisions of the welcome window's flow: the step shown
 // and the direction of the last move, the engine and template chosen on the
 // template step, what Continue allows on each middle step, and the template's
-// application (settings, model download, model selection). It lives as long
+// application (settings, model selection; the model's download only when the
+// user asks for it). It lives as long
 // as its window; the welcome view draws it. Main thread only.
 class WelcomeFlowModel {
 public:
@@ -88,9 +89,12 @@ public:
     // their settings is judged on the catalogue model they already chose.
     ResolvedTemplatePlan resolvedPlan(OnboardingTemplate t) const;
     std::optional<ModelDownloadState> templateDownloadState() const;
-    // Starts the chosen template's model download again after it failed or
-    // paused.
-    void retryTemplateDownload();
+    // The title of the button that fetches the chosen template's model
+    // (what and how large), while it is neither coming nor there.
+    std::optional<std::string> templateDownloadActionTitle() const;
+    // That button's action: starts the model's download, or again after it
+    // failed or paused. The only way the flow fetches a model.
+    void startTemplateDownload();
 
     // The bar of the middle steps; none on the first and the last.
     std::optional<Navigation> navigation() const;

@@ -1,5 +1,7 @@
 #include "Dravel/runtime/LlamaRuntimeManager.h"
 
+#include "Dravel/base/RepeatedMessageFilter.h"
+
 #include "Dravel/base/DravelLog.h"
 #include "Dravel/runtime/RuntimeModelSelection.h"
 #include "Dravel/runtime/inference/DravelInferenceEngine.h"
@@ -12,7 +14,10 @@ using platform::Uuid;
 LlamaRuntimeManager::LlamaRuntimeManager(platform::RunLoop& runLoop, LlamaRuntimeConfiguration configuration,
                                          BundledRuntimeLocator runtimeLocator, LoadModel loadModel,
                                          std::unique_ptr<InferenceEngine> engine)
-    : runLoop_(runLoop), configuration_(std::move(configuration)), runtimeLocator_(std::move(runtimeLocator)) {
+    : unavailableSaid_(std::make_shared<RepeatedMessageFilter>()),
+      runLoop_(runLoop),
+      configuration_(std::move(configuration)),
+      runtimeLocator_(std::move(runtimeLocator)) {
     if (!engine) engine = std::make_unique<DravelInferenceEngine>();
     core_ = std::make_shared<LlamaRuntimeCore>(runLoop.clock(), std::move(engine));
     if (loadModel) {
@@ -223,13 +228,21 @@ void LlamaRuntimeManager::generate(const std::string& prompt, const LlamaGenerat
             LlamaRuntimeCore& core, const Uuid& operationID, const CancellationToken& operationToken) {
             return core.generate(prompt, options, operationID, operationToken, onPartialRawText);
         },
-        [task, completion = std::move(completion)](std::expected<LlamaGenerationOutput, LlamaRuntimeError> result) {
+        [task, said = unavailableSaid_, completion = std::move(completion)](
+            std::expected<LlamaGenerationOutput, LlamaRuntimeError> result) {
             if (task.isCancelled() || (!result && result.error().kind == LlamaRuntimeError::Kind::cancelled)) {
                 DravelLog::runtime().debug("Generation cancelled");
                 completion(std::unexpected(LlamaRuntimeError::cancelled()));
                 return;
             }
-            if (!result) DravelLog::runtime().error("Generation runtime error: " + result.error().description());
+            if (!result) {
+                const std::string line = "Generation runtime error: " + result.error().description();
+                // No model to run is a lasting, expected state: said once.
+                if (result.error().kind != LlamaRuntimeError::Kind::unavailable) DravelLog::runtime().error(line);
+                else if (said->passes(line)) DravelLog::runtime().info(line);
+            } else {
+                said->clear();
+            }
             completion(result);
         });
 }

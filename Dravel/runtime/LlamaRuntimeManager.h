@@ -23,6 +23,8 @@ namespace dravel {
 // model files and the chosen one, the load of the chosen model off the main
 // thread, the published state, and generation, prewarm and cache reset.
 // Confined to the main thread; completions run there.
+class RepeatedMessageFilter;
+
 class LlamaRuntimeManager final : public LlamaRuntimeGenerating {
 public:
     using LoadModel = std::function<std::expected<PreparedLlamaRuntime, LlamaRuntimeError>(
@@ -66,6 +68,10 @@ public:
     void waitForModelWork() { modelWork_->waitUntilIdle(); }
 
 private:
+    // A runtime that cannot run (no model yet) is said once, not at every
+    // request.
+    std::shared_ptr<RepeatedMessageFilter> unavailableSaid_;
+
     struct LoadOperation {
         std::vector<RuntimeCompletion<PreparedLlamaRuntime>> waiters;
     };

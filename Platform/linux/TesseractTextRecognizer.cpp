@@ -1,13 +1,18 @@
 #include "Platform/linux/TesseractTextRecognizer.h"
 
+#include "Platform/log/Logger.h"
+
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
+
+#include <leptonica/allheaders.h>
 
 #include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace dravel::platform {
@@ -43,10 +48,21 @@ std::string trimmedLineText(const char* text) {
     return s;
 }
 
+// Leptonica's own messages ("Error in boxClipToRectangle: box outside
+// rectangle" for a word box at the image's edge) are routine for it and say
+// nothing to a user: they go to the debug log, not to standard error.
+void leptonicaMessage(const char* text) {
+    static const Logger log("com.dravel.app.ocr");
+    log.debug("Leptonica: " + trimmedLineText(text));
+}
+
 }  // namespace
 
 TesseractTextRecognizer::TesseractTextRecognizer(std::optional<std::filesystem::path> dataPath, std::string language)
-    : dataPath_(std::move(dataPath)), language_(std::move(language)) {}
+    : dataPath_(std::move(dataPath)), language_(std::move(language)) {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { leptSetStderrHandler(leptonicaMessage); });
+}
 
 TesseractTextRecognizer::~TesseractTextRecognizer() {
     if (corrected_) corrected_->End();

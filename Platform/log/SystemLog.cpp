@@ -42,7 +42,7 @@ void StandardErrorSystemLog::write(SystemLogType type, std::string_view subsyste
                                    std::string_view message) {
     if (!isEnabled(type)) return;
     // One line whatever the message holds, and nothing that acts on a terminal.
-    const std::string escaped = escapedLogText(message);
+    const std::string escaped = reword_ ? escapedLogText(reword_(message)) : escapedLogText(message);
     std::string line;
     line.reserve(subsystem.size() + category.size() + escaped.size() + 16);
     line.append(subsystem).append(" [").append(category).append("] ").append(toString(type)).append(": ");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,16 +31,20 @@ public:
 
 // Writes "<subsystem> [<category>] <type>: <message>" lines to standard error,
 // each line in one write, the message escaped and capped (`escapedLogText`).
-// Types below `minimum` are disabled.
+// Types below `minimum` are disabled. `reword`, where given, puts a message
+// in the words of the desktop the program runs on before it is written.
 class StandardErrorSystemLog final : public SystemLog {
 public:
-    explicit StandardErrorSystemLog(SystemLogType minimum = SystemLogType::debug) : minimum_(minimum) {}
+    using Rewording = std::function<std::string(std::string_view)>;
+    explicit StandardErrorSystemLog(SystemLogType minimum = SystemLogType::debug, Rewording reword = {})
+        : minimum_(minimum), reword_(std::move(reword)) {}
     bool isEnabled(SystemLogType type) const override { return type >= minimum_; }
     void write(SystemLogType type, std::string_view subsystem, std::string_view category,
                std::string_view message) override;
 
 private:
     SystemLogType minimum_;
+    Rewording reword_;
     std::mutex mutex_;
 };
 

@@ -20,15 +20,33 @@ const std::vector<Entry>& sentences() {
         {"This does not change macOS permissions,", "This does not change the desktop's accessibility switch,"},
         {"Grant them in System Settings, then come back here.",
          "Allow them here; Dravel asks before it changes anything."},
-        {"Whether this Mac can run Apple Intelligence.", "Whether Apple Intelligence can run on this computer."},
+        // The Mac's on-device model: on Linux the system model, which this
+        // desktop does not have.
+        {"Whether this Mac can run Apple Intelligence.", "Whether the system model can run on this computer."},
         {"Requires a supported Apple Silicon Mac with Apple Intelligence turned on in System Settings.",
          "It is not available on Linux."},
         {"Apple Intelligence runs on-device using macOS's built-in model (newer Apple Silicon Macs only).",
-         "Apple Intelligence is not available on Linux."},
-        {"Apple Intelligence requires macOS 26 or later.", "Apple Intelligence is not available on Linux."},
-        {"Apple Intelligence is turned off in System Settings.", "Apple Intelligence is turned off."},
+         "The system model is not available on Linux."},
+        {"Apple Intelligence requires macOS 26 or later.", "The system model is not available on Linux."},
+        {"Apple Intelligence is turned off in System Settings.", "The system model is turned off."},
+        {"This Mac is not eligible for Apple Intelligence.", "This computer cannot run the system model."},
+        {"Apple Intelligence is available.", "The system model is available."},
+        {"Apple Intelligence Availability", "System Model Availability"},
+        {"Apple Intelligence and Open Source run on your Mac.", "Open Source models run on your computer."},
+        {"For example, Apple Intelligence on battery to save power and a larger local model while charging.",
+         "For example, a small local model on battery to save power and a larger one while charging."},
+        {"Apple Intelligence covers a fixed set of languages, and local models vary,", "Local models vary,"},
+        {"Only Apple Intelligence and the local model use it;", "Only the local model uses it;"},
+        {"Apple Intelligence and endpoint servers such as Ollama run outside Dravel,",
+         "Endpoint servers such as Ollama run outside Dravel,"},
+        {"The Apple on-device model", "The system model"},
+        {"Apple's inline predictions", "the system's inline predictions"},
         {"built into macOS", "not available on Linux"},
         {"Built into macOS", "Not available on Linux"},
+        // Power, motion and removal as a Linux desktop has them.
+        {"the system Reduce Motion setting", "your desktop's setting for animations"},
+        {"Remove Dravel from Applications.",
+         "Delete the Dravel folder, its application menu entry and its autostart entry."},
         {"Local macOS AI Autocomplete", "Local AI Autocomplete"},
         {"If no bundled dictionary matches, macOS supplies the correction.",
          "If no bundled dictionary matches, the system's Hunspell dictionaries supply the correction."},
@@ -49,6 +67,9 @@ const std::vector<Entry>& phrases() {
         {"your Mac", "your computer"},
         {"menu bar", "panel"},
         {"Menu Bar", "Panel"},
+        {"Apple Intelligence", "System model"},
+        {"Screen Recording", "Screen Capture"},
+        {"Low Power Mode", "Power Saver mode"},
     };
     return entries;
 }
@@ -88,13 +109,33 @@ std::vector<Entry> keyGlyphs() {
     return entries;
 }
 
-}  // namespace
+// Phrases of the log lines alone.
+const std::vector<Entry>& logPhrases() {
+    static const std::vector<Entry> entries{
+        {") launching on macOS ", ") launching on "},
+        {"Failed to create CGEvent", "Failed to create keyboard"},
+        {"CGEvent", "Keyboard"},
+        {"Foundation model engine unavailable (macOS version)",
+         "Foundation model engine unavailable (no system model on Linux)"},
+    };
+    return entries;
+}
 
-ui::DesktopWording LinuxDesktopWording::table() {
+std::vector<Entry> windowEntries() {
     std::vector<Entry> entries = sentences();
     entries.insert(entries.end(), phrases().begin(), phrases().end());
     std::vector<Entry> keys = keyGlyphs();
     entries.insert(entries.end(), std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
+    return entries;
+}
+
+}  // namespace
+
+ui::DesktopWording LinuxDesktopWording::table() { return ui::DesktopWording(windowEntries()); }
+
+ui::DesktopWording LinuxDesktopWording::logTable() {
+    std::vector<Entry> entries = windowEntries();
+    entries.insert(entries.end(), logPhrases().begin(), logPhrases().end());
     return ui::DesktopWording(std::move(entries));
 }
 

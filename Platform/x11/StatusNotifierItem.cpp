@@ -26,6 +26,7 @@ constexpr const char* kIntrospection = R"(<node>
     <property name='Status' type='s' access='read'/>
     <property name='WindowId' type='i' access='read'/>
     <property name='IconName' type='s' access='read'/>
+    <property name='IconThemePath' type='s' access='read'/>
     <property name='IconPixmap' type='a(iiay)' access='read'/>
     <property name='OverlayIconName' type='s' access='read'/>
     <property name='OverlayIconPixmap' type='a(iiay)' access='read'/>
@@ -35,6 +36,8 @@ constexpr const char* kIntrospection = R"(<node>
     <property name='ToolTip' type='(sa(iiay)ss)' access='read'/>
     <property name='ItemIsMenu' type='b' access='read'/>
     <property name='Menu' type='o' access='read'/>
+    <property name='XAyatanaLabel' type='s' access='read'/>
+    <property name='XAyatanaLabelGuide' type='s' access='read'/>
     <method name='ContextMenu'><arg name='x' type='i' direction='in'/><arg name='y' type='i' direction='in'/></method>
     <method name='Activate'><arg name='x' type='i' direction='in'/><arg name='y' type='i' direction='in'/></method>
     <method name='SecondaryActivate'>
@@ -49,6 +52,7 @@ constexpr const char* kIntrospection = R"(<node>
     <signal name='NewOverlayIcon'/>
     <signal name='NewToolTip'/>
     <signal name='NewStatus'><arg name='status' type='s'/></signal>
+    <signal name='XAyatanaNewLabel'><arg name='label' type='s'/><arg name='guide' type='s'/></signal>
   </interface>
 </node>)";
 
@@ -65,24 +69,6 @@ GVariant* pixmapArray(const std::vector<StatusNotifierItem::Pixmap>& pixmaps) {
         g_variant_builder_add(&builder, "(ii@ay)", p.width, p.height, bytes);
     }
     return g_variant_builder_end(&builder);
-}
-
-// The protocol's pixels from the renderer's (premultiplied, native order).
-StatusNotifierItem::Pixmap pixmapFrom(const ui::Bitmap& bitmap) {
-    StatusNotifierItem::Pixmap p{bitmap.width, bitmap.height, {}};
-    p.argb.reserve(bitmap.pixels.size() * 4);
-    for (std::uint32_t pixel : bitmap.pixels) {
-        const std::uint32_t a = pixel >> 24;
-        auto channel = [&](int shift) {
-            const std::uint32_t c = (pixel >> shift) & 0xff;
-            return static_cast<std::uint8_t>(a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
-        };
-        p.argb.push_back(static_cast<std::uint8_t>(a));
-        p.argb.push_back(channel(16));
-        p.argb.push_back(channel(8));
-        p.argb.push_back(channel(0));
-    }
-    return p;
 }
 
 // A reply that may come after the item is gone.
@@ -200,26 +186,38 @@ void StatusNotifierItem::redraw() {
         scheduleUpdate();
         return;
     }
-    std::vector<Pixmap> pixmaps;
-    for (double scale : {1.0, 2.0}) {
-        auto bitmap = renderer_.drawWindow(*item_, scale);
-        if (bitmap) pixmaps.push_back(pixmapFrom(*bitmap));
-    }
-    // The tool tip says what the label shows: its accessibility labels and texts.
-    std::string tip;
+    // What the label shows: its artwork (the first image), a badge (the
+    // first symbol: the pause glyph), its text (the count) and what it says
+    // to assistive technology, which the tool tip repeats.
+    std::string artwork, badge, label, tip;
     ui::Inspector inspect(runtime_);
     for (const ui::NodeRef& node : inspect.findAll(*item_, ui::Query{})) {
+        const ui::Node* n = node.node();
+        if (!n) continue;
+        if (n->kind == ui::NodeKind::image && artwork.empty()) artwork = n->text;
+        if (n->kind == ui::NodeKind::symbol && badge.empty()) badge = n->text;
+        if (n->kind == ui::NodeKind::text && !n->text.empty()) label += label.empty() ? n->text : " " + n->text;
         std::string said = node.accessibilityLabel();
-        if (said.empty() && node.kind() == ui::NodeKind::text) said = node.text();
+        if (said.empty() && n->kind == ui::NodeKind::text) said = n->text;
         if (said.empty() || said == kTitle || tip.find(said) != std::string::npos) continue;
         tip += tip.empty() ? said : ", " + said;
     }
-    const bool iconChanged = pixmaps != pixmaps_;
+    std::vector<Pixmap> pixmaps = StatusIconArtwork::draw(artwork, badge);
+    // A label without drawable artwork shows as the renderer draws it.
+    if (pixmaps.empty())
+        for (double scale : {1.0, 2.0})
+            if (auto bitmap = renderer_.drawWindow(*item_, scale)) pixmaps.push_back(StatusIconArtwork::fromBitmap(*bitmap));
+    std::string iconName = badge.empty() && StatusIconArtwork::themeHasIcon(artwork) ? artwork : std::string();
+    const bool iconChanged = pixmaps != pixmaps_ || iconName != iconName_;
     const bool tipChanged = tip != toolTip_;
+    const bool labelChanged = label != label_;
     pixmaps_ = std::move(pixmaps);
+    iconName_ = std::move(iconName);
     toolTip_ = std::move(tip);
+    label_ = std::move(label);
     if (iconChanged) emit("NewIcon");
     if (tipChanged) emit("NewToolTip");
+    if (labelChanged) emit("XAyatanaNewLabel", g_variant_new("(ss)", label_.c_str(), ""));
 }
 
 void StatusNotifierItem::exportItem() {
@@ -250,7 +248,9 @@ void StatusNotifierItem::unexportItem() {
     serviceName_.reset();
     registered_ = false;
     pixmaps_.clear();
+    iconName_.clear();
     toolTip_.clear();
+    label_.clear();
 }
 
 void StatusNotifierItem::registerWithWatcher() {
@@ -277,7 +277,9 @@ void StatusNotifierItem::watcherVanished() {
     registered_ = false;
     if (toldNoHost_) return;
     toldNoHost_ = true;
-    logger_.warning(
+    // Expected on desktops without a status area (Openbox alone, say): said
+    // once, as information with the way to the menu.
+    logger_.notice(
         "No status notifier host is running on this desktop, so Dravel's status icon is not shown; open its menu "
         "with \"Dravel --menu\" or by starting Dravel again");
 }
@@ -297,8 +299,12 @@ GVariant* StatusNotifierItem::property(const std::string& name) const {
     if (name == "Status") return g_variant_new_string("Active");
     if (name == "WindowId") return g_variant_new_int32(0);
     if (name == "IconPixmap") return pixmapArray(pixmaps_);
-    if (name == "IconName" || name == "OverlayIconName" || name == "AttentionIconName" || name == "AttentionMovieName")
+    if (name == "IconName") return g_variant_new_string(iconName_.c_str());
+    if (name == "IconThemePath") return g_variant_new_string(StatusIconArtwork::themeFolder().c_str());
+    if (name == "OverlayIconName" || name == "AttentionIconName" || name == "AttentionMovieName")
         return g_variant_new_string("");
+    if (name == "XAyatanaLabel") return g_variant_new_string(label_.c_str());
+    if (name == "XAyatanaLabelGuide") return g_variant_new_string("");
     if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return pixmapArray({});
     if (name == "ToolTip")
         return g_variant_new("(s@a(iiay)ss)", "", pixmapArray({}), kTitle, toolTip_.c_str());

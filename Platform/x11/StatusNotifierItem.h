@@ -4,10 +4,11 @@
 // StatusNotifierItem on the session bus (the protocol of the panels of KDE,
 // GNOME with its app-indicator extension, XFCE, LXQt, waybar and others).
 // While a status-item window of the UI runtime shows, the item is exported
-// and registered with the StatusNotifierWatcher; its icon is that window's
-// content (the status label) drawn by the UI renderer, its tool tip the
-// label's accessibility texts, and both are announced again whenever the
-// label changes. Activating the item (a click in the panel, primary,
+// and registered with the StatusNotifierWatcher; its icon is the status
+// label's artwork at the sizes panels draw (StatusIconArtwork), as pixmaps
+// and by name from the program's icon theme folder, its tool tip the label's
+// accessibility texts and its text label (where a panel shows one) the
+// label's text; all are announced again whenever the label changes. Activating the item (a click in the panel, primary,
 // secondary or the context-menu one) clicks the status-item window's button
 // as if it lay under the pointer: the menu-bar window opens or closes there.
 // Without a watcher the log says so, and `showMenu()` (the launcher's --menu
@@ -19,6 +20,7 @@
 #include "Platform/runloop/Published.h"
 #include "Platform/ui/Renderer.h"
 #include "Platform/ui/UIRuntime.h"
+#include "Platform/x11/StatusIconArtwork.h"
 #include "Platform/x11/X11Connection.h"
 #include "Platform/x11/X11ScreenList.h"
 
@@ -36,14 +38,7 @@ public:
     static constexpr const char* objectPath = "/StatusNotifierItem";
     static constexpr const char* watcherName = "org.kde.StatusNotifierWatcher";
 
-    // One picture of the icon: ARGB32 pixels, not premultiplied, each in
-    // network byte order, as the protocol carries them.
-    struct Pixmap {
-        int width = 0;
-        int height = 0;
-        std::vector<std::uint8_t> argb;
-        friend bool operator==(const Pixmap&, const Pixmap&) = default;
-    };
+    using Pixmap = StatusIconArtwork::Pixmap;
 
     StatusNotifierItem(DBusSession& bus, X11Connection& connection, X11ScreenList& screens, ui::UIRuntime& runtime,
                        Logger logger = Logger("com.dravel.app.status-item"));
@@ -56,7 +51,14 @@ public:
     // Whether a watcher took the item's registration.
     bool isRegistered() const { return registered_; }
     const std::vector<Pixmap>& pixmaps() const { return pixmaps_; }
+    // The icon's name in the program's icon theme folder; empty while the
+    // label shows more than its artwork (a badge), which only the pixmaps
+    // carry.
+    const std::string& iconName() const { return iconName_; }
     const std::string& toolTip() const { return toolTip_; }
+    // The label's text (the accepted-word count) for panels that show text
+    // beside an icon.
+    const std::string& label() const { return label_; }
 
     // A click on the item at a point of the root window (pixels): toggles
     // the status item's panel there.
@@ -102,7 +104,9 @@ private:
     bool registered_ = false;
     bool toldNoHost_ = false;
     std::vector<Pixmap> pixmaps_;
+    std::string iconName_;
     std::string toolTip_;
+    std::string label_;
     Subscription registryEvents_;
     bool updatePosted_ = false;
     Lifetime lifetime_;  // last: ends before the state its posted work touches

@@ -1,4 +1,5 @@
 #include "tests/Launch/DravelProgram.h"
+#include "tests/Platform/x11/MacWords.h"
 #include "tests/Platform/x11/XProbe.h"
 #include "tests/support/desktop/XvfbSession.h"
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,26 @@ TEST_F(DravelLaunchTest, ShowsItsWindowsOnTheDisplayAndQuitsCleanly) {
     ::kill(dravel.pid(), SIGTERM);
     EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
     EXPECT_EQ(dravel.errors().find("Wayland"), std::string::npos) << dravel.errors();
+}
+
+// What the program writes to standard error on a Linux desktop, from its
+// first line through its windows (the welcome window, settings) to its quit,
+// names nothing of the Mac: no macOS, no event taps, no Apple products.
+TEST_F(DravelLaunchTest, ItsStandardErrorNamesNothingOfTheMac) {
+    testing::XProbe probe;
+    ASSERT_TRUE(probe.connected());
+    DravelProgram dravel(home, {"-dravel-open-settings"}, {{"WAYLAND_DISPLAY", std::nullopt}, {"XDG_SESSION_TYPE", "x11"}});
+    ASSERT_GT(dravel.pid(), 0);
+    ASSERT_TRUE(showsAWindow(probe, dravel)) << dravel.errors();
+    ASSERT_TRUE(probe.waitUntil([&] { return dravel.errors().find("All services started") != std::string::npos; },
+                                std::chrono::seconds(60)))
+        << dravel.errors();
+    ::kill(dravel.pid(), SIGTERM);
+    EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
+    const std::string errors = dravel.errors();
+    EXPECT_NE(errors.find(") launching on "), std::string::npos) << errors;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) EXPECT_FALSE(testing::namesTheMac(line)) << line;
 }
 
 TEST_F(DravelLaunchTest, OnAWaylandSessionItSaysOnceThatItServesXWaylandApplications) {

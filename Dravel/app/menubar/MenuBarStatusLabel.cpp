@@ -46,7 +46,9 @@ Node MenuBarStatusLabelView::body() const {
                                 .accessibilityLabel(enabled ? "Dravel paused" : "Dravel disabled"));
         if (countVisible)
             if (auto text = abbreviatedCount(count))
-                parts.push_back(Text(*text).font(Font::system(10, FontWeight::medium).withMonospacedDigit()));
+                parts.push_back(Text(*text)
+                                    .font(Font::system(10, FontWeight::medium).withMonospacedDigit())
+                                    .accessibilityLabel(*text + (count == 1 ? " word accepted" : " words accepted")));
         return HStack(HStackProps{.alignment = VerticalAlignment::center, .spacing = 2}, std::move(parts));
     });
 }

@@ -92,9 +92,17 @@ Node OnboardingProgressPips(int current, int total) {
         .accessibilityIdentifier("onboarding.progress");
 }
 
+Node WrappingLabel(const std::string& title, const std::string& systemImage, HorizontalAlignment alignment) {
+    return HStack(HStackProps{.alignment = VerticalAlignment::firstTextBaseline, .spacing = 6}, Symbol(systemImage),
+                  Text(title).multilineTextAlignment(alignment).fixedSize(false, true).layoutPriority(1))
+        .accessibilityLabel(title);
+}
+
 Node WelcomeButton(const std::string& title, std::function<void()> action) {
+    // White on the accent, as a prominent button's own title is.
     return Button(Text(title)
                       .font(Font::system(14, FontWeight::semibold, FontDesign::rounded))
+                      .foregroundStyle(Color::white())
                       .frame(mod::FlexFrame{.maxWidth = 260})
                       .padding(Edges::vertical(), 2),
                   std::move(action))
@@ -112,6 +120,7 @@ Node WelcomeNavigation::body() const {
     row.push_back(Button(continueTitle, onContinue)
                       .buttonStyle(ButtonStyle::borderedProminent)
                       .tint(brandAccent())
+                      .foregroundStyle(Color::white())
                       .controlSize(ControlSize::large)
                       .disabled(!canContinue)
                       .help(canContinue ? std::string() : disabledHint.value_or(std::string()))

@@ -31,6 +31,11 @@ platform::ui::Node OnboardingStepHeader(const std::optional<std::string>& system
                                         const std::string& title, const std::string& subtitle);
 // One capsule per step, the current one wide; "Step 2 of 4" to accessibility.
 platform::ui::Node OnboardingProgressPips(int current, int total);
+// A symbol and a text that wraps onto as many lines as it needs within the
+// width it is offered (a long error never widens its page); the caller's
+// font and colour apply to both.
+platform::ui::Node WrappingLabel(const std::string& title, const std::string& systemImage,
+                                 platform::ui::HorizontalAlignment alignment = platform::ui::HorizontalAlignment::leading);
 // The large accent button of the first and last steps.
 platform::ui::Node WelcomeButton(const std::string& title, std::function<void()> action);
 

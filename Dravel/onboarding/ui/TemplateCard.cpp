@@ -7,8 +7,8 @@
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Views.h"
 
-#include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace dravel {
 
@@ -45,7 +45,8 @@ Presentation presentation(OnboardingTemplate t) {
     return {"", "", "", "", Color::gray()};
 }
 
-Node downloadStatus(const ModelDownloadState& state) {
+// What the chosen card says of its model; nothing while it is not asked for.
+std::optional<Node> downloadStatus(const ModelDownloadState& state) {
     using K = ModelDownloadState::Kind;
     const Node status = Text(state.statusText()).font(Font::system(11)).foregroundStyle(Paint::secondary());
     switch (state.kind) {
@@ -59,12 +60,10 @@ Node downloadStatus(const ModelDownloadState& state) {
             return VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 4},
                           ProgressView(*state.progress).tint(Color::secondary()), status);
         case K::failed:
-            return Label(state.message, "exclamationmark.triangle.fill")
+            return WrappingLabel(state.message, "exclamationmark.triangle.fill")
                 .font(Font::system(11))
-                .foregroundStyle(Color::orange())
-                .fixedSize(false, true);
-        case K::idle:
-            return Text("Preparing download…").font(Font::system(11)).foregroundStyle(Paint::secondary());
+                .foregroundStyle(Color::orange());
+        case K::idle: return std::nullopt;
         case K::downloaded:
             return Label("Model ready", "checkmark.circle.fill")
                 .font(Font::system(11, FontWeight::medium))
@@ -84,9 +83,8 @@ std::string TemplateCard::engineText(const ResolvedTemplatePlan& plan) {
         case SuggestionEngineKind::appleIntelligence: return "Apple Intelligence \u00B7 built into macOS";
         case SuggestionEngineKind::llamaOpenSource: {
             if (!plan.modelToDownload) return "Local model";
-            char size[32];
-            std::snprintf(size, sizeof size, "~%.1f GB", plan.modelToDownload->approximateSizeInGigabytes);
-            return plan.modelToDownload->displayName + " \u00B7 " + size + " download";
+            return plan.modelToDownload->displayName + " \u00B7 " + approximateSizeLabel(*plan.modelToDownload) +
+                   " download";
         }
         case SuggestionEngineKind::openAICompatible: return "Local endpoint \u00B7 configure later in Settings";
     }
@@ -145,13 +143,13 @@ Node TemplateCard::body() const {
                               .foregroundStyle(Paint::tertiary())
                               .accessibilityIdentifier(id + ".engine"));
         if (c.availability.warning)
-            content.push_back(Label(*c.availability.warning, "exclamationmark.triangle.fill")
+            content.push_back(WrappingLabel(*c.availability.warning, "exclamationmark.triangle.fill")
                                   .font(Font::system(11))
                                   .foregroundStyle(disabled ? Paint::secondary() : Paint(Color::orange()))
-                                  .fixedSize(false, true)
                                   .accessibilityIdentifier(id + ".warning"));
         if (c.isSelected && c.downloadState)
-            content.push_back(downloadStatus(*c.downloadState).accessibilityIdentifier(id + ".download"));
+            if (auto status = downloadStatus(*c.downloadState))
+                content.push_back(std::move(*status).accessibilityIdentifier(id + ".download"));
 
         Node bodyButton =
             Button(VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 10}, std::move(content))
@@ -162,6 +160,19 @@ Node TemplateCard::body() const {
                 .buttonStyle(ButtonStyle::plain)
                 .disabled(disabled)
                 .accessibilityIdentifier(id + ".choose");
+
+        // The model is fetched only from its own button, outside the card's
+        // body: choosing the card fetches nothing.
+        std::optional<Node> downloadButton;
+        if (c.isSelected && c.downloadActionTitle && c.onDownload)
+            downloadButton = Button(*c.downloadActionTitle, c.onDownload)
+                                 .buttonStyle(ButtonStyle::borderedProminent)
+                                 .tint(brandAccent())
+                                 .foregroundStyle(Color::white())
+                                 .padding(Edges::horizontal(), 16)
+                                 .padding(Edges::bottom(), 14)
+                                 .frame(mod::FlexFrame{.maxWidth = infinity, .alignment = Alignment::leading()})
+                                 .accessibilityIdentifier(downloadIdentifier(c.templateKind));
 
         std::vector<Node> features;
         for (const auto& row : featureRows(c.templateKind)) {
@@ -217,8 +228,11 @@ Node TemplateCard::body() const {
                                               .shadow(Color::rgb(0, 0, 0, 0.07), 3, 0, 1));
         Node border = active ? RoundedRectangle(16).stroke(brandAccent().opacity(0.55), 1.5)
                              : RoundedRectangle(16).stroke(Paint::primary().withOpacity(0.07), 0.5);
-        return VStack(VStackProps{.alignment = HorizontalAlignment::center, .spacing = 0}, std::move(bodyButton),
-                      std::move(featureSection))
+        std::vector<Node> rows;
+        rows.push_back(std::move(bodyButton));
+        if (downloadButton) rows.push_back(std::move(*downloadButton));
+        rows.push_back(std::move(featureSection));
+        return VStack(VStackProps{.alignment = HorizontalAlignment::center, .spacing = 0}, std::move(rows))
             .background(std::move(background))
             .overlay(std::move(border))
             .opacity(disabled ? 0.55 : 1)

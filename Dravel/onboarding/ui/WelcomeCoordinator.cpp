@@ -98,7 +98,7 @@ void WelcomeCoordinator::showWelcome() {
         if (runtime->environment().reduceMotion) change();
         else runtime->withAnimation(Animation::spring(0.45, 0.88), change);
     };
-    open->window = makeWindow(welcomeTitle, Size(welcomeWidth, preferredWindowSize(step).height));
+    open->window = makeWindow(welcomeTitle, steadyContentSize(Size(welcomeWidth, preferredWindowSize(step).height)));
     Window* window = open->window.get();
     open->closing = window->onClose([this, alive, window] {
         if (alive) windowWillClose(*window);
@@ -177,10 +177,16 @@ Rect WelcomeCoordinator::constrainedFrame(Rect frame, const Window& window) cons
     return Rect(x, y, frame.width(), frame.height());
 }
 
+Size WelcomeCoordinator::steadyContentSize(Size request) {
+    double tallest = request.height;
+    for (WelcomeStep step : kAllWelcomeSteps) tallest = std::max(tallest, preferredWindowSize(step).height);
+    return Size(request.width, tallest);
+}
+
 void WelcomeCoordinator::resizeWelcomeWindow(Size request) {
     Window* window = welcomeWindow();
     if (!window) return;
-    const Size fitted = fittedContentSize(request, *window);
+    const Size fitted = fittedContentSize(steadyContentSize(request), *window);
     const Rect content = window->contentRect();
     if (std::abs(content.width() - fitted.width) <= 0.5 && std::abs(content.height() - fitted.height) <= 0.5) return;
     const Rect old = window->frame();

@@ -21,10 +21,12 @@ namespace dravel {
 class WelcomeFlowModel;
 
 // Owns the two onboarding windows: the welcome window with its flow, opened
-// at the step where the user left off, and the permission reminder. It
-// sizes the welcome window to each step (kept on screen), stores the
-// furthest step and the completion, and ends any permission guidance when a
-// window closes. Lives as long as the process; main thread only.
+// at the step where the user left off, and the permission reminder. The
+// welcome window holds every step in one steady frame, the tallest step's
+// size kept on screen, so it never moves nor resizes from step to step. It
+// stores the furthest step and the completion, and ends any permission
+// guidance when a window closes. Lives as long as the process; main thread
+// only.
 class WelcomeCoordinator {
 public:
     static constexpr double welcomeWidth = 640;
@@ -54,6 +56,9 @@ public:
     void recordProgress(WelcomeStep step);
     void dismissPermissionReminder();
 
+    // The content size the welcome window keeps whatever step a request is
+    // for: the request's width, the tallest step's height.
+    static platform::Size steadyContentSize(platform::Size request);
     // The request, no taller than the visible height of the window's screen
     // (else the main screen's) less the title bar and a margin.
     platform::Size fittedContentSize(platform::Size request, const platform::ui::Window& window) const;

@@ -103,26 +103,35 @@ Node DoneStepContent::body() const {
                                   ProgressView().progressViewStyle(ProgressStyle::spinner).controlSize(ControlSize::small),
                                   Text(status->text).font(Font::system(12)).foregroundStyle(Paint::secondary()));
                     break;
-                case K::paused:
-                    line = HStack(HStackProps{.alignment = VerticalAlignment::center, .spacing = 6},
-                                  Text(status->text).font(Font::system(12)).foregroundStyle(Paint::secondary()));
+                case K::notDownloaded:
+                case K::paused: {
+                    std::vector<Node> rows;
+                    rows.push_back(Text(status->text).font(Font::system(12)).foregroundStyle(Paint::secondary()));
+                    if (c.retryTitle)
+                        rows.push_back(Button(*c.retryTitle, c.onRetryDownload)
+                                           .controlSize(ControlSize::small)
+                                           .accessibilityIdentifier(retryIdentifier));
+                    line = VStack(VStackProps{.alignment = HorizontalAlignment::center, .spacing = 6}, std::move(rows));
                     break;
+                }
                 case K::ready:
                     line = Label(status->text, "checkmark.circle.fill")
                                .font(Font::system(12, FontWeight::medium))
                                .foregroundStyle(Color::green_());
                     break;
-                case K::failed:
-                    line = VStack(VStackProps{.alignment = HorizontalAlignment::center, .spacing = 6},
-                                  Label(status->text, "exclamationmark.triangle.fill")
-                                      .font(Font::system(12))
-                                      .foregroundStyle(Color::orange())
-                                      .multilineTextAlignment(HorizontalAlignment::center)
-                                      .fixedSize(false, true),
-                                  Button("Retry Download", c.onRetryDownload)
-                                      .controlSize(ControlSize::small)
-                                      .accessibilityIdentifier(retryIdentifier));
+                case K::failed: {
+                    // However long the reason, it wraps within the page.
+                    std::vector<Node> rows;
+                    rows.push_back(WrappingLabel(status->text, "exclamationmark.triangle.fill", HorizontalAlignment::center)
+                                       .font(Font::system(12))
+                                       .foregroundStyle(Color::orange()));
+                    if (c.retryTitle)
+                        rows.push_back(Button(*c.retryTitle, c.onRetryDownload)
+                                           .controlSize(ControlSize::small)
+                                           .accessibilityIdentifier(retryIdentifier));
+                    line = VStack(VStackProps{.alignment = HorizontalAlignment::center, .spacing = 6}, std::move(rows));
                     break;
+                }
             }
             footer.push_back(std::move(line).accessibilityIdentifier(statusIdentifier));
         }

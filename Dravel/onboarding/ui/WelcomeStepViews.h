@@ -36,7 +36,9 @@ struct DoneStepContent {
     SuggestionSettingsModel& suggestionSettings;
     std::optional<ModelDownloadState> downloadState;
     std::function<void()> onFinish;
-    // Starts the planned model's download again after it failed.
+    // After the planned model's download failed or paused: the title of the
+    // button that fetches it again (what and how large), and its action.
+    std::optional<std::string> retryTitle;
     std::function<void()> onRetryDownload;
     OnboardingFeatureShowcase showcase;
 

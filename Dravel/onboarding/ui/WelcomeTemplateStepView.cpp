@@ -25,9 +25,11 @@ Node EngineChoiceCard(const std::string& title, const std::string& subtitle, con
     top.push_back(Symbol(symbol)
                       .font(Font::system(14, FontWeight::medium))
                       .foregroundStyle(active ? Paint(brandAccent()) : Paint::secondary()));
+    // The title keeps to one line, as wide as it needs.
     top.push_back(Text(title)
                       .font(Font::system(14, FontWeight::semibold, FontDesign::rounded))
-                      .foregroundStyle(isDisabled ? Paint::tertiary() : Paint::primary()));
+                      .foregroundStyle(isDisabled ? Paint::tertiary() : Paint::primary())
+                      .fixedSize(true, false));
     top.push_back(Spacer(0));
     if (active)
         top.push_back(Symbol("checkmark.circle.fill").font(Font::system(15)).foregroundStyle(brandAccent()));
@@ -92,7 +94,9 @@ Node WelcomeTemplateStepView::body() const {
                                      plan.downloadState(s.modelDownloadManager),
                                      [on = s.onSelect, t] {
                                          if (on) on(t);
-                                     }}
+                                     },
+                                     s.selectedTemplate == t ? s.downloadActionTitle : std::nullopt,
+                                     s.onDownload}
                             .body();
             card.key = AnyValue(std::string(rawValue(t)));
             cards.push_back(onboardingReveal(std::move(card), index + 2));

@@ -93,7 +93,9 @@ Node WelcomeView::body() const {
                                                   f->selectedEngine(),
                                                   f->selectedTemplate(),
                                                   [f](SuggestionEngineKind e) { f->selectEngine(e); },
-                                                  [f](OnboardingTemplate t) { f->selectTemplate(t); }}
+                                                  [f](OnboardingTemplate t) { f->selectTemplate(t); },
+                                                  f->templateDownloadActionTitle(),
+                                                  [f] { f->startTemplateDownload(); }}
                               .body();
                 break;
             case WelcomeStep::personalize: content = WelcomePersonalizeStepView{s->suggestionSettings}.body(); break;
@@ -110,7 +112,8 @@ Node WelcomeView::body() const {
                 content = DoneStepContent{s->suggestionSettings,
                                           f->templateDownloadState(),
                                           [f] { f->finish(); },
-                                          [f] { f->retryTemplateDownload(); },
+                                          f->templateDownloadActionTitle(),
+                                          [f] { f->startTemplateDownload(); },
                                           OnboardingFeatureShowcase{true, false, s->makeMacroExamples,
                                                                     s->macroReferenceGroups}}
                               .body();

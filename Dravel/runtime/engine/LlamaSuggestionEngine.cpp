@@ -1,5 +1,7 @@
 #include "Dravel/runtime/engine/LlamaSuggestionEngine.h"
 
+#include "Dravel/base/RepeatedMessageFilter.h"
+
 #include "Dravel/base/DravelLog.h"
 #include "Dravel/base/TextHelpers.h"
 #include "Dravel/prompt/SuggestionTextNormalizer.h"
@@ -41,7 +43,10 @@ LogMetadata baseMetadata(const SuggestionRequest& request) {
 
 LlamaSuggestionEngine::LlamaSuggestionEngine(platform::RunLoop& runLoop, LlamaRuntimeGenerating& runtimeManager,
                                              platform::UserDefaults& userDefaults)
-    : runLoop_(runLoop), runtimeManager_(runtimeManager), userDefaults_(userDefaults) {}
+    : runLoop_(runLoop),
+      runtimeManager_(runtimeManager),
+      userDefaults_(userDefaults),
+      unavailableSaid_(std::make_shared<RepeatedMessageFilter>()) {}
 
 LlamaSuggestionEngine::~LlamaSuggestionEngine() {
     lifetime_.invalidate();
@@ -135,9 +140,10 @@ void LlamaSuggestionEngine::generateSuggestion(const SuggestionRequest& request,
 
     runtimeManager_.generate(
         request.prompt, options, std::move(partialWrapper), cancellation,
-        [this, owner = lifetime_.handle(), shared, cancellation, start, partials, completion = std::move(completion)](
-            std::expected<LlamaGenerationOutput, LlamaRuntimeError> output) {
+        [this, owner = lifetime_.handle(), shared, cancellation, start, partials, said = unavailableSaid_,
+         completion = std::move(completion)](std::expected<LlamaGenerationOutput, LlamaRuntimeError> output) {
             partials->invalidate();
+            if (output) said->clear();
             const auto& log = DravelLog::suggestion();
             if (cancellation.isCancelled()) {
                 log.debug("Llama generation cancelled", baseMetadata(*shared));
@@ -151,7 +157,9 @@ void LlamaSuggestionEngine::generateSuggestion(const SuggestionRequest& request,
                     completion(std::unexpected(SuggestionClientError::cancelled()));
                     return;
                 }
-                log.error("Llama runtime error, resetting cache: " + error.description(), baseMetadata(*shared));
+                const std::string line = "Llama runtime error, resetting cache: " + error.description();
+                if (error.kind != LlamaRuntimeError::Kind::unavailable) log.error(line, baseMetadata(*shared));
+                else if (said->passes(line)) log.info(line, baseMetadata(*shared));
                 if (owner.isAlive()) discardCachedState();
                 completion(std::unexpected(SuggestionClientError::unavailable(error.description())));
                 return;

@@ -17,6 +17,8 @@
 
 namespace dravel {
 
+class RepeatedMessageFilter;
+
 // The local GGUF model behind the generation interface: maps a request to the
 // runtime's options, streams filtered partial results, filters the final text,
 // and turns runtime failures into client errors (discarding the cached prompt
@@ -60,6 +62,8 @@ private:
     LlamaRuntimeGenerating& runtimeManager_;
     platform::UserDefaults& userDefaults_;
     std::optional<Prewarm> inflightPrewarm_;
+    // A runtime that cannot run (no model yet) is said once.
+    std::shared_ptr<RepeatedMessageFilter> unavailableSaid_;
     platform::WorkTicket prewarms_;
     platform::Lifetime lifetime_;
 };

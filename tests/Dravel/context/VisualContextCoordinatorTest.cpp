@@ -265,6 +265,35 @@ TEST_F(VisualContextCoordinatorTest, GeneratorErrorsBecomeTheStatusAndRetryAfter
     }
 }
 
+// A condition that lasts (too little text on screen) is logged once, at
+// info, not at every refresh; once a capture succeeds it is said again when
+// it returns. A failure is a warning.
+TEST_F(VisualContextCoordinatorTest, ALastingConditionIsLoggedOnceAtInfoUntilACaptureSucceeds) {
+    const std::string reason = "too little text on screen, field 41";
+    const std::string line = "Visual context generation error: " + reason;
+    auto said = [&] {
+        std::vector<platform::LogLevel> levels;
+        for (const auto& record : testing_support::contextLogs()->records())
+            if (record.message == line) levels.push_back(record.level);
+        return levels;
+    };
+    focusAndSettle(field("field-41", 41));
+    for (int refresh = 0; refresh < 4; ++refresh) {
+        generator.answer(std::unexpected(ScreenshotContextGenerationError{ErrorKind::unavailable, reason}));
+        advance(3s);
+    }
+    EXPECT_EQ(said(), std::vector<platform::LogLevel>{platform::LogLevel::info});
+    generator.answer(VisualContextExcerpt{kExcerpt});
+    advance(3s);
+    generator.answer(std::unexpected(ScreenshotContextGenerationError{ErrorKind::unavailable, reason}));
+    EXPECT_EQ(said().size(), 2u);
+    advance(3s);
+    generator.answer(std::unexpected(ScreenshotContextGenerationError{ErrorKind::failed, reason + "!"}));
+    const auto records = testing_support::contextLogs()->records();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().level, platform::LogLevel::warning);
+}
+
 TEST_F(VisualContextCoordinatorTest, StopDuringACaptureDropsItsResult) {
     focusAndSettle(field());
     coordinator.stop();

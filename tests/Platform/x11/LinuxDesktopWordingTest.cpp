@@ -136,9 +136,6 @@ std::map<std::string, std::string> macTextsInSources(const std::filesystem::path
 // Texts that name the Mac but that no person reads on a Linux desktop.
 const std::set<std::string>& textsNeverShownOnLinux() {
     static const std::set<std::string> texts{
-        // Log records, kept word for word.
-        ") launching on macOS ",
-        "Foundation model engine unavailable (macOS version)",
         // The reminders to turn off the system's own inline predictions: a
         // Linux desktop has none, so they never show there.
         "macOS still shows its own gray inline predictions, and they take Tab too. ",
@@ -155,7 +152,8 @@ TEST(LinuxDesktopWordingTest, EveryTextOfTheProgramThatNamesTheMacHasLinuxWords)
     for (const char* known : {"Start Dravel automatically when you log in to your Mac.", "Show Dravel in Menu Bar", "⌘",
                               "Apple Intelligence is turned off in System Settings."})
         ASSERT_TRUE(texts.contains(known)) << known;
-    const DesktopWording table = LinuxDesktopWording::table();
+    // The log's table holds the windows' and the log lines' own words.
+    const DesktopWording table = LinuxDesktopWording::logTable();
     for (const auto& [text, file] : texts) {
         if (textsNeverShownOnLinux().contains(text)) continue;
         const std::string onLinux = table.reworded(text);
@@ -166,10 +164,11 @@ TEST(LinuxDesktopWordingTest, EveryTextOfTheProgramThatNamesTheMacHasLinuxWords)
 }
 
 TEST(LinuxDesktopWordingTest, TheLinuxWordsNameNothingOfTheMacAndAreNotReworded) {
-    const DesktopWording table = LinuxDesktopWording::table();
-    for (const auto& entry : table.entries()) {
-        EXPECT_FALSE(namesTheMac(entry.replacement)) << entry.replacement;
-        EXPECT_EQ(table.reworded(entry.replacement), entry.replacement) << entry.phrase;
+    for (const DesktopWording& table : {LinuxDesktopWording::table(), LinuxDesktopWording::logTable()}) {
+        for (const auto& entry : table.entries()) {
+            EXPECT_FALSE(namesTheMac(entry.replacement)) << entry.replacement;
+            EXPECT_EQ(table.reworded(entry.replacement), entry.replacement) << entry.phrase;
+        }
     }
 }
 
@@ -193,13 +192,45 @@ TEST(LinuxDesktopWordingTest, TextsReadAsTrueOnLinux) {
         {"Dravel needs these permissions to work.\nGrant them in System Settings, then come back here.",
          "Dravel needs these permissions to work.\nAllow them here; Dravel asks before it changes anything."},
         {"Apple Intelligence requires macOS 26 or later. Use Open Source on this Mac.",
-         "Apple Intelligence is not available on Linux. Use Open Source on this computer."},
+         "The system model is not available on Linux. Use Open Source on this computer."},
+        // The system model by its name on Linux, and what it is there.
+        {"Apple Intelligence \u00B7 built into macOS", "System model \u00B7 not available on Linux"},
+        {"Apple Intelligence (Unavailable)", "System model (Unavailable)"},
+        {"Applies to Apple Intelligence and Open Source models.", "Applies to System model and Open Source models."},
+        {"Pause in Low Power Mode", "Pause in Power Saver mode"},
+        {"Let a new suggestion fade in smoothly instead of appearing all at once. Follows the system Reduce Motion "
+         "setting.",
+         "Let a new suggestion fade in smoothly instead of appearing all at once. Follows your desktop's setting for "
+         "animations."},
+        {"Unavailable while Screen Recording is off", "Unavailable while Screen Capture is off"},
         {"Show Dravel in Menu Bar", "Show Dravel in Panel"},
         {"Optional bearer token stored in Keychain.", "Optional bearer token stored in your keyring."},
         // Words that only begin like the Mac's are left alone.
         {"Macedonian macros", "Macedonian macros"},
     };
     for (const auto& c : cases) EXPECT_EQ(table.reworded(c.text), c.onLinux) << c.text;
+}
+
+// The log lines on standard error: no macOS, no Mac event taps; the windows'
+// words hold there too.
+TEST(LinuxDesktopWordingTest, LogLinesReadAsTrueOnLinux) {
+    const DesktopWording table = LinuxDesktopWording::logTable();
+    const struct {
+        std::string text;
+        std::string onLinux;
+    } cases[] = {
+        {"Dravel 1.0 (build 7) launching on macOS Debian GNU/Linux 12",
+         "Dravel 1.0 (build 7) launching on Debian GNU/Linux 12"},
+        {"CGEvent observer tap installed (listen-only)", "Keyboard observer tap installed (listen-only)"},
+        {"Failed to create CGEvent accept tap", "Failed to create keyboard accept tap"},
+        {"Foundation model engine unavailable (macOS version)",
+         "Foundation model engine unavailable (no system model on Linux)"},
+        {"Screenshot blocked: Screen Recording permission missing",
+         "Screenshot blocked: Screen Capture permission missing"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(table.reworded(c.text), c.onLinux) << c.text;
+    EXPECT_EQ(LinuxDesktopWording::table().reworded(cases[1].text), cases[1].text)
+        << "the windows' table leaves the log's words alone";
 }
 
 }  // namespace

@@ -12,8 +12,9 @@ const platform::ui::DesktopWording& macTerms() {
     static const platform::ui::DesktopWording terms = [] {
         std::vector<platform::ui::DesktopWording::Entry> entries;
         for (const char* term : {"Mac", "Macs", "macOS", "System Settings", "System Preferences", "Finder", "menu bar",
-                                 "Menu Bar", "Login Items", "Privacy & Security", "Keychain", "Apple Silicon", "⌘", "⌥",
-                                 "⌃", "⇧"})
+                                 "Menu Bar", "Login Items", "Privacy & Security", "Keychain", "Apple", "Apple Silicon",
+                                 "Apple Intelligence", "Screen Recording", "Low Power Mode", "Reduce Motion",
+                                 "from Applications", "CGEvent", "⌘", "⌥", "⌃", "⇧"})
             entries.push_back({term, "#"});
         return platform::ui::DesktopWording(std::move(entries));
     }();

@@ -12,7 +12,9 @@
 
 namespace dravel::testing {
 
-// Whether `text` names the Mac, macOS, its settings, menu bar, login items,
+// Whether `text` names the Mac, macOS, Apple and its products (Apple
+// Intelligence, Screen Recording, Low Power Mode, Reduce Motion, the
+// Applications folder, CGEvent taps), its settings, menu bar, login items,
 // keychain or its modifier-key glyphs.
 bool namesTheMac(std::string_view text);
 

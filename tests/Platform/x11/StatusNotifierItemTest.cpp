@@ -9,7 +9,10 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <map>
+#include <vector>
 
 namespace dravel {
 namespace {
@@ -204,6 +207,101 @@ TEST_F(StatusNotifierItemTest, RegistersWithTheWatcherAndAnnouncesItsLabelAndIts
     const std::string service = *sni.serviceName();
     item->orderOut();
     ASSERT_TRUE(pump([&] { return !sni.serviceName(); }));
+}
+
+// The relative luminance of an sRGB colour (0 to 255 a channel).
+double luminance(double r, double g, double b) {
+    auto linear = [](double c) {
+        c /= 255;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+struct Legibility {
+    double coverage = 0;    // share of the square the symbol covers (mostly opaque pixels)
+    double contrasted = 0;  // share of those that stand 3:1 or more from the panel
+};
+
+// How the picture reads on a panel of one grey: its pixels composited over
+// it, each compared with the panel as the WCAG contrast ratio.
+Legibility onPanel(const x11::StatusNotifierItem::Pixmap& p, double grey) {
+    const double panel = luminance(grey, grey, grey);
+    int covered = 0, contrasted = 0;
+    for (std::size_t i = 0; i + 3 < p.argb.size(); i += 4) {
+        const double a = p.argb[i] / 255.0;
+        if (a < 0.5) continue;
+        ++covered;
+        const double l = luminance(p.argb[i + 1] * a + grey * (1 - a), p.argb[i + 2] * a + grey * (1 - a),
+                                   p.argb[i + 3] * a + grey * (1 - a));
+        const double ratio = (std::max(l, panel) + 0.05) / (std::min(l, panel) + 0.05);
+        if (ratio >= 3) ++contrasted;
+    }
+    const double pixels = static_cast<double>(p.width) * p.height;
+    return {covered / pixels, covered ? static_cast<double>(contrasted) / covered : 0};
+}
+
+TEST_F(StatusNotifierItemTest, TheIconIsTheProgramsSymbolAtPanelSizesAndReadsOnDarkAndLightPanels) {
+    FakeStatusNotifierWatcher watcher(world->runLoop());
+    ASSERT_TRUE(watcher.owned);
+    x11::StatusNotifierItem& sni = *world->statusItem();
+    // The program's status label: its symbol, and the accepted-word count.
+    auto label = [&](bool paused) {
+        std::vector<Node> parts;
+        parts.push_back(Image("MenuBarCatIcon").resizable().frame(18, 18).accessibilityLabel("Dravel"));
+        if (paused) parts.push_back(Symbol("pause.fill").accessibilityLabel("Dravel paused"));
+        parts.push_back(Text("12K").accessibilityLabel("12K words accepted"));
+        item->setContent(HStack(HStackProps{.spacing = 2}, std::move(parts)).frame(std::nullopt, 24));
+    };
+    showStatusItem("");
+    label(false);
+    ASSERT_TRUE(pump([&] { return sni.isRegistered() && !sni.pixmaps().empty() && !sni.label().empty(); }));
+    watcher.readProperties(*sni.serviceName());
+    ASSERT_TRUE(pump([&] { return !watcher.properties.empty(); }));
+
+    // By name from the program's own icon theme folder.
+    EXPECT_EQ(watcher.text("IconName"), "MenuBarCatIcon");
+    const std::filesystem::path theme = watcher.text("IconThemePath");
+    EXPECT_TRUE(std::filesystem::is_regular_file(theme / "hicolor/scalable/apps/MenuBarCatIcon.svg")) << theme;
+
+    // As pixmaps, square at every size a panel asks for, each the symbol
+    // itself (mostly opaque, not a framed grey placeholder) and legible on
+    // a dark and a light panel.
+    GVariant* pixmaps = watcher.properties.at("IconPixmap");
+    std::vector<int> edges;
+    for (gsize i = 0; i < g_variant_n_children(pixmaps); ++i) {
+        gint32 width = 0, height = 0;
+        GVariant* bytes = nullptr;
+        g_variant_get_child(pixmaps, i, "(ii@ay)", &width, &height, &bytes);
+        gsize size = 0;
+        const auto* data = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
+        x11::StatusNotifierItem::Pixmap p{width, height, std::vector<std::uint8_t>(data, data + size)};
+        g_variant_unref(bytes);
+        EXPECT_EQ(width, height);
+        ASSERT_EQ(p.argb.size(), static_cast<std::size_t>(width * height * 4));
+        edges.push_back(width);
+        for (double panel : {32.0, 236.0}) {
+            const Legibility seen = onPanel(p, panel);
+            EXPECT_GT(seen.coverage, 0.35) << width << " px on " << panel;
+            EXPECT_GT(seen.contrasted, 0.65) << width << " px on " << panel;
+        }
+    }
+    EXPECT_EQ(edges, (std::vector<int>{16, 22, 24, 32, 48}));
+
+    // The count as text beside the icon where a panel shows text, and in
+    // the tool tip everywhere.
+    EXPECT_EQ(watcher.text("XAyatanaLabel"), "12K");
+    const gchar* tipText = nullptr;
+    g_variant_get(watcher.properties.at("ToolTip"), "(&s@a(iiay)&s&s)", nullptr, nullptr, nullptr, &tipText);
+    EXPECT_STREQ(tipText, "12K words accepted");
+
+    // Paused: a badge on the symbol, carried by the pixmaps alone.
+    const auto running = sni.pixmaps();
+    label(true);
+    ASSERT_TRUE(pump([&] { return sni.pixmaps() != running; }));
+    EXPECT_EQ(sni.iconName(), "");
+    EXPECT_EQ(sni.pixmaps().size(), running.size());
+    EXPECT_NE(sni.toolTip().find("Dravel paused"), std::string::npos);
 }
 
 TEST_F(StatusNotifierItemTest, ActivatingTheItemOpensItsPanelUnderTheGivenPoint) {

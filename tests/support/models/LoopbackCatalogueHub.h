@@ -44,6 +44,8 @@ public:
     // Every file request after this answers 404.
     void failFiles(bool fail) { failing_ = fail; }
     std::size_t fileRequests() const { return fileRequests_; }
+    // Every request so far, listings included.
+    std::size_t requests() const { return requests_; }
 
 private:
     static std::string pathOf(const DownloadableRuntimeModel& m) {
@@ -63,6 +65,7 @@ private:
 
     void handle(const ReceivedRequest& request, ServerConnection& connection) {
         using Kind = Serving::Kind;
+        ++requests_;
         const std::string target = request.target.substr(0, request.target.find('?'));
         const auto& catalog = DownloadableRuntimeModel::catalog();
         for (std::size_t i = 0; i < servings_.size() && i < catalog.size(); ++i) {
@@ -97,6 +100,7 @@ private:
     const std::vector<Serving> servings_;
     std::atomic<bool> failing_{false};
     std::atomic<std::size_t> fileRequests_{0};
+    std::atomic<std::size_t> requests_{0};
     TestHTTPServer server_;
 };
 

@@ -133,7 +133,7 @@ TEST_F(MenuBarViewTest, OnTheLinuxDesktopItsTextsSayWhatIsTrueThere) {
     ui.setWording(platform::x11::LinuxDesktopWording::table());
     settings.setSelectedEngine(SuggestionEngineKind::appleIntelligence);
     auto w = showWindow();
-    EXPECT_TRUE(inspect.find(Query::withText("Apple Intelligence is not available on Linux. Use Open Source on this "
+    EXPECT_TRUE(inspect.find(Query::withText("The system model is not available on Linux. Use Open Source on this "
                                              "computer.")));
     EXPECT_THAT(dravel::testing::macTextsShownIn(inspect, *w), ::testing::IsEmpty());
     drawChecked(*w, "menu-bar-linux.png");

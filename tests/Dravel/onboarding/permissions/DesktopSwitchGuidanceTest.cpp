@@ -148,7 +148,7 @@ TEST_F(DesktopSwitchGuidanceTest, TheStepTheReminderAndTheQuestionSpeakOfThisDes
     step.setContent(WelcomePermissionStepView(*manager, *guidance).body());
     step.makeKeyAndOrderFront();
     ui.flush();
-    EXPECT_TRUE(inspect.find(step, Query::withText("Apple Intelligence and Open Source run on your computer. If "
+    EXPECT_TRUE(inspect.find(step, Query::withText("Open Source models run on your computer. If "
                                                    "you choose an endpoint, enabled text context is sent to that "
                                                    "server.")));
     shows(step, "permission-step-linux");

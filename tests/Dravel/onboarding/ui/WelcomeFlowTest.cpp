@@ -32,7 +32,9 @@ TEST_F(WelcomeFlowTest, FirstLaunchWalksEveryStepToDone) {
     ui.flush();
     ASSERT_TRUE(coordinator().welcomeWindow()) << "a first launch opens the welcome window";
     EXPECT_EQ(window().title(), "Welcome to Dravel");
-    EXPECT_EQ(window().contentRect().height(), 640);
+    // One steady frame for every step: the tallest step's.
+    EXPECT_EQ(window().contentRect().height(), 740);
+    const platform::Rect frame = window().frame();
 
     // Welcome: the introduction, no pips, no navigation bar.
     EXPECT_EQ(stepShown(), "welcome");
@@ -47,7 +49,7 @@ TEST_F(WelcomeFlowTest, FirstLaunchWalksEveryStepToDone) {
     EXPECT_EQ(stepShown(), "permissions");
     EXPECT_EQ(id("onboarding.progress").accessibilityLabel(), "Step 1 of 4");
     EXPECT_EQ(storedStep(), 1);
-    EXPECT_EQ(window().contentRect().height(), 600);
+    EXPECT_EQ(window().frame(), frame);
     EXPECT_FALSE(continueButton().isEnabled());
     EXPECT_EQ(continueButton().helpText(), "Grant all permissions to continue.");
     grantAccessibility();
@@ -58,18 +60,21 @@ TEST_F(WelcomeFlowTest, FirstLaunchWalksEveryStepToDone) {
     ASSERT_TRUE(click("onboarding.navigation.continue"));
     EXPECT_EQ(stepShown(), "template");
     EXPECT_EQ(id("onboarding.progress").accessibilityLabel(), "Step 2 of 4");
-    EXPECT_EQ(window().contentRect().height(), 720);
+    EXPECT_EQ(window().frame(), frame);
     EXPECT_EQ(continueButton().title(), "Set up later");
     EXPECT_TRUE(continueButton().isEnabled());
     // The local engine on 16 GiB: everyday is recommended, nothing warned.
     EXPECT_TRUE(id(TemplateCard::identifier(OnboardingTemplate::everyday)).find(Query::withText("Recommended")));
     EXPECT_TRUE(id("onboarding.template.everyday.engine").find(Query::withText("glimbo-2-base \u00B7 ~4.5 GB download")));
 
-    // Choosing Quick writes its settings and downloads its model from the hub.
+    // Choosing Quick writes its settings; its button downloads its model
+    // from the hub.
     ASSERT_TRUE(click("onboarding.template.quick.choose"));
     EXPECT_EQ(settings().selectedWordCountPreset().get(), SuggestionWordCountPreset::twoToFour);
     EXPECT_FALSE(settings().isClipboardContextEnabled().get());
     EXPECT_EQ(settings().selectedEngine().get(), SuggestionEngineKind::llamaOpenSource);
+    EXPECT_EQ(hub.requests(), 0u);
+    ASSERT_TRUE(click(TemplateCard::downloadIdentifier(OnboardingTemplate::quick)));
     EXPECT_EQ(continueButton().title(), "Continue");
     EXPECT_TRUE(continueButton().isEnabled()) << "open as soon as the download runs";
     ASSERT_TRUE(pumpUntil([&] {
@@ -130,8 +135,8 @@ TEST_F(WelcomeFlowTest, ClosingResumesAtTheFurthestStepAndGoingBackSlidesFromThe
     openWelcome();
     ASSERT_TRUE(click(WelcomeStepContent::getStartedIdentifier));
     ASSERT_TRUE(click("onboarding.navigation.continue"));
-    ASSERT_TRUE(click("onboarding.navigation.continue"));  // set up later: custom
-    EXPECT_EQ(flow().selectedTemplate(), OnboardingTemplate::custom);
+    ASSERT_TRUE(click("onboarding.navigation.continue"));  // set up later
+    EXPECT_FALSE(flow().selectedTemplate());
     EXPECT_EQ(stepShown(), "personalize");
 
     ui.clearTransactions();
@@ -197,11 +202,13 @@ TEST_F(WelcomeFlowTest, TheWindowFitsTheVisibleScreenAndStaysInsideIt) {
     EXPECT_EQ(coordinator().fittedContentSize(platform::Size(640, 740), window()), platform::Size(640, 624));
     EXPECT_EQ(coordinator().fittedContentSize(platform::Size(640, 500), window()), platform::Size(640, 500));
 
-    // Dragged to the bottom, a taller step moves up to stay 24 points inside.
+    // Dragged to the bottom of a screen that cannot hold it, the window
+    // takes the height there is (whatever step asked) and moves up to stay
+    // 24 points inside.
     window().setFrame(platform::Rect(100, 0, before.width(), before.height()));
     coordinator().resizeWelcomeWindow(platform::Size(640, 600));
     EXPECT_EQ(window().frame().minY(), 24);
-    EXPECT_EQ(window().contentRect().height(), 600);
+    EXPECT_EQ(window().contentRect().height(), 624);
     EXPECT_TRUE(window().lastFrameChangeAnimated()) << "steps resize the window smoothly";
     ui.windows().setVisibleFrame(std::nullopt);
 }
@@ -252,9 +259,14 @@ TEST_F(WelcomeFlowTest, TheWindowFitsAndStaysOnItsOwnScreen) {
     coordinator().resizeWelcomeWindow(platform::Size(640, 740));
     EXPECT_EQ(w.contentRect().height(), 740);
     EXPECT_GE(w.frame().minX(), secondVisible.minX() + 24);
+    // A step's request never moves the window; a screen that shrank does.
     w.setFrame(platform::Rect(3300, 100, width, w.frame().height()));
     coordinator().resizeWelcomeWindow(platform::Size(640, 700));
+    EXPECT_EQ(w.frame().minX(), 3300);
+    ui.windows().setOtherScreens({WindowScreen{second, platform::Rect(1440, 0, 1920, 700)}});
+    coordinator().resizeWelcomeWindow(platform::Size(640, 700));
     EXPECT_EQ(w.frame().maxX(), secondVisible.maxX() - 24);
+    EXPECT_EQ(w.contentRect().height(), 624);
 
     // Off every screen: the main screen's (the primary's, no window is key
     // elsewhere) visible frame.

@@ -160,6 +160,38 @@ TEST_F(LlamaSuggestionEngineTest, ConfidenceFloorOverride) {
     }
 }
 
+// No model to run is a lasting state: said once, at info, however many
+// requests meet it, and again once a generation has worked in between; a
+// generation that fails is an error each time.
+TEST_F(LlamaSuggestionEngineTest, NoModelIsSaidOnceAtInfo) {
+    const auto unavailable = LlamaRuntimeError::unavailable("Runtime directory is missing at /home/a/models.");
+    const std::string line = "Llama runtime error, resetting cache: " + unavailable.description();
+    auto generateWith = [&](std::expected<LlamaGenerationOutput, LlamaRuntimeError> result) {
+        runtime.generations.clear();
+        engine.generateSuggestion(makeRequest(), {}, [](SuggestionGenerationOutcome) {}, CancellationToken());
+        ASSERT_EQ(runtime.generations.size(), 1u);
+        runtime.generations[0].completion(std::move(result));
+    };
+    auto said = [&] {
+        std::vector<platform::LogLevel> levels;
+        for (const auto& record : logs()->records())
+            if (record.message == line) levels.push_back(record.level);
+        return levels;
+    };
+    for (int request = 0; request < 3; ++request) generateWith(std::unexpected(unavailable));
+    EXPECT_EQ(said(), std::vector<platform::LogLevel>{platform::LogLevel::info});
+    generateWith(LlamaGenerationOutput{" text", std::nullopt, false});
+    generateWith(std::unexpected(unavailable));
+    EXPECT_EQ(said().size(), 2u);
+    const auto failed = LlamaRuntimeError::generationFailed("Decoding failed during generation.");
+    for (int request = 0; request < 2; ++request) generateWith(std::unexpected(failed));
+    std::size_t errors = 0;
+    for (const auto& record : logs()->records())
+        if (record.level == platform::LogLevel::error && record.message.find(failed.description()) != std::string::npos)
+            ++errors;
+    EXPECT_EQ(errors, 2u);
+}
+
 TEST_F(LlamaSuggestionEngineTest, FailureTable) {
     struct Case {
         const char* name;
