@@ -42,6 +42,7 @@ public:
     void reload();
 
 private:
+    static constexpr std::uint32_t kRootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     struct Monitor {
         Rect pixels;
         std::uint32_t number;
