@@ -30,6 +30,7 @@ X11Workspace::X11Workspace(X11Connection& connection, Options options)
     : connection_(connection),
       options_(std::move(options)),
       entries_(options_.dataDirectories),
+      applications_(options_.processRoot),
       activeWindow_(connection.atom("_NET_ACTIVE_WINDOW")),
       clientList_(connection.atom("_NET_CLIENT_LIST")),
       wmPid_(connection.atom("_NET_WM_PID")) {
@@ -168,6 +169,8 @@ std::vector<RunningApplication> X11Workspace::runningApplications() const {
 
 std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t processIdentifier) const {
     if (processIdentifier <= 0) return std::nullopt;
+    // Asked for at every focus poll: read once per process.
+    if (auto known = applications_.find(processIdentifier)) return known;
     const fs::path folder = options_.processRoot / std::to_string(processIdentifier);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return std::nullopt;
@@ -187,6 +190,7 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
         app.bundleIdentifier = executable;
         app.localizedName = executable;
     }
+    applications_.store(app);
     return app;
 }
 

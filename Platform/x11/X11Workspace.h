@@ -14,6 +14,7 @@
 
 #include "Platform/workspace/Workspace.h"
 #include "Platform/x11/DesktopEntryIndex.h"
+#include "Platform/x11/ProcessApplicationCache.h"
 #include "Platform/x11/X11Connection.h"
 
 #include <xcb/xcb.h>
@@ -66,6 +67,7 @@ private:
     X11Connection& connection_;
     Options options_;
     DesktopEntryIndex entries_;
+    mutable ProcessApplicationCache applications_;
     xcb_atom_t activeWindow_, clientList_, wmPid_;
     std::uint64_t handlerToken_ = 0;
     std::optional<std::int32_t> lastActive_;
