@@ -8,27 +8,14 @@
 
 namespace dravel::platform::x11 {
 
-namespace {
-
-std::string propertyText(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-    XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(c, cookie, nullptr)};
-    if (!reply || reply->format != 8) return {};
-    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                       static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-}
-
-std::vector<std::uint32_t> propertyWords(xcb_connection_t* c, xcb_get_property_cookie_t cookie) {
-    XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(c, cookie, nullptr)};
-    if (!reply || reply->format != 32) return {};
-    const auto* words = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return {words, words + xcb_get_property_value_length(reply.get()) / 4};
-}
-
-}  // namespace
-
 X11ScreenCapture::X11ScreenCapture(X11Connection& connection, X11ScreenList& screens, X11Workspace& workspace,
                                    Options options)
-    : connection_(connection), screens_(screens), workspace_(workspace), grabber_(connection, options.sharedMemory) {}
+    : connection_(connection),
+      screens_(screens),
+      workspace_(workspace),
+      windows_(connection),
+      damage_(connection),
+      grabber_(connection, options.sharedMemory) {}
 
 Rect X11ScreenCapture::displayRect(Rect pixels) const {
     const Rect primary = screens_.primaryPixels();
@@ -42,86 +29,14 @@ Rect X11ScreenCapture::mainDisplayBounds() const {
     return Rect(0, 0, primary.width() / screens_.scale(), primary.height() / screens_.scale());
 }
 
-std::vector<xcb_window_t> X11ScreenCapture::stackingBottomToTop() const {
-    xcb_connection_t* c = connection_.xcb();
-    auto stacking = propertyWords(c, xcb_get_property(c, 0, connection_.root(),
-                                                      connection_.atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW,
-                                                      0, 1 << 16));
-    // Windows that bypass the window manager are not in its list: they sit
-    // above its windows, in the root's order.
-    std::vector<xcb_window_t> out(stacking.begin(), stacking.end());
-    XcbReply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(c, xcb_query_tree(c, connection_.root()), nullptr)};
-    if (!tree) return out;
-    const auto* children = xcb_query_tree_children(tree.get());
-    const std::vector<xcb_window_t> rootChildren(children, children + xcb_query_tree_children_length(tree.get()));
-    if (out.empty()) return rootChildren;
-    std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    for (const auto w : rootChildren) cookies.push_back(xcb_get_window_attributes(c, w));
-    for (std::size_t i = 0; i < rootChildren.size(); ++i) {
-        XcbReply<xcb_get_window_attributes_reply_t> a{xcb_get_window_attributes_reply(c, cookies[i], nullptr)};
-        if (a && a->override_redirect) out.push_back(rootChildren[i]);
+std::vector<X11TopLevelWindows::Window> X11ScreenCapture::topLevels(bool onScreenOnly,
+                                                                     bool excludingDesktopElements) const {
+    std::vector<X11TopLevelWindows::Window> out;
+    for (const auto& w : windows_.frontToBack()) {
+        if (onScreenOnly && !w.viewable) continue;
+        if (excludingDesktopElements && w.desktopElement) continue;
+        out.push_back(w);
     }
-    return out;
-}
-
-xcb_window_t X11ScreenCapture::activeWindow() const {
-    xcb_connection_t* c = connection_.xcb();
-    const auto active = propertyWords(
-        c, xcb_get_property(c, 0, connection_.root(), connection_.atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 0, 1));
-    if (!active.empty()) return active.front();
-    XcbReply<xcb_get_input_focus_reply_t> focus{xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)};
-    return focus ? focus->focus : static_cast<xcb_window_t>(XCB_NONE);
-}
-
-std::vector<X11ScreenCapture::TopLevel> X11ScreenCapture::topLevels(bool onScreenOnly,
-                                                                    bool excludingDesktopElements) const {
-    xcb_connection_t* c = connection_.xcb();
-    const auto windows = stackingBottomToTop();
-    const xcb_atom_t pid = connection_.atom("_NET_WM_PID"), netName = connection_.atom("_NET_WM_NAME"),
-                     utf8 = connection_.atom("UTF8_STRING"), type = connection_.atom("_NET_WM_WINDOW_TYPE"),
-                     desktop = connection_.atom("_NET_WM_WINDOW_TYPE_DESKTOP"),
-                     dock = connection_.atom("_NET_WM_WINDOW_TYPE_DOCK");
-    // Every question goes out at once; the answers come back in one go.
-    struct Cookies {
-        xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_geometry_cookie_t geometry;
-        xcb_translate_coordinates_cookie_t position;
-        xcb_get_property_cookie_t pid, netName, name, type;
-    };
-    std::vector<Cookies> cookies;
-    cookies.reserve(windows.size());
-    for (const auto w : windows)
-        cookies.push_back({xcb_get_window_attributes(c, w), xcb_get_geometry(c, w),
-                           xcb_translate_coordinates(c, w, connection_.root(), 0, 0),
-                           xcb_get_property(c, 0, w, pid, XCB_ATOM_CARDINAL, 0, 1),
-                           xcb_get_property(c, 0, w, netName, utf8, 0, 1024),
-                           xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 1024),
-                           xcb_get_property(c, 0, w, type, XCB_ATOM_ATOM, 0, 32)});
-    std::vector<TopLevel> out;
-    for (std::size_t i = windows.size(); i-- > 0;) {
-        const Cookies& k = cookies[i];
-        XcbReply<xcb_get_window_attributes_reply_t> attributes{xcb_get_window_attributes_reply(c, k.attributes, nullptr)};
-        XcbReply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, k.geometry, nullptr)};
-        XcbReply<xcb_translate_coordinates_reply_t> position{xcb_translate_coordinates_reply(c, k.position, nullptr)};
-        const auto pids = propertyWords(c, k.pid);
-        std::string title = propertyText(c, k.netName);
-        std::string plainTitle = propertyText(c, k.name);
-        const auto types = propertyWords(c, k.type);
-        if (!attributes || !geometry || !position || attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY) continue;
-        TopLevel t;
-        t.window = windows[i];
-        t.pixels = Rect(position->dst_x, position->dst_y, geometry->width, geometry->height);
-        t.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-        t.overrideRedirect = attributes->override_redirect != 0;
-        t.desktopElement = std::any_of(types.begin(), types.end(),
-                                       [&](std::uint32_t a) { return a == desktop || a == dock; });
-        if (!pids.empty() && pids.front() > 0) t.processIdentifier = static_cast<std::int32_t>(pids.front());
-        t.title = title.empty() ? std::move(plainTitle) : std::move(title);
-        if (onScreenOnly && !t.viewable) continue;
-        if (excludingDesktopElements && t.desktopElement) continue;
-        out.push_back(std::move(t));
-    }
-    connection_.flush();
     return out;
 }
 
@@ -129,7 +44,7 @@ std::vector<WindowListEntry> X11ScreenCapture::windowList(bool onScreenOnly, boo
     std::vector<WindowListEntry> out;
     for (const auto& t : topLevels(onScreenOnly, excludingDesktopElements)) {
         WindowListEntry entry;
-        entry.windowNumber = t.window;
+        entry.windowNumber = t.id;
         entry.ownerProcessID = t.processIdentifier;
         entry.layer = t.overrideRedirect ? kOverrideRedirectLayer : 0;
         if (t.processIdentifier)
@@ -149,17 +64,17 @@ std::expected<std::optional<ShareableContent>, CaptureError> X11ScreenCapture::s
         if (!screen.displayNumber) continue;
         content.displays.push_back({*screen.displayNumber, screens_.displayBounds(*screen.displayNumber)});
     }
-    const xcb_window_t active = activeWindow();
+    const xcb_window_t active = windows_.activeWindow();
     std::set<std::int32_t> processes;
     for (const auto& t : topLevels(onScreenWindowsOnly, excludingDesktopWindows)) {
         CaptureWindow window;
-        window.windowID = t.window;
+        window.windowID = t.id;
         window.frame = displayRect(t.pixels);
         window.title = t.title;
         window.owningProcessID = t.processIdentifier.value_or(0);
         window.onScreen = t.viewable;
         window.layer = t.overrideRedirect ? kOverrideRedirectLayer : 0;
-        window.isActive = t.window == active;
+        window.isActive = t.id == active;
         content.windows.push_back(std::move(window));
         if (t.processIdentifier) processes.insert(*t.processIdentifier);
     }
@@ -187,9 +102,14 @@ std::expected<std::optional<Bitmap>, CaptureError> X11ScreenCapture::captureImag
     Rect bounds(0, 0, connection_.screen()->width_in_pixels, connection_.screen()->height_in_pixels);
     if (filter.window) {
         drawable = filter.window->windowID;
-        XcbReply<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, xcb_get_geometry(c, drawable), nullptr)};
-        if (!geometry) return std::unexpected(CaptureError::captureFailed);
-        bounds = Rect(0, 0, geometry->width, geometry->height);
+        if (const auto* tracked = windows_.window(drawable)) {
+            bounds = Rect(0, 0, tracked->pixels.width(), tracked->pixels.height());
+        } else {
+            XcbReply<xcb_get_geometry_reply_t> geometry{
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, drawable), nullptr)};
+            if (!geometry) return std::unexpected(CaptureError::captureFailed);
+            bounds = Rect(0, 0, geometry->width, geometry->height);
+        }
         pixels = Rect(source.minX() * scale, source.minY() * scale, source.width() * scale, source.height() * scale);
     } else {
         const Rect primary = screens_.primaryPixels();
@@ -203,6 +123,20 @@ std::expected<std::optional<Bitmap>, CaptureError> X11ScreenCapture::captureImag
     const int x1 = static_cast<int>(std::ceil(std::min(pixels.maxX(), bounds.maxX())));
     const int y1 = static_cast<int>(std::ceil(std::min(pixels.maxY(), bounds.maxY())));
     if (x1 <= x0 || y1 <= y0) return std::unexpected(CaptureError::captureFailed);
+
+    // A window that nothing was drawn in, and that nothing appeared over,
+    // moved or went from, since the last image of the same rectangle shows
+    // that image again.
+    const WindowImage::Key key{drawable, pixels, bounds, outWidth, outHeight, windows_.arrangement()};
+    if (filter.window) {
+        if (lastWindowImage_ && lastWindowImage_->key == key && damage_.unchangedSinceRead(drawable)) {
+            reusedLastImage_ = true;
+            return std::optional<Bitmap>(lastWindowImage_->image);
+        }
+        lastWindowImage_.reset();
+        damage_.willRead(drawable);
+    }
+    reusedLastImage_ = false;
     auto grabbed = grabber_.grab(drawable, x0, y0, x1 - x0, y1 - y0);
     if (!grabbed) return std::unexpected(CaptureError::captureFailed);
 
@@ -224,6 +158,7 @@ std::expected<std::optional<Bitmap>, CaptureError> X11ScreenCapture::captureImag
             out[3] = static_cast<std::uint8_t>(p >> 24);
         }
     }
+    if (filter.window) lastWindowImage_ = WindowImage{key, image};
     return std::optional<Bitmap>(std::move(image));
 }
 

@@ -3,7 +3,8 @@
 // Screen capture on an X11 desktop. The displays are the screen list's
 // monitors; the windows are the top-level windows in the window manager's
 // stacking order (_NET_CLIENT_LIST_STACKING), else the root window's children,
-// each owned by its _NET_WM_PID and named by the workspace's applications.
+// each owned by its _NET_WM_PID and named by the workspace's applications,
+// kept current by the server's events (X11TopLevelWindows).
 // Windows that bypass the window manager (menus, tooltips, panels) stand on a
 // layer above the ordinary windows (0). Images come from the server's
 // framebuffer (X11ImageGrabber): a window capture reads the window itself, a
@@ -11,12 +12,17 @@
 // access is always granted. Without a compositing manager the server keeps
 // no hidden contents: a window capture shows what covers the window, and a
 // display capture shows every window, this program's included (excluded
-// applications cannot be left out). Main thread.
+// applications cannot be left out). A window captured again, unchanged (no
+// drawing in it, X11WindowDamage, and no window shown, hidden, moved or
+// restacked since), gives the last image of the same rectangle again without
+// asking the server. Main thread.
 
 #include "Platform/capture/ScreenCapture.h"
 #include "Platform/x11/X11Connection.h"
 #include "Platform/x11/X11ImageGrabber.h"
 #include "Platform/x11/X11ScreenList.h"
+#include "Platform/x11/X11TopLevelWindows.h"
+#include "Platform/x11/X11WindowDamage.h"
 #include "Platform/x11/X11Workspace.h"
 
 #include <xcb/xcb.h>
@@ -48,32 +54,39 @@ public:
     void setCurrentProcessIdentifier(std::int32_t processIdentifier) { processIdentifier_ = processIdentifier; }
     // Whether the last image came through shared memory.
     bool lastCaptureUsedSharedMemory() const { return grabber_.lastGrabUsedSharedMemory(); }
+    // Whether the last image was the one before it, shown again.
+    bool lastCaptureReusedImage() const { return reusedLastImage_; }
 
     // The layer of windows that bypass the window manager.
     static constexpr int kOverrideRedirectLayer = 25;
 
-    struct TopLevel {
-        xcb_window_t window = XCB_NONE;
-        Rect pixels;  // root coordinates
-        bool viewable = false;
-        bool overrideRedirect = false;
-        bool desktopElement = false;
-        std::optional<std::int32_t> processIdentifier;
-        std::string title;
-    };
     // The top-level windows, front to back.
-    std::vector<TopLevel> topLevels(bool onScreenOnly, bool excludingDesktopElements) const;
+    std::vector<X11TopLevelWindows::Window> topLevels(bool onScreenOnly, bool excludingDesktopElements) const;
 
 private:
-    std::vector<xcb_window_t> stackingBottomToTop() const;
-    xcb_window_t activeWindow() const;
+    struct WindowImage {
+        struct Key {
+            xcb_drawable_t window = XCB_NONE;
+            Rect source;  // the window's pixels
+            Rect bounds;  // the window's extent
+            int width = 0, height = 0;
+            std::uint64_t arrangement = 0;
+            friend bool operator==(const Key&, const Key&) = default;
+        };
+        Key key;
+        Bitmap image;
+    };
     // Root pixels to the display space (points, y down) and back.
     Rect displayRect(Rect pixels) const;
 
     X11Connection& connection_;
     X11ScreenList& screens_;
     X11Workspace& workspace_;
+    mutable X11TopLevelWindows windows_;
+    X11WindowDamage damage_;
     X11ImageGrabber grabber_;
+    std::optional<WindowImage> lastWindowImage_;
+    bool reusedLastImage_ = false;
     std::int32_t processIdentifier_ = 0;
 };
 

@@ -22,8 +22,7 @@ X11ScreenList::X11ScreenList(X11Connection& connection) : connection_(connection
                                XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                    XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
     }
-    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, connection_.root(), XCB_CW_EVENT_MASK, &mask);
+    connection_.selectEvents(connection_.root(), kRootEvents);
     reload();
     handlerToken_ = connection_.addEventHandler([this](const xcb_generic_event_t& event) {
         const std::uint8_t type = event.response_type & 0x7f;
@@ -52,7 +51,10 @@ X11ScreenList::X11ScreenList(X11Connection& connection) : connection_(connection
     connection_.flush();
 }
 
-X11ScreenList::~X11ScreenList() { connection_.removeEventHandler(handlerToken_); }
+X11ScreenList::~X11ScreenList() {
+    connection_.removeEventHandler(handlerToken_);
+    connection_.deselectEvents(connection_.root(), kRootEvents);
+}
 
 std::vector<X11ScreenList::Monitor> X11ScreenList::readMonitors() const {
     xcb_connection_t* c = connection_.xcb();

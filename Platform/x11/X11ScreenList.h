@@ -60,6 +60,7 @@ public:
                            double rootWidth, double rootHeight);
 
 private:
+    static constexpr std::uint32_t kRootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     struct Monitor {
         Rect pixels;
         std::uint32_t number;

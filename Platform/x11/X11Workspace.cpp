@@ -23,15 +23,11 @@ X11Workspace::X11Workspace(X11Connection& connection, Options options)
       options_(std::move(options)),
       entries_(options_.dataDirectories),
       icons_(options_.icons),
+      applications_(options_.processRoot),
       activeWindow_(connection.atom("_NET_ACTIVE_WINDOW")),
       clientList_(connection.atom("_NET_CLIENT_LIST")),
       wmPid_(connection.atom("_NET_WM_PID")) {
-    // The root's property changes: adds to what others asked for on it.
-    xcb_connection_t* c = connection_.xcb();
-    XcbReply<xcb_get_window_attributes_reply_t> attributes{
-        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, connection_.root()), nullptr)};
-    const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_change_window_attributes(c, connection_.root(), XCB_CW_EVENT_MASK, &mask);
+    connection_.selectEvents(connection_.root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
     connection_.flush();
     lastActive_ = frontmostProcess(&activeFollowed_);
     for (const auto pid : windowProcesses())
@@ -43,7 +39,10 @@ X11Workspace::X11Workspace(X11Connection& connection, Options options)
     });
 }
 
-X11Workspace::~X11Workspace() { connection_.removeEventHandler(handlerToken_); }
+X11Workspace::~X11Workspace() {
+    connection_.removeEventHandler(handlerToken_);
+    connection_.deselectEvents(connection_.root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
+}
 
 void X11Workspace::propertyChanged(xcb_atom_t atom) {
     if (atom == activeWindow_) {
@@ -163,6 +162,8 @@ std::vector<RunningApplication> X11Workspace::runningApplications() const {
 
 std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t processIdentifier) const {
     if (processIdentifier <= 0) return std::nullopt;
+    // Asked for at every focus poll: read once per process.
+    if (auto known = applications_.find(processIdentifier)) return known;
     const fs::path folder = options_.processRoot / std::to_string(processIdentifier);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return std::nullopt;
@@ -184,6 +185,7 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
         app.localizedName = executable;
     }
     if (!app.icon) app.icon = genericApplicationIcon();
+    applications_.store(app);
     return app;
 }
 

@@ -19,6 +19,7 @@
 #include "Platform/linux/IconTheme.h"
 #include "Platform/workspace/Workspace.h"
 #include "Platform/x11/DesktopEntryIndex.h"
+#include "Platform/x11/ProcessApplicationCache.h"
 #include "Platform/x11/X11Connection.h"
 
 #include <xcb/xcb.h>
@@ -82,6 +83,7 @@ private:
     Options options_;
     DesktopEntryIndex entries_;
     IconTheme icons_;
+    mutable ProcessApplicationCache applications_;
     xcb_atom_t activeWindow_, clientList_, wmPid_;
     std::uint64_t handlerToken_ = 0;
     std::optional<std::int32_t> lastActive_;

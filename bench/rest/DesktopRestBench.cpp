@@ -2,8 +2,9 @@
 // measured from outside over a window of DRAVEL_REST_SECONDS (30 by
 // default) once it has settled (the focus poll backed off): its CPU time as
 // a share of one core, and per second its X requests, its D-Bus messages on
-// the session and accessibility buses and its wake-ups (context switches of
-// all its threads); and its resident memory. One run per state:
+// the session and accessibility buses and its wake-ups (voluntary context
+// switches of all its threads: sleeps that a timer or an event ended, not a
+// busy machine's preemptions); and its resident memory. One run per state:
 //
 //   0  a field of the GTK test application focused, nothing typed
 //   1  the same with a suggestion shown (the debug engine's fixed text)

@@ -1,16 +1,21 @@
 // The program with the fixture model on a private Xvfb desktop, typed into
-// for DRAVEL_SOAK_MINUTES (set it: 30 for the full soak) as a person writes: words at a
-// typing pace into the GTK test application's text view, Tab after some of
-// them (accepting the next word where a suggestion shows), the field
-// emptied now and then. Its resident memory is sampled every 10 s.
+// for DRAVEL_SOAK_MINUTES (set it: 30 for the full soak) as a person writes:
+// words at a typing pace into the GTK test application's text view, Tab
+// after some of them (accepting the next word of the suggestion on screen),
+// the field emptied now and then. The fixture model's random words never
+// survive the suggestion filters, so the debug engine's fixed suggestion
+// stands in for its answers (the model stays loaded, as a person's would):
+// every pause shows a suggestion and every Tab accepts a word of it. Its
+// resident memory is sampled every 10 s.
 //
 // Counters: `resident_at_rest_mib` (before the first key, the model
 // loaded), `model_alone_peak_mib` (the peak a process reaches that only
 // loads the same model with the same context and batch through the same
 // inference core, above what it held before), `resident_after_5min_mib`,
-// `resident_end_mib`, `growth_after_5min_mib` (the largest sample after the
-// first 5 minutes less the one at 5 minutes), `peak_resident_mib`, and
-// `acceptances` and `suggestions_shown` from the program's event log.
+// `resident_end_mib`, `growth_mib` (the last sample less the one at minute
+// `growth_from_minute`: 5, or 1 for a run shorter than 6 minutes, which the
+// label then says), `peak_resident_mib`, and `acceptances` and
+// `suggestions_shown` from the program's event log.
 //
 // Set DRAVEL_BENCH_BINARY to soak another build of the program (the
 // optimized one).
@@ -105,7 +110,9 @@ void BM_TypingSoak(benchmark::State& state) {
     }
     auto& probe = *desktop.probe;
     auto& app = desktop.app;
-    bench::DravelProcess dravel({{"dravelSelectedEngine", "llamaOpenSource"}, {"dravelOnboardingCompletedVersion", 2}});
+    bench::DravelProcess dravel({{"dravelSelectedEngine", "llamaOpenSource"},
+                                 {"dravelOnboardingCompletedVersion", 2},
+                                 {"dravelDebugForcedSuggestion", "sunny and warm today"}});
     const fs::path runtime = dravel.home() / "data" / "Dravel" / "LlamaRuntime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
@@ -150,16 +157,21 @@ void BM_TypingSoak(benchmark::State& state) {
         }
         samples.emplace_back(soakLength().count(), dravel.cost().residentMiB);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        double atFive = samples.front().second, largestAfter = 0;
+        // Growth from minute 5 to the end; a shorter run measures from
+        // minute 1, past the start's own allocations.
+        const double from = soakLength() >= std::chrono::minutes(6) ? 5 : 1;
+        double atFive = samples.front().second, atFrom = samples.front().second;
         for (const auto& [minute, mib] : samples) {
             if (minute <= 5) atFive = mib;
-            else largestAfter = std::max(largestAfter, mib);
+            if (minute <= from) atFrom = mib;
         }
+        if (from < 5) state.SetLabel("growth after minute 1: the run is shorter than 6 minutes");
         state.counters["resident_at_rest_mib"] = atRest;
         state.counters["model_alone_peak_mib"] = modelPeak;
         state.counters["resident_after_5min_mib"] = atFive;
         state.counters["resident_end_mib"] = samples.back().second;
-        state.counters["growth_after_5min_mib"] = largestAfter - atFive;
+        state.counters["growth_from_minute"] = from;
+        state.counters["growth_mib"] = samples.back().second - atFrom;
         state.counters["peak_resident_mib"] = dravel.cost().peakResidentMiB;
         state.counters["acceptances"] = static_cast<double>(dravel.occurrences("\"message\":\"Inserted "));
         state.counters["suggestions_shown"] = static_cast<double>(dravel.occurrences("Inline ghost presented"));

@@ -34,13 +34,15 @@ double cpuSecondsOf(int pid) {
     return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-std::uint64_t contextSwitchesOf(int pid) {
+// Each voluntary switch is a sleep of a thread that a timer or an event
+// ended; the involuntary ones are a busy machine's preemptions.
+std::uint64_t wakeUpsOf(int pid) {
     std::uint64_t total = 0;
     std::error_code ec;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
         std::ifstream in(task.path() / "status");
         for (std::string line; std::getline(in, line);) {
-            if (line.starts_with("voluntary_ctxt_switches:") || line.starts_with("nonvoluntary_ctxt_switches:"))
+            if (line.starts_with("voluntary_ctxt_switches:"))
                 total += std::stoull(line.substr(line.find(':') + 1));
         }
     }
@@ -155,7 +157,7 @@ ProcessCost DravelProcess::cost() {
     ProcessCost c;
     if (pid() <= 0) return c;
     c.cpuSeconds = cpuSecondsOf(pid());
-    c.wakeUps = contextSwitchesOf(pid());
+    c.wakeUps = wakeUpsOf(pid());
     c.xRequests = xRequests_->requests();
     c.busMessages = session_->messagesOf(pid()) + accessibility_->messagesOf(pid());
     c.residentMiB = residentMiBOf(pid());

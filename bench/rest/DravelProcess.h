@@ -4,8 +4,8 @@
 // private desktop: a home and data folders of its own, its X connection
 // through a counter of requests, and monitors of the session and
 // accessibility buses. What it costs is read from outside: CPU time and
-// context switches (wake-ups) from /proc, X requests, D-Bus messages, and
-// resident memory. The binary is the build's own unless DRAVEL_BENCH_BINARY
+// voluntary context switches (wake-ups) from /proc, X requests, D-Bus
+// messages, and resident memory. The binary is the build's own unless DRAVEL_BENCH_BINARY
 // names another (the optimized one, say).
 
 #include "tests/Platform/x11/XProbe.h"
@@ -37,7 +37,7 @@ struct TestDesktop {
 // What the process has used so far.
 struct ProcessCost {
     double cpuSeconds = 0;
-    std::uint64_t wakeUps = 0;  // context switches of all its threads
+    std::uint64_t wakeUps = 0;  // voluntary context switches of all its threads
     std::uint64_t xRequests = 0;
     std::uint64_t busMessages = 0;  // session and accessibility buses
     double residentMiB = 0;

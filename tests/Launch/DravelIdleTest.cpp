@@ -9,9 +9,11 @@
 // included: libdbus and GDBus send each message with one sendmsg(2), and
 // nothing else of the program calls it.
 //
-// The screen context, which captures the focused window every 3 s, is
-// turned off here: its capture's requests are the bench's to report. The
-// test's desktop has no window manager: the probe announces the active
+// The screen context captures the focused window every 3 s while a field
+// keeps focus: with a window whose content, place and title do not change,
+// a capture reuses what the last one saw and costs no request. It is turned
+// off where a test looks at something else. The test's desktop has no
+// window manager: the probe announces the active
 // window as one does (_NET_ACTIVE_WINDOW), which the program follows by its
 // events.
 
@@ -113,26 +115,33 @@ protected:
     // What the program sends over the window once it has settled: two reads
     // of the focused field after the last change (where one is focused), and
     // the focus poll's back-off under way.
-    Traffic trafficAtRest(const DravelProgram& dravel, bool fieldFocused = true) {
+    Traffic trafficAtRest(const DravelProgram& dravel, bool fieldFocused = true,
+                          std::chrono::seconds window = kWindow) {
         if (fieldFocused) {
             EXPECT_TRUE(waitForFreshRead());
             EXPECT_TRUE(waitForFreshRead());
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const Traffic before = traffic(dravel);
-        const std::uint64_t sent = sendmsgCalls(dravel.pid(), kWindow);
+        const std::uint64_t sent = sendmsgCalls(dravel.pid(), window);
         const Traffic after = traffic(dravel);
         return {after.xRequests - before.xRequests, after.sessionMessages - before.sessionMessages,
                 after.accessibilityMessages - before.accessibilityMessages, sent};
     }
 
-    void expectQuiet(const Traffic& t) {
-        EXPECT_LE(t.xRequests, kHandful) << "X requests in " << kWindow.count() << " s at rest";
-        EXPECT_LE(t.sessionMessages, kHandful) << "session bus messages in " << kWindow.count() << " s at rest";
+    void expectQuiet(const Traffic& t, std::chrono::seconds window = kWindow) {
+        EXPECT_LE(t.xRequests, kHandful) << "X requests in " << window.count() << " s at rest";
+        EXPECT_LE(t.sessionMessages, kHandful) << "session bus messages in " << window.count() << " s at rest";
         EXPECT_LE(t.accessibilityMessages, kHandful)
-            << "accessibility bus messages in " << kWindow.count() << " s at rest";
-        EXPECT_LE(t.messagesSent, kHandful) << "D-Bus messages sent on any connection in " << kWindow.count()
+            << "accessibility bus messages in " << window.count() << " s at rest";
+        EXPECT_LE(t.messagesSent, kHandful) << "D-Bus messages sent on any connection in " << window.count()
                                             << " s at rest";
+    }
+
+    // Captures of the focused window as the screen context makes them: the
+    // event log's reports of finished excerpts and of failed ones.
+    std::size_t capturesSeen() const {
+        return occurrences("Visual context ready source=") + occurrences("Visual context generation error");
     }
 
     std::unique_ptr<XRequestCounter> counter;
@@ -146,6 +155,22 @@ TEST_F(DravelIdleTest, AFocusedFieldWithNothingTypedCostsNextToNothing) {
     focus("view");
     ASSERT_GE(counter->clients(), 1) << "the program's X connection did not go through the counter";
     expectQuiet(trafficAtRest(*dravel));
+    quit(*dravel);
+}
+
+TEST_F(DravelIdleTest, TheScreenContextOfAnUnchangedWindowCostsNextToNothing) {
+    writeSettings({{"dravelOnboardingCompletedVersion", 2}});
+    auto dravel = start();
+    activate(app->processIdentifier());
+    focus("view");
+    // The first captures learn the window; the later ones find it unchanged.
+    ASSERT_TRUE(waitUntil([&] { return capturesSeen() >= 2; }, std::chrono::seconds(30))) << recentLog();
+    const std::size_t before = capturesSeen();
+    // Two refreshes fall in the window (each comes 3 s after the last one
+    // ended), whatever its phase.
+    constexpr auto window = std::chrono::seconds(6);
+    expectQuiet(trafficAtRest(*dravel, true, window), window);
+    EXPECT_GE(capturesSeen() - before, 2U) << "the screen context was not refreshed at rest\n" << recentLog();
     quit(*dravel);
 }
 

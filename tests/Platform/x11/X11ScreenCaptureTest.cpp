@@ -30,6 +30,8 @@ protected:
         probe->fill(window, Rect(0, 0, 40, 60), 0xff0000);
         probe->fill(window, Rect(40, 0, 40, 30), 0x00ff00);
         probe->fill(window, Rect(40, 30, 40, 30), 0x0000ff);
+        // The capture hears of windows by the server's events.
+        settleEvents();
     }
     void TearDown() override {
         capture.reset();
@@ -84,10 +86,70 @@ TEST_P(X11ScreenCaptureTest, AStripOfTheDisplayIsScaledToTheAskedSize) {
 
 TEST_P(X11ScreenCaptureTest, TheWindowListNamesTheWindowFrontToBack) {
     const xcb_window_t front = probe->createWindow(Rect(300, 300, 20, 20));
+    settleEvents();
     std::vector<std::uint32_t> order;
     for (const auto& entry : capture->windowList(true, true))
         if (entry.windowNumber == window || entry.windowNumber == front) order.push_back(*entry.windowNumber);
     EXPECT_EQ(order, (std::vector<std::uint32_t>{front, window}));
+}
+
+TEST_P(X11ScreenCaptureTest, TheWindowListFollowsWhatChangesOnTheDesktop) {
+    const auto entry = [&](xcb_window_t id) -> std::optional<platform::WindowListEntry> {
+        for (auto& e : capture->windowList(true, true))
+            if (e.windowNumber == id) return e;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(entry(window));
+    const xcb_window_t other = probe->createWindow(Rect(300, 300, 20, 20));
+    probe->setTitle(window, "Draft – Notes");
+    probe->moveWindow(window, Rect(140, 160, 90, 70));
+    settleEvents();
+    const auto moved = entry(window);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->title, "Draft – Notes");
+    EXPECT_EQ(moved->bounds, Rect(140, 160, 90, 70));
+    EXPECT_TRUE(entry(other));
+
+    probe->destroyWindow(other);
+    settleEvents();
+    EXPECT_FALSE(entry(other));
+    EXPECT_TRUE(entry(window));
+}
+
+TEST_P(X11ScreenCaptureTest, AnUnchangedWindowShowsItsLastImageAgainAndADrawnOneIsReadAgain) {
+    auto content = capture->shareableContent(true, true);
+    ASSERT_TRUE(content && *content);
+    platform::ContentFilter filter;
+    for (const auto& w : (*content)->windows)
+        if (w.windowID == window) filter.window = w;
+    ASSERT_TRUE(filter.window);
+    const platform::StreamConfiguration whole{.sourceRect = Rect(0, 0, 80, 60), .width = 80, .height = 60};
+    const auto red = [&](int x, int y) {
+        auto image = capture->captureImage(filter, whole);
+        return image && *image ? rgb(**image, x, y) : 0xdeadbeef;
+    };
+
+    EXPECT_EQ(red(10, 10), 0xff0000u);
+    EXPECT_FALSE(capture->lastCaptureReusedImage());
+    settleEvents();
+    EXPECT_EQ(red(10, 10), 0xff0000u);
+    EXPECT_TRUE(capture->lastCaptureReusedImage()) << "nothing changed, yet the window was read again";
+
+    // Drawing in the window.
+    probe->fill(window, Rect(0, 0, 40, 60), 0xffff00);
+    settleEvents();
+    EXPECT_EQ(red(10, 10), 0xffff00u);
+    EXPECT_FALSE(capture->lastCaptureReusedImage());
+    settleEvents();
+    EXPECT_EQ(red(10, 10), 0xffff00u);
+    EXPECT_TRUE(capture->lastCaptureReusedImage());
+
+    // Another window appearing over it (the server keeps no hidden
+    // contents, so the window's pixels change without drawing in it).
+    probe->createWindow(Rect(100, 120, 20, 20));
+    settleEvents();
+    red(10, 10);
+    EXPECT_FALSE(capture->lastCaptureReusedImage());
 }
 
 TEST_P(X11ScreenCaptureTest, ACaptureOfAWindowThatIsGoneFails) {

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -145,6 +146,50 @@ TEST_F(X11WorkspaceTest, AnyLiveProcessIsARunningApplicationAndAnEndedOneIsNot) 
         SCOPED_TRACE(pid);
         EXPECT_FALSE(workspace->runningApplication(pid));
     }
+
+    // A process asked for while it runs, and again once it has ended.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(workspace->runningApplication(child));
+    EXPECT_TRUE(workspace->runningApplication(child));
+    ::kill(child, SIGKILL);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_FALSE(workspace->runningApplication(child));
+}
+
+TEST_F(X11WorkspaceTest, AProcessIsReadOnceAndAfreshWhenItsIdentifierPassesToANewOne) {
+    // A process folder of the test's own: process 4242, its executable and
+    // its start time.
+    const fs::path root = dataDirectory / "proc";
+    const fs::path folder = root / "4242";
+    const auto run = [&](const std::string& executable, const std::string& started) {
+        fs::create_directories(folder);
+        std::error_code ec;
+        fs::remove(folder / "exe", ec);
+        fs::create_symlink("/usr/bin/" + executable, folder / "exe");
+        std::ofstream(folder / "stat") << "4242 (" << executable << " (x)) S 1 4242 4242 0 -1 4194560 0 0 0 0 0 0 0 0 "
+                                       << "20 0 1 0 " << started << " 0 0\n";
+    };
+    const auto identifier = [&](X11Workspace& workspace) {
+        const auto app = workspace.runningApplication(4242);
+        return app ? app->bundleIdentifier.value_or("?") : std::string("none");
+    };
+    X11Workspace workspace(*connection, X11Workspace::Options{.processRoot = root, .dataDirectories = {dataDirectory}});
+    run("first-editor", "1000");
+    EXPECT_EQ(identifier(workspace), "first-editor");
+    // The same process (same start time): not read again.
+    fs::remove(folder / "exe");
+    fs::create_symlink("/usr/bin/renamed", folder / "exe");
+    EXPECT_EQ(identifier(workspace), "first-editor");
+    // Another process with the same identifier.
+    run("second-editor", "2000");
+    EXPECT_EQ(identifier(workspace), "second-editor");
+    fs::remove_all(folder);
+    EXPECT_EQ(identifier(workspace), "none");
 }
 
 TEST_F(X11WorkspaceTest, AnApplicationIsKnownByTheDesktopEntryThatMatchesItsExecutable) {

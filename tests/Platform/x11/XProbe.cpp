@@ -219,6 +219,28 @@ void XProbe::fill(xcb_window_t window, platform::Rect pixels, std::uint32_t rgb)
     sync();
 }
 
+void XProbe::setTitle(xcb_window_t window, const std::string& title) const {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, intern(connection_, "_NET_WM_NAME"),
+                        intern(connection_, "UTF8_STRING"), 8, static_cast<std::uint32_t>(title.size()), title.data());
+    sync();
+}
+
+void XProbe::moveWindow(xcb_window_t window, platform::Rect pixels) const {
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels.minX())),
+                                    static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels.minY())),
+                                    static_cast<std::uint32_t>(pixels.width()),
+                                    static_cast<std::uint32_t>(pixels.height())};
+    xcb_configure_window(connection_, window,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    sync();
+}
+
+void XProbe::destroyWindow(xcb_window_t window) const {
+    xcb_destroy_window(connection_, window);
+    sync();
+}
+
 int XProbe::clicksReceived(xcb_window_t window) {
     readEvents();
     for (auto& [w, count] : clicks_)
