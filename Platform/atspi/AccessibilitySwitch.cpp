@@ -65,11 +65,12 @@ bool AccessibilitySwitch::setEnabled(bool enabled) const {
 }
 
 std::optional<std::string> AccessibilitySwitch::busAddress() const {
-    GDBusConnection* connection = sessionConnection();
+    const GioCallDeadline deadline(timeout_);
+    GDBusConnection* connection = sessionConnection(deadline);
     if (!connection) return std::nullopt;
     GVariant* reply = g_dbus_connection_call_sync(connection, kBusName, kPath, kBusName, "GetAddress", nullptr,
                                                   G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                  static_cast<gint>(timeout_.count()), nullptr, nullptr);
+                                                  static_cast<gint>(timeout_.count()), deadline.cancellable(), nullptr);
     std::optional<std::string> result;
     if (reply) {
         const gchar* address = nullptr;
@@ -77,7 +78,7 @@ std::optional<std::string> AccessibilitySwitch::busAddress() const {
         if (address && *address) result = address;
         g_variant_unref(reply);
     }
-    g_dbus_connection_close_sync(connection, nullptr, nullptr);
+    g_dbus_connection_close_sync(connection, deadline.cancellable(), nullptr);
     g_object_unref(connection);
     return result;
 }

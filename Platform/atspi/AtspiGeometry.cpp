@@ -16,7 +16,7 @@ namespace dravel::platform {
 namespace {
 
 // Ancestors looked at for an element's toplevel window at most.
-constexpr int kMaxDepth = 64;
+constexpr int kMaxToplevelDepth = 64;
 
 bool isToplevelRole(AtspiRole role) {
     return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG ||
@@ -111,7 +111,7 @@ std::expected<AtspiAccessible*, AXError> AtspiGeometry::toplevelOf(AtspiAccessib
     if (toplevel_ && toplevelFor_ == id) return toplevel_;
     const std::string_view bus = AtspiElementRegistry::busName(object);
     atspi::Owned<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(object)));
-    for (int depth = 0; depth < kMaxDepth && current; ++depth) {
+    for (int depth = 0; depth < kMaxToplevelDepth && current; ++depth) {
         AtspiRole role = ATSPI_ROLE_INVALID;
         if (AXError e = guard_.run(bus, timeout,
                                    [&](GError** error) { role = atspi_accessible_get_role(current.get(), error); });

@@ -42,7 +42,7 @@ const std::vector<PatternExample> kPatternExamples{
 
 TEST(SensitiveTextRedactorTest, EveryPatternCompilesAndRedactsItsExample) {
     const SensitiveTextRedactor redactor;
-    ASSERT_TRUE(redactor.isUsable()) << testing::PrintToString(redactor.compileErrors());
+    ASSERT_TRUE(redactor.isUsable()) << ::testing::PrintToString(redactor.compileErrors());
     std::set<std::string> covered;
     for (const auto& example : kPatternExamples) {
         const SensitiveTextRedactor alone({standardPattern(example.pattern)});
