@@ -181,6 +181,13 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
             view_->geometryChanged();
         return;
     }
+    if (!fromFocused && type == "object:text-caret-moved" && hasState(event.source, ATSPI_STATE_FOCUSED)) {
+        // A field typed in whose focus was never told nor found: a GTK 4
+        // window that publishes its elements only after its activation's
+        // searches gave up. Its caret moving and its own state tell.
+        focus(event.source);
+        return;
+    }
     if (!fromFocused || !view_) return;
     if (type.starts_with("object:text-changed:insert")) {
         std::string_view inserted;
