@@ -217,7 +217,10 @@ protected:
         const InMemoryDefaults::Values before = defaults.snapshot();
         act();
         idle(std::chrono::milliseconds(400));
-        return changedSettings(before, defaults.snapshot());
+        // Which pane the settings window shows is where the person went, no setting.
+        auto changed = changedSettings(before, defaults.snapshot());
+        std::erase(changed, std::string("dravelSettingsSelectedCategoryV2"));
+        return changed;
     }
 
     std::unique_ptr<testing::XProbe> probe;
