@@ -4,10 +4,16 @@
 #include "Platform/events/Events.h"
 
 #include <cstdint>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace dravel::platform::ui {
+class UIRuntime;
+class Window;
+}  // namespace dravel::platform::ui
 
 namespace dravel {
 
@@ -40,6 +46,23 @@ public:
 private:
     std::vector<std::pair<Token, Handler>> monitors_;
     Token next_ = 1;
+};
+
+// The keys the desktop delivers to one window (the one `window` names at the
+// time of the key), passed through `monitors` before the window takes them,
+// for as long as the bridge lives: what a key recorder swallows never
+// reaches the window's controls.
+class WindowKeyBridge {
+public:
+    WindowKeyBridge(platform::ui::UIRuntime& ui, std::function<const platform::ui::Window*()> window,
+                    LocalKeyEventMonitors& monitors);
+    ~WindowKeyBridge();
+    WindowKeyBridge(const WindowKeyBridge&) = delete;
+    WindowKeyBridge& operator=(const WindowKeyBridge&) = delete;
+
+private:
+    platform::ui::UIRuntime& ui_;
+    std::uint64_t token_ = 0;
 };
 
 }  // namespace dravel

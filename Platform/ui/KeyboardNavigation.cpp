@@ -52,8 +52,15 @@ void KeyboardNavigation::focus(std::optional<std::uint64_t> control, bool ringVi
     syncing_ = false;
     if (control) {
         const auto order = FocusOrder::controls(*host);
-        if (auto it = std::find(order.begin(), order.end(), *control); it != order.end())
-            lastIndex_ = static_cast<std::size_t>(it - order.begin());
+        if (auto it = std::find(order.begin(), order.end(), *control); it != order.end()) {
+            const auto neighbour = [&](std::uint64_t id) -> std::optional<Neighbour> {
+                if (id == *control) return std::nullopt;
+                const Node* m = host->node(id);
+                return m ? std::optional(Neighbour{id, FocusOrder::fingerprint(*m)}) : std::nullopt;
+            };
+            before_ = neighbour(it == order.begin() ? order.back() : *(it - 1));
+            after_ = neighbour(it + 1 == order.end() ? order.front() : *(it + 1));
+        }
     }
 }
 
@@ -85,10 +92,20 @@ bool KeyboardNavigation::moveFocus(bool forward) {
     if (it != order.end()) {
         const auto at = static_cast<std::size_t>(it - order.begin());
         next = forward ? (at + 1) % order.size() : (at + order.size() - 1) % order.size();
-    } else if (lastIndex_) {
-        // The focused control went away: on from where it stood.
-        const std::size_t at = std::min(*lastIndex_, order.size());
-        next = forward ? at % order.size() : (at + order.size() - 1) % order.size();
+    } else {
+        // The focused control went away: on from a neighbour it had, if one
+        // is still there.
+        const auto at = [&](const std::optional<Neighbour>& n) -> std::optional<std::size_t> {
+            if (!n) return std::nullopt;
+            const auto found = std::find(order.begin(), order.end(), n->identity);
+            const Node* m = found == order.end() ? nullptr : host->node(n->identity);
+            if (!m || FocusOrder::fingerprint(*m) != n->fingerprint) return std::nullopt;
+            return static_cast<std::size_t>(found - order.begin());
+        };
+        if (const auto following = at(after_))
+            next = forward ? *following : (*following + order.size() - 1) % order.size();
+        else if (const auto preceding = at(before_))
+            next = forward ? (*preceding + 1) % order.size() : *preceding;
     }
     focus(order[next], true);
     scrollIntoView(order[next]);

@@ -55,9 +55,15 @@ private:
     Window& window_;
     std::function<void(std::uint64_t)> openMenu_;
     Subscription viewFocus_;
-    // Where in the order the focus last was: a Tab after the focused
-    // control went away goes on from there.
-    std::optional<std::size_t> lastIndex_;
+    // The controls either side of the focused one when it took the focus
+    // (identity and fingerprint): a Tab after the focused control went away
+    // goes on from its neighbour while that is still there, and from the
+    // start of the order when the whole content changed (a new page).
+    struct Neighbour {
+        std::uint64_t identity = 0;
+        std::uint64_t fingerprint = 0;
+    };
+    std::optional<Neighbour> before_, after_;
     bool syncing_ = false;
 };
 

@@ -65,7 +65,9 @@ Node NativeTextEditor(NativeTextViewConfiguration configuration) {
                 const std::string identifier = configuration.accessibilityIdentifier;
                 made->keyboardFocus = KeyboardFocus::of(*window).published().subscribe(
                     [view, identifier](const std::optional<std::string>& focused) {
-                        if (focused != identifier && view->isFocused()) view->resignFocus();
+                        // Tab reaching the view puts the keyboard in it, as a click does.
+                        if (focused == identifier && !view->isFocused()) view->focus();
+                        else if (focused != identifier && view->isFocused()) view->resignFocus();
                     },
                     false);
             }

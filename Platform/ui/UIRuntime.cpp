@@ -79,4 +79,29 @@ void UIRuntime::advance(Duration delta) {
 void UIRuntime::addHost(ViewHost* host) { hosts_.push_back(host); }
 void UIRuntime::removeHost(ViewHost* host) { std::erase(hosts_, host); }
 
+std::uint64_t UIRuntime::addKeyMonitor(KeyMonitor monitor) {
+    const std::uint64_t token = nextKeyMonitor_++;
+    keyMonitors_.emplace_back(token, std::move(monitor));
+    return token;
+}
+
+void UIRuntime::removeKeyMonitor(std::uint64_t token) {
+    std::erase_if(keyMonitors_, [token](const auto& m) { return m.first == token; });
+}
+
+bool UIRuntime::monitorKey(Window& window, const KeyPress& key) {
+    // A monitor may remove itself (or another) while it runs: each one is
+    // called by its token while it is still there.
+    std::vector<std::uint64_t> tokens;
+    for (const auto& m : keyMonitors_) tokens.push_back(m.first);
+    for (std::uint64_t token : tokens) {
+        const auto it = std::find_if(keyMonitors_.begin(), keyMonitors_.end(),
+                                     [token](const auto& m) { return m.first == token; });
+        if (it == keyMonitors_.end()) continue;
+        const KeyMonitor monitor = it->second;
+        if (monitor(window, key)) return true;
+    }
+    return false;
+}
+
 }  // namespace dravel::platform::ui

@@ -20,6 +20,7 @@ namespace dravel::platform::ui {
 class NativeTextViewHost;
 class ViewHost;
 class DragAndDrop;
+struct KeyPress;
 
 // The UI's shared surroundings: the run loop everything runs on, the text
 // measurer, the window registry, the root environment, the named images,
@@ -39,6 +40,14 @@ public:
     const WindowRegistry& windows() const { return registry_; }
     // The application's mouse-down monitors; the desktop reports clicks to them.
     MouseEventMonitors& mouseEventMonitors() { return mouseEventMonitors_; }
+    // The application's local key monitors: each sees a key delivered to
+    // one of its windows before the window does, and swallows it by
+    // returning true (a key recorder listening for a shortcut).
+    using KeyMonitor = std::function<bool(Window&, const KeyPress&)>;
+    std::uint64_t addKeyMonitor(KeyMonitor monitor);
+    void removeKeyMonitor(std::uint64_t token);
+    // True when a monitor swallowed the key.
+    bool monitorKey(Window& window, const KeyPress& key);
     // Whether the display reports every click to the monitors itself. When
     // it does not (the simulated desktop), the application passes on the
     // clicks its event tap sees.
@@ -104,6 +113,8 @@ private:
     WindowRegistry registry_;
     bool displayReportsMouseDowns_ = false;
     MouseEventMonitors mouseEventMonitors_{registry_};
+    std::vector<std::pair<std::uint64_t, KeyMonitor>> keyMonitors_;
+    std::uint64_t nextKeyMonitor_ = 1;
     EnvironmentValues environment_;
     std::optional<Animation> currentAnimation_;
     std::vector<TransactionRecord> transactions_;

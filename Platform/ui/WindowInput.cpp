@@ -199,6 +199,7 @@ void WindowInput::popUp(std::uint64_t control) {
 bool WindowInput::keyPressed(const KeyPress& key) {
     if (window_.isClosed()) return false;
     if (blockedBySheet()) return false;
+    if (window_.runtime().monitorKey(window_, key)) return true;
     const unsigned commandLike = KeyModifier::command | KeyModifier::control;
     if ((key.modifiers & commandLike) && !key.key.empty())
         return performKeyEquivalent(window_, key.key, key.modifiers);

@@ -36,6 +36,9 @@ struct KeyPress {
     std::string key;
     // KeyModifier flags.
     unsigned modifiers = 0;
+    // The physical key as the shortcuts name keys (its virtual key code),
+    // where the desktop knows it.
+    std::optional<std::uint16_t> keyCode;
 };
 
 class WindowInput {

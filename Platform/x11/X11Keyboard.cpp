@@ -82,6 +82,7 @@ void X11Keyboard::reloadKeymap() {
     if (keymap_) xkb_keymap_unref(keymap_);
     keymap_ = keymap;
     state_ = state;
+    table_ = X11KeyTable(keymap_);
 }
 
 bool X11Keyboard::isKeymapChange(const xcb_generic_event_t& event) const {
@@ -103,6 +104,7 @@ std::optional<ui::KeyPress> X11Keyboard::press(xcb_keycode_t keycode, std::uint1
     if (sym == XKB_KEY_NoSymbol) return std::nullopt;
 
     ui::KeyPress key;
+    key.keyCode = table_.macKeyCode(keycode);
     const EventFlags flags = X11KeyTable::flags(modifierState);
     if (flags & kEventFlagMaskShift) key.modifiers |= ui::KeyModifier::shift;
     if (flags & kEventFlagMaskCommand) key.modifiers |= ui::KeyModifier::command;

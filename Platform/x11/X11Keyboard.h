@@ -7,6 +7,7 @@
 
 #include "Platform/ui/WindowInput.h"
 #include "Platform/x11/X11Connection.h"
+#include "Platform/x11/X11KeyTable.h"
 
 #include <cstdint>
 #include <optional>
@@ -59,6 +60,8 @@ private:
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
     xkb_state* state_ = nullptr;
+    // The keymap's keys by their virtual key codes.
+    X11KeyTable table_;
     xkb_compose_table* composeTable_ = nullptr;
     xkb_compose_state* compose_ = nullptr;
     std::int32_t deviceId_ = -1;

@@ -18,7 +18,9 @@
 #include "Dravel/onboarding/ui/WelcomePersonalizeStepView.h"
 #include "Dravel/onboarding/ui/WelcomeStepViews.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
+#include "Dravel/ui/settings/HomePaneView.h"
 #include "Dravel/ui/settings/SettingsCoordinator.h"
+#include "Dravel/ui/settings/SettingsSidebarView.h"
 
 #include "Platform/defaults/InMemoryDefaults.h"
 #include "Platform/loginitem/LoginItemRegistration.h"
@@ -53,7 +55,7 @@ using namespace platform::ui;
 namespace fs = std::filesystem;
 namespace ui = platform::ui;
 
-constexpr std::uint32_t kReturnKeysym = 0xff0d, kSpaceKeysym = 0x20;
+constexpr std::uint32_t kReturnKeysym = 0xff0d, kSpaceKeysym = 0x20, kControlKeysym = 0xffe3;
 
 class X11DravelWindowsTest : public testing::AccessibleDesktopTest {
 protected:
@@ -199,6 +201,28 @@ protected:
         return extents;
     }
 
+    // The settings whose stored values differ between two snapshots.
+    static std::vector<std::string> changedSettings(const InMemoryDefaults::Values& before,
+                                                    const InMemoryDefaults::Values& after) {
+        std::vector<std::string> changed;
+        for (const auto& [key, value] : after)
+            if (!before.contains(key) || !(before.at(key) == value)) changed.push_back(key);
+        for (const auto& [key, value] : before)
+            if (!after.contains(key)) changed.push_back(key);
+        return changed;
+    }
+    bool clipboardContext() { return delegate->environment().suggestionSettings().isClipboardContextEnabled().get(); }
+    // What the person's `act` changed, once what it set in motion settled.
+    std::vector<std::string> settingsChangedBy(const std::function<void()>& act) {
+        const InMemoryDefaults::Values before = defaults.snapshot();
+        act();
+        idle(std::chrono::milliseconds(400));
+        // Which pane the settings window shows is where the person went, no setting.
+        auto changed = changedSettings(before, defaults.snapshot());
+        std::erase(changed, std::string("dravelSettingsSelectedCategoryV2"));
+        return changed;
+    }
+
     std::unique_ptr<testing::XProbe> probe;
     std::unique_ptr<x11::X11World> world;
     fs::path home;
@@ -249,7 +273,24 @@ TEST_F(X11DravelWindowsTest, TheOnboardingGoesThroughByKeyboardAlone) {
     probe->key(kReturnKeysym);
     ASSERT_TRUE(reaches(WelcomeStep::keybind));
 
-    ASSERT_TRUE(tabTo(w, WelcomeKeybindStepView::rowIdentifier(ShortcutAction::acceptWord) + ".change"));
+    // The first Tab of the new page starts at its first control.
+    {
+        const std::string change = WelcomeKeybindStepView::rowIdentifier(ShortcutAction::acceptWord) + ".change";
+        std::vector<std::string> stops;
+        ASSERT_TRUE(tabTo(w, change, &stops));
+        EXPECT_LE(stops.size(), 2u) << "the Tab ring began in the middle of the page";
+        // Space starts the key recorder; the keys pressed next are the new shortcut.
+        probe->key(kSpaceKeysym);
+        ASSERT_TRUE(pump([&] { return !find(w, Query::id(change)).has_value(); })) << "no key recorder";
+        const auto changed = settingsChangedBy([&] {
+            probe->keyDown(kControlKeysym);
+            probe->key('j');
+            probe->keyUp(kControlKeysym);
+            ASSERT_TRUE(pump([&] { return find(w, Query::id(change)).has_value(); })) << "the recorder took no key";
+        });
+        EXPECT_NE(std::find(changed.begin(), changed.end(), "dravelAcceptanceKeyCode"), changed.end());
+        EXPECT_EQ(std::find(changed.begin(), changed.end(), "dravelFullAcceptanceKeyCode"), changed.end());
+    }
     ASSERT_TRUE(tabTo(w, kContinue));
     probe->key(kReturnKeysym);
     ASSERT_TRUE(reaches(WelcomeStep::done));
@@ -456,14 +497,107 @@ TEST_F(X11DravelWindowsTest, AClickOnOneControlChangesNoOtherSetting) {
         probe->click(at.x, at.y);
         ASSERT_TRUE(pump([&] { return defaults.snapshot() != before; }));
         idle(std::chrono::milliseconds(300));  // anything else the click sets in motion
-        const InMemoryDefaults::Values after = defaults.snapshot();
-        std::vector<std::string> changed;
-        for (const auto& [key, value] : after)
-            if (!before.contains(key) || !(before.at(key) == value)) changed.push_back(key);
-        for (const auto& [key, value] : before)
-            if (!after.contains(key)) changed.push_back(key);
-        EXPECT_EQ(changed, std::vector<std::string>{c.key});
+        EXPECT_EQ(changedSettings(before, defaults.snapshot()), std::vector<std::string>{c.key});
     }
+}
+
+// The onboarding's template cards: opening a card's list of what it
+// includes changes nothing; choosing the Quick card writes only what its plan
+// names, and leaves the clipboard out.
+TEST_F(X11DravelWindowsTest, TheTemplateCardsChangeOnlyWhatTheChosenPlanNames) {
+    Window& w = welcomeWindow();
+    clickOn(w, Query::id(WelcomeStepContent::getStartedIdentifier));
+    ASSERT_TRUE(reaches(WelcomeStep::permissions));
+    clickOn(w, Query::id(kContinue));
+    ASSERT_TRUE(reaches(WelcomeStep::templateStep));
+
+    for (OnboardingTemplate t : {OnboardingTemplate::quick, OnboardingTemplate::everyday, OnboardingTemplate::custom}) {
+        const std::string features = TemplateCard::identifier(t) + ".features";
+        if (!find(w, Query::id(features))) continue;
+        SCOPED_TRACE(features);
+        for (int open = 0; open < 2; ++open)  // opened, and closed again
+            EXPECT_EQ(settingsChangedBy([&] { clickOn(w, Query::id(features)); }), std::vector<std::string>{});
+    }
+    EXPECT_EQ(settingsChangedBy([&] {
+                  // Keys on no control: the template step's own focus ring, and Escape.
+                  probe->key(testing::kEscapeKeysym);
+              }),
+              std::vector<std::string>{});
+
+    const std::string quick = TemplateCard::identifier(OnboardingTemplate::quick);
+    const std::vector<std::string> changed = settingsChangedBy([&] {
+        clickOn(w, Query::id(quick + ".choose"));
+        ASSERT_TRUE(pump([&] { return find(w, Query::id(quick + ".checkmark")).has_value(); }));
+    });
+    const std::vector<std::string> planned = {
+        "dravelSelectedEngine",   "dravelSelectedWordCountPreset", "dravelUsingCustomWordCountRange",
+        "dravelCustomWordCountLowWords", "dravelCustomWordCountHighWords", "dravelFastModeEnabled",
+        "dravelMultiLineEnabled", "dravelClipboardContextEnabled", "dravelSelectedModelFilename"};
+    for (const auto& key : changed)
+        EXPECT_NE(std::find(planned.begin(), planned.end(), key), planned.end()) << key << " is no part of the plan";
+    EXPECT_FALSE(clipboardContext());
+}
+
+// The settings search: typing in either search field (spaces included),
+// Return, Escape and a click on a result move through the window and
+// change no setting.
+TEST_F(X11DravelWindowsTest, TheSettingsSearchChangesNoSetting) {
+    delegate->showSettingsWindow();
+    ASSERT_TRUE(pump([&] { return delegate->environment().settingsCoordinator().window() != nullptr; }));
+    Window& w = *delegate->environment().settingsCoordinator().window();
+    ASSERT_NE(shown(w), nullptr);
+    // A toggle clicked first holds the window's focus (without a ring) until
+    // the search field takes it.
+    clickOn(w, Query::id("settings.category.general"));
+    ASSERT_TRUE(pump([&] { return find(w, Query::id("settings.pane.general")).has_value(); }));
+    const Query clipboard{.text = "Include Clipboard Context", .kind = NodeKind::toggle};
+    reveal(w, clipboard);
+    const Point toggle = centreOf(w, clipboard);
+    probe->click(toggle.x, toggle.y);
+    ASSERT_TRUE(pump([&] { return clipboardContext(); }));
+    probe->click(toggle.x, toggle.y);
+    ASSERT_TRUE(pump([&] { return !clipboardContext(); }));
+
+    const std::string sidebar = SettingsSidebarView::searchFieldIdentifier;
+    EXPECT_EQ(settingsChangedBy([&] {
+                  clickOn(w, Query::id(sidebar));
+                  ASSERT_TRUE(pump([&] { return focusedIdentifier(w) == sidebar; }));
+                  probe->type("clipboard context ");
+                  ASSERT_TRUE(pump([&] { return find(w, Query::id("settings.sidebar.result.includeClipboardContext"))
+                                                .has_value(); }));
+              }),
+              std::vector<std::string>{});
+    EXPECT_EQ(settingsChangedBy([&] {
+                  probe->key(kReturnKeysym);
+                  probe->key(kSpaceKeysym);
+              }),
+              std::vector<std::string>{});
+    EXPECT_EQ(settingsChangedBy([&] { clickOn(w, Query::id("settings.sidebar.result.includeClipboardContext")); }),
+              std::vector<std::string>{});
+    EXPECT_EQ(settingsChangedBy([&] {
+                  probe->key(kSpaceKeysym);
+                  probe->key(testing::kEscapeKeysym);
+              }),
+              std::vector<std::string>{});
+
+    // The home pane's own search field.
+    clickOn(w, Query::id("settings.category.home"));
+    const std::string home = HomePaneView::searchFieldIdentifier;
+    ASSERT_TRUE(pump([&] { return find(w, Query::id(home)).has_value(); }));
+    EXPECT_EQ(settingsChangedBy([&] {
+                  clickOn(w, Query::id(home));
+                  probe->type("clipboard ");
+                  probe->key(kReturnKeysym);
+                  probe->type(" ");
+              }),
+              std::vector<std::string>{});
+    if (find(w, Query::id("settings.home.result.includeClipboardContext")))
+        EXPECT_EQ(settingsChangedBy([&] {
+                      clickOn(w, Query::id("settings.home.result.includeClipboardContext"));
+                      probe->key(kSpaceKeysym);
+                  }),
+                  std::vector<std::string>{});
+    EXPECT_FALSE(clipboardContext());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Platform/loginitem/LoginItemRegistration.h"
 #include "Platform/ui/Inspector.h"
 #include "Platform/ui/Renderer.h"
+#include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Window.h"
 #include "Platform/x11/X11World.h"
 #include "tests/Launch/DravelDesktopTest.h"
@@ -143,6 +144,50 @@ TEST_F(X11LivePreviewFieldTest, TypingThereShowsGhostTextAndTabAcceptsIt) {
 
     // Another field of the window gets no suggestion: the notes editor.
     EXPECT_TRUE(find(Query::id(kLiveField)).has_value());
+}
+
+// With no ghost text in it, the field is one stop of the window's Tab ring:
+// Tab puts the keyboard in it (typing goes there, not into the ring) and
+// Tab again moves the ring on to the next control.
+TEST_F(X11LivePreviewFieldTest, TabReachesTheFieldForTypingAndMovesOnFromIt) {
+    delegate->showSettingsWindow();
+    ASSERT_TRUE(pump([&] { return settingsWindow() && find(Query::id("settings.category.context")); }));
+    const Point category = pixelCentre(find(Query::id("settings.category.context"))->screenFrame());
+    ASSERT_TRUE(pump([&] {
+        const x11::X11Window* shown = world->windows().find(*settingsWindow());
+        return shown && probe->isViewable(shown->id()) && probe->inputFocus() == shown->id();
+    }));
+    probe->click(category.x, category.y);
+    ASSERT_TRUE(pump([&] { return find(Query::id(kLiveField)).has_value(); }));
+    x11::X11Window& shown = *world->windows().find(*settingsWindow());
+    auto focusedIdentifier = [&] {
+        const auto focused = shown.input().focusedControl();
+        const Node* n = focused && settingsWindow()->host() ? settingsWindow()->host()->node(*focused) : nullptr;
+        return n ? n->identifier() : std::string();
+    };
+    bool reached = false;
+    for (int i = 0; i < 60 && !reached; ++i) {
+        const auto before = shown.input().focusedControl();
+        probe->key(testing::kTabKeysym);
+        pump([&] { return shown.input().focusedControl() != before; });
+        reached = focusedIdentifier() == kLiveField;
+    }
+    ASSERT_TRUE(reached) << "Tab never reached the live field";
+    ASSERT_FALSE(acceptKeysHeld());
+    EXPECT_TRUE(settingsWindow()->host()->showsFocusRing());
+
+    probe->type("Hi");
+    ASSERT_TRUE(pump([&] { return fieldText() == "Hi"; })) << ownViews();
+    EXPECT_EQ(focusedIdentifier(), kLiveField);
+    // The suggestion for it goes (Escape) before Tab moves on.
+    if (pump([&] { return acceptKeysHeld(); }, std::chrono::seconds(5))) {
+        probe->key(testing::kEscapeKeysym);
+        ASSERT_TRUE(pump([&] { return !acceptKeysHeld(); }));
+    }
+    probe->key(testing::kTabKeysym);
+    ASSERT_TRUE(pump([&] { return !focusedIdentifier().empty() && focusedIdentifier() != kLiveField; }))
+        << focusedIdentifier();
+    EXPECT_TRUE(settingsWindow()->host()->showsFocusRing());
 }
 
 }  // namespace

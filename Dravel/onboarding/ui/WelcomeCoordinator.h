@@ -86,6 +86,8 @@ private:
     platform::ui::ApplicationActivation& application_;
     WelcomeServices services_;
     LocalKeyEventMonitors keyMonitors_;
+    // The welcome window's keys reach the key recorders first.
+    WindowKeyBridge keyBridge_{runtime_, [this] { return welcomeWindow(); }, keyMonitors_};
     std::unique_ptr<OpenWindow> welcome_;
     std::unique_ptr<OpenWindow> reminder_;
     platform::Lifetime lifetime_;

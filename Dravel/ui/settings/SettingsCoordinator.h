@@ -54,6 +54,8 @@ private:
     platform::ui::ApplicationActivation& application_;
     std::function<SettingsWindowServices(LocalKeyEventMonitors&)> makeServices_;
     LocalKeyEventMonitors keyMonitors_;
+    // The window's keys reach the key recorders first.
+    WindowKeyBridge keyBridge_{runtime_, [this] { return window(); }, keyMonitors_};
     std::unique_ptr<platform::ui::Window> window_;
     std::shared_ptr<SettingsWindowServices> services_;
     platform::Subscription closing_;

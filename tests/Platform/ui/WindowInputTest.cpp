@@ -282,6 +282,51 @@ TEST_F(WindowInputTest, FocusEndsWhenAnotherControlComesToItsPlace) {
     EXPECT_FALSE(privacy);
 }
 
+// A control that goes away (a chip removed by its own Space) leaves Tab
+// with its neighbour; a page that replaces every control starts Tab at its
+// first control, not at the place in the order the old page's focus held.
+TEST_F(WindowInputTest, TabAfterTheFocusedControlWentAwayGoesOnFromWhatIsStillThere) {
+    Published<int> page{1};
+    Published<std::vector<std::string>> chips{std::vector<std::string>{"a", "b", "c"}};
+    auto w = open(View("Pages", [&](ViewContext& ctx) {
+        std::vector<Node> rows;
+        if (ctx.read(page) == 1) {
+            for (const auto& chip : ctx.read(chips))
+                rows.push_back(Button(chip, [&, chip] {
+                                   auto now = chips.get();
+                                   std::erase(now, chip);
+                                   chips.set(now);
+                               }).accessibilityIdentifier("chip." + chip));
+            rows.push_back(Button("Next", [&] { page.set(2); }).accessibilityIdentifier("next"));
+        } else {
+            for (const char* item : {"first", "second", "third", "fourth", "fifth"})
+                rows.push_back(Button(item, [] {}).accessibilityIdentifier(item));
+        }
+        return VStack(VStackProps{}, std::move(rows));
+    }));
+    press(key(KeyPress::Special::tab));
+    press(key(KeyPress::Special::tab));
+    ASSERT_EQ(focusedIdentifier(*w), "chip.b");
+    press(typed(" "));
+    ui.flush();
+    press(key(KeyPress::Special::tab));
+    EXPECT_EQ(focusedIdentifier(*w), "chip.c");
+    press(typed(" "));
+    ui.flush();
+    press(key(KeyPress::Special::tab, KeyModifier::shift));
+    EXPECT_EQ(focusedIdentifier(*w), "chip.a");
+
+    // Space on the page's last control, whose place the new page fills.
+    press(key(KeyPress::Special::tab));
+    ASSERT_EQ(focusedIdentifier(*w), "next");
+    page.set(2);
+    chips.set({"a"});
+    ui.flush();
+    ASSERT_EQ(focusedIdentifier(*w), "<none>");
+    press(key(KeyPress::Special::tab));
+    EXPECT_EQ(focusedIdentifier(*w), "first");
+}
+
 TEST_F(WindowInputTest, TabScrollsTheFocusedControlIntoViewAndViewsMayMoveTheFocus) {
     std::vector<Node> rows;
     for (int i = 0; i < 10; ++i)

@@ -113,6 +113,30 @@ TEST_F(X11WindowTest, APointerDragsASliderAndTheWheelScrolls) {
     EXPECT_LT(first->frame().maxY(), scroll->frame().minY() + 1);
 }
 
+// A person's pointer moves onto a button and clicks it before the program
+// reads any of it; the button closes its window, which its owner lets go of
+// as soon as the run loop is drained. The hover the move brings (which
+// drains the loop) ends before the click is handled: nothing of the window
+// is touched after it went.
+TEST_F(X11WindowTest, EventsWaitForTheOneBeingHandled) {
+    std::unique_ptr<Window> w = titledWindow(Rect(200, 200, 240, 120));
+    bool hovered = false;
+    w->setContent(VStack(Button("Close", [&] {
+                             w->close();
+                             world->runLoop().post([&] { w.reset(); });
+                         }).onHover([&](bool inside) { hovered = inside; })));
+    w->makeKeyAndOrderFront();
+    ASSERT_NE(shown(*w), nullptr);
+    const Point button = pixelCentre(Inspector(world->ui()).find(*w, Query::withText("Close"))->screenFrame());
+    probe->moveTo(button.x - 60, button.y + 40);
+    ASSERT_TRUE(pump([&] { return true; }));
+    // Motion, press and release arrive together.
+    probe->moveTo(button.x, button.y);
+    probe->click(button.x, button.y);
+    EXPECT_TRUE(pump([&] { return w == nullptr; }));
+    EXPECT_TRUE(hovered);
+}
+
 // The pixels of the X window that differ from what the renderer draws of
 // the same window (colour only: the server keeps no alpha).
 int pixelsUnlikeTheRenderers(testing::XProbe& probe, Renderer& renderer, x11::X11Window& x) {
