@@ -12,7 +12,8 @@ using Entry = std::pair<std::string_view, std::string_view>;
 const std::vector<Entry> kTable = {
     {"accessibility", "accessibility"},
     {"app.badge.fill", "app-window"},
-    {"apple.logo", "apple"},
+    // The system's own model: a model's sign, not a maker's logo.
+    {"apple.logo", "brain-circuit"},
     {"arrow.clockwise", "rotate-cw"},
     {"arrow.counterclockwise", "rotate-ccw"},
     {"arrow.down", "arrow-down"},

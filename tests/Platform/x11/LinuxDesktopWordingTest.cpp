@@ -227,6 +227,10 @@ TEST(LinuxDesktopWordingTest, LogLinesReadAsTrueOnLinux) {
          "Foundation model engine unavailable (no system model on Linux)"},
         {"Screenshot blocked: Screen Recording permission missing",
          "Screenshot blocked: Screen Capture permission missing"},
+        {"Default Ollama preload configuration failed: Public endpoints must use HTTPS. HTTP is limited to this Mac or "
+         "the local network.",
+         "Default Ollama preload configuration failed: Public endpoints must use HTTPS. HTTP is limited to this "
+         "computer or the local network."},
     };
     for (const auto& c : cases) EXPECT_EQ(table.reworded(c.text), c.onLinux) << c.text;
     EXPECT_EQ(LinuxDesktopWording::table().reworded(cases[1].text), cases[1].text)

@@ -187,14 +187,19 @@ void ScreenshotTour::onboarding() {
                  {WelcomeStep::personalize, "onboarding-4-personalize"},
                  {WelcomeStep::keybind, "onboarding-5-keys"},
                  {WelcomeStep::done, "onboarding-6-done"}};
+    // The typing demos rest on their telling frame (a suggestion offered,
+    // taken or corrected), as they do for people who turn animations off.
+    const bool reduceMotion = world_->ui().environment().reduceMotion;
+    world_->ui().setReduceMotion(true);
     for (const auto& s : steps) {
         flow.go(s.step);
         // The everyday template chosen: its card with the button that would
         // fetch its model.
         if (s.step == WelcomeStep::templateStep) flow.selectTemplate(OnboardingTemplate::everyday);
-        pumpFor(std::chrono::milliseconds(s.step == WelcomeStep::done ? 4000 : 1500));
+        pumpFor(std::chrono::milliseconds(1500));
         shoot(window, s.name);
     }
+    world_->ui().setReduceMotion(reduceMotion);
     window.close();
     pumpFor(std::chrono::milliseconds(300));
 }
@@ -304,6 +309,12 @@ void ScreenshotTour::ghostText() {
         return;
     }
     const std::int32_t program = (*dravel)->processIdentifier();
+    // A desktop's colour behind the windows, where the bare X server has black.
+    xcb_connection_t* c = world_->connection().xcb();
+    const std::uint32_t desktop = 0x3b4252;
+    xcb_change_window_attributes(c, probe_->root(), XCB_CW_BACK_PIXEL, &desktop);
+    xcb_clear_area(c, 0, probe_->root(), 0, 0, 0, 0);
+    xcb_flush(c);
     // A click into the view makes the application active, as a person's
     // would; then the keys, once the program's services run.
     pumpFor(std::chrono::seconds(6));

@@ -137,6 +137,16 @@ TEST_F(MenuBarViewTest, OnTheLinuxDesktopItsTextsSayWhatIsTrueThere) {
                                              "computer.")));
     EXPECT_THAT(dravel::testing::macTextsShownIn(inspect, *w), ::testing::IsEmpty());
     drawChecked(*w, "menu-bar-linux.png");
+
+    // Its permissions rows and the screen context's switch while screen
+    // capture is off; the endpoint engine with an address it refuses.
+    permissions.screenRecordingGranted.set(false);
+    settings.setSelectedEngine(SuggestionEngineKind::openAICompatible);
+    settings.setOpenAICompatibleBaseURL("http://8.8.8.8:11434/v1");
+    ui.flush();
+    EXPECT_TRUE(inspect.find(Query::withText("Screen Capture (Optional)")));
+    EXPECT_TRUE(inspect.find(Query::withText("Unavailable while Screen Capture is off")));
+    EXPECT_THAT(dravel::testing::macTextsShownIn(inspect, *w), ::testing::IsEmpty());
 }
 
 TEST_F(MenuBarViewTest, PowerBasedSwitchingRecordsTheChoiceForThePowerSource) {

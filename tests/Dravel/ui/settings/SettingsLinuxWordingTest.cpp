@@ -51,6 +51,19 @@ TEST_F(SettingsLinuxWordingTest, EveryPaneSaysWhatIsTrueOnLinux) {
     EXPECT_FALSE(find(Query::withText("Show Dravel in Menu Bar")));
 }
 
+// The endpoint engine's refusal of plain HTTP to a public server, shown in
+// the pane's banner and under the address, names this computer, not a Mac.
+TEST_F(SettingsLinuxWordingTest, TheEndpointsRefusalNamesThisComputer) {
+    settings().setSelectedEngine(SuggestionEngineKind::openAICompatible);
+    settings().setOpenAICompatibleBaseURL("http://8.8.8.8:11434/v1");
+    settings().setOpenAICompatibleModelName("qwen");
+    ASSERT_TRUE(pick(SettingsCategory::engineAndModel));
+    ui.flush();
+    EXPECT_TRUE(find(Query::withText("Public endpoints must use HTTPS. HTTP is limited to this computer or the local "
+                                     "network.")));
+    EXPECT_THAT(dravel::testing::macTextsShownIn(inspect, window()), IsEmpty());
+}
+
 // The search finds a setting by the words it is shown in, and not by the
 // words it is not shown in.
 TEST_F(SettingsLinuxWordingTest, SearchFindsTheWordsShown) {
