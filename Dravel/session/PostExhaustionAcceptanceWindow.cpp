@@ -2,8 +2,6 @@
 
 namespace dravel {
 
-using Window = PostExhaustionAcceptanceState::Window;
-
 PostExhaustionAcceptanceWindow::PostExhaustionAcceptanceWindow(platform::RunLoop& runLoop,
                                                                SuggestionInputMonitoring& inputMonitor)
     : runLoop_(runLoop), inputMonitor_(inputMonitor) {}
@@ -11,7 +9,7 @@ PostExhaustionAcceptanceWindow::PostExhaustionAcceptanceWindow(platform::RunLoop
 PostExhaustionAcceptanceWindow::~PostExhaustionAcceptanceWindow() { lifetime_.invalidate(); }
 
 void PostExhaustionAcceptanceWindow::arm(std::function<void()> expired) {
-    state_.window = Window::armed;
+    state_.window = PostExhaustionAcceptanceState::Window::armed;
     const std::uint64_t generation = ++state_.backstopGeneration;
     inputMonitor_.setSuggestionAcceptKeyNeeded(true);
     backstop_ = runLoop_.postAfter(kBackstopDelay, lifetime_, [this, generation, expired = std::move(expired)] {
@@ -21,16 +19,16 @@ void PostExhaustionAcceptanceWindow::arm(std::function<void()> expired) {
 }
 
 void PostExhaustionAcceptanceWindow::close(bool overlayVisible) {
-    if (state_.window == Window::closed) return;
+    if (state_.window == PostExhaustionAcceptanceState::Window::closed) return;
     if (!overlayVisible) inputMonitor_.setSuggestionAcceptKeyNeeded(false);
-    state_.window = Window::closed;
+    state_.window = PostExhaustionAcceptanceState::Window::closed;
     state_.backstopGeneration += 1;
 }
 
 void PostExhaustionAcceptanceWindow::overlayVisibilityChanged(bool visible) {
     inputMonitor_.setSuggestionAcceptKeyNeeded(visible);
     if (visible) return;
-    state_.window = Window::closed;
+    state_.window = PostExhaustionAcceptanceState::Window::closed;
     state_.backstopGeneration += 1;
 }
 
