@@ -27,7 +27,7 @@
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 
-#include "tests/support/fields-protocol/FieldsProtocol.h"
+#include "tests/support/fields-protocol/GtkTextFields.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -132,13 +132,7 @@ static GdkRectangle caret_of(GtkWidget *w) {
     return r;
 }
 
-static void caret_rect(GtkWidget *w, int rect[4]) {
-    GdkRectangle r = caret_of(w);
-    rect[0] = r.x;
-    rect[1] = r.y;
-    rect[2] = r.width;
-    rect[3] = r.height;
-}
+static void caret_rect(GtkWidget *w, int rect[4]) { fields_rectangle(caret_of(w), rect); }
 
 static void focus(GtkWidget *w) {
     /* The window takes the keyboard focus first: there is no window manager
@@ -180,14 +174,7 @@ static gboolean other(const char *command, GtkWidget *w, const char *argument) {
         }
         fields_reply("ok");
     } else if (strcmp(command, "lines") == 0 && w == view) {
-        GString *s = g_string_new("lines");
-        GtkTextIter it;
-        gtk_text_buffer_get_start_iter(buffer(), &it);
-        do {
-            g_string_append_printf(s, " %d", gtk_text_iter_get_offset(&it));
-        } while (gtk_text_view_forward_display_line(GTK_TEXT_VIEW(view), &it) && !gtk_text_iter_is_end(&it));
-        fields_reply(s->str);
-        g_string_free(s, TRUE);
+        fields_reply_lines(GTK_TEXT_VIEW(view));
     } else {
         return FALSE;
     }
