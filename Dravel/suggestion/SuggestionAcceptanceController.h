@@ -8,14 +8,13 @@
 // After the insertion the rest of the suggestion stays on screen, or the
 // pipeline goes on with what comes next: the prepared continuation, the
 // post-acceptance generation and the host-publication poll. The accept key
-// is watched for a moment after the last chunk (the post-exhaustion window). Typo
-// corrections are offered, accepted or applied automatically here, and a
-// replacement is checked against the field once the host published it.
+// is watched for a moment after the last chunk (the post-exhaustion window).
+// Typo corrections are offered, accepted or applied automatically here, and
+// a replacement is checked against the field once the host published it.
 //
 // Owns the double-tap state, the post-exhaustion window, the time and tail
-// of the last
-// acceptance, the running total of accepted words, the chunk refresh and the
-// replacement check. Reaches the rest of the pipeline through
+// of the last acceptance, the running total of accepted words, the chunk
+// refresh and the replacement check. Reaches the rest of the pipeline through
 // SuggestionAcceptanceHost. Main thread.
 
 #include "Dravel/focus/FocusTrackingModel.h"
@@ -112,7 +111,7 @@ public:
     bool handleFullAcceptKey(const CapturedInputEvent& event);
     // Any other key ends a double press.
     void forgetDoubleTap() { doubleTapAcceptanceState_.clear(); }
-    // Whether the input monitor must keep the accept key from the host.
+    // Whether the post-exhaustion window keeps the accept key watched.
     bool isWatchingAcceptKey() const { return postExhaustionWindow_.isOpen(); }
 
     // ---- Post-exhaustion window -------------------------------------------------------
