@@ -9,6 +9,7 @@
 #include "Platform/loginitem/LoginItemRegistration.h"
 #include "Platform/ui/Inspector.h"
 #include "Platform/ui/Renderer.h"
+#include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Window.h"
 #include "Platform/x11/X11World.h"
 #include "tests/Launch/DravelDesktopTest.h"
