@@ -531,11 +531,6 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         .historyProvider = typingHistoryStore_.get(),
     });
 
-    // An accept key held back for a suggestion that never came reaches the
-    // host after all.
-    acceptKeyReposter_ = std::make_unique<AcceptKeyReposter>(desktop.events, *inputSuppression_);
-    suggestionCoordinator_->setAcceptKeyReposter(acceptKeyReposter_.get());
-
     // Outside text (clipboard, screen excerpt, the window-title fallback)
     // enters a prompt only once the redactor has checked it.
     suggestionCoordinator_->promptBuildServices.redactSensitiveText =

@@ -17,7 +17,6 @@
 #include "Dravel/input/InputMonitor.h"
 #include "Dravel/runtime/LlamaRuntimeManager.h"
 #include "Dravel/runtime/RuntimeBootstrapModel.h"
-#include "Dravel/input/AcceptKeyReposter.h"
 #include "Dravel/input/InputSuppressionController.h"
 #include "Dravel/input/KeyboardInputSourceMonitor.h"
 #include "Dravel/input/PermissionManager.h"
@@ -291,7 +290,6 @@ private:
     std::unique_ptr<SpellingLanguageResolver> spellingLanguageResolver_;
     std::unique_ptr<SuggestionSettingsProviding> settingsProvider_;
     std::unique_ptr<DebugLogSink> debugLogSink_;
-    std::unique_ptr<AcceptKeyReposter> acceptKeyReposter_;
     std::unique_ptr<SuggestionCoordinator> suggestionCoordinator_;
     platform::ui::MouseEventMonitors* mouseEventMonitors_ = nullptr;  // the UI runtime's
     std::unique_ptr<EmojiPickerPanelController> emojiPickerPanel_;

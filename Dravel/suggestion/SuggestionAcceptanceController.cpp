@@ -66,28 +66,12 @@ bool isPlainTab(const CapturedInputEvent& event) {
     return event.keyCode == kTabKeyCode && (event.flags & modifiers) == 0;
 }
 
-// Restores the pointer to the accept key being handled when the handler ends.
-class AcceptEventScope {
-public:
-    AcceptEventScope(const CapturedInputEvent*& slot, const CapturedInputEvent& event)
-        : slot_(slot), previous_(slot) {
-        slot_ = &event;
-    }
-    ~AcceptEventScope() { slot_ = previous_; }
-    AcceptEventScope(const AcceptEventScope&) = delete;
-    AcceptEventScope& operator=(const AcceptEventScope&) = delete;
-
-private:
-    const CapturedInputEvent*& slot_;
-    const CapturedInputEvent* previous_;
-};
-
 }  // namespace
 
 SuggestionAcceptanceController::SuggestionAcceptanceController(Services services, SuggestionAcceptanceHost& host)
     : s_(services),
       host_(host),
-      acceptKeyHold_(services.runLoop, services.inputMonitor),
+      postExhaustionWindow_(services.runLoop, services.inputMonitor),
       acceptedWordCount_(0) {
     const std::int64_t storedCount = s_.userDefaults.integer(kTotalAcceptedWordCountKey);
     acceptedWordCount_.set(storedCount < 0 ? 0 : storedCount);
@@ -104,12 +88,10 @@ std::optional<AcceptedSuggestionTail> SuggestionAcceptanceController::takeLastAc
 // ---- Accept keys ----------------------------------------------------------------
 
 bool SuggestionAcceptanceController::handleAcceptWordKey(const CapturedInputEvent& event) {
-    AcceptEventScope scope(acceptEventInFlight_, event);
     return routeAcceptWordKey(event.isAutorepeat, isPlainTab(event));
 }
 
 bool SuggestionAcceptanceController::handleFullAcceptKey(const CapturedInputEvent& event) {
-    AcceptEventScope scope(acceptEventInFlight_, event);
     return handleAcceptKey(Request{Extent::entireSuggestion, "full-accept"});
 }
 
@@ -207,7 +189,10 @@ bool SuggestionAcceptanceController::handleAcceptKey(const Request& request) {
         passAcceptKeyThrough(std::string(s_.interactionState.tracked ? kNothingDrawnReason : kNoSuggestionReason));
         return false;
     }
-    if (!s_.interactionState.tracked) return handleAcceptWithoutSession(request.keyLabel);
+    if (!s_.interactionState.tracked) {
+        passAcceptKeyThrough(std::string(kNoSuggestionReason));
+        return false;
+    }
     if (s_.interactionState.tracked->session.kind.kind == SuggestionKind::Kind::correction) {
         const ActiveSuggestionSession session = s_.interactionState.tracked->session;
         return acceptTypoCorrection(session, request.keyLabel, input);
@@ -240,17 +225,6 @@ bool SuggestionAcceptanceController::handleAcceptKey(const Request& request) {
         }
     }
     return commitAcceptance(preparation, input, request.keyLabel);
-}
-
-bool SuggestionAcceptanceController::handleAcceptWithoutSession(const std::string& keyLabel) {
-    if (!acceptKeyHold_.hold(keyLabel, acceptEventInFlight_)) {
-        passAcceptKeyThrough(std::string(kNoSuggestionReason));
-        return false;
-    }
-    host_.logStage(keyLabel + "-held-for-regen", host_.latestWorkID(), host_.latestGenerationNumber(),
-             "Held a rapid " + keyLabel +
-                 " during post-acceptance regeneration; the next continuation will accept its first word.");
-    return true;
 }
 
 void SuggestionAcceptanceController::passAcceptKeyThrough(const std::string& reason) {
@@ -381,35 +355,15 @@ void SuggestionAcceptanceController::scheduleChunkRefresh() {
 // ---- Post-exhaustion window --------------------------------------------------------
 
 void SuggestionAcceptanceController::armPostExhaustionWindow() {
-    acceptKeyHold_.arm(lifetime_.bind([this] { closePostExhaustionWindow(); }));
+    postExhaustionWindow_.arm(lifetime_.bind([this] { closePostExhaustionWindow(); }));
 }
 
 void SuggestionAcceptanceController::closePostExhaustionWindow() {
-    releaseHeldAcceptPresses(acceptKeyHold_.close(s_.overlay.isVisible()));
+    postExhaustionWindow_.close(s_.overlay.isVisible());
 }
 
 void SuggestionAcceptanceController::overlayVisibilityChanged(bool visible) {
-    releaseHeldAcceptPresses(acceptKeyHold_.overlayVisibilityChanged(visible));
-}
-
-void SuggestionAcceptanceController::flushQueuedPostExhaustionAccept() {
-    AcceptKeyHold::Taken taken = acceptKeyHold_.takeForFollowUp();
-    if (!taken.acceptWasQueued) {
-        acceptKeyHold_.repost(taken.presses);
-        return;
-    }
-    if (handleAcceptKey(Request{Extent::nextChunk, "Tab"})) return;
-    host_.logStage("flush-queued-accept-failed", host_.latestWorkID(), host_.latestGenerationNumber(),
-             "Flushed a queued post-exhaustion Tab, but the follow-up acceptance returned false.");
-    // The follow-up took nothing: the key the user pressed goes to the host.
-    acceptKeyHold_.repost(taken.presses);
-}
-
-void SuggestionAcceptanceController::releaseHeldAcceptPresses(const std::vector<HeldAcceptPress>& presses) {
-    if (presses.empty()) return;
-    host_.logStage("held-accept-released", host_.latestWorkID(), host_.latestGenerationNumber(),
-             "Passed a held accept key on to the host because no follow-up suggestion consumed it.");
-    acceptKeyHold_.repost(presses);
+    postExhaustionWindow_.overlayVisibilityChanged(visible);
 }
 
 // ---- Typo corrections ----------------------------------------------------------------

@@ -8,14 +8,13 @@
 // After the insertion the rest of the suggestion stays on screen, or the
 // pipeline goes on with what comes next: the prepared continuation, the
 // post-acceptance generation and the host-publication poll. The accept key
-// is kept for a moment after the last chunk (AcceptKeyHold). Typo
-// corrections are offered, accepted or applied automatically here, and a
-// replacement is checked against the field once the host published it.
+// is watched for a moment after the last chunk (the post-exhaustion window).
+// Typo corrections are offered, accepted or applied automatically here, and
+// a replacement is checked against the field once the host published it.
 //
-// Owns the double-tap state, the accept key being handled, the post-
-// exhaustion window with its held presses, the time and tail of the last
-// acceptance, the running total of accepted words, the chunk refresh and the
-// replacement check. Reaches the rest of the pipeline through
+// Owns the double-tap state, the post-exhaustion window, the time and tail
+// of the last acceptance, the running total of accepted words, the chunk
+// refresh and the replacement check. Reaches the rest of the pipeline through
 // SuggestionAcceptanceHost. Main thread.
 
 #include "Dravel/focus/FocusTrackingModel.h"
@@ -25,10 +24,10 @@
 #include "Dravel/overlay/OverlayGeometry.h"
 #include "Dravel/session/ActiveSuggestionSession.h"
 #include "Dravel/session/DoubleTapAcceptanceState.h"
+#include "Dravel/session/PostExhaustionAcceptanceWindow.h"
 #include "Dravel/session/SuggestionInteractionState.h"
 #include "Dravel/session/SuggestionSessionReconciler.h"
 #include "Dravel/settings/SuggestionSettingsSnapshot.h"
-#include "Dravel/suggestion/AcceptKeyHold.h"
 #include "Dravel/suggestion/SuggestionOverlayBridge.h"
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Platform/defaults/UserDefaults.h"
@@ -103,9 +102,6 @@ public:
     SuggestionAcceptanceController& operator=(const SuggestionAcceptanceController&) = delete;
 
     void useSettings(const SuggestionSettingsSnapshot& settings) { settings_ = settings; }
-    // Posts a held accept key to the host when its window closes without a
-    // suggestion taking it.
-    void setAcceptKeyReposter(AcceptKeyReposting* reposter) { acceptKeyHold_.setReposter(reposter); }
 
     // ---- Keys ------------------------------------------------------------------------
     // Tab (or the configured accept-word key): the next chunk, the rest on a
@@ -115,18 +111,14 @@ public:
     bool handleFullAcceptKey(const CapturedInputEvent& event);
     // Any other key ends a double press.
     void forgetDoubleTap() { doubleTapAcceptanceState_.clear(); }
-    // Whether the input monitor must keep the accept key from the host.
-    bool isHoldingAcceptKey() const { return acceptKeyHold_.isOpen(); }
+    // Whether the post-exhaustion window keeps the accept key watched.
+    bool isWatchingAcceptKey() const { return postExhaustionWindow_.isOpen(); }
 
     // ---- Post-exhaustion window -------------------------------------------------------
     void closePostExhaustionWindow();
     // The overlay showed or hid.
     void overlayVisibilityChanged(bool visible);
-    // The follow-up suggestion is on screen: a queued accept takes its first
-    // chunk, otherwise the held presses go to the host.
-    void flushQueuedPostExhaustionAccept();
-    const PostExhaustionAcceptanceState& postExhaustionState() const { return acceptKeyHold_.state(); }
-    const std::vector<HeldAcceptPress>& heldAcceptPresses() const { return acceptKeyHold_.heldPresses(); }
+    const PostExhaustionAcceptanceState& postExhaustionState() const { return postExhaustionWindow_.state(); }
 
     // ---- Typo corrections ----------------------------------------------------------------
     // Shows `correction` for the misspelled word before the caret.
@@ -167,7 +159,6 @@ private:
     bool handleAcceptKey(const Request& request);
     bool isSingleLineFieldForTab() const;
     void passAcceptKeyThrough(const std::string& reason);
-    bool handleAcceptWithoutSession(const std::string& keyLabel);
     bool commitAcceptance(const SuggestionAcceptancePreparation& preparation, const FocusedInputSnapshot& snapshot,
                           const std::string& keyLabel);
     std::string insertionText(const std::string& acceptedText, const std::string& chunk,
@@ -176,7 +167,6 @@ private:
     void addAcceptedWords(std::string_view text);
     void scheduleChunkRefresh();
     void armPostExhaustionWindow();
-    void releaseHeldAcceptPresses(const std::vector<HeldAcceptPress>& presses);
     void finishAcceptedCorrection(const std::string& insertedText, const std::string& keyLabel, std::uint64_t workID,
                                   const ActiveSuggestionSession& session);
     void beginReplacementCheck(const FocusedInputSnapshot& before, const FocusedInputSnapshot& expected);
@@ -186,11 +176,8 @@ private:
     Services s_;
     SuggestionAcceptanceHost& host_;
     SuggestionSettingsSnapshot settings_;
-    AcceptKeyHold acceptKeyHold_;
+    PostExhaustionAcceptanceWindow postExhaustionWindow_;
     DoubleTapAcceptanceState doubleTapAcceptanceState_;
-    // The accept key being handled, so that a press the post-exhaustion
-    // window holds can be passed on to the host later.
-    const CapturedInputEvent* acceptEventInFlight_ = nullptr;
     std::optional<platform::MonotonicTime> lastAcceptanceAt_;
     std::optional<AcceptedSuggestionTail> lastAcceptedTail_;
     platform::Published<std::int64_t> acceptedWordCount_;

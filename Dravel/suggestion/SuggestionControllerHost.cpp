@@ -154,7 +154,6 @@ std::optional<AcceptedSuggestionTail> SuggestionControllerHost::takeLastAccepted
     return c_.acceptance_.takeLastAcceptedTail();
 }
 
-void SuggestionControllerHost::flushQueuedPostExhaustionAccept() { c_.acceptance_.flushQueuedPostExhaustionAccept(); }
 
 void SuggestionControllerHost::closePostExhaustionWindow() { c_.acceptance_.closePostExhaustionWindow(); }
 

@@ -76,7 +76,6 @@ public:
     const std::optional<AcceptedSuggestionTail>& lastAcceptedTail() const override;
     void forgetLastAcceptedTail() override;
     std::optional<AcceptedSuggestionTail> takeLastAcceptedTail() override;
-    void flushQueuedPostExhaustionAccept() override;
     void closePostExhaustionWindow() override;
     std::optional<platform::MonotonicTime> lastAcceptanceAt() const override;
     bool presentPreparedContinuationIfPublished() override;

@@ -201,7 +201,7 @@ void SuggestionCoordinator::handleSuggestionSettingsChange(const SuggestionSetti
 }
 
 bool SuggestionCoordinator::shouldConsumeAcceptKey() const {
-    return overlay_.isVisible() || acceptance_.isHoldingAcceptKey();
+    return overlay_.isVisible() || acceptance_.isWatchingAcceptKey();
 }
 
 void SuggestionCoordinator::handleOverlayStateChange(const OverlayState& state) {

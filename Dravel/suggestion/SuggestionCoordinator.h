@@ -35,7 +35,8 @@
 //   SuggestionRequestController      scheduling, request gates, typo intercept, anchor restore,
 //                                    speculative requests, the latest request ID and generation
 //   SuggestionDeliveryController     final results and streamed partials up to the ghost text
-//   SuggestionAcceptanceController   accept keys, chunks, double tap, typo corrections (AcceptKeyHold)
+//   SuggestionAcceptanceController   accept keys, chunks, double tap, typo corrections,
+//                                    the post-exhaustion window
 //   SuggestionWorkAhead              speculation, the host-publication poll, the prepared
 //                                    continuation, the anchor prefetch (TypingPredictionController)
 //   SuggestionScheduler              debounce window, work tickets, engine-cache reset, typing cadence
@@ -146,9 +147,6 @@ public:
     // Whether an inline command's panel shows: it then takes the accept key,
     // and no ghost text shows beside it.
     std::function<bool()> inlineCommandShows;
-    // Posts a held accept key to the host when its window closes without a
-    // suggestion taking it.
-    void setAcceptKeyReposter(AcceptKeyReposting* reposter) { acceptance_.setAcceptKeyReposter(reposter); }
 
     // ---- Events ------------------------------------------------------------------------
     // Key events, focus snapshots, overlay reports, screen-context reports and

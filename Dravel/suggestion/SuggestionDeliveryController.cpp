@@ -233,7 +233,7 @@ void SuggestionDeliveryController::applyGeneratedSuggestion(const SuggestionResu
         host_.holdForHostMarkedText();
     logResultStage("ready", workID, result, "Accepted a non-empty normalized suggestion.");
     host_.prepareContinuation(session, rawContext);
-    host_.flushQueuedPostExhaustionAccept();
+    host_.closePostExhaustionWindow();
 }
 
 void SuggestionDeliveryController::waitForTypingPause(std::uint64_t workID,

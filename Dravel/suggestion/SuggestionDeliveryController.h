@@ -71,7 +71,8 @@ public:
 
     // ---- Acceptance -----------------------------------------------------------------
     virtual std::optional<AcceptedSuggestionTail> takeLastAcceptedTail() = 0;
-    virtual void flushQueuedPostExhaustionAccept() = 0;
+    // The follow-up suggestion is adopted: the accept key is watched for it alone.
+    virtual void closePostExhaustionWindow() = 0;
 };
 
 class SuggestionDeliveryController {

@@ -1,11 +1,14 @@
 #include "Platform/x11/X11Workspace.h"
 
+#include "Platform/foundation/BundleInfo.h"
 #include "Platform/x11/XcbReply.h"
 
 #include <algorithm>
 #include <fstream>
 #include <set>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace dravel::platform::x11 {
 
@@ -176,7 +179,13 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
     }
     if (executable.empty()) return std::nullopt;
     RunningApplication app{.processIdentifier = processIdentifier};
-    if (auto entry = entries_.entryForExecutable(executable)) {
+    if (processIdentifier == ::getpid()) {
+        // This program is known by its bundle, whatever its executable or
+        // its menu entry is called.
+        const BundleInfo bundle = BundleInfo::main();
+        app.bundleIdentifier = bundle.bundleIdentifier;
+        app.localizedName = bundle.infoValue(BundleInfo::nameKey).value_or(executable);
+    } else if (auto entry = entries_.entryForExecutable(executable)) {
         app.bundleIdentifier = entry->identifier;
         app.localizedName = entry->name.empty() ? executable : entry->name;
         if (!entry->icon.empty()) app.icon = icons_.icon(entry->icon, options_.iconSize);

@@ -107,6 +107,28 @@ protected:
     }
     // Whether the program holds the accept keys: a suggestion shows.
     bool acceptKeysHeld() const { return !world->events().grabbedKeys().empty(); }
+    // The identifier of the settings window's control with the keyboard focus.
+    std::string focusedIdentifier() {
+        Window* w = settingsWindow();
+        x11::X11Window* shown = w ? world->windows().find(*w) : nullptr;
+        const auto focused = shown ? shown->input().focusedControl() : std::nullopt;
+        const Node* n = focused && w->host() ? w->host()->node(*focused) : nullptr;
+        return n ? n->identifier() : std::string();
+    }
+    // Opens the Context pane and clicks into its live preview field.
+    void clickIntoTheLiveField() {
+        delegate->showSettingsWindow();
+        ASSERT_TRUE(pump([&] { return settingsWindow() && find(Query::id("settings.category.context")); }));
+        const Point category = pixelCentre(find(Query::id("settings.category.context"))->screenFrame());
+        ASSERT_TRUE(pump([&] {
+            const x11::X11Window* shown = world->windows().find(*settingsWindow());
+            return shown && probe->isViewable(shown->id()) && probe->inputFocus() == shown->id();
+        }));
+        probe->click(category.x, category.y);
+        ASSERT_TRUE(pump([&] { return find(Query::id(kLiveField)).has_value(); }));
+        const Point field = pixelCentre(find(Query::id(kLiveField))->screenFrame());
+        probe->click(field.x, field.y);
+    }
 
     fs::path home;
     std::unique_ptr<x11::X11World> world;
@@ -117,30 +139,22 @@ protected:
 };
 
 TEST_F(X11LivePreviewFieldTest, TypingThereShowsGhostTextAndTabAcceptsIt) {
-    delegate->showSettingsWindow();
-    ASSERT_TRUE(pump([&] { return settingsWindow() && find(Query::id("settings.category.context")); }));
-    const Point category = pixelCentre(find(Query::id("settings.category.context"))->screenFrame());
-    ASSERT_TRUE(pump([&] {
-        const x11::X11Window* shown = world->windows().find(*settingsWindow());
-        return shown && probe->isViewable(shown->id()) && probe->inputFocus() == shown->id();
-    }));
-    probe->click(category.x, category.y);
-    ASSERT_TRUE(pump([&] { return find(Query::id(kLiveField)).has_value(); }));
-
-    const Point field = pixelCentre(find(Query::id(kLiveField))->screenFrame());
-    probe->click(field.x, field.y);
-    probe->type("The weather is ");
+    ASSERT_NO_FATAL_FAILURE(clickIntoTheLiveField());
+    // Typing and Backspace reach the field.
+    probe->type("The weather iz");
+    probe->key(testing::kBackSpaceKeysym);
+    probe->type("s ");
     ASSERT_TRUE(pump([&] { return fieldText() == "The weather is "; })) << ownViews();
     // The program's own loop offers its suggestion there and takes Tab for it.
     ASSERT_TRUE(pump([&] { return acceptKeysHeld(); })) << "no suggestion was shown in the live field";
     const auto shot = Renderer(world->ui()).drawWindow(*settingsWindow());
     if (shot) (void)Renderer(world->ui()).writePNG(*shot, fs::path(DRAVEL_X11_SAMPLE_DIR) / "live-preview-field.png");
 
+    // Tab and the letters typed right after it: the word goes in first,
+    // then the letters, in the order typed.
     probe->key(testing::kTabKeysym);
-    ASSERT_TRUE(pump([&] { return fieldText() == "The weather is sunny"; })) << fieldText() << "\n" << logged("");
-    // Typing goes on after the accepted word.
     probe->type(" and");
-    ASSERT_TRUE(pump([&] { return fieldText() == "The weather is sunny and"; })) << fieldText();
+    ASSERT_TRUE(pump([&] { return fieldText() == "The weather is sunny and"; })) << fieldText() << "\n" << logged("");
 
     // Another field of the window gets no suggestion: the notes editor.
     EXPECT_TRUE(find(Query::id(kLiveField)).has_value());
@@ -188,6 +202,25 @@ TEST_F(X11LivePreviewFieldTest, TabReachesTheFieldForTypingAndMovesOnFromIt) {
     ASSERT_TRUE(pump([&] { return !focusedIdentifier().empty() && focusedIdentifier() != kLiveField; }))
         << focusedIdentifier();
     EXPECT_TRUE(settingsWindow()->host()->showsFocusRing());
+}
+
+// With no ghost text on screen Tab is the window's: the focus moves on from
+// the field to the next control, and the field keeps its text.
+TEST_F(X11LivePreviewFieldTest, TabWithoutGhostTextMovesTheFocus) {
+    ASSERT_NO_FATAL_FAILURE(clickIntoTheLiveField());
+    probe->type("The weather is ");
+    ASSERT_TRUE(pump([&] { return acceptKeysHeld(); })) << "no suggestion was shown in the live field";
+    ASSERT_EQ(focusedIdentifier(), kLiveField);
+    // Escape dismisses the suggestion, which does not come back for this text.
+    probe->key(testing::kEscapeKeysym);
+    ASSERT_TRUE(pump([&] { return !acceptKeysHeld(); }));
+
+    probe->key(testing::kTabKeysym);
+    ASSERT_TRUE(pump([&] { return focusedIdentifier() != kLiveField; })) << focusedIdentifier();
+    // Back in the field, its text is as typed.
+    const Point field = pixelCentre(find(Query::id(kLiveField))->screenFrame());
+    probe->click(field.x, field.y);
+    EXPECT_TRUE(pump([&] { return fieldText() == "The weather is "; })) << fieldText();
 }
 
 }  // namespace

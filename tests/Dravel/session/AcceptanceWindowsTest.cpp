@@ -70,121 +70,68 @@ TEST(DoubleTapAcceptanceStateTest, UptimeFollowsTheClock) {
     clock.detach(&loop);
 }
 
-class RecordingReposter final : public AcceptKeyReposting {
+// Records what the window asks of the input monitor.
+class RecordingInputMonitor final : public SuggestionInputMonitoring {
 public:
-    void repostAcceptKey(const HeldAcceptPress& press) override { reposted.push_back(press); }
-    std::vector<HeldAcceptPress> reposted;
+    void setSuggestionAcceptKeyNeeded(bool needed) override { acceptKeyNeeded.push_back(needed); }
+    std::vector<bool> acceptKeyNeeded;
 };
 
 class PostExhaustionAcceptanceWindowTest : public ::testing::Test {
 protected:
-    PostExhaustionAcceptanceWindowTest() : loop(clock), window(loop, reposter, [this](std::string_view stage, std::string_view message) {
-        stages.emplace_back(stage);
-        messages.emplace_back(message);
-    }) {
-        clock.attach(&loop);
-    }
+    PostExhaustionAcceptanceWindowTest() : loop(clock), window(loop, inputMonitor) { clock.attach(&loop); }
     ~PostExhaustionAcceptanceWindowTest() override { clock.detach(&loop); }
 
-    static HeldAcceptPress tab() { return {"Tab", 48, "\t", 0}; }
+    void arm() {
+        window.arm([this] {
+            ++expiries;
+            window.close(false);
+        });
+    }
 
     platform::ManualClock clock;
     platform::RunLoop loop;
-    RecordingReposter reposter;
-    std::vector<std::string> stages;
-    std::vector<std::string> messages;
+    RecordingInputMonitor inputMonitor;
     PostExhaustionAcceptanceWindow window;
+    int expiries = 0;
 };
 
-TEST_F(PostExhaustionAcceptanceWindowTest, ClosedWindowPassesTheKey) {
-    const auto disposition = window.handleAcceptPressWithoutSuggestion(tab());
-    EXPECT_FALSE(disposition.consumed);
-    EXPECT_EQ(disposition.reason, "Key passed through because no valid suggestion was ready.");
-    EXPECT_TRUE(reposter.reposted.empty());
-}
-
-TEST_F(PostExhaustionAcceptanceWindowTest, HeldPressIsPostedAgainWhenTheBackstopCloses) {
-    window.arm();
-    EXPECT_TRUE(window.capturesAcceptKey());
-    clock.advance(300ms);
-    EXPECT_TRUE(window.handleAcceptPressWithoutSuggestion(tab()).consumed);
-    EXPECT_EQ(window.state().window, Window::armedWithQueuedAccept);
-    ASSERT_EQ(stages.size(), 1u);
-    EXPECT_EQ(stages[0], "Tab-held-for-regen");
-    EXPECT_EQ(messages[0],
-              "Held a rapid Tab during post-acceptance regeneration; the next continuation will accept its first word.");
-
-    clock.advance(499ms);
-    EXPECT_TRUE(reposter.reposted.empty());
-    clock.advance(1ms);  // 800 ms after arming
-    EXPECT_EQ(window.state().window, Window::closed);
-    EXPECT_EQ(window.state().backstopGeneration, 2u);
-    ASSERT_EQ(reposter.reposted.size(), 1u);
-    EXPECT_EQ(reposter.reposted[0], tab());
-    EXPECT_FALSE(window.capturesAcceptKey());
-}
-
-TEST_F(PostExhaustionAcceptanceWindowTest, TwoPressesQueueOneAcceptance) {
-    window.arm();
-    window.handleAcceptPressWithoutSuggestion(tab());
-    window.handleAcceptPressWithoutSuggestion(tab());
-    EXPECT_EQ(window.state().window, Window::armedWithQueuedAccept);
-    int acceptances = 0;
-    window.flush([&] {
-        ++acceptances;
-        return true;
-    });
-    EXPECT_EQ(acceptances, 1);
-    EXPECT_EQ(window.state().window, Window::closed);
-    EXPECT_EQ(window.state().backstopGeneration, 1u);  // a flush does not advance it
-    clock.advance(2s);
-    EXPECT_TRUE(reposter.reposted.empty());
-}
-
-TEST_F(PostExhaustionAcceptanceWindowTest, FailedFlushPassesTheHeldKeyOn) {
-    window.arm();
-    window.handleAcceptPressWithoutSuggestion(tab());
-    window.flush([] { return false; });
-    EXPECT_EQ(stages.back(), "flush-queued-accept-failed");
-    EXPECT_EQ(messages.back(), "Flushed a queued post-exhaustion Tab, but the follow-up acceptance returned false.");
-    EXPECT_EQ(reposter.reposted.size(), 1u);
-}
-
-TEST_F(PostExhaustionAcceptanceWindowTest, FlushWithoutQueuedPressAcceptsNothing) {
-    window.arm();
-    bool called = false;
-    window.flush([&] { return called = true; });
-    EXPECT_FALSE(called);
-    EXPECT_EQ(window.state().window, Window::closed);
-}
-
-TEST_F(PostExhaustionAcceptanceWindowTest, ExplicitCloseAndHiddenOverlayReleaseTheKey) {
-    window.arm();
-    window.handleAcceptPressWithoutSuggestion(tab());
-    window.close();
-    EXPECT_EQ(window.state().backstopGeneration, 2u);
-    EXPECT_EQ(reposter.reposted.size(), 1u);
-
-    window.arm();
-    window.handleAcceptPressWithoutSuggestion(tab());
-    window.overlayHidden();
-    EXPECT_EQ(window.state().backstopGeneration, 4u);
-    EXPECT_EQ(reposter.reposted.size(), 2u);
-    window.overlayHidden();  // advances even when closed
-    EXPECT_EQ(window.state().backstopGeneration, 5u);
-    EXPECT_EQ(reposter.reposted.size(), 2u);
+TEST_F(PostExhaustionAcceptanceWindowTest, TheKeyIsWatchedWhileTheWindowIsOpen) {
+    arm();
+    EXPECT_TRUE(window.isOpen());
+    EXPECT_EQ(inputMonitor.acceptKeyNeeded, (std::vector<bool>{true}));
+    // Closed with a suggestion on screen, the key stays watched for it.
+    window.close(true);
+    EXPECT_FALSE(window.isOpen());
+    EXPECT_EQ(inputMonitor.acceptKeyNeeded, (std::vector<bool>{true}));
+    arm();
+    window.close(false);
+    EXPECT_EQ(inputMonitor.acceptKeyNeeded.back(), false);
+    // A hidden overlay closes it as well.
+    arm();
+    window.overlayVisibilityChanged(false);
+    EXPECT_FALSE(window.isOpen());
+    EXPECT_EQ(inputMonitor.acceptKeyNeeded.back(), false);
 }
 
 TEST_F(PostExhaustionAcceptanceWindowTest, AnOlderBackstopDoesNotCutARearmedWindowShort) {
-    window.arm();
+    arm();
     clock.advance(200ms);
-    window.close();
+    window.close(false);
     clock.advance(200ms);
-    window.arm();  // 400 ms in
+    arm();  // 400 ms in
     clock.advance(500ms);  // the first backstop's time (800 ms) has passed
     EXPECT_EQ(window.state().window, Window::armed);
+    EXPECT_EQ(expiries, 0);
     clock.advance(300ms);  // 800 ms after the second arming
     EXPECT_EQ(window.state().window, Window::closed);
+    EXPECT_EQ(expiries, 1);
+
+    // A window closed by the overlay hiding expires no more.
+    arm();
+    window.overlayVisibilityChanged(false);
+    clock.advance(1s);
+    EXPECT_EQ(expiries, 1);
 }
 
 }  // namespace

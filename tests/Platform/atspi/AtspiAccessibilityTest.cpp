@@ -43,20 +43,10 @@ protected:
 
     // Lets events arrive until `condition` holds, at most `limit`.
     bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = kEventLimit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            ax->processEvents();
-            if (condition()) return true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            AtspiConnection::waitForMessages(20);
-        }
+        return testing::waitForAccessibility(*ax, condition, limit);
     }
 
-    std::optional<AXElement> focusedElement() {
-        auto v = ax->copyAttributeValue(systemWide, "AXFocusedUIElement");
-        if (!v || !v->is<AXElement>()) return std::nullopt;
-        return *v->get<AXElement>();
-    }
+    std::optional<AXElement> focusedElement() { return testing::focusedElement(*ax); }
 
     std::optional<std::string> string(const AXElement& e, std::string_view attribute) {
         auto v = ax->copyAttributeValue(e, attribute);

@@ -23,20 +23,14 @@ using Toolkit = TextFieldsApp::Toolkit;
 class AtspiToolkitFocusTest : public AccessibleDesktopTest, public ::testing::WithParamInterface<Toolkit> {
 protected:
     bool waitUntil(AtspiAccessibility& ax, const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            ax.processEvents();
-            if (condition()) return true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            AtspiConnection::waitForMessages(20);
-        }
+        return testing::waitForAccessibility(ax, condition);
     }
     // Whether the focused element is of `app`'s, in the role (any text role
     // when none is named).
     bool focusedIn(AtspiAccessibility& ax, const TextFieldsApp& app, std::string_view role = {}) {
-        auto v = ax.copyAttributeValue(ax.createSystemWide(), "AXFocusedUIElement");
-        if (!v || !v->is<AXElement>()) return false;
-        const AXElement e = *v->get<AXElement>();
+        const std::optional<AXElement> focused = testing::focusedElement(ax);
+        if (!focused) return false;
+        const AXElement& e = *focused;
         auto r = ax.copyAttributeValue(e, "AXRole");
         if (ax.processIdentifier(e).value_or(0) != app.processIdentifier() || !r || !r->is<std::string>()) return false;
         const std::string& is = *r->get<std::string>();

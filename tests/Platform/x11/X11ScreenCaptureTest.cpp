@@ -102,7 +102,7 @@ TEST_P(X11ScreenCaptureTest, TheWindowListFollowsWhatChangesOnTheDesktop) {
     ASSERT_TRUE(entry(window));
     const xcb_window_t other = probe->createWindow(Rect(300, 300, 20, 20));
     probe->setTitle(window, "Draft – Notes");
-    probe->moveWindow(window, Rect(140, 160, 90, 70));
+    probe->configure(window, Rect(140, 160, 90, 70));
     settleEvents();
     const auto moved = entry(window);
     ASSERT_TRUE(moved);

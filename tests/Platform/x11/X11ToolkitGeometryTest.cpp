@@ -61,19 +61,13 @@ protected:
     }
 
     bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = std::chrono::seconds(10)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            ax->processEvents();
-            if (condition()) return true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            AtspiConnection::waitForMessages(20);
-        }
+        return testing::waitForAccessibility(*ax, condition, limit);
     }
 
     std::optional<AXElement> focusedText() {
-        auto v = ax->copyAttributeValue(systemWide, "AXFocusedUIElement");
-        if (!v || !v->is<AXElement>()) return std::nullopt;
-        const AXElement e = *v->get<AXElement>();
+        const std::optional<AXElement> focused = testing::focusedElement(*ax);
+        if (!focused) return std::nullopt;
+        const AXElement& e = *focused;
         if (ax->processIdentifier(e).value_or(0) != app->processIdentifier()) return std::nullopt;
         auto role = ax->copyAttributeValue(e, "AXRole");
         if (!role || !role->is<std::string>() || role->get<std::string>()->find("Text") == std::string::npos)
@@ -82,9 +76,9 @@ protected:
     }
 
     std::string debugFocus() {
-        auto v = ax->copyAttributeValue(systemWide, "AXFocusedUIElement");
-        if (!v || !v->is<AXElement>()) return " (no focused element)";
-        const AXElement e = *v->get<AXElement>();
+        const std::optional<AXElement> focused = testing::focusedElement(*ax);
+        if (!focused) return " (no focused element)";
+        const AXElement& e = *focused;
         std::string out = " (focused pid " + std::to_string(ax->processIdentifier(e).value_or(-1));
         auto role = ax->copyAttributeValue(e, "AXRole");
         if (role && role->is<std::string>()) out += " role " + *role->get<std::string>();

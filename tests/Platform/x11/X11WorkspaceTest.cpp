@@ -1,6 +1,7 @@
 // The workspace of an X11 desktop, against the GTK test application on a
 // private X server (no window manager runs there).
 
+#include "Platform/foundation/BundleInfo.h"
 #include "Platform/x11/X11Workspace.h"
 
 #include "tests/Platform/x11/X11ApplicationFixture.h"
@@ -137,11 +138,12 @@ TEST_F(X11WorkspaceTest, AnyLiveProcessIsARunningApplicationAndAnEndedOneIsNot) 
     ASSERT_GT(ended, 0);
     ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
 
-    // This test program owns no window, yet is running.
+    // This program owns no window, yet is running, known by its bundle
+    // (not by its executable's name, which no setting names).
     const auto self = workspace->runningApplication(::getpid());
     ASSERT_TRUE(self);
     EXPECT_EQ(self->processIdentifier, ::getpid());
-    EXPECT_EQ(self->bundleIdentifier, fs::read_symlink("/proc/self/exe").filename().string());
+    EXPECT_EQ(self->bundleIdentifier, BundleInfo::main().bundleIdentifier);
     for (const std::int32_t pid : {static_cast<std::int32_t>(ended), 0, -1}) {
         SCOPED_TRACE(pid);
         EXPECT_FALSE(workspace->runningApplication(pid));

@@ -225,17 +225,6 @@ void XProbe::setTitle(xcb_window_t window, const std::string& title) const {
     sync();
 }
 
-void XProbe::moveWindow(xcb_window_t window, platform::Rect pixels) const {
-    const std::uint32_t values[] = {static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels.minX())),
-                                    static_cast<std::uint32_t>(static_cast<std::int32_t>(pixels.minY())),
-                                    static_cast<std::uint32_t>(pixels.width()),
-                                    static_cast<std::uint32_t>(pixels.height())};
-    xcb_configure_window(connection_, window,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
-    sync();
-}
-
 void XProbe::destroyWindow(xcb_window_t window) const {
     xcb_destroy_window(connection_, window);
     sync();

@@ -68,10 +68,9 @@ public:
     int clicksReceived(xcb_window_t window);
     // Paints a rectangle of the window (window pixels) in 0xRRGGBB.
     void fill(xcb_window_t window, platform::Rect pixels, std::uint32_t rgb) const;
-    // Retitles a window as an application does (_NET_WM_NAME), moves it
-    // (root pixels), or destroys it.
+    // Retitles a window as an application does (_NET_WM_NAME), or destroys
+    // it (`configure` moves it).
     void setTitle(xcb_window_t window, const std::string& title) const;
-    void moveWindow(xcb_window_t window, platform::Rect pixels) const;
     void destroyWindow(xcb_window_t window) const;
 
     // A click of the first button at root pixels, its parts for a drag,

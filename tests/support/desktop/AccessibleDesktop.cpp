@@ -1,6 +1,8 @@
 #include "tests/support/desktop/AccessibleDesktop.h"
 
 #include "Platform/atspi/AccessibilitySwitch.h"
+#include "Platform/atspi/AtspiAccessibility.h"
+#include "Platform/atspi/AtspiConnection.h"
 #include "Platform/linux/PosixProcessLauncher.h"
 
 #include <xcb/xcb.h>
@@ -121,6 +123,23 @@ bool AccessibleDesktop::startAccessibilityBus() {
 
 void AccessibleDesktopTest::SetUp() {
     ASSERT_TRUE(desktop().ready()) << desktop().error();
+}
+
+bool waitForAccessibility(platform::AtspiAccessibility& ax, const std::function<bool()>& condition,
+                          std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        ax.processEvents();
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        platform::AtspiConnection::waitForMessages(20);
+    }
+}
+
+std::optional<platform::AXElement> focusedElement(platform::AtspiAccessibility& ax) {
+    auto v = ax.copyAttributeValue(ax.createSystemWide(), "AXFocusedUIElement");
+    if (!v || !v->is<platform::AXElement>()) return std::nullopt;
+    return *v->get<platform::AXElement>();
 }
 
 }  // namespace dravel::testing

@@ -10,14 +10,22 @@
 
 #include "tests/support/desktop/XvfbSession.h"
 
+#include "Platform/accessibility/AXValue.h"
 #include "Platform/process/ProcessLauncher.h"
 #include "Platform/runloop/Clock.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+namespace dravel::platform {
+class AtspiAccessibility;
+}
 
 namespace dravel::testing {
 
@@ -58,5 +66,12 @@ protected:
     void SetUp() override;
     static AccessibleDesktop& desktop() { return AccessibleDesktop::shared(); }
 };
+
+// Lets the accessibility events of `ax` arrive until `condition` holds, at
+// most `limit` of real time; answers `condition` at the end.
+bool waitForAccessibility(platform::AtspiAccessibility& ax, const std::function<bool()>& condition,
+                          std::chrono::seconds limit = std::chrono::seconds(10));
+// The element with the keyboard focus as `ax` reads it (none: nothing has it).
+std::optional<platform::AXElement> focusedElement(platform::AtspiAccessibility& ax);
 
 }  // namespace dravel::testing

@@ -27,7 +27,7 @@
 #include <gtk/gtk.h>
 #include <gdk/gdkx.h>
 
-#include "tests/support/fields-protocol/FieldsProtocol.h"
+#include "tests/support/fields-protocol/GtkTextFields.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -132,75 +132,38 @@ static GdkRectangle caret_of(GtkWidget *w) {
     return r;
 }
 
-static void handle(char *line) {
-    char **words = g_strsplit(line, " ", 3);
-    const char *command = words[0];
-    GtkWidget *w = widget_named(words[0] ? words[1] : NULL);
+static void caret_rect(GtkWidget *w, int rect[4]) { fields_rectangle(caret_of(w), rect); }
+
+static void focus(GtkWidget *w) {
+    /* The window takes the keyboard focus first: there is no window manager
+       to give it, and a request with an old time stamp would be ignored by
+       the server. */
+    GdkWindow *gdk = gtk_widget_get_window(window);
+    XRaiseWindow(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk));
+    XSetInputFocus(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), RevertToParent, CurrentTime);
+    XSync(GDK_WINDOW_XDISPLAY(gdk), False);
+    gtk_widget_grab_focus(w);
+}
+
+static void show_note(const char *text) {
+    /* Hidden until asked for, so that the fields keep their places. */
+    gtk_label_set_text(GTK_LABEL(note), text);
+    gtk_widget_show(note);
+}
+
+static gboolean other(const char *command, GtkWidget *w, const char *argument) {
     char out[256];
-    if (strcmp(command, "quit") == 0) {
-        fields_reply("bye");
-        exit(0);
-    } else if (strcmp(command, "hang") == 0 && words[1]) {
-        fields_reply("hanging");
-        g_usleep((gulong)atol(words[1]) * 1000);
-    } else if (strcmp(command, "note") == 0) {
-        /* Hidden until asked for, so that the fields keep their places. */
-        char *text = fields_unescape(line + strlen("note") + (line[strlen("note")] ? 1 : 0));
-        gtk_label_set_text(GTK_LABEL(note), text);
-        gtk_widget_show(note);
-        g_free(text);
-        fields_reply("ok");
-    } else if (!w) {
-        fields_reply("error unknown widget");
-    } else if (strcmp(command, "focus") == 0) {
-        /* The window takes the keyboard focus first: there is no window
-           manager to give it, and a request with an old time stamp would be
-           ignored by the server. */
-        GdkWindow *gdk = gtk_widget_get_window(window);
-        XRaiseWindow(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk));
-        XSetInputFocus(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), RevertToParent, CurrentTime);
-        XSync(GDK_WINDOW_XDISPLAY(gdk), False);
-        gtk_widget_grab_focus(w);
-        fields_reply("ok");
-    } else if ((strcmp(command, "set") == 0 || strcmp(command, "type") == 0)) {
-        char *text = fields_unescape(words[2] ? words[2] : "");
-        if (command[0] == 's') set_text(w, text);
-        else type_text(w, text);
-        g_free(text);
-        fields_reply("ok");
-    } else if (strcmp(command, "select") == 0 && words[2]) {
-        int start = 0, end = 0;
-        if (sscanf(words[2], "%d %d", &start, &end) == 2) select_range(w, start, end);
-        fields_reply("ok");
-    } else if (strcmp(command, "text") == 0) {
-        char *text = text_of(w);
-        char *escaped = fields_escape(text);
-        GString *s = g_string_new("text ");
-        g_string_append(s, escaped);
-        fields_reply(s->str);
-        g_string_free(s, TRUE);
-        g_free(escaped);
-        g_free(text);
-    } else if (strcmp(command, "selection") == 0) {
-        int start = 0, end = 0;
-        selection_of(w, &start, &end);
-        snprintf(out, sizeof out, "selection %d %d", start, end);
-        fields_reply(out);
-    } else if (strcmp(command, "caret") == 0) {
-        GdkRectangle r = caret_of(w);
-        snprintf(out, sizeof out, "caret %d %d %d %d", r.x, r.y, r.width, r.height);
-        fields_reply(out);
-    } else if (strcmp(command, "font") == 0) {
+    if (strcmp(command, "font") == 0) {
         PangoFontDescription *font = NULL;
         gtk_style_context_get(gtk_widget_get_style_context(w), gtk_widget_get_state_flags(w), "font", &font, NULL);
         snprintf(out, sizeof out, "font %g %d %s", (double)pango_font_description_get_size(font) / PANGO_SCALE,
                  (int)pango_font_description_get_weight(font), pango_font_description_get_family(font));
         pango_font_description_free(font);
         fields_reply(out);
-    } else if (strcmp(command, "style") == 0 && words[2]) {
+    } else if (strcmp(command, "style") == 0 && argument) {
         double size = 0;
         char family[128] = "";
-        if (sscanf(words[2], "%lf %127[^\n]", &size, family) == 2) {
+        if (sscanf(argument, "%lf %127[^\n]", &size, family) == 2) {
             char css[256];
             snprintf(css, sizeof css, "* { font-family: \"%s\"; font-size: %gpt; font-weight: normal; }", family, size);
             GtkCssProvider *provider = gtk_css_provider_new();
@@ -211,19 +174,15 @@ static void handle(char *line) {
         }
         fields_reply("ok");
     } else if (strcmp(command, "lines") == 0 && w == view) {
-        GString *s = g_string_new("lines");
-        GtkTextIter it;
-        gtk_text_buffer_get_start_iter(buffer(), &it);
-        do {
-            g_string_append_printf(s, " %d", gtk_text_iter_get_offset(&it));
-        } while (gtk_text_view_forward_display_line(GTK_TEXT_VIEW(view), &it) && !gtk_text_iter_is_end(&it));
-        fields_reply(s->str);
-        g_string_free(s, TRUE);
+        fields_reply_lines(GTK_TEXT_VIEW(view));
     } else {
-        fields_reply("error unknown command");
+        return FALSE;
     }
-    g_strfreev(words);
+    return TRUE;
 }
+
+static const FieldsApplication application = {widget_named, focus,      text_of,   set_text, type_text, select_range,
+                                               selection_of, caret_rect, show_note, other};
 
 static gboolean on_mapped(GtkWidget *w, GdkEvent *event, gpointer data) {
     (void)w;
@@ -244,7 +203,7 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: %s FIFO [X Y]\n", argv[0]);
         return 2;
     }
-    if (!fields_listen(argv[1], handle)) return 1;
+    if (!fields_listen(argv[1], &application)) return 1;
 
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Text fields");

@@ -32,7 +32,7 @@
 #include <gtk/gtk.h>
 #include <gdk/x11/gdkx.h>
 
-#include "tests/support/fields-protocol/FieldsProtocol.h"
+#include "tests/support/fields-protocol/GtkTextFields.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -167,65 +167,29 @@ static void retitle(GtkTextBuffer *buffer, gpointer data) {
     g_free(text);
 }
 
-static void handle(char *line) {
-    char **words = g_strsplit(line, " ", 3);
-    const char *command = words[0];
-    GtkWidget *w = widget_named(words[0] ? words[1] : NULL);
+static void caret_rect(GtkWidget *w, int rect[4]) { fields_rectangle(caret_of(w), rect); }
+
+static void focus(GtkWidget *w) {
+    /* The window takes the keyboard focus first: there is no window manager
+       to give it, and a request with an old time stamp would be ignored by
+       the server. */
+    GtkWidget *top = GTK_WIDGET(gtk_widget_get_root(w));
+    Display *d = xdisplay_of(top);
+    XRaiseWindow(d, xid_of(top));
+    XSetInputFocus(d, xid_of(top), RevertToParent, CurrentTime);
+    XSync(d, False);
+    gtk_widget_grab_focus(w);
+}
+
+static void show_note(const char *text) {
+    gtk_label_set_text(GTK_LABEL(note), text);
+    gtk_widget_set_visible(note, TRUE);
+}
+
+static gboolean other(const char *command, GtkWidget *w, const char *argument) {
+    (void)argument;
     char out[256];
-    if (strcmp(command, "quit") == 0) {
-        fields_reply("bye");
-        exit(0);
-    } else if (strcmp(command, "hang") == 0 && words[1]) {
-        fields_reply("hanging");
-        g_usleep((gulong)atol(words[1]) * 1000);
-    } else if (strcmp(command, "note") == 0) {
-        char *text = fields_unescape(line + strlen("note") + (line[strlen("note")] ? 1 : 0));
-        gtk_label_set_text(GTK_LABEL(note), text);
-        gtk_widget_set_visible(note, TRUE);
-        g_free(text);
-        fields_reply("ok");
-    } else if (!w) {
-        fields_reply("error unknown widget");
-    } else if (strcmp(command, "focus") == 0) {
-        /* The window takes the keyboard focus first: there is no window
-           manager to give it, and a request with an old time stamp would be
-           ignored by the server. */
-        GtkWidget *top = GTK_WIDGET(gtk_widget_get_root(w));
-        Display *d = xdisplay_of(top);
-        XRaiseWindow(d, xid_of(top));
-        XSetInputFocus(d, xid_of(top), RevertToParent, CurrentTime);
-        XSync(d, False);
-        gtk_widget_grab_focus(w);
-        fields_reply("ok");
-    } else if ((strcmp(command, "set") == 0 || strcmp(command, "type") == 0)) {
-        char *text = fields_unescape(words[2] ? words[2] : "");
-        if (command[0] == 's') set_text(w, text);
-        else type_text(w, text);
-        g_free(text);
-        fields_reply("ok");
-    } else if (strcmp(command, "select") == 0 && words[2]) {
-        int start = 0, end = 0;
-        if (sscanf(words[2], "%d %d", &start, &end) == 2) select_range(w, start, end);
-        fields_reply("ok");
-    } else if (strcmp(command, "text") == 0) {
-        char *text = text_of(w);
-        char *escaped = fields_escape(text);
-        GString *s = g_string_new("text ");
-        g_string_append(s, escaped);
-        fields_reply(s->str);
-        g_string_free(s, TRUE);
-        g_free(escaped);
-        g_free(text);
-    } else if (strcmp(command, "selection") == 0) {
-        int start = 0, end = 0;
-        selection_of(w, &start, &end);
-        snprintf(out, sizeof out, "selection %d %d", start, end);
-        fields_reply(out);
-    } else if (strcmp(command, "caret") == 0) {
-        GdkRectangle r = caret_of(w);
-        snprintf(out, sizeof out, "caret %d %d %d %d", r.x, r.y, r.width, r.height);
-        fields_reply(out);
-    } else if (strcmp(command, "font") == 0) {
+    if (strcmp(command, "font") == 0) {
         const PangoFontDescription *font =
             pango_context_get_font_description(gtk_widget_get_pango_context(font_widget(w)));
         /* GTK 4 sizes its fonts in pixels (at 96 per inch); in points here. */
@@ -240,19 +204,15 @@ static void handle(char *line) {
         fields_reply(s->str);
         g_string_free(s, TRUE);
     } else if (strcmp(command, "lines") == 0 && is_view(w)) {
-        GString *s = g_string_new("lines");
-        GtkTextIter it;
-        gtk_text_buffer_get_start_iter(buffer_of(w), &it);
-        do {
-            g_string_append_printf(s, " %d", gtk_text_iter_get_offset(&it));
-        } while (gtk_text_view_forward_display_line(GTK_TEXT_VIEW(w), &it) && !gtk_text_iter_is_end(&it));
-        fields_reply(s->str);
-        g_string_free(s, TRUE);
+        fields_reply_lines(GTK_TEXT_VIEW(w));
     } else {
-        fields_reply("error unknown command");
+        return FALSE;
     }
-    g_strfreev(words);
+    return TRUE;
 }
+
+static const FieldsApplication application = {widget_named, focus,      text_of,   set_text, type_text, select_range,
+                                               selection_of, caret_rect, show_note, other};
 
 static gboolean viewable(GtkWidget *top) {
     XWindowAttributes a;
@@ -303,7 +263,7 @@ int main(int argc, char **argv) {
         origin[1] = atoi(argv[3]);
     }
     gtk_init();
-    if (!fields_listen(argv[1], handle)) return 1;
+    if (!fields_listen(argv[1], &application)) return 1;
     loop = g_main_loop_new(NULL, FALSE);
 
     window = gtk_window_new();

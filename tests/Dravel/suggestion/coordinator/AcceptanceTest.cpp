@@ -71,9 +71,8 @@ TEST_F(AcceptanceTest, AKeyPressedBeforeTheNextSuggestionIsDrawnIsTheHostsAndTak
         // The follow-up shows now: it is on screen, and nothing was taken from it.
         h.interactionState.track(followUp);
         h.overlay.showSuggestion(followUp.remainingVisibleText(), SuggestionOverlayGeometry{});
-        h.acceptance().flushQueuedPostExhaustionAccept();
+        h.acceptance().closePostExhaustionWindow();
         EXPECT_EQ(h.inserter.inserted, (std::vector<std::string>{"world", " again"}));
-        EXPECT_TRUE(reposter.reposted.empty());
     }
 }
 

@@ -16,18 +16,9 @@
 
 namespace dravel::testing {
 
-class RecordingReposter final : public AcceptKeyReposting {
-public:
-    std::vector<HeldAcceptPress> reposted;
-    void repostAcceptKey(const HeldAcceptPress& press) override { reposted.push_back(press); }
-};
-
 class ShownSuggestionFixture : public ::testing::Test {
 protected:
-    ShownSuggestionFixture() { h.coordinator->setAcceptKeyReposter(&reposter); }
-
     CoordinatorHarness h;
-    RecordingReposter reposter;
     FocusedInputSnapshot input;
 
     // Settings in force before anything is shown.

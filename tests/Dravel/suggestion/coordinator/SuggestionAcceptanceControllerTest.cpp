@@ -93,7 +93,6 @@ struct SuggestionAcceptanceControllerTest : ::testing::Test {
     FakeQualityMetrics metrics;
     platform::InMemoryDefaults defaults;
     RecordingAcceptanceHost host;
-    RecordingReposter reposter;
     std::unique_ptr<SuggestionAcceptanceController> controller;
     FocusedInputSnapshot input;
 
@@ -105,7 +104,6 @@ struct SuggestionAcceptanceControllerTest : ::testing::Test {
                                                      spellChecker, metrics, defaults},
             host);
         controller->useSettings(settings);
-        controller->setAcceptKeyReposter(&reposter);
         bridge.connect([this](const OverlayState& state) {
             bridge.noteState(state);
             controller->overlayVisibilityChanged(state.isVisible());
@@ -179,9 +177,9 @@ TEST_F(SuggestionAcceptanceControllerTest, TheFinalChunkHandsOverToWhatComesNext
     EXPECT_EQ(controller->lastAcceptedTail()->text, "world");
     EXPECT_EQ(controller->takeLastAcceptedTail()->precedingText, "Hello ");
     EXPECT_FALSE(controller->lastAcceptedTail());
-    // The accept key stays with Dravel for a moment.
+    // The accept key is watched for a moment.
     EXPECT_EQ(controller->postExhaustionState().window, Window::armed);
-    EXPECT_TRUE(controller->isHoldingAcceptKey());
+    EXPECT_TRUE(controller->isWatchingAcceptKey());
 }
 
 TEST_F(SuggestionAcceptanceControllerTest, AContinuationThatTakesOverStopsThePostAcceptanceGeneration) {
@@ -219,17 +217,15 @@ TEST_F(SuggestionAcceptanceControllerTest, APressAfterTheLastChunkIsTheHostsAtOn
         hostPublishesInsertions();
         ASSERT_TRUE(controller->handleAcceptWordKey(tab()));
         EXPECT_FALSE(controller->handleAcceptWordKey(tab()));
-        EXPECT_TRUE(controller->heldAcceptPresses().empty());
         switch (then) {
             case Then::followUp:
                 show("Hello world ", "and more");
-                controller->flushQueuedPostExhaustionAccept();
+                controller->closePostExhaustionWindow();
                 break;
             case Then::close: controller->closePostExhaustionWindow(); break;
             case Then::backstop: advance(800ms); break;
         }
         EXPECT_EQ(inserter.inserted, (std::vector<std::string>{"world"}));
-        EXPECT_TRUE(reposter.reposted.empty());
         EXPECT_EQ(controller->postExhaustionState().window, Window::closed);
     }
 }
