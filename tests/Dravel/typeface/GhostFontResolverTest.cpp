@@ -178,7 +178,7 @@ TEST(GhostFontResolverTest, AFieldsWholePixelAdvancesKeepItsReportedSize) {
     EXPECT_EQ(r.provenance, P::hostFace) << GhostFontResolver::rawValue(r.provenance);
     EXPECT_DOUBLE_EQ(r.font.pointSize(), size);
 
-    metrics.sampleWidth = GhostFontResolver::wholePixelWidth(text, named(name, size * 1.1));
+    metrics.sampleWidth = widthIn(text, named(name, size * 1.1));
     r = GhostFontResolver::resolve(input);
     EXPECT_EQ(r.provenance, P::hostFaceScaled) << GhostFontResolver::rawValue(r.provenance);
     EXPECT_NEAR(r.font.pointSize(), size * 1.1, 0.3);
