@@ -157,7 +157,7 @@ TEST_F(X11OnboardingWindowTest, ALongDownloadErrorWrapsInsideTheWindow) {
     auto onScreen = probe->image(id);
     ASSERT_TRUE(onScreen);
     Renderer renderer(world->ui());
-    auto drawn = renderer.drawWindow(window());
+    auto drawn = renderer.drawWindow(window(), 1, WindowFrame::byDesktop);
     ASSERT_TRUE(drawn);
     EXPECT_LT(testing::differingPixels(*onScreen, *drawn, 6), onScreen->width * onScreen->height / 200);
     const std::filesystem::path samples = DRAVEL_X11_SAMPLE_DIR;

@@ -178,7 +178,11 @@ TEST_F(X11WorkspaceTest, AProcessIsReadOnceAndAfreshWhenItsIdentifierPassesToANe
         const auto app = workspace.runningApplication(4242);
         return app ? app->bundleIdentifier.value_or("?") : std::string("none");
     };
-    X11Workspace workspace(*connection, X11Workspace::Options{.processRoot = root, .dataDirectories = {dataDirectory}});
+    // The icon theme named, so that nothing asks the desktop's settings for it.
+    X11Workspace workspace(*connection, X11Workspace::Options{.processRoot = root,
+                                                              .dataDirectories = {dataDirectory},
+                                                              .icons = {.baseDirectories = {dataDirectory / "icons"},
+                                                                        .themeName = "hicolor"}});
     run("first-editor", "1000");
     EXPECT_EQ(identifier(workspace), "first-editor");
     // The same process (same start time): not read again.
