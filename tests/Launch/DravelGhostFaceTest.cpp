@@ -148,6 +148,12 @@ TEST_F(DravelGhostFaceTest, AMonospaceFieldGetsAMonospaceGhostOnItsXHeightFaintW
     const auto after = app->caret("view");
     ASSERT_TRUE(after);
     expectGhostLikeTheText(*after, "with a compositor");
+    // Measured against a sample of the field's own text by now, still the
+    // field's size.
+    const auto measured = records("Inline ghost presented");
+    ASSERT_FALSE(measured.empty());
+    EXPECT_EQ(measured.back().value("has_width_sample", ""), "true") << measured.back().dump();
+    EXPECT_NEAR(std::stod(measured.back().value("font_size", "nan")), 11 * 96.0 / 72, 0.05) << measured.back().dump();
     (*compositor)->terminate();
     quit(*dravel);
 }
