@@ -225,11 +225,26 @@ std::optional<double> GhostFontResolver::trustedReportedPointSize(const Input& i
     return std::nullopt;
 }
 
+double GhostFontResolver::wholePixelWidth(std::string_view sample, const Font& font) {
+    const platform::TextLine line(sample, font);
+    double total = 0;
+    for (const auto& run : line.runs()) {
+        for (const auto& glyph : run.glyphs) total += std::round(glyph.advance);
+    }
+    return total;
+}
+
 GhostFontResolver::Resolution GhostFontResolver::checkedHostFont(const Font& font, Provenance provenance,
                                                                  const Input& input) {
     const double agreement = widthAgreement(font, input);
     if (std::fabs(agreement - 1) > 0.015) {
         if (const auto sample = measurableSample(input)) {
+            // A field that rounds each advance to a pixel draws its text a
+            // few per cent wider or narrower than the outlines say, more or
+            // less with every sample: its reported size is still the size
+            // its letters have.
+            if (std::fabs(wholePixelWidth(sample->text, font) - sample->width) <= 1)
+                return {font, provenance, agreement};
             Font fitted = fittingFont(font, sample->text, sample->width);
             return {fitted, Provenance::hostFaceScaled, widthAgreement(fitted, input)};
         }

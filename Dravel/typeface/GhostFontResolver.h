@@ -106,6 +106,9 @@ struct GhostFontResolver {
     static platform::FontWeight weight(std::string_view faceName);
     static double widthAgreement(const platform::Font& font, const Input& input);
     static double relativeWidthError(const platform::Font& font, std::string_view sample, double targetWidth);
+    // The sample's width as a toolkit lays it out with hinted metrics (the
+    // desktop's default): each glyph's advance rounded to a whole pixel.
+    static double wholePixelWidth(std::string_view sample, const platform::Font& font);
     static Resolution caretDerivedFont(const Input& input);
     static Resolution sizeMatchedFont(const Input& input, double pointSize);
     static Resolution systemFallback(const Input& input, double pointSize);

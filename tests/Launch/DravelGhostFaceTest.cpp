@@ -26,6 +26,7 @@ using testing::kForcedSuggestion;
 // letters' tops and baseline are, and how dark it is.
 struct Ink {
     int xHeight = 0;           // baseline row − x-height row
+    int ascent = 0;            // baseline row − the top of its tallest letter
     double meanLuminance = 0;  // of its ink pixels (0 black, 255 white)
     double darkest = 255;
     int pixels = 0;
@@ -65,6 +66,8 @@ Ink inkOf(const platform::ui::Bitmap& screen, Rect area) {
         bottom = r;
     }
     ink.xHeight = bottom - top + 1;
+    const auto inked = std::find_if(rows.begin(), rows.end(), [](int n) { return n > 0; });
+    ink.ascent = bottom - static_cast<int>(inked - rows.begin()) + 1;
     return ink;
 }
 
@@ -96,6 +99,8 @@ protected:
         ASSERT_GT(ghost.pixels, 50) << "no ghost text after the caret";
         EXPECT_NEAR(ghost.xHeight, typed.xHeight, 1)
             << "x-heights: ghost " << ghost.xHeight << ", text " << typed.xHeight;
+        // Its ascenders ("d", "t") as tall as the text's ("h").
+        EXPECT_NEAR(ghost.ascent, typed.ascent, 1) << "ascents: ghost " << ghost.ascent << ", text " << typed.ascent;
         // Faint: lighter than the text, and never darker than its darkest
         // pixel (no black fringe).
         EXPECT_GT(ghost.meanLuminance, typed.meanLuminance + 20)
@@ -128,7 +133,9 @@ TEST_F(DravelGhostFaceTest, AMonospaceFieldGetsAMonospaceGhostOnItsXHeightFaintW
     ASSERT_FALSE(presented.empty());
     const std::string fontName = presented.back().value("font_name", "");
     EXPECT_EQ(fontName, expected->fontName()) << presented.back().dump();
-    EXPECT_NEAR(std::stod(presented.back().value("font_size", "nan")), 11 * 96.0 / 72, 0.5) << presented.back().dump();
+    // The field's own size: its letters' advances, rounded to whole pixels,
+    // make its text wider than the face's outlines, not its letters larger.
+    EXPECT_NEAR(std::stod(presented.back().value("font_size", "nan")), 11 * 96.0 / 72, 0.05) << presented.back().dump();
     EXPECT_EQ(eventLog().find("\".SFNS"), std::string::npos) << "a stand-in face name was logged";
     expectGhostLikeTheText(*caret, "without a compositor");
 
@@ -141,6 +148,12 @@ TEST_F(DravelGhostFaceTest, AMonospaceFieldGetsAMonospaceGhostOnItsXHeightFaintW
     const auto after = app->caret("view");
     ASSERT_TRUE(after);
     expectGhostLikeTheText(*after, "with a compositor");
+    // Measured against a sample of the field's own text by now, still the
+    // field's size.
+    const auto measured = records("Inline ghost presented");
+    ASSERT_FALSE(measured.empty());
+    EXPECT_EQ(measured.back().value("has_width_sample", ""), "true") << measured.back().dump();
+    EXPECT_NEAR(std::stod(measured.back().value("font_size", "nan")), 11 * 96.0 / 72, 0.05) << measured.back().dump();
     (*compositor)->terminate();
     quit(*dravel);
 }

@@ -156,6 +156,34 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"sizeOnlyNoSample", std::nullopt, std::nullopt, 13, std::nullopt, 0, P::hostSizeSystem, "", 13}),
     [](const auto& p) { return p.param.label; });
 
+// A GTK field lays its text out with whole-pixel advances: 11 points of
+// DejaVu Sans Mono (14.67 px, 8.8 px an advance) take 9 px a letter. That
+// width is no reason to draw the ghost larger than the field's letters; a
+// sample drawn in a larger size still is.
+TEST(GhostFontResolverTest, AFieldsWholePixelAdvancesKeepItsReportedSize) {
+    const double size = 11 * 96.0 / 72;
+    const auto mono = platform::FontCatalog::shared().matchedFont("Monospace", {}, size);
+    ASSERT_TRUE(mono && mono->traits().monospace);
+    const std::string name = mono->fontName();
+    const std::string text = "The weather is";
+    const double whole = GhostFontResolver::wholePixelWidth(text, *mono);
+    ASSERT_GT(std::fabs(whole / widthIn(text, *mono) - 1), 0.015) << "the rounding must matter for this test";
+
+    ResolvedFieldStyle style{name, std::nullopt, size, std::nullopt};
+    HostTextMetrics metrics;
+    metrics.sampleText = text;
+    metrics.sampleWidth = whole;
+    GhostFontResolver::Input input{.style = &style, .hostMetrics = &metrics, .caretBoxHeight = 18};
+    auto r = GhostFontResolver::resolve(input);
+    EXPECT_EQ(r.provenance, P::hostFace) << GhostFontResolver::rawValue(r.provenance);
+    EXPECT_DOUBLE_EQ(r.font.pointSize(), size);
+
+    metrics.sampleWidth = widthIn(text, named(name, size * 1.1));
+    r = GhostFontResolver::resolve(input);
+    EXPECT_EQ(r.provenance, P::hostFaceScaled) << GhostFontResolver::rawValue(r.provenance);
+    EXPECT_NEAR(r.font.pointSize(), size * 1.1, 0.3);
+}
+
 TEST(GhostFontResolverTest, CaretDerivedSizeFillsTheCaretBox) {
     for (double caret : {0.0, 17.0, 24.0}) {
         GhostFontResolver::Input input{.caretBoxHeight = caret};
