@@ -44,6 +44,7 @@ AtspiToolkitGeometry AtspiToolkitGeometry::of(std::string_view name, std::string
     out.fontSizesInPixels = out.windowRelative;
     out.eventOffsetsUnreliable = out.windowRelative;
     out.qtTextWidgets = text::equalsIgnoringASCIICase(name, "Qt") && major >= 5;
+    out.rangeTakesInItsEnd = out.qtTextWidgets;
     return out;
 }
 
@@ -229,21 +230,23 @@ std::expected<Rect, AXError> AtspiGeometry::character(AtspiAccessible* object, l
 std::expected<Rect, AXError> AtspiGeometry::range(AtspiAccessible* object, const AtspiTextView& view, long start,
                                                   long end, float timeout, const LineStarts& lines) {
     const std::string_view bus = AtspiElementRegistry::busName(object);
-    const Space space = toolkitOf(object, timeout).windowRelative ? Space::window : Space::screen;
+    const AtspiToolkitGeometry toolkit = toolkitOf(object, timeout);
+    const Space space = toolkit.windowRelative ? Space::window : Space::screen;
     const Placer placed = placerFor(object, view, timeout, lines);
     AtspiRect* rect = nullptr;
-    const AXError e = guard_.run(bus, timeout, [&](GError** error) {
-        rect = atspi_text_get_range_extents(ATSPI_TEXT(object), static_cast<gint>(start), static_cast<gint>(end),
-                                            space == Space::window ? ATSPI_COORD_TYPE_WINDOW : ATSPI_COORD_TYPE_SCREEN,
-                                            error);
-    });
+    const AXError e =
+        toolkit.rangeTakesInItsEnd ? AXError::attributeUnsupported : guard_.run(bus, timeout, [&](GError** error) {
+            rect = atspi_text_get_range_extents(
+                ATSPI_TEXT(object), static_cast<gint>(start), static_cast<gint>(end),
+                space == Space::window ? ATSPI_COORD_TYPE_WINDOW : ATSPI_COORD_TYPE_SCREEN, error);
+        });
     const Rect box = boxOf(rect);
     g_free(rect);
     if (e == AXError::success && AtspiCaretPlacement::usable(box))
         return toRoot(object, placed(start, box), space, timeout);
     if (e != AXError::success && !mayAnswerInWindowSpace(e)) return std::unexpected(e);
-    // Toolkits without range extents (GTK 4): the box from the first
-    // character to the last.
+    // Toolkits without range extents (GTK 4) or with wrong ones (Qt): the
+    // box from the first character to the last.
     auto first = character(object, start, timeout);
     if (!first) return first;
     auto last = end - 1 > start ? character(object, end - 1, timeout) : first;

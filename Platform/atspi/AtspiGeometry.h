@@ -44,6 +44,10 @@ struct AtspiToolkitGeometry {
     // position in lines), a line edit's from the widget's corner instead of
     // its text's.
     bool qtTextWidgets = false;
+    // A range's extents take in the character at its end as well (Qt 5
+    // unites the boxes of start through end, inclusive): a range's box is
+    // made of its characters' own boxes instead.
+    bool rangeTakesInItsEnd = false;
     // Font sizes in text attributes are pixels, not points (GTK 4 sizes its
     // fonts in pixels).
     bool fontSizesInPixels = false;

@@ -63,6 +63,7 @@ TEST(AtspiToolkitGeometryTest, EachToolkitsDeparturesFromTheProtocol) {
         EXPECT_EQ(toolkit.windowRelative, c.windowRelative) << c.name << " " << c.version;
         EXPECT_EQ(toolkit.fontSizesInPixels, c.windowRelative) << c.name << " " << c.version;
         EXPECT_EQ(toolkit.qtTextWidgets, std::string_view(c.name) == "Qt") << c.name << " " << c.version;
+        EXPECT_EQ(toolkit.rangeTakesInItsEnd, std::string_view(c.name) == "Qt") << c.name << " " << c.version;
     }
 }
 

@@ -176,6 +176,20 @@ TEST_P(X11ToolkitGeometryTest, CaretBoundsAreWhereTheApplicationDrawsItsCaret) {
                             << expected->height;
         EXPECT_TRUE(frame->insetBy(-1, -1).contains(Point{bounds->minX(), bounds->midY()}))
             << "frame " << frame->minX() << "," << frame->minY() << " " << frame->width() << "x" << frame->height();
+        // The character before the caret (not a line break) is one character
+        // wide and ends where the caret stands: the program's first choice
+        // for the caret. Qt's own range extents also take in the character
+        // after the range.
+        const std::string before =
+            c.caret > 0 ? std::string(text::substringUTF16(c.text, TextRange{location - 1, 1})) : std::string();
+        if (before.empty() || before == "\n") continue;
+        const auto character = rect(*field, "AXBoundsForRange", AXAttributeValue(TextRange{location - 1, 1}));
+        ASSERT_TRUE(character) << "no bounds for the character before the caret";
+        EXPECT_TRUE(near(character->maxX(), expected->x) && near(character->minY(), expected->y) &&
+                    near(character->height(), expected->height))
+            << "character " << character->minX() << "," << character->minY() << " " << character->width() << "x"
+            << character->height() << "; the application's caret " << expected->x << "," << expected->y << " height "
+            << expected->height;
     }
 }
 
