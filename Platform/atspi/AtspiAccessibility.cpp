@@ -116,7 +116,8 @@ std::optional<AtspiRoleMapping> AtspiAccessibility::roleOf(const Target& t, Atsp
 }
 
 AtspiAccessibility::AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpace,
-                                       AtspiGeometry::ToplevelLocator locateToplevel)
+                                       AtspiGeometry::ToplevelLocator locateToplevel,
+                                       std::function<double()> dotsPerInch)
     : clock_(clock),
       guard_(clock),
       cache_(std::make_unique<AtspiElementCache>()),
@@ -125,7 +126,7 @@ AtspiAccessibility::AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpa
                {std::begin(AtspiElementCache::kInvalidatingEvents), std::end(AtspiElementCache::kInvalidatingEvents)}),
       geometry_(guard_, std::move(locateToplevel),
                 [this](AtspiAccessible* object) { return registry_.processIdentifier(object); }),
-      reader_(guard_, geometry_, std::move(screenSpace)) {
+      reader_(guard_, geometry_, std::move(screenSpace), std::move(dotsPerInch)) {
     tracker_.setEventOffsetsReliable([this](AtspiAccessible* object) {
         return !geometry_.toolkitOf(object, processTimeout_).eventOffsetsUnreliable;
     });

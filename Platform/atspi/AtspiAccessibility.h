@@ -38,11 +38,14 @@ class AtspiElementCache;
 // move or change scale while the program runs). Without it, pixels are points.
 // Toolkits that answer relative to their windows are placed through
 // `locateToplevel` (`AtspiGeometry`); without it, such answers are not used.
+// Qt sizes its fonts in points at the display's resolution, `dotsPerInch`
+// (96 without it).
 class AtspiAccessibility final : public Accessibility {
 public:
     using ScreenSpaceSource = std::function<ScreenPixelSpace()>;
     explicit AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpace = {},
-                                AtspiGeometry::ToplevelLocator locateToplevel = {});
+                                AtspiGeometry::ToplevelLocator locateToplevel = {},
+                                std::function<double()> dotsPerInch = {});
     ~AtspiAccessibility() override;
 
     // The process-wide time-out until one is set (seconds).
@@ -57,9 +60,8 @@ public:
     std::expected<std::vector<std::string>, AXError> copyParameterizedAttributeNames(const AXElement& element) override;
     std::expected<AXAttributeValue, AXError> copyAttributeValue(const AXElement& element,
                                                                 std::string_view attribute) override;
-    std::expected<AXAttributeValue, AXError> copyParameterizedAttributeValue(const AXElement& element,
-                                                                             std::string_view attribute,
-                                                                             const AXAttributeValue& parameter) override;
+    std::expected<AXAttributeValue, AXError> copyParameterizedAttributeValue(
+        const AXElement& element, std::string_view attribute, const AXAttributeValue& parameter) override;
     std::expected<bool, AXError> isAttributeSettable(const AXElement& element, std::string_view attribute) override;
     AXError setAttributeValue(const AXElement& element, std::string_view attribute,
                               const AXAttributeValue& value) override;

@@ -51,6 +51,10 @@ struct AtspiToolkitGeometry {
     // Font sizes in text attributes are pixels, not points (GTK 4 sizes its
     // fonts in pixels).
     bool fontSizesInPixels = false;
+    // Font sizes are points at the display's own resolution (Qt: Xft.dpi,
+    // else the screen's pixels over its millimetres), not at 96 pixels per
+    // inch.
+    bool fontSizesAtDisplayResolution = false;
     // The offsets of text and caret events are not where the change is
     // (GTK 4 reports them a character early): the events say only that
     // something changed.

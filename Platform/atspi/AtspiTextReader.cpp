@@ -55,11 +55,6 @@ FontWeight faceWeight(double weight) {
     return FontWeight::thin();
 }
 
-// Toolkits give sizes in typographic points at the desktop's reference
-// resolution of 96 pixels per inch; the interface's points are those of the
-// screens, one pixel each at scale 1.
-constexpr double kScreenPointsPerTypographicPoint = 96.0 / 72.0;
-
 // A weight as a number, or in the words Qt uses.
 std::optional<double> weightOf(const char* s) {
     if (auto n = number(s)) return n;
@@ -76,8 +71,9 @@ std::optional<double> weightOf(const char* s) {
 // that draws the field resolves them (a generic "Monospace" is the
 // desktop's monospace face): its PostScript name and family, as fonts are
 // named there; else the family and weight in words. Sizes are points, or
-// pixels where the toolkit says (GTK 4); Qt quotes its family names.
-AXDictionary styleAttributes(GHashTable* attributes, const AtspiToolkitGeometry& toolkit) {
+// pixels where the toolkit says (GTK 4), as pixels (`pixelsPerPoint`); Qt
+// quotes its family names.
+AXDictionary styleAttributes(GHashTable* attributes, double pixelsPerPoint) {
     AXDictionary result;
     if (!attributes) return result;
     auto get = [&](const char* key) { return static_cast<const char*>(g_hash_table_lookup(attributes, key)); };
@@ -97,8 +93,7 @@ AXDictionary styleAttributes(GHashTable* attributes, const AtspiToolkitGeometry&
         font.entries.emplace_back("AXFontFamily", face ? face->familyName() : std::string(family));
         font.entries.emplace_back("AXVisibleName", visibleName);
         if (auto size = number(get("size"))) {
-            const double points = toolkit.fontSizesInPixels ? *size : *size * kScreenPointsPerTypographicPoint;
-            font.entries.emplace_back("AXFontSize", AXAttributeValue::number(points));
+            font.entries.emplace_back("AXFontSize", AXAttributeValue::number(*size * pixelsPerPoint));
         }
         result.entries.emplace_back("AXFont", std::move(font));
     }
@@ -113,6 +108,16 @@ AXDictionary styleAttributes(GHashTable* attributes, const AtspiToolkitGeometry&
 }
 
 }  // namespace
+
+double AtspiTextReader::pixelsPerPoint(const AtspiToolkitGeometry& toolkit, double displayDotsPerInch) {
+    if (toolkit.fontSizesInPixels) return 1;
+    // Toolkits give sizes in typographic points, most at the desktop's
+    // reference resolution of 96 pixels per inch; the interface's points are
+    // those of the screens, one pixel each at scale 1.
+    const double dotsPerInch =
+        toolkit.fontSizesAtDisplayResolution && displayDotsPerInch > 0 ? displayDotsPerInch : 96.0;
+    return dotsPerInch / 72.0;
+}
 
 AXError AtspiTextReader::loadText(AtspiAccessible* object, AtspiTextView& view, float timeout) {
     if (view.secure()) return AXError::noValue;
@@ -279,7 +284,7 @@ std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(Ats
         return axFailure(AXError::illegalArgument);
     AXAttributedString result;
     result.string = std::string(text::substringUTF16(text, range));
-    const AtspiToolkitGeometry toolkit = geometry_.toolkitOf(object, timeout);
+    const double sizeScale = pixelsPerPoint(geometry_.toolkitOf(object, timeout), dotsPerInch_ ? dotsPerInch_() : 96.0);
     const long start = view.scalarOffset(range.location);
     const long end = std::max(start + 1, view.scalarOffset(range.end()));
     long offset = start;
@@ -297,7 +302,7 @@ std::expected<AXAttributedString, AXError> AtspiTextReader::attributedString(Ats
         const long to = std::min<long>(std::max<long>(runEnd, offset + 1), end);
         const long from16 = view.utf16Offset(from) - range.location;
         const long to16 = std::min(view.utf16Offset(to) - range.location, range.length);
-        result.runs.push_back({TextRange{from16, std::max(0L, to16 - from16)}, styleAttributes(attributes, toolkit)});
+        result.runs.push_back({TextRange{from16, std::max(0L, to16 - from16)}, styleAttributes(attributes, sizeScale)});
         if (attributes) g_hash_table_unref(attributes);
         offset = to;
     }

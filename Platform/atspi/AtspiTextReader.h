@@ -23,8 +23,17 @@ public:
     // `geometry` answers extents in root pixels; `screenSpace` tells how
     // they map to points at the time of asking; without it, pixels are
     // points.
-    AtspiTextReader(AtspiCallGuard& guard, AtspiGeometry& geometry, std::function<ScreenPixelSpace()> screenSpace)
-        : guard_(guard), geometry_(geometry), screenSpace_(std::move(screenSpace)) {}
+    // `dotsPerInch` is the display's resolution for toolkits that size their
+    // fonts at it (96 without it).
+    AtspiTextReader(AtspiCallGuard& guard, AtspiGeometry& geometry, std::function<ScreenPixelSpace()> screenSpace,
+                    std::function<double()> dotsPerInch = {})
+        : guard_(guard),
+          geometry_(geometry),
+          screenSpace_(std::move(screenSpace)),
+          dotsPerInch_(std::move(dotsPerInch)) {}
+
+    // Pixels per point of the sizes in a toolkit's text attributes.
+    static double pixelsPerPoint(const AtspiToolkitGeometry& toolkit, double displayDotsPerInch);
 
     AXError loadText(AtspiAccessible* object, AtspiTextView& view, float timeout);
     AXError loadCharacterCount(AtspiAccessible* object, AtspiTextView& view, float timeout);
@@ -40,8 +49,7 @@ public:
                                                                 TextRange range, float timeout);
     std::expected<TextRange, AXError> styleRange(AtspiAccessible* object, AtspiTextView& view, long index,
                                                  float timeout);
-    std::expected<long, AXError> lineForIndex(AtspiAccessible* object, AtspiTextView& view, long index,
-                                              float timeout);
+    std::expected<long, AXError> lineForIndex(AtspiAccessible* object, AtspiTextView& view, long index, float timeout);
     std::expected<TextRange, AXError> rangeForLine(AtspiAccessible* object, AtspiTextView& view, long line,
                                                    float timeout);
 
@@ -55,6 +63,7 @@ private:
     AtspiCallGuard& guard_;
     AtspiGeometry& geometry_;
     std::function<ScreenPixelSpace()> screenSpace_;
+    std::function<double()> dotsPerInch_;
 };
 
 }  // namespace dravel::platform

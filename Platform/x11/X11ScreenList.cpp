@@ -83,22 +83,43 @@ std::vector<X11ScreenList::Monitor> X11ScreenList::readMonitors() const {
     return out;
 }
 
-double X11ScreenList::readScale() const {
-    // The desktop's chosen resolution, as toolkits read it: Xft.dpi in the
-    // root window's resource database.
+std::string X11ScreenList::readResources() const {
     xcb_connection_t* c = connection_.xcb();
     XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(
         c, xcb_get_property(c, 0, connection_.root(), XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1 << 16),
         nullptr)};
-    if (!reply) return 1;
-    const std::string resources(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                                static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    if (!reply) return {};
+    return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                       static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+}
+
+namespace {
+
+// The desktop's chosen resolution, as toolkits read it: Xft.dpi in the root
+// window's resource database, when it is a sensible one.
+std::optional<double> xftDotsPerInch(std::string_view resources) {
     const auto at = resources.find("Xft.dpi:");
-    if (at == std::string::npos) return 1;
-    const double dpi = std::strtod(resources.c_str() + at + 8, nullptr);
-    if (!(dpi >= 48 && dpi <= 960)) return 1;
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string value(resources.substr(at + 8, resources.find('\n', at) - (at + 8)));
+    const double dpi = std::strtod(value.c_str(), nullptr);
+    if (!(dpi >= 48 && dpi <= 960)) return std::nullopt;
+    return dpi;
+}
+
+double scaleOf(std::string_view resources) {
+    const auto dpi = xftDotsPerInch(resources);
+    if (!dpi) return 1;
     // Steps of a quarter, as desktops offer them.
-    return std::max(1.0, std::round(dpi / 96 * 4) / 4);
+    return std::max(1.0, std::round(*dpi / 96 * 4) / 4);
+}
+
+}  // namespace
+
+double X11ScreenList::dotsPerInch(std::string_view resources, double pixelsWide, double millimetresWide) {
+    if (const auto dpi = xftDotsPerInch(resources)) return *dpi;
+    if (!(pixelsWide > 0 && millimetresWide > 0)) return 96;
+    const double physical = pixelsWide * 25.4 / millimetresWide;
+    return physical >= 24 && physical <= 960 ? physical : 96;
 }
 
 namespace {
@@ -238,7 +259,10 @@ std::optional<double> X11ScreenList::readRefreshRate() const {
 void X11ScreenList::reload() {
     monitors_ = readMonitors();
     primaryPixels_ = monitors_.front().pixels;
-    scale_ = readScale();
+    const std::string resources = readResources();
+    scale_ = scaleOf(resources);
+    const auto* screen = connection_.screen();
+    dotsPerInch_ = dotsPerInch(resources, screen->width_in_pixels, screen->width_in_millimeters);
     buildScreens(readUsablePixels());
     refreshRate_ = readRefreshRate();
 }

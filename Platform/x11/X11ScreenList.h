@@ -13,6 +13,8 @@
 #include "Platform/x11/X11Connection.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace dravel::platform::x11 {
 
@@ -27,6 +29,11 @@ public:
 
     // The scale from points to the display's pixels.
     double scale() const { return scale_; }
+    // The resolution Qt programs size their fonts at (pixels per inch):
+    // Xft.dpi where the desktop sets it, else the screen's own pixels over
+    // its millimetres, as Qt reads them.
+    double toolkitDotsPerInch() const { return dotsPerInch_; }
+    static double dotsPerInch(std::string_view resources, double pixelsWide, double millimetresWide);
     // The primary monitor in root-window pixels (y down).
     Rect primaryPixels() const { return primaryPixels_; }
     // The part of the primary screen windows may use, as a frame (points,
@@ -67,7 +74,8 @@ private:
         bool primary;
     };
     std::vector<Monitor> readMonitors() const;
-    double readScale() const;
+    // The root window's resource database (RESOURCE_MANAGER).
+    std::string readResources() const;
     // Each monitor's usable part in pixels, in the order of `monitors_`.
     std::vector<Rect> readUsablePixels() const;
     std::optional<double> readRefreshRate() const;
@@ -80,6 +88,7 @@ private:
     std::vector<Monitor> monitors_;
     Rect primaryPixels_;
     double scale_ = 1;
+    double dotsPerInch_ = 96;
     std::optional<double> refreshRate_;
     std::uint8_t randrEventBase_ = 0;
     PassthroughSubject<int> changed_;

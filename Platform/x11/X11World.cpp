@@ -48,7 +48,8 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
         world->pointerMonitor_ = std::move(*monitor);
         world->base_->ui().setDisplayReportsMouseDowns(true);
     } else {
-        Logger("com.dravel.app.display").warning("Clicks outside Dravel's panels do not close them: " + monitor.error());
+        Logger("com.dravel.app.display")
+            .warning("Clicks outside Dravel's panels do not close them: " + monitor.error());
     }
     // The interface's space is in points with its origin at the primary
     // monitor's top left, y down; read from the screens at each use, so it
@@ -65,7 +66,9 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
         *world->connection_, AccessibilitySwitch(std::chrono::milliseconds(500)).busAddress().value_or(""));
     world->accessibility_ = std::make_unique<AtspiAccessibility>(
         world->base_->clock(), pixelSpace,
-        [toplevels = world->toplevels_.get()](const AtspiToplevel& t) { return toplevels->contentOrigin(t); });
+        [toplevels = world->toplevels_.get()](const AtspiToplevel& t) { return toplevels->contentOrigin(t); },
+        // Qt sizes its fonts at the display's resolution.
+        [screens = world->screens_.get()] { return screens->toolkitDotsPerInch(); });
     world->permissions_ = std::make_unique<AtspiPrivacyPermissions>();
     world->keyboard_ = std::make_unique<X11KeyboardState>(*world->connection_);
     world->events_ = std::make_unique<X11EventSystem>(*world->connection_, *world->keyboard_, world->base_->runLoop(),
@@ -102,11 +105,12 @@ void X11World::openDesktopServices(const Options& options) {
     base_->ui().setOpenURLHandler([opener = opener_.get()](const std::string& url) { opener->openURL(url); });
     openPanel_ = std::make_unique<DesktopOpenPanel>(
         loop, bus_.get(), base_->processes(),
-        DesktopOpenPanel::Options{.dialogProgram = options.fileDialogProgram, .parentWindow = parentWindow,
-                                  .dataDirectories = {}});
+        DesktopOpenPanel::Options{
+            .dialogProgram = options.fileDialogProgram, .parentWindow = parentWindow, .dataDirectories = {}});
     workspace_ = std::make_unique<X11Workspace>(*connection_, X11Workspace::Options{.opener = opener_.get()});
-    sleep_ = std::make_unique<LogindSleepMonitor>(loop, LogindSleepMonitor::Options{.busAddress = options.systemBusAddress},
-                                                  [workspace = workspace_.get()] { workspace->noteDidWake(); });
+    sleep_ =
+        std::make_unique<LogindSleepMonitor>(loop, LogindSleepMonitor::Options{.busAddress = options.systemBusAddress},
+                                             [workspace = workspace_.get()] { workspace->noteDidWake(); });
     animation_ = std::make_unique<DesktopAnimationSetting>(bus_.get(), DesktopAnimationSetting::Options{});
     base_->ui().setReduceMotion(animation_->reduceMotion());
     animationChanges_ = animation_->observe([ui = &base_->ui()](bool reduce) { ui->setReduceMotion(reduce); });
@@ -163,9 +167,9 @@ PlatformServices X11World::services(std::int32_t processIdentifier) {
     capture_->setCurrentProcessIdentifier(processIdentifier);
     // The program's own text views are answered from the model beneath,
     // everything else over AT-SPI2.
-    ownViews_ = std::make_unique<OwnViewsAccessibility>(
-        *accessibility_, base.accessibility, processIdentifier,
-        [ui = &base_->ui()] { return ui->windows().keyWindow() != nullptr; });
+    ownViews_ =
+        std::make_unique<OwnViewsAccessibility>(*accessibility_, base.accessibility, processIdentifier,
+                                                [ui = &base_->ui()] { return ui->windows().keyWindow() != nullptr; });
     return PlatformServices{
         .accessibility = *ownViews_,
         .workspace = *workspace_,

@@ -4,6 +4,7 @@
 
 #include "Platform/atspi/AtspiCaretPlacement.h"
 #include "Platform/atspi/AtspiGeometry.h"
+#include "Platform/atspi/AtspiTextReader.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,9 @@ TEST(AtspiToolkitGeometryTest, EachToolkitsDeparturesFromTheProtocol) {
         EXPECT_EQ(toolkit.fontSizesInPixels, c.windowRelative) << c.name << " " << c.version;
         EXPECT_EQ(toolkit.qtTextWidgets, std::string_view(c.name) == "Qt") << c.name << " " << c.version;
         EXPECT_EQ(toolkit.rangeTakesInItsEnd, std::string_view(c.name) == "Qt") << c.name << " " << c.version;
+        // Sizes in pixels per point on a display of 120 pixels per inch.
+        const double perPoint = c.windowRelative ? 1 : std::string_view(c.name) == "Qt" ? 120.0 / 72 : 96.0 / 72;
+        EXPECT_DOUBLE_EQ(AtspiTextReader::pixelsPerPoint(toolkit, 120), perPoint) << c.name << " " << c.version;
     }
 }
 

@@ -56,6 +56,39 @@ TEST_F(X11ScreenListTest, TheScreenAndItsScaleComeFromTheDisplay) {
     }
 }
 
+// The resolution Qt sizes its fonts at: Xft.dpi where the desktop sets a
+// sensible one, else the screen's pixels over its millimetres.
+TEST(X11ScreenListResolutionTest, XftDpiElseTheScreensOwnSize) {
+    struct Case {
+        const char* resources;
+        double pixels, millimetres, dotsPerInch;
+    };
+    const Case cases[] = {
+        {"", 1600, 406.4, 100},
+        {"Xft.antialias: 1\nXft.dpi:\t120\nXft.hinting: 1\n", 1600, 406.4, 120},
+        {"Xft.dpi: 144", 1600, 406.4, 144},
+        {"Xft.dpi: 0\n", 1920, 508, 96},
+        {"", 1600, 0, 96},
+        {"", 1600, 1, 96},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(X11ScreenList::dotsPerInch(c.resources, c.pixels, c.millimetres), c.dotsPerInch, 0.01)
+            << c.resources << " " << c.pixels << "/" << c.millimetres;
+    }
+}
+
+TEST_F(X11ScreenListTest, TheDisplaysResolutionIsReadFromIt) {
+    auto connection = X11Connection::open(loop);
+    ASSERT_TRUE(connection) << connection.error();
+    const auto* screen = (*connection)->screen();
+    const double own = screen->width_in_pixels * 25.4 / screen->width_in_millimeters;
+    setResources(**connection, "");
+    EXPECT_NEAR(X11ScreenList(**connection).toolkitDotsPerInch(), own, 0.01);
+    setResources(**connection, "Xft.dpi:\t110\n");
+    EXPECT_EQ(X11ScreenList(**connection).toolkitDotsPerInch(), 110);
+    setResources(**connection, "");
+}
+
 TEST_F(X11ScreenListTest, AChangedScaleIsAnnounced) {
     auto connection = X11Connection::open(loop);
     ASSERT_TRUE(connection) << connection.error();

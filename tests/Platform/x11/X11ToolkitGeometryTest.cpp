@@ -46,8 +46,10 @@ protected:
         workspace = std::make_unique<X11Workspace>(*connection);
         capture = std::make_unique<X11ScreenCapture>(*connection, *screens, *workspace);
         locator = std::make_unique<X11ToplevelLocator>(*connection, *capture);
-        ax = std::make_unique<AtspiAccessibility>(desktop().clock(), AtspiAccessibility::ScreenSpaceSource{},
-                                                  [this](const AtspiToplevel& t) { return locator->contentOrigin(t); });
+        ax = std::make_unique<AtspiAccessibility>(
+            desktop().clock(), AtspiAccessibility::ScreenSpaceSource{},
+            [this](const AtspiToplevel& t) { return locator->contentOrigin(t); },
+            [this] { return screens->toolkitDotsPerInch(); });
         systemWide = ax->createSystemWide();
     }
     void TearDown() override {
@@ -218,8 +220,8 @@ TEST_P(X11ToolkitGeometryTest, TypedTextAndCaretAreTheApplications) {
 }
 
 // The field's font as the application set it, in the screens' points, in
-// every toolkit's words for it (GTK 4 in pixels, Qt with its family quoted
-// and its weight in words).
+// every toolkit's words for it (GTK 4 in pixels, Qt with its family quoted,
+// its weight in words and its points at the display's resolution).
 TEST_P(X11ToolkitGeometryTest, TheFontOfTheTextIsTheFontTheApplicationSet) {
     ASSERT_TRUE(app->focus("view"));
     ASSERT_TRUE(app->setText("view", "Serif text"));
@@ -240,7 +242,11 @@ TEST_P(X11ToolkitGeometryTest, TheFontOfTheTextIsTheFontTheApplicationSet) {
     ASSERT_TRUE(f && f->is<AXDictionary>());
     const auto& dict = *f->get<AXDictionary>();
     EXPECT_EQ(*dict.find("AXFontFamily")->get<std::string>(), font->family);
-    EXPECT_NEAR(dict.find("AXFontSize")->get<AXNumber>()->value, font->pointSize * 96 / 72, 0.5);
+    // Qt sizes its points at the display's resolution (Xvfb's is not 96 per
+    // inch), the others at 96.
+    const double dotsPerInch = GetParam() == Toolkit::qt5 ? screens->toolkitDotsPerInch() : 96;
+    ASSERT_NE(screens->toolkitDotsPerInch(), 96) << "the display's resolution tells nothing apart";
+    EXPECT_NEAR(dict.find("AXFontSize")->get<AXNumber>()->value, font->pointSize * dotsPerInch / 72, 0.5);
     EXPECT_EQ(*dict.find("AXVisibleName")->get<std::string>(), font->family + " Bold");
 }
 
