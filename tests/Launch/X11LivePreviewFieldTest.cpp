@@ -115,8 +115,8 @@ protected:
         const Node* n = focused && w->host() ? w->host()->node(*focused) : nullptr;
         return n ? n->identifier() : std::string();
     }
-    // Opens the Context pane and clicks into its live preview field.
-    void clickIntoTheLiveField() {
+    // Opens the settings window on the Context pane, with its live preview field.
+    void openTheContextPane() {
         delegate->showSettingsWindow();
         ASSERT_TRUE(pump([&] { return settingsWindow() && find(Query::id("settings.category.context")); }));
         const Point category = pixelCentre(find(Query::id("settings.category.context"))->screenFrame());
@@ -126,6 +126,10 @@ protected:
         }));
         probe->click(category.x, category.y);
         ASSERT_TRUE(pump([&] { return find(Query::id(kLiveField)).has_value(); }));
+    }
+    // Opens the Context pane and clicks into its live preview field.
+    void clickIntoTheLiveField() {
+        ASSERT_NO_FATAL_FAILURE(openTheContextPane());
         const Point field = pixelCentre(find(Query::id(kLiveField))->screenFrame());
         probe->click(field.x, field.y);
     }
@@ -164,21 +168,8 @@ TEST_F(X11LivePreviewFieldTest, TypingThereShowsGhostTextAndTabAcceptsIt) {
 // Tab puts the keyboard in it (typing goes there, not into the ring) and
 // Tab again moves the ring on to the next control.
 TEST_F(X11LivePreviewFieldTest, TabReachesTheFieldForTypingAndMovesOnFromIt) {
-    delegate->showSettingsWindow();
-    ASSERT_TRUE(pump([&] { return settingsWindow() && find(Query::id("settings.category.context")); }));
-    const Point category = pixelCentre(find(Query::id("settings.category.context"))->screenFrame());
-    ASSERT_TRUE(pump([&] {
-        const x11::X11Window* shown = world->windows().find(*settingsWindow());
-        return shown && probe->isViewable(shown->id()) && probe->inputFocus() == shown->id();
-    }));
-    probe->click(category.x, category.y);
-    ASSERT_TRUE(pump([&] { return find(Query::id(kLiveField)).has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(openTheContextPane());
     x11::X11Window& shown = *world->windows().find(*settingsWindow());
-    auto focusedIdentifier = [&] {
-        const auto focused = shown.input().focusedControl();
-        const Node* n = focused && settingsWindow()->host() ? settingsWindow()->host()->node(*focused) : nullptr;
-        return n ? n->identifier() : std::string();
-    };
     bool reached = false;
     for (int i = 0; i < 60 && !reached; ++i) {
         const auto before = shown.input().focusedControl();
