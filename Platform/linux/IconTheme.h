@@ -1,6 +1,6 @@
 #pragma once
 
-// Icons by name, found as the freedesktop icon theme specification says:
+// Icons by name, looked up the freedesktop way:
 // in the user's icon theme and the themes it inherits, then in "hicolor",
 // each theme's folders tried for one that holds the size asked for, else
 // the closest size; then among the plain pixmaps. A theme lies in the

@@ -5,6 +5,7 @@
 // renderer draws windows and screens with it.
 
 #include "Platform/ui/Node.h"
+#include "Platform/ui/PaintSource.h"
 #include "Platform/ui/Style.h"
 
 #include <cairo.h>
@@ -38,10 +39,5 @@ void surveyNode(cairo_t* cr, UIRuntime& runtime, const ViewHost& host, const Nod
 // The device pixels that `user` (in the context's user space) covers within
 // the clip, rounded out to whole pixels; null where it lies outside.
 Rect deviceBounds(cairo_t* cr, Rect user);
-
-// The path of `s` in `r`, and a colour as the source: what window chrome
-// draws with too.
-void shapePath(cairo_t* cr, const Shape& s, Rect r);
-void setColor(cairo_t* cr, RGBA c, double alpha = 1);
 
 }  // namespace dravel::platform::ui
