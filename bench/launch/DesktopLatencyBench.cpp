@@ -7,9 +7,15 @@
 // text) serving that field.
 //
 // BM_KeystrokeToGhostText, one row per toolkit's test application (GTK 3,
-// GTK 4, Qt 5, each in its turn the only one running): from one key (the
-// space after the word that ends the text, which was set anew before it) to
-// the ghost text on the screen. "Mapped" is when the bench's connection
+// GTK 4, Qt 5, each in its turn the only one running), then GTK 3's again
+// with a compositing manager (xcompmgr) and with the fade-in of new
+// suggestions off, with and without one (without one the panel shows its
+// faint paint over a capture of the screen beneath it; the fade's first
+// step comes one animation frame after the panel is ordered in): from one
+// key (the space after the word that ends the text, which was set anew
+// before it, a second after the key before, so that no ghost text shows
+// for the text set; `ghost_before_key` counts the sets that showed some all
+// the same and were made again) to the ghost text on the screen. "Mapped" is when the bench's connection
 // hears the ghost panel mapped on the root window (MapNotify); "drawn" is
 // when a GetImage of the screen over the panel, along the caret's line and
 // right of the caret, first differs from what the screen showed there
@@ -285,32 +291,103 @@ std::optional<GhostShown> waitForGhost(Desktop& d, const CaretRect& caret, const
     return shown;
 }
 
-void BM_KeystrokeToGhostText(benchmark::State& state, Toolkit toolkit) {
+// One row's desktop: the toolkit's test application, with or without a
+// compositing manager (xcompmgr; without one the panel draws its faint
+// paint over a capture of the screen beneath it), the fade-in of new
+// suggestions on (as it is by default) or off.
+struct Row {
+    Toolkit toolkit = Toolkit::gtk3;
+    bool compositor = false;
+    bool fadeIn = true;
+};
+
+// The row's compositing manager and fade for as long as it lives; the
+// desktop as it was afterwards.
+class RowSetting {
+public:
+    RowSetting(Desktop& d, const Row& row) : d_(d), row_(row) {
+        if (!row.fadeIn) d.dravel->setFadeInSuggestions(false);
+        if (!row.compositor) return;
+        auto launched = dt::AccessibleDesktop::shared().launcher().launch({.executable = "/usr/bin/xcompmgr"}, {});
+        if (!launched) {
+            error_ = "xcompmgr did not start";
+            return;
+        }
+        compositor_ = *launched;
+        if (!pollUntil([&] { return d.probe->selectionOwner("_NET_WM_CM_S0") != XCB_NONE; }, std::chrono::seconds(10),
+                       true))
+            error_ = "xcompmgr never took the compositing manager's selection";
+    }
+    ~RowSetting() {
+        if (compositor_) {
+            compositor_->terminate();
+            pollUntil([&] { return d_.probe->selectionOwner("_NET_WM_CM_S0") == XCB_NONE; }, std::chrono::seconds(10),
+                      true);
+        }
+        if (!row_.fadeIn) d_.dravel->setFadeInSuggestions(true);
+    }
+    const std::string& error() const { return error_; }
+
+private:
+    Desktop& d_;
+    Row row_;
+    std::shared_ptr<platform::RunningProcess> compositor_;
+    std::string error_;
+};
+
+// How long after keys the application still takes a change of the field's
+// text for theirs (the host publishing them late) and asks for a suggestion
+// for it: a text set within it would bring ghost text before the timed key,
+// which would then type into it rather than bring a suggestion of its own.
+constexpr auto kKeysOwnPublications = std::chrono::milliseconds(1100);
+
+void BM_KeystrokeToGhostText(benchmark::State& state, Row row) {
     Desktop& d = desktop();
-    if (!ready(state, d, toolkit)) return;
+    if (!ready(state, d, row.toolkit)) return;
+    const RowSetting setting(d, row);
+    if (!setting.error().empty()) {
+        state.SkipWithError(setting.error().c_str());
+        return;
+    }
     const std::string base = "The weather is";
     const std::string words[] = {"nice", "cold", "dark", "mild", "fine", "good"};
     const xcb_keycode_t space = d.probe->unshiftedKeycode(' ');
     std::vector<double> drawn, mapped, toTap, toSnapshot, pipeline, overlay, draw;
-    std::size_t round = 0, missed = 0;
+    std::size_t round = 0, missed = 0, ghostBeforeKey = 0;
+    Instant lastKey{};
     for (auto _ : state) {
         // Untimed: the text set to end with a word (which hides what showed
-        // before: the text left it), and the line as it shows without ghost
-        // text.
-        if (!d.setText(base + " " + words[round++ % std::size(words)])) {
-            state.SkipWithError("the application never read the text set");
-            return;
-        }
-        const auto caret = d.app->caret("view");
-        const auto line = caret ? steadyLine(*d.probe, *caret) : std::nullopt;
-        if (!line) {
-            state.SkipWithError("no caret or no steady line");
-            return;
+        // before: the text left it), once the last key's own publications
+        // are over, and the line as it shows without ghost text.
+        std::optional<CaretRect> caret;
+        std::optional<LineImage> line;
+        for (int attempt = 0;; ++attempt) {
+            std::this_thread::sleep_until(lastKey + kKeysOwnPublications);
+            if (!d.setText(base + " " + words[round++ % std::size(words)])) {
+                state.SkipWithError("the application never read the text set");
+                return;
+            }
+            caret = d.app->caret("view");
+            line = caret ? steadyLine(*d.probe, *caret) : std::nullopt;
+            if (!line) {
+                state.SkipWithError("no caret or no steady line");
+                return;
+            }
+            if (!d.dravel->log().ghostShownSince()) break;
+            // Ghost text for the text set (the key would type into it):
+            // counted, and the text set again.
+            ++ghostBeforeKey;
+            lastKey = Clock::now();
+            if (attempt == 2) {
+                state.SkipWithError("ghost text shows for every text set");
+                return;
+            }
         }
         d.probe->takeMapped();
 
         // The space after the word: a new suggestion.
         const Instant start = Clock::now();
+        lastKey = start;
         d.probe->sendKeycode(space);
         const auto shown = waitForGhost(d, *caret, *line, start + std::chrono::seconds(5));
         if (!shown) {
@@ -348,17 +425,30 @@ void BM_KeystrokeToGhostText(benchmark::State& state, Toolkit toolkit) {
     state.counters["draw_ms"] = percentile(draw, 0.5);
     state.counters["split_keys"] = static_cast<double>(toTap.size());
     state.counters["missed"] = static_cast<double>(missed);
+    state.counters["ghost_before_key"] = static_cast<double>(ghostBeforeKey);
 }
-BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3, Toolkit::gtk3)
-    ->Iterations(200)
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3, Row{Toolkit::gtk3})
+    ->Iterations(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK4, Toolkit::gtk4)
-    ->Iterations(200)
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK4, Row{Toolkit::gtk4})
+    ->Iterations(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, Qt5, Toolkit::qt5)
-    ->Iterations(200)
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, Qt5, Row{Toolkit::qt5})
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3_compositor, Row{Toolkit::gtk3, true})
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3_no_fade, Row{Toolkit::gtk3, false, false})
+    ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3_no_fade_compositor, Row{Toolkit::gtk3, true, false})
+    ->Iterations(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

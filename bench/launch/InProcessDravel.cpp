@@ -5,6 +5,7 @@
 #include "Platform/x11/X11World.h"
 
 #include <cstdio>
+#include <future>
 
 extern char** environ;
 
@@ -139,6 +140,17 @@ bool InProcessDravel::keyTapped(platform::EventType type, platform::Event&, void
     if (type == platform::EventType::keyDown)
         static_cast<InProcessDravel*>(self)->lastKeyDown_ = std::chrono::steady_clock::now().time_since_epoch().count();
     return true;
+}
+
+void InProcessDravel::setFadeInSuggestions(bool on) {
+    DesktopLaunch* launch = launch_.load();
+    if (!launch) return;
+    std::promise<void> applied;
+    launch->runLoop().post([launch, on, &applied] {
+        launch->delegate().environment().suggestionSettings().setFadeInSuggestions(on);
+        applied.set_value();
+    });
+    applied.get_future().wait();
 }
 
 bool InProcessDravel::waitUntilStarted(std::chrono::seconds limit) {

@@ -82,6 +82,9 @@ public:
     const StageLog& log() const { return *log_; }
     // The last key press the taps got.
     Instant lastKeyDown() const { return Instant(Instant::duration(lastKeyDown_.load())); }
+    // Turns the fade-in of new suggestions on or off, as the settings
+    // window's switch does; returns once the application has it.
+    void setFadeInSuggestions(bool on);
 
 private:
     void run(std::vector<std::string> arguments, std::vector<std::string> environment);
