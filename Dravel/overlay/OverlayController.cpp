@@ -166,7 +166,10 @@ void OverlayController::fadeIn(platform::WorkTicket::Ticket presentation) {
         return;
     }
     const auto start = runtime_.clock().now();
-    fadeTimer_ = runtime_.runLoop().scheduleRepeating(std::chrono::milliseconds(16), lifetime_,
+    // One step a frame of the display.
+    const auto frame = std::chrono::duration_cast<platform::Duration>(
+        std::chrono::duration<double>(1 / runtime_.displayRefreshRate()));
+    fadeTimer_ = runtime_.runLoop().scheduleRepeating(frame, lifetime_,
                                                       [this, start, duration, presentation] {
         if (!presentations_.isCurrent(presentation) || !panel_) {
             fadeTimer_.cancel();

@@ -162,6 +162,27 @@ TEST(OverlayControllerSceneTest, InlineGhostAppearsAfterTheFieldTextOnItsBaselin
     EXPECT_DOUBLE_EQ(session.layout.font.pointSize(), 15);
 }
 
+TEST(OverlayControllerSceneTest, TheFadeInStepsOnceAFrameOfTheDisplay) {
+    // The first step of the fade comes one frame of the display after the
+    // panel is ordered in, and not before.
+    for (const double framesPerSecond : {60.0, 144.0}) {
+        Scene scene("AXTextField", "Thanks for the quick");
+        scene.runtime.setDisplayRefreshRate(framesPerSecond);
+        scene.overlay->showSuggestion(" reply, see you soon", scene.geometry());
+        ASSERT_TRUE(scene.overlay->panel() && scene.overlay->panel()->isVisible());
+        EXPECT_EQ(scene.overlay->panel()->alpha(), 0) << framesPerSecond;
+        const auto frame = std::chrono::microseconds(static_cast<long>(1e6 / framesPerSecond));
+        scene.runtime.advance(frame - std::chrono::microseconds(100));
+        EXPECT_EQ(scene.overlay->panel()->alpha(), 0) << framesPerSecond;
+        scene.runtime.advance(std::chrono::microseconds(200));
+        const double first = scene.overlay->panel()->alpha();
+        EXPECT_GT(first, 0) << framesPerSecond;
+        EXPECT_LT(first, 0.5) << framesPerSecond;
+        scene.runtime.advance(std::chrono::milliseconds(300));
+        EXPECT_DOUBLE_EQ(scene.overlay->panel()->alpha(), 1) << framesPerSecond;
+    }
+}
+
 TEST(OverlayControllerSceneTest, MidLineAndEstimatedCaretsShowTheCard) {
     struct Row {
         Q quality;
