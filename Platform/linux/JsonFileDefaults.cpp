@@ -191,8 +191,48 @@ void JsonFileDefaults::moveAside(DefaultsFileError error) {
     logger_.notice("Moved the damaged settings file aside", {{"path", target.string()}});
 }
 
-void JsonFileDefaults::valuesChanged(const Values& values) {
+JsonFileDefaults::~JsonFileDefaults() {
+    {
+        std::lock_guard lock(writerMutex_);
+        stopping_ = true;
+    }
+    writerWake_.notify_all();
+    if (writer_.joinable()) writer_.join();
+}
+
+// Called with the store's lock held: only tells the writer.
+void JsonFileDefaults::valuesChanged(const Values&) {
     if (!persisting_) return;
+    {
+        std::lock_guard lock(writerMutex_);
+        ++changesMade_;
+        if (!writer_.joinable()) writer_ = std::thread([this] { writeChanges(); });
+    }
+    writerWake_.notify_all();
+}
+
+void JsonFileDefaults::writeChanges() {
+    std::unique_lock lock(writerMutex_);
+    for (;;) {
+        writerWake_.wait(lock, [&] { return stopping_ || changesWritten_ < changesMade_; });
+        if (changesWritten_ == changesMade_) return;  // stopping, nothing pending
+        const std::uint64_t made = changesMade_;
+        lock.unlock();
+        // The values as they are now: every change counted so far, and
+        // perhaps some made since (written again with their own count).
+        write(snapshot());
+        lock.lock();
+        changesWritten_ = made;
+        writerWake_.notify_all();
+    }
+}
+
+void JsonFileDefaults::flush() const {
+    std::unique_lock lock(writerMutex_);
+    writerWake_.wait(lock, [&] { return changesWritten_ >= changesMade_; });
+}
+
+void JsonFileDefaults::write(const Values& values) {
     nlohmann::json file = nlohmann::json::object();
     for (const auto& [key, value] : values) {
         file[key.starts_with('$') ? "$" + key : key] = encodeForFile(value);
@@ -213,6 +253,7 @@ void JsonFileDefaults::valuesChanged(const Values& values) {
 }
 
 std::size_t JsonFileDefaults::fileWrites() const {
+    flush();
     std::lock_guard lock(writeErrorMutex_);
     return fileWrites_;
 }
@@ -227,6 +268,7 @@ std::optional<std::string> JsonFileDefaults::loadStatus() const {
 }
 
 std::optional<DefaultsFileError> JsonFileDefaults::lastWriteError() const {
+    flush();
     std::lock_guard lock(writeErrorMutex_);
     return lastWriteError_;
 }

@@ -3,9 +3,13 @@
 #include "Platform/defaults/InMemoryDefaults.h"
 #include "Platform/log/Logger.h"
 
+#include <condition_variable>
+#include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace dravel::platform {
 
@@ -34,10 +38,13 @@ struct DefaultsFileError {
 // "<name>.corrupt.<n>" when that exists already), and the store starts empty;
 // when it cannot be moved aside, the store keeps its values in memory only and
 // never writes over it; `loadStatus()` tells the user either way. A change
-// rewrites the whole file atomically (a
-// temporary 0600 file in the same folder, synced, renamed over the old one)
-// before the change is notified, so nothing is lost when the store is
-// destroyed. Its folder is made owner-only, as are the folders from
+// rewrites the whole file atomically (a temporary 0600 file in the same
+// folder, synced, renamed over the old one) on a writer thread of the store's
+// own, at once: the thread that made the change (the main thread, often in
+// the middle of a keystroke) never waits for the disk. Changes made while a
+// write is under way are written together after it; `flush()` waits until
+// every change made so far is in the file, and the store writes what is
+// still pending before it is destroyed, so nothing is lost. Its folder is made owner-only, as are the folders from
 // `ownFolder` down to it (the application's own folder the settings live
 // in), and no folder on the way that another user could change is written
 // into (see createOwnerOnlyDirectory); setting a value to what it is writes nothing, and a batch of
@@ -50,6 +57,7 @@ public:
     static constexpr std::size_t kMaxDepth = 64;
 
     explicit JsonFileDefaults(std::filesystem::path path, std::filesystem::path ownFolder = {});
+    ~JsonFileDefaults() override;
 
     // <applicationSupport>/Preferences/<domain>.json
     static std::filesystem::path pathForDomain(const std::filesystem::path& applicationSupport,
@@ -62,12 +70,16 @@ public:
     const std::optional<std::filesystem::path>& movedAsidePath() const { return movedAside_; }
     // False when a bad file could not be moved aside: changes stay in memory.
     bool isPersisting() const { return persisting_; }
-    // The error of the last write, cleared by a successful one.
+    // Waits until every change made so far is in the file (or its write
+    // failed).
+    void flush() const;
+    // The error of the last write, cleared by a successful one (after a
+    // flush).
     std::optional<DefaultsFileError> lastWriteError() const;
     // For the user, when the file could not be used: what was wrong, and
     // where the file went or that changes stay in memory.
     std::optional<std::string> loadStatus() const;
-    // How many times the file has been written.
+    // How many times the file has been written (after a flush).
     std::size_t fileWrites() const;
 
     // The file form of a value and back.
@@ -80,6 +92,8 @@ protected:
 private:
     void load();
     void moveAside(DefaultsFileError error);
+    void writeChanges();
+    void write(const Values& values);
 
     std::filesystem::path path_;
     std::filesystem::path ownFolder_;
@@ -90,6 +104,13 @@ private:
     mutable std::mutex writeErrorMutex_;
     std::optional<DefaultsFileError> lastWriteError_;
     std::size_t fileWrites_ = 0;
+    // The writer: started with the first change.
+    mutable std::mutex writerMutex_;
+    mutable std::condition_variable writerWake_;
+    std::uint64_t changesMade_ = 0;
+    std::uint64_t changesWritten_ = 0;
+    bool stopping_ = false;
+    std::thread writer_;
 };
 
 }  // namespace dravel::platform

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 using namespace dravel::platform;
 namespace fs = std::filesystem;
@@ -84,6 +85,7 @@ TEST_F(JsonFileDefaultsTest, EveryKindSurvivesANewInstance) {
 TEST_F(JsonFileDefaultsTest, TheFileAndItsFolderAreOwnerOnly) {
     JsonFileDefaults defaults(path_);
     defaults.setString("dravelUserName", "Ada");
+    defaults.flush();
     EXPECT_EQ(modeOf(path_), 0600u);
     EXPECT_EQ(modeOf(path_.parent_path()), 0700u);
     // No temporary file is left beside it.
@@ -95,6 +97,7 @@ TEST_F(JsonFileDefaultsTest, TheFileAndItsFolderAreOwnerOnly) {
 TEST_F(JsonFileDefaultsTest, DataIsStoredAsBase64InTheFile) {
     JsonFileDefaults defaults(path_);
     defaults.setData("blob", {'M', 'a', 'n', 'y'});
+    defaults.flush();
     auto file = nlohmann::json::parse(readAll(path_));
     EXPECT_EQ(file["blob"], (nlohmann::json{{"$data", "TWFueQ=="}}));
 }
@@ -130,6 +133,7 @@ TEST_F(JsonFileDefaultsTest, BadFilesAreMovedAsideAndNeverOverwritten) {
         EXPECT_TRUE(defaults.isPersisting());
 
         defaults.setBool("fresh", true);
+        defaults.flush();
         EXPECT_TRUE(JsonFileDefaults(path_).boolValue("fresh"));
     }
 }
@@ -153,6 +157,7 @@ TEST_F(JsonFileDefaultsTest, AnUnreadablePathIsMovedAside) {
     ASSERT_TRUE(defaults.loadError());
     EXPECT_EQ(defaults.loadError()->kind, DefaultsFileError::Kind::unreadable);
     defaults.setInteger("n", 3);
+    defaults.flush();
     EXPECT_EQ(JsonFileDefaults(path_).integer("n"), 3);
     EXPECT_TRUE(fs::is_directory(*defaults.movedAsidePath()));
 }
@@ -190,6 +195,7 @@ TEST_F(JsonFileDefaultsTest, APipeADeviceOrAnEndlessLinkIsRefusedWithoutAWait) {
         EXPECT_TRUE(defaults.isPersisting());
         // The settings go on in a new file.
         defaults.setBool("dravelFresh", true);
+        defaults.flush();
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path_)));
         EXPECT_TRUE(JsonFileDefaults(path_).boolValue("dravelFresh"));
     }
@@ -201,6 +207,7 @@ TEST_F(JsonFileDefaultsTest, FoldersAndTheFileHaveTheirModesWhateverTheUmask) {
     const fs::path own = support / "Dravel";
     JsonFileDefaults defaults(JsonFileDefaults::pathForDomain(own, "com.dravel.app"), own);
     defaults.setBool("dravelFlag", true);
+    defaults.flush();
     ::umask(old);
     EXPECT_EQ(modeOf(support), 0755u);
     EXPECT_EQ(modeOf(own), 0700u);
@@ -233,14 +240,28 @@ TEST_F(JsonFileDefaultsTest, AFailedWriteIsReportedAndKeptInMemory) {
     EXPECT_EQ(defaults.string("k"), "v");
 }
 
-TEST_F(JsonFileDefaultsTest, TheFileHoldsTheValueWhenTheChangeIsNotified) {
-    JsonFileDefaults defaults(path_);
-    std::optional<std::int64_t> onDisk;
-    auto subscription = defaults.changes().subscribe([&](const std::string& key) {
-        onDisk = JsonFileDefaults(path_).integer(key);
-    });
-    defaults.setInteger("dravelTotalAcceptedWordCount", 17);
-    EXPECT_EQ(onDisk, 17);
+TEST_F(JsonFileDefaultsTest, TheFileHoldsEveryChangeOnceFlushedOrOnceTheStoreIsGone) {
+    // Changes come faster than the disk takes them: each is notified at
+    // once, and the file ends with the last of them, in their order.
+    {
+        JsonFileDefaults defaults(path_);
+        std::vector<std::int64_t> notified;
+        auto subscription = defaults.changes().subscribe(
+            [&](const std::string& key) { notified.push_back(defaults.integer(key)); });
+        for (std::int64_t count = 1; count <= 50; ++count) defaults.setInteger("dravelTotalAcceptedWordCount", count);
+        EXPECT_EQ(notified.size(), 50u);
+        EXPECT_EQ(notified.back(), 50);
+        defaults.flush();
+        EXPECT_EQ(JsonFileDefaults(path_).integer("dravelTotalAcceptedWordCount"), 50);
+        EXPECT_LE(defaults.fileWrites(), 50u);
+        EXPECT_GE(defaults.fileWrites(), 1u);
+        defaults.setInteger("dravelTotalAcceptedWordCount", 51);
+        defaults.setString("dravelUserName", "Ada");
+    }
+    // Gone right after its last changes: they are in the file.
+    JsonFileDefaults reloaded(path_);
+    EXPECT_EQ(reloaded.integer("dravelTotalAcceptedWordCount"), 51);
+    EXPECT_EQ(reloaded.string("dravelUserName"), "Ada");
 }
 
 TEST_F(JsonFileDefaultsTest, AFileTooDeepOrTooLargeIsMovedAsideAndTheUserToldWhy) {
