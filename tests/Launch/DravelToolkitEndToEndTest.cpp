@@ -192,11 +192,13 @@ TEST_P(DravelToolkitEndToEndTest, TheMacroPanelAndTheEmojiPickerOpenAtTheCaret) 
         const bool above = panel.maxY() <= c.y && panel.maxY() >= c.y - 30;
         return across && (below || above);
     };
-    // Typed at a person's pace: the program has read the field before the
-    // command begins.
+    // Typed at a person's pace: the program has read the field and shown
+    // its suggestion before the command begins, so the ghost's panel is not
+    // taken for the command's.
     probe->type("Sum ");
     ASSERT_TRUE(reads("view", "Sum "));
-    ASSERT_TRUE(waitForFreshRead());
+    ASSERT_TRUE(waitForSettledSuggestion([&] { return ghostShownAt(*dravel, "view"); }, std::chrono::seconds(20)))
+        << recentLog();
     auto before = panels(*dravel);
     probe->type("/2+2");
     ASSERT_TRUE(reads("view", "Sum /2+2"));
@@ -212,7 +214,8 @@ TEST_P(DravelToolkitEndToEndTest, TheMacroPanelAndTheEmojiPickerOpenAtTheCaret) 
 
     probe->type(" and ");
     ASSERT_TRUE(reads("view", "Sum 4 and "));
-    ASSERT_TRUE(waitForFreshRead());
+    ASSERT_TRUE(waitForSettledSuggestion([&] { return ghostShownAt(*dravel, "view"); }, std::chrono::seconds(20)))
+        << recentLog();
     before = panels(*dravel);
     probe->type(":smi");
     ASSERT_TRUE(reads("view", "Sum 4 and :smi"));
