@@ -121,21 +121,6 @@ protected:
     bool ghostShown(const DravelProgram& dravel) {
         return waitForSettledSuggestion([&] { return ghostPanelShown(dravel, *app); }, std::chrono::seconds(20));
     }
-
-    // Whether a shown panel of the program holds the caret's line of
-    // `field` from the caret on (the ghost text starts there).
-    bool ghostShownIn(const DravelProgram& dravel, const std::string& field) {
-        const auto caret = app->caret(field);
-        if (!caret) return false;
-        for (auto w : probe->windowsOf(dravel.pid())) {
-            if (!probe->isViewable(w) || !probe->isOverrideRedirect(w)) continue;
-            const auto g = probe->geometry(w);
-            if (g && g->minX() <= caret->x && g->maxX() >= caret->x + 60 && g->minY() <= caret->y + 2 &&
-                g->maxY() >= caret->y + caret->height - 2)
-                return true;
-        }
-        return false;
-    }
 };
 
 // The field names the generic family "Monospace" at 11 points: the ghost is
@@ -195,7 +180,7 @@ protected:
     testing::TextFieldsApp::Toolkit toolkit() const override { return GetParam().toolkit; }
 
     bool ghostShownIn(const DravelProgram& dravel) {
-        return waitForSettledSuggestion([&] { return DravelGhostFaceTest::ghostShownIn(dravel, GetParam().field); },
+        return waitForSettledSuggestion([&] { return ghostPanelShown(dravel, *app, GetParam().field); },
                                         std::chrono::seconds(20));
     }
 };
