@@ -17,6 +17,9 @@ namespace {
 
 // Ancestors looked at for an element's toplevel window at most.
 constexpr int kMaxToplevelDepth = 64;
+// Children of a scroll area looked at for its view and scroll bars at most
+// (the view, two bar containers, a corner and an application's margins).
+constexpr int kMostScrollAreaChildren = 8;
 
 bool isToplevelRole(AtspiRole role) {
     return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG ||
@@ -56,7 +59,8 @@ AtspiGeometry::~AtspiGeometry() {
 
 void AtspiGeometry::dropPlainTextParts() {
     if (plainText_ && plainText_->view) g_object_unref(plainText_->view);
-    if (plainText_ && plainText_->verticalBar) g_object_unref(plainText_->verticalBar);
+    if (plainText_)
+        for (AtspiAccessible* bar : plainText_->scrollBars) g_object_unref(bar);
     plainText_.reset();
     plainTextFor_ = 0;
 }
@@ -288,8 +292,7 @@ std::optional<AtspiGeometry::ParagraphPlacement> AtspiGeometry::paragraphPlaceme
         g_free(r);
         return box;
     };
-    auto lineInView = [&](AtspiAccessible* bar) -> long {
-        if (!bar) return 0;
+    auto barValue = [&](AtspiAccessible* bar) -> long {
         double value = 0;
         guard_.run(bus, timeout, [&](GError** error) {
             AtspiValue* v = atspi_accessible_get_value_iface(bar);
@@ -297,16 +300,21 @@ std::optional<AtspiGeometry::ParagraphPlacement> AtspiGeometry::paragraphPlaceme
             value = atspi_value_get_current_value(v, error);
             g_object_unref(v);
         });
-        return std::max(0L, static_cast<long>(value));
+        return std::max(0L, std::lround(value));
     };
-    if (plainTextFor_ != id || !plainText_) {
+    auto childCount = [&] {
+        int count = 0;
+        guard_.run(bus, timeout, [&](GError** error) { count = atspi_accessible_get_child_count(object, error); });
+        return count;
+    };
+    // A scroll area's view is its first child; its scroll bars sit one level
+    // further down, each in a container of its own among the other children.
+    auto collectParts = [&](int count) {
         dropPlainTextParts();
-        // A scroll area's view is its first child; its scroll bars sit one
-        // level further down.
         PlainTextParts parts;
+        parts.childCount = count;
         guard_.run(bus, timeout, [&](GError** error) {
-            const int count = atspi_accessible_get_child_count(object, error);
-            for (int i = 0; i < count && i < 4 && !*error; ++i) {
+            for (int i = 0; i < count && i < kMostScrollAreaChildren && !*error; ++i) {
                 AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, error);
                 if (!child) continue;
                 if (i == 0) {
@@ -314,33 +322,51 @@ std::optional<AtspiGeometry::ParagraphPlacement> AtspiGeometry::paragraphPlaceme
                     continue;
                 }
                 const int inner = atspi_accessible_get_child_count(child, nullptr);
-                for (int j = 0; j < inner && j < 2 && !parts.verticalBar; ++j) {
+                for (int j = 0; j < inner && j < 2; ++j) {
                     AtspiAccessible* bar = atspi_accessible_get_child_at_index(child, j, nullptr);
-                    if (bar && atspi_accessible_get_role(bar, nullptr) == ATSPI_ROLE_SCROLL_BAR &&
-                        atspi::hasState(bar, ATSPI_STATE_VERTICAL)) {
-                        parts.verticalBar = bar;
-                    } else if (bar) {
+                    if (bar && atspi_accessible_get_role(bar, nullptr) == ATSPI_ROLE_SCROLL_BAR)
+                        parts.scrollBars.push_back(bar);
+                    else if (bar)
                         g_object_unref(bar);
-                    }
                 }
                 g_object_unref(child);
             }
         });
-        plainText_ = parts;
+        plainText_ = std::move(parts);
         plainTextFor_ = id;
-    }
+    };
+    if (plainTextFor_ != id || !plainText_) collectParts(childCount());
     if (!plainText_->view) return std::nullopt;
-    // The first character of a paragraph stands on the view's top less the
-    // lines scrolled, where the edit places paragraphs so (a rich-text edit
-    // keeps its margin above it).
+    // The edit moves every character's box up by its vertical bar's value as
+    // though the bar counted pixels; a plain-text edit's counts lines. The
+    // first character then stands on the view's top less the lines scrolled
+    // (a rich-text edit keeps its margin above it, and its bar counts
+    // pixels). Unscrolled, no bar needs asking.
     const auto top = extentsOf(plainText_->view);
-    const long scrolled = lineInView(plainText_->verticalBar);
     const auto first = character(object, 0, timeout);
-    if (!top || !first || !AtspiCaretPlacement::usable(*first) ||
-        std::abs(first->minY() + static_cast<double>(scrolled) - top->minY()) > 1) {
+    if (!top || !first || !AtspiCaretPlacement::usable(*first)) return std::nullopt;
+    auto standsOnTop = [&](long scrolled) {
+        return std::abs(first->minY() + static_cast<double>(scrolled) - top->minY()) <= 1;
+    };
+    if (standsOnTop(0)) return ParagraphPlacement{top->minY(), 0};
+    auto scrolledLines = [&]() -> std::optional<long> {
+        for (AtspiAccessible* bar : plainText_->scrollBars) {
+            const long value = barValue(bar);
+            if (value > 0 && standsOnTop(value)) return value;
+        }
         return std::nullopt;
+    };
+    auto scrolled = scrolledLines();
+    // A bar shown since the parts were looked for may be a new child.
+    if (!scrolled) {
+        if (const int count = childCount(); count != plainText_->childCount) {
+            collectParts(count);
+            if (!plainText_->view) return std::nullopt;
+            scrolled = scrolledLines();
+        }
     }
-    return ParagraphPlacement{top->minY(), scrolled};
+    if (!scrolled) return std::nullopt;
+    return ParagraphPlacement{top->minY(), *scrolled};
 }
 
 double AtspiGeometry::paragraphShift(const ParagraphPlacement& placement, const AtspiTextView& view,

@@ -147,11 +147,15 @@ private:
     ProcessOf processOf_;
     // Bus name -> the toolkit entry of that application.
     std::unordered_map<std::string, AtspiToolkitGeometry> toolkits_;
-    // Elements found to place paragraphs at the top of their view (identity
-    // -> whether they do), with their view and vertical scroll bar.
+    // The element last asked whether it places paragraphs at the top of its
+    // view (identity), with its view, the scroll bars of its children
+    // (references held; Qt names no bar's orientation, and a bar's container
+    // moves among the edit's children when the bar shows) and how many
+    // children it had when they were looked for.
     struct PlainTextParts {
         AtspiAccessible* view = nullptr;
-        AtspiAccessible* verticalBar = nullptr;
+        std::vector<AtspiAccessible*> scrollBars;
+        int childCount = 0;
     };
     std::uint64_t plainTextFor_ = 0;
     std::optional<PlainTextParts> plainText_;
