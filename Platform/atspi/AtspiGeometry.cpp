@@ -20,6 +20,9 @@ constexpr int kMaxToplevelDepth = 64;
 // Children of a scroll area looked at for its view and scroll bars at most
 // (the view, two bar containers, a corner and an application's margins).
 constexpr int kMostScrollAreaChildren = 8;
+// The widest margin a window is taken to keep around its toolkit's window
+// (pixels a side; GTK 4 keeps a few for resizing).
+constexpr double kMostWindowMargin = 32;
 
 bool isToplevelRole(AtspiRole role) {
     return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG ||
@@ -140,6 +143,46 @@ std::expected<AtspiAccessible*, AXError> AtspiGeometry::toplevelOf(AtspiAccessib
     return std::unexpected(AXError::noValue);
 }
 
+std::optional<Point> AtspiGeometry::evenMargin(Size display, Size toolkit) {
+    const double across = display.width - toolkit.width, down = display.height - toolkit.height;
+    if (std::abs(across) <= 1 && std::abs(down) <= 1) return Point{};
+    if (across < 2 || down < 2 || std::abs(across - down) > 1 || across > 2 * kMostWindowMargin) return std::nullopt;
+    return Point{std::floor(across / 2), std::floor(down / 2)};
+}
+
+std::expected<Size, AXError> AtspiGeometry::toplevelSize(AtspiAccessible* object, float timeout) {
+    auto toplevel = toplevelOf(object, timeout);
+    if (!toplevel) return std::unexpected(toplevel.error());
+    AtspiRect* extents = nullptr;
+    const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
+        AtspiComponent* component = atspi_accessible_get_component_iface(*toplevel);
+        if (!component) return;
+        extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_WINDOW, error);
+        g_object_unref(component);
+    });
+    const Size size = boxOf(extents).size;
+    const bool answered = extents != nullptr;
+    g_free(extents);
+    if (e != AXError::success) return std::unexpected(e);
+    if (!answered) return std::unexpected(AXError::noValue);
+    return size;
+}
+
+Point AtspiGeometry::windowMargin(AtspiAccessible* object, const Rect& placed, std::optional<Size> size,
+                                  float timeout) {
+    const std::uint64_t id = AtspiElementRegistry::identity(object);
+    if (margin_ && marginFor_ == id && marginAt_ == placed.size) return *margin_;
+    if (!size) {
+        auto read = toplevelSize(object, timeout);
+        if (!read) return Point{};
+        size = *read;
+    }
+    margin_ = evenMargin(placed.size, *size).value_or(Point{});
+    marginFor_ = id;
+    marginAt_ = placed.size;
+    return *margin_;
+}
+
 std::expected<Point, AXError> AtspiGeometry::windowOrigin(AtspiAccessible* object, float timeout) {
     if (!locator_) return std::unexpected(AXError::noValue);
     // The process's only window needs nothing more of the application;
@@ -147,32 +190,30 @@ std::expected<Point, AXError> AtspiGeometry::windowOrigin(AtspiAccessible* objec
     // can be slow to give).
     AtspiToplevel window;
     window.processIdentifier = processOf_ ? processOf_(object).value_or(0) : 0;
-    if (window.processIdentifier > 0)
-        if (auto origin = locator_(window)) return *origin;
-    auto toplevel = toplevelOf(object, timeout);
-    if (!toplevel) return std::unexpected(toplevel.error());
-    const std::string_view bus = AtspiElementRegistry::busName(object);
-    AtspiRect* extents = nullptr;
-    AXError e = guard_.run(bus, timeout, [&](GError** error) {
-        AtspiComponent* component = atspi_accessible_get_component_iface(*toplevel);
-        if (!component) return;
-        extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_WINDOW, error);
-        g_object_unref(component);
-    });
-    if (extents) window.size = boxOf(extents).size;
-    g_free(extents);
-    if (e != AXError::success) return std::unexpected(e);
-    if (auto origin = locator_(window)) return *origin;
-    std::string title;
-    e = guard_.run(bus, timeout, [&](GError** error) {
-        gchar* name = atspi_accessible_get_name(*toplevel, error);
-        if (name) title = name;
-        g_free(name);
-    });
-    if (e != AXError::success) return std::unexpected(e);
-    window.title = title;
-    if (auto origin = locator_(window)) return *origin;
-    return std::unexpected(AXError::noValue);
+    std::optional<Rect> placed;
+    if (window.processIdentifier > 0) placed = locator_(window);
+    if (!placed) {
+        auto size = toplevelSize(object, timeout);
+        if (!size) return std::unexpected(size.error());
+        window.size = *size;
+        placed = locator_(window);
+    }
+    if (!placed) {
+        auto toplevel = toplevelOf(object, timeout);
+        if (!toplevel) return std::unexpected(toplevel.error());
+        std::string title;
+        const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
+            gchar* name = atspi_accessible_get_name(*toplevel, error);
+            if (name) title = name;
+            g_free(name);
+        });
+        if (e != AXError::success) return std::unexpected(e);
+        window.title = title;
+        placed = locator_(window);
+    }
+    if (!placed) return std::unexpected(AXError::noValue);
+    const Point margin = windowMargin(object, *placed, window.size, timeout);
+    return Point{placed->minX() + margin.x, placed->minY() + margin.y};
 }
 
 std::expected<Rect, AXError> AtspiGeometry::toRoot(AtspiAccessible* object, Rect box, Space space, float timeout) {

@@ -71,5 +71,27 @@ TEST(AtspiToolkitGeometryTest, EachToolkitsDeparturesFromTheProtocol) {
     }
 }
 
+// gnome-text-editor (GTK 4, client-side decorations, no compositor): its X
+// window is 700x520, its toolkit's window 690x510, and the text it reports
+// at 12,61 it draws at 17,66 of the X window.
+TEST(AtspiGeometryTest, AWindowsEvenMarginAroundItsToolkitsWindowIsFound) {
+    struct Case {
+        const char* name;
+        Size display, toolkit;
+        std::optional<Point> margin;
+    };
+    const Case cases[] = {
+        {"client-side decorations without a compositor", {700, 520}, {690, 510}, Point{5, 5}},
+        {"the same size", {420, 360}, {420, 360}, Point{}},
+        {"a pixel apart, rounded", {421, 360}, {420, 361}, Point{}},
+        {"an odd margin", {701, 521}, {690, 510}, Point{5, 5}},
+        {"wider only: not a margin", {700, 510}, {690, 510}, std::nullopt},
+        {"taller only: not a margin", {690, 560}, {690, 510}, std::nullopt},
+        {"smaller: not a margin", {600, 420}, {690, 510}, std::nullopt},
+        {"too wide for a margin", {900, 720}, {690, 510}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AtspiGeometry::evenMargin(c.display, c.toolkit), c.margin) << c.name;
+}
+
 }  // namespace
 }  // namespace dravel::platform

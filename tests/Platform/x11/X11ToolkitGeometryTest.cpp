@@ -50,7 +50,7 @@ protected:
         locator = std::make_unique<X11ToplevelLocator>(*connection, *capture);
         ax = std::make_unique<AtspiAccessibility>(
             desktop().clock(), AtspiAccessibility::ScreenSpaceSource{},
-            [this](const AtspiToplevel& t) { return locator->contentOrigin(t); },
+            [this](const AtspiToplevel& t) { return locator->contentFrame(t); },
             [this] { return screens->toolkitDotsPerInch(); });
         systemWide = ax->createSystemWide();
     }
@@ -136,6 +136,13 @@ TEST_P(X11ToolkitGeometryTest, CaretBoundsAreWhereTheApplicationDrawsItsCaret) {
         {"view", "Dear Ann,\nthanks for the tea", 28},
         {"view", "Dear Ann,\n", 10},
     };
+    if (GetParam() == Toolkit::gtk4) {
+        // A window that draws its own title bar: without a compositor, GTK
+        // keeps a border for resizing inside its X window and counts its
+        // coordinates from inside that.
+        cases.push_back({"titled", "Dear Ann,\nthanks for the tea", 4});
+        cases.push_back({"titled", "Dear Ann,\nthanks for the tea", 28});
+    }
     if (GetParam() == Toolkit::qt5) {
         // Qt moves its boxes up by the scroll bar's value as if it counted
         // pixels (it counts lines), in an edit whose bars sit among other

@@ -3,10 +3,15 @@
  * ("password"), a multi-line, word-wrapping text view ("view") and a
  * monospace text view ("mono"); and a second window with a text view
  * ("titled") that titles its window after the first words of its text on
- * every change, as editors title a window after its document. For the tests
+ * every change, as editors title a window after its document, and draws its
+ * own title bar (client-side decorations, as GNOME's editors do). For the tests
  * that read other applications through AT-SPI2.
  *
- *   dravel_test_gtk4_app FIFO [X Y]
+ *   dravel_test_gtk4_app FIFO [X Y [late]]
+ *
+ * With "late" the main window's text view is made only once the window has
+ * become active, and focused then, as editors make the page of a document
+ * they open: GTK publishes its element after the window's activation.
  *
  * Speaks what the GTK 3 application speaks (tests/support/gtk-app), one
  * command a line on FIFO, one answer a line on standard output; in texts
@@ -26,8 +31,9 @@
  *   note TEXT          -> ok                      shows TEXT in large print above the view
  *   quit               -> bye
  *
- * "ready PID" is printed once both windows are shown; the main window stands
- * at X Y, the titled one to its right, its text view focused.
+ * "ready PID" is printed once both windows are shown (and with "late", the
+ * view made); the main window stands at X Y, the titled one to its right,
+ * its text view focused.
  */
 #include <gtk/gtk.h>
 #include <gdk/x11/gdkx.h>
@@ -42,6 +48,10 @@
 static GtkWidget *entry, *password, *view, *mono, *titled, *window, *titledWindow, *note;
 static GMainLoop *loop;
 static int origin[2] = {40, 30};
+/* The main window's box, where a late view goes; whether the view is made
+   once the window is active. */
+static GtkWidget *mainBox;
+static gboolean viewAfterActivation;
 
 static GtkWidget *widget_named(const char *name) {
     if (!name) return NULL;
@@ -232,10 +242,35 @@ static gboolean when_viewable(gpointer data) {
     XRaiseWindow(d, xid_of(window));
     XSetInputFocus(d, xid_of(window), RevertToParent, CurrentTime);
     XSync(d, False);
+    if (!viewAfterActivation) {
+        char out[64];
+        snprintf(out, sizeof out, "ready %d", (int)getpid());
+        fields_reply(out);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+static GtkWidget *made_view(void);
+
+/* The view made and focused a moment after the window became active, once;
+   the test hears of it then. */
+static gboolean make_late_view(gpointer data) {
+    (void)data;
+    view = made_view();
+    gtk_box_insert_child_after(GTK_BOX(mainBox), view, note);
+    gtk_window_set_focus(GTK_WINDOW(window), view);
     char out[64];
     snprintf(out, sizeof out, "ready %d", (int)getpid());
     fields_reply(out);
     return G_SOURCE_REMOVE;
+}
+
+static void when_active(GObject *w, GParamSpec *spec, gpointer data) {
+    (void)spec;
+    (void)data;
+    if (view || !gtk_window_is_active(GTK_WINDOW(w))) return;
+    g_signal_handlers_disconnect_by_func(w, G_CALLBACK(when_active), NULL);
+    g_timeout_add(100, make_late_view, NULL);
 }
 
 static void style(GtkWidget *w, const char *name, const char *css) {
@@ -245,6 +280,18 @@ static void style(GtkWidget *w, const char *name, const char *css) {
     gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(provider);
+}
+
+static GtkWidget *made_view(void) {
+    GtkWidget *v = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(v), GTK_WRAP_WORD);
+    gtk_widget_set_vexpand(v, TRUE);
+    /* Margins, as editors leave them: the text does not start at the
+       field's edge. */
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(v), 8);
+    gtk_text_view_set_top_margin(GTK_TEXT_VIEW(v), 6);
+    style(v, "notes", "#notes { font-family: \"DejaVu Serif\"; font-size: 15pt; font-weight: bold; }");
+    return v;
 }
 
 static void quit_on_close(GtkWindow *w, gpointer data) {
@@ -262,6 +309,7 @@ int main(int argc, char **argv) {
         origin[0] = atoi(argv[2]);
         origin[1] = atoi(argv[3]);
     }
+    viewAfterActivation = argc > 4 && strcmp(argv[4], "late") == 0;
     gtk_init();
     if (!fields_listen(argv[1], &application)) return 1;
     loop = g_main_loop_new(NULL, FALSE);
@@ -271,21 +319,13 @@ int main(int argc, char **argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 420, 360);
     g_signal_connect(window, "destroy", G_CALLBACK(quit_on_close), NULL);
 
-    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    GtkWidget *box = mainBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     entry = gtk_entry_new();
     gtk_entry_set_placeholder_text(GTK_ENTRY(entry), "Say something");
     password = gtk_password_entry_new();
     note = gtk_label_new(NULL);
     style(note, "note", "#note { font-family: \"DejaVu Sans\"; font-size: 18pt; }");
     gtk_widget_set_visible(note, FALSE);
-    view = gtk_text_view_new();
-    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD);
-    gtk_widget_set_vexpand(view, TRUE);
-    /* Margins, as editors leave them: the text does not start at the
-       field's edge. */
-    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view), 8);
-    gtk_text_view_set_top_margin(GTK_TEXT_VIEW(view), 6);
-    style(view, "notes", "#notes { font-family: \"DejaVu Serif\"; font-size: 15pt; font-weight: bold; }");
     mono = gtk_text_view_new();
     gtk_text_view_set_monospace(GTK_TEXT_VIEW(mono), TRUE);
     gtk_widget_set_size_request(mono, -1, 80);
@@ -293,12 +333,16 @@ int main(int argc, char **argv) {
     gtk_box_append(GTK_BOX(box), entry);
     gtk_box_append(GTK_BOX(box), password);
     gtk_box_append(GTK_BOX(box), note);
-    gtk_box_append(GTK_BOX(box), view);
+    if (!viewAfterActivation) {
+        view = made_view();
+        gtk_box_append(GTK_BOX(box), view);
+    }
     gtk_box_append(GTK_BOX(box), mono);
     gtk_window_set_child(GTK_WINDOW(window), box);
 
     titledWindow = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(titledWindow), 420, 200);
+    gtk_window_set_titlebar(GTK_WINDOW(titledWindow), gtk_header_bar_new());
     titled = gtk_text_view_new();
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(titled), GTK_WRAP_WORD);
     gtk_text_view_set_left_margin(GTK_TEXT_VIEW(titled), 12);
@@ -310,7 +354,10 @@ int main(int argc, char **argv) {
 
     /* The text view has the focus before the window shows, as editors give
        it to their document: GTK publishes no focus event for it then. */
-    gtk_window_set_focus(GTK_WINDOW(window), view);
+    if (viewAfterActivation)
+        g_signal_connect(window, "notify::is-active", G_CALLBACK(when_active), NULL);
+    else
+        gtk_window_set_focus(GTK_WINDOW(window), view);
     gtk_window_present(GTK_WINDOW(titledWindow));
     gtk_window_present(GTK_WINDOW(window));
     g_timeout_add(10, when_viewable, NULL);
