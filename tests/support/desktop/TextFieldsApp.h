@@ -44,12 +44,17 @@ public:
     // The toolkit as a parameterised test's name ("Gtk3", "Gtk4", "Qt5").
     static std::string testName(const ::testing::TestParamInfo<Toolkit>& toolkit);
 
+    // When the main window's "view" is made: with the window, or (GTK 4)
+    // only once the window has become active, as editors make a document's
+    // page, so that its element is published after the activation.
+    enum class ViewCreation { withWindow, afterActivation };
+
     // Started and shown at (x, y); null when it did not come up in time.
     static std::unique_ptr<TextFieldsApp> launch(platform::ProcessLaunching& launcher, int x = 40, int y = 30) {
         return launch(launcher, Toolkit::gtk3, x, y);
     }
     static std::unique_ptr<TextFieldsApp> launch(platform::ProcessLaunching& launcher, Toolkit toolkit, int x = 40,
-                                                 int y = 30);
+                                                 int y = 30, ViewCreation view = ViewCreation::withWindow);
     ~TextFieldsApp();
 
     Toolkit toolkit() const { return toolkit_; }

@@ -252,17 +252,16 @@ static gboolean when_viewable(gpointer data) {
 
 static GtkWidget *made_view(void);
 
-/* The view made and focused a moment after the window became active, once;
-   the test hears of it then. */
-static gboolean make_late_view(gpointer data) {
-    (void)data;
+/* The view made and focused as the window becomes active, once (GTK gives
+   the window's first focusable widget the focus then); the test hears of it
+   then. */
+static void make_late_view(void) {
     view = made_view();
     gtk_box_insert_child_after(GTK_BOX(mainBox), view, note);
     gtk_window_set_focus(GTK_WINDOW(window), view);
     char out[64];
     snprintf(out, sizeof out, "ready %d", (int)getpid());
     fields_reply(out);
-    return G_SOURCE_REMOVE;
 }
 
 static void when_active(GObject *w, GParamSpec *spec, gpointer data) {
@@ -270,7 +269,7 @@ static void when_active(GObject *w, GParamSpec *spec, gpointer data) {
     (void)data;
     if (view || !gtk_window_is_active(GTK_WINDOW(w))) return;
     g_signal_handlers_disconnect_by_func(w, G_CALLBACK(when_active), NULL);
-    g_timeout_add(100, make_late_view, NULL);
+    make_late_view();
 }
 
 static void style(GtkWidget *w, const char *name, const char *css) {
