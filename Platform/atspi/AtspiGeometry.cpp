@@ -51,6 +51,7 @@ AtspiToolkitGeometry AtspiToolkitGeometry::of(std::string_view name, std::string
     out.eventOffsetsUnreliable = out.windowRelative;
     out.qtTextWidgets = text::equalsIgnoringASCIICase(name, "Qt") && major >= 5;
     out.rangeTakesInItsEnd = out.qtTextWidgets;
+    out.insertsParagraphSeparators = out.qtTextWidgets;
     out.fontSizesAtDisplayResolution = text::equalsIgnoringASCIICase(name, "Qt");
     return out;
 }

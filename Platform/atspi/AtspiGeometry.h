@@ -59,6 +59,9 @@ struct AtspiToolkitGeometry {
     // (GTK 4 reports them a character early): the events say only that
     // something changed.
     bool eventOffsetsUnreliable = false;
+    // Inserted text in events names a line break U+2029 where the text
+    // reads "\n" (Qt's text edits give a cursor's selected text there).
+    bool insertsParagraphSeparators = false;
 
     static AtspiToolkitGeometry of(std::string_view toolkitName, std::string_view toolkitVersion);
     friend bool operator==(const AtspiToolkitGeometry&, const AtspiToolkitGeometry&) = default;

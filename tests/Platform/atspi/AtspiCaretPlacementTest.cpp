@@ -65,6 +65,7 @@ TEST(AtspiToolkitGeometryTest, EachToolkitsDeparturesFromTheProtocol) {
         EXPECT_EQ(toolkit.fontSizesInPixels, c.windowRelative) << c.name << " " << c.version;
         EXPECT_EQ(toolkit.qtTextWidgets, std::string_view(c.name) == "Qt") << c.name << " " << c.version;
         EXPECT_EQ(toolkit.rangeTakesInItsEnd, std::string_view(c.name) == "Qt") << c.name << " " << c.version;
+        EXPECT_EQ(toolkit.insertsParagraphSeparators, std::string_view(c.name) == "Qt") << c.name << " " << c.version;
         // Sizes in pixels per point on a display of 120 pixels per inch.
         const double perPoint = c.windowRelative ? 1 : std::string_view(c.name) == "Qt" ? 120.0 / 72 : 96.0 / 72;
         EXPECT_DOUBLE_EQ(AtspiTextReader::pixelsPerPoint(toolkit, 120), perPoint) << c.name << " " << c.version;
