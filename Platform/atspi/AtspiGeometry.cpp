@@ -178,7 +178,12 @@ Point AtspiGeometry::windowMargin(AtspiAccessible* object, const Rect& placed, s
         if (!read) return Point{};
         size = *read;
     }
-    margin_ = evenMargin(placed.size, *size).value_or(Point{});
+    // Sizes that do not differ by an even margin are read in the middle of
+    // a resize (the display's window has its new size, the toolkit not yet):
+    // asked again next time rather than kept.
+    const auto margin = evenMargin(placed.size, *size);
+    if (!margin) return Point{};
+    margin_ = *margin;
     marginFor_ = id;
     marginAt_ = placed.size;
     return *margin_;
