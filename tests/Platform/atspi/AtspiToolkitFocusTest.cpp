@@ -59,11 +59,11 @@ TEST_P(AtspiToolkitFocusTest, TheFocusOfAnApplicationStartedBeforeTheProgramIsFo
     EXPECT_TRUE(waitUntil(ax, [&] { return focusedIn(ax, *app, "AXTextArea"); }));
 }
 
-// A GTK 4 window that makes its focused view only after it became active
-// (gnome-text-editor's page): the view's focus event names an element not
-// yet published, the window's activation found the entry focused (GTK's
-// first choice until then). The person's caret moving in the view, in its
-// focused state, makes it the focus.
+// A GTK 4 window that makes its focused view as it becomes active
+// (gnome-text-editor's page): GTK tells the view's focus as the view is
+// published, racing what it tells of the entry it focused first. Whichever
+// the program heard last, the person's caret moving in the view, in its
+// focused state, makes the view the focus.
 class AtspiLateViewFocusTest : public AccessibleDesktopTest {};
 
 TEST_F(AtspiLateViewFocusTest, AViewMadeAfterItsWindowBecameActiveIsFollowedOnceTypedIn) {
