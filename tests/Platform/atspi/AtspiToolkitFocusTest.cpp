@@ -59,14 +59,14 @@ TEST_P(AtspiToolkitFocusTest, TheFocusOfAnApplicationStartedBeforeTheProgramIsFo
     EXPECT_TRUE(waitUntil(ax, [&] { return focusedIn(ax, *app, "AXTextArea"); }));
 }
 
-// A GTK 4 window that makes its focused view as it becomes active
-// (gnome-text-editor's page): GTK tells the view's focus as the view is
-// published, racing what it tells of the entry it focused first. Whichever
-// the program heard last, the person's caret moving in the view, in its
-// focused state, makes the view the focus.
+// A GTK 4 window whose focused view is published only after the window
+// became active (gnome-text-editor's page): no focus event comes for it, and
+// the searches of the newly active window are over before it is there. The
+// person's caret moving in the view, in its focused state, makes it the
+// focus.
 class AtspiLateViewFocusTest : public AccessibleDesktopTest {};
 
-TEST_F(AtspiLateViewFocusTest, AViewMadeAfterItsWindowBecameActiveIsFollowedOnceTypedIn) {
+TEST_F(AtspiLateViewFocusTest, AViewPublishedAfterItsWindowBecameActiveIsFollowedOnceTypedIn) {
     AtspiAccessibility ax(desktop().clock());
     ax.processEvents();
     auto app = TextFieldsApp::launch(desktop().launcher(), Toolkit::gtk4, 80, 60,
@@ -78,6 +78,12 @@ TEST_F(AtspiLateViewFocusTest, AViewMadeAfterItsWindowBecameActiveIsFollowedOnce
         auto role = ax.copyAttributeValue(*focused, "AXRole");
         return role && role->is<std::string>() && *role->get<std::string>() == "AXTextArea";
     };
+    // Updates enough for the window's activation to be heard and searched
+    // for as long as the program searches.
+    int updates = 0;
+    EXPECT_TRUE(testing::waitForAccessibility(ax, [&] { return ++updates > 20; }));
+    EXPECT_FALSE(focusedView());
+    ASSERT_TRUE(app->publishView());
     // Typed in, then the caret put in a word as a click puts it.
     ASSERT_TRUE(app->type("view", "Hello"));
     ASSERT_TRUE(app->select("view", 3, 3));

@@ -224,6 +224,8 @@ std::optional<std::string> TextFieldsApp::title(std::string_view widget) {
 
 bool TextFieldsApp::showNote(std::string_view text) { return send("note " + escaped(text)) == "ok"; }
 
+bool TextFieldsApp::publishView() { return send("publish view") == "ok"; }
+
 bool TextFieldsApp::hang(std::chrono::milliseconds duration) {
     return send("hang " + std::to_string(duration.count())) == "hanging";
 }

@@ -44,9 +44,10 @@ public:
     // The toolkit as a parameterised test's name ("Gtk3", "Gtk4", "Qt5").
     static std::string testName(const ::testing::TestParamInfo<Toolkit>& toolkit);
 
-    // When the main window's "view" is made: with the window, or (GTK 4)
-    // only once the window has become active, as editors make a document's
-    // page, so that its element is published after the activation.
+    // When the main window's "view" is published: with the window, or
+    // (GTK 4) only when `publishView` asks, the view focused from the start
+    // (as editors publish a document's page late, after the window's
+    // activation); the application is ready then once its window is active.
     enum class ViewCreation { withWindow, afterActivation };
 
     // Started and shown at (x, y); null when it did not come up in time.
@@ -80,6 +81,8 @@ public:
     // Shows `text` in large print between the password entry and the view
     // (nothing shows there until then).
     bool showNote(std::string_view text);
+    // Publishes the "view" of an application launched with it kept back.
+    bool publishView();
 
 private:
     TextFieldsApp() = default;

@@ -9,9 +9,9 @@
  *
  *   dravel_test_gtk4_app FIFO [X Y [late]]
  *
- * With "late" the main window's text view is made only once the window has
- * become active, and focused then, as editors make the page of a document
- * they open: GTK publishes its element after the window's activation.
+ * With "late" the main window's text view, focused from the start, is
+ * hidden from the accessibility tree until "publish view" comes, as editors
+ * publish the page of a document they open late.
  *
  * Speaks what the GTK 3 application speaks (tests/support/gtk-app), one
  * command a line on FIFO, one answer a line on standard output; in texts
@@ -29,10 +29,11 @@
  *   title W            -> title TEXT              (the title of W's window)
  *   hang MS            -> hanging                 then stops answering for MS ms
  *   note TEXT          -> ok                      shows TEXT in large print above the view
+ *   publish view       -> ok                      publishes a view kept from the tree ("late")
  *   quit               -> bye
  *
- * "ready PID" is printed once both windows are shown (and with "late", the
- * view made); the main window stands at X Y, the titled one to its right,
+ * "ready PID" is printed once both windows are shown (with "late": and the
+ * main window active); the main window stands at X Y, the titled one to its right,
  * its text view focused.
  */
 #include <gtk/gtk.h>
@@ -48,9 +49,7 @@
 static GtkWidget *entry, *password, *view, *mono, *titled, *window, *titledWindow, *note;
 static GMainLoop *loop;
 static int origin[2] = {40, 30};
-/* The main window's box, where a late view goes; whether the view is made
-   once the window is active. */
-static GtkWidget *mainBox;
+/* Whether the view is kept from the tree until the test publishes it. */
 static gboolean viewAfterActivation;
 
 static GtkWidget *widget_named(const char *name) {
@@ -213,6 +212,9 @@ static gboolean other(const char *command, GtkWidget *w, const char *argument) {
         g_string_append(s, gtk_window_get_title(GTK_WINDOW(gtk_widget_get_root(w))));
         fields_reply(s->str);
         g_string_free(s, TRUE);
+    } else if (strcmp(command, "publish") == 0 && is_view(w)) {
+        gtk_accessible_reset_state(GTK_ACCESSIBLE(w), GTK_ACCESSIBLE_STATE_HIDDEN);
+        fields_reply("ok");
     } else if (strcmp(command, "lines") == 0 && is_view(w)) {
         fields_reply_lines(GTK_TEXT_VIEW(w));
     } else {
@@ -250,26 +252,16 @@ static gboolean when_viewable(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-static GtkWidget *made_view(void);
-
-/* The view made and focused as the window becomes active, once (GTK gives
-   the window's first focusable widget the focus then); the test hears of it
-   then. */
-static void make_late_view(void) {
-    view = made_view();
-    gtk_box_insert_child_after(GTK_BOX(mainBox), view, note);
-    gtk_window_set_focus(GTK_WINDOW(window), view);
-    char out[64];
-    snprintf(out, sizeof out, "ready %d", (int)getpid());
-    fields_reply(out);
-}
-
+/* With "late", the test hears of the main window once it is active (its
+   view focused but not yet published). */
 static void when_active(GObject *w, GParamSpec *spec, gpointer data) {
     (void)spec;
     (void)data;
-    if (view || !gtk_window_is_active(GTK_WINDOW(w))) return;
+    if (!gtk_window_is_active(GTK_WINDOW(w))) return;
     g_signal_handlers_disconnect_by_func(w, G_CALLBACK(when_active), NULL);
-    make_late_view();
+    char out[64];
+    snprintf(out, sizeof out, "ready %d", (int)getpid());
+    fields_reply(out);
 }
 
 static void style(GtkWidget *w, const char *name, const char *css) {
@@ -318,7 +310,7 @@ int main(int argc, char **argv) {
     gtk_window_set_default_size(GTK_WINDOW(window), 420, 360);
     g_signal_connect(window, "destroy", G_CALLBACK(quit_on_close), NULL);
 
-    GtkWidget *box = mainBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
     entry = gtk_entry_new();
     gtk_entry_set_placeholder_text(GTK_ENTRY(entry), "Say something");
     password = gtk_password_entry_new();
@@ -332,10 +324,9 @@ int main(int argc, char **argv) {
     gtk_box_append(GTK_BOX(box), entry);
     gtk_box_append(GTK_BOX(box), password);
     gtk_box_append(GTK_BOX(box), note);
-    if (!viewAfterActivation) {
-        view = made_view();
-        gtk_box_append(GTK_BOX(box), view);
-    }
+    view = made_view();
+    if (viewAfterActivation) gtk_accessible_update_state(GTK_ACCESSIBLE(view), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
+    gtk_box_append(GTK_BOX(box), view);
     gtk_box_append(GTK_BOX(box), mono);
     gtk_window_set_child(GTK_WINDOW(window), box);
 
@@ -353,10 +344,8 @@ int main(int argc, char **argv) {
 
     /* The text view has the focus before the window shows, as editors give
        it to their document: GTK publishes no focus event for it then. */
-    if (viewAfterActivation)
-        g_signal_connect(window, "notify::is-active", G_CALLBACK(when_active), NULL);
-    else
-        gtk_window_set_focus(GTK_WINDOW(window), view);
+    gtk_window_set_focus(GTK_WINDOW(window), view);
+    if (viewAfterActivation) g_signal_connect(window, "notify::is-active", G_CALLBACK(when_active), NULL);
     gtk_window_present(GTK_WINDOW(titledWindow));
     gtk_window_present(GTK_WINDOW(window));
     g_timeout_add(10, when_viewable, NULL);
