@@ -127,9 +127,8 @@ AtspiAccessibility::AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpa
       geometry_(guard_, std::move(locateToplevel),
                 [this](AtspiAccessible* object) { return registry_.processIdentifier(object); }),
       reader_(guard_, geometry_, std::move(screenSpace), std::move(dotsPerInch)) {
-    tracker_.setEventOffsetsReliable([this](AtspiAccessible* object) {
-        return !geometry_.toolkitOf(object, processTimeout_).eventOffsetsUnreliable;
-    });
+    tracker_.setToolkitOf(
+        [this](AtspiAccessible* object) { return geometry_.toolkitOf(object, processTimeout_); });
 }
 
 AtspiAccessibility::~AtspiAccessibility() = default;

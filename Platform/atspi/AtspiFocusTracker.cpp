@@ -141,7 +141,11 @@ void AtspiFocusTracker::focus(AtspiAccessible* object) {
     if (focused_ && atspi::isText(focused_)) {
         view_ = std::make_unique<AtspiTextView>(roleOf(focused_));
         view_->setFollowsEvents();
-        if (eventOffsetsReliable_) view_->setEventOffsetsReliable(eventOffsetsReliable_(focused_));
+        if (toolkitOf_) {
+            const AtspiToolkitGeometry toolkit = toolkitOf_(focused_);
+            view_->setEventOffsetsReliable(!toolkit.eventOffsetsUnreliable);
+            view_->setInsertsParagraphSeparators(toolkit.insertsParagraphSeparators);
+        }
     }
 }
 

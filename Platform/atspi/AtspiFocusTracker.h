@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/atspi/AtspiGeometry.h"
 #include "Platform/atspi/AtspiTextView.h"
 
 #include <functional>
@@ -41,10 +42,11 @@ public:
 
     // Dispatches what has arrived and applies it.
     void update();
-    // Tells, for a newly focused text element, whether its application's
-    // event offsets can be applied (all can, unless this says otherwise).
-    void setEventOffsetsReliable(std::function<bool(AtspiAccessible*)> reliable) {
-        eventOffsetsReliable_ = std::move(reliable);
+    // Tells, for a newly focused text element, how its application's
+    // toolkit departs from the protocol in its events (none does, unless
+    // this says otherwise).
+    void setToolkitOf(std::function<AtspiToolkitGeometry(AtspiAccessible*)> toolkitOf) {
+        toolkitOf_ = std::move(toolkitOf);
     }
 
     // The focused element (a borrowed reference), or null.
@@ -66,7 +68,7 @@ private:
 
     ActivityHandler onActivity_;
     EventHandler onEvent_;
-    std::function<bool(AtspiAccessible*)> eventOffsetsReliable_;
+    std::function<AtspiToolkitGeometry(AtspiAccessible*)> toolkitOf_;
     std::vector<const char*> eventTypes_;
     AtspiEventListener* listener_ = nullptr;
     std::vector<AtspiEvent*> pending_;

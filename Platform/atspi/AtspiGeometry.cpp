@@ -17,6 +17,12 @@ namespace {
 
 // Ancestors looked at for an element's toplevel window at most.
 constexpr int kMaxToplevelDepth = 64;
+// Children of a scroll area looked at for its view and scroll bars at most
+// (the view, two bar containers, a corner and an application's margins).
+constexpr int kMostScrollAreaChildren = 8;
+// The widest margin a window is taken to keep around its toolkit's window
+// (pixels a side; GTK 4 keeps a few for resizing).
+constexpr double kMostWindowMargin = 32;
 
 bool isToplevelRole(AtspiRole role) {
     return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG ||
@@ -45,6 +51,7 @@ AtspiToolkitGeometry AtspiToolkitGeometry::of(std::string_view name, std::string
     out.eventOffsetsUnreliable = out.windowRelative;
     out.qtTextWidgets = text::equalsIgnoringASCIICase(name, "Qt") && major >= 5;
     out.rangeTakesInItsEnd = out.qtTextWidgets;
+    out.insertsParagraphSeparators = out.qtTextWidgets;
     out.fontSizesAtDisplayResolution = text::equalsIgnoringASCIICase(name, "Qt");
     return out;
 }
@@ -56,7 +63,8 @@ AtspiGeometry::~AtspiGeometry() {
 
 void AtspiGeometry::dropPlainTextParts() {
     if (plainText_ && plainText_->view) g_object_unref(plainText_->view);
-    if (plainText_ && plainText_->verticalBar) g_object_unref(plainText_->verticalBar);
+    if (plainText_)
+        for (AtspiAccessible* bar : plainText_->scrollBars) g_object_unref(bar);
     plainText_.reset();
     plainTextFor_ = 0;
 }
@@ -136,6 +144,51 @@ std::expected<AtspiAccessible*, AXError> AtspiGeometry::toplevelOf(AtspiAccessib
     return std::unexpected(AXError::noValue);
 }
 
+std::optional<Point> AtspiGeometry::evenMargin(Size display, Size toolkit) {
+    const double across = display.width - toolkit.width, down = display.height - toolkit.height;
+    if (std::abs(across) <= 1 && std::abs(down) <= 1) return Point{};
+    if (across < 2 || down < 2 || std::abs(across - down) > 1 || across > 2 * kMostWindowMargin) return std::nullopt;
+    return Point{std::floor(across / 2), std::floor(down / 2)};
+}
+
+std::expected<Size, AXError> AtspiGeometry::toplevelSize(AtspiAccessible* object, float timeout) {
+    auto toplevel = toplevelOf(object, timeout);
+    if (!toplevel) return std::unexpected(toplevel.error());
+    AtspiRect* extents = nullptr;
+    const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
+        AtspiComponent* component = atspi_accessible_get_component_iface(*toplevel);
+        if (!component) return;
+        extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_WINDOW, error);
+        g_object_unref(component);
+    });
+    const Size size = boxOf(extents).size;
+    const bool answered = extents != nullptr;
+    g_free(extents);
+    if (e != AXError::success) return std::unexpected(e);
+    if (!answered) return std::unexpected(AXError::noValue);
+    return size;
+}
+
+Point AtspiGeometry::windowMargin(AtspiAccessible* object, const Rect& placed, std::optional<Size> size,
+                                  float timeout) {
+    const std::uint64_t id = AtspiElementRegistry::identity(object);
+    if (margin_ && marginFor_ == id && marginAt_ == placed.size) return *margin_;
+    if (!size) {
+        auto read = toplevelSize(object, timeout);
+        if (!read) return Point{};
+        size = *read;
+    }
+    // Sizes that do not differ by an even margin are read in the middle of
+    // a resize (the display's window has its new size, the toolkit not yet):
+    // asked again next time rather than kept.
+    const auto margin = evenMargin(placed.size, *size);
+    if (!margin) return Point{};
+    margin_ = *margin;
+    marginFor_ = id;
+    marginAt_ = placed.size;
+    return *margin_;
+}
+
 std::expected<Point, AXError> AtspiGeometry::windowOrigin(AtspiAccessible* object, float timeout) {
     if (!locator_) return std::unexpected(AXError::noValue);
     // The process's only window needs nothing more of the application;
@@ -143,32 +196,30 @@ std::expected<Point, AXError> AtspiGeometry::windowOrigin(AtspiAccessible* objec
     // can be slow to give).
     AtspiToplevel window;
     window.processIdentifier = processOf_ ? processOf_(object).value_or(0) : 0;
-    if (window.processIdentifier > 0)
-        if (auto origin = locator_(window)) return *origin;
-    auto toplevel = toplevelOf(object, timeout);
-    if (!toplevel) return std::unexpected(toplevel.error());
-    const std::string_view bus = AtspiElementRegistry::busName(object);
-    AtspiRect* extents = nullptr;
-    AXError e = guard_.run(bus, timeout, [&](GError** error) {
-        AtspiComponent* component = atspi_accessible_get_component_iface(*toplevel);
-        if (!component) return;
-        extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_WINDOW, error);
-        g_object_unref(component);
-    });
-    if (extents) window.size = boxOf(extents).size;
-    g_free(extents);
-    if (e != AXError::success) return std::unexpected(e);
-    if (auto origin = locator_(window)) return *origin;
-    std::string title;
-    e = guard_.run(bus, timeout, [&](GError** error) {
-        gchar* name = atspi_accessible_get_name(*toplevel, error);
-        if (name) title = name;
-        g_free(name);
-    });
-    if (e != AXError::success) return std::unexpected(e);
-    window.title = title;
-    if (auto origin = locator_(window)) return *origin;
-    return std::unexpected(AXError::noValue);
+    std::optional<Rect> placed;
+    if (window.processIdentifier > 0) placed = locator_(window);
+    if (!placed) {
+        auto size = toplevelSize(object, timeout);
+        if (!size) return std::unexpected(size.error());
+        window.size = *size;
+        placed = locator_(window);
+    }
+    if (!placed) {
+        auto toplevel = toplevelOf(object, timeout);
+        if (!toplevel) return std::unexpected(toplevel.error());
+        std::string title;
+        const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
+            gchar* name = atspi_accessible_get_name(*toplevel, error);
+            if (name) title = name;
+            g_free(name);
+        });
+        if (e != AXError::success) return std::unexpected(e);
+        window.title = title;
+        placed = locator_(window);
+    }
+    if (!placed) return std::unexpected(AXError::noValue);
+    const Point margin = windowMargin(object, *placed, window.size, timeout);
+    return Point{placed->minX() + margin.x, placed->minY() + margin.y};
 }
 
 std::expected<Rect, AXError> AtspiGeometry::toRoot(AtspiAccessible* object, Rect box, Space space, float timeout) {
@@ -288,8 +339,7 @@ std::optional<AtspiGeometry::ParagraphPlacement> AtspiGeometry::paragraphPlaceme
         g_free(r);
         return box;
     };
-    auto lineInView = [&](AtspiAccessible* bar) -> long {
-        if (!bar) return 0;
+    auto barValue = [&](AtspiAccessible* bar) -> long {
         double value = 0;
         guard_.run(bus, timeout, [&](GError** error) {
             AtspiValue* v = atspi_accessible_get_value_iface(bar);
@@ -297,16 +347,21 @@ std::optional<AtspiGeometry::ParagraphPlacement> AtspiGeometry::paragraphPlaceme
             value = atspi_value_get_current_value(v, error);
             g_object_unref(v);
         });
-        return std::max(0L, static_cast<long>(value));
+        return std::max(0L, std::lround(value));
     };
-    if (plainTextFor_ != id || !plainText_) {
+    auto childCount = [&] {
+        int count = 0;
+        guard_.run(bus, timeout, [&](GError** error) { count = atspi_accessible_get_child_count(object, error); });
+        return count;
+    };
+    // A scroll area's view is its first child; its scroll bars sit one level
+    // further down, each in a container of its own among the other children.
+    auto collectParts = [&](int count) {
         dropPlainTextParts();
-        // A scroll area's view is its first child; its scroll bars sit one
-        // level further down.
         PlainTextParts parts;
+        parts.childCount = count;
         guard_.run(bus, timeout, [&](GError** error) {
-            const int count = atspi_accessible_get_child_count(object, error);
-            for (int i = 0; i < count && i < 4 && !*error; ++i) {
+            for (int i = 0; i < count && i < kMostScrollAreaChildren && !*error; ++i) {
                 AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, error);
                 if (!child) continue;
                 if (i == 0) {
@@ -314,33 +369,51 @@ std::optional<AtspiGeometry::ParagraphPlacement> AtspiGeometry::paragraphPlaceme
                     continue;
                 }
                 const int inner = atspi_accessible_get_child_count(child, nullptr);
-                for (int j = 0; j < inner && j < 2 && !parts.verticalBar; ++j) {
+                for (int j = 0; j < inner && j < 2; ++j) {
                     AtspiAccessible* bar = atspi_accessible_get_child_at_index(child, j, nullptr);
-                    if (bar && atspi_accessible_get_role(bar, nullptr) == ATSPI_ROLE_SCROLL_BAR &&
-                        atspi::hasState(bar, ATSPI_STATE_VERTICAL)) {
-                        parts.verticalBar = bar;
-                    } else if (bar) {
+                    if (bar && atspi_accessible_get_role(bar, nullptr) == ATSPI_ROLE_SCROLL_BAR)
+                        parts.scrollBars.push_back(bar);
+                    else if (bar)
                         g_object_unref(bar);
-                    }
                 }
                 g_object_unref(child);
             }
         });
-        plainText_ = parts;
+        plainText_ = std::move(parts);
         plainTextFor_ = id;
-    }
+    };
+    if (plainTextFor_ != id || !plainText_) collectParts(childCount());
     if (!plainText_->view) return std::nullopt;
-    // The first character of a paragraph stands on the view's top less the
-    // lines scrolled, where the edit places paragraphs so (a rich-text edit
-    // keeps its margin above it).
+    // The edit moves every character's box up by its vertical bar's value as
+    // though the bar counted pixels; a plain-text edit's counts lines. The
+    // first character then stands on the view's top less the lines scrolled
+    // (a rich-text edit keeps its margin above it, and its bar counts
+    // pixels). Unscrolled, no bar needs asking.
     const auto top = extentsOf(plainText_->view);
-    const long scrolled = lineInView(plainText_->verticalBar);
     const auto first = character(object, 0, timeout);
-    if (!top || !first || !AtspiCaretPlacement::usable(*first) ||
-        std::abs(first->minY() + static_cast<double>(scrolled) - top->minY()) > 1) {
+    if (!top || !first || !AtspiCaretPlacement::usable(*first)) return std::nullopt;
+    auto standsOnTop = [&](long scrolled) {
+        return std::abs(first->minY() + static_cast<double>(scrolled) - top->minY()) <= 1;
+    };
+    if (standsOnTop(0)) return ParagraphPlacement{top->minY(), 0};
+    auto scrolledLines = [&]() -> std::optional<long> {
+        for (AtspiAccessible* bar : plainText_->scrollBars) {
+            const long value = barValue(bar);
+            if (value > 0 && standsOnTop(value)) return value;
+        }
         return std::nullopt;
+    };
+    auto scrolled = scrolledLines();
+    // A bar shown since the parts were looked for may be a new child.
+    if (!scrolled) {
+        if (const int count = childCount(); count != plainText_->childCount) {
+            collectParts(count);
+            if (!plainText_->view) return std::nullopt;
+            scrolled = scrolledLines();
+        }
     }
-    return ParagraphPlacement{top->minY(), scrolled};
+    if (!scrolled) return std::nullopt;
+    return ParagraphPlacement{top->minY(), *scrolled};
 }
 
 double AtspiGeometry::paragraphShift(const ParagraphPlacement& placement, const AtspiTextView& view,

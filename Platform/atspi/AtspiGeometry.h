@@ -59,6 +59,9 @@ struct AtspiToolkitGeometry {
     // (GTK 4 reports them a character early): the events say only that
     // something changed.
     bool eventOffsetsUnreliable = false;
+    // Inserted text in events names a line break U+2029 where the text
+    // reads "\n" (Qt's text edits give a cursor's selected text there).
+    bool insertsParagraphSeparators = false;
 
     static AtspiToolkitGeometry of(std::string_view toolkitName, std::string_view toolkitVersion);
     friend bool operator==(const AtspiToolkitGeometry&, const AtspiToolkitGeometry&) = default;
@@ -74,10 +77,10 @@ struct AtspiToolkitGeometry {
 // Main thread, like the requests it makes through the call guard.
 class AtspiGeometry {
 public:
-    // Where a toplevel window's top-left content pixel stands on the root
-    // window, when the display knows the window and no other of the process
-    // fits what is given.
-    using ToplevelLocator = std::function<std::optional<Point>(const AtspiToplevel&)>;
+    // Where a toplevel window's content stands on the root window (inside
+    // any margin the window names for its shadow), when the display knows
+    // the window and no other of the process fits what is given.
+    using ToplevelLocator = std::function<std::optional<Rect>(const AtspiToplevel&)>;
     using ProcessOf = std::function<std::optional<std::int32_t>(AtspiAccessible*)>;
 
     AtspiGeometry(AtspiCallGuard& guard, ToplevelLocator locator, ProcessOf processOf)
@@ -85,6 +88,13 @@ public:
     ~AtspiGeometry();
     AtspiGeometry(const AtspiGeometry&) = delete;
     AtspiGeometry& operator=(const AtspiGeometry&) = delete;
+
+    // The margin a window on the display keeps around a toolkit's window of
+    // `toolkit` size, evenly on every side: GTK 4's client-side decorations
+    // without a compositor keep a border for resizing inside the window
+    // that they name nowhere, and count their coordinates from inside it.
+    // None when the two do not differ so (a window manager's own doing).
+    static std::optional<Point> evenMargin(Size display, Size toolkit);
 
     // The element's extents.
     std::expected<Rect, AXError> component(AtspiAccessible* object, float timeout);
@@ -116,6 +126,12 @@ private:
     std::expected<Rect, AXError> toRoot(AtspiAccessible* object, Rect box, Space space, float timeout);
     // Where the element's toplevel window's content starts on the root.
     std::expected<Point, AXError> windowOrigin(AtspiAccessible* object, float timeout);
+    // The size of the element's toplevel window as its toolkit gives it.
+    std::expected<Size, AXError> toplevelSize(AtspiAccessible* object, float timeout);
+    // The margin the display's window keeps around the element's toplevel
+    // window (`placed`: that window's content on the root; `size`: the
+    // toolkit's size of it, when already read).
+    Point windowMargin(AtspiAccessible* object, const Rect& placed, std::optional<Size> size, float timeout);
     std::expected<AtspiAccessible*, AXError> toplevelOf(AtspiAccessible* object, float timeout);
     // The character at a scalar offset of the held text, when it is held.
     static std::optional<std::string_view> characterAt(const AtspiTextView& view, long offset);
@@ -147,11 +163,15 @@ private:
     ProcessOf processOf_;
     // Bus name -> the toolkit entry of that application.
     std::unordered_map<std::string, AtspiToolkitGeometry> toolkits_;
-    // Elements found to place paragraphs at the top of their view (identity
-    // -> whether they do), with their view and vertical scroll bar.
+    // The element last asked whether it places paragraphs at the top of its
+    // view (identity), with its view, the scroll bars of its children
+    // (references held; Qt names no bar's orientation, and a bar's container
+    // moves among the edit's children when the bar shows) and how many
+    // children it had when they were looked for.
     struct PlainTextParts {
         AtspiAccessible* view = nullptr;
-        AtspiAccessible* verticalBar = nullptr;
+        std::vector<AtspiAccessible*> scrollBars;
+        int childCount = 0;
     };
     std::uint64_t plainTextFor_ = 0;
     std::optional<PlainTextParts> plainText_;
@@ -160,6 +180,11 @@ private:
     // found for.
     std::uint64_t toplevelFor_ = 0;
     AtspiAccessible* toplevel_ = nullptr;
+    // The margin last found, for the element and the display's window size
+    // it was found at (read again when the window changes size).
+    std::uint64_t marginFor_ = 0;
+    Size marginAt_;
+    std::optional<Point> margin_;
 };
 
 }  // namespace dravel::platform

@@ -39,7 +39,18 @@ void AtspiTextView::inserted(long start, long length, std::string_view inserted)
         characterCount_.reset();
         return;
     }
-    text_->insert(text::byteOffsetForScalarOffset(*text_, static_cast<std::size_t>(start)), inserted);
+    const std::size_t at = text::byteOffsetForScalarOffset(*text_, static_cast<std::size_t>(start));
+    if (!insertsParagraphSeparators_) {
+        text_->insert(at, inserted);
+        return;
+    }
+    // One scalar for another: the offsets stay as they are.
+    static constexpr std::string_view paragraphSeparator = "\u2029";
+    std::string asRead(inserted);
+    for (auto found = asRead.find(paragraphSeparator); found != std::string::npos;
+         found = asRead.find(paragraphSeparator, found + 1))
+        asRead.replace(found, paragraphSeparator.size(), "\n");
+    text_->insert(at, asRead);
 }
 
 void AtspiTextView::deleted(long start, long length) {

@@ -72,6 +72,9 @@ public:
     // its insertions and caret moves a character early), an event only
     // says that the text or the caret changed, and they are read again.
     void setEventOffsetsReliable(bool reliable) { eventOffsetsReliable_ = reliable; }
+    // Whether the events' inserted text names a line break U+2029 where the
+    // text itself reads "\n" (Qt's text edits): held as the text reads.
+    void setInsertsParagraphSeparators(bool inserts) { insertsParagraphSeparators_ = inserts; }
 
     // Events.
     void inserted(long start, long length, std::string_view text);
@@ -102,6 +105,7 @@ private:
     std::optional<Rect> frame_;
     bool followsEvents_ = false;
     bool eventOffsetsReliable_ = true;
+    bool insertsParagraphSeparators_ = false;
     std::optional<std::pair<ScalarRange, Rect>> rangePixels_;
     // Read from the bus since the last `settle`: the text (with its length
     // and lines), the caret (with the selection).

@@ -66,7 +66,7 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
         *world->connection_, AccessibilitySwitch(std::chrono::milliseconds(500)).busAddress().value_or(""));
     world->accessibility_ = std::make_unique<AtspiAccessibility>(
         world->base_->clock(), pixelSpace,
-        [toplevels = world->toplevels_.get()](const AtspiToplevel& t) { return toplevels->contentOrigin(t); },
+        [toplevels = world->toplevels_.get()](const AtspiToplevel& t) { return toplevels->contentFrame(t); },
         // Qt sizes its fonts at the display's resolution.
         [screens = world->screens_.get()] { return screens->toolkitDotsPerInch(); });
     world->permissions_ = std::make_unique<AtspiPrivacyPermissions>();

@@ -65,10 +65,33 @@ TEST(AtspiToolkitGeometryTest, EachToolkitsDeparturesFromTheProtocol) {
         EXPECT_EQ(toolkit.fontSizesInPixels, c.windowRelative) << c.name << " " << c.version;
         EXPECT_EQ(toolkit.qtTextWidgets, std::string_view(c.name) == "Qt") << c.name << " " << c.version;
         EXPECT_EQ(toolkit.rangeTakesInItsEnd, std::string_view(c.name) == "Qt") << c.name << " " << c.version;
+        EXPECT_EQ(toolkit.insertsParagraphSeparators, std::string_view(c.name) == "Qt") << c.name << " " << c.version;
         // Sizes in pixels per point on a display of 120 pixels per inch.
         const double perPoint = c.windowRelative ? 1 : std::string_view(c.name) == "Qt" ? 120.0 / 72 : 96.0 / 72;
         EXPECT_DOUBLE_EQ(AtspiTextReader::pixelsPerPoint(toolkit, 120), perPoint) << c.name << " " << c.version;
     }
+}
+
+// gnome-text-editor (GTK 4, client-side decorations, no compositor): its X
+// window is 700x520, its toolkit's window 690x510, and the text it reports
+// at 12,61 it draws at 17,66 of the X window.
+TEST(AtspiGeometryTest, AWindowsEvenMarginAroundItsToolkitsWindowIsFound) {
+    struct Case {
+        const char* name;
+        Size display, toolkit;
+        std::optional<Point> margin;
+    };
+    const Case cases[] = {
+        {"client-side decorations without a compositor", {700, 520}, {690, 510}, Point{5, 5}},
+        {"the same size", {420, 360}, {420, 360}, Point{}},
+        {"a pixel apart, rounded", {421, 360}, {420, 361}, Point{}},
+        {"an odd margin", {701, 521}, {690, 510}, Point{5, 5}},
+        {"wider only: not a margin", {700, 510}, {690, 510}, std::nullopt},
+        {"taller only: not a margin", {690, 560}, {690, 510}, std::nullopt},
+        {"smaller: not a margin", {600, 420}, {690, 510}, std::nullopt},
+        {"too wide for a margin", {900, 720}, {690, 510}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AtspiGeometry::evenMargin(c.display, c.toolkit), c.margin) << c.name;
 }
 
 }  // namespace

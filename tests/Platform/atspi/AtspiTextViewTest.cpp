@@ -48,6 +48,24 @@ TEST(AtspiTextViewTest, EventsEditTheHeldTextInCharactersOutsideTheBasicPlane) {
     }
 }
 
+// FeatherPad (Qt 5): Return then "/2" arrive as inserts of "\u2029" and
+// "/2", while the text reads "sunny\n/2"; a macro's text before its "/" must
+// read the same from the events as from a read.
+TEST(AtspiTextViewTest, InsertedParagraphSeparatorsAreHeldAsTheTextReadsThem) {
+    AtspiTextView view = settledView("sunny");
+    view.setInsertsParagraphSeparators(true);
+    view.inserted(5, 1, "\u2029");
+    view.inserted(6, 2, "/2");
+    view.inserted(8, 3, "a\u2029b");
+    EXPECT_EQ(view.text(), "sunny\n/2a\nb");
+    EXPECT_EQ(view.characterCount(), 11);
+
+    // Elsewhere a paragraph separator typed is one.
+    AtspiTextView other = settledView("ab");
+    other.inserted(1, 1, "\u2029");
+    EXPECT_EQ(other.text(), "a\u2029b");
+}
+
 TEST(AtspiTextViewTest, AnEventArrivingRightAfterAReadDropsTheReadInsteadOfCountingTwice) {
     AtspiTextView view(AtspiRoleMapping::of(0, false));
     // The read already holds the inserted "c"; the insert event comes after.

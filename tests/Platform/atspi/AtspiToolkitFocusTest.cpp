@@ -59,6 +59,37 @@ TEST_P(AtspiToolkitFocusTest, TheFocusOfAnApplicationStartedBeforeTheProgramIsFo
     EXPECT_TRUE(waitUntil(ax, [&] { return focusedIn(ax, *app, "AXTextArea"); }));
 }
 
+// A GTK 4 window whose focused view is published only after the window
+// became active (gnome-text-editor's page): no focus event comes for it, and
+// the searches of the newly active window are over before it is there. The
+// person's caret moving in the view, in its focused state, makes it the
+// focus.
+class AtspiLateViewFocusTest : public AccessibleDesktopTest {};
+
+TEST_F(AtspiLateViewFocusTest, AViewPublishedAfterItsWindowBecameActiveIsFollowedOnceTypedIn) {
+    AtspiAccessibility ax(desktop().clock());
+    ax.processEvents();
+    auto app = TextFieldsApp::launch(desktop().launcher(), Toolkit::gtk4, 80, 60,
+                                     TextFieldsApp::ViewCreation::afterActivation);
+    ASSERT_TRUE(app);
+    auto focusedView = [&] {
+        const std::optional<AXElement> focused = testing::focusedElement(ax);
+        if (!focused || ax.processIdentifier(*focused).value_or(0) != app->processIdentifier()) return false;
+        auto role = ax.copyAttributeValue(*focused, "AXRole");
+        return role && role->is<std::string>() && *role->get<std::string>() == "AXTextArea";
+    };
+    // Updates enough for the window's activation to be heard and searched
+    // for as long as the program searches.
+    int updates = 0;
+    EXPECT_TRUE(testing::waitForAccessibility(ax, [&] { return ++updates > 20; }));
+    EXPECT_FALSE(focusedView());
+    ASSERT_TRUE(app->publishView());
+    // Typed in, then the caret put in a word as a click puts it.
+    ASSERT_TRUE(app->type("view", "Hello"));
+    ASSERT_TRUE(app->select("view", 3, 3));
+    EXPECT_TRUE(testing::waitForAccessibility(ax, focusedView));
+}
+
 INSTANTIATE_TEST_SUITE_P(Toolkits, AtspiToolkitFocusTest, ::testing::Values(Toolkit::gtk3, Toolkit::gtk4, Toolkit::qt5),
                          TextFieldsApp::testName);
 

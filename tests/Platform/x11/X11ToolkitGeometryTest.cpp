@@ -22,6 +22,8 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace dravel::testing {
 namespace {
@@ -48,7 +50,7 @@ protected:
         locator = std::make_unique<X11ToplevelLocator>(*connection, *capture);
         ax = std::make_unique<AtspiAccessibility>(
             desktop().clock(), AtspiAccessibility::ScreenSpaceSource{},
-            [this](const AtspiToplevel& t) { return locator->contentOrigin(t); },
+            [this](const AtspiToplevel& t) { return locator->contentFrame(t); },
             [this] { return screens->toolkitDotsPerInch(); });
         systemWide = ax->createSystemWide();
     }
@@ -125,7 +127,7 @@ TEST_P(X11ToolkitGeometryTest, CaretBoundsAreWhereTheApplicationDrawsItsCaret) {
         std::string text;
         int caret;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"entry", "hello w\u00f6rld", 3},
         {"entry", "hello", 5},
         {"view", "Dear Ann,\nthanks for the tea", 0},
@@ -134,6 +136,23 @@ TEST_P(X11ToolkitGeometryTest, CaretBoundsAreWhereTheApplicationDrawsItsCaret) {
         {"view", "Dear Ann,\nthanks for the tea", 28},
         {"view", "Dear Ann,\n", 10},
     };
+    if (GetParam() == Toolkit::gtk4) {
+        // A window that draws its own title bar: without a compositor, GTK
+        // keeps a border for resizing inside its X window and counts its
+        // coordinates from inside that.
+        cases.push_back({"titled", "Dear Ann,\nthanks for the tea", 4});
+        cases.push_back({"titled", "Dear Ann,\nthanks for the tea", 28});
+    }
+    if (GetParam() == Toolkit::qt5) {
+        // Qt moves its boxes up by the scroll bar's value as if it counted
+        // pixels (it counts lines), in an edit whose bars sit among other
+        // widgets of its own (a margin for line numbers).
+        std::string lines;
+        for (int i = 1; i <= 40; ++i) lines += "line " + std::to_string(i) + " of the text\n";
+        const int lastLine = static_cast<int>(lines.size());
+        cases.push_back({"mono", lines + "The weather is ", lastLine + 15});
+        cases.push_back({"mono", lines + "The weather is ", lastLine - 10});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.widget) + " at " + std::to_string(c.caret));
         ASSERT_TRUE(app->focus(c.widget));

@@ -72,7 +72,7 @@ std::string TextFieldsApp::testName(const ::testing::TestParamInfo<Toolkit>& too
 }
 
 std::unique_ptr<TextFieldsApp> TextFieldsApp::launch(platform::ProcessLaunching& launcher, Toolkit toolkit, int x,
-                                                     int y) {
+                                                     int y, ViewCreation view) {
     std::unique_ptr<TextFieldsApp> app(new TextFieldsApp());
     app->toolkit_ = toolkit;
     char folderTemplate[] = "/tmp/dravel-text-fields-XXXXXX";
@@ -86,6 +86,10 @@ std::unique_ptr<TextFieldsApp> TextFieldsApp::launch(platform::ProcessLaunching&
 
     platform::ProcessRequest request;
     request.arguments = {fifo.string(), std::to_string(x), std::to_string(y)};
+    if (view == ViewCreation::afterActivation) {
+        if (toolkit != Toolkit::gtk4) return nullptr;
+        request.arguments.push_back("late");
+    }
     request.environmentRemovals = {"NO_AT_BRIDGE", "GTK_MODULES"};
     switch (toolkit) {
         case Toolkit::gtk3:
@@ -219,6 +223,8 @@ std::optional<std::string> TextFieldsApp::title(std::string_view widget) {
 }
 
 bool TextFieldsApp::showNote(std::string_view text) { return send("note " + escaped(text)) == "ok"; }
+
+bool TextFieldsApp::publishView() { return send("publish view") == "ok"; }
 
 bool TextFieldsApp::hang(std::chrono::milliseconds duration) {
     return send("hang " + std::to_string(duration.count())) == "hanging";

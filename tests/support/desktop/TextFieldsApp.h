@@ -44,12 +44,18 @@ public:
     // The toolkit as a parameterised test's name ("Gtk3", "Gtk4", "Qt5").
     static std::string testName(const ::testing::TestParamInfo<Toolkit>& toolkit);
 
+    // When the main window's "view" is published: with the window, or
+    // (GTK 4) only when `publishView` asks, the view focused from the start
+    // (as editors publish a document's page late, after the window's
+    // activation); the application is ready then once its window is active.
+    enum class ViewCreation { withWindow, afterActivation };
+
     // Started and shown at (x, y); null when it did not come up in time.
     static std::unique_ptr<TextFieldsApp> launch(platform::ProcessLaunching& launcher, int x = 40, int y = 30) {
         return launch(launcher, Toolkit::gtk3, x, y);
     }
     static std::unique_ptr<TextFieldsApp> launch(platform::ProcessLaunching& launcher, Toolkit toolkit, int x = 40,
-                                                 int y = 30);
+                                                 int y = 30, ViewCreation view = ViewCreation::withWindow);
     ~TextFieldsApp();
 
     Toolkit toolkit() const { return toolkit_; }
@@ -75,6 +81,8 @@ public:
     // Shows `text` in large print between the password entry and the view
     // (nothing shows there until then).
     bool showNote(std::string_view text);
+    // Publishes the "view" of an application launched with it kept back.
+    bool publishView();
 
 private:
     TextFieldsApp() = default;

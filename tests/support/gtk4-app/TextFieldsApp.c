@@ -3,10 +3,15 @@
  * ("password"), a multi-line, word-wrapping text view ("view") and a
  * monospace text view ("mono"); and a second window with a text view
  * ("titled") that titles its window after the first words of its text on
- * every change, as editors title a window after its document. For the tests
+ * every change, as editors title a window after its document, and draws its
+ * own title bar (client-side decorations, as GNOME's editors do). For the tests
  * that read other applications through AT-SPI2.
  *
- *   dravel_test_gtk4_app FIFO [X Y]
+ *   dravel_test_gtk4_app FIFO [X Y [late]]
+ *
+ * With "late" the main window's text view, focused from the start, is
+ * hidden from the accessibility tree until "publish view" comes, as editors
+ * publish the page of a document they open late.
  *
  * Speaks what the GTK 3 application speaks (tests/support/gtk-app), one
  * command a line on FIFO, one answer a line on standard output; in texts
@@ -24,10 +29,12 @@
  *   title W            -> title TEXT              (the title of W's window)
  *   hang MS            -> hanging                 then stops answering for MS ms
  *   note TEXT          -> ok                      shows TEXT in large print above the view
+ *   publish view       -> ok                      publishes a view kept from the tree ("late")
  *   quit               -> bye
  *
- * "ready PID" is printed once both windows are shown; the main window stands
- * at X Y, the titled one to its right, its text view focused.
+ * "ready PID" is printed once both windows are shown (with "late": and the
+ * main window active); the main window stands at X Y, the titled one to its right,
+ * its text view focused.
  */
 #include <gtk/gtk.h>
 #include <gdk/x11/gdkx.h>
@@ -42,6 +49,8 @@
 static GtkWidget *entry, *password, *view, *mono, *titled, *window, *titledWindow, *note;
 static GMainLoop *loop;
 static int origin[2] = {40, 30};
+/* Whether the view is kept from the tree until the test publishes it. */
+static gboolean viewAfterActivation;
 
 static GtkWidget *widget_named(const char *name) {
     if (!name) return NULL;
@@ -203,6 +212,9 @@ static gboolean other(const char *command, GtkWidget *w, const char *argument) {
         g_string_append(s, gtk_window_get_title(GTK_WINDOW(gtk_widget_get_root(w))));
         fields_reply(s->str);
         g_string_free(s, TRUE);
+    } else if (strcmp(command, "publish") == 0 && is_view(w)) {
+        gtk_accessible_reset_state(GTK_ACCESSIBLE(w), GTK_ACCESSIBLE_STATE_HIDDEN);
+        fields_reply("ok");
     } else if (strcmp(command, "lines") == 0 && is_view(w)) {
         fields_reply_lines(GTK_TEXT_VIEW(w));
     } else {
@@ -232,10 +244,24 @@ static gboolean when_viewable(gpointer data) {
     XRaiseWindow(d, xid_of(window));
     XSetInputFocus(d, xid_of(window), RevertToParent, CurrentTime);
     XSync(d, False);
+    if (!viewAfterActivation) {
+        char out[64];
+        snprintf(out, sizeof out, "ready %d", (int)getpid());
+        fields_reply(out);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+/* With "late", the test hears of the main window once it is active (its
+   view focused but not yet published). */
+static void when_active(GObject *w, GParamSpec *spec, gpointer data) {
+    (void)spec;
+    (void)data;
+    if (!gtk_window_is_active(GTK_WINDOW(w))) return;
+    g_signal_handlers_disconnect_by_func(w, G_CALLBACK(when_active), NULL);
     char out[64];
     snprintf(out, sizeof out, "ready %d", (int)getpid());
     fields_reply(out);
-    return G_SOURCE_REMOVE;
 }
 
 static void style(GtkWidget *w, const char *name, const char *css) {
@@ -245,6 +271,18 @@ static void style(GtkWidget *w, const char *name, const char *css) {
     gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(provider),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(provider);
+}
+
+static GtkWidget *made_view(void) {
+    GtkWidget *v = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(v), GTK_WRAP_WORD);
+    gtk_widget_set_vexpand(v, TRUE);
+    /* Margins, as editors leave them: the text does not start at the
+       field's edge. */
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(v), 8);
+    gtk_text_view_set_top_margin(GTK_TEXT_VIEW(v), 6);
+    style(v, "notes", "#notes { font-family: \"DejaVu Serif\"; font-size: 15pt; font-weight: bold; }");
+    return v;
 }
 
 static void quit_on_close(GtkWindow *w, gpointer data) {
@@ -262,6 +300,7 @@ int main(int argc, char **argv) {
         origin[0] = atoi(argv[2]);
         origin[1] = atoi(argv[3]);
     }
+    viewAfterActivation = argc > 4 && strcmp(argv[4], "late") == 0;
     gtk_init();
     if (!fields_listen(argv[1], &application)) return 1;
     loop = g_main_loop_new(NULL, FALSE);
@@ -278,14 +317,6 @@ int main(int argc, char **argv) {
     note = gtk_label_new(NULL);
     style(note, "note", "#note { font-family: \"DejaVu Sans\"; font-size: 18pt; }");
     gtk_widget_set_visible(note, FALSE);
-    view = gtk_text_view_new();
-    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), GTK_WRAP_WORD);
-    gtk_widget_set_vexpand(view, TRUE);
-    /* Margins, as editors leave them: the text does not start at the
-       field's edge. */
-    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(view), 8);
-    gtk_text_view_set_top_margin(GTK_TEXT_VIEW(view), 6);
-    style(view, "notes", "#notes { font-family: \"DejaVu Serif\"; font-size: 15pt; font-weight: bold; }");
     mono = gtk_text_view_new();
     gtk_text_view_set_monospace(GTK_TEXT_VIEW(mono), TRUE);
     gtk_widget_set_size_request(mono, -1, 80);
@@ -293,12 +324,15 @@ int main(int argc, char **argv) {
     gtk_box_append(GTK_BOX(box), entry);
     gtk_box_append(GTK_BOX(box), password);
     gtk_box_append(GTK_BOX(box), note);
+    view = made_view();
+    if (viewAfterActivation) gtk_accessible_update_state(GTK_ACCESSIBLE(view), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
     gtk_box_append(GTK_BOX(box), view);
     gtk_box_append(GTK_BOX(box), mono);
     gtk_window_set_child(GTK_WINDOW(window), box);
 
     titledWindow = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(titledWindow), 420, 200);
+    gtk_window_set_titlebar(GTK_WINDOW(titledWindow), gtk_header_bar_new());
     titled = gtk_text_view_new();
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(titled), GTK_WRAP_WORD);
     gtk_text_view_set_left_margin(GTK_TEXT_VIEW(titled), 12);
@@ -311,6 +345,7 @@ int main(int argc, char **argv) {
     /* The text view has the focus before the window shows, as editors give
        it to their document: GTK publishes no focus event for it then. */
     gtk_window_set_focus(GTK_WINDOW(window), view);
+    if (viewAfterActivation) g_signal_connect(window, "notify::is-active", G_CALLBACK(when_active), NULL);
     gtk_window_present(GTK_WINDOW(titledWindow));
     gtk_window_present(GTK_WINDOW(window));
     g_timeout_add(10, when_viewable, NULL);

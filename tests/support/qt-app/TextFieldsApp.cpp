@@ -1,6 +1,6 @@
 // A Qt 5 window with a line edit ("entry"), a password line edit
 // ("password"), a word-wrapping plain-text edit ("view") and a monospace
-// plain-text edit ("mono"), for the tests that read other applications
+// plain-text edit with a margin for line numbers ("mono"), for the tests that read other applications
 // through AT-SPI2 (Qt publishes its tree there when
 // QT_LINUX_ACCESSIBILITY_ALWAYS_ON is set).
 //
@@ -68,6 +68,14 @@ public:
             offset.ry() += blockBoundingRect(b).height();
         const QPointF top = offset + layout->position() + QPointF(line.cursorToX(at), line.y());
         return QRect(qRound(top.x()), qRound(top.y()), 0, qRound(line.height()));
+    }
+    // A margin for line numbers left of the text, as code editors keep: a
+    // widget of the edit's own among its view and scroll bar containers.
+    void keepLineNumberMargin(int width) {
+        setViewportMargins(width, 0, 0, 0);
+        auto* numbers = new QWidget(this);
+        numbers->setGeometry(frameWidth(), frameWidth(), width, height() - 2 * frameWidth());
+        numbers->show();
     }
 };
 
@@ -305,6 +313,7 @@ int main(int argc, char** argv) {
     view->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     mono = plainEdit("Monospace", 12, false);
     mono->setFixedHeight(80);
+    mono->keepLineNumberMargin(24);
     box->addWidget(entry);
     box->addWidget(password);
     box->addWidget(note);
