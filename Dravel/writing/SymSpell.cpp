@@ -85,12 +85,15 @@ void SymSpell::addWord(std::string_view word, std::int64_t count) {
     wordsList_.push_back(key);
     wordLengths_.push_back(static_cast<std::int32_t>(length));
     maxDictionaryWordLength_ = std::max(maxDictionaryWordLength_, length);
-    for (const auto& variant : deleteVariants(word)) waitingDeletes_.push_back({deleteHash(variant), index});
     // Folding each time the waiting pairs outnumber the sorted ones keeps
     // the work of adding words one by one linear overall and the waiting
-    // list (which lookups scan) no longer than the rest.
+    // list (which lookups scan) no longer than the rest; reserved at that
+    // length (a word files a few dozen pairs at most), it seldom regrows.
     constexpr std::size_t kFewestToFold = 4096;
-    if (waitingDeletes_.size() >= std::max(kFewestToFold, deleteWordIndices_.size())) foldWaitingDeletes();
+    const std::size_t foldAt = std::max(kFewestToFold, deleteWordIndices_.size());
+    if (waitingDeletes_.capacity() == 0) waitingDeletes_.reserve(foldAt + 64);
+    for (const auto& variant : deleteVariants(word)) waitingDeletes_.push_back({deleteHash(variant), index});
+    if (waitingDeletes_.size() >= foldAt) foldWaitingDeletes();
 }
 
 void SymSpell::foldWaitingDeletes() {
@@ -99,22 +102,32 @@ void SymSpell::foldWaitingDeletes() {
     // each bucket in the order its words were added, and every sorted
     // index comes before every waiting one.
     std::sort(waitingDeletes_.begin(), waitingDeletes_.end());
+    const std::size_t bucketCount = deleteHashes_.size();
+    // The smaller of the next sorted and the next waiting hash.
+    const auto nextHash = [&](std::size_t bucket, std::size_t waiting) {
+        if (waiting == waitingDeletes_.size()) return deleteHashes_[bucket];
+        if (bucket == bucketCount) return waitingDeletes_[waiting].hash;
+        return std::min(deleteHashes_[bucket], waitingDeletes_[waiting].hash);
+    };
+    // Counted first, so that each array is allocated once at its length.
+    std::size_t distinct = 0;
+    for (std::size_t bucket = 0, waiting = 0; bucket < bucketCount || waiting < waitingDeletes_.size(); ++distinct) {
+        const std::int64_t hash = nextHash(bucket, waiting);
+        if (bucket < bucketCount && deleteHashes_[bucket] == hash) ++bucket;
+        while (waiting < waitingDeletes_.size() && waitingDeletes_[waiting].hash == hash) ++waiting;
+    }
     std::vector<std::int64_t> hashes;
     std::vector<std::uint32_t> starts;
     std::vector<std::int32_t> indices;
+    hashes.reserve(distinct);
+    starts.reserve(distinct + 1);
     indices.reserve(deleteWordIndices_.size() + waitingDeletes_.size());
     std::size_t bucket = 0, waiting = 0;
-    const std::size_t bucketCount = deleteHashes_.size();
     while (bucket < bucketCount || waiting < waitingDeletes_.size()) {
-        const bool fromBuckets = bucket < bucketCount;
-        const bool fromWaiting = waiting < waitingDeletes_.size();
-        const std::int64_t hash = !fromWaiting ? deleteHashes_[bucket]
-                                  : !fromBuckets
-                                      ? waitingDeletes_[waiting].hash
-                                      : std::min(deleteHashes_[bucket], waitingDeletes_[waiting].hash);
+        const std::int64_t hash = nextHash(bucket, waiting);
         hashes.push_back(hash);
         starts.push_back(static_cast<std::uint32_t>(indices.size()));
-        if (fromBuckets && deleteHashes_[bucket] == hash) {
+        if (bucket < bucketCount && deleteHashes_[bucket] == hash) {
             indices.insert(indices.end(), deleteWordIndices_.begin() + deleteStarts_[bucket],
                            deleteWordIndices_.begin() + deleteStarts_[bucket + 1]);
             ++bucket;
@@ -124,8 +137,6 @@ void SymSpell::foldWaitingDeletes() {
     }
     starts.push_back(static_cast<std::uint32_t>(indices.size()));
     std::vector<FiledDelete>().swap(waitingDeletes_);
-    hashes.shrink_to_fit();
-    starts.shrink_to_fit();
     deleteHashes_ = std::move(hashes);
     deleteStarts_ = std::move(starts);
     deleteWordIndices_ = std::move(indices);
