@@ -130,17 +130,22 @@ void DravelDesktopTest::quit(DravelProgram& dravel) {
     EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
 }
 
-bool DravelDesktopTest::ghostPanelShown(const DravelProgram& dravel, TextFieldsApp& host) const {
-    const auto caret = host.caret("view");
-    if (!caret) return false;
+std::optional<platform::Rect> DravelDesktopTest::ghostPanelAt(const DravelProgram& dravel, const CaretRect& caret) const {
     for (auto w : probe->windowsOf(dravel.pid())) {
         if (!probe->isViewable(w) || !probe->isOverrideRedirect(w)) continue;
         const auto g = probe->geometry(w);
-        if (g && g->minX() <= caret->x && g->maxX() >= caret->x + 60 && g->minY() <= caret->y + 2 &&
-            g->maxY() >= caret->y + caret->height - 2)
-            return true;
+        if (!g) continue;
+        const bool fromCaret = g->minX() <= caret.x && g->maxX() >= caret.x + 60;
+        const bool spansLine = g->minY() <= caret.y + 2 && g->maxY() >= caret.y + caret.height - 2;
+        if (fromCaret && spansLine) return g;
     }
-    return false;
+    return std::nullopt;
+}
+
+bool DravelDesktopTest::ghostPanelShown(const DravelProgram& dravel, TextFieldsApp& host,
+                                        std::string_view widget) const {
+    const auto caret = host.caret(widget);
+    return caret && ghostPanelAt(dravel, *caret).has_value();
 }
 
 bool DravelDesktopTest::anyPanelShown(const DravelProgram& dravel) const {

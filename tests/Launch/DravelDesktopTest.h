@@ -65,9 +65,12 @@ protected:
     std::size_t focusChangesSeen() const { return occurrences("Focus snapshot changed"); }
     // Asks the program to quit; it ends with status 0.
     static void quit(DravelProgram& dravel);
+    // The program's shown panel that holds the caret's line from the caret
+    // on (the ghost text starts there; a long one wraps to the next lines).
+    std::optional<platform::Rect> ghostPanelAt(const DravelProgram& dravel, const CaretRect& caret) const;
     // Whether a shown panel of the program stands at the caret of `host`'s
-    // text view (the ghost text).
-    bool ghostPanelShown(const DravelProgram& dravel, TextFieldsApp& host) const;
+    // `widget` (the ghost text).
+    bool ghostPanelShown(const DravelProgram& dravel, TextFieldsApp& host, std::string_view widget = "view") const;
     // Whether any panel of the program shows.
     bool anyPanelShown(const DravelProgram& dravel) const;
     // Whether some client holds Tab on the focused window (the program, as

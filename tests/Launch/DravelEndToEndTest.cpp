@@ -37,20 +37,6 @@ protected:
         writeSettings({{"dravelDebugForcedSuggestion", kForcedSuggestion}, {"dravelOnboardingCompletedVersion", 2}});
     }
 
-    // The program's shown panel that holds the caret's line from the caret
-    // on (the ghost text starts there; a long one wraps to the next lines).
-    std::optional<Rect> ghostPanel(const DravelProgram& dravel, const CaretRect& caret) {
-        for (auto w : probe->windowsOf(dravel.pid())) {
-            if (!probe->isViewable(w) || !probe->isOverrideRedirect(w)) continue;
-            const auto g = probe->geometry(w);
-            if (!g) continue;
-            const bool fromCaret = g->minX() <= caret.x && g->maxX() >= caret.x + 60;
-            const bool spansLine = g->minY() <= caret.y + 2 && g->maxY() >= caret.y + caret.height - 2;
-            if (fromCaret && spansLine) return g;
-        }
-        return std::nullopt;
-    }
-
     // The program's shown windows and its last ghost text presentation, for
     // a failure's message.
     std::string panels(const DravelProgram& dravel) {
@@ -69,10 +55,7 @@ protected:
 
     // Whether a panel of the program at the view's caret shows, now or
     // within a few seconds.
-    bool ghostPanelShown(const DravelProgram& dravel) {
-        const auto caret = app->caret("view");
-        return caret && ghostPanel(dravel, *caret).has_value();
-    }
+    bool ghostPanelShown(const DravelProgram& dravel) { return DravelDesktopTest::ghostPanelShown(dravel, *app); }
     bool waitForGhostPanel(const DravelProgram& dravel) {
         return waitForSettledSuggestion([&] { return ghostPanelShown(dravel); }, std::chrono::seconds(20));
     }
@@ -132,7 +115,7 @@ TEST_F(DravelEndToEndTest, GhostTextAtTheCaretIsTakenByWordAndWholeOrDismissed) 
     ASSERT_TRUE(probe->waitUntil(
         [&] {
             caret = app->caret("view");
-            panel = caret ? ghostPanel(*dravel, *caret) : std::nullopt;
+            panel = caret ? ghostPanelAt(*dravel, *caret) : std::nullopt;
             return panel.has_value();
         },
         std::chrono::seconds(20)))

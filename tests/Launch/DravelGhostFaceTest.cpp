@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace dravel {
@@ -83,16 +84,24 @@ protected:
     // the screen shows them.
     void expectGhostLikeTheText(const CaretRect& caret, const std::string& label) {
         SCOPED_TRACE(label);
-        const Rect line(caret.x - 110, caret.y - 2, 220, caret.height + 4);
-        // The screen as soon as it shows both texts faint and dark (a
-        // compositor paints a moment after the panel changes).
+        // Some seven letters' worth either side: "ather is" and "sunny and"
+        // both hold letters with ascenders at any size.
+        const int span = std::max(105, caret.height * 7);
+        const Rect line(caret.x - span - 5, caret.y - 2, 2 * span + 10, caret.height + 4);
+        // The screen once it shows both texts, faint and dark, and the
+        // ghost's ink has stopped changing (it fades in; a compositor paints
+        // a moment after the panel changes).
         Ink typed, ghost;
+        std::optional<Ink> lastGhost;
         auto read = [&] {
             const auto screen = probe->screenImage(Rect(0, 0, line.maxX() + 40, line.maxY() + 20));
             if (!screen) return false;
-            typed = inkOf(*screen, Rect(caret.x - 110, line.minY(), 105, line.height()));
-            ghost = inkOf(*screen, Rect(caret.x + 3, line.minY(), 105, line.height()));
-            return typed.pixels > 50 && ghost.pixels > 50 && ghost.darkest > typed.darkest + 20;
+            typed = inkOf(*screen, Rect(caret.x - span - 5, line.minY(), span, line.height()));
+            ghost = inkOf(*screen, Rect(caret.x + 3, line.minY(), span, line.height()));
+            const bool settled = lastGhost && lastGhost->pixels == ghost.pixels &&
+                                 lastGhost->meanLuminance == ghost.meanLuminance;
+            lastGhost = ghost;
+            return settled && typed.pixels > 50 && ghost.pixels > 50 && ghost.darkest > typed.darkest + 20;
         };
         probe->waitUntil(read, std::chrono::seconds(5));
         ASSERT_GT(typed.pixels, 50);
@@ -157,6 +166,71 @@ TEST_F(DravelGhostFaceTest, AMonospaceFieldGetsAMonospaceGhostOnItsXHeightFaintW
     (*compositor)->terminate();
     quit(*dravel);
 }
+
+// In GTK 4 and Qt 5 too: a serif bold view and a monospace one. The ghost
+// is the face fontconfig gives for what the field names, on its x-height
+// and faint, without a compositor and with one.
+struct FaceCase {
+    testing::TextFieldsApp::Toolkit toolkit;
+    const char* field;
+};
+
+class DravelToolkitGhostFaceTest : public DravelGhostFaceTest, public ::testing::WithParamInterface<FaceCase> {
+protected:
+    testing::TextFieldsApp::Toolkit toolkit() const override { return GetParam().toolkit; }
+
+    bool ghostShownIn(const DravelProgram& dravel) {
+        return waitForSettledSuggestion([&] { return ghostPanelShown(dravel, *app, GetParam().field); },
+                                        std::chrono::seconds(20));
+    }
+};
+
+TEST_P(DravelToolkitGhostFaceTest, TheGhostIsInTheFieldsFaceOnItsXHeightFaintWithAndWithoutACompositor) {
+    const std::string field = GetParam().field;
+    auto dravel = startDravel();
+    // From another field, so the program sees the focus arrive there.
+    focus("password");
+    focus(field);
+    probe->type("The weather is ");
+    ASSERT_TRUE(ghostShownIn(*dravel)) << recentLog();
+    const auto caret = app->caret(field);
+    ASSERT_TRUE(caret);
+
+    const auto font = app->font(field);
+    ASSERT_TRUE(font);
+    platform::FaceRequest request;
+    request.bold = font->weight >= 700;
+    const auto expected = platform::FontCatalog::shared().matchedFont(font->family, request, font->pointSize);
+    ASSERT_TRUE(expected) << font->family;
+    const auto presented = records("Inline ghost presented");
+    ASSERT_FALSE(presented.empty());
+    EXPECT_EQ(presented.back().value("font_name", ""), expected->fontName())
+        << font->family << " " << font->pointSize << "pt weight " << font->weight << ": " << presented.back().dump();
+    expectGhostLikeTheText(*caret, "without a compositor");
+
+    auto compositor = desktop().launcher().launch({.executable = "/usr/bin/xcompmgr"}, {});
+    ASSERT_TRUE(compositor.has_value()) << "xcompmgr is installed by scripts/install-deps";
+    ASSERT_TRUE(
+        probe->waitUntil([&] { return probe->selectionOwner("_NET_WM_CM_S0") != XCB_NONE; }, std::chrono::seconds(10)));
+    probe->type("so ");
+    ASSERT_TRUE(ghostShownIn(*dravel)) << recentLog();
+    const auto after = app->caret(field);
+    ASSERT_TRUE(after);
+    expectGhostLikeTheText(*after, "with a compositor");
+    (*compositor)->terminate();
+    quit(*dravel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Toolkits, DravelToolkitGhostFaceTest,
+                         ::testing::Values(FaceCase{testing::TextFieldsApp::Toolkit::gtk4, "view"},
+                                           FaceCase{testing::TextFieldsApp::Toolkit::gtk4, "mono"},
+                                           FaceCase{testing::TextFieldsApp::Toolkit::qt5, "view"},
+                                           FaceCase{testing::TextFieldsApp::Toolkit::qt5, "mono"}),
+                         [](const ::testing::TestParamInfo<FaceCase>& info) {
+                             return std::string(info.param.toolkit == testing::TextFieldsApp::Toolkit::gtk4 ? "Gtk4"
+                                                                                                            : "Qt5") +
+                                    "_" + info.param.field;
+                         });
 
 }  // namespace
 }  // namespace dravel

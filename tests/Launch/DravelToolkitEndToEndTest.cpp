@@ -55,18 +55,6 @@ protected:
         return shown;
     }
 
-    // The program's shown panel that holds the caret's line from the caret
-    // on (the ghost text starts there).
-    std::optional<Rect> ghostPanel(const DravelProgram& dravel, const CaretRect& caret) const {
-        for (auto w : panels(dravel)) {
-            const auto g = probe->geometry(w);
-            if (g && g->minX() <= caret.x && g->maxX() >= caret.x + 60 && g->minY() <= caret.y + 2 &&
-                g->maxY() >= caret.y + caret.height - 2)
-                return g;
-        }
-        return std::nullopt;
-    }
-
     // A panel of the program's, not among `before`, once one shows.
     std::optional<Rect> newPanel(const DravelProgram& dravel, const std::vector<xcb_window_t>& before) {
         std::optional<Rect> found;
@@ -85,8 +73,7 @@ protected:
     }
 
     bool ghostShownAt(const DravelProgram& dravel, const std::string& widget) {
-        const auto caret = app->caret(widget);
-        return caret && ghostPanel(dravel, *caret).has_value();
+        return ghostPanelShown(dravel, *app, widget);
     }
 
     // The typed text's and the ghost's ink around the caret. Ink is what
@@ -144,7 +131,7 @@ TEST_P(DravelToolkitEndToEndTest, GhostTextAtTheCaretOnItsBaselineAndTheAcceptKe
     ASSERT_TRUE(waitForSettledSuggestion(
         [&] {
             caret = app->caret("view");
-            return caret && ghostPanel(*dravel, *caret);
+            return caret && ghostPanelAt(*dravel, *caret);
         },
         std::chrono::seconds(20)))
         << recentLog();
@@ -192,11 +179,13 @@ TEST_P(DravelToolkitEndToEndTest, TheMacroPanelAndTheEmojiPickerOpenAtTheCaret) 
         const bool above = panel.maxY() <= c.y && panel.maxY() >= c.y - 30;
         return across && (below || above);
     };
-    // Typed at a person's pace: the program has read the field before the
-    // command begins.
+    // Typed at a person's pace: the program has read the field and shown
+    // its suggestion before the command begins, so the ghost's panel is not
+    // taken for the command's.
     probe->type("Sum ");
     ASSERT_TRUE(reads("view", "Sum "));
-    ASSERT_TRUE(waitForFreshRead());
+    ASSERT_TRUE(waitForSettledSuggestion([&] { return ghostShownAt(*dravel, "view"); }, std::chrono::seconds(20)))
+        << recentLog();
     auto before = panels(*dravel);
     probe->type("/2+2");
     ASSERT_TRUE(reads("view", "Sum /2+2"));
@@ -212,7 +201,8 @@ TEST_P(DravelToolkitEndToEndTest, TheMacroPanelAndTheEmojiPickerOpenAtTheCaret) 
 
     probe->type(" and ");
     ASSERT_TRUE(reads("view", "Sum 4 and "));
-    ASSERT_TRUE(waitForFreshRead());
+    ASSERT_TRUE(waitForSettledSuggestion([&] { return ghostShownAt(*dravel, "view"); }, std::chrono::seconds(20)))
+        << recentLog();
     before = panels(*dravel);
     probe->type(":smi");
     ASSERT_TRUE(reads("view", "Sum 4 and :smi"));
