@@ -244,6 +244,9 @@ void HostBaselineCalibrator::apply(const std::optional<Analysis>& analysis, cons
     if (analysis->typefaceAttempted) {
         const int length = request.lineText ? static_cast<int>(platform::text::graphemeCount(*request.lineText)) : 0;
         typefaceProgress_[field] = updatedProgress(progress(field), *analysis, length);
+        // One entry per focus of a field: a field left long ago is never
+        // searched again.
+        if (const auto forgotten = recentFields_.use(field)) typefaceProgress_.erase(*forgotten);
     }
     std::optional<TypefaceMatchRecord> record;
     if (request.matchTypeface) record = typefaceMatch(field);

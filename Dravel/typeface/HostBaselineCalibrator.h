@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "Dravel/base/BoundedCache.h"
+#include "Dravel/base/RecentKeys.h"
 #include "Dravel/typeface/HostPixelCapture.h"
 #include "Dravel/typeface/TypefaceMatcher.h"
 #include "Platform/foundation/Geometry.h"
@@ -114,6 +115,9 @@ public:
     static constexpr int refusalBudget = 3;
     int refusals(const Key& key) const;
     bool typefaceSearchInFlight() const { return typefaceSearchInFlight_; }
+    // The typeface search state of the most recently searched fields, at
+    // most this many.
+    static constexpr std::size_t kRememberedFields = 64;
     std::optional<TypefaceProgress> progress(std::uint64_t focusedInputIdentityKey) const;
 
     // Pure rules, exposed for tests.
@@ -136,6 +140,7 @@ private:
     BoundedCache<Key, double, KeyHash> cache_{64};
     BoundedCache<Key, int, KeyHash> refusals_{64};
     std::unordered_map<std::uint64_t, TypefaceProgress> typefaceProgress_;
+    RecentKeys<std::uint64_t> recentFields_{kRememberedFields};
     bool typefaceSearchInFlight_ = false;
     std::unordered_map<Key, std::vector<Completion>, KeyHash> waiters_;
     std::unique_ptr<HostPixelCapture> pixelCapture_;

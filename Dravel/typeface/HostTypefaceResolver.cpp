@@ -109,6 +109,7 @@ HostTypefaceResolver::Resolution HostTypefaceResolver::resolveFont(const FieldGe
         r.font = GhostFontResolver::resizedFont(r.font, std::clamp(r.font.pointSize() * m, 6.0, 96.0));
     }
     r = applyingTypefaceEvidence(r, g);
+    rememberField(g.focusedInputIdentityKey);
     r = applyingCalibratedFace(r, g);
     bool advanceApplied = false;
     r = applyingAdvanceFit(r, g, advanceApplied);
@@ -307,6 +308,18 @@ HostTypefaceResolver::Resolution HostTypefaceResolver::scaledByRawMultiplier(Res
     return r;
 }
 
+void HostTypefaceResolver::rememberField(std::uint64_t key) {
+    if (!typefaceEvidence_.contains(key) && !hostAdvanceFits_.contains(key) && !unavailableNamedFaceFields_.contains(key))
+        return;
+    // A field's key names one focus of it, so a field left long ago is
+    // never asked about again: its records go once enough newer ones came.
+    if (const auto forgotten = recentFields_.use(key)) {
+        typefaceEvidence_.erase(*forgotten);
+        hostAdvanceFits_.erase(*forgotten);
+        unavailableNamedFaceFields_.erase(*forgotten);
+    }
+}
+
 void HostTypefaceResolver::noteUnavailableNamedFace(Provenance p, const FieldGeometry& g) {
     if (styleNamesFaceOrFamily(g) && p != Provenance::hostSizeMatchedFamily) {
         unavailableNamedFaceFields_.insert(g.focusedInputIdentityKey);
@@ -477,6 +490,7 @@ void HostTypefaceResolver::recordAdvanceCapture(const CaptureMeasurement& measur
     }
     const auto adoption = fit.adoption;
     hostAdvanceFits_[request.focusedInputIdentityKey] = std::move(fit);
+    rememberField(request.focusedInputIdentityKey);
     if (!changed || !adoption || !logger_.enabled(platform::LogLevel::debug)) return;
     logger_.debug("Host advance fit adopted",
                   {{"stage", "advance-fit"},

@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Dravel/base/RecentKeys.h"
 #include "Dravel/focus/FocusGeometryRecords.h"
 #include "Dravel/typeface/BundleCodeSignature.h"
 #include "Dravel/typeface/GhostFontResolver.h"
@@ -50,6 +51,10 @@ public:
     using Resolution = GhostFontResolver::Resolution;
     using HostRenderer = GhostBaselinePolicy::HostRenderer;
     using BundleLocator = std::function<std::optional<std::filesystem::path>(const std::string&)>;
+
+    // The fields (focuses of a field) whose typeface evidence, advance fit
+    // and named-face verdict are kept: the most recently resolved ones.
+    static constexpr std::size_t kRememberedFields = 64;
 
     // What the resolver reads of one presentation's geometry. The style
     // and the metrics are borrowed for the call.
@@ -144,6 +149,9 @@ private:
     double rawMultiplier() const;
     Resolution scaledByRawMultiplier(Resolution resolution) const;
     void persistFaceMemory();
+    // Makes a field with records the most recent one, dropping the records
+    // of the field that then falls out of the last `kRememberedFields`.
+    void rememberField(std::uint64_t key);
     void logAdoptedWidthSample(const TypefaceEvidence::Sample& sample, const platform::Font& font,
                                std::uint64_t identity) const;
     void logEvidence(const Resolution& incoming, const FieldGeometry& geometry, const TypefaceEvidence& evidence,
@@ -158,6 +166,7 @@ private:
     std::unordered_map<std::uint64_t, TypefaceEvidence> typefaceEvidence_;
     std::unordered_map<std::uint64_t, HostAdvanceFit> hostAdvanceFits_;
     std::unordered_set<std::uint64_t> unavailableNamedFaceFields_;
+    RecentKeys<std::uint64_t> recentFields_{kRememberedFields};
     HostFaceMemory hostFaceMemory_;
     HostZoomLadderResolver hostZoomLadders_;
     std::unique_ptr<HostBundledFontRegistry> hostBundledFonts_;

@@ -70,6 +70,7 @@ bool SymSpell::load(std::string_view dictionaryText, const platform::Cancellatio
         if (!count) continue;
         addWord(fields[0], *count);
     }
+    foldWaitingDeletes();
     return true;
 }
 
@@ -84,7 +85,78 @@ void SymSpell::addWord(std::string_view word, std::int64_t count) {
     wordsList_.push_back(key);
     wordLengths_.push_back(static_cast<std::int32_t>(length));
     maxDictionaryWordLength_ = std::max(maxDictionaryWordLength_, length);
-    for (const auto& variant : deleteVariants(word)) deletes_[deleteHash(variant)].push_back(index);
+    // Folding each time the waiting pairs outnumber the sorted ones keeps
+    // the work of adding words one by one linear overall and the waiting
+    // list (which lookups scan) no longer than the rest; reserved at that
+    // length (a word files a few dozen pairs at most), it seldom regrows.
+    constexpr std::size_t kFewestToFold = 4096;
+    const std::size_t foldAt = std::max(kFewestToFold, deleteWordIndices_.size());
+    if (waitingDeletes_.capacity() == 0) waitingDeletes_.reserve(foldAt + 64);
+    for (const auto& variant : deleteVariants(word)) waitingDeletes_.push_back({deleteHash(variant), index});
+    if (waitingDeletes_.size() >= foldAt) foldWaitingDeletes();
+}
+
+void SymSpell::foldWaitingDeletes() {
+    if (waitingDeletes_.empty()) return;
+    // Word indices only grow, so ordering the pairs by (hash, index) keeps
+    // each bucket in the order its words were added, and every sorted
+    // index comes before every waiting one.
+    std::sort(waitingDeletes_.begin(), waitingDeletes_.end());
+    const std::size_t bucketCount = deleteHashes_.size();
+    // The smaller of the next sorted and the next waiting hash.
+    const auto nextHash = [&](std::size_t bucket, std::size_t waiting) {
+        if (waiting == waitingDeletes_.size()) return deleteHashes_[bucket];
+        if (bucket == bucketCount) return waitingDeletes_[waiting].hash;
+        return std::min(deleteHashes_[bucket], waitingDeletes_[waiting].hash);
+    };
+    // Counted first, so that each array is allocated once at its length.
+    std::size_t distinct = 0;
+    for (std::size_t bucket = 0, waiting = 0; bucket < bucketCount || waiting < waitingDeletes_.size(); ++distinct) {
+        const std::int64_t hash = nextHash(bucket, waiting);
+        if (bucket < bucketCount && deleteHashes_[bucket] == hash) ++bucket;
+        while (waiting < waitingDeletes_.size() && waitingDeletes_[waiting].hash == hash) ++waiting;
+    }
+    std::vector<std::int64_t> hashes;
+    std::vector<std::uint32_t> starts;
+    std::vector<std::int32_t> indices;
+    hashes.reserve(distinct);
+    starts.reserve(distinct + 1);
+    indices.reserve(deleteWordIndices_.size() + waitingDeletes_.size());
+    std::size_t bucket = 0, waiting = 0;
+    while (bucket < bucketCount || waiting < waitingDeletes_.size()) {
+        const std::int64_t hash = nextHash(bucket, waiting);
+        hashes.push_back(hash);
+        starts.push_back(static_cast<std::uint32_t>(indices.size()));
+        if (bucket < bucketCount && deleteHashes_[bucket] == hash) {
+            indices.insert(indices.end(), deleteWordIndices_.begin() + deleteStarts_[bucket],
+                           deleteWordIndices_.begin() + deleteStarts_[bucket + 1]);
+            ++bucket;
+        }
+        for (; waiting < waitingDeletes_.size() && waitingDeletes_[waiting].hash == hash; ++waiting)
+            indices.push_back(waitingDeletes_[waiting].wordIndex);
+    }
+    starts.push_back(static_cast<std::uint32_t>(indices.size()));
+    std::vector<FiledDelete>().swap(waitingDeletes_);
+    deleteHashes_ = std::move(hashes);
+    deleteStarts_ = std::move(starts);
+    deleteWordIndices_ = std::move(indices);
+}
+
+template <class Visit>
+void SymSpell::forEachFiledWord(std::int64_t hash, Visit visit) const {
+    auto found = std::lower_bound(deleteHashes_.begin(), deleteHashes_.end(), hash);
+    if (found != deleteHashes_.end() && *found == hash) {
+        const auto bucket = static_cast<std::size_t>(found - deleteHashes_.begin());
+        for (std::uint32_t i = deleteStarts_[bucket]; i < deleteStarts_[bucket + 1]; ++i) visit(deleteWordIndices_[i]);
+    }
+    for (const auto& filed : waitingDeletes_)
+        if (filed.hash == hash) visit(filed.wordIndex);
+}
+
+std::vector<std::int32_t> SymSpell::deleteBucket(std::int64_t hash) const {
+    std::vector<std::int32_t> indices;
+    forEachFiledWord(hash, [&](std::int32_t index) { indices.push_back(index); });
+    return indices;
 }
 
 std::unordered_set<std::string> SymSpell::deleteVariants(std::string_view word) const {
@@ -185,17 +257,15 @@ std::vector<SymSpellSuggestion> SymSpell::lookup(std::string_view input, std::op
 
     for (std::size_t c = 0; c < candidates.size(); ++c) {
         std::string candidate = candidates[c];
-        if (auto bucket = deletes_.find(deleteHash(candidate)); bucket != deletes_.end()) {
-            for (std::int32_t index : bucket->second) {
-                const std::string& word = wordsList_[static_cast<std::size_t>(index)];
-                if (word == inputText) continue;
-                if (std::abs(wordLengths_[static_cast<std::size_t>(index)] - inputLength) > maximum) continue;
-                if (!consideredWords.insert(index).second) continue;
-                std::int64_t distance = editDistance(inputText, word, maximum);
-                if (distance == -1) continue;
-                suggestions.push_back({word, distance, words_.at(word)});
-            }
-        }
+        forEachFiledWord(deleteHash(candidate), [&](std::int32_t index) {
+            const std::string& word = wordsList_[static_cast<std::size_t>(index)];
+            if (word == inputText) return;
+            if (std::abs(wordLengths_[static_cast<std::size_t>(index)] - inputLength) > maximum) return;
+            if (!consideredWords.insert(index).second) return;
+            std::int64_t distance = editDistance(inputText, word, maximum);
+            if (distance == -1) return;
+            suggestions.push_back({word, distance, words_.at(word)});
+        });
         auto candidateParts = characters(candidate);
         auto candidateLength = static_cast<std::int64_t>(candidateParts.size());
         if (inputPrefixLength - candidateLength < maximum && candidateLength <= prefixLength_) {

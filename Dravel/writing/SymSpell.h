@@ -6,6 +6,14 @@
 // generates the deletes of its input the same way and verifies the words it
 // reaches with a bounded edit distance. Lengths and deletions count
 // user-perceived characters. Built once, then only read (from any thread).
+//
+// The delete buckets are kept flat: the filed (hash, word index) pairs,
+// sorted by hash and then by word index (which is the order the words were
+// added), with the distinct hashes and where each one's indices start beside
+// them. A node-based map of small lists would hold several times as much for
+// a dictionary of a hundred thousand words. Words added since the last
+// `load` wait in a short list that a lookup also reads, until they are
+// folded in.
 
 #include "Platform/runloop/Cancellation.h"
 
@@ -35,7 +43,9 @@ public:
     std::int64_t maxDictionaryWordLength() const { return maxDictionaryWordLength_; }
     const std::unordered_map<std::string, std::int64_t>& words() const { return words_; }
     const std::vector<std::string>& wordsList() const { return wordsList_; }
-    std::size_t deleteBucketCount() const { return deletes_.size(); }
+    // The word indices filed under a delete hash, in the order the words
+    // were added.
+    std::vector<std::int32_t> deleteBucket(std::int64_t hash) const;
 
     // Adds every "word count" line (fields split at spaces and tabs) whose
     // count is a signed 64-bit integer; other lines are skipped. Stops early,
@@ -59,14 +69,27 @@ public:
     static std::int64_t editDistance(std::string_view source, std::string_view target, std::int64_t limit);
 
 private:
+    struct FiledDelete {
+        std::int64_t hash;
+        std::int32_t wordIndex;
+        friend auto operator<=>(const FiledDelete&, const FiledDelete&) = default;
+    };
+
     void collectDeletes(const std::string& text, std::int64_t distance, std::unordered_set<std::string>& into) const;
+    // Folds the waiting pairs into the sorted buckets.
+    void foldWaitingDeletes();
+    template <class Visit>
+    void forEachFiledWord(std::int64_t hash, Visit visit) const;
 
     std::int64_t maxDictionaryEditDistance_;
     std::int64_t prefixLength_;
     std::unordered_map<std::string, std::int64_t> words_;
     std::vector<std::string> wordsList_;
     std::vector<std::int32_t> wordLengths_;  // characters, by word index
-    std::unordered_map<std::int64_t, std::vector<std::int32_t>> deletes_;
+    std::vector<std::int64_t> deleteHashes_;      // distinct, ascending
+    std::vector<std::uint32_t> deleteStarts_;     // into deleteWordIndices_, one past the last hash too
+    std::vector<std::int32_t> deleteWordIndices_;
+    std::vector<FiledDelete> waitingDeletes_;     // filed since the last fold, in the order filed
     std::int64_t maxDictionaryWordLength_ = 0;
 };
 

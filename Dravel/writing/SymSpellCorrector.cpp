@@ -5,6 +5,7 @@
 #include "Dravel/writing/LetterCase.h"
 #include "Dravel/writing/SpellingDictionaryLanguageInfo.h"
 #include "Platform/foundation/Text.h"
+#include "Platform/process/HeapMemory.h"
 
 #include <unicode/uchar.h>
 
@@ -104,7 +105,13 @@ std::optional<SymSpellIndexes> SymSpellCorrector::indexes(SpellingDictionaryLang
 }
 
 void SymSpellCorrector::scheduleLoad(SpellingDictionaryLanguage language) {
-    loadExecutor_.execute([state = state_, language] { loadInBackground(state, language); });
+    loadExecutor_.execute([state = state_, language] {
+        loadInBackground(state, language);
+        // Building the indexes passes through several times their own size
+        // in dictionary text, delete sets and sorting space; none of it is
+        // needed once they stand.
+        platform::HeapMemory::releaseFreePages();
+    });
 }
 
 void SymSpellCorrector::loadInBackground(const std::shared_ptr<State>& state, SpellingDictionaryLanguage language) {

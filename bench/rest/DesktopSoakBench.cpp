@@ -15,7 +15,8 @@
 // `resident_end_mib`, `growth_mib` (the last sample less the one at minute
 // `growth_from_minute`: 5, or 1 for a run shorter than 6 minutes, which the
 // label then says), `peak_resident_mib`, and `acceptances` and
-// `suggestions_shown` from the program's event log.
+// `suggestions_shown` from the program's event log over the whole run, the
+// files it set aside at its size cap included.
 //
 // Set DRAVEL_BENCH_BINARY to soak another build of the program (the
 // optimized one).
@@ -134,11 +135,17 @@ void BM_TypingSoak(benchmark::State& state) {
         const auto end = start + soakLength();
         auto nextSample = start;
         std::vector<std::pair<double, double>> samples;  // minutes, MiB
+        // An acceptance logs one line of how its text was put in; a ghost
+        // drawn logs one line. Tallied as the run goes: the debug log is set
+        // aside at its size cap several times in a long run.
+        bench::EventTally tally({" characters via ", "Inline ghost presented"});
+        const auto logPath = dravel.eventLogPath();
         std::size_t word = 0;
         while (Clock::now() < end) {
             if (Clock::now() >= nextSample) {
                 samples.emplace_back(std::chrono::duration<double, std::ratio<60>>(Clock::now() - start).count(),
                                      dravel.cost().residentMiB);
+                if (logPath) tally.update(*logPath);
                 nextSample += std::chrono::seconds(10);
             }
             // A word a letter at a time (about 8 letters a second), a space,
@@ -156,6 +163,8 @@ void BM_TypingSoak(benchmark::State& state) {
             if (++word % 40 == 0) app->setText("view", "");
         }
         samples.emplace_back(soakLength().count(), dravel.cost().residentMiB);
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // the last acceptance's lines
+        if (logPath) tally.update(*logPath);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         // Growth from minute 5 to the end; a shorter run measures from
         // minute 1, past the start's own allocations.
@@ -173,8 +182,8 @@ void BM_TypingSoak(benchmark::State& state) {
         state.counters["growth_from_minute"] = from;
         state.counters["growth_mib"] = samples.back().second - atFrom;
         state.counters["peak_resident_mib"] = dravel.cost().peakResidentMiB;
-        state.counters["acceptances"] = static_cast<double>(dravel.occurrences("\"message\":\"Inserted "));
-        state.counters["suggestions_shown"] = static_cast<double>(dravel.occurrences("Inline ghost presented"));
+        state.counters["acceptances"] = static_cast<double>(tally.count(0));
+        state.counters["suggestions_shown"] = static_cast<double>(tally.count(1));
     }
     dravel.stop();
 }

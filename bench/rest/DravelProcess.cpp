@@ -125,16 +125,64 @@ bool DravelProcess::start(const std::vector<std::string>& arguments, std::chrono
 
 int DravelProcess::pid() const { return process_ ? process_->processIdentifier() : -1; }
 
-std::string DravelProcess::eventLog() const {
+std::optional<fs::path> DravelProcess::eventLogPath() const {
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(home_, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().filename() != "dravel.jsonl") continue;
-        std::ifstream in(it->path());
-        std::stringstream content;
-        content << in.rdbuf();
-        return content.str();
+    for (fs::recursive_directory_iterator it(home_, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() == "dravel.jsonl") return it->path();
+    return std::nullopt;
+}
+
+std::string DravelProcess::eventLog() const {
+    const auto path = eventLogPath();
+    if (!path) return {};
+    std::ifstream in(*path);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+EventTally::EventTally(std::vector<std::string> texts) : texts_(std::move(texts)), counts_(texts_.size(), 0) {}
+
+void EventTally::update(const fs::path& log) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(log, ec);
+    if (ec) return;
+    if (size < offset_) {
+        // Set aside since the last look: the rest of it is in the ".1" file.
+        fs::path asideFile = log;
+        asideFile += ".1";
+        readFrom(asideFile, offset_, fs::file_size(asideFile, ec));
+        if (!partialLine_.empty()) countLines(partialLine_ + "\n");
+        partialLine_.clear();
+        offset_ = 0;
     }
-    return {};
+    readFrom(log, offset_, size);
+    offset_ = size;
+}
+
+void EventTally::readFrom(const fs::path& file, std::uintmax_t from, std::uintmax_t to) {
+    if (to <= from) return;
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    std::string added(static_cast<std::size_t>(to - from), '\0');
+    in.read(added.data(), static_cast<std::streamsize>(added.size()));
+    added.resize(static_cast<std::size_t>(in.gcount()));
+    partialLine_ += added;
+    const auto lastLineEnd = partialLine_.rfind('\n');
+    if (lastLineEnd == std::string::npos) return;
+    countLines(std::string_view(partialLine_).substr(0, lastLineEnd + 1));
+    partialLine_.erase(0, lastLineEnd + 1);
+}
+
+void EventTally::countLines(std::string_view complete) {
+    for (std::size_t start = 0; start < complete.size();) {
+        std::size_t end = complete.find('\n', start);
+        if (end == std::string_view::npos) end = complete.size();
+        const std::string_view line = complete.substr(start, end - start);
+        for (std::size_t i = 0; i < texts_.size(); ++i)
+            if (line.find(texts_[i]) != std::string_view::npos) ++counts_[i];
+        start = end + 1;
+    }
 }
 
 std::size_t DravelProcess::occurrences(const std::string& text) const {

@@ -19,8 +19,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dravel::bench {
@@ -44,6 +47,28 @@ struct ProcessCost {
     double peakResidentMiB = 0;
 };
 
+// Counts lines of the program's event log that hold given texts, over a
+// run long enough for the log to be set aside ("dravel.jsonl.1") one or more
+// times: `update` (often enough that the log is not set aside twice in
+// between: every few seconds) reads what was added since the last call,
+// finishing a set-aside file before starting on the fresh one.
+class EventTally {
+public:
+    explicit EventTally(std::vector<std::string> texts);
+    void update(const std::filesystem::path& log);
+    // Lines seen so far holding `texts[i]`.
+    std::size_t count(std::size_t i) const { return counts_[i]; }
+
+private:
+    void readFrom(const std::filesystem::path& file, std::uintmax_t from, std::uintmax_t to);
+    void countLines(std::string_view complete);
+
+    std::vector<std::string> texts_;
+    std::vector<std::size_t> counts_;
+    std::uintmax_t offset_ = 0;
+    std::string partialLine_;
+};
+
 class DravelProcess {
 public:
     // Prepares a home; `settings` go to its settings file.
@@ -58,9 +83,13 @@ public:
     bool start(const std::vector<std::string>& arguments, std::chrono::seconds limit = std::chrono::seconds(120));
     const std::string& error() const { return error_; }
     int pid() const;
-    // What the event log holds so far, and how often `text` is in it.
+    // What the event log holds so far, and how often `text` is in it. The
+    // log is set aside when it reaches its size cap (10 MiB): these read the
+    // current file only; a long run counts with `EventTally`.
     std::string eventLog() const;
     std::size_t occurrences(const std::string& text) const;
+    // The current event log file; none before the program wrote one.
+    std::optional<std::filesystem::path> eventLogPath() const;
     // Waits (looking every 50 ms) until `text` is in the log `count` times.
     bool waitForLog(const std::string& text, std::size_t count, std::chrono::seconds limit) const;
     ProcessCost cost();

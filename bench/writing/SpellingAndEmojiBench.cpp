@@ -1,7 +1,8 @@
 // The writing aids on the keystroke path: building the English spelling
 // index (once per process, in the background), a symmetric-delete lookup at
 // edit distance 2 for a word just typed, and an emoji match list for every
-// change of the picker's query. The per-keystroke figures are reported
+// change of the picker's query, and what the loaded English indexes hold in
+// memory. The per-keystroke figures are reported
 // against the 20 ms typing debounce ("debounce_share" = time / 20 ms) they
 // must fit well inside.
 
@@ -18,8 +19,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <sstream>
 
 using namespace dravel;
 
@@ -71,6 +78,74 @@ void BM_EnglishIndexBuild(benchmark::State& state) {
     state.counters["words"] = 82765;
 }
 BENCHMARK(BM_EnglishIndexBuild)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A figure of /proc/self/status, in MiB.
+double ownStatusMiB(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key, 0) != 0) continue;
+        std::istringstream fields(line.substr(key.size()));
+        double kib = 0;
+        fields >> kib;
+        return kib / 1024.0;
+    }
+    return 0;
+}
+
+double heapInUseMiB() {
+    const auto info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+// What the English indexes cost the program that holds them, measured in a
+// child process so that nothing else of the benchmark counts:
+// `held_heap_mib` (the heap in use for the loaded indexes),
+// `resident_growth_mib` (resident memory after the load less before, the
+// build's leftovers given back as the corrector does), `build_peak_mib`
+// (the resident peak while building, above what the process held before).
+void BM_EnglishIndexMemory(benchmark::State& state) {
+    const std::string text = englishDictionary();
+    for (auto _ : state) {
+        int answer[2];
+        if (::pipe(answer) != 0) {
+            state.SkipWithError("no pipe");
+            return;
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(answer[0]);
+            ::malloc_trim(0);
+            const double heapBefore = heapInUseMiB(), residentBefore = ownStatusMiB("VmRSS:");
+            // The peak so far is the benchmark's own: start the count afresh.
+            std::ofstream("/proc/self/clear_refs") << "5";
+            platform::InlineExecutor executor;
+            platform::SystemClock clock;
+            auto silent = std::make_shared<platform::CapturingLogHandler>(platform::LogLevel::critical);
+            SymSpellCorrector corrector(
+                2, 7, 2, std::nullopt,
+                [&](SpellingDictionaryLanguage, const platform::CancellationToken&) { return text; }, executor, clock,
+                platform::Logger("com.dravel.app", silent));
+            benchmark::DoNotOptimize(corrector.indexes(SpellingDictionaryLanguage::english));
+            const double figures[3] = {heapInUseMiB() - heapBefore, ownStatusMiB("VmRSS:") - residentBefore,
+                                       ownStatusMiB("VmHWM:") - residentBefore};
+            (void)!::write(answer[1], figures, sizeof figures);
+            ::_exit(0);
+        }
+        ::close(answer[1]);
+        double figures[3] = {0, 0, 0};
+        const bool read = child > 0 && ::read(answer[0], figures, sizeof figures) == sizeof figures;
+        ::close(answer[0]);
+        if (child > 0) ::waitpid(child, nullptr, 0);
+        if (!read) {
+            state.SkipWithError("the measuring child gave no figures");
+            return;
+        }
+        state.counters["held_heap_mib"] = figures[0];
+        state.counters["resident_growth_mib"] = figures[1];
+        state.counters["build_peak_mib"] = figures[2];
+    }
+}
+BENCHMARK(BM_EnglishIndexMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One lookup per misspelling; reports the median per word.
 void BM_SymSpellLookupDistance2(benchmark::State& state) {

@@ -115,12 +115,15 @@ std::string InferenceVocabulary::piece(llama_token token) const {
         (attributes & (LLAMA_TOKEN_ATTR_UNKNOWN | LLAMA_TOKEN_ATTR_UNUSED)) != 0) {
         return {};
     }
-    std::string text(64, '\0');
-    std::int32_t n = renderPiece(vocab_, token, text.data(), 64, false);
-    if (n < 0 && n != INT32_MIN) {
-        text.assign(static_cast<std::size_t>(-n), '\0');
-        n = renderPiece(vocab_, token, text.data(), -n, false);
-    }
+    // Rendered on the stack and copied at its own length: the healing table
+    // keeps a piece for every token, and a string grown to the rendering
+    // buffer would keep that buffer's capacity for each of them.
+    std::array<char, 64> buffer{};
+    std::int32_t n = renderPiece(vocab_, token, buffer.data(), static_cast<std::int32_t>(buffer.size()), false);
+    if (n > 0) return std::string(buffer.data(), static_cast<std::size_t>(n));
+    if (n == 0 || n == INT32_MIN) return {};
+    std::string text(static_cast<std::size_t>(-n), '\0');
+    n = renderPiece(vocab_, token, text.data(), -n, false);
     if (n <= 0) return {};
     text.resize(static_cast<std::size_t>(n));
     return text;

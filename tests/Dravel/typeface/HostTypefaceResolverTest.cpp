@@ -254,6 +254,33 @@ TEST(HostTypefaceResolverTest, UnusableNamedFaceFallsBackToTheSystemFontForGood)
     EXPECT_NEAR(result.widthAgreement, 1, 0.02);
 }
 
+// Every focus of a field has a key of its own, so records of fields left
+// behind would pile up for as long as the program runs: only the most
+// recently resolved fields keep theirs, and a field in use keeps its own
+// however many others come and go.
+TEST(HostTypefaceResolverTest, OnlyTheMostRecentFieldsKeepTheirRecords) {
+    Resolver r;
+    Field f;
+    f.style = ResolvedFieldStyle{"NoSuchFace-Regular", std::nullopt, 13.0, std::nullopt};
+    const std::string sample = "A sample long enough to adopt";
+    f.metrics = HostTextMetrics{.sampleText = sample, .sampleWidth = widthIn(sample, named("ArialMT", 13))};
+    const std::uint64_t kept = 1;
+    const auto limit = static_cast<std::uint64_t>(HostTypefaceResolver::kRememberedFields);
+    for (std::uint64_t key = 100; key < 100 + 3 * limit; ++key) {
+        f.key = key;
+        r.resolver->resolveFont(f.geometry(), R::textKit);
+        f.key = kept;  // the field the user keeps coming back to
+        r.resolver->resolveFont(f.geometry(), R::textKit);
+    }
+    EXPECT_EQ(r.resolver->typefaceEvidence().size(), limit);
+    EXPECT_EQ(r.resolver->unavailableNamedFaceFields().size(), limit);
+    EXPECT_TRUE(r.resolver->typefaceEvidence().contains(kept));
+    EXPECT_TRUE(r.resolver->unavailableNamedFaceFields().contains(kept));
+    EXPECT_EQ(r.resolver->typefaceEvidence().at(kept).samples.size(), 1u) << "a sample seen again adds nothing";
+    EXPECT_TRUE(r.resolver->typefaceEvidence().contains(100 + 3 * limit - 1));
+    EXPECT_FALSE(r.resolver->typefaceEvidence().contains(100));
+}
+
 // A tab is as wide as the way to the next tab stop: a sample holding one
 // scales nothing, is never adopted, and leaves nothing in the face memory.
 // The same sample without the tab is adopted and remembered.

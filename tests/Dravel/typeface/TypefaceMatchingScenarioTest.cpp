@@ -208,6 +208,28 @@ TEST(TypefaceMatchingCalibratorTest, OneTypefaceSearchAtATime) {
     EXPECT_TRUE(calibrator.typefaceMatch(8));
 }
 
+// Each focus of a field has a key of its own: the search state of fields
+// left behind is dropped once enough newer fields were searched.
+TEST(TypefaceMatchingCalibratorTest, OnlyTheMostRecentlySearchedFieldsKeepTheirProgress) {
+    Desk desk(1, "Times New Roman", 14);
+    platform::RunLoop loop(desk.clock, 1);
+    auto logger = platform::Logger("com.dravel.suggestion", std::make_shared<platform::NoOpLogHandler>());
+    HostBaselineCalibrator calibrator(
+        loop, std::make_unique<HostPixelCapture>(desk.capture, desk.desktop.screenList()), [] { return true; }, logger);
+    const auto limit = static_cast<std::uint64_t>(HostBaselineCalibrator::kRememberedFields);
+    int done = 0;
+    for (std::uint64_t field = 1; field <= limit + 1; ++field) {
+        auto request = desk.request(14);
+        request.key.focusedInputIdentityKey = field;
+        calibrator.calibrate(request, [&](const auto&) { ++done; });
+        ASSERT_TRUE(loop.runUntil([&] { return done == static_cast<int>(field); }));
+        ASSERT_TRUE(calibrator.progress(field)) << field;
+    }
+    EXPECT_FALSE(calibrator.progress(1));
+    EXPECT_TRUE(calibrator.progress(2));
+    EXPECT_TRUE(calibrator.typefaceMatch(limit + 1));
+}
+
 TEST(HostPixelCaptureTest, ShareableContentIsRefetchedAfterNoDisplayAndScreenChange) {
     Desk desk(2, "Arial", 13);
     HostPixelCapture pixels(desk.capture, desk.desktop.screenList());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace dravel {
 namespace {
 
@@ -67,6 +69,60 @@ TEST(SymSpellTest, LookupRules) {
     // Longer than any word by more than the maximum.
     EXPECT_TRUE(index.lookup("abcdefghijklm").empty());
     EXPECT_FALSE(index.lookup("abcdefghijkl").empty());
+}
+
+// A dictionary large enough that adding its words one by one folds the
+// waiting deletes into the sorted buckets several times over.
+std::string generatedDictionary(int words) {
+    std::string text;
+    const std::string letters = "etaoinshrdlucmfw";
+    for (int i = 0; i < words; ++i) {
+        std::string word;
+        for (int n = i + 1; n > 0; n /= static_cast<int>(letters.size())) word += letters[n % letters.size()];
+        text += word + (i % 3 == 0 ? "s" : "") + " " + std::to_string(1000 - i % 997) + "\n";
+    }
+    return text;
+}
+
+TEST(SymSpellTest, BucketsKeepTheOrderWordsWereAddedInHoweverTheyWereAdded) {
+    const std::string text = generatedDictionary(3000);
+    SymSpell loaded(2, 7);
+    loaded.load(text);
+    SymSpell oneByOne(2, 7);
+    SymSpell loadedThenAdded(2, 7);
+    loadedThenAdded.load(text.substr(0, text.size() / 2));
+    std::size_t position = 0;
+    for (const auto& word : loaded.wordsList()) {
+        oneByOne.addWord(word, loaded.words().at(word));
+        if (position++ >= loadedThenAdded.wordsList().size()) loadedThenAdded.addWord(word, loaded.words().at(word));
+    }
+    ASSERT_EQ(oneByOne.wordsList(), loaded.wordsList());
+    ASSERT_EQ(loadedThenAdded.wordsList(), loaded.wordsList());
+    for (std::string_view probe : {"", "e", "te", "tes", "eat", "snore", "shrdl", "ooooo", "etaoinsh", "tt", "x"}) {
+        const auto hash = SymSpell::deleteHash(probe);
+        const auto bucket = loaded.deleteBucket(hash);
+        EXPECT_TRUE(std::is_sorted(bucket.begin(), bucket.end())) << probe;
+        EXPECT_EQ(oneByOne.deleteBucket(hash), bucket) << probe;
+        EXPECT_EQ(loadedThenAdded.deleteBucket(hash), bucket) << probe;
+        EXPECT_EQ(oneByOne.lookup(probe), loaded.lookup(probe)) << probe;
+        EXPECT_EQ(loadedThenAdded.lookup(probe), loaded.lookup(probe)) << probe;
+    }
+    // Every word is filed under its own key and found again by it.
+    for (std::size_t i = 0; i < loaded.wordsList().size(); i += 97) {
+        const auto& word = loaded.wordsList()[i];
+        const auto bucket = loaded.deleteBucket(SymSpell::deleteHash(word.substr(0, 7)));
+        EXPECT_NE(std::find(bucket.begin(), bucket.end(), static_cast<std::int32_t>(i)), bucket.end()) << word;
+    }
+}
+
+TEST(SymSpellTest, AWordAddedAfterTheLoadIsFoundAfterTheLoadedOnes) {
+    SymSpell index(2, 7);
+    index.load("thin 50\nthan 40\n");
+    index.addWord("then", 40);
+    index.addWord("thon", 40);
+    EXPECT_EQ(index.deleteBucket(SymSpell::deleteHash("thn")), (std::vector<std::int32_t>{0, 1, 2, 3}));
+    EXPECT_EQ(terms(index.lookup("thxn")), (std::vector<std::string>{"thin", "than", "then", "thon"}));
+    EXPECT_EQ(index.lookup("then"), (std::vector<SymSpellSuggestion>{{"then", 0, 40}}));
 }
 
 TEST(SymSpellTest, EmptyIndexAndEmptyInput) {
