@@ -226,10 +226,10 @@ INSTANTIATE_TEST_SUITE_P(Toolkits, DravelToolkitGhostFaceTest,
                                            FaceCase{testing::TextFieldsApp::Toolkit::gtk4, "mono"},
                                            FaceCase{testing::TextFieldsApp::Toolkit::qt5, "view"},
                                            FaceCase{testing::TextFieldsApp::Toolkit::qt5, "mono"}),
-                         [](const ::testing::TestParamInfo<FaceCase>& info) {
-                             return std::string(info.param.toolkit == testing::TextFieldsApp::Toolkit::gtk4 ? "Gtk4"
+                         [](const ::testing::TestParamInfo<FaceCase>& param) {
+                             return std::string(param.param.toolkit == testing::TextFieldsApp::Toolkit::gtk4 ? "Gtk4"
                                                                                                             : "Qt5") +
-                                    "_" + info.param.field;
+                                    "_" + param.param.field;
                          });
 
 }  // namespace
