@@ -16,11 +16,17 @@ std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes) {
     return hash;
 }
 
+// An element's handle with the reference to its object.
+struct AtspiElementHandle final : AXElementHandle {
+    AtspiAccessible* object = nullptr;
+    ~AtspiElementHandle() override {
+        if (object) g_object_unref(object);
+    }
+};
+
 }  // namespace
 
-AtspiElementRegistry::~AtspiElementRegistry() {
-    for (auto& [identity, object] : objects_) g_object_unref(object);
-}
+AtspiElementRegistry::~AtspiElementRegistry() = default;
 
 std::string_view AtspiElementRegistry::busName(AtspiAccessible* object) {
     if (!object || !object->parent.app || !object->parent.app->bus_name) return {};
@@ -44,25 +50,16 @@ AXElement AtspiElementRegistry::systemWide() const {
 
 AXElement AtspiElementRegistry::reference(AtspiAccessible* object) {
     if (!object) return {};
-    const std::uint64_t id = identity(object);
-    auto [it, added] = objects_.try_emplace(id, object);
-    if (added) {
-        g_object_ref(object);
-    } else if (it->second != object) {
-        // The same remote object under a new proxy: keep the newer one.
-        g_object_ref(object);
-        g_object_unref(it->second);
-        it->second = object;
-    }
-    auto handle = std::make_shared<AXElementHandle>();
-    handle->identity = id;
+    auto handle = std::make_shared<AtspiElementHandle>();
+    handle->object = static_cast<AtspiAccessible*>(g_object_ref(object));
+    handle->identity = identity(object);
     handle->processIdentifier = processIdentifier(object).value_or(0);
     return AXElement(std::move(handle));
 }
 
-AtspiAccessible* AtspiElementRegistry::find(const AXElement& element) const {
-    auto it = objects_.find(element.identity());
-    return it == objects_.end() ? nullptr : it->second;
+AtspiAccessible* AtspiElementRegistry::find(const AXElement& element) {
+    const auto* handle = dynamic_cast<const AtspiElementHandle*>(element.handle().get());
+    return handle ? handle->object : nullptr;
 }
 
 std::optional<std::int32_t> AtspiElementRegistry::processIdentifier(AtspiAccessible* object) {
@@ -76,6 +73,7 @@ std::optional<std::int32_t> AtspiElementRegistry::processIdentifier(AtspiAccessi
         g_error_free(error);
         return std::nullopt;
     }
+    if (processes_.size() >= kMostProcesses) processes_.clear();
     processes_.emplace(std::string(bus), static_cast<std::int32_t>(pid));
     return static_cast<std::int32_t>(pid);
 }

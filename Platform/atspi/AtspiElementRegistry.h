@@ -14,8 +14,10 @@ namespace dravel::platform {
 
 // The AT-SPI objects behind the `AXElement`s handed out: an element's
 // identity is a hash of its application's bus name and its object path, so
-// the same object read twice gives equal elements. The registry holds a
-// reference to each object handed out until it is destroyed.
+// the same object read twice gives equal elements. Each element's handle
+// holds a reference to its object for as long as some copy of the element
+// lives, and no longer: what the program has let go of costs nothing, however
+// many objects it has read over a long session.
 class AtspiElementRegistry {
 public:
     static constexpr std::uint64_t systemWideIdentity = 1;
@@ -28,9 +30,9 @@ public:
     AXElement systemWide() const;
     // A fresh reference to `object` (null: an invalid element).
     AXElement reference(AtspiAccessible* object);
-    // The object of an element handed out by this registry; null for the
-    // system-wide element and for unknown ones.
-    AtspiAccessible* find(const AXElement& element) const;
+    // The object of an element handed out by this registry, alive while the
+    // element is; null for the system-wide element and for others.
+    static AtspiAccessible* find(const AXElement& element);
     static std::uint64_t identity(AtspiAccessible* object);
 
     // The application's process, asked of the bus once per application.
@@ -38,7 +40,9 @@ public:
     static std::string_view busName(AtspiAccessible* object);
 
 private:
-    std::unordered_map<std::uint64_t, AtspiAccessible*> objects_;
+    // Applications' processes by bus name; forgotten all at once when it
+    // holds this many (applications come and go over a session).
+    static constexpr std::size_t kMostProcesses = 256;
     std::unordered_map<std::string, std::int32_t> processes_;
 };
 
