@@ -40,14 +40,14 @@ std::string description(AXError error);
 // it (and so their messaging time-out); the same user-interface object read
 // twice gives two references that compare equal and hash alike.
 struct AXElementHandle {
-    // A backend keeps what it needs of the object in a handle of its own.
-    virtual ~AXElementHandle() = default;
-
     std::uint64_t identity = 0;
     std::int32_t processIdentifier = 0;
     // Seconds; 0 means the default (the process-wide one set on the
     // system-wide element, else the platform's own).
     float messagingTimeout = 0;
+    // The backend's own object behind the element, held while some copy of
+    // the element lives (none for the system-wide element).
+    std::shared_ptr<void> native;
 };
 
 // A reference to an element of another application's user interface (or the

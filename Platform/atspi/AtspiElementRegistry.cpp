@@ -16,14 +16,6 @@ std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes) {
     return hash;
 }
 
-// An element's handle with the reference to its object.
-struct AtspiElementHandle final : AXElementHandle {
-    AtspiAccessible* object = nullptr;
-    ~AtspiElementHandle() override {
-        if (object) g_object_unref(object);
-    }
-};
-
 }  // namespace
 
 AtspiElementRegistry::~AtspiElementRegistry() = default;
@@ -50,16 +42,15 @@ AXElement AtspiElementRegistry::systemWide() const {
 
 AXElement AtspiElementRegistry::reference(AtspiAccessible* object) {
     if (!object) return {};
-    auto handle = std::make_shared<AtspiElementHandle>();
-    handle->object = static_cast<AtspiAccessible*>(g_object_ref(object));
+    auto handle = std::make_shared<AXElementHandle>();
+    handle->native = std::shared_ptr<void>(g_object_ref(object), g_object_unref);
     handle->identity = identity(object);
     handle->processIdentifier = processIdentifier(object).value_or(0);
     return AXElement(std::move(handle));
 }
 
 AtspiAccessible* AtspiElementRegistry::find(const AXElement& element) {
-    const auto* handle = dynamic_cast<const AtspiElementHandle*>(element.handle().get());
-    return handle ? handle->object : nullptr;
+    return element.isValid() ? static_cast<AtspiAccessible*>(element.handle()->native.get()) : nullptr;
 }
 
 std::optional<std::int32_t> AtspiElementRegistry::processIdentifier(AtspiAccessible* object) {
