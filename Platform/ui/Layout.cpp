@@ -568,11 +568,15 @@ Size LayoutEngine::measureContent(Node& n, Proposal p) {
     case NodeKind::textField:
     case NodeKind::secureField: {
         if (n.flag) {
-            // A text editor: as wide as offered, as tall as its wrapped text.
+            // A text editor: as wide as offered; as tall as offered where the
+            // offer is bounded (the box it is framed in is all editor: its
+            // focus ring and its clicks), and never shorter than its wrapped
+            // text.
             const double w = isFinite(p.width) ? std::max(*p.width, 40.0) : 200;
             std::string value = n.behavior && n.behavior->text.get ? n.behavior->text.get() : std::string();
             if (value.empty() || value.back() == '\n') value += "X";
-            return {w, text_.measure(value, font, w, 0).size.height};
+            const double textHeight = text_.measure(value, font, w, 0).size.height;
+            return {w, isFinite(p.height) ? std::max(*p.height, textHeight) : textHeight};
         }
         double h = n.resolved.textFieldStyle == TextFieldStyle::plain
                        ? text_.measure("Xy", font, std::nullopt, 1).size.height

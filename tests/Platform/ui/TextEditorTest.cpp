@@ -9,11 +9,14 @@ namespace dravel::platform::ui::testing {
 
 using TextEditorTest = UITestBase;
 
+// At its text's own height (fixed vertically), an editor grows with its
+// text.
 TEST_F(TextEditorTest, AnEditorWrapsItsTextGrowsDownwardsAndTakesTyping) {
     std::string notes = "one";
     auto w = show(VStack(VStackProps{.alignment = HorizontalAlignment::leading},
                          TextEditor(Binding<std::string>{[&] { return notes; },
                                                          [&](const std::string& v) { notes = v; }})
+                             .fixedSize(false, true)
                              .accessibilityIdentifier("notes")),
                   Rect(100, 100, 200, 400));
     const double oneLine = must(Query::id("notes")).frame().height();
@@ -26,6 +29,7 @@ TEST_F(TextEditorTest, AnEditorWrapsItsTextGrowsDownwardsAndTakesTyping) {
     w->setContent(VStack(VStackProps{.alignment = HorizontalAlignment::leading},
                          TextEditor(Binding<std::string>{[&] { return notes; },
                                                          [&](const std::string& v) { notes = v; }})
+                             .fixedSize(false, true)
                              .accessibilityIdentifier("notes")));
     ui.flush();
     EXPECT_GT(must(Query::id("notes")).frame().height(), 4 * oneLine) << "two lines and a wrapped paragraph";
@@ -39,6 +43,32 @@ TEST_F(TextEditorTest, AnEditorWrapsItsTextGrowsDownwardsAndTakesTyping) {
 
     ASSERT_TRUE(must(Query::id("notes")).clear());
     EXPECT_EQ(notes, "");
+}
+
+// Framed in a box of a least height, as a settings pane frames its notes
+// (inside a scroll view, which offers no height), the editor is the whole box:
+// its focus ring goes round the box, and a click anywhere in it reaches it.
+TEST_F(TextEditorTest, AnEditorFramedToALeastHeightFillsItsFrame) {
+    std::string notes = "one line";
+    auto w = show(ScrollView(VStack(VStackProps{.alignment = HorizontalAlignment::leading},
+                                    TextEditor(Binding<std::string>{[&] { return notes; },
+                                                                    [&](const std::string& v) { notes = v; }})
+                                        .accessibilityIdentifier("notes")
+                                        .frame(mod::FlexFrame{.maxWidth = infinity,
+                                                              .minHeight = 220,
+                                                              .alignment = Alignment::topLeading()}))),
+                  Rect(100, 100, 300, 400));
+    EXPECT_EQ(must(Query::id("notes")).frame().height(), 220);
+    notes = std::string(3000, 'w');
+    w->setContent(ScrollView(VStack(VStackProps{.alignment = HorizontalAlignment::leading},
+                                    TextEditor(Binding<std::string>{[&] { return notes; },
+                                                                    [&](const std::string& v) { notes = v; }})
+                                        .accessibilityIdentifier("notes")
+                                        .frame(mod::FlexFrame{.maxWidth = infinity,
+                                                              .minHeight = 220,
+                                                              .alignment = Alignment::topLeading()}))));
+    ui.flush();
+    EXPECT_GT(must(Query::id("notes")).frame().height(), 220) << "a longer text than the box still shows whole";
 }
 
 // A host that keeps what happens to the views it makes.
