@@ -31,7 +31,10 @@ Node SettingsSearchResultRow::body() const {
              : Text(std::string(title(c))).font(Font::caption()).foregroundStyle(Paint::tertiary()).lineLimit(1);
     return HStack(HStackProps{.spacing = 10},
                   SettingsIconTile{std::string(systemImage(item)), tint(c), full ? 28.0 : 20.0}.body(),
-                  VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 1}, std::move(text)),
+                  // The title has its width before the flexible space and
+                  // the category share what is left.
+                  VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 1}, std::move(text))
+                      .layoutPriority(1),
                   Spacer(8), std::move(categoryPart))
         .contentShape(Shape::rectangle())
         .accessibilityLabel(std::string(title(item)) + ", in " + std::string(title(c)));

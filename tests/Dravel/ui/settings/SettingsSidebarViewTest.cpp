@@ -36,5 +36,17 @@ TEST_F(SettingsSidebarViewTest, TheSelectedCategoryStandsOut) {
     }
 }
 
+// A search result's title has the row's width before the flexible space
+// and the category share what is left: it is shortened only when it does not
+// fit beside them.
+TEST_F(SettingsSidebarViewTest, AResultsTitleIsShortenedOnlyWhenItDoesNotFit) {
+    open();
+    ASSERT_TRUE(must(Query::id(SettingsSidebarView::searchFieldIdentifier)).type("clipboard"));
+    const NodeRef title = must(Query::withText("Include Clipboard Context"));
+    EXPECT_FALSE(title.isTruncated()) << "title " << title.frame().width() << " wide in a sidebar "
+                                      << must(Query::id(SettingsSidebarView::searchFieldIdentifier)).frame().width()
+                                      << " wide";
+}
+
 }  // namespace
 }  // namespace dravel
