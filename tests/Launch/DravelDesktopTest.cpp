@@ -130,14 +130,17 @@ void DravelDesktopTest::quit(DravelProgram& dravel) {
     EXPECT_EQ(dravel.exitStatus(std::chrono::seconds(30)), 0) << dravel.errors();
 }
 
+bool DravelDesktopTest::holdsCaretLine(const platform::Rect& g, const CaretRect& caret) {
+    const bool fromCaret = g.minX() <= caret.x && g.maxX() >= caret.x + 60;
+    const bool spansLine = g.minY() <= caret.y + 2 && g.maxY() >= caret.y + caret.height - 2;
+    return fromCaret && spansLine;
+}
+
 std::optional<platform::Rect> DravelDesktopTest::ghostPanelAt(const DravelProgram& dravel, const CaretRect& caret) const {
     for (auto w : probe->windowsOf(dravel.pid())) {
         if (!probe->isViewable(w) || !probe->isOverrideRedirect(w)) continue;
         const auto g = probe->geometry(w);
-        if (!g) continue;
-        const bool fromCaret = g->minX() <= caret.x && g->maxX() >= caret.x + 60;
-        const bool spansLine = g->minY() <= caret.y + 2 && g->maxY() >= caret.y + caret.height - 2;
-        if (fromCaret && spansLine) return g;
+        if (g && holdsCaretLine(*g, caret)) return g;
     }
     return std::nullopt;
 }

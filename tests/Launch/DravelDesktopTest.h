@@ -65,8 +65,10 @@ protected:
     std::size_t focusChangesSeen() const { return occurrences("Focus snapshot changed"); }
     // Asks the program to quit; it ends with status 0.
     static void quit(DravelProgram& dravel);
-    // The program's shown panel that holds the caret's line from the caret
-    // on (the ghost text starts there; a long one wraps to the next lines).
+    // Whether a panel holds the caret's line from the caret on, as the ghost
+    // text's does (it starts there; a long one wraps to the next lines).
+    static bool holdsCaretLine(const platform::Rect& panel, const CaretRect& caret);
+    // The program's shown panel that holds the caret's line from the caret on.
     std::optional<platform::Rect> ghostPanelAt(const DravelProgram& dravel, const CaretRect& caret) const;
     // Whether a shown panel of the program stands at the caret of `host`'s
     // `widget` (the ghost text).

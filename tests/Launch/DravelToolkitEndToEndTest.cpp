@@ -55,13 +55,19 @@ protected:
         return shown;
     }
 
-    // A panel of the program's, not among `before`, once one shows.
-    std::optional<Rect> newPanel(const DravelProgram& dravel, const std::vector<xcb_window_t>& before) {
+    // A panel of the program's, not among `before`, once one shows; never
+    // the ghost text's (a panel on the caret's line from the caret on), which
+    // may show or hide at any moment while a command is typed.
+    std::optional<Rect> newPanel(const DravelProgram& dravel, const std::vector<xcb_window_t>& before,
+                                 const CaretRect& caret) {
         std::optional<Rect> found;
         probe->waitUntil(
             [&] {
-                for (auto w : panels(dravel))
-                    if (std::find(before.begin(), before.end(), w) == before.end()) found = probe->geometry(w);
+                for (auto w : panels(dravel)) {
+                    if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+                    const auto g = probe->geometry(w);
+                    if (g && !holdsCaretLine(*g, caret)) found = g;
+                }
                 return found.has_value();
             },
             std::chrono::seconds(10));
@@ -179,19 +185,17 @@ TEST_P(DravelToolkitEndToEndTest, TheMacroPanelAndTheEmojiPickerOpenAtTheCaret) 
         const bool above = panel.maxY() <= c.y && panel.maxY() >= c.y - 30;
         return across && (below || above);
     };
-    // Typed at a person's pace: the program has read the field and shown
-    // its suggestion before the command begins, so the ghost's panel is not
-    // taken for the command's.
+    // Typed at a person's pace: the program has read the field before the
+    // command begins.
     probe->type("Sum ");
     ASSERT_TRUE(reads("view", "Sum "));
-    ASSERT_TRUE(waitForSettledSuggestion([&] { return ghostShownAt(*dravel, "view"); }, std::chrono::seconds(20)))
-        << recentLog();
+    ASSERT_TRUE(waitForFreshRead());
     auto before = panels(*dravel);
     probe->type("/2+2");
     ASSERT_TRUE(reads("view", "Sum /2+2"));
     const auto macroCaret = app->caret("view");
     ASSERT_TRUE(macroCaret);
-    const auto macro = newPanel(*dravel, before);
+    const auto macro = newPanel(*dravel, before, *macroCaret);
     ASSERT_TRUE(macro) << recentLog();
     EXPECT_TRUE(atCaret(*macro, *macroCaret))
         << "macro panel at " << macro->minX() << "," << macro->minY() << " " << macro->width() << "x" << macro->height()
@@ -201,14 +205,13 @@ TEST_P(DravelToolkitEndToEndTest, TheMacroPanelAndTheEmojiPickerOpenAtTheCaret) 
 
     probe->type(" and ");
     ASSERT_TRUE(reads("view", "Sum 4 and "));
-    ASSERT_TRUE(waitForSettledSuggestion([&] { return ghostShownAt(*dravel, "view"); }, std::chrono::seconds(20)))
-        << recentLog();
+    ASSERT_TRUE(waitForFreshRead());
     before = panels(*dravel);
     probe->type(":smi");
     ASSERT_TRUE(reads("view", "Sum 4 and :smi"));
     const auto pickerCaret = app->caret("view");
     ASSERT_TRUE(pickerCaret);
-    const auto picker = newPanel(*dravel, before);
+    const auto picker = newPanel(*dravel, before, *pickerCaret);
     ASSERT_TRUE(picker) << recentLog();
     EXPECT_TRUE(atCaret(*picker, *pickerCaret)) << "emoji picker at " << picker->minX() << "," << picker->minY()
                                                 << "; caret " << pickerCaret->x << "," << pickerCaret->y;
