@@ -118,8 +118,25 @@ protected:
             << "darkest: ghost " << ghost.darkest << ", text " << typed.darkest;
     }
 
-    bool ghostShown(const DravelProgram& dravel) {
-        return waitForSettledSuggestion([&] { return ghostPanelShown(dravel, *app); }, std::chrono::seconds(20));
+    bool ghostShown(const DravelProgram& dravel, const std::string& field = "view") {
+        return waitForSettledSuggestion([&] { return ghostPanelShown(dravel, *app, field); },
+                                        std::chrono::seconds(20));
+    }
+
+    // Starts a compositing manager while the program runs, types on in
+    // `field` and holds the new ghost against the text again; the manager
+    // is stopped after.
+    void expectGhostLikeTheTextWithACompositor(const DravelProgram& dravel, const std::string& field) {
+        auto compositor = desktop().launcher().launch({.executable = "/usr/bin/xcompmgr"}, {});
+        ASSERT_TRUE(compositor.has_value()) << "xcompmgr is installed by scripts/install-deps";
+        ASSERT_TRUE(probe->waitUntil([&] { return probe->selectionOwner("_NET_WM_CM_S0") != XCB_NONE; },
+                                     std::chrono::seconds(10)));
+        probe->type("so ");
+        ASSERT_TRUE(ghostShown(dravel, field)) << recentLog();
+        const auto after = app->caret(field);
+        ASSERT_TRUE(after);
+        expectGhostLikeTheText(*after, "with a compositor");
+        (*compositor)->terminate();
     }
 };
 
@@ -148,22 +165,14 @@ TEST_F(DravelGhostFaceTest, AMonospaceFieldGetsAMonospaceGhostOnItsXHeightFaintW
     EXPECT_EQ(eventLog().find("\".SFNS"), std::string::npos) << "a stand-in face name was logged";
     expectGhostLikeTheText(*caret, "without a compositor");
 
-    auto compositor = desktop().launcher().launch({.executable = "/usr/bin/xcompmgr"}, {});
-    ASSERT_TRUE(compositor.has_value()) << "xcompmgr is installed by scripts/install-deps";
-    ASSERT_TRUE(
-        probe->waitUntil([&] { return probe->selectionOwner("_NET_WM_CM_S0") != XCB_NONE; }, std::chrono::seconds(10)));
-    probe->type("so ");
-    ASSERT_TRUE(ghostShown(*dravel)) << recentLog();
-    const auto after = app->caret("view");
-    ASSERT_TRUE(after);
-    expectGhostLikeTheText(*after, "with a compositor");
+    expectGhostLikeTheTextWithACompositor(*dravel, "view");
+    if (HasFatalFailure()) return;
     // Measured against a sample of the field's own text by now, still the
     // field's size.
     const auto measured = records("Inline ghost presented");
     ASSERT_FALSE(measured.empty());
     EXPECT_EQ(measured.back().value("has_width_sample", ""), "true") << measured.back().dump();
     EXPECT_NEAR(std::stod(measured.back().value("font_size", "nan")), 11 * 96.0 / 72, 0.05) << measured.back().dump();
-    (*compositor)->terminate();
     quit(*dravel);
 }
 
@@ -178,11 +187,6 @@ struct FaceCase {
 class DravelToolkitGhostFaceTest : public DravelGhostFaceTest, public ::testing::WithParamInterface<FaceCase> {
 protected:
     testing::TextFieldsApp::Toolkit toolkit() const override { return GetParam().toolkit; }
-
-    bool ghostShownIn(const DravelProgram& dravel) {
-        return waitForSettledSuggestion([&] { return ghostPanelShown(dravel, *app, GetParam().field); },
-                                        std::chrono::seconds(20));
-    }
 };
 
 TEST_P(DravelToolkitGhostFaceTest, TheGhostIsInTheFieldsFaceOnItsXHeightFaintWithAndWithoutACompositor) {
@@ -192,7 +196,7 @@ TEST_P(DravelToolkitGhostFaceTest, TheGhostIsInTheFieldsFaceOnItsXHeightFaintWit
     focus("password");
     focus(field);
     probe->type("The weather is ");
-    ASSERT_TRUE(ghostShownIn(*dravel)) << recentLog();
+    ASSERT_TRUE(ghostShown(*dravel, field)) << recentLog();
     const auto caret = app->caret(field);
     ASSERT_TRUE(caret);
 
@@ -208,16 +212,8 @@ TEST_P(DravelToolkitGhostFaceTest, TheGhostIsInTheFieldsFaceOnItsXHeightFaintWit
         << font->family << " " << font->pointSize << "pt weight " << font->weight << ": " << presented.back().dump();
     expectGhostLikeTheText(*caret, "without a compositor");
 
-    auto compositor = desktop().launcher().launch({.executable = "/usr/bin/xcompmgr"}, {});
-    ASSERT_TRUE(compositor.has_value()) << "xcompmgr is installed by scripts/install-deps";
-    ASSERT_TRUE(
-        probe->waitUntil([&] { return probe->selectionOwner("_NET_WM_CM_S0") != XCB_NONE; }, std::chrono::seconds(10)));
-    probe->type("so ");
-    ASSERT_TRUE(ghostShownIn(*dravel)) << recentLog();
-    const auto after = app->caret(field);
-    ASSERT_TRUE(after);
-    expectGhostLikeTheText(*after, "with a compositor");
-    (*compositor)->terminate();
+    expectGhostLikeTheTextWithACompositor(*dravel, field);
+    if (HasFatalFailure()) return;
     quit(*dravel);
 }
 

@@ -241,12 +241,19 @@ TEST(HostTypefaceResolverTest, FirstSampleDecidesNothingAndLaterSamplesKeepTheMa
     EXPECT_NEAR(result.font.pointSize(), 13, 1e-9) << "matching the host ignores the multiplier";
 }
 
-TEST(HostTypefaceResolverTest, UnusableNamedFaceFallsBackToTheSystemFontForGood) {
-    Resolver r;
+// A field that names a face this machine lacks, with a sample of its text
+// as wide as Arial draws it.
+Field fieldNamingAMissingFace() {
     Field f;
     f.style = ResolvedFieldStyle{"NoSuchFace-Regular", std::nullopt, 13.0, std::nullopt};
     const std::string sample = "A sample long enough to adopt";
     f.metrics = HostTextMetrics{.sampleText = sample, .sampleWidth = widthIn(sample, named("ArialMT", 13))};
+    return f;
+}
+
+TEST(HostTypefaceResolverTest, UnusableNamedFaceFallsBackToTheSystemFontForGood) {
+    Resolver r;
+    Field f = fieldNamingAMissingFace();
     const auto result = r.resolver->resolveFont(f.geometry(), R::textKit);
     EXPECT_TRUE(r.resolver->unavailableNamedFaceFields().contains(7));
     EXPECT_EQ(result.provenance, P::hostSizeScaledSystem);
@@ -260,10 +267,7 @@ TEST(HostTypefaceResolverTest, UnusableNamedFaceFallsBackToTheSystemFontForGood)
 // however many others come and go.
 TEST(HostTypefaceResolverTest, OnlyTheMostRecentFieldsKeepTheirRecords) {
     Resolver r;
-    Field f;
-    f.style = ResolvedFieldStyle{"NoSuchFace-Regular", std::nullopt, 13.0, std::nullopt};
-    const std::string sample = "A sample long enough to adopt";
-    f.metrics = HostTextMetrics{.sampleText = sample, .sampleWidth = widthIn(sample, named("ArialMT", 13))};
+    Field f = fieldNamingAMissingFace();
     const std::uint64_t kept = 1;
     const auto limit = static_cast<std::uint64_t>(HostTypefaceResolver::kRememberedFields);
     for (std::uint64_t key = 100; key < 100 + 3 * limit; ++key) {

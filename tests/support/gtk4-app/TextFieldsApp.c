@@ -254,8 +254,8 @@ static gboolean when_viewable(gpointer data) {
 
 /* With "late", the test hears of the main window once it is active (its
    view focused but not yet published). */
-static void when_active(GObject *w, GParamSpec *spec, gpointer data) {
-    (void)spec;
+static void when_active(GObject *w, GParamSpec *property, gpointer data) {
+    (void)property;
     (void)data;
     if (!gtk_window_is_active(GTK_WINDOW(w))) return;
     g_signal_handlers_disconnect_by_func(w, G_CALLBACK(when_active), NULL);
