@@ -173,9 +173,9 @@ std::optional<std::string> ClipboardContextProvider::imageFileDescription(
                 });
             });
         }
-        if (file_->description) return *file_->description;
-        return imageDescription(kind ? std::optional<std::string_view>(*kind) : std::nullopt, std::nullopt) + ": " +
-               name;
+        // Nothing until the file is described: a first answer would stand
+        // for the whole copy.
+        return file_->description;
     }
     return std::nullopt;
 }

@@ -7,9 +7,10 @@
 //
 // Sizes come from the images' headers alone (ImageInfo): a few KiB, never
 // a decoded pixel. A copied file is read in the background, never on the
-// main thread: until its size is known it is described by its kind alone
-// ("Image (PNG): name"). What the clipboard gave is kept for its change
-// count, so asking again for the same copy reads nothing.
+// main thread: until it has been read the clipboard gives no text, as the
+// callers keep the first answer they get for a copy. What the clipboard
+// gave is kept for its change count, so asking again for the same copy
+// reads nothing.
 
 #include "Dravel/context/ContextInterfaces.h"
 #include "Platform/imageio/ImageInfo.h"

@@ -193,13 +193,13 @@ TEST(ClipboardContextProviderTest, CopiedFilesAreReadOffTheMainThreadOncePerCopy
     std::ofstream(folder / "photo.png", std::ios::binary) << encodedImage("png", 64, 48);
     ProviderFixture f;
     f.pasteboard.writeObjects({item({{"public.file-url", "file://" + (folder / "photo.png").string()}})});
-    // Until the background has read it, the file is told by its kind alone;
-    // asking again starts no second reading.
-    EXPECT_EQ(f.provider.currentClipboardText(), "Image (PNG): photo.png");
-    EXPECT_EQ(f.provider.currentClipboardText(), "Image (PNG): photo.png");
+    // Until the background has read it, the clipboard gives nothing; asking
+    // again starts no second reading.
+    EXPECT_EQ(f.provider.currentClipboardText(), std::nullopt);
+    EXPECT_EQ(f.provider.currentClipboardText(), std::nullopt);
     ASSERT_EQ(f.background.held.size(), 1u);
     f.background.runAll();
-    EXPECT_EQ(f.provider.currentClipboardText(), "Image (PNG): photo.png");
+    EXPECT_EQ(f.provider.currentClipboardText(), std::nullopt);
     f.loop.drain();
     EXPECT_EQ(f.provider.currentClipboardText(), "Image (PNG, 64x48 px): photo.png");
     // The same copy is not read again; a new copy of the same file is.
