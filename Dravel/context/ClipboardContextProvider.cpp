@@ -155,8 +155,6 @@ std::optional<std::string> ClipboardContextProvider::imageFileDescription(
         std::optional<std::string> kind;
         if (extension.size() > 1) kind = text::uppercased(std::string_view(extension).substr(1));
         const std::string name = path.filename().string();
-        if (file_ && file_->changeCount == changeCount && file_->path == path && file_->description)
-            return *file_->description;
         if (!file_ || file_->changeCount != changeCount || file_->path != path) {
             file_ = FileDescription{changeCount, path, std::nullopt};
             // The disk may be slow, the file on a network or a device: its
