@@ -22,12 +22,16 @@ constexpr int kMaxRuns = 64;
 // Lines walked for one request at most.
 constexpr int kMaxLines = 20000;
 // How far before an offset the lines around it are read from (scalars).
-constexpr long kLinesBefore = 512;
+constexpr long kLinesBefore = 256;
 // How far past the lines read an offset may be for them to go on to it
 // rather than be read afresh around it (scalars).
 constexpr long kLinesGoOnWithin = 4096;
-// The number of the first line read when it is not the text's first.
-constexpr long kFirstLineNumberAfterStart = 1;
+// Lines around an offset this near the text's start are read from its start.
+constexpr long kLinesFromStartWithin = 2048;
+// The number of the first line read when it is not the text's first: room
+// for the lines before it, which are read when asked for (line numbers stay
+// below 100,000).
+constexpr long kFirstLineNumberAfterStart = 50'000;
 
 std::optional<double> number(const char* s) {
     if (!s) return std::nullopt;
@@ -293,10 +297,14 @@ AXError AtspiTextReader::loadLines(AtspiAccessible* object, AtspiTextView& view,
     const auto& held = view.lines();
     const bool goesOn = held && held->starts.front() <= around && around >= held->end && !held->toTextEnd &&
                         (fromDocumentStart ? held->fromDocumentStart() : around - held->end < kLinesGoOnWithin);
-    if (goesOn)
+    if (goesOn) {
         lines = *held;
-    else
-        lines.end = fromDocumentStart ? 0 : std::max(0L, around - kLinesBefore);
+    } else {
+        // Near the text's start, from its start: the lines go by their
+        // places in it.
+        lines.end = around - kLinesBefore;
+        if (fromDocumentStart || lines.end <= kLinesFromStartWithin) lines.end = 0;
+    }
     bool pastAround = false;
     const AXError e = walkLines(object, lines, count, timeout, [&](const AtspiTextView::Lines& read) {
         if (pastAround) return true;
@@ -425,6 +433,24 @@ std::expected<TextRange, AXError> AtspiTextReader::rangeForLine(AtspiAccessible*
         if (AXError e = loadLines(object, view, caret, timeout); e != AXError::success) return axFailure(e);
     }
     long index = line - view.lines()->firstNumber;
+    // A line before those read: the lines before them are read, and the
+    // numbers of those read stay theirs.
+    while (index < 0 && view.lines()->starts.front() > 0 && view.lines()->firstNumber > 0) {
+        const AtspiTextView::Lines& read = *view.lines();
+        AtspiTextView::Lines before;
+        before.end = std::max(0L, read.starts.front() - kLinesBefore);
+        const long front = read.starts.front();
+        const AXError e = walkLines(object, before, front, timeout,
+                                    [&](const AtspiTextView::Lines& walked) { return walked.end >= front; });
+        if (e != AXError::success) return axFailure(e);
+        const auto added = static_cast<long>(before.starts.size());
+        if (added == 0 || before.starts.back() >= front) break;
+        AtspiTextView::Lines joined = read;
+        joined.starts.insert(joined.starts.begin(), before.starts.begin(), before.starts.end());
+        joined.firstNumber = std::max(0L, read.firstNumber - added);
+        index += added;
+        view.setLines(std::move(joined));
+    }
     // A line further on: the lines read go on to it.
     if (index >= static_cast<long>(view.lines()->starts.size()) && index < kMaxLines) {
         AtspiTextView::Lines more = *view.lines();

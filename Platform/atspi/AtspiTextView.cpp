@@ -178,6 +178,8 @@ long AtspiTextView::heldUTF16Units() const {
 }
 
 long AtspiTextView::utf16Offset(long scalarOffset) const {
+    // Past the text's end: its end.
+    if (characterCount_) scalarOffset = std::min(scalarOffset, std::max(*characterCount_, textEnd()));
     if (!text_ || scalarOffset <= textStart_) return std::max(0L, scalarOffset);
     if (ascii()) return scalarOffset;
     const long inside = scalarOffset - textStart_;

@@ -76,7 +76,7 @@ public:
         long end = 0;
         // Whether the last line is the text's last (`end` its end).
         bool toTextEnd = false;
-        bool fromDocumentStart() const { return firstNumber == 0; }
+        bool fromDocumentStart() const { return firstNumber == 0 && !starts.empty() && starts.front() == 0; }
         bool covers(long offset) const {
             return !starts.empty() && offset >= starts.front() && (offset < end || (toTextEnd && offset == end));
         }

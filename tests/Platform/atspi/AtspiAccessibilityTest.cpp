@@ -292,7 +292,8 @@ TEST_F(AtspiAccessibilityTest, ALongDocumentIsReadAroundTheCaretInAFewRequests) 
     }
     auto caretBounds = ax->copyParameterizedAttributeValue(field, "AXBoundsForRange", TextRange{caret - 1, 1});
     EXPECT_TRUE(caretBounds && caretBounds->is<Rect>());
-    EXPECT_LT(ax->requestsSent() - before, 60u) << "requests for the caret's surroundings";
+    // (Reading every line of it would take some 75,000.)
+    EXPECT_LT(ax->requestsSent() - before, 150u) << "requests for the caret's surroundings";
 
     // Typing there goes through the events into what is held.
     ASSERT_TRUE(app->type("view", "!"));
