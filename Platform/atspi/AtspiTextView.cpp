@@ -70,6 +70,11 @@ void AtspiTextView::inserted(long start, long length, std::string_view inserted)
     if (start > heldEnd && !heldToEnd) return;
     // An event that does not fit what is held: read the text again when asked.
     if (start > heldEnd || static_cast<long>(text::scalarCount(inserted)) != length) return dropHeldText();
+    // A window that the insertion would make a long text's whole (a
+    // document pasted or loaded into the field): read again around the
+    // caret when asked.
+    if (static_cast<std::size_t>(length) > kMostHeldScalars || text_->size() + inserted.size() > 4 * kMostHeldScalars)
+        return dropHeldText();
     const std::size_t at = text::byteOffsetForScalarOffset(*text_, static_cast<std::size_t>(start - textStart_));
     if (!insertsParagraphSeparators_) {
         text_->insert(at, inserted);
@@ -146,6 +151,13 @@ void AtspiTextView::caretMoved(long offset) {
     rangePixels_.reset();
     if (!eventOffsetsReliable_) {
         caret_.reset();
+        return;
+    }
+    // A caret past the text's end as held: a change went by untold (a
+    // toolkit may leave a very long insertion unannounced); read it again.
+    if (characterCount_ && offset > *characterCount_) {
+        forgetText();
+        caret_ = offset;
         return;
     }
     caret_ = offset;

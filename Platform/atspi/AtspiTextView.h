@@ -38,6 +38,10 @@ public:
 
     explicit AtspiTextView(AtspiRoleMapping role) : role_(std::move(role)) {}
 
+    // The most characters an insertion adds to the held text; a larger one
+    // drops it (it is read again around the caret when asked).
+    static constexpr std::size_t kMostHeldScalars = 32 * 1024;
+
     const AtspiRoleMapping& role() const { return role_; }
     bool secure() const { return role_.secure; }
 

@@ -307,6 +307,33 @@ TEST_F(AtspiAccessibilityTest, ALongDocumentIsReadAroundTheCaretInAFewRequests) 
     EXPECT_EQ(*top->get<std::string>(), "\U0001F600 far above.");
 }
 
+// A document that arrives in an empty field (an editor loading its file; the
+// toolkit may leave so long an insertion unannounced): once the caret moves
+// into it, the text around the caret reads there, and back at its start.
+TEST_F(AtspiAccessibilityTest, ALongDocumentLoadedIntoAFieldReadsAtItsStartAndEnd) {
+    const AXElement field = focus(*app, "view", "AXTextArea");
+    ASSERT_TRUE(app->setText("view", ""));
+    ASSERT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{0, 0}; }));
+    EXPECT_EQ(string(field, "AXValue"), "");
+    std::string document;
+    while (document.size() < 1'000'000) document += "A short line.\n";
+    ASSERT_TRUE(app->setText("view", document));
+    const auto length = static_cast<long>(document.size());
+    for (const long caret : {length, 0L}) {
+        SCOPED_TRACE(caret);
+        ASSERT_TRUE(app->select("view", static_cast<int>(caret), static_cast<int>(caret)));
+        ASSERT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{caret, 0}; }))
+            << range(field, "AXSelectedTextRange").value_or(TextRange{-1, -1}).location;
+        auto count = ax->copyAttributeValue(field, "AXNumberOfCharacters");
+        ASSERT_TRUE(count && count->is<AXNumber>());
+        EXPECT_EQ(count->get<AXNumber>()->value, static_cast<double>(length));
+        const TextRange around = caret == 0 ? TextRange{0, 4096} : TextRange{length - 4096, 4096};
+        auto piece = ax->copyParameterizedAttributeValue(field, "AXStringForRange", around);
+        ASSERT_TRUE(piece && piece->is<std::string>()) << static_cast<int>(errorOf(piece));
+        EXPECT_EQ(*piece->get<std::string>(), document.substr(static_cast<std::size_t>(around.location), 4096));
+    }
+}
+
 TEST_F(AtspiAccessibilityTest, FontAtARangeIsTheFontTheApplicationSet) {
     const AXElement field = focus(*app, "view", "AXTextArea");
     ASSERT_TRUE(app->setText("view", "Serif text"));

@@ -216,6 +216,24 @@ TEST(AtspiTextViewTest, AnEditKeepsTheLinesReadBeforeItsLine) {
     }
 }
 
+// A document loaded or pasted whole is not held whole, and a caret past the
+// held text's end tells of a change that went by untold: either way the text
+// is read again, around the caret, when asked.
+TEST(AtspiTextViewTest, ALongInsertionOrACaretPastTheEndDropsTheHeldText) {
+    AtspiTextView view = settledView("");
+    view.setSelection({0, 0});
+    view.inserted(0, 40'000, std::string(40'000, 'x'));
+    EXPECT_EQ(view.text(), std::nullopt);
+    EXPECT_EQ(view.characterCount(), std::nullopt);
+    EXPECT_EQ(view.selection(), (AtspiTextView::ScalarRange{40'000, 40'000}));
+
+    AtspiTextView stale = settledView("ab");
+    stale.caretMoved(500);
+    EXPECT_EQ(stale.text(), std::nullopt);
+    EXPECT_EQ(stale.characterCount(), std::nullopt);
+    EXPECT_EQ(stale.caret(), 500);
+}
+
 TEST(AtspiTextViewTest, SecureTextIsNeverHeld) {
     AtspiTextView view(AtspiRoleMapping{"AXTextField", "AXSecureTextField", true});
     view.setText("secret");
