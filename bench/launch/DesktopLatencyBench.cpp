@@ -34,9 +34,10 @@
 //
 // BM_FirstReadOfADocument, one row per document size (and toolkit): the
 // caret at the end of a document of that size in the text view, the focus
-// moved to the entry and back: from the focus command to the focus snapshot
-// of the view (`snapshot`, the time) and to ghost text for its last line
-// (`ghost_median_ms`).
+// moved to the entry, then back to the view and a space typed there at
+// once: from the focus command to ghost text at the caret (the time; `no_ghost`
+// counts rounds without any in 30 s) and to the first focus snapshot
+// (`snapshot_median_ms`).
 //
 // BM_KeysTypedIntoTheGhost, per document size: the letters of the shown
 // suggestion typed one by one, a tenth of a second apart, at the end of a
@@ -510,7 +511,9 @@ void BM_FirstReadOfADocument(benchmark::State& state, Row row) {
         state.SkipWithError("the application never read the text set");
         return;
     }
-    std::vector<double> ghosts;
+    const xcb_keycode_t space = d.probe->unshiftedKeycode(' ');
+    const xcb_keycode_t backspace = d.probe->unshiftedKeycode(0xff08);
+    std::vector<double> snapshots;
     std::size_t noGhost = 0;
     for (auto _ : state) {
         // Untimed: the focus on the entry, seen there.
@@ -522,26 +525,30 @@ void BM_FirstReadOfADocument(benchmark::State& state, Row row) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The focus back on the document and a space typed at once.
         const Instant start = Clock::now();
         d.app->focus("view");
-        if (!pollUntil([&] { return d.dravel->log().servesFieldSince(start); }, std::chrono::seconds(30), true)) {
-            state.SkipWithError("the application never served the view");
-            return;
-        }
-        const auto snapshot = d.dravel->log().first(Stage::focusSnapshot, start);
-        state.SetIterationTime(std::chrono::duration<double>(*snapshot - start).count());
-        if (pollUntil(
-                [&] {
-                    const auto shown = d.dravel->log().ghostShownSince();
-                    return shown && *shown >= start;
-                },
-                std::chrono::seconds(5), true))
-            ghosts.push_back(ms(*d.dravel->log().ghostShownSince() - start));
-        else
+        d.probe->sendKeycode(space);
+        const bool shown = pollUntil(
+            [&] {
+                const auto since = d.dravel->log().ghostShownSince();
+                return since && *since >= start;
+            },
+            std::chrono::seconds(30), true);
+        if (const auto snapshot = d.dravel->log().first(Stage::focusSnapshot, start))
+            snapshots.push_back(ms(*snapshot - start));
+        if (shown) {
+            state.SetIterationTime(std::chrono::duration<double>(*d.dravel->log().ghostShownSince() - start).count());
+        } else {
             ++noGhost;
+            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        // Untimed: the space taken back, its publications over.
+        d.probe->sendKeycode(backspace);
+        std::this_thread::sleep_for(kKeysOwnPublications);
     }
-    state.counters["ghost_median_ms"] = percentile(ghosts, 0.5);
-    state.counters["ghost_p99_ms"] = percentile(ghosts, 0.99);
+    state.counters["snapshot_median_ms"] = percentile(snapshots, 0.5);
+    state.counters["snapshot_p99_ms"] = percentile(snapshots, 0.99);
     state.counters["no_ghost"] = static_cast<double>(noGhost);
 }
 BENCHMARK_CAPTURE(BM_FirstReadOfADocument, GTK3_1KB, Row{Toolkit::gtk3, false, true, 1024})
