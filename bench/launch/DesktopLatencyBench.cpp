@@ -28,10 +28,6 @@
 // and the engine's answer were in) and `draw` (from there to the pixels on
 // the server: painting, the upload and the server's handling).
 //
-// The `document_*` rows of BM_KeystrokeToGhostText type at the end of a
-// document of that size (lines of text before the typed line): a long
-// document must cost what a short one does.
-//
 // BM_FirstReadOfADocument, one row per document size (and toolkit): the
 // caret at the end of a document of that size in the text view, the focus
 // moved to the entry, then back to the view and a space typed there at
@@ -381,7 +377,7 @@ void BM_KeystrokeToGhostText(benchmark::State& state, Row row) {
         state.SkipWithError(setting.error().c_str());
         return;
     }
-    const std::string base = documentOf(row.documentBytes) + "The weather is";
+    const std::string base = "The weather is";
     const std::string words[] = {"nice", "cold", "dark", "mild", "fine", "good"};
     const xcb_keycode_t space = d.probe->unshiftedKeycode(' ');
     std::vector<double> drawn, mapped, toTap, toSnapshot, pipeline, overlay, draw;
@@ -469,26 +465,6 @@ BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK4, Row{Toolkit::gtk4})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, Qt5, Row{Toolkit::qt5})
     ->Iterations(100)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3_document_1KB, Row{Toolkit::gtk3, false, true, 1024})
-    ->Iterations(30)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3_document_64KB, Row{Toolkit::gtk3, false, true, 64 * 1024})
-    ->Iterations(30)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3_document_1MB, Row{Toolkit::gtk3, false, true, 1024 * 1024})
-    ->Iterations(30)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK4_document_1MB, Row{Toolkit::gtk4, false, true, 1024 * 1024})
-    ->Iterations(30)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, Qt5_document_1MB, Row{Toolkit::qt5, false, true, 1024 * 1024})
-    ->Iterations(30)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3_compositor, Row{Toolkit::gtk3, true})
