@@ -31,10 +31,12 @@ AXError mapped(const GError& error) {
 }  // namespace
 
 AXError AtspiCallGuard::admit(std::string_view busName, float seconds) {
-    if (auto it = hung_.find(std::string(busName)); it != hung_.end()) {
-        if (clock_.now() - it->second < quietPeriod) return AXError::cannotComplete;
-        // One retry; a second time-out starts another quiet period.
-        hung_.erase(it);
+    if (!hung_.empty()) {
+        if (auto it = hung_.find(std::string(busName)); it != hung_.end()) {
+            if (clock_.now() - it->second.since < it->second.length) return AXError::cannotComplete;
+            // A retry: its answer ends the quiet, a time-out doubles it.
+            it->second.retrying = true;
+        }
     }
     const int milliseconds = std::clamp(static_cast<int>(std::lround(seconds * 1000.0f)), 1, 60'000);
     atspi_set_timeout(milliseconds, -1);
@@ -42,13 +44,25 @@ AXError AtspiCallGuard::admit(std::string_view busName, float seconds) {
 }
 
 AXError AtspiCallGuard::finish(std::string_view busName, float seconds, MonotonicTime started, GError* error) {
-    if (!error) return AXError::success;
+    if (!error) {
+        if (!hung_.empty()) noteAlive(busName);
+        return AXError::success;
+    }
     AXError result = mapped(*error);
     g_error_free(error);
     // However the failure was worded, a request that took the whole time-out
     // went unanswered.
     if (clock_.now() - started >= durationFromSeconds(seconds * 0.95)) result = AXError::cannotComplete;
-    if (result == AXError::cannotComplete && !busName.empty()) hung_[std::string(busName)] = clock_.now();
+    if (result == AXError::cannotComplete && !busName.empty()) {
+        auto [it, first] = hung_.try_emplace(std::string(busName));
+        Quiet& quiet = it->second;
+        if (!first && quiet.retrying) quiet.length = std::min<Duration>(quiet.length * 2, quietPeriod);
+        quiet.since = clock_.now();
+        quiet.retrying = false;
+    } else if (!hung_.empty()) {
+        // It answered, if only with an error.
+        noteAlive(busName);
+    }
     return result;
 }
 
@@ -58,8 +72,9 @@ void AtspiCallGuard::noteAlive(std::string_view busName) {
 }
 
 bool AtspiCallGuard::isQuarantined(std::string_view busName) const {
+    if (hung_.empty()) return false;
     auto it = hung_.find(std::string(busName));
-    return it != hung_.end() && clock_.now() - it->second < quietPeriod;
+    return it != hung_.end() && clock_.now() - it->second.since < it->second.length;
 }
 
 }  // namespace dravel::platform

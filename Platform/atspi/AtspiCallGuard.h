@@ -16,12 +16,16 @@ namespace dravel::platform {
 // libatspi's errors into `AXError`s. An application that let a request run
 // out of time is left alone afterwards (its requests fail at once with
 // "cannot complete") until it shows signs of life again: an event from it,
-// or one retry once the quiet period has passed. So a hung application costs
-// the time-out once, not once per request.
+// or an answer to one retry once a quiet period has passed. The first quiet
+// period is short (an application busy for a moment, as with a window that
+// takes the focus, is asked again soon); each retry that runs out of time as
+// well doubles it, up to `quietPeriod`. So a hung application costs the
+// time-out a few times, then once per quiet period, not once per request.
 class AtspiCallGuard {
 public:
     explicit AtspiCallGuard(Clock& clock) : clock_(clock) {}
 
+    static constexpr Duration firstQuietPeriod = std::chrono::milliseconds(200);
     static constexpr Duration quietPeriod = std::chrono::seconds(5);
 
     // Runs `request(GError**)` against the application on `busName` with a
@@ -47,8 +51,15 @@ private:
     AXError finish(std::string_view busName, float seconds, MonotonicTime started, GError* error);
 
     Clock& clock_;
-    // Bus name -> when it ran out of time.
-    std::unordered_map<std::string, MonotonicTime> hung_;
+    // An application that ran out of time: when it last did, how long it is
+    // left alone from then, and whether a retry has gone to it since.
+    struct Quiet {
+        MonotonicTime since;
+        Duration length = firstQuietPeriod;
+        bool retrying = false;
+    };
+    // Bus name -> its quiet period.
+    std::unordered_map<std::string, Quiet> hung_;
     std::uint64_t requests_ = 0;
 };
 
