@@ -8,24 +8,6 @@ namespace dravel::suggestion_text {
 
 namespace text = platform::text;
 
-SpacedText::SpacedText(std::string_view s) : view_(s) {
-    static constexpr std::string_view noBreakSpace = "\xC2\xA0";
-    std::size_t at = s.find(noBreakSpace);
-    if (at == std::string_view::npos) return;
-    std::string out;
-    out.reserve(s.size());
-    std::size_t from = 0;
-    while (at != std::string_view::npos) {
-        out.append(s.substr(from, at - from));
-        out.push_back(' ');
-        from = at + noBreakSpace.size();
-        at = s.find(noBreakSpace, from);
-    }
-    out.append(s.substr(from));
-    storage_ = std::move(out);
-    view_ = *storage_;
-}
-
 namespace {
 
 bool isNFC(std::string_view s) {
