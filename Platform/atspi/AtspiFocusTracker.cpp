@@ -208,6 +208,16 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
         focus(event.source);
         return;
     }
+    if (!fromFocused && type == "object:text-caret-moved" && focused_ &&
+        AtspiElementRegistry::busName(event.source) == AtspiElementRegistry::busName(focused_) &&
+        hasState(focused_, ATSPI_STATE_EDITABLE) && hasState(event.source, ATSPI_STATE_EDITABLE)) {
+        // The caret moves into an editable part of the focused editor, which
+        // keeps the focus itself: Gecko's rich text (a mail's body, a page's
+        // editable element) holds its text in paragraphs of their own. The
+        // paragraph with the caret is where the text is typed.
+        focus(event.source);
+        return;
+    }
     if (!fromFocused || !view_) return;
     if (type.starts_with("object:text-changed:insert")) {
         std::string_view inserted;
