@@ -1,5 +1,6 @@
 #include "tests/support/desktop/DebianApplication.h"
 
+#include "Platform/atspi/AtspiConnection.h"
 #include "tests/support/desktop/XvfbSession.h"
 
 #include <atspi/atspi.h>
@@ -25,7 +26,7 @@ namespace {
 
 constexpr const char* kFirefox = "/usr/lib/firefox-esr/firefox-esr";
 constexpr const char* kWriter = "/usr/lib/libreoffice/program/soffice";
-constexpr auto kApplicationStartLimit = std::chrono::seconds(90);
+constexpr auto kApplicationStartLimit = std::chrono::seconds(120);
 // Elements a search of an application's shown tree reads at most.
 constexpr int kSearchBudget = 4000;
 
@@ -61,8 +62,13 @@ AtspiAccessible* findShown(AtspiAccessible* object, const std::function<bool(Ats
 
 // A new reference to the application whose process is one of `pids`.
 AtspiAccessible* applicationOf(const std::vector<int>& pids) {
+    // The desktop's list of applications is kept from the registry's news,
+    // which arrive only as they are dispatched; an application not there
+    // yet has the list read again.
+    platform::AtspiConnection::dispatchPending();
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop) return nullptr;
+    atspi_accessible_clear_cache(desktop);
     AtspiAccessible* found = nullptr;
     const int count = atspi_accessible_get_child_count(desktop, nullptr);
     for (int i = 0; i < count && !found; ++i) {
@@ -76,7 +82,7 @@ AtspiAccessible* applicationOf(const std::vector<int>& pids) {
     return found;
 }
 
-bool focusedText(AtspiAccessible* object) {
+bool isFocusedText(AtspiAccessible* object) {
     AtspiStateSet* states = atspi_accessible_get_state_set(object);
     const bool focused = states && atspi_state_set_contains(states, ATSPI_STATE_FOCUSED) &&
                          atspi_state_set_contains(states, ATSPI_STATE_EDITABLE);
@@ -91,7 +97,7 @@ bool focusedText(AtspiAccessible* object) {
 AtspiAccessible* focusedTextOf(const std::vector<int>& pids) {
     AtspiAccessible* app = applicationOf(pids);
     if (!app) return nullptr;
-    AtspiAccessible* found = findShown(app, focusedText);
+    AtspiAccessible* found = findShown(app, isFocusedText);
     g_object_unref(app);
     return found;
 }
@@ -232,6 +238,7 @@ std::string DebianApplication::errors() const {
 }
 
 DebianApplication::~DebianApplication() {
+    if (lastFocused_) g_object_unref(lastFocused_);
     if (process_) {
         for (int pid : XvfbSession::processTree(process_->processIdentifier())) ::kill(pid, SIGKILL);
         process_->terminate();
@@ -315,8 +322,17 @@ std::optional<platform::Rect> DebianApplication::shownElement(const std::functio
     return out;
 }
 
+AtspiAccessible* DebianApplication::focusedElement() {
+    // The element found last, while it keeps the focus: a search of a large
+    // tree (an office suite's toolbars) is slow.
+    if (lastFocused_ && isFocusedText(lastFocused_)) return static_cast<AtspiAccessible*>(g_object_ref(lastFocused_));
+    if (lastFocused_) g_object_unref(lastFocused_);
+    lastFocused_ = focusedTextOf(processes());
+    return lastFocused_ ? static_cast<AtspiAccessible*>(g_object_ref(lastFocused_)) : nullptr;
+}
+
 std::optional<std::string> DebianApplication::focusedText() {
-    AtspiAccessible* element = focusedTextOf(processes());
+    AtspiAccessible* element = focusedElement();
     if (!element) return std::nullopt;
     std::optional<std::string> out;
     if (AtspiText* text = atspi_accessible_get_text_iface(element)) {
@@ -332,7 +348,7 @@ std::optional<std::string> DebianApplication::focusedText() {
 }
 
 std::optional<CaretRect> DebianApplication::focusedCaret() {
-    AtspiAccessible* element = focusedTextOf(processes());
+    AtspiAccessible* element = focusedElement();
     if (!element) return std::nullopt;
     std::optional<CaretRect> out;
     if (AtspiText* text = atspi_accessible_get_text_iface(element)) {

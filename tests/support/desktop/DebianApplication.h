@@ -62,6 +62,8 @@ private:
     platform::Point displacement();
     // The extents of the first shown element that `matches`.
     std::optional<platform::Rect> shownElement(const std::function<bool(AtspiAccessible*)>& matches);
+    // The focused editable text element, a new reference, or null.
+    AtspiAccessible* focusedElement();
     // The processes of the application: the one that publishes its tree,
     // once known.
     std::vector<int> processes();
@@ -79,6 +81,7 @@ private:
     std::shared_ptr<platform::RunningProcess> process_;
     bool placesItsWindowStale_ = false;
     std::vector<int> published_;
+    AtspiAccessible* lastFocused_ = nullptr;
 };
 
 }  // namespace dravel::testing
