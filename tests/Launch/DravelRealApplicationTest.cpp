@@ -28,7 +28,8 @@ using testing::kGraveKeysym;
 using testing::kTabKeysym;
 using testing::LineInk;
 
-// A page of the three kinds of field, each named for AT-SPI.
+// A page of the kinds of field, each named for AT-SPI; the letter holds its
+// text in a paragraph of its own, as a mail's compose body does.
 constexpr const char* kFieldsPage = R"(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><title>Fields</title>
 <style>
@@ -40,6 +41,7 @@ body { margin: 20px; font: 16px "DejaVu Sans", sans-serif; }
 <input class="field" aria-label="entry" type="text">
 <textarea class="field" aria-label="view" rows="3"></textarea>
 <div class="field" aria-label="rich" contenteditable="true"></div>
+<div class="field" aria-label="letter" contenteditable="true"><p><br></p></div>
 </body></html>
 )";
 
@@ -115,11 +117,13 @@ protected:
 };
 
 TEST_F(DravelRealApplicationTest, FirefoxInputTextAreaAndRichText) {
+    // The letter's paragraph, not the field, holds the caret: the program
+    // follows it there.
     if (!DebianApplication::firefoxInstalled()) GTEST_SKIP() << "firefox-esr is not installed";
     auto dravel = startDravel();
     auto firefox = DebianApplication::firefox(desktop().launcher(), kFieldsPage);
     ASSERT_TRUE(firefox) << "Firefox did not show the page";
-    for (const char* field : {"rich", "entry", "view"}) {
+    for (const char* field : {"rich", "entry", "view", "letter"}) {
         SCOPED_TRACE(field);
         const auto box = firefox->elementNamed(field);
         ASSERT_TRUE(box);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -325,10 +326,40 @@ std::optional<platform::Rect> DebianApplication::shownElement(const std::functio
 AtspiAccessible* DebianApplication::focusedElement() {
     // The element found last, while it keeps the focus: a search of a large
     // tree (an office suite's toolbars) is slow.
-    if (lastFocused_ && isFocusedText(lastFocused_)) return static_cast<AtspiAccessible*>(g_object_ref(lastFocused_));
-    if (lastFocused_) g_object_unref(lastFocused_);
-    lastFocused_ = focusedTextOf(processes());
-    return lastFocused_ ? static_cast<AtspiAccessible*>(g_object_ref(lastFocused_)) : nullptr;
+    if (!lastFocused_ || !isFocusedText(lastFocused_)) {
+        if (lastFocused_) g_object_unref(lastFocused_);
+        lastFocused_ = focusedTextOf(processes());
+    }
+    if (!lastFocused_) return nullptr;
+    // Where the text at the caret is an element of its own (U+FFFC stands
+    // for it, as a rich-text editor's paragraph), that element holds it.
+    auto* element = static_cast<AtspiAccessible*>(g_object_ref(lastFocused_));
+    for (int depth = 0; depth < 4; ++depth) {
+        AtspiText* text = atspi_accessible_get_text_iface(element);
+        if (!text) break;
+        gchar* all = atspi_text_get_text(text, 0, -1, nullptr);
+        const int caret = atspi_text_get_caret_offset(text, nullptr);
+        g_object_unref(text);
+        const std::string content = all ? all : "";
+        g_free(all);
+        static constexpr std::string_view object = "\uFFFC";
+        // The embedded element at the caret, or right before it.
+        std::size_t index = 0, scalar = 0;
+        std::optional<std::size_t> child;
+        for (std::size_t i = 0; i < content.size(); ++scalar) {
+            const bool embedded = std::string_view(content).substr(i).starts_with(object);
+            if (embedded && (static_cast<int>(scalar) == caret || static_cast<int>(scalar) + 1 == caret)) child = index;
+            if (embedded) ++index;
+            const unsigned char lead = static_cast<unsigned char>(content[i]);
+            i += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        }
+        if (!child) break;
+        AtspiAccessible* inner = atspi_accessible_get_child_at_index(element, static_cast<int>(*child), nullptr);
+        if (!inner) break;
+        g_object_unref(element);
+        element = inner;
+    }
+    return element;
 }
 
 std::optional<std::string> DebianApplication::focusedText() {
