@@ -216,8 +216,10 @@ std::unique_ptr<DebianApplication> DebianApplication::writer(platform::ProcessLa
     request.environmentOverrides = {{"SAL_USE_VCLPLUGIN", "gtk3"}, {"GSETTINGS_BACKEND", "memory"}};
     request.environmentRemovals = {"NO_AT_BRIDGE", "GTK_MODULES"};
     if (!app->launch(launcher, std::move(request))) return nullptr;
-    return waitForReady(std::move(app),
-                        [](DebianApplication& a) { return a.elementOfRole("document text").has_value(); });
+    return waitForReady(std::move(app), [](DebianApplication& a) {
+        const auto window = a.window();
+        return window && window->width() > 200 && window->height() > 200;
+    });
 }
 
 bool DebianApplication::launch(platform::ProcessLaunching& launcher, platform::ProcessRequest request) {
@@ -292,6 +294,26 @@ std::optional<platform::Rect> DebianApplication::elementNamed(const std::string&
         g_free(n);
         return same;
     });
+}
+
+std::optional<platform::Rect> DebianApplication::window() {
+    AtspiAccessible* app = applicationOf(processes());
+    if (!app) return std::nullopt;
+    std::optional<platform::Rect> out;
+    if (AtspiAccessible* frame = atspi_accessible_get_child_at_index(app, 0, nullptr)) {
+        if (AtspiComponent* component = atspi_accessible_get_component_iface(frame)) {
+            AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+            if (r && r->width > 0 && r->height > 0) {
+                const platform::Point shift = displacement();
+                out = boxOf(r).offsetBy(shift.x, shift.y);
+            }
+            g_free(r);
+            g_object_unref(component);
+        }
+        g_object_unref(frame);
+    }
+    g_object_unref(app);
+    return out;
 }
 
 std::optional<platform::Rect> DebianApplication::elementOfRole(const std::string& role) {

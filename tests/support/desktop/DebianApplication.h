@@ -44,6 +44,8 @@ public:
     // The root-window pixels of the element whose name is `name`, when the
     // application publishes it.
     std::optional<platform::Rect> elementNamed(const std::string& name);
+    // The root-window pixels of the application's first window.
+    std::optional<platform::Rect> window();
     // The root-window pixels of the first element of the role (AT-SPI's
     // name of it, as "document text") shown, when the application publishes
     // one.
