@@ -65,6 +65,15 @@ Size LayoutEngine::switchSize(ControlSize s) {
     }
 }
 
+double LayoutEngine::buttonPadding(ControlSize s) {
+    switch (s) {
+    case ControlSize::mini: return 4;
+    case ControlSize::small: return 6;
+    case ControlSize::large: return 12;
+    default: return 8;
+    }
+}
+
 double LayoutEngine::controlHeight(ControlSize s) {
     switch (s) {
     case ControlSize::mini: return 15;
@@ -309,9 +318,8 @@ double LayoutEngine::baselineOf(Node& n, Size size) {
         if (!n.children.empty()) return baselineOf(n.children[0], size);
         return size.height;
     case NodeKind::button: {
-        const ButtonStyle style = n.resolved.buttonStyle;
-        const bool bare = style == ButtonStyle::borderless || style == ButtonStyle::plain || style == ButtonStyle::link;
-        if (bare) return n.children.empty() ? size.height : baselineOf(n.children[0], size);
+        if (isBareButtonStyle(n.resolved.buttonStyle))
+            return n.children.empty() ? size.height : baselineOf(n.children[0], size);
         [[fallthrough]];
     }
     case NodeKind::picker:
@@ -511,14 +519,15 @@ Size LayoutEngine::measureContent(Node& n, Proposal p) {
     case NodeKind::shape: return {flex(p.width, 10), flex(p.height, 10)};
     case NodeKind::button: {
         if (n.children.empty()) return {};
-        ButtonStyle style = n.resolved.buttonStyle;
-        if (style == ButtonStyle::borderless || style == ButtonStyle::plain || style == ButtonStyle::link)
-            return sizeThatFits(n.children[0], p);
-        const ControlSize cs = n.resolved.controlSize;
-        double padH = cs == ControlSize::small ? 6 : cs == ControlSize::mini ? 4 : cs == ControlSize::large ? 12 : 8;
-        Proposal lp{p.width ? std::optional(std::max(0.0, *p.width - 2 * padH)) : std::nullopt, p.height};
+        if (isBareButtonStyle(n.resolved.buttonStyle)) return sizeThatFits(n.children[0], p);
+        // A bezelled button keeps its title on one line at its full width:
+        // it grows with its label where the label is flexible, and its
+        // neighbours give way before it shrinks.
+        const double padH = buttonPadding(n.resolved.controlSize);
+        const double ideal = sizeThatFits(n.children[0], {std::nullopt, p.height}).width;
+        Proposal lp{p.width ? std::optional(std::max(*p.width - 2 * padH, ideal)) : std::nullopt, p.height};
         Size l = sizeThatFits(n.children[0], lp);
-        return {l.width + 2 * padH, std::max(l.height + 4, controlHeight(cs))};
+        return {l.width + 2 * padH, std::max(l.height + 4, controlHeight(n.resolved.controlSize))};
     }
     case NodeKind::toggle: {
         Size control;
@@ -779,10 +788,7 @@ void LayoutEngine::placeContent(Node& n, Rect r) {
     case NodeKind::label: n.displayText = n.text; break;
     case NodeKind::button:
         if (!n.children.empty()) {
-            ButtonStyle style = n.resolved.buttonStyle;
-            bool bare = style == ButtonStyle::borderless || style == ButtonStyle::plain || style == ButtonStyle::link;
-            const ControlSize cs = n.resolved.controlSize;
-            double padH = bare ? 0 : cs == ControlSize::small ? 6 : cs == ControlSize::mini ? 4 : cs == ControlSize::large ? 12 : 8;
+            const double padH = isBareButtonStyle(n.resolved.buttonStyle) ? 0 : buttonPadding(n.resolved.controlSize);
             Rect inner(r.minX() + padH, r.minY(), std::max(0.0, r.width() - 2 * padH), r.height());
             Size s = clampInfinite(sizeThatFits(n.children[0], {inner.width(), inner.height()}), inner);
             s.width = std::min(s.width, inner.width());

@@ -37,6 +37,8 @@ public:
     static constexpr double formInset = 20;
     static Size switchSize(ControlSize size);
     static double controlHeight(ControlSize size);
+    // Between a bezelled button's edges and its label.
+    static double buttonPadding(ControlSize size);
 
 private:
     Size measureLayer(Node& n, Proposal p, std::size_t layer);

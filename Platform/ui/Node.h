@@ -34,6 +34,10 @@ enum class NodeKind {
 std::string toString(NodeKind kind);
 
 enum class ButtonStyle { automatic, bordered, borderedProminent, borderless, plain, link };
+// Styles that draw the label alone, without a bezel around it.
+inline bool isBareButtonStyle(ButtonStyle s) {
+    return s == ButtonStyle::borderless || s == ButtonStyle::plain || s == ButtonStyle::link;
+}
 enum class ToggleStyle { automatic, switchStyle, checkbox, button };
 enum class PickerStyle { automatic, menu, segmented, radioGroup, inline_, palette };
 enum class ProgressStyle { linear, circular, spinner };

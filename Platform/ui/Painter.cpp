@@ -190,6 +190,12 @@ private:
         Font f = Font::system(std::max(5.0, r.height() * 0.45), FontWeight::semibold);
         centeredText(initials, r, f, paint);
     }
+    // The tint as the fill behind a title of colour `label`.
+    Paint readableTint(const RGBA& label) const {
+        const RGBA tint = resolve(Paint::tint(), scheme_, tint_);
+        const RGBA f = fillBehindLabel(tint, label);
+        return Paint(Color::rgb(f.r, f.g, f.b, tint.a));
+    }
     void content(const Node& n);
     void image(const platform::Bitmap& pixels, Rect r);
     void drawForm(const Node& n);
@@ -464,7 +470,10 @@ void Painter::content(const Node& n) {
             fill(Shape::roundedRectangle(5), r, Paint(Color::named(Color::Semantic::controlBackground)).withOpacity(dim));
             stroke(Shape::roundedRectangle(5), r, Paint(Color::gray()).withOpacity(0.5), 1);
         } else if (style == ButtonStyle::borderedProminent) {
-            fill(Shape::roundedRectangle(5), r, Paint::tint().withOpacity(dim));
+            // The tint, dark enough for the title on it to read.
+            const RGBA label =
+                n.children.empty() ? RGBA{1, 1, 1, 1} : resolve(n.children[0].resolved.foreground, scheme_, tint_);
+            fill(Shape::roundedRectangle(5), r, readableTint(label).withOpacity(dim));
         }
         children();
         break;
@@ -483,7 +492,8 @@ void Painter::content(const Node& n) {
                       std::nullopt, 1, HorizontalAlignment::leading);
             }
         } else if (n.resolved.toggleStyle == ToggleStyle::button) {
-            fill(Shape::roundedRectangle(5), r, on ? Paint::tint() : Paint(Color::named(Color::Semantic::controlBackground)));
+            fill(Shape::roundedRectangle(5), r,
+                 on ? readableTint(RGBA{1, 1, 1, 1}) : Paint(Color::named(Color::Semantic::controlBackground)));
             stroke(Shape::roundedRectangle(5), r, Paint(Color::gray()).withOpacity(0.5), 1);
             centeredText(n.text, r, font, on ? Paint(Color::white()) : fg);
         } else {

@@ -320,6 +320,13 @@ void ViewHost::expand(Node& n, std::uint64_t parent, std::size_t position, const
     if (n.kind == NodeKind::form) childR.inForm = true;
     else if (n.kind == NodeKind::section) childR.inForm = r.inForm;
     else if (!transparent) childR.inForm = false;
+    if (n.kind == NodeKind::button && !isBareButtonStyle(r.buttonStyle)) {
+        // A bezel holds one line of title; a prominent one draws it in white
+        // on its tint (the fill is made dark enough for that, see Style).
+        childR.lineLimit = 1;
+        if (r.buttonStyle == ButtonStyle::borderedProminent && !n.findModifier<mod::Foreground>())
+            childR.foreground = Paint(Color::white());
+    }
     for (std::size_t i = 0; i < n.children.size(); ++i) {
         Resolved cr = childR;
         if (n.kind == NodeKind::picker || (n.kind == NodeKind::menu && i > 0)) cr.inMenu = true;

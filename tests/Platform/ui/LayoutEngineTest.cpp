@@ -159,6 +159,38 @@ TEST_F(LayoutEngineTest, ABaselineAlignedRowHoldsItsShiftedMembers) {
     EXPECT_DOUBLE_EQ(must(Query::id("controls")).frame().height(), picker.height());
 }
 
+// A row of a tight pane: a description, a spacer and bezelled buttons. The
+// buttons keep their titles whole on one line (never "Chan-" over "ge"),
+// and the description wraps to give them room; borderless buttons and the
+// description alone still give way.
+TEST_F(LayoutEngineTest, BezelledButtonsKeepTheirTitlesWholeOnOneLine) {
+    const std::string description = "Turn Dravel on or off everywhere without opening its panel.";
+    for (double width : {420.0, 260.0, 200.0}) {
+        auto w = show(HStack(HStackProps{VerticalAlignment::center, 10.0},
+                             Text(description).lineLimit(std::nullopt).fixedSize(false, true)
+                                 .accessibilityIdentifier("description"),
+                             Spacer(),
+                             HStack(HStackProps{VerticalAlignment::center, 8.0},
+                                    Text("Ctrl+Shift+D").padding(6).accessibilityIdentifier("keycap"),
+                                    Button("Change", [] {}).accessibilityIdentifier("change"),
+                                    Button("Clear", [] {}).buttonStyle(ButtonStyle::borderedProminent)
+                                        .accessibilityIdentifier("clear")))
+                          .frame(width, std::nullopt, Alignment::topLeading()),
+                      Rect(0, 0, width, 300), WindowConfig{.style = WindowStyle::borderless});
+        for (const char* id : {"change", "clear"}) {
+            const NodeRef button = must(Query::id(id));
+            const NodeRef title = *button.find(Query::ofKind(NodeKind::text));
+            const Size whole = ui.measurer().measure(title.text(), title.font(), std::nullopt, 1).size;
+            EXPECT_EQ(title.node()->lineCount, 1) << id << " at " << width;
+            EXPECT_FALSE(title.isTruncated()) << id << " at " << width;
+            EXPECT_GE(title.frame().width() + 0.5, whole.width) << id << " at " << width;
+            EXPECT_GE(button.frame().width(), whole.width + 2 * LayoutEngine::buttonPadding(ControlSize::regular));
+        }
+        EXPECT_LE(must(Query::id("clear")).frame().maxX(), width + 0.5) << "the row still fits at " << width;
+        EXPECT_GE(must(Query::id("description")).node()->lineCount, width < 400 ? 2 : 1);
+    }
+}
+
 TEST_F(LayoutEngineTest, FlowWrapsItemsIntoRows) {
     std::vector<Node> chips;
     for (int i = 0; i < 5; ++i) chips.push_back(Rectangle().frame(50, 20).accessibilityIdentifier("c" + std::to_string(i)));

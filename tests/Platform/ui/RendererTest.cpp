@@ -104,6 +104,50 @@ TEST_F(RendererTest, WindowRendersToAPNGOfItsSizeWithVisiblePixels) {
 
 // An image given by its pixels takes the bitmap's size in points and draws
 // those pixels, scaled into its frame when resizable.
+// The title of a prominent button against the fill the renderer draws
+// behind it meets WCAG AA (4.5:1), whatever the tint (the accent, the
+// program's blues, green, orange) and the scheme; a bordered button's title
+// too, against its bezel.
+TEST_F(RendererTest, ButtonTitlesReadOnTheirFill) {
+    struct Case {
+        const char* name;
+        std::optional<Color> tint;
+        ButtonStyle style;
+    };
+    const Case cases[] = {{"accent", std::nullopt, ButtonStyle::borderedProminent},
+                          {"brand blue", Color::rgb(0, 0.478, 1.0), ButtonStyle::borderedProminent},
+                          {"light blue", Color::rgb(0.33, 0.63, 1.0), ButtonStyle::borderedProminent},
+                          {"green", Color::green_(), ButtonStyle::borderedProminent},
+                          {"orange", Color::orange(), ButtonStyle::borderedProminent},
+                          {"bordered", std::nullopt, ButtonStyle::bordered}};
+    for (auto scheme : {ColorScheme::light, ColorScheme::dark}) {
+        ui.setColorScheme(scheme);
+        for (const Case& c : cases) {
+            Node button = Button("Allow", [] {}).buttonStyle(c.style).accessibilityIdentifier("button");
+            if (c.tint) button = std::move(button).tint(*c.tint);
+            auto w = show(VStack(std::move(button).controlSize(ControlSize::large)).padding(20),
+                          Rect(100, 100, 160, 80));
+            Renderer renderer(ui);
+            auto bitmap = renderer.drawWindow(*w, 2);
+            ASSERT_TRUE(bitmap);
+            const NodeRef node = must(Query::id("button"));
+            const NodeRef title = *node.find(Query::ofKind(NodeKind::text));
+            // The fill: the button's most common pixel; the title's colour:
+            // its pixel that stands out most from the fill.
+            const RGBA fill = commonColour(*bitmap, areaInWindowPicture(*w, node.frame(), 2, *bitmap));
+            const BitmapArea glyphs = areaInWindowPicture(*w, title.frame(), 2, *bitmap);
+            RGBA ink = fill;
+            for (int y = glyphs.top; y < glyphs.bottom; ++y)
+                for (int x = glyphs.left; x < glyphs.right; ++x) {
+                    const RGBA p = pixelColour(*bitmap, x, y);
+                    if (contrastRatio(p, fill) > contrastRatio(ink, fill)) ink = p;
+                }
+            EXPECT_GE(contrastRatio(ink, fill), 4.5)
+                << c.name << (scheme == ColorScheme::dark ? " in dark" : " in light");
+        }
+    }
+}
+
 TEST_F(RendererTest, ImagesFromPixelsDrawTheirPixels) {
     auto red = std::make_shared<platform::Bitmap>(platform::Bitmap::make(8, 8, 2, platform::Color{1, 0, 0, 1}));
     auto w = show(HStack(Image(red).accessibilityIdentifier("natural"),
