@@ -255,8 +255,20 @@ void LayoutEngine::allocate(const std::vector<Node*>& members, double total, std
         double reserved = 0;
         for (std::size_t k = j; k < count; ++k) reserved += minA[order[k]];
         double room = remaining - reserved;
+        // Members that take any room they are given (spacers, views framed
+        // to an infinite width) come last and keep only their minimum while
+        // the others share the room: a text beside a spacer gets the width
+        // it needs before the spacer takes what is left.
+        const std::size_t firstGreedy = static_cast<std::size_t>(
+            std::find_if(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j),
+                         [&](std::size_t m) { return std::isinf(flexA[m]); }) -
+            order.begin());
+        double greedyMinimum = 0;
+        for (std::size_t k = firstGreedy; k < j; ++k) greedyMinimum += minA[order[k]];
         for (std::size_t k = i; k < j; ++k) {
-            double share = std::max(0.0, room / double(j - k));
+            const double held = k < firstGreedy ? greedyMinimum : 0;
+            const double left = double((k < firstGreedy ? firstGreedy : j) - k);
+            double share = std::max(0.0, (room - held) / left);
             Size s = sizeThatFits(*members[order[k]], makeProposal(share, cross, h));
             sizes[order[k]] = s;
             room -= along(s, h);

@@ -49,6 +49,23 @@ TEST_F(LayoutEngineTest, FlexibleSiblingsShareTheRoomAfterFixedOnes) {
     EXPECT_EQ(must(Query::id("y")).frame(), Rect(160, 0, 100, 10));
 }
 
+// A text beside a spacer takes the width it needs, while there is room,
+// before the spacer takes what is left: a card's subtitle does not wrap
+// with room to spare.
+TEST_F(LayoutEngineTest, ATextBesideASpacerTakesTheWidthItNeeds) {
+    const std::string tagline = "Keep your settings, or start from defaults";
+    const double needed = ui.measurer().measure(tagline, Font::system(12), std::nullopt, 1).size.width;
+    auto w = show(HStack(HStackProps{VerticalAlignment::center, 14.0}, Rectangle().frame(38, 38),
+                         VStack(VStackProps{HorizontalAlignment::leading, 2.0}, Text("Custom"),
+                                Text(tagline).font(Font::system(12)).accessibilityIdentifier("tagline")),
+                         Spacer(0), Rectangle().frame(19, 19))
+                      .frame(38 + 14 + needed + 14 + 14 + 19 + 20, std::nullopt, Alignment::topLeading()),
+                  Rect(0, 0, 38 + 14 + needed + 14 + 14 + 19 + 20, 100), WindowConfig{.style = WindowStyle::borderless});
+    const NodeRef text = must(Query::id("tagline"));
+    EXPECT_EQ(text.node()->lineCount, 1);
+    EXPECT_GE(text.frame().width() + 0.5, needed);
+}
+
 TEST_F(LayoutEngineTest, APopUpButtonGivesWayToTheButtonsBesideIt) {
     std::string model = "long";
     auto w = show(HStack(HStackProps{.spacing = 6},
