@@ -616,6 +616,7 @@ Size LayoutEngine::measureContent(Node& n, Proposal p) {
     case NodeKind::form: return measureForm(n, p, false, {});
     case NodeKind::section: return measureForm(n, p, false, {});
     case NodeKind::flow: return measureFlow(n, p, false, {});
+    case NodeKind::grid: return measureGrid(n, p, false, {});
     case NodeKind::absolute: {
         Rect u = Rect::null();
         for (auto& c : n.children)
@@ -785,6 +786,43 @@ Size LayoutEngine::measureFlow(Node& n, Proposal p, bool doPlace, Rect r) {
     return {isFinite(p.width) ? std::min(*p.width, std::max(widest, 0.0)) : widest, height};
 }
 
+Size LayoutEngine::measureGrid(Node& n, Proposal p, bool doPlace, Rect r) {
+    std::vector<Node*> items;
+    collectMembers(n, items, 0);
+    const double hs = std::isnan(n.spacing) ? 8 : n.spacing, vs = n.value;
+    const double minimum = std::max(1.0, n.lower);
+    // Without a width to fill, the items share one row at the least width.
+    const std::size_t count = std::max<std::size_t>(items.size(), 1);
+    const double width = doPlace ? r.width()
+                         : isFinite(p.width) ? *p.width
+                                             : double(count) * minimum + double(count - 1) * hs;
+    const std::size_t columns =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::floor((width + hs) / (minimum + hs))));
+    const double column = std::max(0.0, (width - double(columns - 1) * hs) / double(columns));
+    double y = 0;
+    for (std::size_t first = 0; first < items.size(); first += columns) {
+        const std::size_t last = std::min(items.size(), first + columns);
+        double rowHeight = 0;
+        for (std::size_t i = first; i < last; ++i)
+            rowHeight = std::max(rowHeight, sizeThatFits(*items[i], {column, std::nullopt}).height);
+        if (doPlace) {
+            for (std::size_t i = first; i < last; ++i) {
+                const Rect cell(r.minX() + double(i - first) * (column + hs), r.minY() + y, column, rowHeight);
+                Size s = clampInfinite(sizeThatFits(*items[i], {column, rowHeight}), cell);
+                s.width = std::min(s.width, column);
+                s.height = std::min(s.height, rowHeight);
+                place(*items[i], aligned(s, cell, n.alignment));
+            }
+        }
+        y += rowHeight + (last < items.size() ? vs : 0);
+    }
+    if (doPlace) {
+        unionGroupFrames(n);
+        return r.size;
+    }
+    return {width, y};
+}
+
 void LayoutEngine::placeContent(Node& n, Rect r) {
     switch (n.kind) {
     case NodeKind::component:
@@ -835,6 +873,7 @@ void LayoutEngine::placeContent(Node& n, Rect r) {
     case NodeKind::form:
     case NodeKind::section: measureForm(n, {}, true, r); break;
     case NodeKind::flow: measureFlow(n, {}, true, r); break;
+    case NodeKind::grid: measureGrid(n, {}, true, r); break;
     case NodeKind::absolute:
         for (auto& c : n.children) {
             Rect f = Rect(0, 0, 0, 0);

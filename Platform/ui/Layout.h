@@ -58,6 +58,7 @@ private:
     double baselineOf(Node& n, Size size);
     Size measureForm(Node& n, Proposal p, bool place, Rect r);
     Size measureFlow(Node& n, Proposal p, bool place, Rect r);
+    Size measureGrid(Node& n, Proposal p, bool place, Rect r);
     Size measureList(Node& n, Proposal p, bool place, Rect r);
     void unionGroupFrames(Node& n);
 

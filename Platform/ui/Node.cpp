@@ -7,7 +7,7 @@ namespace dravel::platform::ui {
 
 std::string toString(NodeKind kind) {
     static const char* names[] = {"empty", "component", "vstack", "hstack", "zstack", "group", "forEach",
-                                  "scrollView", "form", "section", "flow", "absolute", "text", "symbol",
+                                  "scrollView", "form", "section", "flow", "grid", "absolute", "text", "symbol",
                                   "image", "label", "spacer", "divider", "progress", "shape", "button",
                                   "link", "toggle", "slider", "picker", "menu", "textField", "secureField",
                                   "list", "chart", "canvas"};
@@ -186,6 +186,15 @@ Node Flow(FlowProps props, std::vector<Node> children) {
     n.alignment.vertical = props.rowAlignment;
     n.flowOverflow = props.overflow;
     n.flowSizing = props.sizing;
+    return n;
+}
+
+Node Grid(GridProps props, std::vector<Node> children) {
+    Node n = detail::container(NodeKind::grid, std::move(children));
+    n.lower = props.minimumColumnWidth;
+    n.spacing = props.horizontalSpacing;
+    n.value = props.verticalSpacing;
+    n.alignment = props.alignment;
     return n;
 }
 

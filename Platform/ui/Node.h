@@ -27,7 +27,7 @@ struct Node;
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
 
 enum class NodeKind {
-    empty, component, vstack, hstack, zstack, group, forEach, scrollView, form, section, flow, absolute,
+    empty, component, vstack, hstack, zstack, group, forEach, scrollView, form, section, flow, grid, absolute,
     text, symbol, image, label, spacer, divider, progress, shape, button, link, toggle, slider, picker,
     menu, textField, secureField, list, chart, canvas
 };

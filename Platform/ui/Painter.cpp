@@ -74,7 +74,7 @@ bool onlyHoldsChildren(NodeKind kind) {
     switch (kind) {
     case NodeKind::empty: case NodeKind::component: case NodeKind::vstack: case NodeKind::hstack:
     case NodeKind::zstack: case NodeKind::group: case NodeKind::forEach: case NodeKind::scrollView:
-    case NodeKind::flow: case NodeKind::absolute: case NodeKind::spacer:
+    case NodeKind::flow: case NodeKind::grid: case NodeKind::absolute: case NodeKind::spacer:
         return true;
     default: return false;
     }

@@ -266,6 +266,46 @@ TEST_F(LayoutEngineTest, FlowOptionsSetRowAlignmentOverflowAndReportedWidth) {
     EXPECT_EQ(engine.sizeThatFits(empty, {150.0, std::nullopt}), (Size{150, 0}));
 }
 
+// A grid of equal columns: as many columns as fit at the least width, each
+// the same width whatever its item's own, rows as tall as their tallest.
+TEST_F(LayoutEngineTest, AGridSharesItsWidthInEqualColumns) {
+    struct Case {
+        double width;
+        int columns;
+    };
+    for (const Case c : {Case{644, 2}, Case{900, 3}, Case{532, 2}, Case{531, 1}, Case{200, 1}}) {
+        std::vector<Node> cards;
+        for (int i = 0; i < 6; ++i)
+            cards.push_back(Text(std::string(static_cast<std::size_t>(4 + 5 * i), 'x'))
+                                .padding(12)
+                                .frame(mod::FlexFrame{.maxWidth = infinity, .minHeight = i == 3 ? 70.0 : 40.0})
+                                .accessibilityIdentifier("card" + std::to_string(i)));
+        auto w = show(Grid(GridProps{.minimumColumnWidth = 260,
+                                     .horizontalSpacing = 12,
+                                     .verticalSpacing = 12,
+                                     .alignment = Alignment::topLeading()},
+                           std::move(cards))
+                          .accessibilityIdentifier("grid")
+                          .frame(c.width, std::nullopt, Alignment::topLeading()),
+                      Rect(0, 0, c.width, 600), WindowConfig{.style = WindowStyle::borderless});
+        const double column = (c.width - 12.0 * (c.columns - 1)) / c.columns;
+        double rowTop = must(Query::id("grid")).frame().minY();
+        for (int i = 0; i < 6; ++i) {
+            const Rect f = must(Query::id("card" + std::to_string(i))).frame();
+            EXPECT_DOUBLE_EQ(f.width(), column) << "card " << i << " at " << c.width;
+            EXPECT_DOUBLE_EQ(f.minX(), (i % c.columns) * (column + 12)) << "card " << i << " at " << c.width;
+            if (i % c.columns == 0 && i > 0) {
+                // Below the tallest card of the row before.
+                double tallest = 0;
+                for (int k = i - c.columns; k < i; ++k)
+                    tallest = std::max(tallest, must(Query::id("card" + std::to_string(k))).frame().height());
+                rowTop += tallest + 12;
+            }
+            EXPECT_DOUBLE_EQ(f.minY(), rowTop) << "card " << i << " at " << c.width;
+        }
+    }
+}
+
 TEST_F(LayoutEngineTest, AbsoluteContainerPinsFramesAndScrollViewMovesContent) {
     auto w = show(VStack(VStackProps{HorizontalAlignment::leading, 0.0},
                          Absolute({Rectangle().pinned(Rect(10, 5, 20, 20)).accessibilityIdentifier("pin")})
