@@ -57,6 +57,25 @@ Rect roundedOut(Rect r) {
     return Rect(left, top, std::ceil(r.maxX()) - left, std::ceil(r.maxY()) - top);
 }
 
+// How far scrolled content fades out towards an edge it goes on past.
+constexpr double kScrollEdgeFade = 14;
+
+// The edges of a scroll view that its content goes on past: before the
+// start (scrolled away from the top, or the leading edge) and past the end.
+struct ScrollEdges {
+    bool start = false, end = false;
+    bool any() const { return start || end; }
+};
+
+ScrollEdges scrollEdges(const Node& n) {
+    if (n.kind != NodeKind::scrollView || n.children.empty()) return {};
+    const Rect view = n.contentRect, content = n.children[0].rect;
+    if (view.isNull() || content.isNull()) return {};
+    if (n.scrollAxis == ScrollAxis::horizontal)
+        return {content.minX() < view.minX() - 0.5, content.maxX() > view.maxX() + 0.5};
+    return {content.minY() < view.minY() - 0.5, content.maxY() > view.maxY() + 0.5};
+}
+
 // Nodes whose content is only their own drawing, with no child drawn as a node.
 bool paintsNoChildren(NodeKind kind) {
     switch (kind) {
@@ -326,7 +345,8 @@ void Painter::beginOwnPainting(const Node& n, Rect shadowBounds) {
     paintsOwn_ = false;
     // A container that paints nothing itself leaves no trace, unless it
     // clips its children (the clip's shape is its own) or casts a shadow.
-    if (onlyHoldsChildren(n.kind) && shadowBounds.isNull() && !n.findModifier<mod::Clip>()) return;
+    const ScrollEdges edges = scrollEdges(n);
+    if (onlyHoldsChildren(n.kind) && shadowBounds.isNull() && !n.findModifier<mod::Clip>() && !edges.any()) return;
     const Rect bounds = roundedOut(exact.united(shadowBounds));
     if (bounds.isNull()) return;
     PaintDigest digest;
@@ -337,6 +357,7 @@ void Painter::beginOwnPainting(const Node& n, Rect shadowBounds) {
     cairo_get_matrix(cr_, &m);
     for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) digest.add(v);
     digest.add(exact);
+    if (edges.any()) digest.add(std::uint64_t{edges.start ? 1u : 0u} | (edges.end ? 2u : 0u));
     digest.add(alpha_);
     digest.add(scheme_);
     digest.add(tint_);
@@ -654,13 +675,35 @@ void Painter::content(const Node& n) {
         cairo_restore(cr_);
         break;
     }
-    case NodeKind::scrollView:
+    case NodeKind::scrollView: {
         cairo_save(cr_);
         cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
         cairo_clip(cr_);
-        children();
+        const ScrollEdges edges = scrollEdges(n);
+        if (survey_ || !edges.any() || r.width() <= 0 || r.height() <= 0) {
+            children();
+        } else {
+            // Content that goes on past an edge fades out towards it, so
+            // that it never runs hard against what lies beyond (a fixed
+            // header above the scroll view, a bar below it).
+            cairo_push_group(cr_);
+            children();
+            cairo_pop_group_to_source(cr_);
+            const bool vertical = n.scrollAxis != ScrollAxis::horizontal;
+            const double length = vertical ? r.height() : r.width();
+            cairo_pattern_t* mask = vertical ? cairo_pattern_create_linear(0, r.minY(), 0, r.maxY())
+                                             : cairo_pattern_create_linear(r.minX(), 0, r.maxX(), 0);
+            const double band = std::min(0.5, kScrollEdgeFade / length);
+            cairo_pattern_add_color_stop_rgba(mask, 0, 0, 0, 0, edges.start ? 0 : 1);
+            cairo_pattern_add_color_stop_rgba(mask, band, 0, 0, 0, 1);
+            cairo_pattern_add_color_stop_rgba(mask, 1 - band, 0, 0, 0, 1);
+            cairo_pattern_add_color_stop_rgba(mask, 1, 0, 0, 0, edges.end ? 0 : 1);
+            cairo_mask(cr_, mask);
+            cairo_pattern_destroy(mask);
+        }
         cairo_restore(cr_);
         break;
+    }
     case NodeKind::form:
     case NodeKind::section: drawForm(n); break;
     case NodeKind::chart: drawChart(n); break;

@@ -179,6 +179,36 @@ TEST_F(RendererTest, SecureFieldPixelsDoNotDependOnTheSecret) {
     EXPECT_EQ(first->pixels, second->pixels);
 }
 
+// Scrolled content fades out at an edge it goes on past, so that it never
+// runs hard against a fixed header above the scroll view; at rest at the
+// top, the first row shows whole.
+TEST_F(RendererTest, ScrolledContentFadesOutUnderAFixedHeader) {
+    std::vector<Node> rows;
+    for (int i = 0; i < 12; ++i) rows.push_back(Rectangle().fill(Color::black()).frame(200, 30));
+    auto w = show(VStack(VStackProps{.spacing = 0}, Rectangle().fill(Color::red_()).frame(200, 20),
+                         ScrollView(VStack(VStackProps{.spacing = 0}, std::move(rows)))
+                             .frame(200, 150)
+                             .accessibilityIdentifier("scroll")),
+                  Rect(100, 100, 200, 170), WindowConfig{.style = WindowStyle::borderless});
+    Renderer renderer(ui);
+    const NodeRef scroll = must(Query::id("scroll"));
+    auto rowColour = [&](const Bitmap& b, double y) { return pixelColour(b, 100, static_cast<int>(y)); };
+    auto atRest = renderer.drawWindow(*w, 1);
+    ASSERT_TRUE(atRest);
+    const RGBA black = resolve(Color::black(), ColorScheme::light);
+    const double top = scroll.frame().minY(), bottom = scroll.frame().maxY();
+    EXPECT_LT(colourDistance(rowColour(*atRest, top + 1), black), 0.05) << "nothing above: no fade at the top";
+    EXPECT_GT(colourDistance(rowColour(*atRest, bottom - 2), black), 0.5) << "more below: the bottom fades";
+
+    ASSERT_TRUE(scroll.scroll(Point{0, 45}));
+    auto scrolled = renderer.drawWindow(*w, 1);
+    ASSERT_TRUE(scrolled);
+    EXPECT_GT(colourDistance(rowColour(*scrolled, top + 1), black), 0.5) << "content under the header fades";
+    EXPECT_LT(colourDistance(rowColour(*scrolled, top + 30), black), 0.05) << "and shows fully further down";
+    const RGBA red = resolve(Color::red_(), ColorScheme::light);
+    EXPECT_LT(colourDistance(rowColour(*scrolled, top - 3), red), 0.05) << "the header itself is untouched";
+}
+
 TEST_F(RendererTest, DashedStrokesLeaveGapsByTheirPatternAndPhase) {
     // A 2 pt outline of a 40x10 rectangle, drawn at 1 pixel per point: the
     // top edge runs along rows 0 and 1 from x = 1, where the path starts.
