@@ -116,7 +116,14 @@ void KeyboardNavigation::scrollIntoView(std::uint64_t control) {
     ViewHost* host = window_.host();
     const Node* n = host ? host->node(control) : nullptr;
     if (!n) return;
-    const Rect target = n->rect;
+    Rect target = n->rect;
+    // A control whose ring goes round its area shows the whole area.
+    if (n->findModifier<mod::FocusRingOnArea>())
+        for (std::uint64_t id = host->parentOf(control); id != 0; id = host->parentOf(id))
+            if (const Node* area = host->node(id); area && area->findModifier<mod::FocusRingArea>()) {
+                target = area->focusRingAreaRect.isNull() ? area->rect : area->focusRingAreaRect;
+                break;
+            }
     for (std::uint64_t id = host->parentOf(control); id != 0; id = host->parentOf(id)) {
         const Node* scroll = host->node(id);
         if (!scroll || scroll->kind != NodeKind::scrollView) continue;

@@ -116,6 +116,7 @@ Size LayoutEngine::sizeThatFits(Node& n, Proposal p) {
 void LayoutEngine::place(Node& n, Rect r) {
     n.rect = r;
     n.identifiedRect = Rect::null();
+    n.focusRingAreaRect = Rect::null();
     placeLayer(n, r, n.modifiers.size());
 }
 
@@ -170,6 +171,7 @@ Size LayoutEngine::measureLayer(Node& n, Proposal p, std::size_t k) {
 void LayoutEngine::placeLayer(Node& n, Rect r, std::size_t k) {
     while (k > 0 && !isLayoutModifier(n.modifiers[k - 1])) {
         if (std::holds_alternative<mod::Identifier>(n.modifiers[k - 1])) n.identifiedRect = r;
+        else if (std::holds_alternative<mod::FocusRingArea>(n.modifiers[k - 1])) n.focusRingAreaRect = r;
         --k;
     }
     if (k == 0) {

@@ -159,6 +159,10 @@ struct ColorSchemeMod { ColorScheme scheme; };
 struct Pinned { Rect frame; };
 struct ContentShape { Shape shape; };
 struct KeyboardShortcut { std::string key; unsigned modifiers = 0; };
+// A view whose frame, in `shape`, is the focus ring of the controls inside
+// it that ask for that (`focusRingOnArea()`).
+struct FocusRingArea { Shape shape; };
+struct FocusRingOnArea {};
 }  // namespace mod
 
 using Modifier = std::variant<
@@ -169,7 +173,8 @@ using Modifier = std::variant<
     mod::TransitionMod, mod::AnimationMod, mod::OnAppear, mod::OnDisappear, mod::Task, mod::OnChange, mod::OnHover,
     mod::OnTap, mod::OnFrameChange, mod::Sheet, mod::ControlSizeMod, mod::ButtonStyleMod, mod::ToggleStyleMod,
     mod::PickerStyleMod, mod::TextFieldStyleMod, mod::MenuStyleMod, mod::MenuIndicatorMod, mod::ProgressStyleMod, mod::LabelStyleMod,
-    mod::LabelsHidden, mod::Environment, mod::ColorSchemeMod, mod::Pinned, mod::ContentShape, mod::KeyboardShortcut>;
+    mod::LabelsHidden, mod::Environment, mod::ColorSchemeMod, mod::Pinned, mod::ContentShape, mod::KeyboardShortcut,
+    mod::FocusRingArea, mod::FocusRingOnArea>;
 
 // What the evaluation pass works out for a node from its ancestors and its
 // own modifiers: the values text, controls and drawing need.
@@ -229,6 +234,7 @@ struct Node {
     Rect rect = Rect::null();         // outermost layer, window coordinates (y down)
     Rect contentRect = Rect::null();  // innermost layer
     Rect identifiedRect = Rect::null();  // the layer an accessibility identifier names
+    Rect focusRingAreaRect = Rect::null();  // the layer a focus ring area goes round
     std::string displayText;           // text as drawn (after truncation)
     bool truncated = false;
     int lineCount = 0;
@@ -295,6 +301,13 @@ struct Node {
     Node tag(AnyValue value) &&;
     Node keyboardShortcut(std::string key, unsigned modifiers = 0) &&;
     Node contentShape(Shape s) &&;
+    // The focus ring of a control inside this view that asks for it goes
+    // round this view's current frame, in `shape`: a card whose body is a
+    // button has its ring round the whole card, as large as the card is now.
+    Node focusRingArea(Shape shape) &&;
+    // This control's focus ring goes round its nearest enclosing focus
+    // ring area.
+    Node focusRingOnArea() &&;
     // Time and events.
     Node transition(Transition t) &&;
     Node animation(std::optional<Animation> a, AnyValue value) &&;

@@ -222,8 +222,16 @@ private:
     // Where the node's own painting goes, and whether it is painted (or, in
     // a survey, recorded) this time.
     void beginOwnPainting(const Node& n, Rect shadowBounds);
-    // The ring around the control that has the keyboard focus.
+    // The ring around the control that has the keyboard focus, or around
+    // a rectangle in a shape.
     void focusRing(const Node& n);
+    void focusRing(Rect around, const Shape& shape);
+    // The nearest focus ring area around `control` (0: none); whether the
+    // control's ring goes round it; whether the focused control's ring goes
+    // round `area`.
+    std::uint64_t focusRingAreaOf(std::uint64_t control) const;
+    bool ringsItsArea(std::uint64_t control) const;
+    bool focusedAreaIs(std::uint64_t area) const;
 
     cairo_t* cr_;
     UIRuntime& runtime_;
@@ -301,7 +309,11 @@ void Painter::draw(const Node& n, double alpha) {
     parent_ = savedParent;
     for (std::size_t i = 0; i < n.modifiers.size(); ++i)
         if (auto* ov = std::get_if<mod::Overlay>(&n.modifiers[i])) draw(*ov->node, alpha_);
-    if (host_.showsFocusRing() && host_.focusedControl() == n.identity) focusRing(n);
+    if (host_.showsFocusRing()) {
+        if (host_.focusedControl() == n.identity && !ringsItsArea(n.identity)) focusRing(n);
+        else if (auto* area = n.findModifier<mod::FocusRingArea>(); area && focusedAreaIs(n.identity))
+            focusRing(n.focusRingAreaRect.isNull() ? n.rect : n.focusRingAreaRect, area->shape);
+    }
     cairo_restore(cr_);
     path_ = savedPath;
     alpha_ = savedAlpha;
@@ -309,8 +321,33 @@ void Painter::draw(const Node& n, double alpha) {
     tint_ = savedTint;
 }
 
+std::uint64_t Painter::focusRingAreaOf(std::uint64_t control) const {
+    for (std::uint64_t id = host_.parentOf(control); id != 0; id = host_.parentOf(id)) {
+        const Node* n = host_.node(id);
+        if (n && n->findModifier<mod::FocusRingArea>()) return id;
+    }
+    return 0;
+}
+
+bool Painter::ringsItsArea(std::uint64_t control) const {
+    const Node* n = host_.node(control);
+    return n && n->findModifier<mod::FocusRingOnArea>() && focusRingAreaOf(control) != 0;
+}
+
+bool Painter::focusedAreaIs(std::uint64_t area) const {
+    const auto focused = host_.focusedControl();
+    return focused && ringsItsArea(*focused) && focusRingAreaOf(*focused) == area;
+}
+
 void Painter::focusRing(const Node& n) {
-    const Rect ring = ControlGeometry::focusRing(n, runtime_.measurer()).insetBy(-kFocusRingOutset, -kFocusRingOutset);
+    const Shape shape = n.kind == NodeKind::toggle && n.resolved.toggleStyle != ToggleStyle::checkbox
+                            ? Shape::capsule()
+                            : Shape::roundedRectangle(6);
+    focusRing(ControlGeometry::focusRing(n, runtime_.measurer()), shape);
+}
+
+void Painter::focusRing(Rect around, const Shape& shape) {
+    const Rect ring = around.insetBy(-kFocusRingOutset, -kFocusRingOutset);
     if (ring.isNull() || ring.isEmpty()) return;
     if (survey_) {
         const Rect bounds = roundedOut(exactDeviceBounds(cr_, ring.insetBy(-kFocusRingWidth, -kFocusRingWidth)));
@@ -321,13 +358,11 @@ void Painter::focusRing(const Node& n) {
         cairo_get_matrix(cr_, &m);
         for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) digest.add(v);
         digest.add(ring);
+        digest.add(shape);
         digest.add(scheme_);
         survey_->push_back({bounds, digest.value()});
         return;
     }
-    const Shape shape = n.kind == NodeKind::toggle && n.resolved.toggleStyle != ToggleStyle::checkbox
-                            ? Shape::capsule()
-                            : Shape::roundedRectangle(6);
     RGBA c = resolve(Paint(Color::accent()), scheme_, tint_);
     c.a = 0.65;
     shapePath(cr_, shape, ring);

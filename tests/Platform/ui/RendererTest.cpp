@@ -248,6 +248,49 @@ TEST_F(RendererTest, DashedStrokesLeaveGapsByTheirPatternAndPhase) {
     }
 }
 
+// A card whose body is a button has its focus ring round the whole card, as
+// large as the card is now: after it grows, the ring follows.
+TEST_F(RendererTest, AFocusRingOnItsAreaFollowsTheAreasCurrentFrame) {
+    Published<bool> grown{false};
+    auto w = show(View("Card", [&](ViewContext& ctx) {
+                      std::vector<Node> rows;
+                      rows.push_back(Button(Text("Everyday").padding(16).maxWidth(), [] {})
+                                         .buttonStyle(ButtonStyle::plain)
+                                         .focusRingOnArea()
+                                         .accessibilityIdentifier("body"));
+                      if (ctx.read(grown)) rows.push_back(Rectangle().fill(Color::clear()).frame(200, 60));
+                      rows.push_back(Text("What's included").padding(8));
+                      return VStack(VStackProps{.spacing = 0}, std::move(rows))
+                          .background(RoundedRectangle(16).fill(Color::white()))
+                          .focusRingArea(Shape::roundedRectangle(16))
+                          .accessibilityIdentifier("card")
+                          .padding(20);
+                  }),
+                  Rect(100, 100, 280, 260), WindowConfig{.style = WindowStyle::borderless});
+    ViewHost& host = *w->host();
+    host.setFocusedControl(must(Query::id("body")).identity(), true);
+    Renderer renderer(ui);
+    // Ring ink (bluish) just outside the card's bottom edge, in its middle.
+    auto ringBelow = [&](const Bitmap& b) {
+        const Rect card = must(Query::id("card")).frame();
+        int count = 0;
+        for (int y = static_cast<int>(card.maxY()); y < static_cast<int>(card.maxY()) + 5; ++y)
+            for (int x = static_cast<int>(card.midX()) - 20; x < static_cast<int>(card.midX()) + 20; ++x) {
+                const RGBA p = pixelColour(b, x, y);
+                if (p.b - p.r > 0.3) ++count;
+            }
+        return count;
+    };
+    auto before = renderer.drawWindow(*w, 1);
+    ASSERT_TRUE(before);
+    EXPECT_GT(ringBelow(*before), 20);
+    grown.set(true);
+    ui.flush();
+    auto after = renderer.drawWindow(*w, 1);
+    ASSERT_TRUE(after);
+    EXPECT_GT(ringBelow(*after), 20) << "the ring goes round the grown card";
+}
+
 TEST_F(RendererTest, OnlyChangedWindowsAreRedrawn) {
     Published<int> count{0};
     auto a = show(View("A", [&](ViewContext& ctx) { return Text("count " + std::to_string(ctx.read(count))); }));
