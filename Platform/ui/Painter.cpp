@@ -31,6 +31,8 @@ constexpr double kPaintMargin = 8;
 // How far the focus ring stands off its control, and how wide it is drawn.
 constexpr double kFocusRingOutset = 2;
 constexpr double kFocusRingWidth = 3;
+// The least distance between two tick marks of a slider that are drawn.
+constexpr double kMinTickSpacing = 6;
 
 // The device pixels `user` covers within the clip, before rounding.
 Rect exactDeviceBounds(cairo_t* cr, Rect user) {
@@ -573,12 +575,23 @@ void Painter::content(const Node& n) {
         Rect track(r.minX() + 8, y - 2, std::max(0.0, r.width() - 16), 4);
         fill(Shape::capsule(), track, Paint(Color::gray()).withOpacity(0.3));
         fill(Shape::capsule(), Rect(track.minX(), track.minY(), track.width() * f, 4), Paint::tint().withOpacity(dim));
-        if (n.behavior)
-            for (double t : n.behavior->ticks) {
-                double tf = n.upper > n.lower ? (t - n.lower) / (n.upper - n.lower) : 0;
+        if (n.behavior && !n.behavior->ticks.empty()) {
+            // Ticks closer than a few points would run into one bar: every
+            // k-th is drawn, k dividing the intervals so that the marks stay
+            // evenly spaced and both ends keep theirs.
+            const auto& ticks = n.behavior->ticks;
+            const std::size_t intervals = ticks.size() - 1;
+            std::size_t stride = 1;
+            if (intervals > 0)
+                while (stride < intervals &&
+                       (intervals % stride != 0 || track.width() * double(stride) / double(intervals) < kMinTickSpacing))
+                    ++stride;
+            for (std::size_t i = 0; i < ticks.size(); i += stride) {
+                double tf = n.upper > n.lower ? (ticks[i] - n.lower) / (n.upper - n.lower) : 0;
                 double x = track.minX() + track.width() * tf;
                 line({x, r.minY() + 20}, {x, r.minY() + 26}, Paint(Color::gray()), 1);
             }
+        }
         Rect knob(track.minX() + track.width() * f - 8, y - 8, 16, 16);
         fill(Shape::circle(), knob, Paint(Color::white()));
         stroke(Shape::circle(), knob, Paint(Color::gray()).withOpacity(0.6), 1);

@@ -162,6 +162,45 @@ TEST_F(RendererTest, ImagesFromPixelsDrawTheirPixels) {
     EXPECT_EQ(pixelsNear(*bitmap, area, RGBA{1, 0, 0, 1}, 0.05), area.width() * area.height());
 }
 
+// A slider with more ticks than its track can show apart (81 over 164
+// points) draws every k-th, evenly spaced and with gaps between them, both
+// ends included; one whose ticks fit draws them all.
+TEST_F(RendererTest, SliderTicksThatWouldMergeAreThinnedOut) {
+    struct Case {
+        int ticks;
+        double width;
+    };
+    for (const Case c : {Case{81, 180}, Case{16, 180}, Case{7, 180}}) {
+        std::vector<double> ticks;
+        for (int i = 0; i < c.ticks; ++i) ticks.push_back(i);
+        double value = 0;
+        auto w = show(Slider(Binding<double>{[&] { return value; }, [&](double v) { value = v; }}, 0, c.ticks - 1, 1,
+                             ticks)
+                          .frame(c.width, std::nullopt)
+                          .accessibilityIdentifier("slider"),
+                      Rect(100, 100, c.width, 40), WindowConfig{.style = WindowStyle::borderless});
+        Renderer renderer(ui);
+        auto bitmap = renderer.drawWindow(*w, 1);
+        ASSERT_TRUE(bitmap);
+        // The row of the tick marks: columns with ink, counted as marks.
+        const Rect f = must(Query::id("slider")).frame();
+        const int y = static_cast<int>(f.minY()) + 23;
+        const RGBA ground = pixelColour(*bitmap, 0, y);
+        std::vector<int> marks;
+        bool inMark = false;
+        for (int x = 0; x < bitmap->width; ++x) {
+            const bool ink = colourDistance(pixelColour(*bitmap, x, y), ground) > 0.08;
+            if (ink && !inMark) marks.push_back(x);
+            inMark = ink;
+        }
+        ASSERT_GE(marks.size(), 2u) << c.ticks;
+        for (std::size_t i = 1; i < marks.size(); ++i)
+            EXPECT_GE(marks[i] - marks[i - 1], 6) << c.ticks << " ticks: marks " << i - 1 << " and " << i;
+        EXPECT_EQ((c.ticks - 1) % static_cast<int>(marks.size() - 1), 0) << c.ticks << " ticks, " << marks.size();
+        if ((c.width - 16) / (c.ticks - 1) >= 6) EXPECT_EQ(static_cast<int>(marks.size()), c.ticks);
+    }
+}
+
 TEST_F(RendererTest, SecureFieldPixelsDoNotDependOnTheSecret) {
     std::string secret = "aaaa";
     auto w = show(SecureField("Key", Binding<std::string>{[&] { return secret; }, [&](const std::string& v) { secret = v; }})
