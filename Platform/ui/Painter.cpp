@@ -3,6 +3,7 @@
 #include "Platform/fonts/Bitmap.h"
 #include "Platform/ui/Canvas.h"
 #include "Platform/ui/ControlGeometry.h"
+#include "Platform/ui/FocusOrder.h"
 #include "Platform/ui/Layout.h"
 #include "Platform/ui/MonotoneCurve.h"
 #include "Platform/ui/PaintDigest.h"
@@ -221,6 +222,12 @@ private:
     void image(const platform::Bitmap& pixels, Rect r);
     void drawForm(const Node& n);
     void drawChart(const Node& n);
+    // Whether `n` is the focused field with its whole text selected, and
+    // what marks selected text.
+    bool selectsAllText(const Node& n) const {
+        return host_.focusedControl() == n.identity && host_.selectsAllText();
+    }
+    static Paint selectionPaint() { return Paint(Color::accent().opacity(0.3)); }
     // Where the node's own painting goes, and whether it is painted (or, in
     // a survey, recorded) this time.
     void beginOwnPainting(const Node& n, Rect shadowBounds);
@@ -388,6 +395,7 @@ void Painter::beginOwnPainting(const Node& n, Rect shadowBounds) {
     if (bounds.isNull()) return;
     PaintDigest digest;
     digest.add(PaintDigest::of(n));
+    if (FocusOrder::isTextField(n)) digest.add(selectsAllText(n));
     // What the node draws under: where (the matrix, and the part the clip
     // leaves), how opaque, and in which colours.
     cairo_matrix_t m;
@@ -661,9 +669,14 @@ void Painter::content(const Node& n) {
             cairo_save(cr_);
             cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
             cairo_clip(cr_);
-            if (!value.empty())
+            if (!value.empty()) {
+                if (selectsAllText(n)) {
+                    const Size block = runtime_.measurer().measure(value, font, r.width(), 0).size;
+                    fill(Shape::rectangle(), Rect(r.minX(), r.minY(), block.width, block.height), selectionPaint());
+                }
                 text_(value, Rect(r.minX(), r.minY(), 0, 0), font, fg.withOpacity(dim), r.width(), 0,
                       HorizontalAlignment::leading);
+            }
             cairo_restore(cr_);
             break;
         }
@@ -693,6 +706,8 @@ void Painter::content(const Node& n) {
             if (n.resolved.multilineAlignment == HorizontalAlignment::trailing) x += room - t.width;
             else if (n.resolved.multilineAlignment == HorizontalAlignment::center) x += (room - t.width) / 2;
         }
+        if (!placeholder && selectsAllText(n))
+            fill(Shape::rectangle(), Rect(x, r.midY() - t.height / 2, t.width, t.height), selectionPaint());
         text_(shown, Rect(x, r.midY() - t.height / 2, 0, 0), font,
               placeholder ? Paint::tertiary() : fg.withOpacity(dim), std::nullopt, 1, HorizontalAlignment::leading);
         cairo_restore(cr_);

@@ -585,8 +585,28 @@ void ViewHost::setFocusedControl(std::optional<std::uint64_t> identity, bool rin
     }
     const bool same = next.has_value() == focus_.has_value() &&
                       (!next || (next->identity == focus_->identity && next->ringVisible == focus_->ringVisible));
+    // The control keeps its selection while it keeps the focus.
+    if (next && focus_ && next->identity == focus_->identity) next->selectedText = focus_->selectedText;
     focus_ = next;
     if (!same && window_) window_->setNeedsDisplay();
+}
+
+bool ViewHost::selectsAllText() const {
+    if (!focus_ || !focus_->selectedText) return false;
+    const Node* n = node(focus_->identity);
+    return n && FocusOrder::isTextField(*n) && n->behavior && n->behavior->text.get &&
+           n->behavior->text.get() == *focus_->selectedText && !focus_->selectedText->empty();
+}
+
+void ViewHost::setSelectsAllText(bool selected) {
+    if (!focus_) return;
+    const Node* n = node(focus_->identity);
+    std::optional<std::string> text;
+    if (selected && n && FocusOrder::isTextField(*n) && n->behavior && n->behavior->text.get)
+        text = n->behavior->text.get();
+    if (text == focus_->selectedText) return;
+    focus_->selectedText = std::move(text);
+    if (window_) window_->setNeedsDisplay();
 }
 
 void ViewHost::validateFocus() {
