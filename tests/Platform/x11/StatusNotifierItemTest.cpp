@@ -304,6 +304,36 @@ TEST_F(StatusNotifierItemTest, TheIconIsTheProgramsSymbolAtPanelSizesAndReadsOnD
     EXPECT_NE(sni.toolTip().find("Dravel paused"), std::string::npos);
 }
 
+// Paused, the icon carries a badge that reads at the smallest size a panel
+// draws: a white disc, ringed, with a dark pause glyph of two bars.
+TEST_F(StatusNotifierItemTest, ThePausedBadgeReadsAtTheSmallestSize) {
+    const auto running = x11::StatusIconArtwork::draw("MenuBarCatIcon", "");
+    const auto paused = x11::StatusIconArtwork::draw("MenuBarCatIcon", "pause.fill");
+    ASSERT_EQ(running.size(), paused.size());
+    for (std::size_t k = 0; k < paused.size(); ++k) {
+        const auto& p = paused[k];
+        const int edge = p.width;
+        // The lower right part of the picture, where the badge sits.
+        int white = 0, dark = 0, changed = 0;
+        for (int y = edge / 2; y < edge; ++y)
+            for (int x = edge / 2; x < edge; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * edge + x) * 4;
+                if (p.argb[i] < 250) continue;
+                const int r = p.argb[i + 1], g = p.argb[i + 2], b = p.argb[i + 3];
+                if (r > 240 && g > 240 && b > 240) ++white;
+                if (r < 60 && g < 60 && b < 60) ++dark;
+                if (!std::equal(p.argb.begin() + static_cast<std::ptrdiff_t>(i),
+                                p.argb.begin() + static_cast<std::ptrdiff_t>(i) + 4,
+                                running[k].argb.begin() + static_cast<std::ptrdiff_t>(i)))
+                    ++changed;
+            }
+        const double quarter = edge * edge / 4.0;
+        EXPECT_GT(changed, quarter * 0.3) << edge << " px: the badge is no small dot";
+        EXPECT_GT(white, quarter * 0.12) << edge << " px: its disc";
+        EXPECT_GT(dark, quarter * 0.08) << edge << " px: its glyph and rim";
+    }
+}
+
 TEST_F(StatusNotifierItemTest, ActivatingTheItemOpensItsPanelUnderTheGivenPoint) {
     struct Case {
         const char* method;
