@@ -82,6 +82,8 @@ DRAVEL_UI_MOD(onChange(AnyValue value, std::function<void(const AnyValue&, const
               (mod::OnChange{std::move(value), std::move(f), initial}))
 DRAVEL_UI_MOD(onHover(std::function<void(bool)> f), (mod::OnHover{std::move(f)}))
 DRAVEL_UI_MOD(onTapGesture(std::function<void()> f, int count), (mod::OnTap{std::move(f), count}))
+DRAVEL_UI_MOD(contextMenu(std::vector<Node> items),
+              (mod::ContextMenu{std::make_shared<const Node>(detail::container(NodeKind::group, std::move(items)))}))
 DRAVEL_UI_MOD(onFrameChange(std::function<void(Rect)> f), (mod::OnFrameChange{std::move(f)}))
 DRAVEL_UI_MOD(sheet(Binding<bool> isPresented, Node content, std::function<void()> onDismiss),
               (mod::Sheet{std::move(isPresented), std::make_shared<Node>(std::move(content)), std::move(onDismiss)}))

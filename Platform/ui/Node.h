@@ -144,6 +144,10 @@ struct OnHover { std::function<void(bool)> action; };
 struct OnTap { std::function<void()> action; int count = 1; };
 struct OnFrameChange { std::function<void(Rect screenFrame)> action; };
 struct Sheet { Binding<bool> isPresented; std::shared_ptr<Node> content; std::function<void()> onDismiss; };
+// The items a secondary click on the view offers (buttons, toggles,
+// dividers and menus, as in a menu), kept as built: they are not part of
+// the view tree.
+struct ContextMenu { std::shared_ptr<const Node> items; };
 struct ControlSizeMod { ControlSize size; };
 struct ButtonStyleMod { ButtonStyle style; };
 struct ToggleStyleMod { ToggleStyle style; };
@@ -168,7 +172,7 @@ struct FocusRingOnArea {};
 using Modifier = std::variant<
     mod::Padding, mod::Frame, mod::FlexFrame, mod::FixedSize, mod::LayoutPriority, mod::Background, mod::Overlay,
     mod::Opacity, mod::Offset, mod::Scale, mod::Rotation, mod::ShadowMod, mod::Clip, mod::FontMod, mod::Foreground,
-    mod::Tint, mod::LineLimit, mod::Truncation, mod::MultilineAlignment, mod::Disabled, mod::Help,
+    mod::Tint, mod::LineLimit, mod::Truncation, mod::MultilineAlignment, mod::Disabled, mod::Help, mod::ContextMenu,
     mod::AccessibilityLabel, mod::AccessibilityHidden, mod::Hidden, mod::Identifier, mod::Id, mod::Tag,
     mod::TransitionMod, mod::AnimationMod, mod::OnAppear, mod::OnDisappear, mod::Task, mod::OnChange, mod::OnHover,
     mod::OnTap, mod::OnFrameChange, mod::Sheet, mod::ControlSizeMod, mod::ButtonStyleMod, mod::ToggleStyleMod,
@@ -319,6 +323,8 @@ struct Node {
                     bool initial = false) &&;
     Node onHover(std::function<void(bool)> f) &&;
     Node onTapGesture(std::function<void()> f, int count = 1) &&;
+    // What a secondary click on the view offers (see mod::ContextMenu).
+    Node contextMenu(std::vector<Node> items) &&;
     Node onFrameChange(std::function<void(Rect)> f) &&;
     Node sheet(Binding<bool> isPresented, Node content, std::function<void()> onDismiss = {}) &&;
     // Text fields.
