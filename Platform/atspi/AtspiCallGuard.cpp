@@ -51,6 +51,9 @@ AtspiCallGuard::~AtspiCallGuard() {
 
 void AtspiCallGuard::ping(const std::string& busName) {
     if (pings_.contains(busName)) return;
+    // A name that is no bus name (the bus library aborts the program on a
+    // message to one) is left alone without a ping.
+    if (!dbus_validate_bus_name(busName.c_str(), nullptr)) return;
     DBusConnection* bus = atspi_get_a11y_bus();
     if (!bus) return;
     DBusMessage* message = dbus_message_new_method_call(busName.c_str(), "/", DBUS_INTERFACE_PEER, "Ping");

@@ -1,5 +1,8 @@
 #include "Platform/atspi/AtspiCallGuard.h"
 
+#include "tests/support/desktop/AccessibleDesktop.h"
+
+#include <atspi/atspi.h>
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -73,6 +76,28 @@ TEST_F(AtspiCallGuardTest, AnAnswerOrAnEventEndsTheQuietAndTheNextStartsShort) {
     EXPECT_EQ(ask(Answer::outOfTime), AXError::cannotComplete);
     guard.noteAlive(":1.7");
     EXPECT_EQ(ask(Answer::inTime), AXError::success);
+}
+
+// On the desktop's accessibility bus: a time-out under a name that is no
+// bus name (libatspi may name an object's application so) leaves that name
+// alone as any other, and the application is not pinged under it (the bus
+// library aborts the program on a message to such a name).
+class AtspiCallGuardOnTheBusTest : public testing::AccessibleDesktopTest {};
+
+TEST_F(AtspiCallGuardOnTheBusTest, ATimeOutUnderANameThatIsNoBusNameIsHeldWithoutAPing) {
+    atspi_init();
+    ASSERT_NE(atspi_get_a11y_bus(), nullptr);
+    ManualClock clock;
+    AtspiCallGuard guard{clock};
+    for (const char* name : {"not a bus name", ":", "1.5", ":1.7"}) {
+        SCOPED_TRACE(name);
+        const AXError e = guard.run(name, 0.05f, [&](GError** error) {
+            clock.advance(50ms);
+            g_set_error(error, g_quark_from_static_string("test"), 0, "Did not receive a reply");
+        });
+        EXPECT_EQ(e, AXError::cannotComplete);
+        EXPECT_TRUE(guard.isQuarantined(name));
+    }
 }
 
 }  // namespace
