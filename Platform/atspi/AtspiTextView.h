@@ -120,6 +120,8 @@ private:
     bool ascii() const;
     void shiftCaret(long start, long delta);
     bool textFresh_ = false;
+    // The text the last event inserted, while no other event came after it.
+    std::optional<ScalarRange> lastInsertion_;
     void forgetText();
 };
 
