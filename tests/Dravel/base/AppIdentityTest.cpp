@@ -11,6 +11,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -191,6 +193,15 @@ TEST(ApplicationBundleMetadataTest, ADesktopsApplicationEntryIsAnApplication) {
     EXPECT_EQ(ApplicationBundleMetadata::fromBundleURL(
                   bundles.entry("nameless.desktop", "[Desktop Entry]\nType=Application\nExec=nameless\n")),
               (ApplicationBundleMetadata{"nameless", "nameless"}));
+    // In the language the user reads, where the entry has it.
+    const auto kwrite = bundles.entry("org.kde.kwrite.desktop",
+                                      "[Desktop Entry]\nType=Application\nName=KWrite\nName[de]=KWrite-Texteditor\n");
+    for (const auto& [languages, name] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"de_DE", "de", "en"}, "KWrite-Texteditor"}, {{"fr_FR", "fr", "en"}, "KWrite"}, {{}, "KWrite"}}) {
+        const auto bundle = ApplicationBundle::open(kwrite, languages);
+        ASSERT_TRUE(bundle);
+        EXPECT_EQ(ApplicationBundleMetadata::fromBundle(*bundle), (ApplicationBundleMetadata{"org.kde.kwrite", name}));
+    }
     EXPECT_FALSE(ApplicationBundleMetadata::fromBundleURL(
         bundles.entry("hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nHidden=true\n")));
     EXPECT_FALSE(ApplicationBundleMetadata::fromBundleURL(
