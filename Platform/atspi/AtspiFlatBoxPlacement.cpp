@@ -132,9 +132,19 @@ std::optional<double> AtspiFlatBoxPlacement::lineHeight(const AtspiTextView& vie
     if (offset > lineStart && !first) {
         if (const auto box = boxes(lineStart); box && isFlat(*box)) first = box;
     }
-    double advance = given.height < 0 ? 0 : given.width;
-    if (first && first->y == given.y && offset > lineStart && given.x > first->x)
-        advance = (given.x - first->x) / static_cast<double>(offset - lineStart);
+    const double width = given.height < 0 ? 0 : given.width;
+    double advance = width;
+    if (first && first->y == given.y && offset > lineStart && given.x > first->x) {
+        // The view counts its places in whole pixels, cut down: over the
+        // line they are half a pixel short on average.
+        double span = given.x - first->x;
+        long characters = offset - lineStart;
+        if (width > 0) {
+            span += width;
+            ++characters;
+        }
+        advance = (span + 0.5) / static_cast<double>(characters);
+    }
     return fixedWidthLineHeight(advance);
 }
 
