@@ -10,6 +10,7 @@
 namespace dravel {
 
 namespace text = platform::text;
+using suggestion_text::continuesText;
 using suggestion_text::hasTextPrefix;
 using suggestion_text::SpacedText;
 
@@ -125,7 +126,7 @@ SuggestionReconciliationOutcome reconcile(const ActiveSuggestionSession& session
         const SpacedText baseTrailing(views.baseTrailing);
         const SpacedText liveTrailing(views.liveTrailing);
         if (!text::canonicallyEquivalent(baseTrailing.view(), liveTrailing.view())) {
-            if (pendingInsert && hasTextPrefix(livePreceding.view(), basePreceding.view())) {
+            if (pendingInsert && continuesText(livePreceding.view(), basePreceding.view())) {
                 return keepUnchanged(session, lag);
             }
             return hideWith(
@@ -133,8 +134,10 @@ SuggestionReconciliationOutcome reconcile(const ActiveSuggestionSession& session
         }
     }
 
+    // A long document's text before the caret is a window of it, which
+    // typing slides along: the anchor is found where the window now begins.
     std::size_t anchorBytes = 0;
-    if (!hasTextPrefix(livePreceding.view(), basePreceding.view(), &anchorBytes)) {
+    if (!continuesText(livePreceding.view(), basePreceding.view(), &anchorBytes)) {
         if (pendingInsert) return keepUnchanged(session, lag);
         return hideWith(kAnchorMismatchReason);
     }
@@ -170,7 +173,7 @@ SuggestionReconciliationOutcome reconcile(const ActiveSuggestionSession& session
         std::size_t baseBytes = 0;
         const std::string_view typedPart =
             text::prefixGraphemes(kept.session.fullText, static_cast<std::size_t>(std::max(kept.lag.upper, 0L)));
-        if (hasTextPrefix(live.precedingText, kept.session.baseContext.precedingText, &baseBytes) &&
+        if (continuesText(live.precedingText, kept.session.baseContext.precedingText, &baseBytes) &&
             hasTextPrefix(std::string_view(live.precedingText).substr(baseBytes), typedPart)) {
             kept.lag = HostPublicationLag::settled();
         }

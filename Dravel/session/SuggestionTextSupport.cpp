@@ -1,5 +1,6 @@
 #include "Dravel/session/SuggestionTextSupport.h"
 
+#include "Dravel/focus/FocusRecords.h"
 #include "Platform/foundation/Text.h"
 
 #include <unicode/normalizer2.h>
@@ -62,6 +63,26 @@ bool hasTextPrefix(std::string_view s, std::string_view prefix, std::size_t* mat
         *matchedBytes = text::byteOffsetForGraphemeOffset(s, characters);
     }
     return true;
+}
+
+bool continuesText(std::string_view live, std::string_view base, std::size_t* typedFrom) {
+    if (hasTextPrefix(live, base, typedFrom)) return true;
+    // Only a window that may have been cut slides: one of fewer units holds
+    // the text from the field's start, which `base` then begins too.
+    constexpr auto window = static_cast<std::size_t>(kFocusedTextWindowUTF16Units);
+    if (base.empty() || live.size() < window || text::utf16Length(live) < window) return false;
+    // Where `live` begins in `base`: found by its first bytes, then checked
+    // whole from there. The earliest place is the one with the least typed.
+    constexpr std::size_t probeBytes = 64;
+    const std::string_view probe = live.substr(0, probeBytes);
+    for (std::size_t from = base.find(probe, 1); from != std::string_view::npos; from = base.find(probe, from + 1)) {
+        if (!text::isGraphemeBoundary(base, from)) continue;
+        std::size_t matched = 0;
+        if (!hasTextPrefix(live, base.substr(from), &matched)) continue;
+        if (typedFrom) *typedFrom = matched;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace dravel::suggestion_text

@@ -34,4 +34,13 @@ private:
 // matching part of `text` (only meaningful on true).
 bool hasTextPrefix(std::string_view text, std::string_view prefix, std::size_t* matchedBytes = nullptr);
 
+// True when `live`, a field's text before the caret read now, reads as
+// `base`, its text before the caret read earlier, followed by what was typed
+// since: `base` is a prefix of `live` (`hasTextPrefix`), or `live` fills the
+// snapshot's window (a long document's text, cut at its start) and begins
+// where `base` goes on after some of its first characters, the window having
+// slid by the typed text. `typedFrom`, when given, receives the byte offset
+// in `live` where the typed text begins (only meaningful on true).
+bool continuesText(std::string_view live, std::string_view base, std::size_t* typedFrom = nullptr);
+
 }  // namespace dravel::suggestion_text

@@ -25,6 +25,7 @@
 namespace dravel {
 
 namespace text = platform::text;
+using suggestion_text::continuesText;
 using suggestion_text::hasTextPrefix;
 
 namespace {
@@ -467,7 +468,7 @@ void SuggestionWorkAhead::applyContinuationAnswer() {
                       text::canonicallyEquivalent(focused->trailingText, prepared.plan.sourceSnapshot.trailingText) &&
                       focused->selection.length == 0 && !focused->isSecure;
         std::size_t baseBytes = 0;
-        onPath = onPath && hasTextPrefix(focused->precedingText, session.baseContext.precedingText, &baseBytes) &&
+        onPath = onPath && continuesText(focused->precedingText, session.baseContext.precedingText, &baseBytes) &&
                  hasTextPrefix(session.fullText, std::string_view(focused->precedingText).substr(baseBytes));
         if (!onPath) {
             dropPreparedContinuation();

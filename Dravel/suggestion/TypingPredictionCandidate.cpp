@@ -11,6 +11,7 @@
 namespace dravel {
 
 namespace text = platform::text;
+using suggestion_text::continuesText;
 using suggestion_text::hasTextPrefix;
 
 namespace {
@@ -25,7 +26,7 @@ std::optional<std::string_view> publishedTypedPart(const TypingPredictionCandida
     if (!sessionsMatch(snapshot, context)) return std::nullopt;
     if (!text::canonicallyEquivalent(snapshot.trailingText, context.trailingText)) return std::nullopt;
     std::size_t baseBytes = 0;
-    if (!hasTextPrefix(snapshot.precedingText, context.precedingText, &baseBytes)) return std::nullopt;
+    if (!continuesText(snapshot.precedingText, context.precedingText, &baseBytes)) return std::nullopt;
     const std::string_view published = std::string_view(snapshot.precedingText).substr(baseBytes);
     // The host may lag behind the typing, never run ahead of it.
     if (!hasTextPrefix(candidate.typedText, published)) return std::nullopt;

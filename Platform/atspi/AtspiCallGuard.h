@@ -3,6 +3,7 @@
 #include "Platform/accessibility/AXValue.h"
 #include "Platform/runloop/Clock.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,7 @@ public:
     template <typename Request>
     AXError run(std::string_view busName, float seconds, Request&& request) {
         if (AXError refused = admit(busName, seconds); refused != AXError::success) return refused;
+        ++requests_;
         const MonotonicTime started = clock_.now();
         GError* error = nullptr;
         request(&error);
@@ -37,6 +39,8 @@ public:
     // The application on `busName` answered or sent an event.
     void noteAlive(std::string_view busName);
     bool isQuarantined(std::string_view busName) const;
+    // How many requests have gone to applications so far.
+    std::uint64_t requests() const { return requests_; }
 
 private:
     AXError admit(std::string_view busName, float seconds);
@@ -45,6 +49,7 @@ private:
     Clock& clock_;
     // Bus name -> when it ran out of time.
     std::unordered_map<std::string, MonotonicTime> hung_;
+    std::uint64_t requests_ = 0;
 };
 
 }  // namespace dravel::platform

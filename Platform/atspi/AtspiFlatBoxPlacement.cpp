@@ -97,23 +97,29 @@ std::optional<double> AtspiFlatBoxPlacement::lineHeight(const AtspiTextView& vie
                                                         const AtspiToolkitBox& given, const ToolkitBoxes& boxes) {
     if (measuredLineHeight_) return measuredLineHeight_;
     // The starts of the character's line of text and of the lines around
-    // it (scalar offsets); a line that wraps starts higher up.
+    // it (scalar offsets), as far as the held text tells them; a line that
+    // wraps starts higher up.
     std::vector<long> starts;
-    long lineStart = 0;
-    if (const auto& text = view.text()) {
+    std::optional<long> lineStart;
+    if (const auto& text = view.text(); text && view.holds(offset, offset)) {
         const std::string_view s = *text;
-        const std::size_t at = text::byteOffsetForScalarOffset(s, static_cast<std::size_t>(std::max(0L, offset)));
+        const long origin = view.textStart();
+        auto scalarAt = [&](std::size_t byte) { return origin + static_cast<long>(text::scalarOffsetForByteOffset(s, byte)); };
+        const std::size_t at = text::byteOffsetForScalarOffset(s, static_cast<std::size_t>(offset - origin));
         const std::size_t begin = at == 0 ? std::string_view::npos : s.rfind('\n', at - 1);
-        const std::size_t start = begin == std::string_view::npos ? 0 : begin + 1;
-        lineStart = static_cast<long>(text::scalarOffsetForByteOffset(s, start));
-        if (start > 0) {
-            const std::size_t previous = start >= 2 ? s.rfind('\n', start - 2) : std::string_view::npos;
-            starts.push_back(static_cast<long>(
-                text::scalarOffsetForByteOffset(s, previous == std::string_view::npos ? 0 : previous + 1)));
+        // Held from the text's start, or from a line break before the
+        // character: its line's start is known.
+        if (begin != std::string_view::npos || origin == 0) {
+            const std::size_t start = begin == std::string_view::npos ? 0 : begin + 1;
+            lineStart = scalarAt(start);
+            if (start > 0) {
+                const std::size_t previous = start >= 2 ? s.rfind('\n', start - 2) : std::string_view::npos;
+                if (previous != std::string_view::npos || origin == 0)
+                    starts.push_back(scalarAt(previous == std::string_view::npos ? 0 : previous + 1));
+            }
+            if (*lineStart != offset) starts.push_back(*lineStart);
         }
-        if (lineStart != offset) starts.push_back(lineStart);
-        if (const std::size_t end = s.find('\n', at); end != std::string_view::npos && end + 1 < s.size())
-            starts.push_back(static_cast<long>(text::scalarOffsetForByteOffset(s, end + 1)));
+        if (const std::size_t end = s.find('\n', at); end != std::string_view::npos) starts.push_back(scalarAt(end + 1));
     }
     std::vector<double> others;
     std::optional<AtspiToolkitBox> first;
@@ -129,16 +135,16 @@ std::optional<double> AtspiFlatBoxPlacement::lineHeight(const AtspiTextView& vie
     }
     // One line: as high as the fixed-width face's line at the width its
     // characters advance by, measured over the line where it can be.
-    if (offset > lineStart && !first) {
-        if (const auto box = boxes(lineStart); box && isFlat(*box)) first = box;
+    if (lineStart && offset > *lineStart && !first) {
+        if (const auto box = boxes(*lineStart); box && isFlat(*box)) first = box;
     }
     const double width = given.height < 0 ? 0 : given.width;
     double advance = width;
-    if (first && first->y == given.y && offset > lineStart && given.x > first->x) {
+    if (first && lineStart && first->y == given.y && offset > *lineStart && given.x > first->x) {
         // The view counts its places in whole pixels, cut down: over the
         // line they are half a pixel short on average.
         double span = given.x - first->x;
-        long characters = offset - lineStart;
+        long characters = offset - *lineStart;
         if (width > 0) {
             span += width;
             ++characters;

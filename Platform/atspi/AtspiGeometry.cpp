@@ -329,18 +329,14 @@ std::expected<Rect, AXError> AtspiGeometry::range(AtspiAccessible* object, const
 }
 
 std::optional<std::string_view> AtspiGeometry::characterAt(const AtspiTextView& view, long offset) {
-    if (!view.text() || offset < 0) return std::nullopt;
-    const std::string& s = *view.text();
-    const std::size_t from = text::byteOffsetForScalarOffset(s, static_cast<std::size_t>(offset));
-    if (from >= s.size()) return std::nullopt;
-    const std::size_t to = text::byteOffsetForScalarOffset(s, static_cast<std::size_t>(offset) + 1);
-    return std::string_view(s).substr(from, to - from);
+    if (offset < 0) return std::nullopt;
+    return view.heldText(offset, offset + 1);
 }
 
 std::optional<AtspiGeometry::ParagraphPlacement> AtspiGeometry::paragraphPlacement(AtspiAccessible* object,
                                                                                    const AtspiTextView& view,
                                                                                    float timeout) {
-    if (view.role().role != "AXTextArea" || !view.text() || view.text()->empty()) return std::nullopt;
+    if (view.role().role != "AXTextArea" || !view.text() || view.characterCount().value_or(0) == 0) return std::nullopt;
     if (!toolkitOf(object, timeout).qtTextWidgets) return std::nullopt;
     const std::string_view bus = AtspiElementRegistry::busName(object);
     const std::uint64_t id = AtspiElementRegistry::identity(object);
