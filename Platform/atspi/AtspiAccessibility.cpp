@@ -121,7 +121,7 @@ AtspiAccessibility::AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpa
     : clock_(clock),
       guard_(clock),
       cache_(std::make_unique<AtspiElementCache>()),
-      tracker_([this](std::string_view bus) { guard_.noteAlive(bus); },
+      tracker_(clock, [this](std::string_view bus) { guard_.noteAlive(bus); },
                [this](const AtspiEvent& event) { cache_->changed(event); },
                {std::begin(AtspiElementCache::kInvalidatingEvents), std::end(AtspiElementCache::kInvalidatingEvents)}),
       geometry_(guard_, std::move(locateToplevel),

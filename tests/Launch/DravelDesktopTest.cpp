@@ -182,7 +182,9 @@ bool DravelDesktopTest::reads(TextFieldsApp& host, const std::string& expected) 
 
 LineInk DravelDesktopTest::inkAround(const CaretRect& caret) const {
     LineInk ink;
-    const platform::Rect area(caret.x - 160, caret.y - 4, 220, caret.height + 8);
+    // Within the screen: a caret near its left edge has less to its left.
+    const int left = std::max(0, caret.x - 160);
+    const platform::Rect area(left, caret.y - 4, caret.x + 60 - left, caret.height + 8);
     const auto image = probe->screenImage(area);
     if (!image) return ink;
     auto luminance = [&](int x, int y) {

@@ -44,7 +44,7 @@ protected:
     // The toolkit of the test application the suite types into.
     virtual TextFieldsApp::Toolkit toolkit() const { return TextFieldsApp::Toolkit::gtk3; }
     // Whether the suite types into a test application of ours (`app`), or
-    // into applications it starts itself.
+    // starts an application of its own.
     virtual bool startsTestApplication() const { return true; }
 
     // Settings written to the program's settings file before it starts.

@@ -71,6 +71,7 @@ protected:
     bool ghostShownAt(const DravelProgram& dravel, const std::string& widget) {
         return ghostPanelShown(dravel, *app, widget);
     }
+
 };
 
 class DravelToolkitEndToEndTest : public DravelToolkitTest, public ::testing::WithParamInterface<Toolkit> {

@@ -82,6 +82,32 @@ TEST(SuggestionSessionReconcilerTest, CanonicallyEquivalentTypingAdvances) {
     EXPECT_EQ(outcome.keep()->session.consumedCharacterCount, 4);
 }
 
+// A browser's rich text spells the space typed last as a no-break space and
+// turns it back into a space when the next character comes; a line break
+// inserted with a suggestion may come back as a paragraph separator. The
+// session follows as it does in plain text, and typed input settles.
+TEST(SuggestionSessionReconcilerTest, TheHostsOwnSpellingsOfTypedTextKeepTheSession) {
+    const ActiveSuggestionSession s = session("The weather\u00A0", "is sunny\nToday");
+    auto outcome = R::reconcile(s, context("The weather is"), Lag::settled());
+    ASSERT_TRUE(outcome.keep()) << outcome.hide()->reason;
+    EXPECT_EQ(outcome.keep()->session.consumedCharacterCount, 2);
+
+    outcome = R::reconcile(s.withConsumedCharacterCount(3), context("The weather is\u00A0"),
+                           Lag::awaitingTypedInput(0, 3));
+    ASSERT_TRUE(outcome.keep()) << outcome.hide()->reason;
+    EXPECT_EQ(outcome.keep()->lag, Lag::settled());
+
+    outcome = R::reconcile(s.withConsumedCharacterCount(9), context("The weather is sunny\u2029"),
+                           Lag::awaitingSyntheticInsert(9));
+    ASSERT_TRUE(outcome.keep()) << outcome.hide()->reason;
+    EXPECT_EQ(outcome.keep()->session.consumedCharacterCount, 9);
+    EXPECT_EQ(outcome.keep()->lag, Lag::settled());
+
+    outcome = R::reconcile(session("The weather ", "is", 0, true, "\u00A0end"), context("The weather ", " end"),
+                           Lag::settled());
+    EXPECT_TRUE(outcome.keep());
+}
+
 TEST(SuggestionSessionReconcilerTest, TrailingTextChangeReportsUTF16Lengths) {
     const ActiveSuggestionSession s = session("Dear ", "John", 0, true, " end");
     auto outcome = R::reconcile(s, context("Dear ", " ending"), Lag::settled());

@@ -2,6 +2,7 @@
 // private X server with its own session and accessibility buses.
 
 #include "Platform/atspi/AtspiAccessibility.h"
+#include "Platform/atspi/AtspiCallGuard.h"
 #include "Platform/atspi/AtspiConnection.h"
 #include "Platform/fonts/FontCatalog.h"
 #include "Platform/foundation/Text.h"
@@ -484,6 +485,13 @@ TEST_F(AtspiAccessibilityTest, HungApplicationCostsTheTimeOutOnceThenTrackingCar
     // The other application's focus is followed meanwhile.
     const AXElement otherField = focus(*other, "entry", "AXTextField");
     EXPECT_EQ(string(otherField, "AXValue"), "still here");
+
+    // The hang ends within the quiet period: the application that was only
+    // busy answers its ping and is asked again from then on, not only once
+    // the quiet period has passed.
+    EXPECT_TRUE(waitUntil([&] { return ax->copyAttributeValue(field, "AXFrame").has_value(); }, 5s))
+        << "still left alone after the hang";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, AtspiCallGuard::quietPeriod);
 }
 
 }  // namespace
