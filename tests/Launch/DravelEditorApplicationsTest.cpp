@@ -118,7 +118,11 @@ TEST_P(DravelEditorApplicationTest, TheGhostStandsAtTheCaretAndTheKeysAreExact) 
     expectSuggestion();
     const auto caret = blinkingCaret(Rect(frame->minX(), frame->minY(), std::min(frame->width(), 640.0), 40));
     ASSERT_TRUE(caret) << "no caret blinks on the first line of the view at " << frame->minX() << "," << frame->minY();
-    EXPECT_TRUE(ghostPanelAt(*dravel, *caret)) << "no ghost at the caret at " << caret->x << "," << caret->y;
+    // Looking for the blinking caret takes a while, in which the ghost may
+    // have been hidden and shown again (the screen's text read afresh).
+    EXPECT_TRUE(probe->waitUntil([&] { return ghostPanelAt(*dravel, *caret).has_value(); }, std::chrono::seconds(5)))
+        << "no ghost at the caret at " << caret->x << "," << caret->y << "\n"
+        << recentLog();
     LineInk ink;
     ASSERT_TRUE(probe->waitUntil(
         [&] {
