@@ -273,12 +273,7 @@ TEST_F(DravelReliabilityTest, AClipboardOwnerThatTricklesItsCopyHoldsNothingUp) 
     ASSERT_TRUE(owner.connected());
     owner.trickle({{"UTF8_STRING", std::string(100000, 'x')}}, std::chrono::milliseconds(450));
 
-    // The second is the program's own: the leak checker's scan of the heap
-    // at exit, over a second on a busy machine, is left out of it here.
-    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-    auto dravel = startDravel(
-        {"-dravel-debug"},
-        {{"ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") + ":detect_leaks=0"}});
+    auto dravel = startDravel();
     focus(*app, "view");
     typeAndAcceptTwice(*dravel);
 
