@@ -35,6 +35,9 @@ constexpr Duration kSearchTime = std::chrono::milliseconds(150);
 constexpr Duration kDiscoveryTime = std::chrono::seconds(1);
 // Searches of a newly active window that finds no focus, at most.
 constexpr int kActivationSearches = 5;
+// Ancestors of the focused element looked at for a container that says it
+// is focused too, at most.
+constexpr int kMostContainerDepth = 16;
 // How long the registry has to answer each goodbye at the end.
 constexpr int kGoodbyeMilliseconds = 250;
 
@@ -50,12 +53,33 @@ struct SearchBudget {
     bool left() const { return elements > 0 && clock.now() < deadline; }
 };
 
+AtspiAccessible* findFocused(AtspiAccessible* object, SearchBudget& budget);
+
+// The focused element below `object`, which is focused itself: a container
+// focused with a part of it (LibreOffice's root pane and its document's
+// paragraph) gives the focus to the part. A text element holds it.
+AtspiAccessible* innermostFocused(AtspiAccessible* object, SearchBudget& budget) {
+    if (!atspi::isText(object)) {
+        GError* error = nullptr;
+        const int count = atspi_accessible_get_child_count(object, &error);
+        if (error) g_error_free(error);
+        for (int i = 0; i < count && budget.left(); ++i) {
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, nullptr);
+            if (!child) continue;
+            AtspiAccessible* inner = hasState(child, ATSPI_STATE_SHOWING) ? findFocused(child, budget) : nullptr;
+            g_object_unref(child);
+            if (inner) return inner;
+        }
+    }
+    return static_cast<AtspiAccessible*>(g_object_ref(object));
+}
+
 // The focused element below `object`: children on screen first, then those
 // only marked visible (GTK 4 marks nothing below its windows as showing),
 // never the hidden ones.
 AtspiAccessible* findFocused(AtspiAccessible* object, SearchBudget& budget) {
     if (!object || !budget.spend()) return nullptr;
-    if (hasState(object, ATSPI_STATE_FOCUSED)) return static_cast<AtspiAccessible*>(g_object_ref(object));
+    if (hasState(object, ATSPI_STATE_FOCUSED)) return innermostFocused(object, budget);
     GError* error = nullptr;
     const int count = atspi_accessible_get_child_count(object, &error);
     if (error) {
@@ -174,7 +198,7 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
         focused_ && AtspiElementRegistry::identity(event.source) == AtspiElementRegistry::identity(focused_);
     if (type == "object:state-changed:focused") {
         if (event.detail1) {
-            focus(event.source);
+            if (fromFocused || !holdsFocusWithin(event.source)) focus(event.source);
             // The activated window's application has told its focus.
             if (activated_ &&
                 AtspiElementRegistry::busName(activated_) == AtspiElementRegistry::busName(event.source)) {
@@ -232,6 +256,19 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
     } else if (type == "object:text-selection-changed") {
         view_->selectionChanged();
     }
+}
+
+bool AtspiFocusTracker::holdsFocusWithin(AtspiAccessible* container) const {
+    if (!focused_ || AtspiElementRegistry::busName(focused_) != AtspiElementRegistry::busName(container) ||
+        !hasState(focused_, ATSPI_STATE_FOCUSED))
+        return false;
+    const std::uint64_t id = AtspiElementRegistry::identity(container);
+    atspi::Owned<AtspiAccessible> ancestor(atspi_accessible_get_parent(focused_, nullptr));
+    for (int depth = 0; ancestor && depth < kMostContainerDepth; ++depth) {
+        if (AtspiElementRegistry::identity(ancestor.get()) == id) return true;
+        ancestor.reset(atspi_accessible_get_parent(ancestor.get(), nullptr));
+    }
+    return false;
 }
 
 void AtspiFocusTracker::searchActivated() {

@@ -22,7 +22,9 @@ namespace dravel::platform {
 // that becomes active without telling which of its elements holds the focus
 // (GTK 4 gives the focus to a new window's field before it publishes it) is
 // searched for it once, an update later, unless a focus event of its
-// application came meanwhile.
+// application came meanwhile. A focused container with a focused part (an
+// office document's root pane and its paragraph) gives the focus to the
+// part, whichever of them tells first.
 //
 // Events are queued as they arrive (libatspi may deliver them in the middle
 // of a request) and applied by `update`, which the owner calls before it
@@ -62,6 +64,11 @@ private:
     static void receive(AtspiEvent* event, void* self);
     void apply(const AtspiEvent& event);
     void focus(AtspiAccessible* object);
+    // Whether the focused element, still focused, stands inside `container`:
+    // a container that tells of its focus after the part of it that holds
+    // the focus (LibreOffice's root pane after its document's paragraph)
+    // leaves the focus where it is.
+    bool holdsFocusWithin(AtspiAccessible* container) const;
     // Once, at the start: the element that already holds the focus.
     void discover();
     // The focused element of the application of a window that became active

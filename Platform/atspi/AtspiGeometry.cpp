@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 namespace dravel::platform {
 
@@ -21,6 +23,10 @@ constexpr int kMaxToplevelDepth = 64;
 // Children of a scroll area looked at for its view and scroll bars at most
 // (the view, two bar containers, a corner and an application's margins).
 constexpr int kMostScrollAreaChildren = 8;
+// The widget that holds an application's root pane is looked for this many
+// levels below the pane's parent at most, among so many children of each.
+constexpr int kMostHolderDepth = 3;
+constexpr int kMostHolderChildren = 12;
 // The widest margin a window is taken to keep around its toolkit's window
 // (pixels a side; GTK 4 keeps a few for resizing).
 constexpr double kMostWindowMargin = 32;
@@ -37,6 +43,10 @@ bool mayAnswerInWindowSpace(AXError e) {
 }
 
 Rect boxOf(AtspiRect* r) { return r ? Rect(r->x, r->y, r->width, r->height) : Rect(); }
+
+bool sameSize(const Rect& a, const Rect& b) {
+    return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
+}
 
 }  // namespace
 
@@ -60,7 +70,7 @@ AtspiToolkitGeometry AtspiToolkitGeometry::of(std::string_view name, std::string
 }
 
 AtspiGeometry::~AtspiGeometry() {
-    if (toplevel_) g_object_unref(toplevel_);
+    dropToplevel();
     dropPlainTextParts();
 }
 
@@ -133,6 +143,7 @@ std::expected<AtspiAccessible*, AXError> AtspiGeometry::toplevelOf(AtspiAccessib
     if (toplevel_ && toplevelFor_ == id) return toplevel_;
     const std::string_view bus = AtspiElementRegistry::busName(object);
     atspi::Owned<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(object)));
+    atspi::Owned<AtspiAccessible> rootPane, rootPaneHost;
     for (int depth = 0; depth < kMaxToplevelDepth && current; ++depth) {
         AtspiRole role = ATSPI_ROLE_INVALID;
         if (AXError e = guard_.run(bus, timeout,
@@ -140,9 +151,11 @@ std::expected<AtspiAccessible*, AXError> AtspiGeometry::toplevelOf(AtspiAccessib
             e != AXError::success)
             return std::unexpected(e);
         if (isToplevelRole(role)) {
-            if (toplevel_) g_object_unref(toplevel_);
+            dropToplevel();
             toplevel_ = current.release();
             toplevelFor_ = id;
+            rootPane_ = rootPane.release();
+            rootPaneHost_ = rootPaneHost.release();
             return toplevel_;
         }
         if (role == ATSPI_ROLE_APPLICATION || role == ATSPI_ROLE_INVALID) break;
@@ -151,9 +164,22 @@ std::expected<AtspiAccessible*, AXError> AtspiGeometry::toplevelOf(AtspiAccessib
                                    [&](GError** error) { parent = atspi_accessible_get_parent(current.get(), error); });
             e != AXError::success)
             return std::unexpected(e);
+        // The innermost root pane and the element that holds it.
+        if (role == ATSPI_ROLE_ROOT_PANE && !rootPane && parent) {
+            rootPaneHost.reset(static_cast<AtspiAccessible*>(g_object_ref(parent)));
+            rootPane.reset(current.release());
+        }
         current.reset(parent);
     }
     return std::unexpected(AXError::noValue);
+}
+
+void AtspiGeometry::dropToplevel() {
+    for (AtspiAccessible** held : {&toplevel_, &rootPane_, &rootPaneHost_}) {
+        if (*held) g_object_unref(*held);
+        *held = nullptr;
+    }
+    toplevelFor_ = 0;
 }
 
 std::optional<Point> AtspiGeometry::evenMargin(Size display, Size toolkit) {
@@ -234,21 +260,81 @@ std::expected<Point, AXError> AtspiGeometry::windowOrigin(AtspiAccessible* objec
     return Point{placed->minX() + margin.x, placed->minY() + margin.y};
 }
 
-std::expected<Point, AXError> AtspiGeometry::toplevelDisplacement(AtspiAccessible* object, float timeout) {
-    auto toplevel = toplevelOf(object, timeout);
-    if (!toplevel) return std::unexpected(toplevel.error());
+std::expected<Rect, AXError> AtspiGeometry::screenExtents(AtspiAccessible* object, AtspiAccessible* of,
+                                                          float timeout) {
     AtspiRect* extents = nullptr;
     const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
-        AtspiComponent* component = atspi_accessible_get_component_iface(*toplevel);
+        AtspiComponent* component = atspi_accessible_get_component_iface(of);
         if (!component) return;
         extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, error);
         g_object_unref(component);
     });
-    const Rect claimed = boxOf(extents);
+    const Rect box = boxOf(extents);
     const bool answered = extents != nullptr;
     g_free(extents);
     if (e != AXError::success) return std::unexpected(e);
     if (!answered) return std::unexpected(AXError::noValue);
+    return box;
+}
+
+AtspiAccessible* AtspiGeometry::paneHolder(AtspiAccessible* object, AtspiAccessible* parent, float timeout) {
+    const std::string_view bus = AtspiElementRegistry::busName(object);
+    const std::uint64_t pane = AtspiElementRegistry::identity(rootPane_);
+    std::vector<std::pair<atspi::Owned<AtspiAccessible>, int>> queue;
+    queue.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(parent)), 0);
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        AtspiAccessible* node = queue[next].first.get();
+        const int depth = queue[next].second;
+        int count = 0;
+        if (guard_.run(bus, timeout, [&](GError** error) { count = atspi_accessible_get_child_count(node, error); }) !=
+            AXError::success)
+            return nullptr;
+        for (int i = 0; i < count && i < kMostHolderChildren; ++i) {
+            AtspiAccessible* child = nullptr;
+            if (guard_.run(bus, timeout, [&](GError** error) {
+                    child = atspi_accessible_get_child_at_index(node, i, error);
+                }) != AXError::success)
+                return nullptr;
+            if (!child) continue;
+            if (AtspiElementRegistry::identity(child) == pane) {
+                g_object_unref(child);
+                return static_cast<AtspiAccessible*>(g_object_ref(node));
+            }
+            if (depth + 1 < kMostHolderDepth) queue.emplace_back(child, depth + 1);
+            else g_object_unref(child);
+        }
+    }
+    return nullptr;
+}
+
+std::expected<Point, AXError> AtspiGeometry::toplevelDisplacement(AtspiAccessible* object, float timeout) {
+    auto toplevel = toplevelOf(object, timeout);
+    if (!toplevel) return std::unexpected(toplevel.error());
+    if (rootPane_ && rootPaneHost_) {
+        // The toolkit's widget that hosts the application's own root pane
+        // is placed by the toolkit, which asks the display: the pane fills
+        // it, so their difference is the pane's whole error (LibreOffice
+        // counts from its window's top, not from under its menu bar).
+        auto pane = screenExtents(object, rootPane_, timeout);
+        if (!pane) return std::unexpected(pane.error());
+        auto host = screenExtents(object, rootPaneHost_, timeout);
+        if (!host) return std::unexpected(host.error());
+        if (!sameSize(*pane, *host)) {
+            // The pane names its window as its parent, while the window's
+            // widget that lists it among its children, under the menu bar,
+            // is what it fills: once found, that one stands for its place.
+            if (AtspiAccessible* holder = paneHolder(object, rootPaneHost_, timeout)) {
+                g_object_unref(rootPaneHost_);
+                rootPaneHost_ = holder;
+                host = screenExtents(object, rootPaneHost_, timeout);
+                if (!host) return std::unexpected(host.error());
+            }
+        }
+        if (sameSize(*pane, *host)) return Point{host->minX() - pane->minX(), host->minY() - pane->minY()};
+    }
+    auto claimedBox = screenExtents(object, *toplevel, timeout);
+    if (!claimedBox) return std::unexpected(claimedBox.error());
+    const Rect claimed = *claimedBox;
     auto shown = windowOrigin(object, timeout);
     if (!shown) return std::unexpected(shown.error());
     return Point{shown->x - claimed.minX(), shown->y - claimed.minY()};

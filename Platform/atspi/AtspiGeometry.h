@@ -63,10 +63,11 @@ struct AtspiToolkitGeometry {
     // Inserted text in events names a line break U+2029 where the text
     // reads "\n" (Qt's text edits give a cursor's selected text there).
     bool insertsParagraphSeparators = false;
-    // The toolkit counts its screen coordinates from where its toplevel
-    // window was made, not from where the window manager put it
-    // (LibreOffice's, whose frame keeps the place and size it asked for):
-    // they are off by the difference.
+    // The application counts the screen coordinates of its own elements
+    // from where it believes its window's content starts, not from where
+    // the toolkit shows it (LibreOffice: from the window's top, under its
+    // menu bar, as the window was made): they are off by the difference,
+    // which the toolkit's widget holding the application's root pane tells.
     bool toplevelPlacementStale = false;
 
     // `processName` is the application's process (its /proc comm), where
@@ -136,6 +137,12 @@ private:
     std::expected<Rect, AXError> toRoot(AtspiAccessible* object, Rect box, Space space, float timeout);
     // Where the element's toplevel window's content starts on the root.
     std::expected<Point, AXError> windowOrigin(AtspiAccessible* object, float timeout);
+    // The extents of `of` (an element of `object`'s application) in the
+    // toolkit's screen coordinates.
+    std::expected<Rect, AXError> screenExtents(AtspiAccessible* object, AtspiAccessible* of, float timeout);
+    // A new reference to the element at most a few levels below `parent`
+    // that lists the root pane among its children; null when none does.
+    AtspiAccessible* paneHolder(AtspiAccessible* object, AtspiAccessible* parent, float timeout);
     // How far the toolkit's screen coordinates of the element's toplevel
     // stand from where the display shows it (`toplevelPlacementStale`).
     std::expected<Point, AXError> toplevelDisplacement(AtspiAccessible* object, float timeout);
@@ -192,9 +199,13 @@ private:
     std::optional<PlainTextParts> plainText_;
     void dropPlainTextParts();
     // The toplevel last found (a reference held), for the element it was
-    // found for.
+    // found for, with the innermost root pane on the way to it and that
+    // pane's parent, when there is one.
     std::uint64_t toplevelFor_ = 0;
     AtspiAccessible* toplevel_ = nullptr;
+    AtspiAccessible* rootPane_ = nullptr;
+    AtspiAccessible* rootPaneHost_ = nullptr;
+    void dropToplevel();
     // The margin last found, for the element and the display's window size
     // it was found at (read again when the window changes size).
     std::uint64_t marginFor_ = 0;

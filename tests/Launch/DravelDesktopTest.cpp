@@ -180,11 +180,11 @@ bool DravelDesktopTest::reads(TextFieldsApp& host, const std::string& expected) 
     return probe->waitUntil([&] { return host.text("view") == expected; }, std::chrono::seconds(10));
 }
 
-LineInk DravelDesktopTest::inkAround(const CaretRect& caret) const {
+LineInk DravelDesktopTest::inkAround(const CaretRect& caret, int rowsAround) const {
     LineInk ink;
     // Within the screen: a caret near its left edge has less to its left.
     const int left = std::max(0, caret.x - 160);
-    const platform::Rect area(left, caret.y - 4, caret.x + 60 - left, caret.height + 8);
+    const platform::Rect area(left, caret.y - rowsAround, caret.x + 60 - left, caret.height + 2 * rowsAround);
     const auto image = probe->screenImage(area);
     if (!image) return ink;
     auto luminance = [&](int x, int y) {

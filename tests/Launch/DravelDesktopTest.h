@@ -100,8 +100,10 @@ protected:
     bool reads(TextFieldsApp& host, const std::string& expected);
     // The typed text's and the ghost's ink around the caret. Ink is what
     // stands out from the field's background by a quarter of the way to
-    // black; the caret's own column is left out (it blinks).
-    LineInk inkAround(const CaretRect& caret) const;
+    // black; the caret's own column is left out (it blinks). Rows up to
+    // `rowsAround` above and below the caret's box are read (none: a
+    // field's focus ring close around the line is not taken for text).
+    LineInk inkAround(const CaretRect& caret, int rowsAround = 4) const;
     // The event log's last records but the focus reads' timings, for a
     // failure's message.
     std::string recentLog(std::size_t count = 60) const;

@@ -2,7 +2,8 @@
 // own test applications cannot stand for: Firefox's one-line input, text
 // area and `contenteditable` element (whose text keeps a no-break space
 // where the last space was typed), and LibreOffice Writer's document (whose
-// paragraphs are text elements of their own, placed as its window was made).
+// paragraphs are text elements of their own, placed as if its menu bar were
+// not there).
 // As a person uses them: the focus is followed, the ghost text starts at the
 // caret, Tab and the grave accent insert exactly the suggestion's words, and
 // fast typing reaches the field exactly. Each runs where its package is
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 
 namespace dravel {
@@ -70,6 +73,16 @@ protected:
         writeSettings({{"dravelDebugForcedSuggestion", kForcedSuggestion}, {"dravelOnboardingCompletedVersion", 2}});
     }
 
+    // Whether the program has seen the focus in a field it serves.
+    bool followsAField() const {
+        std::istringstream log(eventLog());
+        for (std::string line; std::getline(log, line);)
+            if (line.find("Focus snapshot changed") != std::string::npos &&
+                line.find("capability=Supported") != std::string::npos)
+                return true;
+        return false;
+    }
+
     bool hostReads(DebianApplication& host, const std::string& expected) {
         return probe->waitUntil([&] { return asRead(host.focusedText().value_or("")) == expected; }, 15s);
     }
@@ -90,14 +103,19 @@ protected:
 
         const auto caret = host.focusedCaret();
         ASSERT_TRUE(caret);
+        // The ghost's glyphs once drawn: read within the caret's box, where
+        // a focus ring around the line does not reach.
         LineInk ink;
         ASSERT_TRUE(probe->waitUntil(
             [&] {
-                ink = inkAround(*caret);
-                return ink.ghostLeft.has_value();
+                ink = inkAround(*caret, 0);
+                return ink.ghostLeft && ink.ghostBottom && ink.typedBottom &&
+                       std::abs(*ink.ghostBottom - *ink.typedBottom) <= 1;
             },
             5s))
-            << "no ghost ink right of the caret at " << caret->x << "," << caret->y;
+            << "no ghost ink on the typed text's baseline right of the caret at " << caret->x << "," << caret->y
+            << ": ghost from " << ink.ghostLeft.value_or(-1) << " down to " << ink.ghostBottom.value_or(-1)
+            << ", typed text down to " << ink.typedBottom.value_or(-1);
         EXPECT_GE(*ink.ghostLeft, caret->x - 1) << "the ghost starts left of the caret";
         EXPECT_LE(*ink.ghostLeft, caret->x + 3) << "the ghost starts away from the caret";
 
@@ -136,23 +154,20 @@ TEST_F(DravelRealApplicationTest, FirefoxInputTextAreaAndRichText) {
     quit(*dravel);
 }
 
-// Off in the suite for now: on a loaded machine Writer, started a second
-// time in one run of the tests, is at times not found on the accessibility
-// bus within two minutes (the program itself follows it; the test's own
-// reading of the desktop does not). Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(DravelRealApplicationTest, DISABLED_WriterDocument) {
+TEST_F(DravelRealApplicationTest, WriterDocument) {
+    // A new document takes the focus into its first paragraph as it opens:
+    // the program follows it there before anything is clicked.
     if (!DebianApplication::writerInstalled()) GTEST_SKIP() << "LibreOffice Writer is not installed";
     auto dravel = startDravel();
     auto writer = DebianApplication::writer(desktop().launcher());
     ASSERT_TRUE(writer) << "Writer did not open a document";
-    // Into the page, amid the window, where its first paragraph is.
-    const auto window = writer->window();
-    ASSERT_TRUE(window);
-    const std::size_t before = focusChangesSeen();
-    probe->click(window->midX(), window->midY());
-    ASSERT_TRUE(waitUntil([&] { return focusChangesSeen() > before && writer->focusedText().has_value(); }, 30s))
-        << "the program never saw the document\n" << recentLog();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            // The only application on the desktop with a field.
+            return writer->focusedText().has_value() && followsAField();
+        },
+        30s))
+        << "the program never followed the document's focus\n" << recentLog();
     acceptsAtTheCaretAndTypesExactly(*dravel, *writer);
     quit(*dravel);
 }

@@ -4,13 +4,12 @@
 #include "tests/support/desktop/XvfbSession.h"
 
 #include <atspi/atspi.h>
-#include <xcb/xcb.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -100,46 +99,6 @@ AtspiAccessible* focusedTextOf(const std::vector<int>& pids) {
     if (!app) return nullptr;
     AtspiAccessible* found = findShown(app, isFocusedText);
     g_object_unref(app);
-    return found;
-}
-
-// Where the viewable window of the process that the window manager framed
-// stands on the root (its content, without the frame).
-std::optional<platform::Point> windowContentOf(const std::vector<int>& pids) {
-    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        xcb_disconnect(c);
-        return std::nullopt;
-    }
-    auto atom = [&](const char* name) {
-        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
-        std::free(r);
-        return a;
-    };
-    const xcb_atom_t clients = atom("_NET_CLIENT_LIST"), wmPid = atom("_NET_WM_PID");
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    std::optional<platform::Point> found;
-    xcb_get_property_reply_t* list =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, root, clients, XCB_ATOM_WINDOW, 0, 1024), nullptr);
-    const int count = list ? xcb_get_property_value_length(list) / 4 : 0;
-    const auto* windows = list ? static_cast<const xcb_window_t*>(xcb_get_property_value(list)) : nullptr;
-    for (int i = 0; i < count && !found; ++i) {
-        xcb_get_property_reply_t* owner =
-            xcb_get_property_reply(c, xcb_get_property(c, 0, windows[i], wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-        const bool ours = owner && xcb_get_property_value_length(owner) == 4 &&
-                          std::find(pids.begin(), pids.end(),
-                                    static_cast<int>(*static_cast<const std::uint32_t*>(xcb_get_property_value(owner)))) !=
-                              pids.end();
-        std::free(owner);
-        if (!ours) continue;
-        xcb_translate_coordinates_reply_t* at =
-            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, windows[i], root, 0, 0), nullptr);
-        if (at) found = platform::Point{static_cast<double>(at->dst_x), static_cast<double>(at->dst_y)};
-        std::free(at);
-    }
-    std::free(list);
-    xcb_disconnect(c);
     return found;
 }
 
@@ -253,8 +212,11 @@ DebianApplication::~DebianApplication() {
 
 std::vector<int> DebianApplication::processes() {
     // The process that publishes the tree may be a child of the one started
-    // (LibreOffice's soffice.bin): found once, then kept.
-    if (!published_.empty()) return published_;
+    // (LibreOffice's soffice.bin, which on its first start in a new profile
+    // publishes its tree, ends and is started again): found, then kept while
+    // it lives.
+    if (!published_.empty() && ::kill(published_.front(), 0) == 0) return published_;
+    published_.clear();
     const std::vector<int> tree = XvfbSession::processTree(processIdentifier());
     if (AtspiAccessible* app = applicationOf(tree)) {
         published_ = {static_cast<int>(atspi_accessible_get_process_id(app, nullptr))};
@@ -265,26 +227,56 @@ std::vector<int> DebianApplication::processes() {
 
 platform::Point DebianApplication::displacement() {
     if (!placesItsWindowStale_) return {};
-    // The display's window of the process against the frame the application
-    // names: the window manager's placement is the true one.
+    // The application's own root pane against the toolkit's widget that
+    // holds it (under the menu bar), which the toolkit places where the
+    // display shows it: the pane fills that widget.
     AtspiAccessible* app = applicationOf(processes());
     if (!app) return {};
-    platform::Point shift;
-    if (AtspiAccessible* frame = atspi_accessible_get_child_at_index(app, 0, nullptr)) {
-        AtspiComponent* component = atspi_accessible_get_component_iface(frame);
-        if (component) {
-            AtspiRect* claimed = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
-            if (claimed) {
-                if (const auto shown = windowContentOf(processes()))
-                    shift = {shown->x - claimed->x, shown->y - claimed->y};
-                g_free(claimed);
-            }
-            g_object_unref(component);
-        }
-        g_object_unref(frame);
-    }
+    AtspiAccessible* pane = findShown(app, [](AtspiAccessible* object) {
+        return atspi_accessible_get_role(object, nullptr) == ATSPI_ROLE_ROOT_PANE;
+    });
     g_object_unref(app);
-    return shift;
+    if (!pane) return {};
+    auto screenBox = [](AtspiAccessible* object) -> std::optional<platform::Rect> {
+        AtspiComponent* component = atspi_accessible_get_component_iface(object);
+        if (!component) return std::nullopt;
+        AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
+        g_object_unref(component);
+        if (!r) return std::nullopt;
+        const platform::Rect box = boxOf(r);
+        g_free(r);
+        return box;
+    };
+    const auto claimed = screenBox(pane);
+    std::optional<platform::Rect> shown;
+    auto fills = [&](AtspiAccessible* object) {
+        const auto box = screenBox(object);
+        if (!claimed || !box || std::abs(claimed->width() - box->width()) > 1 ||
+            std::abs(claimed->height() - box->height()) > 1)
+            return false;
+        shown = box;
+        return true;
+    };
+    // The element that lists the pane among its children, a few levels
+    // below the window the pane names as its parent.
+    std::deque<std::pair<AtspiAccessible*, int>> queue;
+    if (AtspiAccessible* parent = atspi_accessible_get_parent(pane, nullptr)) queue.emplace_back(parent, 0);
+    while (!queue.empty()) {
+        auto [node, depth] = queue.front();
+        queue.pop_front();
+        const int count = shown ? 0 : atspi_accessible_get_child_count(node, nullptr);
+        for (int i = 0; i < count && i < 12; ++i) {
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, nullptr);
+            if (!child) continue;
+            if (child == pane) fills(node);
+            if (!shown && depth < 3) queue.emplace_back(child, depth + 1);
+            else g_object_unref(child);
+        }
+        g_object_unref(node);
+    }
+    g_object_unref(pane);
+    if (!shown) return {};
+    return {shown->minX() - claimed->minX(), shown->minY() - claimed->minY()};
 }
 
 std::optional<platform::Rect> DebianApplication::elementNamed(const std::string& name) {
@@ -303,10 +295,8 @@ std::optional<platform::Rect> DebianApplication::window() {
     if (AtspiAccessible* frame = atspi_accessible_get_child_at_index(app, 0, nullptr)) {
         if (AtspiComponent* component = atspi_accessible_get_component_iface(frame)) {
             AtspiRect* r = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, nullptr);
-            if (r && r->width > 0 && r->height > 0) {
-                const platform::Point shift = displacement();
-                out = boxOf(r).offsetBy(shift.x, shift.y);
-            }
+            // The toolkit's own window, placed by the toolkit.
+            if (r && r->width > 0 && r->height > 0) out = boxOf(r);
             g_free(r);
             g_object_unref(component);
         }

@@ -60,7 +60,8 @@ public:
 private:
     DebianApplication() = default;
     // Where the application's own screen coordinates stand off the display:
-    // LibreOffice counts them from where its window was made.
+    // LibreOffice counts its document's from its window's top, not from
+    // under its menu bar.
     platform::Point displacement();
     // The extents of the first shown element that `matches`.
     std::optional<platform::Rect> shownElement(const std::function<bool(AtspiAccessible*)>& matches);
