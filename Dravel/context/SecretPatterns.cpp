@@ -12,9 +12,10 @@ using Sees = SensitiveTextRedactor::Sees;
 
 // One to three characters that are neither ASCII letters nor digits: what
 // may part the groups of a token (blanks, punctuation, symbols, breaks, the
-// blank cleaning for a prompt leaves of any of them).
-constexpr char kShortSeparator[] = R"([^A-Za-z0-9]{1,3}+)";
-constexpr char kShortSeparatorOrNone[] = R"([^A-Za-z0-9]{0,3}+)";
+// blank cleaning for a prompt leaves of any of them). No separator holds a
+// bracket, so that no match takes in an earlier "[redacted]".
+constexpr char kShortSeparator[] = R"([^A-Za-z0-9\[\]]{1,3}+)";
+constexpr char kShortSeparatorOrNone[] = R"([^A-Za-z0-9\[\]]{0,3}+)";
 
 // Where a secret may have been broken apart, as the normalized view shows
 // it: nothing, or one break between cells, or one between lines with the
@@ -95,12 +96,12 @@ std::string separatedServiceTokens() {
 // the last.
 std::string digitGroupChains() {
     const std::string letters = "[" + std::string(CardNumberShapes::kDigitLookAlikes) + "]{1,19}+";
-    const std::string separator = R"([^\p{L}\p{N}]{1,3}+)";
+    const std::string separator = R"([^\p{L}\p{N}\[\]]{1,3}+)";
     const std::string word = letters + R"((?![\p{L}\p{N}]))";
     const std::string leading = R"((?<![\p{L}\p{N}])(?:)" + letters + separator + "){0,4}+" + letters + "(?=[0-9])|" +
                                 R"((?<![\p{L}\p{N}])(?:)" + letters + separator + "){1,4}+(?=[0-9])";
-    const std::string gap = R"((?:[^0-9]{1,8}+|(?:)" + separator + word + ")++" + separator + ")";
-    const std::string trailing = R"((?:[^\p{L}\p{N}]{0,3}+)" + word + "){0,4}+";
+    const std::string gap = R"((?:[^0-9\[\]]{1,8}+|(?:)" + separator + word + ")++" + separator + ")";
+    const std::string trailing = R"((?:[^\p{L}\p{N}\[\]]{0,3}+)" + word + "){0,4}+";
     return "(?:" + leading + R"(|(?<![0-9]))[0-9]++(?:)" + gap + "[0-9]++)*+" + trailing;
 }
 
@@ -110,7 +111,7 @@ std::string byteArrays() {
     const std::string hex = R"((?:0[xX]|\\x|%)[0-9A-Fa-f]{1,2}+(?![0-9A-Za-z]))";
     const std::string decimal = R"(-?[0-9]{1,3}+(?![0-9]))";
     const std::string comma = R"((?:[ \t\n]*+[,;][ \t\n]*+|[ \t\n]++))";
-    return "(?<![0-9A-Za-z])" + hex + R"((?:[^0-9A-Za-z\\%]{0,4}+)" + hex + "){15,}+|" + R"([\[{(][ \t\n]*+)" +
+    return "(?<![0-9A-Za-z])" + hex + R"((?:[^0-9A-Za-z\\%\[\]]{0,4}+)" + hex + "){15,}+|" + R"([\[{(][ \t\n]*+)" +
            decimal + "(?:" + comma + decimal + "){15,}+";
 }
 
@@ -127,7 +128,10 @@ const std::vector<SensitiveTextRedactor::Pattern>& SecretPatterns::standard() {
          R"(\b(?:sk-[A-Za-z0-9_\-]{16,}|gh[pousr]_[A-Za-z0-9]{20,}|github_pat_[A-Za-z0-9_]{20,})"
          R"(|xox[baprs]-[A-Za-z0-9\-]{10,}|AKIA[A-Z0-9]{16}))",
          Replacement::always, Sees::text, "_-"},
-        {"cardNumberPattern", R"(\b(?:\d[ \-]?){12,18}\d\b)", Replacement::always},
+        // In shaped text, whose blanks may have been any punctuation, a run
+        // is replaced only where it is a card.
+        {"cardNumberPattern", R"(\b(?:\d[ \-]?){12,18}\d\b)", Replacement::always, Sees::text, "",
+         Replacement::whenCardNumber},
         {"opaqueStringPattern", R"([A-Za-z0-9_\-+/=.]{24,})", Replacement::whenLettersAndDigits, Sees::text,
          "_-+/=."},
         // PEM and PGP private-key armour in any case, its markers' words
@@ -147,7 +151,7 @@ const std::vector<SensitiveTextRedactor::Pattern>& SecretPatterns::standard() {
         // key's bytes print them.
         {"hexKeyDumpPattern",
          R"((?<![0-9A-Za-z])[0-9A-Fa-f]{2,8}+(?![0-9A-Za-z]))"
-         R"((?:[^0-9A-Za-z]{1,3}+[0-9A-Fa-f]{2,8}+(?![0-9A-Za-z])){3,}+)",
+         R"((?:[^0-9A-Za-z\[\]]{1,3}+[0-9A-Fa-f]{2,8}+(?![0-9A-Za-z])){3,}+)",
          Replacement::whenHexKeyDump, Sees::normalizedView},
         {"byteArrayKeyPattern", byteArrays(), Replacement::whenKeyBytes, Sees::normalizedView},
         // One decimal integer of 32 digits or more, unbroken or in groups of

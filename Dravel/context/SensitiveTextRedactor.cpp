@@ -49,9 +49,10 @@ SecretShapes::Spans replacedSpans(Replacement rule, std::string_view matched) {
     return whole;
 }
 
-// Rules that keep only the start of a match (a token that ends before the
-// words the pattern ran on into): the search goes on right after the part
-// kept, so that a secret among those words is still found.
+// Rules that keep only the start of a match, or nothing of it (a token that
+// ends before the words the pattern ran on into, or prose after a token's
+// prefix): the search goes on inside the match, so that a secret among
+// those words is still found.
 bool keepsStart(Replacement rule) {
     return rule == Replacement::whenWrappedToken || rule == Replacement::whenEvenGroups ||
            rule == Replacement::whenSeparatedToken;
@@ -189,28 +190,33 @@ SensitiveTextRedactor::SensitiveTextRedactor(const std::vector<Pattern>& pattern
             continue;
         }
         auto& into = pattern.sees == Sees::text ? patterns_ : viewPatterns_;
-        into.push_back({std::move(*compiled), pattern.replacement, pattern.tokenPunctuation});
+        into.push_back({std::move(*compiled), pattern.replacement, pattern.inShapedText.value_or(pattern.replacement),
+                        pattern.tokenPunctuation});
     }
 }
 
 std::optional<SensitiveTextRedactor::Spans> SensitiveTextRedactor::replacedParts(const Compiled& pattern,
+                                                                                 Replacement rule,
                                                                                  std::string_view subject) const {
     Spans spans;
     bool failed = false;
     const auto scanned = pattern.regex.scanMatches(subject, [&](const platform::RegexMatch& match) {
         const std::string_view matched = match.text(subject);
         SecretShapes::Spans parts;
-        if (pattern.replacement == Replacement::whenEncodedSecret) {
+        if (rule == Replacement::whenEncodedSecret) {
             const std::optional<bool> encodes = encodesSecret(matched);
             if (!encodes) failed = true;
             else if (*encodes) parts.push_back({0, matched.size()});
         } else {
-            parts = replacedSpans(pattern.replacement, matched);
+            parts = replacedSpans(rule, matched);
         }
         for (const text::ByteRange& part : parts)
             spans.push_back({match.range.begin + part.begin, match.range.begin + part.end});
-        return keepsStart(pattern.replacement) && !parts.empty() ? match.range.begin + parts.back().end
-                                                                 : match.range.end;
+        if (!keepsStart(rule)) return match.range.end;
+        // A token that ends early, or none, where another may start inside
+        // what the pattern ran on into: the search goes on right after the
+        // part kept, or right after the match's start.
+        return parts.empty() ? match.range.begin : match.range.begin + parts.back().end;
     });
     if (!scanned || failed) return std::nullopt;
     return spans;
@@ -231,7 +237,7 @@ std::optional<SensitiveTextRedactor::Spans> SensitiveTextRedactor::viewSpans(std
     for (const Compiled& pattern : viewPatterns_) {
         // Decoded text is not decoded again.
         if (!decodesBase64 && pattern.replacement == Replacement::whenEncodedSecret) continue;
-        auto parts = replacedParts(pattern, view.text());
+        auto parts = replacedParts(pattern, pattern.replacement, view.text());
         if (!parts) return std::nullopt;
         for (const text::ByteRange& part : *parts) spans.push_back(view.originalRange(part));
     }
@@ -240,8 +246,9 @@ std::optional<SensitiveTextRedactor::Spans> SensitiveTextRedactor::viewSpans(std
 }
 
 std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::pass(const Compiled& pattern,
-                                                                  const RedactedTextWithOffsets& input) const {
-    auto spans = replacedParts(pattern, input.text);
+                                                                  const RedactedTextWithOffsets& input,
+                                                                  bool shaped) const {
+    auto spans = replacedParts(pattern, shaped ? pattern.inShapedText : pattern.replacement, input.text);
     if (!spans) return std::nullopt;
     if (!pattern.tokenPunctuation.empty()) {
         for (text::ByteRange& span : *spans) span = wholeToken(input.text, span, pattern.tokenPunctuation);
@@ -257,15 +264,27 @@ std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::viewPass(const Red
     return replacingSpans(input, *spans);
 }
 
-std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::redactSensitiveTextKeepingOffsets(
-    std::string_view input, std::vector<std::int64_t> offsets) const {
+std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::redacting(std::string_view input,
+                                                                       std::vector<std::int64_t> offsets,
+                                                                       bool shaped) const {
     if (!isUsable()) return std::nullopt;
     std::optional<RedactedTextWithOffsets> current = RedactedTextWithOffsets{std::string(input), std::move(offsets)};
     for (const Compiled& pattern : patterns_) {
-        current = pass(pattern, *current);
+        current = pass(pattern, *current, shaped);
         if (!current) return std::nullopt;
     }
     return viewPass(*current);
+}
+
+std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::redactSensitiveTextKeepingOffsets(
+    std::string_view input, std::vector<std::int64_t> offsets) const {
+    return redacting(input, std::move(offsets), false);
+}
+
+std::optional<std::string> SensitiveTextRedactor::redactShapedText(std::string_view input) const {
+    auto redacted = redacting(input, {}, true);
+    if (!redacted) return std::nullopt;
+    return std::move(redacted->text);
 }
 
 std::optional<RedactedText> SensitiveTextRedactor::redactSensitiveText(std::string_view input,

@@ -108,6 +108,9 @@ public:
         // character, takes in the rest of its token: such characters and
         // ASCII letters, digits and this punctuation.
         std::string tokenPunctuation = {};
+        // How its matches are judged in text that was redacted and then
+        // shaped (redactShapedText); absent: as anywhere.
+        std::optional<Replacement> inShapedText = {};
     };
 
     // privateKeyBlockPattern, serviceTokenPattern, cardNumberPattern and
@@ -135,6 +138,15 @@ public:
     std::optional<RedactedTextWithOffsets> redactSensitiveTextKeepingOffsets(std::string_view text,
                                                                            std::vector<std::int64_t> offsets) const;
 
+    // The redaction of a text that was redacted as written and then shaped
+    // for a prompt (cleaned, excerpted, cut): cleaning makes blanks of the
+    // punctuation that parts the digits of dates, phone numbers, ISBNs or
+    // order numbers, so the card pattern's runs are replaced here only
+    // where they are cards (CardNumberShapes); every run it takes as
+    // written was taken by the redaction before the shaping. The rest is
+    // the same. None when the text cannot be redacted.
+    std::optional<std::string> redactShapedText(std::string_view text) const;
+
     // One typing-history entry from the text before and after the caret:
     // redacted as one text, capped at 12,000 characters of which at most
     // 2,000 follow the caret, leading and trailing white space removed.
@@ -145,14 +157,18 @@ private:
     struct Compiled {
         platform::Regex regex;
         Replacement replacement;
+        Replacement inShapedText;
         std::string tokenPunctuation;
     };
     using Spans = std::vector<platform::text::ByteRange>;
 
-    std::optional<Spans> replacedParts(const Compiled& pattern, std::string_view subject) const;
+    std::optional<RedactedTextWithOffsets> redacting(std::string_view text, std::vector<std::int64_t> offsets,
+                                                     bool shaped) const;
+    std::optional<Spans> replacedParts(const Compiled& pattern, Replacement rule, std::string_view subject) const;
     std::optional<Spans> viewSpans(std::string_view text, bool decodesBase64) const;
     std::optional<bool> encodesSecret(std::string_view run) const;
-    std::optional<RedactedTextWithOffsets> pass(const Compiled& pattern, const RedactedTextWithOffsets& input) const;
+    std::optional<RedactedTextWithOffsets> pass(const Compiled& pattern, const RedactedTextWithOffsets& input,
+                                                bool shaped) const;
     std::optional<RedactedTextWithOffsets> viewPass(const RedactedTextWithOffsets& input) const;
 
     std::vector<Compiled> patterns_;      // on the text, in order
