@@ -22,7 +22,10 @@ public:
     // Hex digits in groups parted by separators ("4a:3b:9c", "4a3b 9c0d",
     // "4a3b,9c0d"): each run of groups of one length (2, 4 or 8 digits)
     // parted by one separator (line breaks and blanks aside) that holds at
-    // least 32 hex digits, a digit and a letter.
+    // least 32 hex digits, a quarter of them digits, and a letter. Letters
+    // that text recognition takes for digits count as those digits, a group
+    // it split at a blank counts as one, and one group in eight may be one
+    // it could not read.
     static Spans hexGroups(std::string_view candidate);
 
     // Byte values in a list ("0x4a, 0x3b", "\x4a\x3b", "%4A%3B", "[74, 59,
@@ -31,8 +34,9 @@ public:
     // brackets answers its values without the brackets.
     static Spans byteValues(std::string_view candidate);
 
-    // One decimal integer of at least 32 digits, unbroken or in groups of
-    // three parted by one separator.
+    // One decimal integer of at least 32 digits, unbroken, in groups of
+    // three parted by one separator, or broken at blanks into runs of 8
+    // digits or more of differing lengths, as text recognition breaks it.
     static Spans longIntegers(std::string_view candidate);
 };
 

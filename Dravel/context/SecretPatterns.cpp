@@ -105,6 +105,16 @@ std::string digitGroupChains() {
     return "(?:" + leading + R"(|(?<![0-9]))[0-9]++(?:)" + gap + "[0-9]++)*+" + trailing;
 }
 
+// Words of up to eight letters and digits parted by short separators,
+// beginning with one of hex digits and of the letters text recognition
+// takes for digits: the rule finds the runs of a key's bytes among them.
+std::string hexGroupChains() {
+    const std::string hex = R"([0-9A-Fa-f)" + std::string(CardNumberShapes::kDigitLookAlikes) +
+                            R"(]{1,8}+(?![0-9A-Za-z]))";
+    const std::string word = R"([0-9A-Za-z]{1,8}+(?![0-9A-Za-z]))";
+    return "(?<![0-9A-Za-z])" + hex + R"((?:[^0-9A-Za-z\[\]]{1,3}+)" + word + "){3,}+";
+}
+
 // Byte values in a list: hex ones ("0x4a, 0x3b", "\x4a\x3b", "%4A%3B") or
 // decimal ones in brackets ("[74, 59, 156]", "{74, -100}").
 std::string byteArrays() {
@@ -148,16 +158,16 @@ const std::vector<SensitiveTextRedactor::Pattern>& SecretPatterns::standard() {
         // The rule finds the card numbers among the chains of digit groups.
         {"separatedCardNumberPattern", digitGroupChains(), Replacement::whenCardNumber, Sees::normalizedView},
         // Hex digits in groups parted by short separators, as dumps of a
-        // key's bytes print them.
-        {"hexKeyDumpPattern",
-         R"((?<![0-9A-Za-z])[0-9A-Fa-f]{2,8}+(?![0-9A-Za-z]))"
-         R"((?:[^0-9A-Za-z\[\]]{1,3}+[0-9A-Fa-f]{2,8}+(?![0-9A-Za-z])){3,}+)",
-         Replacement::whenHexKeyDump, Sees::normalizedView},
+        // key's bytes print them, with the letters text recognition takes
+        // for digits.
+        {"hexKeyDumpPattern", hexGroupChains(), Replacement::whenHexKeyDump, Sees::normalizedView},
         {"byteArrayKeyPattern", byteArrays(), Replacement::whenKeyBytes, Sees::normalizedView},
-        // One decimal integer of 32 digits or more, unbroken or in groups of
-        // three parted by one separator.
+        // One decimal integer of 32 digits or more: in groups of three
+        // parted by one separator, or runs of 8 digits or more (one, or
+        // several parted by single blanks).
         {"longIntegerKeyPattern",
-         R"((?<![0-9])(?:[0-9]{32,}+|[0-9]{1,3}+([,.' _])[0-9]{3}+(?![0-9])(?:\1[0-9]{3}+(?![0-9])){9,}+))",
+         R"((?<![0-9])(?:[0-9]{1,3}+([,.' _])[0-9]{3}+(?![0-9])(?:\1[0-9]{3}+(?![0-9])){9,}+)"
+         R"(|[0-9]{8,}+(?: [0-9]{8,}+)*+(?![0-9])))",
          Replacement::whenLongInteger, Sees::normalizedView},
         // Runs of base64, in either alphabet, long enough to hold a card.
         {"encodedSecretPattern", R"((?<![A-Za-z0-9+/_\-])[A-Za-z0-9+/_\-]{16,}+={0,2}+)",

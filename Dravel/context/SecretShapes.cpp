@@ -75,6 +75,19 @@ bool isOpaque(std::string_view s) {
     return SecretShapes::holdsLetterAndDigit(s) || SecretShapes::looksRandomWithoutDigits(s);
 }
 
+// The letters and digits a service token's form needs after a prefix
+// group ("sk", "ghp", "xoxb", "github"), or 0 for any other group.
+std::size_t neededAfterPrefix(std::string_view group) {
+    if (group == "sk") return 16;
+    if (group == "github") return 20;
+    if (group.size() == 3 && group.starts_with("gh") && std::string_view("pousr").find(group[2]) != std::string_view::npos)
+        return 20;
+    if (group.size() == 4 && group.starts_with("xox") &&
+        std::string_view("baprs").find(group[3]) != std::string_view::npos)
+        return 10;
+    return 0;
+}
+
 }  // namespace
 
 bool SecretShapes::holdsLetterAndDigit(std::string_view s) {
@@ -163,20 +176,12 @@ SecretShapes::Spans SecretShapes::separatedToken(std::string_view candidate) {
     if (groups.empty()) return {};
     // The prefix's groups and the letters and digits its form needs.
     const std::string_view first = groups[0].of(candidate);
+    const std::size_t needed = neededAfterPrefix(first);
+    if (needed == 0) return {};
     std::size_t body = 1;
-    std::size_t needed = 0;
-    if (first == "sk") {
-        needed = 16;
-    } else if (first == "xoxb" || first == "xoxa" || first == "xoxp" || first == "xoxr" || first == "xoxs") {
-        needed = 10;
-    } else if (first == "github") {
+    if (first == "github") {
         if (groups.size() < 2 || groups[1].of(candidate) != "pat") return {};
         body = 2;
-        needed = 20;
-    } else if (first.size() == 3 && first.starts_with("gh")) {
-        needed = 20;
-    } else {
-        return {};
     }
     if (body >= groups.size()) return {};
     const std::size_t length = groups[body].length();
@@ -185,6 +190,8 @@ SecretShapes::Spans SecretShapes::separatedToken(std::string_view candidate) {
     std::size_t last = body;
     for (std::size_t k = body; k < groups.size(); ++k) {
         const std::string_view group = groups[k].of(candidate);
+        // Another token's prefix begins a token of its own.
+        if (k > body && neededAfterPrefix(group) > 0) break;
         const bool sameLength = group.size() == length;
         if (sameLength && even == k - body) ++even;
         else if (!sameLength && !looksOpaquePiece(group)) break;

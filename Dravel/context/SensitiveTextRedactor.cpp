@@ -19,6 +19,8 @@ namespace {
 
 using Replacement = SensitiveTextRedactor::Replacement;
 
+constexpr int kMostViewLooks = 4;
+
 // The parts of a match that its rule replaces, as byte ranges of the match
 // (every rule but whenEncodedSecret, which needs the patterns themselves).
 SecretShapes::Spans replacedSpans(Replacement rule, std::string_view matched) {
@@ -259,9 +261,19 @@ std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::pass(const Compile
 
 std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::viewPass(const RedactedTextWithOffsets& input) const {
     if (viewPatterns_.empty()) return input;
-    auto spans = viewSpans(input.text, true);
-    if (!spans) return std::nullopt;
-    return replacingSpans(input, *spans);
+    // A replacement can make a boundary where a word went on (a token's
+    // prefix glued to a card's digits stands free once they are gone), so
+    // the patterns look again at what they left until they find nothing.
+    // Every replacement is at least as long as the mark it leaves, so this
+    // ends; a few looks are the most any text needs.
+    RedactedTextWithOffsets current = input;
+    for (int look = 0; look < kMostViewLooks; ++look) {
+        auto spans = viewSpans(current.text, true);
+        if (!spans) return std::nullopt;
+        if (spans->empty()) break;
+        current = replacingSpans(current, *spans);
+    }
+    return current;
 }
 
 std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::redacting(std::string_view input,
