@@ -334,7 +334,8 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     // text recogniser one pass at a time; secrets redacted before any
     // recognised text is kept, dumped or handed on.
     sensitiveTextRedactor_ = std::make_shared<SensitiveTextRedactor>();
-    windowScreenshotService_ = std::make_unique<WindowScreenshotService>(desktop.capture, desktop.screens);
+    windowScreenshotService_ =
+        std::make_unique<WindowScreenshotService>(desktop.capture, desktop.screens, *sensitiveTextRedactor_);
     ocrWorkGate_ = std::make_unique<OCRWorkGate>(context_.runLoop);
     screenshotDebugDump_ = std::make_unique<ScreenshotDebugDump>(logsFolder, context_.clock);
     screenshotContextGenerator_ = std::make_unique<ScreenshotContextGenerator>(ScreenshotContextGenerator::Services{
@@ -540,6 +541,8 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         if (!redacted) return std::nullopt;
         return std::move(redacted->text);
     };
+    suggestionCoordinator_->promptBuildServices.redactShapedText =
+        [redactor = sensitiveTextRedactor_.get()](std::string_view text) { return redactor->redactShapedText(text); };
     suggestionCoordinator_->promptBuildServices.clipboardExcerpt = [](std::string_view cleaned,
                                                                       std::string_view precedingText) {
         return ClipboardContextProvider::excerpt(cleaned, precedingText);

@@ -55,7 +55,7 @@ class ScreenshotContextGeneratorTest : public ::testing::Test {
 protected:
     ScreenshotContextGeneratorTest()
         : loop(clock, 2), desktop(clock), capture(desktop), coordinates(desktop.screenList()),
-          service(capture, desktop.screenList(), appLogger()), gate(loop) {
+          service(capture, desktop.screenList(), redactor, appLogger()), gate(loop) {
         testing_support::contextLogs()->clear();
         // Text is drawn, and read back, in its own faces.
         desktop.setLayout(std::make_unique<sim::FontTextLayout>());
@@ -125,9 +125,9 @@ protected:
     sim::SimScreenCapture capture;
     ScreenCoordinates coordinates;
     FixedAdvanceFontMetrics fonts;
+    SensitiveTextRedactor redactor;
     WindowScreenshotService service;
     OCRWorkGate gate;
-    SensitiveTextRedactor redactor;
     sim::SimApplication* app = nullptr;
     sim::SimElement* window = nullptr;
     sim::SimElement* field = nullptr;
