@@ -15,8 +15,11 @@
 // The panel's "app" extension, the platform's applications, is the
 // desktop's application entries (.desktop files), starting in the first
 // "applications" folder of the XDG data directories when the configured
-// folder does not exist. When neither dialog can be shown the panel is
-// cancelled and the reason is said in the log and on standard error.
+// folder does not exist. A panel that starts in a folder uses the portal
+// only where its FileChooser takes a folder to start in (version 4 on);
+// before that the GTK dialog shows instead, in that folder. When neither
+// dialog can be shown the panel is cancelled, and the reason is said in the
+// log and to `Options::onFailure` (the real desktop shows it in a window).
 
 #include "Platform/linux/DBusSession.h"
 #include "Platform/linux/DesktopPortal.h"
@@ -26,9 +29,11 @@
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/ui/OpenPanel.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +49,10 @@ public:
         std::function<std::string()> parentWindow;
         // Where application entries lie; empty: the XDG data directories.
         std::vector<std::filesystem::path> dataDirectories;
+        // Told why no dialog could be shown, or why the one shown failed,
+        // in sentences for the person who asked for it: what happened and
+        // what to do. None: the log alone says it.
+        std::function<void(const std::string& reason)> onFailure;
     };
 
     // `bus` may be null (no session bus: no portal).
@@ -78,12 +87,15 @@ private:
     void beginPortal(const Request& request);
     void beginDialog(const Request& request);
     void finish(ui::OpenPanelResult result);
+    void fail(const std::string& reason);
 
     RunLoop& loop_;
     ProcessLaunching& processes_;
     Options options_;
     Logger logger_;
     std::unique_ptr<DesktopPortal> portal_;
+    // The portal's FileChooser version once asked (0: no answer).
+    std::optional<std::uint32_t> fileChooserVersion_;
     bool open_ = false;
     Completion completion_;
     std::shared_ptr<RunningProcess> dialog_;

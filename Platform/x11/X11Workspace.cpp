@@ -219,7 +219,15 @@ Subscription X11Workspace::onDidWake(std::function<void()> handler) {
     return woke_.subscribe([handler = std::move(handler)](const int&) { handler(); });
 }
 
-bool X11Workspace::open(const std::filesystem::path& path) { return options_.opener && options_.opener->open(path); }
+bool X11Workspace::open(const std::filesystem::path& path) {
+    if (!options_.opener) return false;
+    std::error_code error;
+    const std::string title = fs::is_directory(path, error) ? "Couldn\u2019t Open the Folder"
+                                                            : "Couldn\u2019t Open the File";
+    return options_.opener->open(path, [failed = options_.openFailed, title](std::optional<std::string> failure) {
+        if (failure && failed) failed(title, *failure);
+    });
+}
 
 ApplicationIcon X11Workspace::iconForFile(const std::filesystem::path& path) const {
     if (auto entry = entries_.entryAtFile(path); entry && !entry->icon.empty())

@@ -26,7 +26,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -44,6 +46,9 @@ public:
         int iconSize = 64;
         // Opens files and folders; none: nothing opens.
         DesktopOpener* opener = nullptr;
+        // Told why nothing could open a file or folder (the title of what
+        // failed, and what happened and what to do); none: only the log says.
+        std::function<void(const std::string& title, const std::string& reason)> openFailed;
     };
 
     explicit X11Workspace(X11Connection& connection) : X11Workspace(connection, Options{}) {}

@@ -54,7 +54,8 @@ protected:
             loop, withBus ? bus.get() : nullptr, processes,
             DesktopOpenPanel::Options{.dialogProgram = program.empty() ? folder / "missing-dialog" : program,
                                       .parentWindow = [] { return std::string("x11:4a00003"); },
-                                      .dataDirectories = {folder / "data"}},
+                                      .dataDirectories = {folder / "data"},
+                                      .onFailure = [this](const std::string& reason) { failures.push_back(reason); }},
             Logger("OpenPanel", log));
         return *panel;
     }
@@ -85,6 +86,7 @@ protected:
     PosixProcessLauncher processes{clock};
     std::shared_ptr<testing::RecordingLogHandler> log = std::make_shared<testing::RecordingLogHandler>();
     fs::path folder;
+    std::vector<std::string> failures;
     std::unique_ptr<DBusSession> bus;
     std::unique_ptr<DesktopOpenPanel> panel;
 };
@@ -167,11 +169,71 @@ TEST_F(DesktopOpenPanelTest, ADialogClosedWithoutAChoiceOrThatCannotStartIsCance
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->confirmed);
 
+    EXPECT_TRUE(failures.empty()) << "closing the dialog is no failure";
+
     makePanel(false);  // no dialog program at all
     result = choose(modelImport());
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->confirmed);
     EXPECT_EQ(log->count("No file dialog can be shown"), 1);
+    // The person who asked hears why and what to install.
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("There is no desktop portal's file chooser on this desktop"), std::string::npos)
+        << failures[0];
+    EXPECT_NE(failures[0].find("Install the desktop portal (xdg-desktop-portal-gtk)"), std::string::npos) << failures[0];
+
+    makePanel(false, dialogProgram("", 3));  // a dialog that breaks down
+    result = choose(modelImport());
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->confirmed);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[1].find("stopped with status 3"), std::string::npos) << failures[1];
+}
+
+// The portal of Debian 12 (FileChooser version 3) drops the folder OpenFile
+// is asked to start in, and opens on "Recent": a panel that starts in a
+// folder of its own shows the GTK dialog there instead; one that does not
+// still goes to the portal.
+TEST_F(DesktopOpenPanelTest, APortalThatCannotStartInAFolderLeavesAPanelWithOneToTheDialogProgram) {
+    PortalStandIn portal(session().busAddress(), {.fileChooserVersion = 3});
+    portal.answerChoosing(PortalStandIn::Response::success, {"file:///home/user/model.gguf"});
+    makePanel(true, dialogProgram("/home/user/.local/share/applications/mousepad.desktop\\0", 0));
+    OpenPanelConfiguration applications;
+    applications.allowedExtensions = {"app"};
+    applications.directory = "/Applications";
+    applications.message = "Choose apps where Dravel should not autocomplete.";
+    auto result = choose(applications);
+    ASSERT_TRUE(result && result->confirmed);
+    EXPECT_TRUE(portal.choosings().empty());
+    EXPECT_NE(dialogArguments().find("--folder\n" + (folder / "data" / "applications").string() + "\n"),
+              std::string::npos)
+        << dialogArguments();
+
+    result = choose(modelImport());
+    ASSERT_TRUE(result && result->confirmed);
+    EXPECT_EQ(portal.choosings().size(), 1u);
+}
+
+// A window's title is no sentence: the message that titles a panel loses its
+// full stop, and where a panel has a title and a message the portal (which
+// shows no message) is titled by the message, which says what to choose.
+TEST_F(DesktopOpenPanelTest, APanelTitledByItsMessageEndsWithoutAFullStop) {
+    PortalStandIn portal(session().busAddress());
+    makePanel(true);
+    OpenPanelConfiguration applications;
+    applications.allowedExtensions = {"app"};
+    applications.message = "Choose apps where Dravel should not autocomplete.";
+    choose(applications);
+    OpenPanelConfiguration history;
+    history.allowedExtensions = {"json"};
+    history.title = "Import Cotypist Export";
+    history.message = "Choose user_inputs.json from your Cotypist export.";
+    history.directory = folder;
+    choose(history);
+    ASSERT_EQ(portal.choosings().size(), 2u);
+    EXPECT_EQ(portal.choosings()[0].title, "Choose apps where Dravel should not autocomplete");
+    EXPECT_EQ(portal.choosings()[1].title, "Choose user_inputs.json from your Cotypist export");
+    EXPECT_EQ(fs::path(portal.choosings()[1].currentFolder), folder);
 }
 
 TEST_F(DesktopOpenPanelTest, OnePanelAtATimeAndTheMainThreadGoesOnWhileItIsOpen) {

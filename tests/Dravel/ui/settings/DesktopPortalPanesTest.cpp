@@ -39,7 +39,9 @@ protected:
                                                 .dataDirectories = {home / "data"}});
         opener = std::make_unique<platform::DesktopOpener>(runLoop, bus.get(), world.processes(),
                                                            platform::DesktopOpener::Options{});
-        ui.setOpenURLHandler([this](const std::string& url) { opener->openURL(url); });
+        ui.setOpenURLHandler([this](const std::string& url, platform::ui::UIRuntime::OpenURLDone done) {
+            opener->openURL(url, std::move(done));
+        });
     }
     void TearDown() override {
         EnginePaneFixture::TearDown();
