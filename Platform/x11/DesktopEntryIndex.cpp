@@ -29,6 +29,18 @@ std::string programOf(const std::string& exec) {
     return fs::path(word).filename().string();
 }
 
+// Whether an Exec line passes the program anything but field codes ("%U"):
+// an entry that starts it with options is one of its actions (a panel's
+// "Create Launcher", a settings dialog), not the program itself.
+bool passesOptions(const std::string& exec) {
+    std::istringstream words(exec);
+    std::string word;
+    words >> word;
+    while (words >> word)
+        if (!(word.size() == 2 && word[0] == '%')) return true;
+    return false;
+}
+
 }  // namespace
 
 DesktopEntryIndex::DesktopEntryIndex(std::vector<fs::path> dataDirectories)
@@ -74,7 +86,11 @@ std::optional<DesktopEntryIndex::Indexed> DesktopEntryIndex::read(const fs::path
         if (eq == std::string::npos) continue;
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
         if (key == "Name") indexed.entry.name = value;
-        else if (key == "Exec") indexed.program = programOf(value);
+        else if (key == "Exec") {
+            indexed.program = programOf(value);
+            indexed.withOptions = passesOptions(value);
+        }
+        else if (key == "NoDisplay") indexed.notShown = value == "true";
         else if (key == "StartupWMClass") indexed.startupClass = value;
         else if (key == "Icon") indexed.entry.icon = value;
         else if (key == "Type") application = value == "Application";
@@ -97,8 +113,15 @@ std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryAtFile(const fs:
 std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryForExecutable(const std::string& executableName) const {
     if (executableName.empty()) return std::nullopt;
     load();
+    // Of the entries that start the executable, the one that stands for it:
+    // shown in the menu and starting it plainly, before one that only
+    // starts it with options, before one the menu hides (an action's
+    // handler, such as xfce4-panel's "Create Launcher on the panel").
+    const Indexed* best = nullptr;
+    const auto rank = [](const Indexed& e) { return (e.notShown ? 2 : 0) + (e.withOptions ? 1 : 0); };
     for (const auto& e : entries_)
-        if (e.program == executableName) return e.entry;
+        if (e.program == executableName && (!best || rank(e) < rank(*best))) best = &e;
+    if (best) return best->entry;
     for (const auto& e : entries_)
         if (e.startupClass == executableName) return e.entry;
     return std::nullopt;

@@ -3,8 +3,9 @@
 // The installed applications' desktop entries (the .desktop files of the
 // "applications" folders of the XDG data directories), matched to running
 // executables: an entry matches when its Exec's program has the executable's
-// name or its StartupWMClass is that name; each with its name and icon. Read
-// once, on first use.
+// name (the entry the menu shows that starts it plainly first) or its
+// StartupWMClass is that name; each with its name and icon. Read once, on
+// first use.
 
 #include <filesystem>
 #include <optional>
@@ -36,6 +37,8 @@ private:
     struct Indexed {
         Entry entry;
         std::string program;       // basename of Exec's first word
+        bool withOptions = false;  // Exec passes the program more than field codes
+        bool notShown = false;     // NoDisplay: the menu does not show it
         std::string startupClass;  // StartupWMClass
     };
     void load() const;

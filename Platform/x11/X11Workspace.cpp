@@ -29,7 +29,11 @@ X11Workspace::X11Workspace(X11Connection& connection, Options options)
       applications_(options_.processRoot),
       activeWindow_(connection.atom("_NET_ACTIVE_WINDOW")),
       clientList_(connection.atom("_NET_CLIENT_LIST")),
-      wmPid_(connection.atom("_NET_WM_PID")) {
+      wmPid_(connection.atom("_NET_WM_PID")),
+      windowType_(connection.atom("_NET_WM_WINDOW_TYPE")),
+      typeNormal_(connection.atom("_NET_WM_WINDOW_TYPE_NORMAL")),
+      typeDialog_(connection.atom("_NET_WM_WINDOW_TYPE_DIALOG")),
+      typeUtility_(connection.atom("_NET_WM_WINDOW_TYPE_UTILITY")) {
     connection_.selectEvents(connection_.root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
     connection_.flush();
     lastActive_ = frontmostProcess(&activeFollowed_);
@@ -114,7 +118,7 @@ std::optional<std::int32_t> X11Workspace::frontmostProcess(bool* fromProperty) c
     return std::nullopt;
 }
 
-std::vector<std::int32_t> X11Workspace::windowProcesses() const {
+std::vector<std::int32_t> X11Workspace::windowProcesses(std::set<std::int32_t>* withOrdinaryWindow) const {
     xcb_connection_t* c = connection_.xcb();
     bool present = false;
     std::vector<xcb_window_t> windows = windowList(connection_.root(), clientList_, present);
@@ -125,19 +129,35 @@ std::vector<std::int32_t> X11Workspace::windowProcesses() const {
             windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
         }
     }
-    // One round trip for all the windows' processes.
-    std::vector<xcb_get_property_cookie_t> cookies;
+    // One round trip for all the windows' processes (and kinds).
+    std::vector<xcb_get_property_cookie_t> cookies, types;
     cookies.reserve(windows.size());
     for (const auto w : windows) cookies.push_back(xcb_get_property(c, 0, w, wmPid_, XCB_ATOM_CARDINAL, 0, 1));
+    if (withOrdinaryWindow)
+        for (const auto w : windows) types.push_back(xcb_get_property(c, 0, w, windowType_, XCB_ATOM_ATOM, 0, 16));
     std::set<std::int32_t> pids;
-    for (const auto cookie : cookies) {
-        XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(c, cookie, nullptr)};
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(c, cookies[i], nullptr)};
+        XcbReply<xcb_get_property_reply_t> type{withOrdinaryWindow ? xcb_get_property_reply(c, types[i], nullptr)
+                                                                   : nullptr};
         if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) continue;
         const auto pid =
             static_cast<std::int32_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())));
-        if (pid > 0) pids.insert(pid);
+        if (pid <= 0) continue;
+        pids.insert(pid);
+        if (withOrdinaryWindow && isOrdinary(type.get())) withOrdinaryWindow->insert(pid);
     }
     return {pids.begin(), pids.end()};
+}
+
+bool X11Workspace::isOrdinary(const xcb_get_property_reply_t* type) const {
+    // A window of no declared kind is an application's ordinary one.
+    if (!type || type->format != 32 || xcb_get_property_value_length(type) < 4) return true;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(type));
+    const int count = xcb_get_property_value_length(type) / 4;
+    for (int i = 0; i < count; ++i)
+        if (atoms[i] == typeNormal_ || atoms[i] == typeDialog_ || atoms[i] == typeUtility_) return true;
+    return false;
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
@@ -156,10 +176,17 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
 
 std::vector<RunningApplication> X11Workspace::runningApplications() const {
     std::vector<RunningApplication> out;
-    const auto pids = windowProcesses();
+    // A process whose every window is a panel, a dock or the desktop (the
+    // desktop's panel, its wallpaper) is no application one works in: an
+    // accessory, as a menu-bar helper is on the Mac.
+    std::set<std::int32_t> ordinary;
+    const auto pids = windowProcesses(&ordinary);
     connection_.flush();
     for (const auto pid : pids)
-        if (auto app = runningApplication(pid)) out.push_back(std::move(*app));
+        if (auto app = runningApplication(pid)) {
+            if (!ordinary.contains(pid)) app->activationPolicy = ApplicationActivationPolicy::accessory;
+            out.push_back(std::move(*app));
+        }
     return out;
 }
 

@@ -79,7 +79,11 @@ public:
 private:
     // `fromProperty` learns whether the window manager published the answer.
     std::optional<std::int32_t> frontmostProcess(bool* fromProperty = nullptr) const;
-    std::vector<std::int32_t> windowProcesses() const;
+    // The processes of the windows the window manager lists; with
+    // `withOrdinaryWindow`, also those of them that have a window of an
+    // ordinary kind (normal, dialog, utility, or none declared).
+    std::vector<std::int32_t> windowProcesses(std::set<std::int32_t>* withOrdinaryWindow = nullptr) const;
+    bool isOrdinary(const xcb_get_property_reply_t* type) const;
     std::optional<std::int32_t> processOf(xcb_window_t window) const;
     std::vector<xcb_window_t> windowList(xcb_window_t window, xcb_atom_t property, bool& present) const;
     void propertyChanged(xcb_atom_t atom);
@@ -89,7 +93,7 @@ private:
     DesktopEntryIndex entries_;
     IconTheme icons_;
     mutable ProcessApplicationCache applications_;
-    xcb_atom_t activeWindow_, clientList_, wmPid_;
+    xcb_atom_t activeWindow_, clientList_, wmPid_, windowType_, typeNormal_, typeDialog_, typeUtility_;
     std::uint64_t handlerToken_ = 0;
     std::optional<std::int32_t> lastActive_;
     // Whether lastActive_ follows the window manager's _NET_ACTIVE_WINDOW.
