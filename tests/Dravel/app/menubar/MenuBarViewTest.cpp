@@ -96,7 +96,7 @@ TEST_F(MenuBarViewTest, PermissionsPanelListsBothWhenOneIsMissing) {
 TEST_F(MenuBarViewTest, ScreenContextSwitchFollowsScreenRecording) {
     permissions.screenRecordingGranted.set(false);
     auto w = showWindow();
-    auto toggle = must(Query::withText("Use screen context"));
+    auto toggle = must(Query::withText("Use Screen Context"));
     EXPECT_FALSE(toggle.isOn());
     EXPECT_FALSE(toggle.isEnabled());
     EXPECT_TRUE(must(Query::withText("Unavailable while Screen Recording is off")).exists());
@@ -104,7 +104,7 @@ TEST_F(MenuBarViewTest, ScreenContextSwitchFollowsScreenRecording) {
 
     permissions.screenRecordingGranted.set(true);
     ui.flush();
-    toggle = must(Query::withText("Use screen context"));
+    toggle = must(Query::withText("Use Screen Context"));
     EXPECT_EQ(toggle.isOn(), !fastModeBefore);
     ASSERT_TRUE(toggle.toggle());
     EXPECT_EQ(settings.isFastModeEnabled().get(), !fastModeBefore);
@@ -202,16 +202,13 @@ TEST_F(MenuBarViewTest, LengthPickerOffersPresetsAndTheCustomRange) {
     EXPECT_EQ(settings.lengthChoice(), SuggestionLengthChoice::presetChoice(SuggestionWordCountPreset::sevenToTwelve));
 }
 
-TEST_F(MenuBarViewTest, UpdateCheckIsDisabledWithAReasonWhileTheUpdaterIsNotRunning) {
+// A build without an update feed offers no check that could only be
+// ignored (a grey button that never works).
+TEST_F(MenuBarViewTest, NoUpdateCheckIsOfferedWhileTheUpdaterIsNotRunning) {
     auto w = showWindow();
-    std::optional<NodeRef> check;
-    for (auto b : inspect.findAll(Query::withRole(Role::button)))
-        if (b.title() == "Check for Updates") check = b;
-    ASSERT_TRUE(check);
     EXPECT_FALSE(updates.isStarted());
-    EXPECT_EQ(check->helpText(), MenuBarView::updatesUnavailableHelp);
-    EXPECT_EQ(check->click().error(), InteractionError::disabled);
-    EXPECT_FALSE(capture->contains("Ignoring manual update check because the updater has not started."));
+    for (auto b : inspect.findAll(Query::withRole(Role::button))) EXPECT_NE(b.title(), "Check for Updates");
+    EXPECT_TRUE(inspect.find(Query::withText("Quit")));
     EXPECT_TRUE(w->isVisible());
 }
 

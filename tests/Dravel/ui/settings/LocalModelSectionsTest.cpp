@@ -111,6 +111,17 @@ TEST_F(LocalModelSectionsTest, ModelFilesFromBothFoldersLoadAndDelete) {
 
 TEST_F(LocalModelSectionsTest, NoModelFilesShowTheCatalogueAndNoInstalledSection) {
     openPane();
+    // No model yet is no fault of the runtime's: the pane says so in those
+    // words, never the runtime's "Runtime directory is missing at <path>".
+    // What the runtime publishes when it starts without a models folder.
+    env().runtimeManager().state().set(RuntimeBootstrapState::failed(
+        BundledRuntimeLocatorError::runtimeDirectoryMissing(modelsFolder().string()).description()));
+    ui.flush();
+    EXPECT_EQ(modelStatus(), "No model yet");
+    EXPECT_TRUE(find(Query::withText(
+        "No model yet. Download one of the recommended models below, or add your own model file.")));
+    for (const auto& node : inspect.findAll(window(), Query{}))
+        EXPECT_EQ(node.text().find("Runtime directory"), std::string::npos) << node.text();
     EXPECT_TRUE(find(Query::id("settings.engine.noModels")));
     EXPECT_FALSE(find(Query{.text = std::string("Selected Model"), .kind = NodeKind::picker}));
     EXPECT_FALSE(find(Query::withText("Installed")));
