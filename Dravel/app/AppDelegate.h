@@ -55,10 +55,16 @@ private:
     void updateActivationIndicator(const FocusSnapshot& snapshot,
                                    const std::optional<SuggestionSettingsSnapshot>& settings);
     void hideActivationIndicator();
+    // Where the desktop shows no status item (no panel's status area), the
+    // menu-bar window opens once a run at the pointer, which says how to
+    // open it again: once the launch is done and onboarding is complete
+    // (after it, when it runs first).
+    void openMenuWithoutStatusArea();
 
     AppContext context_;
     platform::SubscriptionSet cancellables_;
     bool didStartServices_ = false;
+    bool openedMenuWithoutStatusArea_ = false;
     std::unique_ptr<DravelAppEnvironment> environment_;
 
     // The menu bar's views of the running services, and the scene.

@@ -139,6 +139,7 @@ Node MenuBarView::body() const {
         const auto models = ui::observe(ctx, v.runtimeModel.availableModels);
         const auto selectedModel = ui::observe(ctx, v.runtimeModel.selectedModelFilename);
         const bool nudgeVisible = ui::observe(ctx, nudge.isVisible);
+        const bool noStatusArea = ctx.read(runtime.statusAreaShown()) == std::optional<bool>(false);
         const bool paused = settings.isTemporarilyPaused();
         const auto pauseText = settings.pauseStatusText();
 
@@ -165,6 +166,17 @@ Node MenuBarView::body() const {
             sections.push_back(HStack(HStackProps{.alignment = VerticalAlignment::center}, std::move(header))
                                    .padding(Edges::bottom(), 12));
             sections.push_back(Divider().padding(Edges::bottom(), 12));
+            // Where no status area shows the icon, this window opens by
+            // itself once; it says how to find it again.
+            if (noStatusArea)
+                sections.push_back(Text(std::string(MenuBarView::noStatusAreaText))
+                                       .font(Font::caption())
+                                       .foregroundStyle(Paint::secondary())
+                                       .lineLimit(std::nullopt)
+                                       .fixedSize(false, true)
+                                       .maxWidth(infinity, Alignment::leading())
+                                       .accessibilityIdentifier("menubar.noStatusArea")
+                                       .padding(Edges::bottom(), 12));
         }
 
         // Controls.

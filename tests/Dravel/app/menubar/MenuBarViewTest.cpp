@@ -9,6 +9,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cctype>
+#include <sstream>
+
 namespace dravel {
 namespace {
 
@@ -70,6 +73,33 @@ TEST_F(MenuBarViewTest, PauseMenuPausesAndEnableClearsThePause) {
     EXPECT_FALSE(settings.isTemporarilyPaused());
     EXPECT_TRUE(settings.isGloballyEnabled().get());
     EXPECT_TRUE(inspect.find(Query::withText("Pause Dravel")));
+}
+
+// Where the desktop shows no status item, the window says how to open it
+// again; where it shows one, or has not said yet, nothing is added.
+TEST_F(MenuBarViewTest, WithoutAStatusAreaItSaysHowToOpenItAgain) {
+    auto w = showWindow();
+    EXPECT_FALSE(inspect.find(Query::id("menubar.noStatusArea")));
+    ui.statusAreaShown().set(false);
+    ui.flush();
+    EXPECT_EQ(must(Query::id("menubar.noStatusArea")).text(), MenuBarView::noStatusAreaText);
+    ui.statusAreaShown().set(true);
+    ui.flush();
+    EXPECT_FALSE(inspect.find(Query::id("menubar.noStatusArea")));
+}
+
+// The General pane's toggles and this window's read alike: one casing for
+// every switch's title.
+TEST_F(MenuBarViewTest, EverySwitchIsTitledInTitleCase) {
+    auto w = showWindow();
+    for (const auto& toggle : inspect.findAll(Query::ofKind(NodeKind::toggle))) {
+        std::istringstream words(toggle.title());
+        for (std::string word; words >> word;) {
+            if (word.size() > 3) {
+                EXPECT_TRUE(std::isupper(static_cast<unsigned char>(word[0]))) << toggle.title();
+            }
+        }
+    }
 }
 
 TEST_F(MenuBarViewTest, SwitchedOffWithoutPauseSaysSo) {
