@@ -31,6 +31,15 @@ bool isFolder(const fs::path& path) {
     return !path.empty() && fs::is_directory(path, error);
 }
 
+// How many desktop entries a folder holds (not below it).
+std::size_t entryCount(const fs::path& folder) {
+    std::size_t count = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".desktop") ++count;
+    return count;
+}
+
 std::string withoutFullStop(std::string text) {
     if (text.ends_with('.') && !text.ends_with("..")) text.pop_back();
     return text;
@@ -50,6 +59,7 @@ DesktopOpenPanel::DesktopOpenPanel(RunLoop& loop, DBusSession* bus, ProcessLaunc
     if (bus) portal_ = std::make_unique<DesktopPortal>(*bus);
     if (options_.dialogProgram.empty()) options_.dialogProgram = ownFolder() / kDialogProgramName;
     if (options_.dataDirectories.empty()) options_.dataDirectories = Folders(ProcessInfo::current()).dataDirectories();
+    if (options_.homeFolder.empty()) options_.homeFolder = Folders(ProcessInfo::current()).home().value_or(fs::path());
 }
 
 DesktopOpenPanel::~DesktopOpenPanel() {
@@ -85,11 +95,19 @@ DesktopOpenPanel::Request DesktopOpenPanel::requestFor(const ui::OpenPanelConfig
     if (isFolder(configuration.directory)) {
         request.folder = configuration.directory;
     } else if (applications) {
-        for (const auto& data : options_.dataDirectories)
-            if (isFolder(data / "applications")) {
-                request.folder = data / "applications";
-                break;
+        // The applications folder that holds most of them (the system's,
+        // usually; the user's own may hold little more than Dravel's entry),
+        // the earlier one of the data directories on a tie.
+        std::size_t most = 0;
+        for (const auto& data : options_.dataDirectories) {
+            const fs::path folder = data / "applications";
+            if (!isFolder(folder)) continue;
+            const std::size_t count = entryCount(folder);
+            if (request.folder.empty() || count > most) {
+                request.folder = folder;
+                most = count;
             }
+        }
     }
     return request;
 }
@@ -218,7 +236,12 @@ std::vector<fs::path> DesktopOpenPanel::dialogPaths(std::string_view output) {
     return paths;
 }
 
-void DesktopOpenPanel::beginDialog(const Request& request) {
+void DesktopOpenPanel::beginDialog(const Request& asked) {
+    // GTK's own choice, "Recent", lists what other programs recorded (on a
+    // new account, nothing): the dialog starts where the last choice was
+    // made, else in the home folder.
+    Request request = asked;
+    if (request.folder.empty()) request.folder = isFolder(lastFolder_) ? lastFolder_ : options_.homeFolder;
     const std::string parent = options_.parentWindow ? options_.parentWindow() : std::string();
     auto output = std::make_shared<std::string>();
     ProcessRequest process{.executable = options_.dialogProgram,
@@ -266,6 +289,8 @@ void DesktopOpenPanel::fail(const std::string& reason) {
 
 void DesktopOpenPanel::finish(ui::OpenPanelResult result) {
     open_ = false;
+    if (result.confirmed && !result.urls.empty())
+        lastFolder_ = isFolder(result.urls.front()) ? result.urls.front() : result.urls.front().parent_path();
     if (auto completion = std::exchange(completion_, nullptr)) completion(std::move(result));
 }
 

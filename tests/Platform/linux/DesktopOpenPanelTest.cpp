@@ -32,6 +32,7 @@ protected:
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder / "data" / "applications");
+        fs::create_directories(folder / "home" / "Downloads");
         auto opened = DBusSession::open(loop);
         ASSERT_TRUE(opened) << opened.error();
         bus = std::move(*opened);
@@ -55,6 +56,7 @@ protected:
             DesktopOpenPanel::Options{.dialogProgram = program.empty() ? folder / "missing-dialog" : program,
                                       .parentWindow = [] { return std::string("x11:4a00003"); },
                                       .dataDirectories = {folder / "data"},
+                                      .homeFolder = folder / "home",
                                       .onFailure = [this](const std::string& reason) { failures.push_back(reason); }},
             Logger("OpenPanel", log));
         return *panel;
@@ -212,6 +214,40 @@ TEST_F(DesktopOpenPanelTest, APortalThatCannotStartInAFolderLeavesAPanelWithOneT
     result = choose(modelImport());
     ASSERT_TRUE(result && result->confirmed);
     EXPECT_EQ(portal.choosings().size(), 1u);
+}
+
+// Applications are looked for where most of them are: the system's folder,
+// not the user's own that holds little more than Dravel's entry.
+TEST_F(DesktopOpenPanelTest, ApplicationsStartInTheFolderThatHoldsMostOfThem) {
+    const fs::path user = folder / "user", system = folder / "system";
+    for (const auto& [data, names] : {std::pair{user, std::vector<std::string>{"Dravel"}},
+                                      std::pair{system, std::vector<std::string>{"mousepad", "geany", "kwrite"}}}) {
+        fs::create_directories(data / "applications");
+        for (const auto& name : names) std::ofstream(data / "applications" / (name + ".desktop")) << "[Desktop Entry]\n";
+    }
+    DesktopOpenPanel panel(loop, nullptr, processes, DesktopOpenPanel::Options{.dataDirectories = {user, system}});
+    OpenPanelConfiguration applications;
+    applications.allowedExtensions = {"app"};
+    applications.directory = "/Applications";
+    EXPECT_EQ(panel.requestFor(applications).folder, system / "applications");
+    applications.directory = user;  // a folder given is where it starts
+    EXPECT_EQ(panel.requestFor(applications).folder, user);
+}
+
+// GTK's own "Recent" lists nothing on a new account: the GTK dialog of a
+// panel that names no folder starts in the home folder, and afterwards in
+// the folder of the last choice.
+TEST_F(DesktopOpenPanelTest, TheDialogProgramStartsAtHomeThenWhereTheLastChoiceWasMade) {
+    const fs::path downloads = folder / "home" / "Downloads";
+    makePanel(false, dialogProgram((downloads / "model.gguf").string() + "\\0", 0));
+    auto result = choose(modelImport());
+    ASSERT_TRUE(result && result->confirmed);
+    EXPECT_NE(dialogArguments().find("--folder\n" + (folder / "home").string() + "\n"), std::string::npos)
+        << dialogArguments();
+    result = choose(modelImport());
+    ASSERT_TRUE(result && result->confirmed);
+    EXPECT_NE(dialogArguments().find("--folder\n" + downloads.string() + "\n"), std::string::npos)
+        << dialogArguments();
 }
 
 // A window's title is no sentence: the message that titles a panel loses its
