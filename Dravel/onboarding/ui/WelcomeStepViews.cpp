@@ -98,7 +98,9 @@ Node DoneStepContent::body() const {
                                              .foregroundStyle(Paint::secondary())
                                              .lineLimit(std::nullopt)
                                              .fixedSize(false, true)
-                                             .accessibilityIdentifier(DoneStepContent::menuCardTextIdentifier)),
+                                             .accessibilityIdentifier(DoneStepContent::menuCardTextIdentifier))
+                                      // The words wrap across the card, not in a column beside a spacer.
+                                      .maxWidth(infinity, Alignment::leading()),
                                   Spacer())
                                .padding(14),
                            12);
