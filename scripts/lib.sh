@@ -152,9 +152,11 @@ say_first_build_time() {  # folder minutes-on-two-processors
     local folder="$1" minutes="$2" jobs
     [[ -f "$folder/.ninja_log" ]] && return 0
     jobs="$(jobs_count)"
-    (( jobs < 2 )) && jobs=2
+    (( jobs < 1 )) && jobs=1
     minutes=$(( (minutes * 2 + jobs - 1) / jobs ))
-    echo "    the first build takes about $minutes minutes with $(jobs_count) jobs; later ones build only what changed"
+    local unit=jobs
+    (( jobs == 1 )) && unit=job
+    echo "    the first build takes about $minutes minutes with $jobs $unit; later ones build only what changed"
 }
 
 as_root() {
