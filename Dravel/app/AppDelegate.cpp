@@ -47,7 +47,10 @@ AppDelegate::AppDelegate(AppContext context) : context_(std::move(context)) {
         false);
     showSettingsWindow = [coordinator = &environment_->settingsCoordinator()] { coordinator->showSettingsWindow(); };
     // Without a status area, the menu-bar window is how Dravel is found.
-    environment_->welcomeCoordinator().onboardingFinished = [this] { openMenuWithoutStatusArea(); };
+    environment_->welcomeCoordinator().onboardingFinished = [this] {
+        menuAfterOnboarding_ =
+            context_.runLoop.postAfter(menuAfterOnboardingDelay, lifetime_, [this] { openMenuWithoutStatusArea(); });
+    };
     cancellables_ += context_.platform.ui.statusAreaShown().subscribe(
         [this](const std::optional<bool>&) { openMenuWithoutStatusArea(); }, false);
     environment_->onQuit = [this] {

@@ -99,9 +99,8 @@ Node DoneStepContent::body() const {
                                              .lineLimit(std::nullopt)
                                              .fixedSize(false, true)
                                              .accessibilityIdentifier(DoneStepContent::menuCardTextIdentifier))
-                                      // The words wrap across the card, not in a column beside a spacer.
-                                      .maxWidth(infinity, Alignment::leading()),
-                                  Spacer())
+                                      // The words take the card's width (no spacer shares it).
+                                      .maxWidth(infinity, Alignment::leading()))
                                .padding(14),
                            12);
 

@@ -254,6 +254,10 @@ TEST_F(AppDelegateTest, WithoutAStatusAreaTheMenuOpensOnceAndSaysHowToOpenItAgai
             ASSERT_TRUE(delegate->environment().welcomeCoordinator().welcomeWindow());
             delegate->environment().welcomeCoordinator().finishOnboarding();
             ui.flush();
+            // A moment later, once the window manager has moved the
+            // keyboard from the closed window.
+            EXPECT_EQ(toggles, 0);
+            ui.advance(std::chrono::seconds(1));
             menu = delegate->menuBarScene().menuBarWindow();
             EXPECT_TRUE(menu && menu->isVisible());
             EXPECT_EQ(toggles, 1);
