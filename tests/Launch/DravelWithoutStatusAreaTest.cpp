@@ -16,19 +16,7 @@ namespace {
 
 using testing::DravelProgram;
 
-class DravelWithoutStatusAreaTest : public testing::DravelDesktopTest {
-protected:
-    // The program's menu-bar window while it shows (340 points wide; the
-    // field's activation indicator, also untitled, is a few pixels); 0
-    // otherwise.
-    xcb_window_t shownMenu(const DravelProgram& dravel) const {
-        for (auto w : probe->windowsOf(dravel.pid())) {
-            const auto frame = probe->geometry(w);
-            if (probe->isViewable(w) && probe->title(w) == "Dravel" && frame && frame->width() >= 300) return w;
-        }
-        return 0;
-    }
-};
+class DravelWithoutStatusAreaTest : public testing::DravelDesktopTest {};
 
 // With onboarding done, every start opens the menu-bar window by itself
 // once, its top right corner at the pointer: where the person is, not in a
