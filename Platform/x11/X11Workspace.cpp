@@ -24,7 +24,7 @@ constexpr int maximumDepth = 16;
 X11Workspace::X11Workspace(X11Connection& connection, Options options)
     : connection_(connection),
       options_(std::move(options)),
-      entries_(options_.dataDirectories),
+      entries_(options_.dataDirectories, options_.localeNames),
       icons_(options_.icons),
       applications_(options_.processRoot),
       activeWindow_(connection.atom("_NET_ACTIVE_WINDOW")),
@@ -118,7 +118,7 @@ std::optional<std::int32_t> X11Workspace::frontmostProcess(bool* fromProperty) c
     return std::nullopt;
 }
 
-std::vector<std::int32_t> X11Workspace::windowProcesses(std::set<std::int32_t>* withOrdinaryWindow) const {
+std::vector<std::pair<xcb_window_t, std::int32_t>> X11Workspace::topLevelWindows() const {
     xcb_connection_t* c = connection_.xcb();
     bool present = false;
     std::vector<xcb_window_t> windows = windowList(connection_.root(), clientList_, present);
@@ -129,23 +129,36 @@ std::vector<std::int32_t> X11Workspace::windowProcesses(std::set<std::int32_t>* 
             windows.assign(children, children + xcb_query_tree_children_length(tree.get()));
         }
     }
-    // One round trip for all the windows' processes (and kinds).
-    std::vector<xcb_get_property_cookie_t> cookies, types;
+    // One round trip for all the windows' processes.
+    std::vector<xcb_get_property_cookie_t> cookies;
     cookies.reserve(windows.size());
     for (const auto w : windows) cookies.push_back(xcb_get_property(c, 0, w, wmPid_, XCB_ATOM_CARDINAL, 0, 1));
-    if (withOrdinaryWindow)
-        for (const auto w : windows) types.push_back(xcb_get_property(c, 0, w, windowType_, XCB_ATOM_ATOM, 0, 16));
-    std::set<std::int32_t> pids;
+    std::vector<std::pair<xcb_window_t, std::int32_t>> out;
     for (std::size_t i = 0; i < cookies.size(); ++i) {
         XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(c, cookies[i], nullptr)};
-        XcbReply<xcb_get_property_reply_t> type{withOrdinaryWindow ? xcb_get_property_reply(c, types[i], nullptr)
-                                                                   : nullptr};
         if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) continue;
         const auto pid =
             static_cast<std::int32_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())));
-        if (pid <= 0) continue;
-        pids.insert(pid);
-        if (withOrdinaryWindow && isOrdinary(type.get())) withOrdinaryWindow->insert(pid);
+        if (pid > 0) out.emplace_back(windows[i], pid);
+    }
+    return out;
+}
+
+std::vector<std::int32_t> X11Workspace::windowProcesses(std::set<std::int32_t>* withOrdinaryWindow) const {
+    const auto windows = topLevelWindows();
+    std::set<std::int32_t> pids;
+    for (const auto& [window, pid] : windows) pids.insert(pid);
+    if (withOrdinaryWindow) {
+        // One round trip for all the windows' kinds.
+        xcb_connection_t* c = connection_.xcb();
+        std::vector<xcb_get_property_cookie_t> types;
+        types.reserve(windows.size());
+        for (const auto& [window, pid] : windows)
+            types.push_back(xcb_get_property(c, 0, window, windowType_, XCB_ATOM_ATOM, 0, 16));
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            XcbReply<xcb_get_property_reply_t> type{xcb_get_property_reply(c, types[i], nullptr)};
+            if (isOrdinary(type.get())) withOrdinaryWindow->insert(windows[i].second);
+        }
     }
     return {pids.begin(), pids.end()};
 }
@@ -158,6 +171,30 @@ bool X11Workspace::isOrdinary(const xcb_get_property_reply_t* type) const {
     for (int i = 0; i < count; ++i)
         if (atoms[i] == typeNormal_ || atoms[i] == typeDialog_ || atoms[i] == typeUtility_) return true;
     return false;
+}
+
+std::vector<DesktopEntryIndex::WindowClass> X11Workspace::windowClasses(std::int32_t processIdentifier) const {
+    xcb_connection_t* c = connection_.xcb();
+    std::vector<xcb_get_property_cookie_t> cookies;
+    for (const auto& [window, pid] : topLevelWindows())
+        if (pid == processIdentifier)
+            cookies.push_back(xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64));
+    std::vector<DesktopEntryIndex::WindowClass> classes;
+    for (const auto cookie : cookies) {
+        XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(c, cookie, nullptr)};
+        if (!reply || reply->format != 8) continue;
+        // Two names, each ended by a NUL: the instance, then the class.
+        const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
+        const std::string_view both(value, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+        const auto end = both.find('\0');
+        DesktopEntryIndex::WindowClass window{std::string(both.substr(0, end)), {}};
+        if (end != std::string_view::npos) {
+            const std::string_view rest = both.substr(end + 1);
+            window.className = std::string(rest.substr(0, rest.find('\0')));
+        }
+        if (!window.instance.empty() || !window.className.empty()) classes.push_back(std::move(window));
+    }
+    return classes;
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
@@ -212,7 +249,7 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
         const BundleInfo bundle = BundleInfo::main();
         app.bundleIdentifier = bundle.bundleIdentifier;
         app.localizedName = bundle.infoValue(BundleInfo::nameKey).value_or(executable);
-    } else if (auto entry = entries_.entryForExecutable(executable)) {
+    } else if (auto entry = entries_.entryForApplication(windowClasses(processIdentifier), executable)) {
         app.bundleIdentifier = entry->identifier;
         app.localizedName = entry->name.empty() ? executable : entry->name;
         if (!entry->icon.empty()) app.icon = icons_.icon(entry->icon, options_.iconSize);
