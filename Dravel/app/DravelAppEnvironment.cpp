@@ -481,6 +481,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
             services.checkForUpdates = [this] { appUpdateManager_->requestUpdateCheck(); };
             services.updatesUnavailableHelp = std::string(MenuBarView::updatesUnavailableHelp);
             services.typingHistoryStore = typingHistoryStore_.get();
+            services.homeFolder = platform::Folders(context_.process).home();
             services.makeMacroExamples = [macroEnvironment = macroDemoEnvironment()] {
                 return makeMacroDemoExamples(makeStandardMacroEngine(macroEnvironment()));
             };

@@ -55,9 +55,17 @@ protected:
     std::size_t occurrences(const std::string& text) const;
     // The event log's records with this message, oldest first.
     std::vector<nlohmann::json> records(const std::string& message) const;
-    // Starts the program and waits until its services run.
+    // Starts the program and waits until its services run. On this desktop
+    // no status area shows the program's icon, so it opens its menu at the
+    // pointer once started; that menu is closed (as starting the program
+    // again with --menu closes it) before the suite goes on to type
+    // elsewhere.
     std::unique_ptr<DravelProgram> startDravel(const std::vector<std::string>& arguments = {"-dravel-debug"},
                                                const DravelProgram::Environment& environment = {});
+    // The program's menu-bar window while it shows (340 points wide; the
+    // field's activation indicator, also untitled, is a few pixels); 0
+    // otherwise.
+    xcb_window_t shownMenu(const DravelProgram& dravel) const;
     // Waits until `done`, as the probe waits (what the program writes to its
     // log comes with no event of the display); false when `limit` passed first.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
