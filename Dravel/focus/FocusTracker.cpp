@@ -113,6 +113,7 @@ void FocusTracker::updatePollInterval(platform::Duration interval) {
 }
 
 bool FocusTracker::poll() {
+    if (config_.deliverEarlierInput) config_.deliverEarlierInput();
     ++pollSequence_;
     CaptureResult capture = captureFocusedInput();
     // Stored before anything is published, so a subscriber that asks for a

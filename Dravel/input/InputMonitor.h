@@ -66,6 +66,9 @@ public:
     void stop();
     void reconcileTaps();
     void refreshToggleTap();
+    // Hands the taps the key events that have already happened and not
+    // reached them yet (before the program reads an application's text).
+    void deliverPendingEvents();
 
     void setSuggestionAcceptKeyNeeded(bool needed) override;
     void setInlineCommandAcceptKeyNeeded(bool needed) override;

@@ -177,6 +177,14 @@ bool DravelDesktopTest::reads(TextFieldsApp& host, const std::string& expected) 
     return probe->waitUntil([&] { return host.text("view") == expected; }, std::chrono::seconds(10));
 }
 
+std::unique_ptr<ProcessorHog> DravelDesktopTest::busyMachine(const DravelProgram& dravel) const {
+    auto hog = std::make_unique<ProcessorHog>(2);
+    hog->squeeze(dravel.pid());
+    hog->squeeze(app->processIdentifier());
+    for (int pid : desktop().processTrees()) hog->squeeze(pid);
+    return hog;
+}
+
 std::string DravelDesktopTest::recentLog(std::size_t count) const {
     std::vector<std::string> lines;
     std::istringstream log(eventLog());

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace dravel {
 namespace {
 
@@ -179,6 +181,9 @@ protected:
             return b && *b == suppressed;
         };
         config.mouseLocation = [this] { return mouse; };
+        config.deliverEarlierInput = [this] {
+            if (beforeReading) beforeReading();
+        };
         resolver = std::make_unique<FocusSnapshotResolver>(desktop.accessibility(), coordinates, fonts, clock);
         model = std::make_unique<FocusTrackingModel>(
             std::make_unique<FocusTracker>(config, *resolver, desktop.accessibility(), desktop.workspace(),
@@ -204,6 +209,7 @@ protected:
     bool permission = true;
     std::string suppressed = "none";
     std::optional<platform::Point> mouse;
+    std::function<void()> beforeReading;
 };
 
 TEST_F(FocusScenarioTest, ExactPrimaryCaretWithTextAroundIt) {
@@ -449,6 +455,25 @@ TEST_F(FocusScenarioTest, RefreshIfStaleHonoursTheFreshnessLimit) {
     clock.advance(40ms);
     model->refreshIfStale();
     EXPECT_EQ(tracker.pollSequence(), 2);
+}
+
+// Key events that happened before a reading reach the program before the
+// reading is taken: here the keys it is handed type into the field (as the
+// host would have done already), and the reading shows what they typed.
+TEST_F(FocusScenarioTest, KeysThatHappenedBeforeAReadingAreHandedOverFirst) {
+    launch("com.example.editor", "Editor");
+    auto& field = load(*window, R"({"role": "AXTextField", "frame": [10,10,300,24], "value": "a", "selection": [1, 0]})");
+    desktop.focus(field);
+    makeTracker();
+    int handedOver = 0;
+    beforeReading = [&] {
+        if (handedOver++ == 1) field.type("b");
+    };
+    model->refreshNow();
+    model->refreshNow();
+    EXPECT_EQ(handedOver, 2);
+    ASSERT_TRUE(model->snapshot().context);
+    EXPECT_EQ(model->snapshot().context->precedingText, "ab");
 }
 
 TEST_F(FocusScenarioTest, NestedCaptureDuringDeliveryLeavesTheNewestSnapshot) {
