@@ -26,6 +26,12 @@ check_linker_flag(CXX -fuse-ld=lld DRAVEL_HAVE_LLD)
 if(DRAVEL_HAVE_LLD)
     add_link_options(-fuse-ld=lld)
 endif()
+# Their debug information is most of that size: compressed, the ninety test
+# and bench programs of a build folder take a third of the disk.
+check_linker_flag(CXX -Wl,--compress-debug-sections=zlib DRAVEL_HAVE_COMPRESSED_DEBUG)
+if(DRAVEL_HAVE_COMPRESSED_DEBUG)
+    add_link_options(-Wl,--compress-debug-sections=zlib)
+endif()
 
 # Build time: a unity build compiles a target's sources in batches, so that
 # the headers they share are parsed once per batch rather than once per file.

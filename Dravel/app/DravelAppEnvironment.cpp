@@ -328,7 +328,8 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         desktop.ui, [&screens = desktop.screens] { return displayScreens(screens); }, 2.0);
 
     // Clipboard and screen context.
-    clipboardContextProvider_ = std::make_unique<ClipboardContextProvider>(desktop.pasteboard);
+    clipboardContextProvider_ = std::make_unique<ClipboardContextProvider>(desktop.pasteboard, context_.runLoop,
+                                                                           context_.runLoop.background());
     clipboardRelevanceFilter_ = std::make_unique<ClipboardRelevanceFilter>(context_.clock);
     // Screen context: the window around the field, read by the platform's
     // text recogniser one pass at a time; secrets redacted before any

@@ -88,30 +88,45 @@ std::optional<std::string_view> ClipboardContextProvider::imageKindLabel(const s
     return std::nullopt;
 }
 
-ClipboardContextProvider::ClipboardContextProvider(platform::Pasteboard& pasteboard) : pasteboard_(pasteboard) {}
+ClipboardContextProvider::ClipboardContextProvider(platform::Pasteboard& pasteboard, platform::RunLoop& loop,
+                                                   platform::Executor& background)
+    : pasteboard_(pasteboard), loop_(loop), background_(background) {}
 
-std::vector<std::string> ClipboardContextProvider::types() const {
+std::vector<std::string> ClipboardContextProvider::types(const std::vector<platform::PasteboardItem>& items) const {
     std::vector<std::string> result;
-    for (const auto& item : pasteboard_.items())
+    for (const auto& item : items)
         for (const auto& [type, data] : item.entries)
             if (std::find(result.begin(), result.end(), type) == result.end()) result.push_back(type);
     return result;
 }
 
 std::optional<std::string> ClipboardContextProvider::currentClipboardText() {
-    auto present = types();
+    const std::int64_t changeCount = pasteboard_.changeCount();
+    if (reading_ && reading_->changeCount == changeCount) return reading_->text;
+    auto text = read(changeCount);
+    // A copied file still being read is asked about again.
+    const bool settled = !file_ || file_->changeCount != changeCount || file_->description;
+    if (settled) reading_ = Reading{changeCount, text};
+    return text;
+}
+
+std::optional<std::string> ClipboardContextProvider::read(std::int64_t changeCount) {
+    const auto items = pasteboard_.items();
+    auto present = types(items);
     for (auto skipped : skippedPasteboardTypes())
         if (std::find(present.begin(), present.end(), skipped) != present.end()) return std::nullopt;
 
-    if (auto plain = pasteboard_.string(platform::kPasteboardTypeString)) {
-        auto trimmed = text::trimmingWhitespace(*plain);
-        if (!trimmed.empty()) return std::string(trimmed);
-    }
+    for (const auto& item : items)
+        if (auto plain = item.data(platform::kPasteboardTypeString)) {
+            auto trimmed = text::trimmingWhitespace(*plain);
+            if (!trimmed.empty()) return std::string(trimmed);
+            break;
+        }
     // An image on the pasteboard: any entry of an image type makes one; its
-    // size comes from the first such entry that the decoders can read.
+    // size comes from the first such entry whose header names one.
     bool hasImage = false;
     std::optional<std::string> size;
-    for (const auto& item : pasteboard_.items())
+    for (const auto& item : items)
         for (auto type : readableImageTypes()) {
             auto data = item.data(type);
             if (!data) continue;
@@ -119,12 +134,13 @@ std::optional<std::string> ClipboardContextProvider::currentClipboardText() {
             if (!size) size = sizeDescription(*data);
         }
     if (hasImage) return imageDescription(imageKindLabel(present), size);
-    return imageFileDescription();
+    return imageFileDescription(items, changeCount);
 }
 
-std::optional<std::string> ClipboardContextProvider::imageFileDescription() const {
+std::optional<std::string> ClipboardContextProvider::imageFileDescription(
+    const std::vector<platform::PasteboardItem>& items, std::int64_t changeCount) {
     std::vector<std::string> urls;
-    for (const auto& item : pasteboard_.items())
+    for (const auto& item : items)
         if (auto url = item.data(kFileURLType)) urls.push_back(*url);
     if (urls.empty()) return std::nullopt;
     std::vector<std::filesystem::path> paths;
@@ -138,13 +154,26 @@ std::optional<std::string> ClipboardContextProvider::imageFileDescription() cons
         std::string extension = path.extension().string();
         std::optional<std::string> kind;
         if (extension.size() > 1) kind = text::uppercased(std::string_view(extension).substr(1));
-        std::string description = "Image file";
-        // Only a regular file is read: a pipe or a device named like an
-        // image would block the main thread or read without end.
-        if (auto image = platform::ImageInfo::readFile(path))
-            description = imageDescription(kind ? std::optional<std::string_view>(*kind) : std::nullopt,
-                                           sizeDescription(*image));
-        return description + ": " + path.filename().string();
+        const std::string name = path.filename().string();
+        if (!file_ || file_->changeCount != changeCount || file_->path != path) {
+            file_ = FileDescription{changeCount, path, std::nullopt};
+            // The disk may be slow, the file on a network or a device: its
+            // header is read off the main thread.
+            background_.execute([path, kind, name, changeCount, &loop = loop_, owner = lifetime_.handle(),
+                                 self = this] {
+                std::string description = "Image file";
+                if (auto image = platform::ImageInfo::readFile(path))
+                    description = imageDescription(kind ? std::optional<std::string_view>(*kind) : std::nullopt,
+                                                   sizeDescription(*image));
+                loop.post(owner, [self, path, changeCount, description = description + ": " + name] {
+                    if (self->file_ && self->file_->changeCount == changeCount && self->file_->path == path)
+                        self->file_->description = description;
+                });
+            });
+        }
+        // Nothing until the file is described: a first answer would stand
+        // for the whole copy.
+        return file_->description;
     }
     return std::nullopt;
 }

@@ -583,6 +583,11 @@ std::vector<AXUIElement> AXUIElement::children() const {
     return out;
 }
 
+bool AXUIElement::answers() const {
+    const auto role = api_->copyAttributeValue(element_, "AXRole");
+    return role || role.error() != platform::AXError::cannotComplete;
+}
+
 std::string AXUIElement::elementIdentifier() const {
     return std::to_string(processIdentifier().value_or(0)) + "-" + std::to_string(element_.hash());
 }

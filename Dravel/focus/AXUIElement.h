@@ -62,6 +62,9 @@ public:
 
     void setMessagingTimeout(float seconds) const { api_->setMessagingTimeout(element_, seconds); }
     std::optional<std::int32_t> processIdentifier() const;
+    // False while the element's application leaves requests unanswered
+    // ("cannot complete": it is busy or hung), whatever it would answer.
+    bool answers() const;
 
     std::vector<std::string> attributeNames() const;
     std::vector<std::string> parameterizedAttributeNames() const;

@@ -67,6 +67,13 @@ struct FieldTextState {
     friend bool operator==(const FieldTextState&, const FieldTextState&) = default;
 };
 
+// The most UTF-16 units of the field's text that a snapshot holds on each
+// side of the selection (more only to keep a composed character whole). A
+// text before the caret of at least this length may start anywhere in a
+// longer document, and the next reading's may start later: typing slides
+// the window.
+inline constexpr long kFocusedTextWindowUTF16Units = 4096;
+
 // The focused text field. Fields in declaration order; equality compares
 // them in that order and stops at the first difference.
 struct FocusedInputSnapshot {

@@ -45,7 +45,7 @@ TextWindow textWindow(std::string_view text, long location, long length);
 // caches live as long as it does and are scoped to the focus session.
 class FocusSnapshotResolver {
 public:
-    static constexpr long textWindowSide = 4096;
+    static constexpr long textWindowSide = kFocusedTextWindowUTF16Units;
     static constexpr std::string_view perDomainDisableKey = "dravelPerDomainDisableEnabled";
 
     FocusSnapshotResolver(platform::Accessibility& accessibility, ScreenCoordinates& screens,

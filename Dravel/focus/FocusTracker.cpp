@@ -235,6 +235,11 @@ FocusTracker::CaptureResult FocusTracker::captureFocusedInput() {
     noteCaptureResumedIfNeeded();
     const auto started = clock_.now();
     FocusSnapshot snapshot = resolver_.resolveSnapshot(*focused, *application, focusChangeSequence_);
+    // An application that left a request of this reading unanswered (a
+    // browser busy with a page it opens, say) has told nothing: the field
+    // that was read a moment ago is as it was, neither gone nor without its
+    // text or caret. Read again next time.
+    if (isUnansweredReadingOfLastField(*focused, *application)) return {snapshot_, false};
     if (DravelDebugOptions::isEnabled() && DravelLog::focus().enabled(platform::LogLevel::debug)) {
         char ms[32];
         std::snprintf(ms, sizeof ms, "%.1f",
@@ -310,6 +315,15 @@ std::pair<AXUIElement, std::optional<RunningApplication>> FocusTracker::focusedE
         if (auto f = focusedElementOfApplication(frontmost->processIdentifier)) return {*f, frontmost};
     }
     return {element, {}};
+}
+
+bool FocusTracker::isUnansweredReadingOfLastField(const AXUIElement& focused,
+                                                  const platform::RunningApplication& application) const {
+    const auto& last = snapshot_.context;
+    if (!last || last->processIdentifier != application.processIdentifier || focused.answers()) return false;
+    // The resolver's key of the element: its application's and its own.
+    return last->elementIdentifier ==
+           application.bundleIdentifier.value_or("unknown.bundle") + "-" + focused.elementIdentifier();
 }
 
 FocusTracker::Route FocusTracker::chromiumFocusedElement() {

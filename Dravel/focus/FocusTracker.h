@@ -108,6 +108,10 @@ private:
     std::pair<AXUIElement, std::optional<platform::RunningApplication>> focusedElementBypassingSystemUI(
         const AXUIElement& element);
     Route chromiumFocusedElement();
+    // Whether `focused` is the element of the last published field and its
+    // application has just left a request unanswered.
+    bool isUnansweredReadingOfLastField(const AXUIElement& focused,
+                                        const platform::RunningApplication& application) const;
     bool element(const AXUIElement& element, const platform::RunningApplication& belongsTo);
     void logChromeFocusProbe(std::string_view source, const platform::RunningApplication& application);
     std::optional<AXUIElement> focusedElementOfApplication(std::int32_t processIdentifier);

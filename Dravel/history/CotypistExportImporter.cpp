@@ -85,6 +85,32 @@ std::optional<CotypistExportImporter::Instant> parseImportDate(std::string_view 
            std::chrono::minutes(offsetMinutes);
 }
 
+// A row's text reaches the redactor only as far from the caret as an entry
+// can keep: an entry holds at most 12,000 characters, 2,000 of them after
+// the caret, and these bounds leave room for characters of many bytes and
+// for a secret that stands across the entry's edge, so that what is kept
+// is redacted as it would be in the whole text.
+constexpr std::size_t kRowBytesBeforeCaret = 256 * 1024;
+constexpr std::size_t kRowBytesAfterCaret = 64 * 1024;
+
+bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The last `bytes` bytes of `text` at most, from a scalar's start on.
+std::string_view lastBytes(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t at = text.size() - bytes;
+    while (at < text.size() && isContinuationByte(text[at])) ++at;
+    return text.substr(at);
+}
+
+// The first `bytes` bytes of `text` at most, ending before a scalar's start.
+std::string_view firstBytes(std::string_view text, std::size_t bytes) {
+    if (text.size() <= bytes) return text;
+    std::size_t at = bytes;
+    while (at > 0 && isContinuationByte(text[at])) --at;
+    return text.substr(0, at);
+}
+
 std::string groupKey(const TypingHistoryRecord& record) {
     std::string key = record.bundleIdentifier;
     key.push_back('\x1F');
@@ -169,8 +195,11 @@ std::expected<std::vector<TypingHistoryRecord>, CotypistExportImporter::ImportEr
         const std::size_t bytesBefore = row.textUpToCursor ? row.textUpToCursor->size() : 0;
         const std::size_t bytesAfter = row.textAfterCursor ? row.textAfterCursor->size() : 0;
         if (bytesBefore + bytesAfter < kShortestText) return true;
-        auto sanitized =
-            redactor.sanitizedHistoryText(row.textUpToCursor.value_or(""), row.textAfterCursor.value_or(""));
+        auto sanitized = redactor.sanitizedHistoryText(
+            lastBytes(row.textUpToCursor ? std::string_view(*row.textUpToCursor) : std::string_view(),
+                      kRowBytesBeforeCaret),
+            firstBytes(row.textAfterCursor ? std::string_view(*row.textAfterCursor) : std::string_view(),
+                       kRowBytesAfterCaret));
         if (!sanitized) return true;  // fails closed: text that cannot be redacted is not stored
         const std::string_view trimmed = platform::text::trimming(sanitized->text, &platform::text::isWhiteSpaceScalar);
         if (trimmed.size() < kShortestText || platform::text::graphemeCount(trimmed) < kShortestText) return true;

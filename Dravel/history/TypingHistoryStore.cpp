@@ -7,6 +7,9 @@
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -135,11 +138,8 @@ void TypingHistoryStore::scheduleSave() {
                              writer = writer_, &runLoop = runLoop_] {
             auto written = writer->write(records, generation, sequence);
             runLoop.post(alive, [this, target, written = std::move(written)] {
-                if (written) {
-                    savedChangeCount_ = std::max(savedChangeCount_, target);
-                } else {
-                    logger_.error("Typing history could not be saved: " + written.error().description());
-                }
+                if (written) savedChangeCount_ = std::max(savedChangeCount_, target);
+                noteSave(written);
             });
         });
     });
@@ -152,12 +152,38 @@ void TypingHistoryStore::flush() {
     const std::int64_t target = changeCount_;
     if (savedChangeCount_ >= target) return;
     const std::int64_t sequence = ++saveSequence_;
-    auto written = writer_->write(records_, persistenceGeneration_, sequence);
-    if (written) {
-        savedChangeCount_ = std::max(savedChangeCount_, target);
-    } else {
-        logger_.error("Typing history could not be saved: " + written.error().description());
+    // The write runs on a thread of its own, which a keyring that never
+    // answers may hold past the wait; it owns all it touches.
+    struct Flush {
+        std::mutex mutex;
+        std::condition_variable finished;
+        std::optional<std::expected<void, TypingHistoryVaultError>> written;
+    };
+    auto flush = std::make_shared<Flush>();
+    std::thread([flush, writer = writer_, records = records_, generation = persistenceGeneration_, sequence] {
+        auto written = writer->write(records, generation, sequence);
+        std::lock_guard lock(flush->mutex);
+        flush->written = std::move(written);
+        flush->finished.notify_all();
+    }).detach();
+    std::unique_lock lock(flush->mutex);
+    if (!flush->finished.wait_for(lock, kFlushLimit, [&] { return flush->written.has_value(); })) {
+        logger_.error("Typing history could not be saved in time: the keyring did not answer within " +
+                      std::to_string(kFlushLimit.count()) + " ms");
+        return;
     }
+    if (*flush->written) savedChangeCount_ = std::max(savedChangeCount_, target);
+    noteSave(*flush->written);
+}
+
+void TypingHistoryStore::noteSave(const std::expected<void, TypingHistoryVaultError>& written) {
+    if (written) {
+        if (saveError_->has_value()) saveError_.set(std::nullopt);
+        return;
+    }
+    logger_.error("Typing history could not be saved: " + written.error().description());
+    const bool keyring = written.error().kind == TypingHistoryVaultError::Kind::keychain;
+    saveError_.set(std::string(keyring ? kKeyringNotSavedMessage : kNotSavedMessage));
 }
 
 void TypingHistoryStore::clearHistoryState() {
@@ -350,6 +376,7 @@ bool TypingHistoryStore::canDeleteAll() const {
 std::optional<TypingHistoryStore::StatusMessage> TypingHistoryStore::statusMessage() const {
     if (*deletionError_) return StatusMessage{**deletionError_, true};
     if (status_->kind == Status::Kind::unavailable) return StatusMessage{status_->message, true};
+    if (*saveError_) return StatusMessage{**saveError_, true};
     if (importState_->kind == ImportState::Kind::importing) return StatusMessage{"Importing…", false};
     if (importState_->kind == ImportState::Kind::finished) return StatusMessage{importState_->message, false};
     return std::nullopt;

@@ -68,6 +68,16 @@ public:
         "Typing history couldn't be opened, so it's paused to avoid overwriting it.";
     static constexpr std::string_view kNoKeyringMessage =
         "Typing history is off: no keyring is available to keep its encryption key.";
+    // A save that failed, until one succeeds; recording goes on and every
+    // later change tries again.
+    static constexpr std::string_view kKeyringNotSavedMessage =
+        "Typing history isn't being saved: the keyring didn't hand over its encryption key (it may be locked with "
+        "no way to ask you to unlock it). Saving is tried again after your next change.";
+    static constexpr std::string_view kNotSavedMessage =
+        "Typing history couldn't be saved. Saving is tried again after your next change.";
+    // The longest the final flush holds the main thread: a keyring that
+    // never answers costs what was typed since the last save, not the quit.
+    static constexpr std::chrono::milliseconds kFlushLimit{1000};
 
     // `background` runs loads, saves and rebuilds; `importReading` reads an
     // import the user waits for, ahead of that work (`background` when
@@ -91,8 +101,12 @@ public:
     platform::Published<Status>& status() { return status_; }
     platform::Published<ImportState>& importState() { return importState_; }
     platform::Published<std::optional<std::string>>& deletionError() { return deletionError_; }
+    // Why the last save failed, until one succeeds.
+    platform::Published<std::optional<std::string>>& saveError() { return saveError_; }
 
-    // Writes unsaved changes now (termination).
+    // Writes unsaved changes now (termination), waiting kFlushLimit at most:
+    // a write still held up by the keyring then goes on without the main
+    // thread, and the log says so.
     void flush();
 
     void setUsingHistory(bool value);
@@ -130,6 +144,7 @@ private:
     };
 
     void loadArchive();
+    void noteSave(const std::expected<void, TypingHistoryVaultError>& written);
     void reportUnavailable(const TypingHistoryVaultError& error);
     void checkDeferredKey();
     void scheduleSave();
@@ -150,6 +165,7 @@ private:
     platform::Published<Status> status_{Status::loading()};
     platform::Published<ImportState> importState_{ImportState::idle()};
     platform::Published<std::optional<std::string>> deletionError_;
+    platform::Published<std::optional<std::string>> saveError_;
 
     TypingHistoryVault vault_;
     // History was off at launch with no archive, so the keyring was not

@@ -27,11 +27,15 @@ struct Aria2DownloadService::State {
     platform::LineSplitter outputLines{kMaxOutputLineBytes};
     std::string errorText;
     std::optional<std::string> redirectedTo;
+    // What the origin gate refused first, and the gate while aria2c runs.
+    std::optional<std::string> refused;
+    std::unique_ptr<platform::OriginGate> gate;
     ProgressHandler progressHandler;
 };
 
-Aria2DownloadService::Aria2DownloadService(platform::ProcessLaunching& launcher, ProgressHandler progressHandler)
-    : launcher_(launcher), state_(std::make_shared<State>()) {
+Aria2DownloadService::Aria2DownloadService(platform::ProcessLaunching& launcher, platform::HTTPClient& http,
+                                           ProgressHandler progressHandler)
+    : launcher_(launcher), http_(http), state_(std::make_shared<State>()) {
     state_->progressHandler = std::move(progressHandler);
 }
 
@@ -42,19 +46,14 @@ std::optional<std::filesystem::path> Aria2DownloadService::locateExecutable(std:
     return platform::findExecutableInPath(executableName, pathList);
 }
 
-namespace {
-
-// The host aria2c may reach directly: the source's own.
-std::string noProxyHost(const std::string& sourceURL) {
-    auto url = platform::URL::parse(sourceURL);
-    if (!url) return {};
-    return std::string(url->unbracketedHost());
+std::uint64_t Aria2DownloadService::deadlineSeconds(std::uint64_t sizeLimit) {
+    return std::max(kShortestDeadlineSeconds, sizeLimit / kSlowestBytesPerSecond);
 }
 
-}  // namespace
-
 std::vector<std::string> Aria2DownloadService::makeArguments(const std::string& sourceURL, const std::string& filename,
-                                                             const std::filesystem::path& directory) {
+                                                             const std::filesystem::path& directory,
+                                                             const std::string& proxyURL,
+                                                             std::uint64_t deadlineSeconds) {
     return {"--no-conf",
             "--follow-metalink=false",
             "--follow-torrent=false",
@@ -71,9 +70,12 @@ std::vector<std::string> Aria2DownloadService::makeArguments(const std::string& 
             // Only what has arrived takes space: no allocation of the
             // announced size ahead of the data.
             "--file-allocation=none",
-            // A redirect to any other host goes nowhere.
-            "--all-proxy=" + std::string(unreachableProxy),
-            "--no-proxy=" + noProxyHost(sourceURL),
+            // Every connection, whatever its protocol, is a tunnel through
+            // the gate, which opens none but to the source's host and port.
+            "--all-proxy=" + proxyURL,
+            "--proxy-method=tunnel",
+            "--connect-timeout=30",
+            "--stop=" + std::to_string(deadlineSeconds),
             "--dir=" + directory.string(),
             "--out=" + filename,
             sourceURL};
@@ -82,11 +84,31 @@ std::vector<std::string> Aria2DownloadService::makeArguments(const std::string& 
 void Aria2DownloadService::start(const std::filesystem::path& executable, const std::string& sourceURL,
                                  const std::string& filename, const std::filesystem::path& directory,
                                  std::optional<std::uint64_t> expectedBytes, std::uint64_t sizeLimit,
-                                 Completion completion) {
+                                 bool publicOnly, Completion completion) {
     auto state = state_;
+    const auto url = platform::URL::parse(sourceURL);
+    if (!url || (url->scheme() != "https" && url->scheme() != "http") || url->unbracketedHost().empty())
+        return completion(std::unexpected(DownloadOutcome::failed("The model's address is no web address.")));
+    platform::OriginGate::Options origin;
+    origin.host = url->lowercasedHost();
+    origin.port = url->port().value_or(url->scheme() == "https" ? 443 : 80);
+    origin.tlsOnly = url->scheme() == "https";
+    origin.publicOnly = publicOnly;
+    // A refusal means aria2c was sent off the origin: nothing good comes of
+    // the rest of the run.
+    origin.onRefused = [weak = std::weak_ptr<State>(state)](const std::string& what) {
+        auto state = weak.lock();
+        if (!state) return;
+        std::lock_guard lock(state->mutex);
+        if (!state->refused) state->refused = what;
+        if (state->process) state->process->terminate();
+    };
+    auto gate = http_.openOriginGate(origin);
+    if (!gate)
+        return completion(std::unexpected(DownloadOutcome::failed("aria2c could not be started: " + gate.error())));
     platform::ProcessRequest request;
     request.executable = executable;
-    request.arguments = makeArguments(sourceURL, filename, directory);
+    request.arguments = makeArguments(sourceURL, filename, directory, (*gate)->proxyURL(), deadlineSeconds(sizeLimit));
     request.standardOutput = platform::ProcessStream::pipe;
     request.standardError = platform::ProcessStream::pipe;
     request.fileSizeLimit = sizeLimit;
@@ -115,28 +137,35 @@ void Aria2DownloadService::start(const std::filesystem::path& executable, const 
         if (state->errorText.size() < 16384) state->errorText.append(chunk);
         if (!state->redirectedTo) state->redirectedTo = parseRedirectLine(chunk);
     };
-    handlers.onExit = [state, completion, target, expectedBytes, sizeLimit,
-                       sourceURL](platform::ProcessExitStatus status) {
+    handlers.onExit = [state, completion, target, expectedBytes, sizeLimit](platform::ProcessExitStatus status) {
         std::optional<DownloadStopIntent> intent;
         std::string errorText;
         std::optional<std::string> redirectedTo;
+        std::optional<std::string> refused;
+        std::unique_ptr<platform::OriginGate> gate;
         {
             std::lock_guard lock(state->mutex);
             state->process.reset();
             intent = state->stopIntent;
             errorText = state->errorText;
             redirectedTo = state->redirectedTo;
+            refused = state->refused;
+            gate = std::move(state->gate);
         }
+        // The gate closes with the run (on this thread: its tunnels end with it).
+        gate.reset();
         if (intent == DownloadStopIntent::pause) return completion(std::unexpected(DownloadOutcome::paused()));
         if (intent == DownloadStopIntent::cancel) return completion(std::unexpected(DownloadOutcome::cancelled()));
         if (status.kind == platform::ProcessExitStatus::Kind::signalled && status.signal == SIGXFSZ) {
             return completion(std::unexpected(expectedBytes ? DownloadOutcome::oversized(*expectedBytes)
                                                             : DownloadOutcome::beyondModelSize(sizeLimit)));
         }
-        // A redirect to another host failed at the proxy that is not there.
-        if (!status.succeeded() && redirectedTo && !redirectedTo->ends_with("://" + noProxyHost(sourceURL))) {
-            return completion(std::unexpected(DownloadOutcome::failed(
-                "The server sent the download on to another address (" + *redirectedTo +
+        // Sent off the origin: the gate refused it, and aria2c was stopped.
+        if (refused) {
+            const std::string where = redirectedTo ? *redirectedTo : *refused;
+            // What arrived before came from a server that does that: it goes.
+            return completion(std::unexpected(DownloadOutcome::discarding(
+                "The server sent the download on to another address (" + where +
                 "), which aria2c may not follow, so nothing was fetched from there.")));
         }
         if (!status.succeeded()) return completion(std::unexpected(DownloadOutcome::failed(failureMessage(status, errorText))));
@@ -149,8 +178,10 @@ void Aria2DownloadService::start(const std::filesystem::path& executable, const 
                                                                         : DownloadOutcome::cancelled();
         return completion(std::unexpected(outcome));
     }
+    state->gate = std::move(*gate);
     auto launched = launcher_.launch(std::move(request), std::move(handlers));
     if (!launched) {
+        state->gate.reset();
         return completion(std::unexpected(DownloadOutcome::failed(launched.error().description())));
     }
     // The child may already have exited and cleared the slot; keep it only

@@ -3,15 +3,21 @@
 // One download by an `aria2c` child process: the executable's look-up, an
 // explicit command line (no user configuration, no metalink or torrent
 // following, a fixed output name and folder, no space reserved ahead of the
-// data, and no way to any host but the given address's: aria2c follows
-// redirects of its own, so every other host is sent to a proxy that cannot
-// be reached), its progress readouts, files only its user may read, a cap at
-// the file's known size, and a pause (SIGINT, the partial file stays for
-// "-c") or cancel (SIGTERM). The caller gives it the address that finally
-// serves the file, found with the redirects a download may follow.
+// data, an overall deadline), its progress readouts, files only its user may
+// read, a cap at the file's known size, and a pause (SIGINT, the partial file
+// stays for "-c") or cancel (SIGTERM). The caller gives it the address that
+// finally serves the file, found with the redirects a download may follow.
+//
+// aria2c follows redirects of its own and has no option that limits them,
+// so every connection it makes, of any protocol, goes through an origin gate
+// of the network facility (OriginGate) that opens tunnels to that address's
+// host and port alone, carrying TLS alone for an https address: a redirect
+// its GET alone receives, to another host, port or scheme, is refused before
+// anything leaves the machine, and aria2c is stopped at once.
 
 #include "Dravel/models/ModelDownloadState.h"
 
+#include "Platform/http/HTTPClient.h"
 #include "Platform/process/ProcessLauncher.h"
 
 #include <cstdint>
@@ -42,22 +48,31 @@ public:
 
     static constexpr std::string_view executableName = "aria2c";
 
-    Aria2DownloadService(platform::ProcessLaunching& launcher, ProgressHandler progressHandler);
+    Aria2DownloadService(platform::ProcessLaunching& launcher, platform::HTTPClient& http,
+                         ProgressHandler progressHandler);
 
     // The fixed system locations, then the absolute folders of `pathList`.
     static std::optional<std::filesystem::path> locateExecutable(std::string_view pathList);
-    // A proxy address nothing can answer at (port 0 takes no connection).
-    static constexpr std::string_view unreachableProxy = "http://127.0.0.1:0";
+    // The slowest a whole run may go on average before its deadline ends
+    // it, and the least time any run has.
+    static constexpr std::uint64_t kSlowestBytesPerSecond = 64 * 1024;
+    static constexpr std::uint64_t kShortestDeadlineSeconds = 3600;
+    // The overall deadline of a run fetching up to `sizeLimit` bytes.
+    static std::uint64_t deadlineSeconds(std::uint64_t sizeLimit);
 
+    // aria2c's command line; every connection goes through `proxyURL`.
     static std::vector<std::string> makeArguments(const std::string& sourceURL, const std::string& filename,
-                                                  const std::filesystem::path& directory);
+                                                  const std::filesystem::path& directory, const std::string& proxyURL,
+                                                  std::uint64_t deadlineSeconds);
     // Runs aria2c into `directory`; `completion` runs once, on the reader
     // thread: the output file, or paused / cancelled / failed. aria2c cannot
     // write past `sizeLimit`, the file's known size (`expectedBytes`) or the
-    // largest a model can be: a longer body ends the run as oversized.
+    // largest a model can be: a longer body ends the run as oversized. With
+    // `publicOnly` (an address on another origin than the one asked for) its
+    // tunnels reach public Internet addresses only.
     void start(const std::filesystem::path& executable, const std::string& sourceURL, const std::string& filename,
                const std::filesystem::path& directory, std::optional<std::uint64_t> expectedBytes,
-               std::uint64_t sizeLimit, Completion completion);
+               std::uint64_t sizeLimit, bool publicOnly, Completion completion);
     // Pause, or cancel (which a later pause never weakens).
     void requestStop(DownloadStopIntent intent);
 
@@ -73,6 +88,7 @@ public:
 private:
     struct State;
     platform::ProcessLaunching& launcher_;
+    platform::HTTPClient& http_;
     std::shared_ptr<State> state_;
 };
 

@@ -9,6 +9,7 @@
 #include "Dravel/runtime/BundledRuntimeLocator.h"
 
 #include "Platform/foundation/Folders.h"
+#include "Platform/foundation/URL.h"
 #include "Platform/http/RunLoopDelivery.h"
 
 #include <cstdio>
@@ -55,6 +56,15 @@ std::optional<std::uint64_t> knownSize(const DownloadableRuntimeModel& model) {
 DownloadOutcome modelsFolderFailure() { return DownloadOutcome::failed("The models folder could not be created."); }
 
 bool isHTTPAddress(const std::string& url) { return url.starts_with("https://") || url.starts_with("http://"); }
+
+// The scheme, host and port of an address ("https://host:443"); empty when
+// it is none.
+std::string originOf(const std::string& url) {
+    auto parsed = platform::URL::parse(url);
+    if (!parsed) return {};
+    const std::uint16_t port = parsed->port().value_or(parsed->scheme() == "https" ? 443 : 80);
+    return parsed->scheme() + "://" + parsed->lowercasedHost() + ":" + std::to_string(port);
+}
 
 }  // namespace
 
@@ -349,13 +359,17 @@ void ModelDownloadManager::runAria2(const DownloadableRuntimeModel& model, std::
             watchRoom(key);
         });
     auto progress = live->progress;
-    live->aria2 = std::make_shared<Aria2DownloadService>(*deps_.processes, [progress](const Aria2Progress& report) {
-        progress->report(TransferProgress{report.progressFraction, report.speedFormatted, report.etaFormatted});
-    });
+    live->aria2 = std::make_shared<Aria2DownloadService>(
+        *deps_.processes, deps_.http, [progress](const Aria2Progress& report) {
+            progress->report(TransferProgress{report.progressFraction, report.speedFormatted, report.etaFormatted});
+        });
     if (auto intent = stopIntent(key)) live->aria2->requestStop(*intent);
     const auto expected = knownSize(resolved);
+    // Where the address led to another origin, the probe reached it only
+    // on the Internet; aria2c is kept to the same.
+    const bool publicOnly = originOf(sourceURL) != originOf(resolved.downloadURL);
     live->aria2->start(executable, sourceURL, resolved.filename, folder, expected,
-                       expected.value_or(ModelDiskSpace::maximumModelBytes),
+                       expected.value_or(ModelDiskSpace::maximumModelBytes), publicOnly,
                        [this, alive, model, attempt,
                         &loop = deps_.runLoop](std::expected<std::filesystem::path, DownloadOutcome> result) {
                            loop.post([this, alive, model, attempt, result] {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Dravel/base/ProgramArtwork.h"
 #include "Dravel/overlay/CaretGeometrySelector.h"
 #include "Platform/ui/Views.h"
 
@@ -13,8 +14,11 @@ namespace ui = platform::ui;
 ui::Node FieldEdgeIconIndicatorView(double side, double cornerRadius) {
     using namespace ui;
     const Color tile = Color::rgb(0.18, 0.19, 0.21);
+    // The status icon's own artwork, in its colours (which read on the dark
+    // tile), as large as the tile's rounded corners leave room for.
+    const double icon = std::round(side * 0.8);
     return ZStack(RoundedRectangle(cornerRadius, true).fill(Paint(tile)),
-                  Image("MenuBarIcon").resizable().frame(std::nullopt, 9.1).foregroundStyle(Paint(Color::rgb(1, 1, 1))))
+                  Image(artwork::statusIcon).resizable().frame(icon, icon))
         .frame(side, side)
         .clipShape(Shape::roundedRectangle(cornerRadius, true))
         .shadow(Color::rgb(0, 0, 0, 0.12), 2, 0, 1)

@@ -2,7 +2,7 @@
 
 // The small icon inside the focused field that shows completion is active
 // there: a borderless non-activating panel at the status-bar level holding a
-// 14 pt rounded square with the menu-bar icon, on the caret's line at the
+// 14 pt rounded square with the status icon, on the caret's line at the
 // field's right end (its left end where that would cover the caret), beside
 // the caret where the field gives no frame that can hold it. Main thread.
 
@@ -44,8 +44,8 @@ private:
     int frameChanges_ = 0;
 };
 
-// The icon view: a rounded square in near-black with the white menu-bar
-// icon, a soft shadow.
+// The icon view: a rounded square in near-black with the status icon's
+// artwork, a soft shadow.
 platform::ui::Node FieldEdgeIconIndicatorView(double side, double cornerRadius);
 
 }  // namespace dravel

@@ -41,6 +41,7 @@ LlamaRuntimeManager::~LlamaRuntimeManager() {
 }
 
 void LlamaRuntimeManager::refreshAvailableModels() {
+    failedLoad_.reset();
     availableModels_.set(runtimeLocator_.availableModels(configuration_));
     selectedModelFilename_ = resolvedModelFilename({selectedModelFilename_}, availableModels_.get());
     DravelLog::runtime().info("Discovered " + std::to_string(availableModels_->size()) + " model(s)");
@@ -87,7 +88,24 @@ void LlamaRuntimeManager::preparedRuntime(RuntimeCompletion<PreparedLlamaRuntime
         break;
     case LoadPhase::Kind::unloaded: break;
     }
+    // A file that failed to load fails the same way until it changes.
+    if (failedLoad_ && failedLoad_->file.path == resolved->modelFileURL) {
+        if (stampOf(resolved->modelFileURL) == std::optional(failedLoad_->file)) {
+            completion(std::unexpected(failedLoad_->error));
+            return;
+        }
+        failedLoad_.reset();
+    }
     startLoad(*resolved, std::move(completion));
+}
+
+std::optional<LlamaRuntimeManager::FileStamp> LlamaRuntimeManager::stampOf(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return std::nullopt;
+    const auto modified = std::filesystem::last_write_time(path, error);
+    if (error) return std::nullopt;
+    return FileStamp{path, size, modified};
 }
 
 void LlamaRuntimeManager::startLoad(const ResolvedLlamaRuntime& resolved,
@@ -95,16 +113,22 @@ void LlamaRuntimeManager::startLoad(const ResolvedLlamaRuntime& resolved,
     const Uuid id = Uuid::random();
     auto operation = std::make_shared<LoadOperation>();
     operation->waiters.push_back(std::move(completion));
+    // The file as the load found it: a failure is kept for this file.
+    const auto stamp = stampOf(resolved.modelFileURL);
 
     platform::RunLoop* loop = &runLoop_;
     modelWork_->execute([this, owner = lifetime_.handle(), loop, id, operation, resolved, configuration = configuration_,
-                         loadModel = loadModel_] {
+                         loadModel = loadModel_, stamp] {
         // A model-file load under way always runs to its end.
         auto result = loadModel(resolved, configuration);
-        loop->post([this, owner, id, operation, result = std::move(result)] {
+        loop->post([this, owner, id, operation, stamp, result = std::move(result)] {
             std::expected<PreparedLlamaRuntime, LlamaRuntimeError> outcome =
                 std::unexpected(LlamaRuntimeError::cancelled());
-            if (owner.isAlive()) outcome = finishLoad(id, result);
+            if (owner.isAlive()) {
+                outcome = finishLoad(id, result);
+                if (!outcome && outcome.error().kind != LlamaRuntimeError::Kind::cancelled && stamp)
+                    failedLoad_ = FailedLoad{*stamp, outcome.error()};
+            }
             auto waiters = std::move(operation->waiters);
             for (auto& waiter : waiters) waiter(outcome);
         });
@@ -147,6 +171,8 @@ void LlamaRuntimeManager::selectModel(const std::string& filename, RuntimeComple
         return;
     }
     selectedModelFilename_ = resolved;
+    // Chosen anew: a file that failed before is tried again.
+    failedLoad_.reset();
     if (loadPhase_.kind == LoadPhase::Kind::loaded && loadPhase_.prepared &&
         loadPhase_.prepared->resolvedRuntime.modelFileURL.filename().string() == *resolved) {
         completion({});

@@ -11,6 +11,7 @@
 #include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,7 +49,10 @@ public:
     void refreshAvailableModels();
     void configureSelectedModel(const std::optional<std::string>& filename);
     // Completes at once (before returning) when the selected file is already
-    // loaded or cannot be resolved; otherwise once the load ends.
+    // loaded or cannot be resolved; otherwise once the load ends. A file
+    // whose load failed is not loaded again while it stays as it was (its
+    // size and modification time): the same failure answers at once, until
+    // the file changes, another is chosen or the list is refreshed.
     void preparedRuntime(RuntimeCompletion<PreparedLlamaRuntime> completion);
     void selectModel(const std::string& filename, RuntimeCompletion<void> completion);
     void cancelModelLoad();
@@ -84,6 +88,19 @@ private:
         std::optional<PreparedLlamaRuntime> prepared;  // loaded
     };
 
+    // The file's identity as the disk tells it; none when it cannot be read.
+    struct FileStamp {
+        std::filesystem::path path;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    };
+    static std::optional<FileStamp> stampOf(const std::filesystem::path& path);
+    struct FailedLoad {
+        FileStamp file;
+        LlamaRuntimeError error;
+    };
+
     std::expected<ResolvedLlamaRuntime, LlamaRuntimeError> resolvedRuntime();
     void startLoad(const ResolvedLlamaRuntime& resolved, RuntimeCompletion<PreparedLlamaRuntime> completion);
     std::expected<PreparedLlamaRuntime, LlamaRuntimeError> finishLoad(
@@ -108,6 +125,8 @@ private:
     std::shared_ptr<LlamaRuntimeCore> core_;
     LoadModel loadModel_;
     LoadPhase loadPhase_;
+    // The last load that failed, of the file as it was then.
+    std::optional<FailedLoad> failedLoad_;
     std::optional<std::string> selectedModelFilename_;
     platform::Lifetime lifetime_;
 

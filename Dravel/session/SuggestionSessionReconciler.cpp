@@ -2,6 +2,7 @@
 
 #include "Dravel/base/TerminalApplications.h"
 #include "Dravel/session/ContextBuffer.h"
+#include "Dravel/session/HostTextAsTyped.h"
 #include "Dravel/session/SuggestionTextSupport.h"
 #include "Platform/foundation/Text.h"
 
@@ -10,8 +11,8 @@
 namespace dravel {
 
 namespace text = platform::text;
+using suggestion_text::continuesText;
 using suggestion_text::hasTextPrefix;
-using suggestion_text::SpacedText;
 
 HostPublishBaseline HostPublishBaseline::from(const FocusedInputSnapshot* snapshot, bool requiresTextChange) {
     HostPublishBaseline baseline;
@@ -118,14 +119,15 @@ SuggestionReconciliationOutcome reconcile(const ActiveSuggestionSession& session
 
     ComparedViews views;
     fillComparedViews(session, live, views);
-    const SpacedText basePreceding(views.basePreceding);
-    const SpacedText livePreceding(views.livePreceding);
+    // The host's text is compared as it reads typed: its own spellings of
+    // a space or a line break are what was typed.
+    const HostTextAsTyped basePreceding(views.basePreceding);
+    const HostTextAsTyped livePreceding(views.livePreceding);
+    const bool liveFillsWindow = suggestion_text::fillsFocusedTextWindow(views.livePreceding);
 
     {
-        const SpacedText baseTrailing(views.baseTrailing);
-        const SpacedText liveTrailing(views.liveTrailing);
-        if (!text::canonicallyEquivalent(baseTrailing.view(), liveTrailing.view())) {
-            if (pendingInsert && hasTextPrefix(livePreceding.view(), basePreceding.view())) {
+        if (!HostTextAsTyped::same(views.baseTrailing, views.liveTrailing)) {
+            if (pendingInsert && continuesText(livePreceding.view(), basePreceding.view(), liveFillsWindow, nullptr)) {
                 return keepUnchanged(session, lag);
             }
             return hideWith(
@@ -133,15 +135,17 @@ SuggestionReconciliationOutcome reconcile(const ActiveSuggestionSession& session
         }
     }
 
+    // A long document's text before the caret is a window of it, which
+    // typing slides along: the anchor is found where the window now begins.
     std::size_t anchorBytes = 0;
-    if (!hasTextPrefix(livePreceding.view(), basePreceding.view(), &anchorBytes)) {
+    if (!continuesText(livePreceding.view(), basePreceding.view(), liveFillsWindow, &anchorBytes)) {
         if (pendingInsert) return keepUnchanged(session, lag);
         return hideWith(kAnchorMismatchReason);
     }
 
     const std::string_view typed = livePreceding.view().substr(anchorBytes);
     {
-        const SpacedText full(session.fullText);
+        const HostTextAsTyped full(session.fullText);
         if (!hasTextPrefix(full.view(), typed)) {
             if (pendingInsert) return keepUnchanged(session, lag);
             return hideWith(kDivergedReason);
@@ -170,8 +174,8 @@ SuggestionReconciliationOutcome reconcile(const ActiveSuggestionSession& session
         std::size_t baseBytes = 0;
         const std::string_view typedPart =
             text::prefixGraphemes(kept.session.fullText, static_cast<std::size_t>(std::max(kept.lag.upper, 0L)));
-        if (hasTextPrefix(live.precedingText, kept.session.baseContext.precedingText, &baseBytes) &&
-            hasTextPrefix(std::string_view(live.precedingText).substr(baseBytes), typedPart)) {
+        if (HostTextAsTyped::continues(live.precedingText, kept.session.baseContext.precedingText, &baseBytes) &&
+            HostTextAsTyped::begins(std::string_view(live.precedingText).substr(baseBytes), typedPart)) {
             kept.lag = HostPublicationLag::settled();
         }
     }

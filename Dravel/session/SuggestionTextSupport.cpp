@@ -1,5 +1,6 @@
 #include "Dravel/session/SuggestionTextSupport.h"
 
+#include "Dravel/focus/FocusRecords.h"
 #include "Platform/foundation/Text.h"
 
 #include <unicode/normalizer2.h>
@@ -7,24 +8,6 @@
 namespace dravel::suggestion_text {
 
 namespace text = platform::text;
-
-SpacedText::SpacedText(std::string_view s) : view_(s) {
-    static constexpr std::string_view noBreakSpace = "\xC2\xA0";
-    std::size_t at = s.find(noBreakSpace);
-    if (at == std::string_view::npos) return;
-    std::string out;
-    out.reserve(s.size());
-    std::size_t from = 0;
-    while (at != std::string_view::npos) {
-        out.append(s.substr(from, at - from));
-        out.push_back(' ');
-        from = at + noBreakSpace.size();
-        at = s.find(noBreakSpace, from);
-    }
-    out.append(s.substr(from));
-    storage_ = std::move(out);
-    view_ = *storage_;
-}
 
 namespace {
 
@@ -62,6 +45,34 @@ bool hasTextPrefix(std::string_view s, std::string_view prefix, std::size_t* mat
         *matchedBytes = text::byteOffsetForGraphemeOffset(s, characters);
     }
     return true;
+}
+
+bool fillsFocusedTextWindow(std::string_view precedingText) {
+    constexpr auto window = static_cast<std::size_t>(kFocusedTextWindowUTF16Units);
+    return precedingText.size() >= window && text::utf16Length(precedingText) >= window;
+}
+
+bool continuesText(std::string_view live, std::string_view base, std::size_t* typedFrom) {
+    return continuesText(live, base, fillsFocusedTextWindow(live), typedFrom);
+}
+
+bool continuesText(std::string_view live, std::string_view base, bool liveFillsWindow, std::size_t* typedFrom) {
+    if (hasTextPrefix(live, base, typedFrom)) return true;
+    // Only a window that may have been cut slides: one of fewer units holds
+    // the text from the field's start, which `base` then begins too.
+    if (base.empty() || !liveFillsWindow) return false;
+    // Where `live` begins in `base`: found by its first bytes, then checked
+    // whole from there. The earliest place is the one with the least typed.
+    constexpr std::size_t probeBytes = 64;
+    const std::string_view probe = live.substr(0, probeBytes);
+    for (std::size_t from = base.find(probe, 1); from != std::string_view::npos; from = base.find(probe, from + 1)) {
+        if (!text::isGraphemeBoundary(base, from)) continue;
+        std::size_t matched = 0;
+        if (!hasTextPrefix(live, base.substr(from), &matched)) continue;
+        if (typedFrom) *typedFrom = matched;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace dravel::suggestion_text

@@ -11,8 +11,8 @@
 #include "Dravel/focus/FieldPurposeHeuristics.h"
 #include "Dravel/session/AcceptanceChunking.h"
 #include "Dravel/session/ExpectedPostInsertSnapshot.h"
+#include "Dravel/session/HostTextAsTyped.h"
 #include "Dravel/session/SuggestionContinuationPlan.h"
-#include "Dravel/session/SuggestionTextSupport.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -538,7 +538,7 @@ void SuggestionAcceptanceController::replacementCheckTick(platform::WorkTicket::
     replacementCheck_.reset();
     // The user may already have typed on after the corrected word.
     const bool asExpected = input && input->elementIdentifier == check.elementIdentifier &&
-                            suggestion_text::hasTextPrefix(input->precedingText, check.expectedPrecedingText);
+                            HostTextAsTyped::begins(input->precedingText, check.expectedPrecedingText);
     if (asExpected) return;
     host_.logStage("replacement-mismatch", host_.latestWorkID(), host_.latestGenerationNumber(),
              "The field did not show the replaced text as expected; dropped the follow-up prepared for it.");

@@ -4,6 +4,7 @@
 #include "Dravel/prompt/SeamSpacing.h"
 #include "Dravel/prompt/SuggestionSuppressionReason.h"
 #include "Dravel/session/AcceptanceChunking.h"
+#include "Dravel/session/HostTextAsTyped.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -101,7 +102,7 @@ void SuggestionDeliveryController::continueDelivery(const SuggestionResult& resu
     if (tail) {
         const std::string_view tailText = text::trimmingWhitespace(tail->text);
         if (!tailText.empty() && tailText == text::trimmingWhitespace(result.text) &&
-            context.precedingText == tail->precedingText) {
+            HostTextAsTyped::same(context.precedingText, tail->precedingText)) {
             host_.resetSuggestionState(false, false);
             s_.overlay.hide(Hide::acceptEcho);
             host_.setPhase(SuggestionPipelinePhase::idle());

@@ -5,6 +5,7 @@
 #include "Dravel/base/WordBoundaryHelpers.h"
 #include "Dravel/focus/FieldPurposeHeuristics.h"
 #include "Dravel/prompt/SeamSpacing.h"
+#include "Dravel/session/HostTextAsTyped.h"
 #include "Platform/foundation/Text.h"
 
 namespace dravel {
@@ -179,7 +180,7 @@ bool SuggestionRequestController::restoreAnchoredSuggestion(const FocusedInputCo
     if (const std::optional<AcceptedSuggestionTail>& accepted = host_.lastAcceptedTail()) {
         const std::string_view tail = text::trimmingWhitespace(accepted->text);
         if (!tail.empty() && tail == text::trimmingWhitespace(*remainder) &&
-            context.precedingText == accepted->precedingText)
+            HostTextAsTyped::same(context.precedingText, accepted->precedingText))
             return false;
     }
     const SeamOutcome outcome = s_.outputGuard.verdict(context, *remainder, true);

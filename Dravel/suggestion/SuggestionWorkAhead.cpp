@@ -12,7 +12,7 @@
 #include "Dravel/history/DictionaryWordPrefixIndex.h"
 #include "Dravel/prompt/SeamSpacing.h"
 #include "Dravel/session/ExpectedPostInsertSnapshot.h"
-#include "Dravel/session/SuggestionTextSupport.h"
+#include "Dravel/session/HostTextAsTyped.h"
 #include "Platform/events/Events.h"
 #include "Platform/foundation/Text.h"
 
@@ -25,7 +25,6 @@
 namespace dravel {
 
 namespace text = platform::text;
-using suggestion_text::hasTextPrefix;
 
 namespace {
 
@@ -193,7 +192,8 @@ void SuggestionWorkAhead::startTypedCharacterGeneration(const std::string& typed
     if (text::isLineBreakScalar(text::firstScalar(typed))) return;
     if (in.selection.length != 0 || in.isSecure) return;
     if (speculationForbidden(in)) return;
-    const bool useExpected = expectedPrecedingText && hasTextPrefix(*expectedPrecedingText, in.precedingText);
+    const bool useExpected =
+        expectedPrecedingText && HostTextAsTyped::begins(*expectedPrecedingText, in.precedingText);
     const std::string_view base = useExpected ? std::string_view(*expectedPrecedingText) : in.precedingText;
     host_.startSpeculativeRequest(expectedAfterInserting(in, base, typed),
                             "Started generating against the typed character before the host published it.");
@@ -464,11 +464,12 @@ void SuggestionWorkAhead::applyContinuationAnswer() {
         const ActiveSuggestionSession session = tracked->session;
         const std::optional<FocusedInputSnapshot>& focused = s_.focusModel.snapshot().context;
         bool onPath = focused && sessionsMatch(*focused, prepared.plan.sourceSnapshot) &&
-                      text::canonicallyEquivalent(focused->trailingText, prepared.plan.sourceSnapshot.trailingText) &&
+                      HostTextAsTyped::same(focused->trailingText, prepared.plan.sourceSnapshot.trailingText) &&
                       focused->selection.length == 0 && !focused->isSecure;
         std::size_t baseBytes = 0;
-        onPath = onPath && hasTextPrefix(focused->precedingText, session.baseContext.precedingText, &baseBytes) &&
-                 hasTextPrefix(session.fullText, std::string_view(focused->precedingText).substr(baseBytes));
+        onPath = onPath &&
+                 HostTextAsTyped::continues(focused->precedingText, session.baseContext.precedingText, &baseBytes) &&
+                 HostTextAsTyped::begins(session.fullText, std::string_view(focused->precedingText).substr(baseBytes));
         if (!onPath) {
             dropPreparedContinuation();
             return;

@@ -1,5 +1,6 @@
 #include "Dravel/suggestion/TypingPredictionCandidate.h"
 
+#include "Dravel/session/HostTextAsTyped.h"
 #include "Dravel/session/SuggestionContinuationPlan.h"
 #include "Dravel/session/SuggestionSessionReconciler.h"
 #include "Dravel/session/SuggestionTextSupport.h"
@@ -17,21 +18,24 @@ namespace {
 
 // The part of the typed text the host shows in `snapshot`, when the snapshot
 // lies on the way from the base text to the target text; absent otherwise.
-// Works on views of the snapshot so that no field text is copied.
+// Works on views of the snapshot so that no field text is copied. The host's
+// text reads as typed: its own spellings of a space or a line break, which
+// it may change as more is typed, are what was typed.
 std::optional<std::string_view> publishedTypedPart(const TypingPredictionCandidate& candidate,
                                                    const FocusedInputSnapshot& snapshot) {
     const FocusedInputContext& context = candidate.context;
     if (snapshot.isSecure || snapshot.selection.length != 0) return std::nullopt;
     if (!sessionsMatch(snapshot, context)) return std::nullopt;
-    if (!text::canonicallyEquivalent(snapshot.trailingText, context.trailingText)) return std::nullopt;
+    if (!HostTextAsTyped::same(snapshot.trailingText, context.trailingText)) return std::nullopt;
     std::size_t baseBytes = 0;
-    if (!hasTextPrefix(snapshot.precedingText, context.precedingText, &baseBytes)) return std::nullopt;
+    if (!HostTextAsTyped::continues(snapshot.precedingText, context.precedingText, &baseBytes)) return std::nullopt;
     const std::string_view published = std::string_view(snapshot.precedingText).substr(baseBytes);
     // The host may lag behind the typing, never run ahead of it.
-    if (!hasTextPrefix(candidate.typedText, published)) return std::nullopt;
-    const long publishedUnits = static_cast<long>(text::utf16Length(snapshot.precedingText));
-    const long baseUnits = static_cast<long>(text::utf16Length(context.precedingText));
-    if (snapshot.selection.location != context.selection.location + (publishedUnits - baseUnits)) return std::nullopt;
+    if (!HostTextAsTyped::begins(candidate.typedText, published)) return std::nullopt;
+    // The caret moved by what was published (the text before it may be a
+    // long document's window that slid by as much).
+    const long publishedUnits = static_cast<long>(text::utf16Length(published));
+    if (snapshot.selection.location != context.selection.location + publishedUnits) return std::nullopt;
     return published;
 }
 
@@ -47,23 +51,23 @@ bool TypingPredictionCandidate::matches(const FocusedInputSnapshot& snapshot) co
 }
 
 bool TypingPredictionCandidate::carriesOverTo(const FocusedInputSnapshot& with) const {
-    if (with.trailingText != context.trailingText) return false;
+    if (!HostTextAsTyped::same(with.trailingText, context.trailingText)) return false;
     const std::string& base = context.precedingText;
-    if (with.precedingText == base) return true;
-    return with.precedingText.size() == base.size() + typedText.size() &&
-           std::string_view(with.precedingText).starts_with(base) &&
-           std::string_view(with.precedingText).substr(base.size()) == typedText;
+    if (HostTextAsTyped::same(with.precedingText, base)) return true;
+    std::size_t baseBytes = 0;
+    return HostTextAsTyped::begins(with.precedingText, base, &baseBytes) &&
+           HostTextAsTyped::same(std::string_view(with.precedingText).substr(baseBytes), typedText);
 }
 
 bool TypingPredictionCandidate::isFullyPublished(const FocusedInputSnapshot& in) const {
     const auto published = publishedTypedPart(*this, in);
-    return published && text::canonicallyEquivalent(*published, typedText);
+    return published && HostTextAsTyped::same(*published, typedText);
 }
 
 bool TypingPredictionCandidate::isHostBehind(const std::optional<FocusedInputSnapshot>& snapshot) const {
     if (!snapshot) return false;
     const auto published = publishedTypedPart(*this, *snapshot);
-    return published && !text::canonicallyEquivalent(*published, typedText);
+    return published && !HostTextAsTyped::same(*published, typedText);
 }
 
 std::optional<platform::MonotonicTime> TypingPredictionCandidate::deadline(const FocusedInputSnapshot& snapshot) const {

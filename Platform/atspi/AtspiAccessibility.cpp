@@ -121,7 +121,7 @@ AtspiAccessibility::AtspiAccessibility(Clock& clock, ScreenSpaceSource screenSpa
     : clock_(clock),
       guard_(clock),
       cache_(std::make_unique<AtspiElementCache>()),
-      tracker_([this](std::string_view bus) { guard_.noteAlive(bus); },
+      tracker_(clock, [this](std::string_view bus) { guard_.noteAlive(bus); },
                [this](const AtspiEvent& event) { cache_->changed(event); },
                {std::begin(AtspiElementCache::kInvalidatingEvents), std::end(AtspiElementCache::kInvalidatingEvents)}),
       geometry_(guard_, std::move(locateToplevel),
@@ -416,8 +416,9 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::textValue(const Tar
                 if (!length) return axFailure(length.error());
                 return AXAttributeValue(maskedText(*length));
             }
-            if (AXError e = reader_.loadText(t.object, view, t.timeout); e != AXError::success) return axFailure(e);
-            return AXAttributeValue(*view.text());
+            auto whole = reader_.wholeText(t.object, view, t.timeout);
+            if (!whole) return axFailure(whole.error());
+            return AXAttributeValue(std::move(*whole));
         }
         case AtspiAttribute::numberOfCharacters: {
             auto length = reader_.utf16Length(t.object, view, t.timeout);
@@ -433,7 +434,9 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::textValue(const Tar
             auto range = reader_.selectedRange(t.object, view, t.timeout);
             if (!range) return axFailure(range.error());
             if (view.secure()) return AXAttributeValue(std::string());
-            return AXAttributeValue(std::string(text::substringUTF16(*view.text(), *range)));
+            auto selected = reader_.textOfRange(t.object, view, *range, t.timeout);
+            if (!selected) return axFailure(selected.error());
+            return AXAttributeValue(std::move(*selected));
         }
         default:
             return axFailure(AXError::attributeUnsupported);
@@ -556,17 +559,16 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::parameterizedValue(
             }
             // A secure field's text is never read: its bullets are counted.
             if (view.secure()) {
-                if (auto length = reader_.utf16Length(t->object, view, t->timeout); !length)
-                    return axFailure(length.error());
-            } else if (AXError e = reader_.loadText(t->object, view, t->timeout); e != AXError::success) {
-                return axFailure(e);
+                auto length = reader_.utf16Length(t->object, view, t->timeout);
+                if (!length) return axFailure(length.error());
+                if (range->location < 0 || range->length < 0 || range->location > *length ||
+                    range->length > *length - range->location)
+                    return axFailure(AXError::illegalArgument);
+                return AXAttributeValue(maskedText(range->length));
             }
-            const long length = view.utf16Length();
-            if (range->location < 0 || range->length < 0 || range->location > length ||
-                range->length > length - range->location)
-                return axFailure(AXError::illegalArgument);
-            if (view.secure()) return AXAttributeValue(maskedText(range->length));
-            return AXAttributeValue(std::string(text::substringUTF16(*view.text(), *range)));
+            auto string = reader_.textOfRange(t->object, view, *range, t->timeout);
+            if (!string) return axFailure(string.error());
+            return AXAttributeValue(std::move(*string));
         }
         case AtspiAttribute::boundsForRange: {
             if (!range) return axFailure(AXError::illegalArgument);
@@ -597,11 +599,19 @@ std::expected<AXAttributeValue, AXError> AtspiAccessibility::parameterizedValue(
         }
         case AtspiAttribute::rangeForIndex: {
             if (view.secure()) return axFailure(AXError::noValue);
-            if (AXError e = reader_.loadText(t->object, view, t->timeout); e != AXError::success) return axFailure(e);
-            const long length = view.utf16Length();
-            if (index < 0 || index > length) return axFailure(AXError::illegalArgument);
-            return AXAttributeValue(
-                text::rangeOfComposedCharacterSequence(*view.text(), static_cast<std::size_t>(index)));
+            auto length = reader_.utf16Length(t->object, view, t->timeout);
+            if (!length) return axFailure(length.error());
+            if (index < 0 || index > *length) return axFailure(AXError::illegalArgument);
+            // The characters around the index, enough for any composed one.
+            constexpr long around = 32;
+            const long from = std::max(0L, index - around);
+            auto nearby = reader_.textOfRange(t->object, view, TextRange{from, std::min(*length, index + around) - from},
+                                              t->timeout);
+            if (!nearby) return axFailure(nearby.error());
+            TextRange composed =
+                text::rangeOfComposedCharacterSequence(*nearby, static_cast<std::size_t>(index - from));
+            composed.location += from;
+            return AXAttributeValue(composed);
         }
         default:
             return axFailure(AXError::parameterizedAttributeUnsupported);

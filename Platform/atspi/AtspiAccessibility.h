@@ -71,6 +71,9 @@ public:
 
     // Applies the events that have arrived; the calls above do it first too.
     void processEvents() { tracker_.update(); }
+    // How many requests have gone to applications so far (what a reading
+    // costs their processes and the bus).
+    std::uint64_t requestsSent() const { return guard_.requests(); }
 
 private:
     struct Target;

@@ -3,9 +3,12 @@
 #include "Platform/foundation/Text.h"
 
 #include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <string>
 
 namespace dravel::platform {
 
@@ -30,6 +33,67 @@ AXError mapped(const GError& error) {
 
 }  // namespace
 
+namespace {
+
+struct Ping {
+    AtspiCallGuard* guard;
+    std::string busName;
+};
+
+}  // namespace
+
+AtspiCallGuard::~AtspiCallGuard() {
+    for (auto& [bus, call] : pings_) {
+        dbus_pending_call_cancel(call);
+        dbus_pending_call_unref(call);
+    }
+}
+
+void AtspiCallGuard::ping(const std::string& busName) {
+    if (pings_.contains(busName)) return;
+    DBusConnection* bus = atspi_get_a11y_bus();
+    if (!bus) return;
+    DBusMessage* message = dbus_message_new_method_call(busName.c_str(), "/", DBUS_INTERFACE_PEER, "Ping");
+    if (!message) return;
+    DBusPendingCall* call = nullptr;
+    const int waitMilliseconds = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(quietPeriod).count());
+    const bool sent = dbus_connection_send_with_reply(bus, message, &call, waitMilliseconds) && call;
+    dbus_message_unref(message);
+    if (!sent) return;
+    auto* pending = new Ping{this, busName};
+    if (!dbus_pending_call_set_notify(call, &AtspiCallGuard::answered, pending,
+                                      [](void* p) { delete static_cast<Ping*>(p); })) {
+        delete pending;
+        dbus_pending_call_cancel(call);
+        dbus_pending_call_unref(call);
+        return;
+    }
+    pings_.emplace(busName, call);
+}
+
+void AtspiCallGuard::answered(DBusPendingCall* call, void* data) {
+    const auto* ping = static_cast<Ping*>(data);
+    AtspiCallGuard& guard = *ping->guard;
+    const std::string busName = ping->busName;
+    DBusMessage* reply = dbus_pending_call_steal_reply(call);
+    // Any answer of the application's own says it is back; one that the bus
+    // gives for it (no reply in time, gone) does not.
+    bool back = false;
+    if (reply) {
+        const char* error = dbus_message_get_error_name(reply);
+        back = !error || (std::string_view(error) != DBUS_ERROR_NO_REPLY &&
+                          std::string_view(error) != DBUS_ERROR_SERVICE_UNKNOWN &&
+                          std::string_view(error) != DBUS_ERROR_NAME_HAS_NO_OWNER &&
+                          std::string_view(error) != DBUS_ERROR_DISCONNECTED);
+        dbus_message_unref(reply);
+    }
+    if (auto it = guard.pings_.find(busName); it != guard.pings_.end()) {
+        guard.pings_.erase(it);
+        dbus_pending_call_unref(call);
+    }
+    if (back) guard.noteAlive(busName);
+}
+
 AXError AtspiCallGuard::admit(std::string_view busName, float seconds) {
     if (auto it = hung_.find(std::string(busName)); it != hung_.end()) {
         if (clock_.now() - it->second < quietPeriod) return AXError::cannotComplete;
@@ -48,7 +112,10 @@ AXError AtspiCallGuard::finish(std::string_view busName, float seconds, Monotoni
     // However the failure was worded, a request that took the whole time-out
     // went unanswered.
     if (clock_.now() - started >= durationFromSeconds(seconds * 0.95)) result = AXError::cannotComplete;
-    if (result == AXError::cannotComplete && !busName.empty()) hung_[std::string(busName)] = clock_.now();
+    if (result == AXError::cannotComplete && !busName.empty()) {
+        hung_[std::string(busName)] = clock_.now();
+        ping(std::string(busName));
+    }
     return result;
 }
 

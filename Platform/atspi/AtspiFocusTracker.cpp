@@ -25,9 +25,14 @@ constexpr const char* kEventTypes[] = {
     "object:visible-data-changed",
 };
 
-// A tree walk that finds the focus at the start reads at most this many
-// elements.
+// A tree walk that finds the focus reads at most this many elements, and
+// for at most this long: an application that is busy (an office suite
+// opening its document) answers each request slowly, and its focus event,
+// which ends the search, has to be heard meanwhile.
 constexpr int kDiscoveryBudget = 2000;
+constexpr Duration kSearchTime = std::chrono::milliseconds(150);
+// The one walk of the whole desktop at the start may take longer.
+constexpr Duration kDiscoveryTime = std::chrono::seconds(1);
 // Searches of a newly active window that finds no focus, at most.
 constexpr int kActivationSearches = 5;
 // How long the registry has to answer each goodbye at the end.
@@ -35,11 +40,21 @@ constexpr int kGoodbyeMilliseconds = 250;
 
 using atspi::hasState;
 
+// What a search may still spend: elements and time.
+struct SearchBudget {
+    Clock& clock;
+    MonotonicTime deadline;
+    int elements = kDiscoveryBudget;
+    SearchBudget(Clock& c, Duration time) : clock(c), deadline(c.now() + time) {}
+    bool spend() { return --elements >= 0 && clock.now() < deadline; }
+    bool left() const { return elements > 0 && clock.now() < deadline; }
+};
+
 // The focused element below `object`: children on screen first, then those
 // only marked visible (GTK 4 marks nothing below its windows as showing),
 // never the hidden ones.
-AtspiAccessible* findFocused(AtspiAccessible* object, int& budget) {
-    if (!object || --budget < 0) return nullptr;
+AtspiAccessible* findFocused(AtspiAccessible* object, SearchBudget& budget) {
+    if (!object || !budget.spend()) return nullptr;
     if (hasState(object, ATSPI_STATE_FOCUSED)) return static_cast<AtspiAccessible*>(g_object_ref(object));
     GError* error = nullptr;
     const int count = atspi_accessible_get_child_count(object, &error);
@@ -49,7 +64,7 @@ AtspiAccessible* findFocused(AtspiAccessible* object, int& budget) {
     }
     std::vector<AtspiAccessible*> visibleOnly;
     AtspiAccessible* found = nullptr;
-    for (int i = 0; i < count && budget > 0 && !found; ++i) {
+    for (int i = 0; i < count && budget.left() && !found; ++i) {
         AtspiAccessible* child = atspi_accessible_get_child_at_index(object, i, nullptr);
         if (!child) continue;
         if (hasState(child, ATSPI_STATE_SHOWING)) {
@@ -60,7 +75,7 @@ AtspiAccessible* findFocused(AtspiAccessible* object, int& budget) {
         g_object_unref(child);
     }
     for (AtspiAccessible* child : visibleOnly) {
-        if (!found && budget > 0) found = findFocused(child, budget);
+        if (!found && budget.left()) found = findFocused(child, budget);
         g_object_unref(child);
     }
     return found;
@@ -68,9 +83,10 @@ AtspiAccessible* findFocused(AtspiAccessible* object, int& budget) {
 
 }  // namespace
 
-AtspiFocusTracker::AtspiFocusTracker(ActivityHandler onActivity, EventHandler onEvent,
+AtspiFocusTracker::AtspiFocusTracker(Clock& clock, ActivityHandler onActivity, EventHandler onEvent,
                                      std::vector<const char*> extraEvents)
-    : onActivity_(std::move(onActivity)),
+    : clock_(clock),
+      onActivity_(std::move(onActivity)),
       onEvent_(std::move(onEvent)),
       eventTypes_(std::begin(kEventTypes), std::end(kEventTypes)) {
     // Each kind once: a kind registered twice would be delivered twice.
@@ -192,6 +208,16 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
         focus(event.source);
         return;
     }
+    if (!fromFocused && type == "object:text-caret-moved" && focused_ &&
+        AtspiElementRegistry::busName(event.source) == AtspiElementRegistry::busName(focused_) &&
+        hasState(focused_, ATSPI_STATE_EDITABLE) && hasState(event.source, ATSPI_STATE_EDITABLE)) {
+        // The caret moves into an editable part of the focused editor, which
+        // keeps the focus itself: Gecko's rich text (a mail's body, a page's
+        // editable element) holds its text in paragraphs of their own. The
+        // paragraph with the caret is where the text is typed.
+        focus(event.source);
+        return;
+    }
     if (!fromFocused || !view_) return;
     if (type.starts_with("object:text-changed:insert")) {
         std::string_view inserted;
@@ -215,14 +241,14 @@ void AtspiFocusTracker::searchActivated() {
     bool searchAgain = false;
     if (!known) {
         atspi_set_timeout(250, -1);
-        int budget = kDiscoveryBudget;
+        SearchBudget budget(clock_, kSearchTime);
         AtspiAccessible* found = findFocused(window, budget);
         // The event's object may not be the window the tree holds (GTK 4):
         // then the application's active windows.
         if (!found) {
             if (AtspiAccessible* app = atspi_accessible_get_application(window, nullptr)) {
                 const int windows = atspi_accessible_get_child_count(app, nullptr);
-                for (int w = 0; w < windows && !found && budget > 0; ++w) {
+                for (int w = 0; w < windows && !found && budget.left(); ++w) {
                     AtspiAccessible* candidate = atspi_accessible_get_child_at_index(app, w, nullptr);
                     if (!candidate) continue;
                     if (hasState(candidate, ATSPI_STATE_ACTIVE)) found = findFocused(candidate, budget);
@@ -256,7 +282,7 @@ void AtspiFocusTracker::discover() {
     atspi_set_timeout(250, -1);
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop) return;
-    int budget = kDiscoveryBudget;
+    SearchBudget budget(clock_, kDiscoveryTime);
     const int apps = atspi_accessible_get_child_count(desktop, nullptr);
     for (int a = 0; a < apps && !focused_; ++a) {
         AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, a, nullptr);

@@ -2,6 +2,7 @@
 
 #include "Platform/atspi/AtspiGeometry.h"
 #include "Platform/atspi/AtspiTextView.h"
+#include "Platform/runloop/Clock.h"
 
 #include <functional>
 #include <memory>
@@ -34,7 +35,8 @@ public:
     // `onActivity` learns of every application that sends an event;
     // `onEvent` sees every event as it is applied, those of `extraEvents`
     // (kinds the tracker itself does not follow) too.
-    explicit AtspiFocusTracker(ActivityHandler onActivity, EventHandler onEvent = {},
+    // `clock` bounds the searches of the tree for the focus in time.
+    explicit AtspiFocusTracker(Clock& clock, ActivityHandler onActivity, EventHandler onEvent = {},
                                std::vector<const char*> extraEvents = {});
     ~AtspiFocusTracker();
     AtspiFocusTracker(const AtspiFocusTracker&) = delete;
@@ -66,6 +68,7 @@ private:
     // and said nothing of its focus.
     void searchActivated();
 
+    Clock& clock_;
     ActivityHandler onActivity_;
     EventHandler onEvent_;
     std::function<AtspiToolkitGeometry(AtspiAccessible*)> toolkitOf_;

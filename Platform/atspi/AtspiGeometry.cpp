@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 namespace dravel::platform {
 
@@ -39,7 +40,8 @@ Rect boxOf(AtspiRect* r) { return r ? Rect(r->x, r->y, r->width, r->height) : Re
 
 }  // namespace
 
-AtspiToolkitGeometry AtspiToolkitGeometry::of(std::string_view name, std::string_view version) {
+AtspiToolkitGeometry AtspiToolkitGeometry::of(std::string_view name, std::string_view version,
+                                              std::string_view processName) {
     AtspiToolkitGeometry out;
     int major = 0;
     for (const char c : version.substr(0, version.find('.'))) {
@@ -53,6 +55,7 @@ AtspiToolkitGeometry AtspiToolkitGeometry::of(std::string_view name, std::string
     out.rangeTakesInItsEnd = out.qtTextWidgets;
     out.insertsParagraphSeparators = out.qtTextWidgets;
     out.fontSizesAtDisplayResolution = text::equalsIgnoringASCIICase(name, "Qt");
+    out.toplevelPlacementStale = processName == "soffice.bin";
     return out;
 }
 
@@ -110,7 +113,12 @@ AtspiToolkitGeometry AtspiGeometry::toolkitOf(AtspiAccessible* object, float tim
         property("ToolkitName", name, error);
         if (!*error) property("Version", version, error);
     });
-    const AtspiToolkitGeometry toolkit = AtspiToolkitGeometry::of(name, version);
+    std::string processName;
+    if (const auto pid = processOf_ ? processOf_(object) : std::nullopt; pid && *pid > 0) {
+        std::ifstream comm("/proc/" + std::to_string(*pid) + "/comm");
+        std::getline(comm, processName);
+    }
+    const AtspiToolkitGeometry toolkit = AtspiToolkitGeometry::of(name, version, processName);
     // An application that did not answer is asked again next time.
     if (e == AXError::success) toolkits_.emplace(std::string(bus), toolkit);
     return toolkit;
@@ -222,8 +230,33 @@ std::expected<Point, AXError> AtspiGeometry::windowOrigin(AtspiAccessible* objec
     return Point{placed->minX() + margin.x, placed->minY() + margin.y};
 }
 
+std::expected<Point, AXError> AtspiGeometry::toplevelDisplacement(AtspiAccessible* object, float timeout) {
+    auto toplevel = toplevelOf(object, timeout);
+    if (!toplevel) return std::unexpected(toplevel.error());
+    AtspiRect* extents = nullptr;
+    const AXError e = guard_.run(AtspiElementRegistry::busName(object), timeout, [&](GError** error) {
+        AtspiComponent* component = atspi_accessible_get_component_iface(*toplevel);
+        if (!component) return;
+        extents = atspi_component_get_extents(component, ATSPI_COORD_TYPE_SCREEN, error);
+        g_object_unref(component);
+    });
+    const Rect claimed = boxOf(extents);
+    const bool answered = extents != nullptr;
+    g_free(extents);
+    if (e != AXError::success) return std::unexpected(e);
+    if (!answered) return std::unexpected(AXError::noValue);
+    auto shown = windowOrigin(object, timeout);
+    if (!shown) return std::unexpected(shown.error());
+    return Point{shown->x - claimed.minX(), shown->y - claimed.minY()};
+}
+
 std::expected<Rect, AXError> AtspiGeometry::toRoot(AtspiAccessible* object, Rect box, Space space, float timeout) {
-    if (space == Space::screen) return box;
+    if (space == Space::screen) {
+        if (!toolkitOf(object, timeout).toplevelPlacementStale) return box;
+        // Where the display does not tell, the toolkit's own word stands.
+        const auto displacement = toplevelDisplacement(object, timeout);
+        return displacement ? box.offsetBy(displacement->x, displacement->y) : box;
+    }
     auto origin = windowOrigin(object, timeout);
     if (!origin) return std::unexpected(origin.error());
     return box.offsetBy(origin->x, origin->y);
@@ -311,18 +344,14 @@ std::expected<Rect, AXError> AtspiGeometry::range(AtspiAccessible* object, const
 }
 
 std::optional<std::string_view> AtspiGeometry::characterAt(const AtspiTextView& view, long offset) {
-    if (!view.text() || offset < 0) return std::nullopt;
-    const std::string& s = *view.text();
-    const std::size_t from = text::byteOffsetForScalarOffset(s, static_cast<std::size_t>(offset));
-    if (from >= s.size()) return std::nullopt;
-    const std::size_t to = text::byteOffsetForScalarOffset(s, static_cast<std::size_t>(offset) + 1);
-    return std::string_view(s).substr(from, to - from);
+    if (offset < 0) return std::nullopt;
+    return view.heldText(offset, offset + 1);
 }
 
 std::optional<AtspiGeometry::ParagraphPlacement> AtspiGeometry::paragraphPlacement(AtspiAccessible* object,
                                                                                    const AtspiTextView& view,
                                                                                    float timeout) {
-    if (view.role().role != "AXTextArea" || !view.text() || view.text()->empty()) return std::nullopt;
+    if (view.role().role != "AXTextArea" || !view.text() || view.characterCount().value_or(0) == 0) return std::nullopt;
     if (!toolkitOf(object, timeout).qtTextWidgets) return std::nullopt;
     const std::string_view bus = AtspiElementRegistry::busName(object);
     const std::uint64_t id = AtspiElementRegistry::identity(object);

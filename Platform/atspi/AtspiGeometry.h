@@ -62,8 +62,16 @@ struct AtspiToolkitGeometry {
     // Inserted text in events names a line break U+2029 where the text
     // reads "\n" (Qt's text edits give a cursor's selected text there).
     bool insertsParagraphSeparators = false;
+    // The toolkit counts its screen coordinates from where its toplevel
+    // window was made, not from where the window manager put it
+    // (LibreOffice's, whose frame keeps the place and size it asked for):
+    // they are off by the difference.
+    bool toplevelPlacementStale = false;
 
-    static AtspiToolkitGeometry of(std::string_view toolkitName, std::string_view toolkitVersion);
+    // `processName` is the application's process (its /proc comm), where
+    // the departure is the application's rather than its toolkit's.
+    static AtspiToolkitGeometry of(std::string_view toolkitName, std::string_view toolkitVersion,
+                                   std::string_view processName = {});
     friend bool operator==(const AtspiToolkitGeometry&, const AtspiToolkitGeometry&) = default;
 };
 
@@ -126,6 +134,9 @@ private:
     std::expected<Rect, AXError> toRoot(AtspiAccessible* object, Rect box, Space space, float timeout);
     // Where the element's toplevel window's content starts on the root.
     std::expected<Point, AXError> windowOrigin(AtspiAccessible* object, float timeout);
+    // How far the toolkit's screen coordinates of the element's toplevel
+    // stand from where the display shows it (`toplevelPlacementStale`).
+    std::expected<Point, AXError> toplevelDisplacement(AtspiAccessible* object, float timeout);
     // The size of the element's toplevel window as its toolkit gives it.
     std::expected<Size, AXError> toplevelSize(AtspiAccessible* object, float timeout);
     // The margin the display's window keeps around the element's toplevel

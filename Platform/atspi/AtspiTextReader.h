@@ -8,6 +8,7 @@
 
 #include <expected>
 #include <functional>
+#include <string>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 
@@ -35,11 +36,29 @@ public:
     // Pixels per point of the sizes in a toolkit's text attributes.
     static double pixelsPerPoint(const AtspiToolkitGeometry& toolkit, double displayDotsPerInch);
 
+    // What a snapshot reads on each side of the selection (in scalars, each
+    // at least one UTF-16 unit), with room for whole characters.
+    static constexpr long kTextWindowSide = 4096 + 64;
+
+    // The text around the selection: at most `kTextWindowSide` characters on
+    // each side of it and as many of the selected ones (all of a short
+    // text), in one request, never a long document whole.
     AXError loadText(AtspiAccessible* object, AtspiTextView& view, float timeout);
     AXError loadCharacterCount(AtspiAccessible* object, AtspiTextView& view, float timeout);
     AXError loadSelection(AtspiAccessible* object, AtspiTextView& view, float timeout);
-    // The first character of every display line.
-    AXError loadLines(AtspiAccessible* object, AtspiTextView& view, float timeout);
+    // The display lines around the scalar offset `around`: from a little
+    // before it (from the text's start when `fromDocumentStart`, where a
+    // toolkit's boxes need their places in it) to the line after it.
+    AXError loadLines(AtspiAccessible* object, AtspiTextView& view, long around, float timeout,
+                      bool fromDocumentStart = false);
+
+    // The text of a UTF-16 range: from the held text around the caret, else
+    // read for the asking.
+    std::expected<std::string, AXError> textOfRange(AtspiAccessible* object, AtspiTextView& view, TextRange range,
+                                                    float timeout);
+    // All of the text (the value of the element), read for the asking where
+    // more than the text around the caret is held.
+    std::expected<std::string, AXError> wholeText(AtspiAccessible* object, AtspiTextView& view, float timeout);
 
     // The UTF-16 length of the text (for a secure element: its character count).
     std::expected<long, AXError> utf16Length(AtspiAccessible* object, AtspiTextView& view, float timeout);
@@ -60,6 +79,13 @@ public:
     }
 
 private:
+    // The scalars [start, end) from the bus (`end` -1: to the text's end).
+    std::expected<std::string, AXError> readText(AtspiAccessible* object, long start, long end, float timeout);
+    // Reads display lines from where `lines` ends, adding them to it, until
+    // `enough` of them are read or the text ends.
+    AXError walkLines(AtspiAccessible* object, AtspiTextView::Lines& lines, long count, float timeout,
+                      const std::function<bool(const AtspiTextView::Lines&)>& enough);
+
     AtspiCallGuard& guard_;
     AtspiGeometry& geometry_;
     std::function<ScreenPixelSpace()> screenSpace_;

@@ -10,36 +10,72 @@ void AtspiTextView::setText(std::string text) {
     if (secure()) return;
     characterCount_ = static_cast<long>(text::scalarCount(text));
     text_ = std::move(text);
+    textStart_ = 0;
     textFresh_ = true;
     conversions_ = {};
+}
+
+void AtspiTextView::setTextWindow(std::string text, long start) {
+    if (secure()) return;
+    text_ = std::move(text);
+    textStart_ = std::max(0L, start);
+    textFresh_ = true;
+    conversions_ = {};
+}
+
+std::optional<std::string_view> AtspiTextView::heldText(long start, long end) const {
+    if (end < start || !holds(start, end)) return std::nullopt;
+    const std::string_view held = *text_;
+    if (ascii()) return held.substr(static_cast<std::size_t>(start - textStart_), static_cast<std::size_t>(end - start));
+    const std::size_t from = text::byteOffsetForScalarOffset(held, static_cast<std::size_t>(start - textStart_));
+    const std::size_t to = text::byteOffsetForScalarOffset(held, static_cast<std::size_t>(end - textStart_));
+    return held.substr(from, to - from);
 }
 
 void AtspiTextView::forgetText() {
     rangePixels_.reset();
     conversions_ = {};
     text_.reset();
+    textStart_ = 0;
     characterCount_.reset();
-    lineStarts_.reset();
+    lines_.reset();
     selection_.reset();
+}
+
+void AtspiTextView::dropHeldText() {
+    conversions_ = {};
+    text_.reset();
+    textStart_ = 0;
+    characterCount_.reset();
 }
 
 void AtspiTextView::inserted(long start, long length, std::string_view inserted) {
     // GTK 4's text views can report an insertion at a negative offset.
     if (textFresh_ || start < 0 || length < 0 || !eventOffsetsReliable_) return forgetText();
+    // Whether the held text ran to the text's end before the event.
+    const bool heldToEnd = text_ && characterCount_ && textEnd() == *characterCount_;
+    const long heldEnd = textEnd();
     conversions_ = {};
-    lineStarts_.reset();
+    keepLinesBefore(start);
     rangePixels_.reset();
     shiftCaret(start, length);
     if (characterCount_) *characterCount_ += length;
     if (!text_) return;
-    const long held = static_cast<long>(text::scalarCount(*text_));
-    // An event that does not fit what is held: read the text again when asked.
-    if (start < 0 || start > held || static_cast<long>(text::scalarCount(inserted)) != length) {
-        text_.reset();
-        characterCount_.reset();
+    if (start < textStart_) {
+        textStart_ += length;
         return;
     }
-    const std::size_t at = text::byteOffsetForScalarOffset(*text_, static_cast<std::size_t>(start));
+    // Past the held window: nothing of it changes, unless it held the text
+    // to its end, which the event then does not fit.
+    if (start > heldEnd && !heldToEnd) return;
+    // An event that does not fit what is held: read the text again when asked.
+    if (start > heldEnd || static_cast<long>(text::scalarCount(inserted)) != length) return dropHeldText();
+    // A window that the insertion would make a long text's whole (a
+    // document pasted or loaded into the field): read again around the
+    // caret when asked.
+    if (static_cast<std::size_t>(length) > kMostHeldScalars || text_->size() + inserted.size() > 4 * kMostHeldScalars)
+        return dropHeldText();
+    const std::size_t at = text::byteOffsetForScalarOffset(*text_, static_cast<std::size_t>(start - textStart_));
     if (!insertsParagraphSeparators_) {
         text_->insert(at, inserted);
         return;
@@ -56,21 +92,40 @@ void AtspiTextView::inserted(long start, long length, std::string_view inserted)
 void AtspiTextView::deleted(long start, long length) {
     // GTK 4 reports a whole entry's text going as a length of -1.
     if (textFresh_ || length < 0 || !eventOffsetsReliable_) return forgetText();
+    const bool heldToEnd = text_ && characterCount_ && textEnd() == *characterCount_;
+    const long heldEnd = textEnd();
     conversions_ = {};
-    lineStarts_.reset();
+    keepLinesBefore(start);
     rangePixels_.reset();
     shiftCaret(start, -length);
     if (characterCount_) *characterCount_ = std::max(0L, *characterCount_ - length);
     if (!text_) return;
-    const long held = static_cast<long>(text::scalarCount(*text_));
-    if (start < 0 || length < 0 || start + length > held) {
-        text_.reset();
-        characterCount_.reset();
+    const long end = start + length;
+    if (start < 0 || (heldToEnd && end > heldEnd)) return dropHeldText();
+    // The part of the held text that went, then the part before it.
+    const long from = std::max(start, textStart_), to = std::min(end, heldEnd);
+    if (from < to) {
+        const std::size_t a = text::byteOffsetForScalarOffset(*text_, static_cast<std::size_t>(from - textStart_));
+        const std::size_t b = text::byteOffsetForScalarOffset(*text_, static_cast<std::size_t>(to - textStart_));
+        text_->erase(a, b - a);
+    }
+    textStart_ -= std::max(0L, std::min(end, textStart_) - start);
+}
+
+void AtspiTextView::keepLinesBefore(long offset) {
+    if (!lines_) return;
+    // The edited line and the one before it may wrap anew (a word can move
+    // back up); the lines before those stand as they were.
+    auto& starts = lines_->starts;
+    const auto edited = std::upper_bound(starts.begin(), starts.end(), offset);
+    const auto kept = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, (edited - starts.begin()) - 2));
+    if (kept == 0) {
+        lines_.reset();
         return;
     }
-    const std::size_t from = text::byteOffsetForScalarOffset(*text_, static_cast<std::size_t>(start));
-    const std::size_t to = text::byteOffsetForScalarOffset(*text_, static_cast<std::size_t>(start + length));
-    text_->erase(from, to - from);
+    lines_->end = starts[kept];
+    lines_->toTextEnd = false;
+    starts.resize(kept);
 }
 
 void AtspiTextView::shiftCaret(long start, long delta) {
@@ -98,12 +153,19 @@ void AtspiTextView::caretMoved(long offset) {
         caret_.reset();
         return;
     }
+    // A caret past the text's end as held: a change went by untold (a
+    // toolkit may leave a very long insertion unannounced); read it again.
+    if (characterCount_ && offset > *characterCount_) {
+        forgetText();
+        caret_ = offset;
+        return;
+    }
     caret_ = offset;
     if (wasEmpty) selection_ = ScalarRange{offset, offset};
 }
 
 void AtspiTextView::geometryChanged() {
-    lineStarts_.reset();
+    lines_.reset();
     frame_.reset();
     rangePixels_.reset();
 }
@@ -113,29 +175,48 @@ bool AtspiTextView::ascii() const {
     return *conversions_.ascii;
 }
 
+long AtspiTextView::heldScalars() const {
+    if (!text_) return 0;
+    if (!conversions_.scalars)
+        conversions_.scalars = ascii() ? static_cast<long>(text_->size()) : static_cast<long>(text::scalarCount(*text_));
+    return *conversions_.scalars;
+}
+
+long AtspiTextView::heldUTF16Units() const {
+    if (!text_) return 0;
+    if (!conversions_.utf16Units)
+        conversions_.utf16Units = ascii() ? static_cast<long>(text_->size()) : static_cast<long>(text::utf16Length(*text_));
+    return *conversions_.utf16Units;
+}
+
 long AtspiTextView::utf16Offset(long scalarOffset) const {
-    if (!text_ || scalarOffset <= 0) return std::max(0L, scalarOffset);
-    if (ascii()) return std::min(scalarOffset, static_cast<long>(text_->size()));
+    // Past the text's end: its end.
+    if (characterCount_) scalarOffset = std::min(scalarOffset, std::max(*characterCount_, textEnd()));
+    if (!text_ || scalarOffset <= textStart_) return std::max(0L, scalarOffset);
+    if (ascii()) return scalarOffset;
+    const long inside = scalarOffset - textStart_;
+    if (inside >= heldScalars()) return scalarOffset + heldExtraUnits();
     for (const auto& [scalars, units] : conversions_.recent) {
         if (scalars == scalarOffset) return units;
     }
     const long units =
-        static_cast<long>(text::utf16OffsetForScalarOffset(*text_, static_cast<std::size_t>(scalarOffset)));
+        textStart_ + static_cast<long>(text::utf16OffsetForScalarOffset(*text_, static_cast<std::size_t>(inside)));
     conversions_.recent[conversions_.next] = {scalarOffset, units};
     conversions_.next = 1 - conversions_.next;
     return units;
 }
 
 long AtspiTextView::scalarOffset(long utf16Offset) const {
-    if (!text_ || utf16Offset <= 0) return std::max(0L, utf16Offset);
-    if (ascii()) return std::min(utf16Offset, static_cast<long>(text_->size()));
-    return static_cast<long>(text::scalarOffsetForUTF16Offset(*text_, static_cast<std::size_t>(utf16Offset)));
+    if (!text_ || utf16Offset <= textStart_) return std::max(0L, utf16Offset);
+    if (ascii()) return utf16Offset;
+    const long inside = utf16Offset - textStart_;
+    if (inside >= heldUTF16Units()) return utf16Offset - heldExtraUnits();
+    return textStart_ + static_cast<long>(text::scalarOffsetForUTF16Offset(*text_, static_cast<std::size_t>(inside)));
 }
 
 long AtspiTextView::utf16Length() const {
-    if (!text_) return characterCount_.value_or(0);
-    if (!conversions_.utf16Length) conversions_.utf16Length = static_cast<long>(text::utf16Length(*text_));
-    return *conversions_.utf16Length;
+    const long scalars = characterCount_.value_or(textEnd());
+    return std::max(utf16Offset(scalars), text_ ? textStart_ + heldUTF16Units() : 0L);
 }
 
 }  // namespace dravel::platform

@@ -159,7 +159,9 @@ bool isTrustedFolder(const struct stat& st, bool own) {
 
 // Creates `path` with its missing parents: the components from index
 // `firstOwn` on are the application's own (0700), the others shared (0755).
-std::expected<void, FileError> createFolders(const fs::path& path, std::size_t firstOwn) {
+// Without `create`, only checks the folders that are there, down to the
+// first that is not.
+std::expected<void, FileError> createFolders(const fs::path& path, std::size_t firstOwn, bool create = true) {
     if (path.empty() || !path.has_filename()) return std::unexpected(error(FileError::Kind::createDirectory, path, ENOENT));
     fs::path current;
     std::size_t index = 0;
@@ -171,6 +173,7 @@ std::expected<void, FileError> createFolders(const fs::path& path, std::size_t f
         bool created = false;
         if (::stat(current.c_str(), &st) != 0) {
             if (errno != ENOENT) return std::unexpected(error(FileError::Kind::createDirectory, current, errno));
+            if (!create) return {};
             if (::mkdir(current.c_str(), mode) != 0 && errno != EEXIST)
                 return std::unexpected(error(FileError::Kind::createDirectory, current, errno));
             if (::stat(current.c_str(), &st) != 0)
@@ -179,6 +182,13 @@ std::expected<void, FileError> createFolders(const fs::path& path, std::size_t f
         }
         if (!S_ISDIR(st.st_mode)) return std::unexpected(error(FileError::Kind::notADirectory, current, ENOTDIR));
         if (!isTrustedFolder(st, own)) return std::unexpected(error(FileError::Kind::untrustedDirectory, current, EPERM));
+        if (!create) {
+            // What is read from the application's own folders is what the
+            // user put there: another user may write to a folder of theirs.
+            if (own && st.st_uid != ::geteuid())
+                return std::unexpected(error(FileError::Kind::untrustedDirectory, current, EPERM));
+            continue;
+        }
         // The umask may have taken bits from a folder made now; a folder of
         // our own found with other bits is brought to its mode too. Shared
         // folders that were there keep theirs.
@@ -201,14 +211,27 @@ fs::path withoutTrailingSeparator(const fs::path& path) {
 
 }  // namespace
 
-std::expected<void, FileError> createOwnerOnlyDirectory(const fs::path& rawPath, const fs::path& rawOwnFrom) {
-    const fs::path path = withoutTrailingSeparator(rawPath);
-    const fs::path ownFrom = withoutTrailingSeparator(rawOwnFrom);
+namespace {
+
+// The index of the first of the application's own folders in `path`.
+std::size_t firstOwnFolder(const fs::path& path, const fs::path& ownFrom) {
     std::size_t firstOwn = path.empty() ? 0 : componentCount(path) - 1;
     // `ownFrom` counts only when it is `path` or one of its parents.
     if (!ownFrom.empty() && std::mismatch(ownFrom.begin(), ownFrom.end(), path.begin(), path.end()).first == ownFrom.end())
         firstOwn = componentCount(ownFrom) - 1;
-    return createFolders(path, firstOwn);
+    return firstOwn;
+}
+
+}  // namespace
+
+std::expected<void, FileError> createOwnerOnlyDirectory(const fs::path& rawPath, const fs::path& rawOwnFrom) {
+    const fs::path path = withoutTrailingSeparator(rawPath);
+    return createFolders(path, firstOwnFolder(path, withoutTrailingSeparator(rawOwnFrom)));
+}
+
+std::expected<void, FileError> checkOwnerOnlyDirectory(const fs::path& rawPath, const fs::path& rawOwnFrom) {
+    const fs::path path = withoutTrailingSeparator(rawPath);
+    return createFolders(path, firstOwnFolder(path, withoutTrailingSeparator(rawOwnFrom)), false);
 }
 
 std::expected<void, FileError> createSharedDirectory(const fs::path& path) {

@@ -98,6 +98,14 @@ struct FileError {
 std::expected<void, FileError> createOwnerOnlyDirectory(const std::filesystem::path& path,
                                                         const std::filesystem::path& ownFrom = {});
 
+// Checks, creating and changing nothing, that what is read from below
+// `path` can only be what the user or the system put there: every folder on
+// the way that exists passes the rules above, and the ones from `ownFrom`
+// down (the application's own) belong to the user. A folder that is missing
+// ends the walk, as nothing can be read below it.
+std::expected<void, FileError> checkOwnerOnlyDirectory(const std::filesystem::path& path,
+                                                       const std::filesystem::path& ownFrom = {});
+
 // Creates a shared folder of the desktop (such as ~/.config/autostart) and
 // its missing parents with mode 0755, whatever the umask; existing folders
 // keep their mode. Folders on the way are refused as above.

@@ -87,6 +87,32 @@ std::expected<Json, JsonError> parseJson(std::string_view text, const JsonLimits
 std::expected<OrderedJson, JsonError> parseOrderedJson(std::string_view text, const JsonLimits& limits) {
     return parse<OrderedJson>(text, limits);
 }
+std::optional<Json> salvageObjectMembers(std::string_view text, const JsonLimits& limits) {
+    if (text.size() > limits.maxBytes || tooDeepAt(text, limits.maxDepth)) return std::nullopt;
+    // The parser's callback is told of every member of the outer object
+    // (depth 1) once it is whole: a plain value at once, an object or array
+    // at its end. What the damage cut short never ends.
+    bool object = false;
+    Json members = Json::object();
+    std::string key;
+    const Json::parser_callback_t collect = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (depth == 0 && event == Json::parse_event_t::object_start) object = true;
+        if (!object || depth != 1) return true;
+        if (event == Json::parse_event_t::key) key = parsed.get<std::string>();
+        else if (event == Json::parse_event_t::value || event == Json::parse_event_t::object_end ||
+                 event == Json::parse_event_t::array_end)
+            members[key] = parsed;
+        return true;
+    };
+    try {
+        (void)Json::parse(text.begin(), text.end(), collect, false);
+    } catch (const std::exception&) {
+        // Whatever was whole before stands.
+    }
+    if (!object) return std::nullopt;
+    return members;
+}
+
 std::string dumpJson(const Json& value, int indent) { return dump(value, indent); }
 std::string dumpJson(const OrderedJson& value, int indent) { return dump(value, indent); }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,12 @@ struct JsonLimits {
 // Parses one JSON document (surrounding white space allowed, nothing else).
 std::expected<Json, JsonError> parseJson(std::string_view text, const JsonLimits& limits = {});
 std::expected<OrderedJson, JsonError> parseOrderedJson(std::string_view text, const JsonLimits& limits = {});
+
+// What can be kept of a damaged document that opens with an object: the
+// members that were read whole before the damage, in order (a later one of
+// the same name wins). None when the text does not open with an object, or
+// is too large or too deep (as parseJson refuses them).
+std::optional<Json> salvageObjectMembers(std::string_view text, const JsonLimits& limits = {});
 
 // Prints compactly (indent < 0) or indented. Invalid UTF-8 in strings is
 // replaced by U+FFFD instead of failing.

@@ -6,12 +6,14 @@
 // callbacks with `onRunLoop` (RunLoopDelivery.h).
 
 #include "Platform/http/HTTPTypes.h"
+#include "Platform/http/OriginGate.h"
 #include "Platform/runloop/Cancellation.h"
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -73,6 +75,13 @@ public:
     virtual void download(HTTPDownloadRequest request, CancellationToken token,
                           std::function<void(const HTTPDownloadProgress&)> onProgress,
                           std::function<void(std::expected<HTTPDownloadResult, HTTPError>)> completion) = 0;
+
+    // A proxy through which a child process's transfers reach one origin
+    // only (OriginGate), open until it is destroyed; why not where none can
+    // be opened. Facilities without one have none.
+    virtual std::expected<std::unique_ptr<OriginGate>, std::string> openOriginGate(const OriginGate::Options&) {
+        return std::unexpected(std::string("this network facility opens no proxy for other programs"));
+    }
 };
 
 }  // namespace dravel::platform

@@ -39,6 +39,10 @@ Scope classifyIPv6(const std::array<std::uint8_t, 16>& b) {
     if (zeros(0, 10) && b[10] == 0xFF && b[11] == 0xFF) return embedded(12);  // ::ffff:a.b.c.d
     if (zeros(0, 12)) return embedded(12);                                   // ::a.b.c.d
     if (b[0] == 0x00 && b[1] == 0x64 && b[2] == 0xFF && b[3] == 0x9B && zeros(4, 12)) return embedded(12);  // 64:ff9b::/96
+    // 64:ff9b:1::/48, the NAT64 prefix for local use: the network's own
+    // translator, wherever in the address it puts the IPv4 one.
+    if (b[0] == 0x00 && b[1] == 0x64 && b[2] == 0xFF && b[3] == 0x9B && b[4] == 0x00 && b[5] == 0x01)
+        return Scope::privateNetwork;
     if (b[0] == 0x20 && b[1] == 0x02) return embedded(2);                    // 2002::/16
     if (b[0] == 0xFE && (b[1] & 0xC0) == 0x80) return Scope::linkLocal;      // fe80::/10
     if ((b[0] & 0xFE) == 0xFC || (b[0] == 0xFE && (b[1] & 0xC0) == 0xC0)) return Scope::privateNetwork;

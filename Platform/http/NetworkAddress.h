@@ -14,7 +14,7 @@ struct NetworkAddress {
         unspecified,     // 0.0.0.0/8, ::
         loopback,        // 127.0.0.0/8, ::1
         linkLocal,       // 169.254.0.0/16, fe80::/10
-        privateNetwork,  // 10/8, 172.16/12, 192.168/16, 100.64/10, fc00::/7, fec0::/10
+        privateNetwork,  // 10/8, 172.16/12, 192.168/16, 100.64/10, fc00::/7, fec0::/10, 64:ff9b:1::/48
         notRoutable,     // multicast, broadcast and reserved ranges
         publicInternet,
         invalid,         // not a numeric address

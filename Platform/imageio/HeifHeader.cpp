@@ -1,5 +1,7 @@
 #include "Platform/imageio/HeifHeader.h"
 
+#include "Platform/imageio/ByteOrder.h"
+
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -8,21 +10,14 @@ namespace dravel::platform {
 
 namespace {
 
+using byteorder::be16;
+using byteorder::be32;
+
 // A box of the file: its four-letter type and its payload (after the header).
 struct Box {
     std::string_view type;
     std::string_view payload;
 };
-
-std::uint32_t be32(std::string_view data, std::size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
-std::uint16_t be16(std::string_view data, std::size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
 
 // The boxes one after another in `data`; stops at the first that does not
 // fit (a file cut short keeps the boxes before it).

@@ -1,5 +1,7 @@
 #include "Platform/linux/CurlHTTPClient.h"
 
+#include "Platform/linux/LoopbackOriginGate.h"
+
 #include "Platform/http/LineSplitter.h"
 #include "Platform/http/NetworkAddress.h"
 
@@ -754,6 +756,13 @@ void CurlHTTPClient::download(HTTPDownloadRequest request, CancellationToken tok
         if (onProgress && written != lastReported) onProgress(HTTPDownloadProgress{written, expected});
         finish(HTTPDownloadResult{std::move(*head), written, resumed});
     });
+}
+
+std::expected<std::unique_ptr<OriginGate>, std::string> CurlHTTPClient::openOriginGate(
+    const OriginGate::Options& options) {
+    auto gate = LoopbackOriginGate::open(options);
+    if (!gate) return std::unexpected(gate.error());
+    return std::unique_ptr<OriginGate>(std::move(*gate));
 }
 
 }  // namespace dravel::platform

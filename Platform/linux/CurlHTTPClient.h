@@ -26,6 +26,8 @@ public:
     void download(HTTPDownloadRequest request, CancellationToken token,
                   std::function<void(const HTTPDownloadProgress&)> onProgress,
                   std::function<void(std::expected<HTTPDownloadResult, HTTPError>)> completion) override;
+    // A LoopbackOriginGate.
+    std::expected<std::unique_ptr<OriginGate>, std::string> openOriginGate(const OriginGate::Options& options) override;
 
 private:
     Executor& executor_;

@@ -74,6 +74,7 @@ std::string DefaultsFileError::description() const {
     case Kind::unreadable: return "The settings file " + where + " could not be read: " + detail;
     case Kind::corrupt: return "The settings file " + where + " is damaged: " + detail;
     case Kind::moveAside: return "The damaged settings file " + where + " could not be moved aside: " + detail;
+    case Kind::untrustedFolder: return "The settings file " + where + " was not read: " + detail;
     case Kind::write: return "The settings file " + where + " could not be saved: " + detail;
     }
     return detail;
@@ -131,6 +132,14 @@ DefaultsValue JsonFileDefaults::decodeFromFile(const nlohmann::json& value) {
 }
 
 void JsonFileDefaults::load() {
+    // Settings under a folder that another user can change may have been
+    // put there by them: nothing there is read, or written.
+    if (auto trusted = checkOwnerOnlyDirectory(path_.parent_path(), ownFolder_);
+        !trusted && trusted.error().kind == FileError::Kind::untrustedDirectory) {
+        loadError_ = DefaultsFileError{DefaultsFileError::Kind::untrustedFolder, path_, trusted.error().description()};
+        logger_.error(loadError_->description() + " Dravel starts with default settings.");
+        return;
+    }
     auto contents = readRegularFile(path_, kMaxFileBytes, LinkPolicy::follow);
     if (!contents) {
         const FileError& failure = contents.error();
@@ -144,12 +153,21 @@ void JsonFileDefaults::load() {
         moveAside({DefaultsFileError::Kind::unreadable, path_, failure.description()});
         return;
     }
-    auto decoded = parseJson(*contents, JsonLimits{.maxDepth = kMaxDepth, .maxBytes = kMaxFileBytes});
+    const JsonLimits limits{.maxDepth = kMaxDepth, .maxBytes = kMaxFileBytes};
+    auto decoded = parseJson(*contents, limits);
     if (!decoded) {
         const char* why = decoded.error().kind == JsonError::Kind::tooDeep    ? "its values are nested too deeply"
                           : decoded.error().kind == JsonError::Kind::tooLarge ? "it is too large"
                                                                               : "not valid JSON";
         moveAside({DefaultsFileError::Kind::corrupt, path_, why});
+        // A file damaged part of the way through keeps the settings before
+        // the damage; the file as it was stays aside.
+        if (decoded.error().kind == JsonError::Kind::syntax)
+            if (auto salvaged = salvageObjectMembers(*contents, limits); salvaged && !salvaged->empty()) {
+                keptSettings_ = salvaged->size();
+                logger_.notice("Kept the settings read before the damage", {{"count", std::to_string(keptSettings_)}});
+                takeValues(*salvaged);
+            }
         return;
     }
     const nlohmann::json& parsed = *decoded;
@@ -157,10 +175,14 @@ void JsonFileDefaults::load() {
         moveAside({DefaultsFileError::Kind::corrupt, path_, "not a JSON object"});
         return;
     }
+    takeValues(parsed);
+}
+
+void JsonFileDefaults::takeValues(const nlohmann::json& file) {
     Values values;
-    for (const auto& [key, element] : parsed.items()) {
+    for (const auto& [key, element] : file.items()) {
         if (element.is_null()) continue;
-        values.emplace(key.starts_with("$$") ? key.substr(1) : key, decodeFromFile(element));
+        values.insert_or_assign(key.starts_with("$$") ? key.substr(1) : key, decodeFromFile(element));
     }
     replaceValues(std::move(values));
 }
@@ -241,7 +263,11 @@ void JsonFileDefaults::write(const Values& values) {
     text.push_back('\n');
 
     std::optional<DefaultsFileError> failure;
-    if (auto made = createOwnerOnlyDirectory(path_.parent_path(), ownFolder_); !made) {
+    // Nothing goes where it could not be read back.
+    if (auto trusted = checkOwnerOnlyDirectory(path_.parent_path(), ownFolder_);
+        !trusted && trusted.error().kind == FileError::Kind::untrustedDirectory) {
+        failure = DefaultsFileError{DefaultsFileError::Kind::write, path_, trusted.error().description()};
+    } else if (auto made = createOwnerOnlyDirectory(path_.parent_path(), ownFolder_); !made) {
         failure = DefaultsFileError{DefaultsFileError::Kind::write, path_, made.error().description()};
     } else if (auto written = writeFileAtomicallyOwnerOnly(path_, text); !written) {
         failure = DefaultsFileError{DefaultsFileError::Kind::write, path_, written.error().description()};
@@ -262,8 +288,15 @@ std::optional<std::string> JsonFileDefaults::loadStatus() const {
     if (!loadError_) return std::nullopt;
     std::string what = loadError_->description();
     if (what.ends_with('.')) what.pop_back();  // a reason that is a sentence of its own
-    if (movedAside_)
-        return what + ". It was moved to " + movedAside_->string() + "; Dravel started with default settings.";
+    if (loadError_->kind == DefaultsFileError::Kind::untrustedFolder)
+        return what + ". Dravel started with default settings, and keeps changes only until it quits while that "
+                      "folder stays open to others.";
+    const std::string start =
+        keptSettings_ > 0 ? "Dravel kept the " + std::to_string(keptSettings_) +
+                                " settings read before the damage and started the others from their defaults."
+                          : "Dravel started with default settings.";
+    if (movedAside_) return what + ". It was moved to " + movedAside_->string() + "; " + start;
+    if (keptSettings_ > 0) return what + ". " + start + " Settings changes are kept only until Dravel quits.";
     return what + "; settings changes are kept only until Dravel quits.";
 }
 

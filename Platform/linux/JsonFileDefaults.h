@@ -19,6 +19,7 @@ struct DefaultsFileError {
         corrupt,      // not a JSON object
         moveAside,    // a bad file could not be moved out of the way
         write,        // the file could not be written
+        untrustedFolder,  // a folder on the way is open to another user's changes
     };
     Kind kind = Kind::write;
     std::filesystem::path path;
@@ -29,13 +30,20 @@ struct DefaultsFileError {
 // User defaults of one domain kept in one JSON file (for example
 // <application support>/Preferences/<domain>.json).
 //
-// The file is read once, at construction, and only when it is a regular file
+// The file is read once, at construction, and only when every folder on the
+// way to it is closed to other users' changes (checkOwnerOnlyDirectory: one
+// that another user owns and others can write to may hold settings planted
+// there); otherwise the store starts empty, `loadStatus()` says why, and
+// every write is refused the same way (reported as a write error) for as
+// long as the folder stays so. It is read only when it is a regular file
 // (a link to one is followed): a FIFO, a device or a folder there is never
 // opened for reading, so it can neither hold the start nor feed it without
 // end. A file that is not a regular file, cannot be read, is larger than
 // `kMaxFileBytes`, nests deeper than `kMaxDepth` or is not a JSON object is
 // logged and moved aside to "<name>.corrupt" (or
-// "<name>.corrupt.<n>" when that exists already), and the store starts empty;
+// "<name>.corrupt.<n>" when that exists already), and the store starts empty,
+// but for the settings of an object damaged part of the way through that
+// were read whole before the damage, which it keeps;
 // when it cannot be moved aside, the store keeps its values in memory only and
 // never writes over it; `loadStatus()` tells the user either way. A change
 // rewrites the whole file atomically (a temporary 0600 file in the same
@@ -92,6 +100,7 @@ protected:
 private:
     void load();
     void moveAside(DefaultsFileError error);
+    void takeValues(const nlohmann::json& file);
     void writeChanges();
     void write(const Values& values);
 
@@ -101,6 +110,8 @@ private:
     bool persisting_ = true;
     std::optional<DefaultsFileError> loadError_;
     std::optional<std::filesystem::path> movedAside_;
+    // How many settings of a damaged file were kept.
+    std::size_t keptSettings_ = 0;
     mutable std::mutex writeErrorMutex_;
     std::optional<DefaultsFileError> lastWriteError_;
     std::size_t fileWrites_ = 0;

@@ -8,6 +8,7 @@
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Window.h"
 #include "Platform/ui/WindowInput.h"
+#include "Platform/ui/WindowRegistry.h"
 
 #include <algorithm>
 
@@ -29,6 +30,10 @@ KeyboardNavigation::KeyboardNavigation(Window& window, std::function<void(std::u
     : window_(window), openMenu_(std::move(openMenu)) {
     viewFocus_ = KeyboardFocus::of(window_).published().subscribe(
         [this](const std::optional<std::string>& identifier) { adoptViewFocus(identifier); }, false);
+    contentChanges_ = window_.runtime().windows().events().subscribe([this](const WindowEvent& e) {
+        if (e.kind == WindowEvent::Kind::contentChanged && e.window == &window_ && pendingViewFocus_)
+            adoptViewFocus(std::optional<std::string>(*pendingViewFocus_));
+    });
 }
 
 KeyboardNavigation::~KeyboardNavigation() = default;
@@ -67,6 +72,7 @@ void KeyboardNavigation::focus(std::optional<std::uint64_t> control, bool ringVi
 void KeyboardNavigation::adoptViewFocus(const std::optional<std::string>& identifier) {
     ViewHost* host = window_.host();
     if (syncing_ || !host) return;
+    pendingViewFocus_.reset();
     if (!identifier) {
         if (auto f = host->focusedControl(); f && host->node(*f) && !host->node(*f)->identifier().empty())
             host->setFocusedControl(std::nullopt, false);
@@ -79,6 +85,27 @@ void KeyboardNavigation::adoptViewFocus(const std::optional<std::string>& identi
             return;
         }
     }
+    // Not in the tree yet: the focus leaves the control that had it, and
+    // the field takes it when it comes.
+    if (KeyboardFocus::of(window_).focusedIdentifier() == identifier) {
+        pendingViewFocus_ = *identifier;
+        host->setFocusedControl(std::nullopt, false);
+    }
+}
+
+void KeyboardNavigation::showRing() {
+    ViewHost* host = window_.host();
+    if (const auto control = host ? host->focusedControl() : std::nullopt; control && !host->showsFocusRing())
+        host->setFocusedControl(control, true);
+}
+
+bool KeyboardNavigation::selectAll() {
+    ViewHost* host = window_.host();
+    const auto control = host ? host->focusedControl() : std::nullopt;
+    const Node* n = control ? host->node(*control) : nullptr;
+    if (!n || !FocusOrder::isTextField(*n)) return false;
+    host->setSelectsAllText(true);
+    return true;
 }
 
 bool KeyboardNavigation::moveFocus(bool forward) {
@@ -116,7 +143,14 @@ void KeyboardNavigation::scrollIntoView(std::uint64_t control) {
     ViewHost* host = window_.host();
     const Node* n = host ? host->node(control) : nullptr;
     if (!n) return;
-    const Rect target = n->rect;
+    Rect target = n->rect;
+    // A control whose ring goes round its area shows the whole area.
+    if (n->findModifier<mod::FocusRingOnArea>())
+        for (std::uint64_t id = host->parentOf(control); id != 0; id = host->parentOf(id))
+            if (const Node* area = host->node(id); area && area->findModifier<mod::FocusRingArea>()) {
+                target = area->focusRingAreaRect.isNull() ? area->rect : area->focusRingAreaRect;
+                break;
+            }
     for (std::uint64_t id = host->parentOf(control); id != 0; id = host->parentOf(id)) {
         const Node* scroll = host->node(id);
         if (!scroll || scroll->kind != NodeKind::scrollView) continue;
@@ -204,6 +238,14 @@ bool KeyboardNavigation::pressDefaultButton() {
 
 bool KeyboardNavigation::erase(const Node& n) {
     if (!n.behavior || !n.behavior->text.get || !n.behavior->text.set) return false;
+    if (window_.host()->selectsAllText()) {
+        // The selection goes, whole.
+        const auto behavior = n.behavior;
+        window_.host()->setSelectsAllText(false);
+        behavior->text.set(std::string());
+        window_.runtime().flush();
+        return true;
+    }
     std::string value = n.behavior->text.get();
     const auto bounds = window_.runtime().measurer().characterBoundaries(value);
     if (bounds.size() < 2) return true;
@@ -240,20 +282,44 @@ bool KeyboardNavigation::keyPressed(const KeyPress& key) {
     case Special::right:
     case Special::up:
     case Special::down: {
-        if (field) return true;
+        if (field) {
+            // The caret stays at the end; a selection gives way to it.
+            host->setSelectsAllText(false);
+            return true;
+        }
         const int direction = key.special == Special::left || key.special == Special::up ? -1 : 1;
-        if (n && step(*control, *n, direction, false)) return true;
+        if (n && step(*control, *n, direction, false)) {
+            showRing();
+            return true;
+        }
         return moveFocus(direction > 0);
     }
     case Special::home:
     case Special::end:
-        if (field) return true;
-        return n && step(*control, *n, key.special == Special::home ? -1 : 1, true);
+        if (field) {
+            host->setSelectsAllText(false);
+            return true;
+        }
+        if (n && step(*control, *n, key.special == Special::home ? -1 : 1, true)) {
+            showRing();
+            return true;
+        }
+        return false;
     case Special::none: break;
     }
     if (key.text.empty()) return false;
-    if (field) return NodeRef(host, *control).type(key.text).has_value();
+    if (field) {
+        // Typing replaces a selected text.
+        if (host->selectsAllText() && n->behavior && n->behavior->text.set) {
+            const auto behavior = n->behavior;
+            host->setSelectsAllText(false);
+            behavior->text.set(std::string());
+            window_.runtime().flush();
+        }
+        return NodeRef(host, *control).type(key.text).has_value();
+    }
     if (key.text == " " && n) {
+        showRing();
         activate(*control);
         return true;
     }

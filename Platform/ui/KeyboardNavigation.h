@@ -42,6 +42,9 @@ public:
     // previous), round from the last to the first; false when the window
     // has none.
     bool moveFocus(bool forward);
+    // Selects the whole text of the focused field (Select All); false when
+    // no text field has the focus.
+    bool selectAll();
 
 private:
     bool activate(std::uint64_t control);
@@ -51,10 +54,17 @@ private:
     bool erase(const Node& field);
     void scrollIntoView(std::uint64_t control);
     void adoptViewFocus(const std::optional<std::string>& identifier);
+    // The focus ring shows once the keyboard works the focused control.
+    void showRing();
 
     Window& window_;
     std::function<void(std::uint64_t)> openMenu_;
     Subscription viewFocus_;
+    Subscription contentChanges_;
+    // A field a view gave the focus before it was in the window's tree (a
+    // pane that focuses its field as it first shows): it takes the focus
+    // once the window's content has it.
+    std::optional<std::string> pendingViewFocus_;
     // The controls either side of the focused one when it took the focus
     // (identity and fingerprint): a Tab after the focused control went away
     // goes on from its neighbour while that is still there, and from the

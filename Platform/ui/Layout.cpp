@@ -65,6 +65,15 @@ Size LayoutEngine::switchSize(ControlSize s) {
     }
 }
 
+double LayoutEngine::buttonPadding(ControlSize s) {
+    switch (s) {
+    case ControlSize::mini: return 4;
+    case ControlSize::small: return 6;
+    case ControlSize::large: return 12;
+    default: return 8;
+    }
+}
+
 double LayoutEngine::controlHeight(ControlSize s) {
     switch (s) {
     case ControlSize::mini: return 15;
@@ -107,6 +116,7 @@ Size LayoutEngine::sizeThatFits(Node& n, Proposal p) {
 void LayoutEngine::place(Node& n, Rect r) {
     n.rect = r;
     n.identifiedRect = Rect::null();
+    n.focusRingAreaRect = Rect::null();
     placeLayer(n, r, n.modifiers.size());
 }
 
@@ -161,6 +171,7 @@ Size LayoutEngine::measureLayer(Node& n, Proposal p, std::size_t k) {
 void LayoutEngine::placeLayer(Node& n, Rect r, std::size_t k) {
     while (k > 0 && !isLayoutModifier(n.modifiers[k - 1])) {
         if (std::holds_alternative<mod::Identifier>(n.modifiers[k - 1])) n.identifiedRect = r;
+        else if (std::holds_alternative<mod::FocusRingArea>(n.modifiers[k - 1])) n.focusRingAreaRect = r;
         --k;
     }
     if (k == 0) {
@@ -246,8 +257,20 @@ void LayoutEngine::allocate(const std::vector<Node*>& members, double total, std
         double reserved = 0;
         for (std::size_t k = j; k < count; ++k) reserved += minA[order[k]];
         double room = remaining - reserved;
+        // Members that take any room they are given (spacers, views framed
+        // to an infinite width) come last and keep only their minimum while
+        // the others share the room: a text beside a spacer gets the width
+        // it needs before the spacer takes what is left.
+        const std::size_t firstGreedy = static_cast<std::size_t>(
+            std::find_if(order.begin() + static_cast<std::ptrdiff_t>(i), order.begin() + static_cast<std::ptrdiff_t>(j),
+                         [&](std::size_t m) { return std::isinf(flexA[m]); }) -
+            order.begin());
+        double greedyMinimum = 0;
+        for (std::size_t k = firstGreedy; k < j; ++k) greedyMinimum += minA[order[k]];
         for (std::size_t k = i; k < j; ++k) {
-            double share = std::max(0.0, room / double(j - k));
+            const double held = k < firstGreedy ? greedyMinimum : 0;
+            const double left = double((k < firstGreedy ? firstGreedy : j) - k);
+            double share = std::max(0.0, (room - held) / left);
             Size s = sizeThatFits(*members[order[k]], makeProposal(share, cross, h));
             sizes[order[k]] = s;
             room -= along(s, h);
@@ -309,9 +332,8 @@ double LayoutEngine::baselineOf(Node& n, Size size) {
         if (!n.children.empty()) return baselineOf(n.children[0], size);
         return size.height;
     case NodeKind::button: {
-        const ButtonStyle style = n.resolved.buttonStyle;
-        const bool bare = style == ButtonStyle::borderless || style == ButtonStyle::plain || style == ButtonStyle::link;
-        if (bare) return n.children.empty() ? size.height : baselineOf(n.children[0], size);
+        if (isBareButtonStyle(n.resolved.buttonStyle))
+            return n.children.empty() ? size.height : baselineOf(n.children[0], size);
         [[fallthrough]];
     }
     case NodeKind::picker:
@@ -511,14 +533,15 @@ Size LayoutEngine::measureContent(Node& n, Proposal p) {
     case NodeKind::shape: return {flex(p.width, 10), flex(p.height, 10)};
     case NodeKind::button: {
         if (n.children.empty()) return {};
-        ButtonStyle style = n.resolved.buttonStyle;
-        if (style == ButtonStyle::borderless || style == ButtonStyle::plain || style == ButtonStyle::link)
-            return sizeThatFits(n.children[0], p);
-        const ControlSize cs = n.resolved.controlSize;
-        double padH = cs == ControlSize::small ? 6 : cs == ControlSize::mini ? 4 : cs == ControlSize::large ? 12 : 8;
-        Proposal lp{p.width ? std::optional(std::max(0.0, *p.width - 2 * padH)) : std::nullopt, p.height};
+        if (isBareButtonStyle(n.resolved.buttonStyle)) return sizeThatFits(n.children[0], p);
+        // A bezelled button keeps its title on one line at its full width:
+        // it grows with its label where the label is flexible, and its
+        // neighbours give way before it shrinks.
+        const double padH = buttonPadding(n.resolved.controlSize);
+        const double ideal = sizeThatFits(n.children[0], {std::nullopt, p.height}).width;
+        Proposal lp{p.width ? std::optional(std::max(*p.width - 2 * padH, ideal)) : std::nullopt, p.height};
         Size l = sizeThatFits(n.children[0], lp);
-        return {l.width + 2 * padH, std::max(l.height + 4, controlHeight(cs))};
+        return {l.width + 2 * padH, std::max(l.height + 4, controlHeight(n.resolved.controlSize))};
     }
     case NodeKind::toggle: {
         Size control;
@@ -595,6 +618,7 @@ Size LayoutEngine::measureContent(Node& n, Proposal p) {
     case NodeKind::form: return measureForm(n, p, false, {});
     case NodeKind::section: return measureForm(n, p, false, {});
     case NodeKind::flow: return measureFlow(n, p, false, {});
+    case NodeKind::grid: return measureGrid(n, p, false, {});
     case NodeKind::absolute: {
         Rect u = Rect::null();
         for (auto& c : n.children)
@@ -764,6 +788,43 @@ Size LayoutEngine::measureFlow(Node& n, Proposal p, bool doPlace, Rect r) {
     return {isFinite(p.width) ? std::min(*p.width, std::max(widest, 0.0)) : widest, height};
 }
 
+Size LayoutEngine::measureGrid(Node& n, Proposal p, bool doPlace, Rect r) {
+    std::vector<Node*> items;
+    collectMembers(n, items, 0);
+    const double hs = std::isnan(n.spacing) ? 8 : n.spacing, vs = n.value;
+    const double minimum = std::max(1.0, n.lower);
+    // Without a width to fill, the items share one row at the least width.
+    const std::size_t count = std::max<std::size_t>(items.size(), 1);
+    const double width = doPlace ? r.width()
+                         : isFinite(p.width) ? *p.width
+                                             : double(count) * minimum + double(count - 1) * hs;
+    const std::size_t columns =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::floor((width + hs) / (minimum + hs))));
+    const double column = std::max(0.0, (width - double(columns - 1) * hs) / double(columns));
+    double y = 0;
+    for (std::size_t first = 0; first < items.size(); first += columns) {
+        const std::size_t last = std::min(items.size(), first + columns);
+        double rowHeight = 0;
+        for (std::size_t i = first; i < last; ++i)
+            rowHeight = std::max(rowHeight, sizeThatFits(*items[i], {column, std::nullopt}).height);
+        if (doPlace) {
+            for (std::size_t i = first; i < last; ++i) {
+                const Rect cell(r.minX() + double(i - first) * (column + hs), r.minY() + y, column, rowHeight);
+                Size s = clampInfinite(sizeThatFits(*items[i], {column, rowHeight}), cell);
+                s.width = std::min(s.width, column);
+                s.height = std::min(s.height, rowHeight);
+                place(*items[i], aligned(s, cell, n.alignment));
+            }
+        }
+        y += rowHeight + (last < items.size() ? vs : 0);
+    }
+    if (doPlace) {
+        unionGroupFrames(n);
+        return r.size;
+    }
+    return {width, y};
+}
+
 void LayoutEngine::placeContent(Node& n, Rect r) {
     switch (n.kind) {
     case NodeKind::component:
@@ -779,10 +840,7 @@ void LayoutEngine::placeContent(Node& n, Rect r) {
     case NodeKind::label: n.displayText = n.text; break;
     case NodeKind::button:
         if (!n.children.empty()) {
-            ButtonStyle style = n.resolved.buttonStyle;
-            bool bare = style == ButtonStyle::borderless || style == ButtonStyle::plain || style == ButtonStyle::link;
-            const ControlSize cs = n.resolved.controlSize;
-            double padH = bare ? 0 : cs == ControlSize::small ? 6 : cs == ControlSize::mini ? 4 : cs == ControlSize::large ? 12 : 8;
+            const double padH = isBareButtonStyle(n.resolved.buttonStyle) ? 0 : buttonPadding(n.resolved.controlSize);
             Rect inner(r.minX() + padH, r.minY(), std::max(0.0, r.width() - 2 * padH), r.height());
             Size s = clampInfinite(sizeThatFits(n.children[0], {inner.width(), inner.height()}), inner);
             s.width = std::min(s.width, inner.width());
@@ -817,6 +875,7 @@ void LayoutEngine::placeContent(Node& n, Rect r) {
     case NodeKind::form:
     case NodeKind::section: measureForm(n, {}, true, r); break;
     case NodeKind::flow: measureFlow(n, {}, true, r); break;
+    case NodeKind::grid: measureGrid(n, {}, true, r); break;
     case NodeKind::absolute:
         for (auto& c : n.children) {
             Rect f = Rect(0, 0, 0, 0);

@@ -37,6 +37,8 @@ public:
     static constexpr double formInset = 20;
     static Size switchSize(ControlSize size);
     static double controlHeight(ControlSize size);
+    // Between a bezelled button's edges and its label.
+    static double buttonPadding(ControlSize size);
 
 private:
     Size measureLayer(Node& n, Proposal p, std::size_t layer);
@@ -56,6 +58,7 @@ private:
     double baselineOf(Node& n, Size size);
     Size measureForm(Node& n, Proposal p, bool place, Rect r);
     Size measureFlow(Node& n, Proposal p, bool place, Rect r);
+    Size measureGrid(Node& n, Proposal p, bool place, Rect r);
     Size measureList(Node& n, Proposal p, bool place, Rect r);
     void unionGroupFrames(Node& n);
 

@@ -7,7 +7,7 @@ namespace dravel::platform::ui {
 
 std::string toString(NodeKind kind) {
     static const char* names[] = {"empty", "component", "vstack", "hstack", "zstack", "group", "forEach",
-                                  "scrollView", "form", "section", "flow", "absolute", "text", "symbol",
+                                  "scrollView", "form", "section", "flow", "grid", "absolute", "text", "symbol",
                                   "image", "label", "spacer", "divider", "progress", "shape", "button",
                                   "link", "toggle", "slider", "picker", "menu", "textField", "secureField",
                                   "list", "chart", "canvas"};
@@ -70,6 +70,8 @@ DRAVEL_UI_MOD(id(AnyValue value), (mod::Id{std::move(value)}))
 DRAVEL_UI_MOD(tag(AnyValue value), (mod::Tag{std::move(value)}))
 DRAVEL_UI_MOD(keyboardShortcut(std::string key, unsigned modifierFlags), (mod::KeyboardShortcut{std::move(key), modifierFlags}))
 DRAVEL_UI_MOD(contentShape(Shape s), (mod::ContentShape{s}))
+DRAVEL_UI_MOD(focusRingArea(Shape s), (mod::FocusRingArea{s}))
+DRAVEL_UI_MOD(focusRingOnArea(), (mod::FocusRingOnArea{}))
 DRAVEL_UI_MOD(transition(Transition t), (mod::TransitionMod{std::move(t)}))
 DRAVEL_UI_MOD(animation(std::optional<Animation> a, AnyValue value), (mod::AnimationMod{a, std::move(value)}))
 DRAVEL_UI_MOD(onAppear(std::function<void()> f), (mod::OnAppear{std::move(f)}))
@@ -80,6 +82,8 @@ DRAVEL_UI_MOD(onChange(AnyValue value, std::function<void(const AnyValue&, const
               (mod::OnChange{std::move(value), std::move(f), initial}))
 DRAVEL_UI_MOD(onHover(std::function<void(bool)> f), (mod::OnHover{std::move(f)}))
 DRAVEL_UI_MOD(onTapGesture(std::function<void()> f, int count), (mod::OnTap{std::move(f), count}))
+DRAVEL_UI_MOD(contextMenu(std::vector<Node> items),
+              (mod::ContextMenu{std::make_shared<const Node>(detail::container(NodeKind::group, std::move(items)))}))
 DRAVEL_UI_MOD(onFrameChange(std::function<void(Rect)> f), (mod::OnFrameChange{std::move(f)}))
 DRAVEL_UI_MOD(sheet(Binding<bool> isPresented, Node content, std::function<void()> onDismiss),
               (mod::Sheet{std::move(isPresented), std::make_shared<Node>(std::move(content)), std::move(onDismiss)}))
@@ -186,6 +190,15 @@ Node Flow(FlowProps props, std::vector<Node> children) {
     n.alignment.vertical = props.rowAlignment;
     n.flowOverflow = props.overflow;
     n.flowSizing = props.sizing;
+    return n;
+}
+
+Node Grid(GridProps props, std::vector<Node> children) {
+    Node n = detail::container(NodeKind::grid, std::move(children));
+    n.lower = props.minimumColumnWidth;
+    n.spacing = props.horizontalSpacing;
+    n.value = props.verticalSpacing;
+    n.alignment = props.alignment;
     return n;
 }
 

@@ -27,13 +27,17 @@ struct Node;
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
 
 enum class NodeKind {
-    empty, component, vstack, hstack, zstack, group, forEach, scrollView, form, section, flow, absolute,
+    empty, component, vstack, hstack, zstack, group, forEach, scrollView, form, section, flow, grid, absolute,
     text, symbol, image, label, spacer, divider, progress, shape, button, link, toggle, slider, picker,
     menu, textField, secureField, list, chart, canvas
 };
 std::string toString(NodeKind kind);
 
 enum class ButtonStyle { automatic, bordered, borderedProminent, borderless, plain, link };
+// Styles that draw the label alone, without a bezel around it.
+inline bool isBareButtonStyle(ButtonStyle s) {
+    return s == ButtonStyle::borderless || s == ButtonStyle::plain || s == ButtonStyle::link;
+}
 enum class ToggleStyle { automatic, switchStyle, checkbox, button };
 enum class PickerStyle { automatic, menu, segmented, radioGroup, inline_, palette };
 enum class ProgressStyle { linear, circular, spinner };
@@ -140,6 +144,10 @@ struct OnHover { std::function<void(bool)> action; };
 struct OnTap { std::function<void()> action; int count = 1; };
 struct OnFrameChange { std::function<void(Rect screenFrame)> action; };
 struct Sheet { Binding<bool> isPresented; std::shared_ptr<Node> content; std::function<void()> onDismiss; };
+// The items a secondary click on the view offers (buttons, toggles,
+// dividers and menus, as in a menu), kept as built: they are not part of
+// the view tree.
+struct ContextMenu { std::shared_ptr<const Node> items; };
 struct ControlSizeMod { ControlSize size; };
 struct ButtonStyleMod { ButtonStyle style; };
 struct ToggleStyleMod { ToggleStyle style; };
@@ -155,17 +163,22 @@ struct ColorSchemeMod { ColorScheme scheme; };
 struct Pinned { Rect frame; };
 struct ContentShape { Shape shape; };
 struct KeyboardShortcut { std::string key; unsigned modifiers = 0; };
+// A view whose frame, in `shape`, is the focus ring of the controls inside
+// it that ask for that (`focusRingOnArea()`).
+struct FocusRingArea { Shape shape; };
+struct FocusRingOnArea {};
 }  // namespace mod
 
 using Modifier = std::variant<
     mod::Padding, mod::Frame, mod::FlexFrame, mod::FixedSize, mod::LayoutPriority, mod::Background, mod::Overlay,
     mod::Opacity, mod::Offset, mod::Scale, mod::Rotation, mod::ShadowMod, mod::Clip, mod::FontMod, mod::Foreground,
-    mod::Tint, mod::LineLimit, mod::Truncation, mod::MultilineAlignment, mod::Disabled, mod::Help,
+    mod::Tint, mod::LineLimit, mod::Truncation, mod::MultilineAlignment, mod::Disabled, mod::Help, mod::ContextMenu,
     mod::AccessibilityLabel, mod::AccessibilityHidden, mod::Hidden, mod::Identifier, mod::Id, mod::Tag,
     mod::TransitionMod, mod::AnimationMod, mod::OnAppear, mod::OnDisappear, mod::Task, mod::OnChange, mod::OnHover,
     mod::OnTap, mod::OnFrameChange, mod::Sheet, mod::ControlSizeMod, mod::ButtonStyleMod, mod::ToggleStyleMod,
     mod::PickerStyleMod, mod::TextFieldStyleMod, mod::MenuStyleMod, mod::MenuIndicatorMod, mod::ProgressStyleMod, mod::LabelStyleMod,
-    mod::LabelsHidden, mod::Environment, mod::ColorSchemeMod, mod::Pinned, mod::ContentShape, mod::KeyboardShortcut>;
+    mod::LabelsHidden, mod::Environment, mod::ColorSchemeMod, mod::Pinned, mod::ContentShape, mod::KeyboardShortcut,
+    mod::FocusRingArea, mod::FocusRingOnArea>;
 
 // What the evaluation pass works out for a node from its ancestors and its
 // own modifiers: the values text, controls and drawing need.
@@ -225,6 +238,7 @@ struct Node {
     Rect rect = Rect::null();         // outermost layer, window coordinates (y down)
     Rect contentRect = Rect::null();  // innermost layer
     Rect identifiedRect = Rect::null();  // the layer an accessibility identifier names
+    Rect focusRingAreaRect = Rect::null();  // the layer a focus ring area goes round
     std::string displayText;           // text as drawn (after truncation)
     bool truncated = false;
     int lineCount = 0;
@@ -291,6 +305,13 @@ struct Node {
     Node tag(AnyValue value) &&;
     Node keyboardShortcut(std::string key, unsigned modifiers = 0) &&;
     Node contentShape(Shape s) &&;
+    // The focus ring of a control inside this view that asks for it goes
+    // round this view's current frame, in `shape`: a card whose body is a
+    // button has its ring round the whole card, as large as the card is now.
+    Node focusRingArea(Shape shape) &&;
+    // This control's focus ring goes round its nearest enclosing focus
+    // ring area.
+    Node focusRingOnArea() &&;
     // Time and events.
     Node transition(Transition t) &&;
     Node animation(std::optional<Animation> a, AnyValue value) &&;
@@ -302,6 +323,8 @@ struct Node {
                     bool initial = false) &&;
     Node onHover(std::function<void(bool)> f) &&;
     Node onTapGesture(std::function<void()> f, int count = 1) &&;
+    // What a secondary click on the view offers (see mod::ContextMenu).
+    Node contextMenu(std::vector<Node> items) &&;
     Node onFrameChange(std::function<void(Rect)> f) &&;
     Node sheet(Binding<bool> isPresented, Node content, std::function<void()> onDismiss = {}) &&;
     // Text fields.

@@ -3,6 +3,7 @@
 #include "Platform/fonts/Bitmap.h"
 #include "Platform/ui/Canvas.h"
 #include "Platform/ui/ControlGeometry.h"
+#include "Platform/ui/FocusOrder.h"
 #include "Platform/ui/Layout.h"
 #include "Platform/ui/MonotoneCurve.h"
 #include "Platform/ui/PaintDigest.h"
@@ -31,6 +32,8 @@ constexpr double kPaintMargin = 8;
 // How far the focus ring stands off its control, and how wide it is drawn.
 constexpr double kFocusRingOutset = 2;
 constexpr double kFocusRingWidth = 3;
+// The least distance between two tick marks of a slider that are drawn.
+constexpr double kMinTickSpacing = 6;
 
 // The device pixels `user` covers within the clip, before rounding.
 Rect exactDeviceBounds(cairo_t* cr, Rect user) {
@@ -57,6 +60,25 @@ Rect roundedOut(Rect r) {
     return Rect(left, top, std::ceil(r.maxX()) - left, std::ceil(r.maxY()) - top);
 }
 
+// How far scrolled content fades out towards an edge it goes on past.
+constexpr double kScrollEdgeFade = 14;
+
+// The edges of a scroll view that its content goes on past: before the
+// start (scrolled away from the top, or the leading edge) and past the end.
+struct ScrollEdges {
+    bool start = false, end = false;
+    bool any() const { return start || end; }
+};
+
+ScrollEdges scrollEdges(const Node& n) {
+    if (n.kind != NodeKind::scrollView || n.children.empty()) return {};
+    const Rect view = n.contentRect, content = n.children[0].rect;
+    if (view.isNull() || content.isNull()) return {};
+    if (n.scrollAxis == ScrollAxis::horizontal)
+        return {content.minX() < view.minX() - 0.5, content.maxX() > view.maxX() + 0.5};
+    return {content.minY() < view.minY() - 0.5, content.maxY() > view.maxY() + 0.5};
+}
+
 // Nodes whose content is only their own drawing, with no child drawn as a node.
 bool paintsNoChildren(NodeKind kind) {
     switch (kind) {
@@ -74,7 +96,7 @@ bool onlyHoldsChildren(NodeKind kind) {
     switch (kind) {
     case NodeKind::empty: case NodeKind::component: case NodeKind::vstack: case NodeKind::hstack:
     case NodeKind::zstack: case NodeKind::group: case NodeKind::forEach: case NodeKind::scrollView:
-    case NodeKind::flow: case NodeKind::absolute: case NodeKind::spacer:
+    case NodeKind::flow: case NodeKind::grid: case NodeKind::absolute: case NodeKind::spacer:
         return true;
     default: return false;
     }
@@ -190,15 +212,35 @@ private:
         Font f = Font::system(std::max(5.0, r.height() * 0.45), FontWeight::semibold);
         centeredText(initials, r, f, paint);
     }
+    // The tint as the fill behind a title of colour `label`.
+    Paint readableTint(const RGBA& label) const {
+        const RGBA tint = resolve(Paint::tint(), scheme_, tint_);
+        const RGBA f = fillBehindLabel(tint, label);
+        return Paint(Color::rgb(f.r, f.g, f.b, tint.a));
+    }
     void content(const Node& n);
     void image(const platform::Bitmap& pixels, Rect r);
     void drawForm(const Node& n);
     void drawChart(const Node& n);
+    // Whether `n` is the focused field with its whole text selected, and
+    // what marks selected text.
+    bool selectsAllText(const Node& n) const {
+        return host_.focusedControl() == n.identity && host_.selectsAllText();
+    }
+    static Paint selectionPaint() { return Paint(Color::accent().opacity(0.3)); }
     // Where the node's own painting goes, and whether it is painted (or, in
     // a survey, recorded) this time.
     void beginOwnPainting(const Node& n, Rect shadowBounds);
-    // The ring around the control that has the keyboard focus.
+    // The ring around the control that has the keyboard focus, or around
+    // a rectangle in a shape.
     void focusRing(const Node& n);
+    void focusRing(Rect around, const Shape& shape);
+    // The nearest focus ring area around `control` (0: none); whether the
+    // control's ring goes round it; whether the focused control's ring goes
+    // round `area`.
+    std::uint64_t focusRingAreaOf(std::uint64_t control) const;
+    bool ringsItsArea(std::uint64_t control) const;
+    bool focusedAreaIs(std::uint64_t area) const;
 
     cairo_t* cr_;
     UIRuntime& runtime_;
@@ -276,7 +318,11 @@ void Painter::draw(const Node& n, double alpha) {
     parent_ = savedParent;
     for (std::size_t i = 0; i < n.modifiers.size(); ++i)
         if (auto* ov = std::get_if<mod::Overlay>(&n.modifiers[i])) draw(*ov->node, alpha_);
-    if (host_.showsFocusRing() && host_.focusedControl() == n.identity) focusRing(n);
+    if (host_.showsFocusRing()) {
+        if (host_.focusedControl() == n.identity && !ringsItsArea(n.identity)) focusRing(n);
+        else if (auto* area = n.findModifier<mod::FocusRingArea>(); area && focusedAreaIs(n.identity))
+            focusRing(n.focusRingAreaRect.isNull() ? n.rect : n.focusRingAreaRect, area->shape);
+    }
     cairo_restore(cr_);
     path_ = savedPath;
     alpha_ = savedAlpha;
@@ -284,8 +330,33 @@ void Painter::draw(const Node& n, double alpha) {
     tint_ = savedTint;
 }
 
+std::uint64_t Painter::focusRingAreaOf(std::uint64_t control) const {
+    for (std::uint64_t id = host_.parentOf(control); id != 0; id = host_.parentOf(id)) {
+        const Node* n = host_.node(id);
+        if (n && n->findModifier<mod::FocusRingArea>()) return id;
+    }
+    return 0;
+}
+
+bool Painter::ringsItsArea(std::uint64_t control) const {
+    const Node* n = host_.node(control);
+    return n && n->findModifier<mod::FocusRingOnArea>() && focusRingAreaOf(control) != 0;
+}
+
+bool Painter::focusedAreaIs(std::uint64_t area) const {
+    const auto focused = host_.focusedControl();
+    return focused && ringsItsArea(*focused) && focusRingAreaOf(*focused) == area;
+}
+
 void Painter::focusRing(const Node& n) {
-    const Rect ring = ControlGeometry::focusRing(n, runtime_.measurer()).insetBy(-kFocusRingOutset, -kFocusRingOutset);
+    const Shape shape = n.kind == NodeKind::toggle && n.resolved.toggleStyle != ToggleStyle::checkbox
+                            ? Shape::capsule()
+                            : Shape::roundedRectangle(6);
+    focusRing(ControlGeometry::focusRing(n, runtime_.measurer()), shape);
+}
+
+void Painter::focusRing(Rect around, const Shape& shape) {
+    const Rect ring = around.insetBy(-kFocusRingOutset, -kFocusRingOutset);
     if (ring.isNull() || ring.isEmpty()) return;
     if (survey_) {
         const Rect bounds = roundedOut(exactDeviceBounds(cr_, ring.insetBy(-kFocusRingWidth, -kFocusRingWidth)));
@@ -296,13 +367,11 @@ void Painter::focusRing(const Node& n) {
         cairo_get_matrix(cr_, &m);
         for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) digest.add(v);
         digest.add(ring);
+        digest.add(shape);
         digest.add(scheme_);
         survey_->push_back({bounds, digest.value()});
         return;
     }
-    const Shape shape = n.kind == NodeKind::toggle && n.resolved.toggleStyle != ToggleStyle::checkbox
-                            ? Shape::capsule()
-                            : Shape::roundedRectangle(6);
     RGBA c = resolve(Paint(Color::accent()), scheme_, tint_);
     c.a = 0.65;
     shapePath(cr_, shape, ring);
@@ -320,17 +389,20 @@ void Painter::beginOwnPainting(const Node& n, Rect shadowBounds) {
     paintsOwn_ = false;
     // A container that paints nothing itself leaves no trace, unless it
     // clips its children (the clip's shape is its own) or casts a shadow.
-    if (onlyHoldsChildren(n.kind) && shadowBounds.isNull() && !n.findModifier<mod::Clip>()) return;
+    const ScrollEdges edges = scrollEdges(n);
+    if (onlyHoldsChildren(n.kind) && shadowBounds.isNull() && !n.findModifier<mod::Clip>() && !edges.any()) return;
     const Rect bounds = roundedOut(exact.united(shadowBounds));
     if (bounds.isNull()) return;
     PaintDigest digest;
     digest.add(PaintDigest::of(n));
+    if (FocusOrder::isTextField(n)) digest.add(selectsAllText(n));
     // What the node draws under: where (the matrix, and the part the clip
     // leaves), how opaque, and in which colours.
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
     for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0}) digest.add(v);
     digest.add(exact);
+    if (edges.any()) digest.add(std::uint64_t{edges.start ? 1u : 0u} | (edges.end ? 2u : 0u));
     digest.add(alpha_);
     digest.add(scheme_);
     digest.add(tint_);
@@ -464,7 +536,10 @@ void Painter::content(const Node& n) {
             fill(Shape::roundedRectangle(5), r, Paint(Color::named(Color::Semantic::controlBackground)).withOpacity(dim));
             stroke(Shape::roundedRectangle(5), r, Paint(Color::gray()).withOpacity(0.5), 1);
         } else if (style == ButtonStyle::borderedProminent) {
-            fill(Shape::roundedRectangle(5), r, Paint::tint().withOpacity(dim));
+            // The tint, dark enough for the title on it to read.
+            const RGBA label =
+                n.children.empty() ? RGBA{1, 1, 1, 1} : resolve(n.children[0].resolved.foreground, scheme_, tint_);
+            fill(Shape::roundedRectangle(5), r, readableTint(label).withOpacity(dim));
         }
         children();
         break;
@@ -483,7 +558,8 @@ void Painter::content(const Node& n) {
                       std::nullopt, 1, HorizontalAlignment::leading);
             }
         } else if (n.resolved.toggleStyle == ToggleStyle::button) {
-            fill(Shape::roundedRectangle(5), r, on ? Paint::tint() : Paint(Color::named(Color::Semantic::controlBackground)));
+            fill(Shape::roundedRectangle(5), r,
+                 on ? readableTint(RGBA{1, 1, 1, 1}) : Paint(Color::named(Color::Semantic::controlBackground)));
             stroke(Shape::roundedRectangle(5), r, Paint(Color::gray()).withOpacity(0.5), 1);
             centeredText(n.text, r, font, on ? Paint(Color::white()) : fg);
         } else {
@@ -507,12 +583,23 @@ void Painter::content(const Node& n) {
         Rect track(r.minX() + 8, y - 2, std::max(0.0, r.width() - 16), 4);
         fill(Shape::capsule(), track, Paint(Color::gray()).withOpacity(0.3));
         fill(Shape::capsule(), Rect(track.minX(), track.minY(), track.width() * f, 4), Paint::tint().withOpacity(dim));
-        if (n.behavior)
-            for (double t : n.behavior->ticks) {
-                double tf = n.upper > n.lower ? (t - n.lower) / (n.upper - n.lower) : 0;
+        if (n.behavior && !n.behavior->ticks.empty()) {
+            // Ticks closer than a few points would run into one bar: every
+            // k-th is drawn, k dividing the intervals so that the marks stay
+            // evenly spaced and both ends keep theirs.
+            const auto& ticks = n.behavior->ticks;
+            const std::size_t intervals = ticks.size() - 1;
+            std::size_t stride = 1;
+            if (intervals > 0)
+                while (stride < intervals &&
+                       (intervals % stride != 0 || track.width() * double(stride) / double(intervals) < kMinTickSpacing))
+                    ++stride;
+            for (std::size_t i = 0; i < ticks.size(); i += stride) {
+                double tf = n.upper > n.lower ? (ticks[i] - n.lower) / (n.upper - n.lower) : 0;
                 double x = track.minX() + track.width() * tf;
                 line({x, r.minY() + 20}, {x, r.minY() + 26}, Paint(Color::gray()), 1);
             }
+        }
         Rect knob(track.minX() + track.width() * f - 8, y - 8, 16, 16);
         fill(Shape::circle(), knob, Paint(Color::white()));
         stroke(Shape::circle(), knob, Paint(Color::gray()).withOpacity(0.6), 1);
@@ -582,9 +669,14 @@ void Painter::content(const Node& n) {
             cairo_save(cr_);
             cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
             cairo_clip(cr_);
-            if (!value.empty())
+            if (!value.empty()) {
+                if (selectsAllText(n)) {
+                    const Size block = runtime_.measurer().measure(value, font, r.width(), 0).size;
+                    fill(Shape::rectangle(), Rect(r.minX(), r.minY(), block.width, block.height), selectionPaint());
+                }
                 text_(value, Rect(r.minX(), r.minY(), 0, 0), font, fg.withOpacity(dim), r.width(), 0,
                       HorizontalAlignment::leading);
+            }
             cairo_restore(cr_);
             break;
         }
@@ -614,6 +706,8 @@ void Painter::content(const Node& n) {
             if (n.resolved.multilineAlignment == HorizontalAlignment::trailing) x += room - t.width;
             else if (n.resolved.multilineAlignment == HorizontalAlignment::center) x += (room - t.width) / 2;
         }
+        if (!placeholder && selectsAllText(n))
+            fill(Shape::rectangle(), Rect(x, r.midY() - t.height / 2, t.width, t.height), selectionPaint());
         text_(shown, Rect(x, r.midY() - t.height / 2, 0, 0), font,
               placeholder ? Paint::tertiary() : fg.withOpacity(dim), std::nullopt, 1, HorizontalAlignment::leading);
         cairo_restore(cr_);
@@ -644,13 +738,35 @@ void Painter::content(const Node& n) {
         cairo_restore(cr_);
         break;
     }
-    case NodeKind::scrollView:
+    case NodeKind::scrollView: {
         cairo_save(cr_);
         cairo_rectangle(cr_, r.minX(), r.minY(), r.width(), r.height());
         cairo_clip(cr_);
-        children();
+        const ScrollEdges edges = scrollEdges(n);
+        if (survey_ || !edges.any() || r.width() <= 0 || r.height() <= 0) {
+            children();
+        } else {
+            // Content that goes on past an edge fades out towards it, so
+            // that it never runs hard against what lies beyond (a fixed
+            // header above the scroll view, a bar below it).
+            cairo_push_group(cr_);
+            children();
+            cairo_pop_group_to_source(cr_);
+            const bool vertical = n.scrollAxis != ScrollAxis::horizontal;
+            const double length = vertical ? r.height() : r.width();
+            cairo_pattern_t* mask = vertical ? cairo_pattern_create_linear(0, r.minY(), 0, r.maxY())
+                                             : cairo_pattern_create_linear(r.minX(), 0, r.maxX(), 0);
+            const double band = std::min(0.5, kScrollEdgeFade / length);
+            cairo_pattern_add_color_stop_rgba(mask, 0, 0, 0, 0, edges.start ? 0 : 1);
+            cairo_pattern_add_color_stop_rgba(mask, band, 0, 0, 0, 1);
+            cairo_pattern_add_color_stop_rgba(mask, 1 - band, 0, 0, 0, 1);
+            cairo_pattern_add_color_stop_rgba(mask, 1, 0, 0, 0, edges.end ? 0 : 1);
+            cairo_mask(cr_, mask);
+            cairo_pattern_destroy(mask);
+        }
         cairo_restore(cr_);
         break;
+    }
     case NodeKind::form:
     case NodeKind::section: drawForm(n); break;
     case NodeKind::chart: drawChart(n); break;

@@ -1,5 +1,6 @@
 #include "Platform/ui/Style.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dravel::platform::ui {
@@ -39,6 +40,43 @@ RGBA resolve(const Color& c, ColorScheme scheme) {
     }
     out.a *= c.alpha;
     return out;
+}
+
+double relativeLuminance(const RGBA& c) {
+    auto linear = [](double v) {
+        v = std::clamp(v, 0.0, 1.0);
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double contrastRatio(const RGBA& a, const RGBA& b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+RGBA fillBehindLabel(RGBA fill, const RGBA& label, double ratio) {
+    fill.a = 1;
+    const auto over = [&](const RGBA& under) {
+        return RGBA{label.r * label.a + under.r * (1 - label.a), label.g * label.a + under.g * (1 - label.a),
+                    label.b * label.a + under.b * (1 - label.a), 1};
+    };
+    if (contrastRatio(over(fill), fill) >= ratio) return fill;
+    // Towards black under a light label, towards white under a dark one;
+    // the least change that reaches the ratio (or the end of the way).
+    const bool darken = relativeLuminance(label) >= relativeLuminance(fill);
+    const auto moved = [&](double t) {
+        const double to = darken ? 0 : 1;
+        return RGBA{fill.r + (to - fill.r) * t, fill.g + (to - fill.g) * t, fill.b + (to - fill.b) * t, 1};
+    };
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (lo + hi) / 2;
+        const RGBA candidate = moved(mid);
+        if (contrastRatio(over(candidate), candidate) >= ratio) hi = mid;
+        else lo = mid;
+    }
+    return moved(hi);
 }
 
 std::string toString(Color::Semantic s) {

@@ -59,6 +59,16 @@ struct RGBA {
 RGBA resolve(const Color& color, ColorScheme scheme);
 std::string toString(Color::Semantic semantic);
 
+// How light a colour looks (WCAG 2 relative luminance of its sRGB
+// components, 0 black to 1 white), and the contrast ratio of two colours
+// (1 to 21); both read the colours as opaque.
+double relativeLuminance(const RGBA& color);
+double contrastRatio(const RGBA& a, const RGBA& b);
+// The opaque `fill`, darkened (or, under a dark label, lightened) just
+// enough that `label`, laid over it with its own alpha, reaches `ratio`:
+// what a prominent button draws behind its title.
+RGBA fillBehindLabel(RGBA fill, const RGBA& label, double ratio = 4.5);
+
 struct UnitPoint {
     double x = 0.5, y = 0.5;
     static constexpr UnitPoint center() { return {0.5, 0.5}; }

@@ -124,6 +124,7 @@ const std::vector<Entry> kTable = {
     {"slider.horizontal.3", "sliders-horizontal"},
     {"space", "space"},
     {"sparkles", "sparkles"},
+    {"speedometer", "gauge"},
     {"square.and.pencil", "square-pen"},
     {"square.stack.3d.up", "layers"},
     {"stopwatch", "timer"},

@@ -320,6 +320,13 @@ void ViewHost::expand(Node& n, std::uint64_t parent, std::size_t position, const
     if (n.kind == NodeKind::form) childR.inForm = true;
     else if (n.kind == NodeKind::section) childR.inForm = r.inForm;
     else if (!transparent) childR.inForm = false;
+    if (n.kind == NodeKind::button && !isBareButtonStyle(r.buttonStyle)) {
+        // A bezel holds one line of title; a prominent one draws it in white
+        // on its tint (the fill is made dark enough for that, see Style).
+        childR.lineLimit = 1;
+        if (r.buttonStyle == ButtonStyle::borderedProminent && !n.findModifier<mod::Foreground>())
+            childR.foreground = Paint(Color::white());
+    }
     for (std::size_t i = 0; i < n.children.size(); ++i) {
         Resolved cr = childR;
         if (n.kind == NodeKind::picker || (n.kind == NodeKind::menu && i > 0)) cr.inMenu = true;
@@ -578,8 +585,28 @@ void ViewHost::setFocusedControl(std::optional<std::uint64_t> identity, bool rin
     }
     const bool same = next.has_value() == focus_.has_value() &&
                       (!next || (next->identity == focus_->identity && next->ringVisible == focus_->ringVisible));
+    // The control keeps its selection while it keeps the focus.
+    if (next && focus_ && next->identity == focus_->identity) next->selectedText = focus_->selectedText;
     focus_ = next;
     if (!same && window_) window_->setNeedsDisplay();
+}
+
+bool ViewHost::selectsAllText() const {
+    if (!focus_ || !focus_->selectedText) return false;
+    const Node* n = node(focus_->identity);
+    return n && FocusOrder::isTextField(*n) && n->behavior && n->behavior->text.get &&
+           n->behavior->text.get() == *focus_->selectedText && !focus_->selectedText->empty();
+}
+
+void ViewHost::setSelectsAllText(bool selected) {
+    if (!focus_) return;
+    const Node* n = node(focus_->identity);
+    std::optional<std::string> text;
+    if (selected && n && FocusOrder::isTextField(*n) && n->behavior && n->behavior->text.get)
+        text = n->behavior->text.get();
+    if (text == focus_->selectedText) return;
+    focus_->selectedText = std::move(text);
+    if (window_) window_->setNeedsDisplay();
 }
 
 void ViewHost::validateFocus() {

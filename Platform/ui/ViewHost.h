@@ -205,6 +205,10 @@ public:
     // the focus there, or it takes typing).
     bool showsFocusRing() const { return focus_ && focus_->ringVisible; }
     void setFocusedControl(std::optional<std::uint64_t> identity, bool ringVisible);
+    // Whether the focused text field's whole text is selected (Select All),
+    // as long as the text still reads as it did then; typing replaces it.
+    bool selectsAllText() const;
+    void setSelectsAllText(bool selected);
 
     // How often a view type's body ran, and how often the tree was laid out.
     int bodyEvaluations(std::string_view typeName) const;
@@ -269,6 +273,8 @@ private:
         std::uint64_t identity = 0;
         std::uint64_t fingerprint = 0;
         bool ringVisible = false;
+        // The text that Select All selected, while it stays selected.
+        std::optional<std::string> selectedText;
     };
     std::optional<FocusRecord> focus_;
     std::uint64_t stamp_ = 0;

@@ -30,6 +30,17 @@ struct FlowProps {
     FlowSizing sizing = FlowSizing::fitRows;
 };
 
+// Items in rows of equal columns, as many as fit the width at
+// `minimumColumnWidth` or more each with `horizontalSpacing` between them;
+// the columns share the width evenly and each row is as tall as its
+// tallest item. `alignment` places an item in its cell.
+struct GridProps {
+    double minimumColumnWidth = 100;
+    double horizontalSpacing = 8;
+    double verticalSpacing = 8;
+    Alignment alignment;
+};
+
 namespace detail {
 template <typename... C>
 std::vector<Node> collect(C&&... c) {
@@ -75,6 +86,7 @@ Node Section(std::string header, std::vector<Node> children, std::string footer 
 Node ScrollView(ScrollAxis axis, Node content);
 inline Node ScrollView(Node content) { return ScrollView(ScrollAxis::vertical, std::move(content)); }
 Node Flow(FlowProps props, std::vector<Node> children);
+Node Grid(GridProps props, std::vector<Node> children);
 // Children placed at the frames given with `pinned(_:)`.
 Node Absolute(std::vector<Node> children);
 

@@ -201,8 +201,14 @@ bool WindowInput::keyPressed(const KeyPress& key) {
     if (blockedBySheet()) return false;
     if (window_.runtime().monitorKey(window_, key)) return true;
     const unsigned commandLike = KeyModifier::command | KeyModifier::control;
-    if ((key.modifiers & commandLike) && !key.key.empty())
-        return performKeyEquivalent(window_, key.key, key.modifiers);
+    if ((key.modifiers & commandLike) && !key.key.empty()) {
+        if (performKeyEquivalent(window_, key.key, key.modifiers)) return true;
+        // Select All in the focused field, where no button took the key.
+        const unsigned held = key.modifiers & (commandLike | KeyModifier::option | KeyModifier::shift);
+        if (key.key == "a" && (held == KeyModifier::command || held == KeyModifier::control))
+            return navigation_.selectAll();
+        return false;
+    }
     // A text view of the platform's own types what reaches it.
     if (window_.runtime().nativeTextViewHost().keyPressed(&window_, key)) return true;
     return navigation_.keyPressed(key);

@@ -17,24 +17,39 @@ std::filesystem::path artworkFile(std::string_view name) {
     return ui::SvgArtwork::resourceFolder() / (std::string(name) + ".svg");
 }
 
-// The badge: the symbol in white on a near-black disc with a white rim, in
-// the lower right third of the picture, where it hides little of the artwork
-// and shows on any panel.
+// The badge, in the lower right of the picture: a white disc ringed in
+// near-black, which shows on dark and light panels alike, holding the symbol
+// in near-black. It is large enough to read at the smallest size (10 pixels
+// across at 16), and the pause symbol is drawn as two solid bars, which stay
+// crisp there where an outline icon would blur into a dot.
 void drawBadge(cairo_t* cr, int edge, std::string_view symbol) {
-    const double radius = std::max(3.5, edge * 0.23);
-    const double cx = edge - radius - 0.5, cy = edge - radius - 0.5;
+    const double radius = std::max(5.0, edge * 0.32);
+    const double cx = edge - radius, cy = edge - radius;
+    const double rim = std::max(1.0, edge / 20.0);
     cairo_new_path(cr);
-    cairo_arc(cr, cx, cy, radius, 0, 2 * M_PI);
-    cairo_set_source_rgba(cr, 0.09, 0.09, 0.11, 1);
-    cairo_fill_preserve(cr);
+    cairo_arc(cr, cx, cy, radius - rim / 2, 0, 2 * M_PI);
     cairo_set_source_rgba(cr, 1, 1, 1, 1);
-    cairo_set_line_width(cr, std::max(1.0, edge / 24.0));
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0.11, 0.11, 0.13, 1);
+    cairo_set_line_width(cr, rim);
     cairo_stroke(cr);
+    const ui::RGBA ink{0.11, 0.11, 0.13, 1};
+    if (symbol == "pause.fill" || symbol == "pause") {
+        // Bars on whole pixels, with a gap as wide as one bar.
+        const double bar = std::max(1.0, std::round(radius * 0.36));
+        const double height = std::max(3.0, std::round(radius * 1.0));
+        const double left = std::round(cx - bar * 1.5), top = std::round(cy - height / 2);
+        cairo_set_source_rgba(cr, ink.r, ink.g, ink.b, ink.a);
+        cairo_rectangle(cr, left, top, bar, height);
+        cairo_rectangle(cr, left + 2 * bar, top, bar, height);
+        cairo_fill(cr);
+        return;
+    }
     const std::string_view icon = ui::SymbolIcons::iconFor(symbol);
     if (icon.empty()) return;
-    const double inner = radius * 1.15;
+    const double inner = radius * 1.2;
     ui::SvgArtwork::drawTinted(cr, ui::SymbolIcons::iconPath(ui::SvgArtwork::resourceFolder(), icon),
-                               Rect(cx - inner / 2, cy - inner / 2, inner, inner), ui::RGBA{1, 1, 1, 1});
+                               Rect(cx - inner / 2, cy - inner / 2, inner, inner), ink);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // The status icon as a desktop panel shows it: the status label's artwork
 // (an SVG among the program's resources) drawn square at each size panels
 // ask for, with the label's badge symbol (the pause glyph while suggestions
-// are off) on a dark disc at its lower right; and the artwork's name in the
+// are off) in dark on a white disc at its lower right; and the artwork's name in the
 // program's own icon theme folder, for panels that draw icons by name.
 // The artwork carries its own contrast: it reads on dark and light panels
 // alike, where a one-colour template picture would vanish on one of them.

@@ -1,6 +1,7 @@
 #include "Platform/x11/StatusNotifierItem.h"
 
 #include "Platform/ui/Inspector.h"
+#include "Platform/ui/MenuItems.h"
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Window.h"
 #include "Platform/ui/WindowInput.h"
@@ -133,7 +134,7 @@ const GDBusInterfaceVTable kVTable = {StatusNotifierItemCalls::methodCall, Statu
 StatusNotifierItem::StatusNotifierItem(DBusSession& bus, X11Connection& connection, X11ScreenList& screens,
                                        ui::UIRuntime& runtime, Logger logger)
     : bus_(bus), connection_(connection), screens_(screens), runtime_(runtime), logger_(std::move(logger)),
-      renderer_(runtime) {
+      renderer_(runtime), menu_(bus, runtime.runLoop(), logger_) {
     registryEvents_ = runtime_.windows().events().subscribe([this](const ui::WindowEvent& e) { windowEvent(e); });
     scheduleUpdate();
 }
@@ -211,6 +212,7 @@ void StatusNotifierItem::redraw() {
     const bool iconChanged = pixmaps != pixmaps_ || iconName != iconName_;
     const bool tipChanged = tip != toolTip_;
     const bool labelChanged = label != label_;
+    if (item_->host()) menu_.setItems(ui::contextMenuItems(*item_->host()));
     pixmaps_ = std::move(pixmaps);
     iconName_ = std::move(iconName);
     toolTip_ = std::move(tip);
@@ -232,6 +234,7 @@ void StatusNotifierItem::exportItem() {
         return;
     }
     serviceName_ = name;
+    menu_.exportMenu();
     // Registered whenever a watcher is there, now or later.
     watcherWatch_ = g_bus_watch_name_on_connection(bus_.connection(), watcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                                    StatusNotifierItemCalls::watcherAppeared,
@@ -243,6 +246,7 @@ void StatusNotifierItem::unexportItem() {
     watcherWatch_ = 0;
     if (registration_ != 0) g_dbus_connection_unregister_object(bus_.connection(), registration_);
     registration_ = 0;
+    menu_.unexportMenu();
     // The watcher forgets the item when its name goes.
     if (serviceName_) bus_.releaseName(*serviceName_);
     serviceName_.reset();
@@ -309,7 +313,8 @@ GVariant* StatusNotifierItem::property(const std::string& name) const {
     if (name == "ToolTip")
         return g_variant_new("(s@a(iiay)ss)", "", pixmapArray({}), kTitle, toolTip_.c_str());
     if (name == "ItemIsMenu") return g_variant_new_boolean(FALSE);
-    if (name == "Menu") return g_variant_new_object_path("/NO_DBUSMENU");
+    if (name == "Menu")
+        return g_variant_new_object_path(menu_.isExported() ? StatusItemMenu::objectPath : "/NO_DBUSMENU");
     return nullptr;
 }
 

@@ -11,6 +11,8 @@
 // label's text; all are announced again whenever the label changes. Activating the item (a click in the panel, primary,
 // secondary or the context-menu one) clicks the status-item window's button
 // as if it lay under the pointer: the menu-bar window opens or closes there.
+// The label's context menu is the item's menu (StatusItemMenu), which panels
+// show on a secondary click.
 // Without a watcher the log says so, and `showMenu()` (the launcher's --menu
 // and a second launch) toggles the same panel.
 // Main thread.
@@ -21,6 +23,7 @@
 #include "Platform/ui/Renderer.h"
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/x11/StatusIconArtwork.h"
+#include "Platform/x11/StatusItemMenu.h"
 #include "Platform/x11/X11Connection.h"
 #include "Platform/x11/X11ScreenList.h"
 
@@ -59,6 +62,8 @@ public:
     // The label's text (the accepted-word count) for panels that show text
     // beside an icon.
     const std::string& label() const { return label_; }
+    // The item's menu (the label's context menu) as panels read it.
+    const StatusItemMenu& menu() const { return menu_; }
 
     // A click on the item at a point of the root window (pixels): toggles
     // the status item's panel there.
@@ -107,6 +112,7 @@ private:
     std::string iconName_;
     std::string toolTip_;
     std::string label_;
+    StatusItemMenu menu_;
     Subscription registryEvents_;
     bool updatePosted_ = false;
     Lifetime lifetime_;  // last: ends before the state its posted work touches

@@ -35,11 +35,12 @@ std::expected<std::unique_ptr<X11Pasteboard>, std::string> X11Pasteboard::open(R
     XcbReply<xcb_xfixes_query_version_reply_t> version{
         xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr)};
     if (!version) return std::unexpected(std::string("the X server's XFixes extension does not answer"));
-    return std::unique_ptr<X11Pasteboard>(new X11Pasteboard(std::move(*connection), std::move(options)));
+    return std::unique_ptr<X11Pasteboard>(
+        new X11Pasteboard(std::move(*connection), loop.clock(), std::move(options)));
 }
 
-X11Pasteboard::X11Pasteboard(std::unique_ptr<X11Connection> connection, Options options)
-    : connection_(std::move(connection)), options_(std::move(options)) {
+X11Pasteboard::X11Pasteboard(std::unique_ptr<X11Connection> connection, const Clock& clock, Options options)
+    : connection_(std::move(connection)), clock_(clock), options_(std::move(options)) {
     xcb_connection_t* c = connection_->xcb();
     xfixesEvent_ = xcb_get_extension_data(c, &xcb_xfixes_id)->first_event;
     clipboard_ = connection_->atom("CLIPBOARD");
@@ -72,10 +73,13 @@ void X11Pasteboard::handle(const xcb_generic_event_t& event) {
     if (type == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
         const auto& notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t&>(event);
         if (notify.selection != clipboard_) return;
+        const bool taken = notify.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER;
+        selectionOwner_ = taken ? notify.owner : static_cast<xcb_window_t>(XCB_NONE);
+        selectionTime_ = taken ? notify.selection_timestamp : static_cast<xcb_timestamp_t>(XCB_CURRENT_TIME);
+        lastChange_ = clock_.now();
         // Our own ownerships were counted when taken.
-        if (notify.subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify.owner == window_) return;
+        if (taken && notify.owner == window_) return;
         ++changeCount_;
-        cache_.reset();
         return;
     }
     switch (type) {
@@ -179,7 +183,6 @@ bool X11Pasteboard::takeOwnership(std::vector<PasteboardItem> items) {
     if (currentOwner() != window_) return false;
     owner_->serve(std::move(items), *time);
     ++changeCount_;
-    cache_.reset();
     return true;
 }
 
@@ -195,6 +198,18 @@ bool X11Pasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
     return takeOwnership(std::move(all));
 }
 
+std::uint32_t X11Pasteboard::clientOf(xcb_window_t window) const {
+    // The server hands every client the same mask; the bits above it name
+    // the client.
+    return window & ~xcb_get_setup(connection_->xcb())->resource_id_mask;
+}
+
+bool X11Pasteboard::isSilenced(xcb_window_t owner) const {
+    if (!silence_ || silence_->client != clientOf(owner)) return false;
+    const MonotonicTime now = clock_.now();
+    return now - silence_->since < silence_->backOff || now - lastChange_ < silence_->backOff;
+}
+
 std::vector<PasteboardItem> X11Pasteboard::items() const {
     // Reading the shared clipboard talks to the server and may change what
     // is cached; what the object shows stays the clipboard's.
@@ -202,11 +217,24 @@ std::vector<PasteboardItem> X11Pasteboard::items() const {
     const xcb_window_t owner = self.currentOwner();
     if (owner == XCB_NONE) return {};
     if (owner == window_) return owner_->items();
-    if (cache_ && cache_->changeCount == changeCount_) return cache_->items;
+    // A selection taken before this program looked has no time it knows of.
+    const xcb_timestamp_t time = selectionOwner_ == owner ? selectionTime_ : XCB_CURRENT_TIME;
+    if (cache_ && cache_->owner == owner && cache_->time == time) return cache_->items;
+    if (isSilenced(owner)) return {};
     const std::int64_t readAt = changeCount_;
-    auto read = self.readFromOwner();
+    bool answered = false;
+    auto read = self.readFromOwner(answered);
+    const std::uint32_t client = clientOf(owner);
+    if (!answered) {
+        const bool again = silence_ && silence_->client == client;
+        const Duration backOff =
+            again ? std::min<Duration>(silence_->backOff * 2, options_.maximumSilenceBackOff) : options_.silenceBackOff;
+        self.silence_ = Silence{client, clock_.now(), backOff};
+    } else if (silence_ && silence_->client == client) {
+        self.silence_.reset();
+    }
     // A change that came in meanwhile makes what was read stale at once.
-    if (changeCount_ == readAt) self.cache_ = Cache{readAt, read};
+    if (changeCount_ == readAt) self.cache_ = Cache{owner, time, read};
     return read;
 }
 
@@ -216,7 +244,7 @@ std::optional<std::string> X11Pasteboard::string(std::string_view type) const {
     return std::nullopt;
 }
 
-std::vector<PasteboardItem> X11Pasteboard::readFromOwner() {
+std::vector<PasteboardItem> X11Pasteboard::readFromOwner(bool& answered) {
     // One deadline for the whole reading, ended with it.
     readingTimer_ = armedTimer(options_.readingLimit);
     readingExpired_ = false;
@@ -229,6 +257,8 @@ std::vector<PasteboardItem> X11Pasteboard::readFromOwner() {
         }
     } end{*this};
     const auto listed = convert(connection_->atom("TARGETS"));
+    // No list in time: the owner did not answer. A refusal is an answer.
+    answered = !readingExpired_ && (listed || !lastConversionTimedOut_);
     if (!listed || listed->type != XCB_ATOM_ATOM) return {};
     std::vector<std::string> names;
     const auto* atoms = reinterpret_cast<const xcb_atom_t*>(listed->data.data());
@@ -250,6 +280,8 @@ std::vector<PasteboardItem> X11Pasteboard::readFromOwner() {
         auto converted = convert(connection_->atom(reading.target));
         if (converted) answers.emplace_back(std::move(reading), std::move(converted->data));
     }
+    // An owner whose data did not come whole in time did not answer.
+    if (readingExpired_ || lastConversionTimedOut_) answered = false;
     return X11ClipboardFormats::items(answers);
 }
 
@@ -261,6 +293,7 @@ std::optional<X11Pasteboard::Converted> X11Pasteboard::convert(xcb_atom_t target
     xcb_delete_property(c, window_, pendingProperty_);
     xcb_convert_selection(c, window_, clipboard_, target, pendingProperty_, XCB_CURRENT_TIME);
     const bool answered = waitFor([this] { return answeredProperty_.has_value(); });
+    lastConversionTimedOut_ = !answered;
     const xcb_atom_t property = pendingProperty_;
     pendingTarget_ = XCB_NONE;
     if (!answered || *answeredProperty_ == XCB_NONE) return std::nullopt;
@@ -292,7 +325,10 @@ std::optional<std::string> X11Pasteboard::readIncrementally(xcb_atom_t property)
     xcb_connection_t* c = connection_->xcb();
     std::string data;
     for (;;) {
-        if (!waitFor([this] { return propertyArrived_; })) return std::nullopt;
+        if (!waitFor([this] { return propertyArrived_; })) {
+            lastConversionTimedOut_ = true;
+            return std::nullopt;
+        }
         propertyArrived_ = false;
         XcbReply<xcb_get_property_reply_t> chunk{xcb_get_property_reply(
             c, xcb_get_property(c, 1, window_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 0x7fffffff / 4), nullptr)};

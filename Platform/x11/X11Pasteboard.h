@@ -14,9 +14,15 @@
 // the program runs meanwhile. Each step has a limit of its own and the whole
 // reading one overall deadline, which no step and no chunk of an incremental
 // transfer passes: an owner that does not answer in time, or trickles its
-// data, yields what had arrived whole by then, and the answer is kept for
-// as long as the selection does not change, so that a hung owner costs one
-// wait, not one per reader. While
+// data, yields what had arrived whole by then. An answer is kept for the
+// selection's owner and timestamp, as long as neither changes, so that a
+// hung owner costs one wait, not one per reader; and an owner (any window
+// of its client) that did not answer in time is not asked again until its
+// selection has settled: unchanged, and its failure past, for a back-off
+// that doubles with every further failure (from `silenceBackOff` up to
+// `maximumSilenceBackOff`) and ends with an answer. Meanwhile the clipboard
+// reads as empty at once, so an owner that re-takes the selection a
+// thousand times a second costs one wait, not one per reading. While
 // this program owns the selection, its own items are read without asking.
 //
 // Writing takes the ownership (with a server timestamp) and serves the items
@@ -55,6 +61,10 @@ public:
         std::chrono::milliseconds readingLimit{500};
         // Larger contents are not read.
         std::size_t maximumBytes = 64 * 1024 * 1024;
+        // How long an owner that did not answer is left alone at first,
+        // and at most.
+        std::chrono::milliseconds silenceBackOff{1000};
+        std::chrono::milliseconds maximumSilenceBackOff{60000};
     };
 
     static std::expected<std::unique_ptr<X11Pasteboard>, std::string> open(RunLoop& loop, Options options);
@@ -74,7 +84,7 @@ public:
     xcb_window_t window() const { return window_; }
 
 private:
-    X11Pasteboard(std::unique_ptr<X11Connection> connection, Options options);
+    X11Pasteboard(std::unique_ptr<X11Connection> connection, const Clock& clock, Options options);
     void handle(const xcb_generic_event_t& event);
     // A round trip: every event of the server's doing before now is handled.
     xcb_window_t currentOwner() const;
@@ -87,11 +97,17 @@ private:
     };
     std::optional<Converted> convert(xcb_atom_t target);
     std::optional<std::string> readIncrementally(xcb_atom_t property);
-    std::vector<PasteboardItem> readFromOwner();
+    // The owner's items; `answered` false when it did not answer in time.
+    std::vector<PasteboardItem> readFromOwner(bool& answered);
+    // The client (X connection) a window belongs to.
+    std::uint32_t clientOf(xcb_window_t window) const;
+    // Whether the owner is to be left alone now, having not answered before.
+    bool isSilenced(xcb_window_t owner) const;
     // Dispatches the connection's events until `done` or the answer limit.
     bool waitFor(const std::function<bool()>& done);
 
     std::unique_ptr<X11Connection> connection_;
+    const Clock& clock_;
     Options options_;
     xcb_window_t window_ = XCB_NONE;
     xcb_atom_t clipboard_ = XCB_NONE;
@@ -106,6 +122,8 @@ private:
     std::optional<xcb_atom_t> answeredProperty_;
     bool propertyArrived_ = false;
     std::optional<xcb_timestamp_t> stampedTime_;
+    // Whether the last conversion's owner let its step's limit pass.
+    bool lastConversionTimedOut_ = false;
     unsigned nextProperty_ = 0;
 
     // The deadline of the reading in progress (a timer descriptor; -1: no
@@ -113,12 +131,27 @@ private:
     int readingTimer_ = -1;
     bool readingExpired_ = false;
 
-    // What was read for a change count.
+    // The selection's owner and timestamp as XFixes last told them, and
+    // when it last changed.
+    xcb_window_t selectionOwner_ = XCB_NONE;
+    xcb_timestamp_t selectionTime_ = XCB_CURRENT_TIME;
+    MonotonicTime lastChange_{};
+
+    // What was read of an owner's selection of a time.
     struct Cache {
-        std::int64_t changeCount;
+        xcb_window_t owner;
+        xcb_timestamp_t time;
         std::vector<PasteboardItem> items;
     };
     std::optional<Cache> cache_;
+    // The last client that did not answer in time: since when, and for how
+    // long it is left alone.
+    struct Silence {
+        std::uint32_t client;
+        MonotonicTime since;
+        Duration backOff;
+    };
+    std::optional<Silence> silence_;
 };
 
 }  // namespace dravel::platform::x11

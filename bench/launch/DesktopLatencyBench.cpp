@@ -28,6 +28,21 @@
 // and the engine's answer were in) and `draw` (from there to the pixels on
 // the server: painting, the upload and the server's handling).
 //
+// BM_FirstReadOfADocument, one row per document size (and toolkit): the
+// caret at the end of a document of that size in the text view, the focus
+// moved to the entry, then back to the view and a space typed there at
+// once: from the focus command to ghost text at the caret (the time; `no_ghost`
+// counts rounds without any in 30 s) and to the first focus snapshot
+// (`snapshot_median_ms`).
+//
+// BM_KeysTypedIntoTheGhost, per document size: the letters of the shown
+// suggestion typed one by one, a tenth of a second apart, at the end of a
+// document of that size: `anchor_lost` counts the times the suggestion was
+// hidden because the text before the caret no longer read as its anchor
+// (per round of 15 keys), `ghost_kept` whether it still showed after the
+// last key (1 in every round), `cpu_per_key_ms` the processor time of the
+// application's main thread per key (the time of the row).
+//
 // BM_AcceptWordToTextInApplication: from Tab (grabbed by the application
 // while the suggestion shows) to the whole next word in the text view's
 // text, as the GTK application reports it over its pipe (each read is one
@@ -99,6 +114,15 @@ bool pollUntil(const std::function<bool()>& done, Clock::duration limit = std::c
 }
 
 using Toolkit = dt::TextFieldsApp::Toolkit;
+
+// About `bytes` of text in lines of words, for the typed line to follow.
+std::string documentOf(std::size_t bytes) {
+    static const std::string line = "A line of an earlier paragraph, written out to fill the document.\n";
+    std::string document;
+    document.reserve(bytes + line.size());
+    while (document.size() + line.size() <= bytes) document += line;
+    return document;
+}
 
 // The desktop, a test application and the application, once per process.
 struct Desktop {
@@ -174,7 +198,9 @@ struct Desktop {
             // A suggestion shown after the key, still there a moment later
             // (one shown for the text before the key goes once the key's
             // text is read).
-            if (pollUntil([&] { return app->text("view") == text; }) && ghostShows(typed)) return true;
+            // (A long text is not read back whole: the ghost text tells.)
+            if ((text.size() > 4096 || pollUntil([&] { return app->text("view") == text; })) && ghostShows(typed))
+                return true;
         }
         return false;
     }
@@ -299,6 +325,8 @@ struct Row {
     Toolkit toolkit = Toolkit::gtk3;
     bool compositor = false;
     bool fadeIn = true;
+    // The size of the document before the typed line.
+    std::size_t documentBytes = 0;
 };
 
 // The row's compositing manager and fade for as long as it lives; the
@@ -449,6 +477,125 @@ BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3_no_fade, Row{Toolkit::gtk3, fals
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3_no_fade_compositor, Row{Toolkit::gtk3, true, false})
     ->Iterations(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FirstReadOfADocument(benchmark::State& state, Row row) {
+    Desktop& d = desktop();
+    if (!ready(state, d, row.toolkit)) return;
+    if (!d.setText(documentOf(row.documentBytes) + "The weather is")) {
+        state.SkipWithError("the application never read the text set");
+        return;
+    }
+    const xcb_keycode_t space = d.probe->unshiftedKeycode(' ');
+    const xcb_keycode_t backspace = d.probe->unshiftedKeycode(0xff08);
+    std::vector<double> snapshots;
+    std::size_t noGhost = 0;
+    for (auto _ : state) {
+        // Untimed: the focus on the entry, seen there.
+        const Instant away = Clock::now();
+        d.app->focus("entry");
+        if (!pollUntil([&] { return d.dravel->log().first(Stage::focusSnapshot, away).has_value(); },
+                       std::chrono::seconds(10), true)) {
+            state.SkipWithError("the application never saw the focus on the entry");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The focus back on the document and a space typed at once.
+        const Instant start = Clock::now();
+        d.app->focus("view");
+        d.probe->sendKeycode(space);
+        const bool shown = pollUntil(
+            [&] {
+                const auto since = d.dravel->log().ghostShownSince();
+                return since && *since >= start;
+            },
+            std::chrono::seconds(30), true);
+        if (const auto snapshot = d.dravel->log().first(Stage::focusSnapshot, start))
+            snapshots.push_back(ms(*snapshot - start));
+        if (shown) {
+            state.SetIterationTime(std::chrono::duration<double>(*d.dravel->log().ghostShownSince() - start).count());
+        } else {
+            ++noGhost;
+            state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        // Untimed: the space taken back, its publications over.
+        d.probe->sendKeycode(backspace);
+        std::this_thread::sleep_for(kKeysOwnPublications);
+    }
+    state.counters["snapshot_median_ms"] = percentile(snapshots, 0.5);
+    state.counters["snapshot_p99_ms"] = percentile(snapshots, 0.99);
+    state.counters["no_ghost"] = static_cast<double>(noGhost);
+}
+BENCHMARK_CAPTURE(BM_FirstReadOfADocument, GTK3_1KB, Row{Toolkit::gtk3, false, true, 1024})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstReadOfADocument, GTK3_64KB, Row{Toolkit::gtk3, false, true, 64 * 1024})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstReadOfADocument, GTK3_1MB, Row{Toolkit::gtk3, false, true, 1024 * 1024})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstReadOfADocument, GTK4_1MB, Row{Toolkit::gtk4, false, true, 1024 * 1024})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstReadOfADocument, Qt5_1MB, Row{Toolkit::qt5, false, true, 1024 * 1024})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_KeysTypedIntoTheGhost(benchmark::State& state, Row row) {
+    Desktop& d = desktop();
+    if (!ready(state, d, row.toolkit)) return;
+    const std::string base = documentOf(row.documentBytes) + "The weather is ";
+    const std::string typed = "sunny and warm ";
+    double lost = 0, kept = 0, cpuPerKey = 0;
+    for (auto _ : state) {
+        if (!d.reset(base)) {
+            state.SkipWithError("no ghost text after the reset");
+            return;
+        }
+        const auto lostBefore = d.dravel->log().count(Stage::anchorLost);
+        const auto cpuBefore = d.dravel->mainThreadCPUTime();
+        const Instant start = Clock::now();
+        for (std::size_t i = 0; i < typed.size(); ++i) {
+            std::this_thread::sleep_until(start + i * std::chrono::milliseconds(100));
+            d.probe->type(typed.substr(i, 1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto cpu = d.dravel->mainThreadCPUTime() - cpuBefore;
+        const double perKey = std::chrono::duration<double>(cpu).count() / static_cast<double>(typed.size());
+        state.SetIterationTime(perKey);
+        cpuPerKey += perKey * 1000;
+        lost += static_cast<double>(d.dravel->log().count(Stage::anchorLost) - lostBefore);
+        kept += d.dravel->log().ghostShownSince().has_value();
+    }
+    state.counters["cpu_per_key_ms"] = benchmark::Counter(cpuPerKey, benchmark::Counter::kAvgIterations);
+    state.counters["anchor_lost"] = benchmark::Counter(lost, benchmark::Counter::kAvgIterations);
+    state.counters["ghost_kept"] = benchmark::Counter(kept, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK_CAPTURE(BM_KeysTypedIntoTheGhost, GTK3_1KB, Row{Toolkit::gtk3, false, true, 1024})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeysTypedIntoTheGhost, GTK3_64KB, Row{Toolkit::gtk3, false, true, 64 * 1024})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeysTypedIntoTheGhost, GTK3_1MB, Row{Toolkit::gtk3, false, true, 1024 * 1024})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeysTypedIntoTheGhost, GTK4_1MB, Row{Toolkit::gtk4, false, true, 1024 * 1024})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeysTypedIntoTheGhost, Qt5_1MB, Row{Toolkit::qt5, false, true, 1024 * 1024})
+    ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

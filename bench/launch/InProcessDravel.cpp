@@ -4,6 +4,9 @@
 #include "Platform/runloop/Lifetime.h"
 #include "Platform/x11/X11World.h"
 
+#include <pthread.h>
+#include <time.h>
+
 #include <cstdio>
 #include <future>
 
@@ -32,6 +35,9 @@ void StageLog::write(platform::SystemLogType, std::string_view, std::string_view
             stage = Stage::focusUnsupported;
         const std::lock_guard lock(mutex_);
         marks_.push_back({stage, now});
+        if (stage == Stage::overlayHidden &&
+            message.find("no longer matches the suggestion anchor") != std::string_view::npos)
+            marks_.push_back({Stage::anchorLost, now});
         return;
     }
 }
@@ -140,6 +146,15 @@ bool InProcessDravel::keyTapped(platform::EventType type, platform::Event&, void
     if (type == platform::EventType::keyDown)
         static_cast<InProcessDravel*>(self)->lastKeyDown_ = std::chrono::steady_clock::now().time_since_epoch().count();
     return true;
+}
+
+std::chrono::nanoseconds InProcessDravel::mainThreadCPUTime() {
+    clockid_t clock{};
+    timespec used{};
+    if (!thread_.joinable() || ::pthread_getcpuclockid(thread_.native_handle(), &clock) != 0 ||
+        ::clock_gettime(clock, &used) != 0)
+        return {};
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
 void InProcessDravel::setFadeInSuggestions(bool on) {

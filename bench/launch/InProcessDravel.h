@@ -40,6 +40,9 @@ enum class Stage : std::uint8_t {
     suggestionShown,
     ghostPresented,
     overlayHidden,
+    // Hidden because the text before the caret no longer read as the
+    // suggestion's anchor (also an `overlayHidden`).
+    anchorLost,
 };
 
 class StageLog final : public platform::SystemLog {
@@ -82,6 +85,9 @@ public:
     const StageLog& log() const { return *log_; }
     // The last key press the taps got.
     Instant lastKeyDown() const { return Instant(Instant::duration(lastKeyDown_.load())); }
+    // The processor time the application's main thread has used so far
+    // (where it reads the fields and answers their keys).
+    std::chrono::nanoseconds mainThreadCPUTime();
     // Turns the fade-in of new suggestions on or off, as the settings
     // window's switch does; returns once the application has it.
     void setFadeInSuggestions(bool on);

@@ -152,6 +152,42 @@ TEST_F(DravelContextEndToEndTest, ACopiedJpegAndACopiedFileReachThePromptDescrib
     quit(*dravel);
 }
 
+// An image that declares 20000 x 20000 pixels and a copied file of 8 GiB are
+// described from their headers (the file by its name alone: it is larger
+// than any image), and typing goes on meanwhile.
+TEST_F(DravelContextEndToEndTest, AnImageDeclaringAHugeSizeAndAHugeCopiedFileAreDescribedFromTheirHeaders) {
+    writeSettingsWith({{"dravelClipboardContextEnabled", true}});
+    auto dravel = startDravel();
+    focus("view");
+    probe->type("Hello, ");
+    ASSERT_TRUE(viewReads("Hello, "));
+    ASSERT_TRUE(waitUntil([&] { return !prompts().empty(); }, std::chrono::seconds(20))) << eventLog();
+
+    ClipboardPeer viewer;
+    ASSERT_TRUE(viewer.connected());
+    viewer.own({{"image/png", testing::declaredPNG(20000, 20000, 2000)}});
+    std::size_t before = prompts().size();
+    probe->type("the png image ");
+    ASSERT_TRUE(viewReads("Hello, the png image "));
+    ASSERT_TRUE(promptHolding("On the clipboard: Image PNG 20000x20000 px\n", before)) << eventLog();
+
+    const fs::path scan = home / "Pictures" / "scan.tiff";
+    fs::create_directories(scan.parent_path());
+    std::ofstream(scan, std::ios::binary) << testing::encodedImage("tiff", 7, 5);
+    fs::resize_file(scan, std::uint64_t{8} << 30);
+    ClipboardPeer fileManager;
+    ASSERT_TRUE(fileManager.connected());
+    fileManager.own({{"x-special/gnome-copied-files", "copy\nfile://" + scan.string()},
+                     {"text/uri-list", "file://" + scan.string() + "\r\n"}});
+    before = prompts().size();
+    probe->type("and the scan ");
+    ASSERT_TRUE(viewReads("Hello, the png image and the scan "));
+    const auto prompt = promptHolding("scan.tiff", before);
+    ASSERT_TRUE(prompt) << eventLog();
+    EXPECT_NE(prompt->find("Image file"), std::string::npos) << *prompt;
+    quit(*dravel);
+}
+
 TEST_F(DravelContextEndToEndTest, TextReadFromTheRealWindowAroundTheFieldReachesThePrompt) {
     writeSettingsWith({{"dravelSurfaceContextEnabled", true}});
     // Large print above the text view, read by recognition from the window.

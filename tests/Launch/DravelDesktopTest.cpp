@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -23,6 +25,7 @@ void DravelDesktopTest::SetUp() {
     char folder[] = "/tmp/dravel-desktop-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
     home = folder;
+    if (!startsTestApplication()) return;
     app = TextFieldsApp::launch(desktop().launcher(), toolkit());
     ASSERT_TRUE(app) << "the " << TextFieldsApp::name(toolkit()) << " test application did not start";
 }
@@ -183,6 +186,37 @@ std::unique_ptr<ProcessorHog> DravelDesktopTest::busyMachine(const DravelProgram
     hog->squeeze(app->processIdentifier());
     for (int pid : desktop().processTrees()) hog->squeeze(pid);
     return hog;
+}
+
+LineInk DravelDesktopTest::inkAround(const CaretRect& caret) const {
+    LineInk ink;
+    // Within the screen: a caret near its left edge has less to its left.
+    const int left = std::max(0, caret.x - 160);
+    const platform::Rect area(left, caret.y - 4, caret.x + 60 - left, caret.height + 8);
+    const auto image = probe->screenImage(area);
+    if (!image) return ink;
+    auto luminance = [&](int x, int y) {
+        const std::uint32_t p = image->at(x, y);
+        return 0.299 * ((p >> 16) & 0xff) + 0.587 * ((p >> 8) & 0xff) + 0.114 * (p & 0xff);
+    };
+    // The field's background: the brightest of the line's pixels.
+    double background = 0;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) background = std::max(background, luminance(x, y));
+    const int caretColumn = caret.x - static_cast<int>(area.minX());
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            if (std::abs(x - caretColumn) <= 1 || luminance(x, y) > background * 0.75) continue;
+            const int rootY = y + static_cast<int>(area.minY()), rootX = x + static_cast<int>(area.minX());
+            if (x < caretColumn - 1 && x >= caretColumn - 120) {
+                ink.typedBottom = std::max(ink.typedBottom.value_or(rootY), rootY);
+            } else if (x > caretColumn + 1 && x <= caretColumn + 22) {
+                ink.ghostBottom = std::max(ink.ghostBottom.value_or(rootY), rootY);
+                ink.ghostLeft = std::min(ink.ghostLeft.value_or(rootX), rootX);
+            }
+        }
+    }
+    return ink;
 }
 
 std::string DravelDesktopTest::recentLog(std::size_t count) const {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,26 @@ namespace dravel::testing {
 // What the debug engine answers to every request, where a test forces it.
 inline constexpr const char* kForcedSuggestion = "sunny and warm today";
 
+// Ink on a line of text, read from the screen: where the glyphs left and
+// right of the caret sit.
+struct LineInk {
+    // The lowest row of ink of the typed text before the caret, and of the
+    // ghost text's first glyphs after it (root pixels): the baselines, for
+    // letters without descenders.
+    std::optional<int> typedBottom, ghostBottom;
+    // The leftmost column of ghost ink right of the caret.
+    std::optional<int> ghostLeft;
+};
+
 class DravelDesktopTest : public AccessibleDesktopTest {
 protected:
     void SetUp() override;
     void TearDown() override;
     // The toolkit of the test application the suite types into.
     virtual TextFieldsApp::Toolkit toolkit() const { return TextFieldsApp::Toolkit::gtk3; }
+    // Whether the suite types into a test application of ours (`app`), or
+    // starts an application of its own.
+    virtual bool startsTestApplication() const { return true; }
 
     // Settings written to the program's settings file before it starts.
     void writeSettings(const nlohmann::json& settings) const;
@@ -84,6 +99,10 @@ protected:
     void showSuggestion(const DravelProgram& dravel, TextFieldsApp& host, const std::string& typed);
     // Whether `host`'s view reads `expected` within a few seconds.
     bool reads(TextFieldsApp& host, const std::string& expected);
+    // The typed text's and the ghost's ink around the caret. Ink is what
+    // stands out from the field's background by a quarter of the way to
+    // black; the caret's own column is left out (it blinks).
+    LineInk inkAround(const CaretRect& caret) const;
     // The event log's last records but the focus reads' timings, for a
     // failure's message.
     std::string recentLog(std::size_t count = 60) const;

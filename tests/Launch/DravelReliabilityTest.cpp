@@ -240,6 +240,25 @@ TEST_F(DravelReliabilityTest, AClipboardOwnerThatNeverAnswersHoldsNothingUp) {
     quit(*dravel);
 }
 
+// Another application takes the clipboard again every millisecond and never
+// answers for it: the program asks it once, then leaves it alone while it
+// churns, so suggestions show and Tab accepts them as ever.
+TEST_F(DravelReliabilityTest, AClipboardOwnerThatChurnsWithoutAnsweringHoldsNothingUp) {
+    writeSettings({{"dravelDebugForcedSuggestion", kForcedSuggestion},
+                   {"dravelOnboardingCompletedVersion", 2},
+                   {"dravelClipboardContextEnabled", true}});
+    testing::ClipboardPeer owner;
+    ASSERT_TRUE(owner.connected());
+    owner.churn({{"UTF8_STRING", "never served"}}, std::chrono::milliseconds(1), /*answers=*/false);
+
+    auto dravel = startDravel();
+    focus(*app, "view");
+    typeAndAcceptTwice(*dravel);
+    EXPECT_GT(owner.takes(), 100u);
+    EXPECT_LE(owner.requestsSeen(), 2u);
+    quit(*dravel);
+}
+
 // Another application sends its copy a byte at a time, answering every step
 // in time: the program's reading of the clipboard ends at its deadline, so
 // typing and suggestions go on, and a request to quit in the middle of such

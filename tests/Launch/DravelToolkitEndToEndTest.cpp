@@ -24,19 +24,9 @@ using testing::kEscapeKeysym;
 using testing::kForcedSuggestion;
 using testing::kGraveKeysym;
 using testing::kTabKeysym;
+using testing::LineInk;
 using testing::TextFieldsApp;
 using Toolkit = TextFieldsApp::Toolkit;
-
-// Ink on a line of text, read from the screen: where the glyphs left and
-// right of the caret sit.
-struct LineInk {
-    // The lowest row of ink of the typed text before the caret, and of the
-    // ghost text's first glyphs after it (root pixels): the baselines, for
-    // letters without descenders.
-    std::optional<int> typedBottom, ghostBottom;
-    // The leftmost column of ghost ink right of the caret.
-    std::optional<int> ghostLeft;
-};
 
 // The program with the debug engine's fixed suggestion, and what the tests
 // look for on the screen.
@@ -82,37 +72,6 @@ protected:
         return ghostPanelShown(dravel, *app, widget);
     }
 
-    // The typed text's and the ghost's ink around the caret. Ink is what
-    // stands out from the field's background by a quarter of the way to
-    // black; the caret's own column is left out (it blinks).
-    LineInk inkAround(const CaretRect& caret) const {
-        LineInk ink;
-        const Rect area(caret.x - 160, caret.y - 4, 220, caret.height + 8);
-        const auto image = probe->screenImage(area);
-        if (!image) return ink;
-        auto luminance = [&](int x, int y) {
-            const std::uint32_t p = image->at(x, y);
-            return 0.299 * ((p >> 16) & 0xff) + 0.587 * ((p >> 8) & 0xff) + 0.114 * (p & 0xff);
-        };
-        // The field's background: the brightest of the line's pixels.
-        double background = 0;
-        for (int y = 0; y < image->height; ++y)
-            for (int x = 0; x < image->width; ++x) background = std::max(background, luminance(x, y));
-        const int caretColumn = caret.x - static_cast<int>(area.minX());
-        for (int y = 0; y < image->height; ++y) {
-            for (int x = 0; x < image->width; ++x) {
-                if (std::abs(x - caretColumn) <= 1 || luminance(x, y) > background * 0.75) continue;
-                const int rootY = y + static_cast<int>(area.minY()), rootX = x + static_cast<int>(area.minX());
-                if (x < caretColumn - 1 && x >= caretColumn - 120) {
-                    ink.typedBottom = std::max(ink.typedBottom.value_or(rootY), rootY);
-                } else if (x > caretColumn + 1 && x <= caretColumn + 22) {
-                    ink.ghostBottom = std::max(ink.ghostBottom.value_or(rootY), rootY);
-                    ink.ghostLeft = std::min(ink.ghostLeft.value_or(rootX), rootX);
-                }
-            }
-        }
-        return ink;
-    }
 };
 
 class DravelToolkitEndToEndTest : public DravelToolkitTest, public ::testing::WithParamInterface<Toolkit> {

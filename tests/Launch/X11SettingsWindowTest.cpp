@@ -12,6 +12,7 @@
 #include "tests/support/logging/TestLogging.h"
 
 #include <unistd.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <filesystem>
 
@@ -107,6 +108,39 @@ TEST_F(X11SettingsWindowTest, ShowsAsARealWindowAndAnswersClicksAndTyping) {
     probe->requestClose(id);
     ASSERT_TRUE(pump([&] { return settingsWindow() == nullptr || settingsWindow()->isClosed(); }));
     EXPECT_TRUE(pump([&] { return !probe->exists(id); }));
+}
+
+// The keyboard of the real desktop: after a click on a category, Ctrl+F
+// and the keys typed next search from the home page, and Ctrl+A selects
+// the words for the next ones to replace.
+TEST_F(X11SettingsWindowTest, CtrlFSearchesAndCtrlASelectsFromTheRealKeyboard) {
+    delegate->showSettingsWindow();
+    ASSERT_TRUE(pump([&] { return settingsWindow() != nullptr; }));
+    Window& window = *settingsWindow();
+    x11::X11Window* x = shown(window);
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(pump([&] { return probe->inputFocus() == x->id(); }));
+    auto apps = find(Query::id("settings.category.apps"));
+    ASSERT_TRUE(apps);
+    const Point row = pixelCentre(apps->screenFrame());
+    probe->click(row.x, row.y);
+    ASSERT_TRUE(pump([&] { return find(Query::id("settings.pane.apps")).has_value(); }));
+    auto chord = [&](std::uint32_t keysym) {
+        probe->keyDown(XKB_KEY_Control_L);
+        probe->key(keysym);
+        probe->keyUp(XKB_KEY_Control_L);
+    };
+    auto searchText = [&] {
+        auto field = find(Query::id("settings.home.search"));
+        return field ? field->text() : std::string("<none>");
+    };
+    chord(XKB_KEY_f);
+    ASSERT_TRUE(pump([&] { return find(Query::id("settings.pane.home")).has_value(); }));
+    probe->type("emoji");
+    ASSERT_TRUE(pump([&] { return searchText() == "emoji"; })) << searchText();
+    chord(XKB_KEY_a);
+    probe->type("tone");
+    ASSERT_TRUE(pump([&] { return searchText() == "tone"; })) << searchText();
 }
 
 }  // namespace

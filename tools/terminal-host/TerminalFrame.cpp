@@ -48,6 +48,7 @@ const std::string kQuestionMark = "?";
 // The engine's status line wraps onto at most this many rows, and onto more
 // than one only while the field keeps this many.
 constexpr int kMaxEngineStatusRows = 6;
+constexpr int kMaxSuggestionStatusRows = 3;
 constexpr int kMinBodyRows = 3;
 const std::string kSpace = " ";
 
@@ -217,15 +218,20 @@ void composeScreen(const TerminalView& view, TerminalScreen& screen) {
     const std::string rule(static_cast<std::size_t>(std::min(columns, 200)), '-');
     topLine(rule, "\x1b[2m");
 
-    // Bottom: a rule, the engine's status wrapped whole (its reason for a
-    // refusal can be long) as far as the body keeps its rows, and the
-    // suggestions'.
+    // Bottom: a rule, the engine's status and then the suggestions', each
+    // wrapped whole (a reason for a refusal or for hidden ghost text can be
+    // long) as far as the body keeps its rows.
     const int bodyTop = row;
+    std::vector<std::string> suggestionLines = wrapped(view.suggestionStatus, columns);
+    if (suggestionLines.empty()) suggestionLines.emplace_back();
+    const auto suggestionRows = static_cast<std::size_t>(
+        std::max(1, std::min(rows - bodyTop - 2 - kMinBodyRows, kMaxSuggestionStatusRows)));
+    if (suggestionLines.size() > suggestionRows) suggestionLines.resize(suggestionRows);
     std::vector<std::string> engineLines = wrapped(view.engineStatus, columns);
-    const auto engineRows = static_cast<std::size_t>(
-        std::max(1, std::min(rows - bodyTop - 2 - kMinBodyRows, kMaxEngineStatusRows)));
+    const auto engineRows = static_cast<std::size_t>(std::max(
+        1, std::min(rows - bodyTop - 1 - static_cast<int>(suggestionLines.size()) - kMinBodyRows, kMaxEngineStatusRows)));
     if (engineLines.size() > engineRows) engineLines.resize(engineRows);
-    const int statusRows = 2 + static_cast<int>(engineLines.size());
+    const int statusRows = 1 + static_cast<int>(engineLines.size() + suggestionLines.size());
     const int bodyRows = std::max(1, rows - statusRows - bodyTop + 1);
 
     // The field: text before the selection, the selection, the ghost text at
@@ -269,16 +275,16 @@ void composeScreen(const TerminalView& view, TerminalScreen& screen) {
         out += rule;
         out += "\x1b[0m";
     }
-    for (std::size_t k = 0; k < engineLines.size(); ++k) {
-        const int at = rows - static_cast<int>(engineLines.size()) + static_cast<int>(k);
+    std::vector<const std::string*> statusLines;
+    for (const auto& line : engineLines) statusLines.push_back(&line);
+    for (const auto& line : suggestionLines) statusLines.push_back(&line);
+    for (std::size_t k = 0; k < statusLines.size(); ++k) {
+        const int at = rows - static_cast<int>(statusLines.size()) + 1 + static_cast<int>(k);
         if (at < 1) continue;
         std::string& out = rowText(at);
         out.clear();
-        appendClipped(out, engineLines[k], columns);
+        appendClipped(out, *statusLines[k], columns);
     }
-    std::string& last = rowText(rows);
-    last.clear();
-    appendClipped(last, view.suggestionStatus, columns);
 
     const int caretRow = bodyTop + static_cast<int>(caretLine - first);
     const int lastBodyRow = std::min(rows - statusRows, bodyTop + bodyRows - 1);

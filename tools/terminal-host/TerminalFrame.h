@@ -30,7 +30,8 @@ struct TerminalView {
 // notice (wrapped at spaces to the width) at the top, the field's text
 // wrapped to the width with the selection in reverse video and the ghost
 // text faint after the caret, and the status lines at the bottom (the
-// engine's wrapped at spaces too, so that a reason shows whole), and a panel over the rows below the
+// engine's and the suggestions', each wrapped at spaces too, so that a
+// reason shows whole), and a panel over the rows below the
 // caret's line (the text scrolls up to make room for it when the caret is
 // near the bottom); the terminal's cursor ends at the caret. When the text is
 // taller than its space, the rows around the caret are shown. Control characters of the text (a model's output included) are

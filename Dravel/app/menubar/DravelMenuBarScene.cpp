@@ -46,7 +46,10 @@ void DravelMenuBarScene::applyInserted() {
         return;
     }
     statusItem_ = std::make_unique<MenuBarStatusItem>(
-        deps_.runtime, MenuBarStatusLabelView{deps_.suggestionCoordinator, deps_.window.suggestionSettings}.body(),
+        deps_.runtime,
+        MenuBarStatusLabelView{deps_.suggestionCoordinator, deps_.window.suggestionSettings, deps_.showSettingsWindow,
+                               deps_.window.onQuit}
+            .body(),
         [this] { toggleWindow(); });
 }
 

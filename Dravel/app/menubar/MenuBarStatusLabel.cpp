@@ -31,7 +31,8 @@ std::optional<std::string> abbreviatedCount(std::int64_t count) {
 Node MenuBarStatusLabelView::body() const {
     AcceptedWordCountModel* coordinator = &suggestionCoordinator;
     SuggestionSettingsModel* settings = &suggestionSettings;
-    return View("MenuBarStatusLabelView", [coordinator, settings](ViewContext& ctx) {
+    return View("MenuBarStatusLabelView", [coordinator, settings, openSettings = onOpenSettings,
+                                           quit = onQuit](ViewContext& ctx) {
         const bool enabled = ui::observe(ctx, settings->isGloballyEnabled());
         ui::observe(ctx, settings->pauseState());
         const bool countVisible = ui::observe(ctx, settings->isMenuBarWordCountVisible());
@@ -49,7 +50,22 @@ Node MenuBarStatusLabelView::body() const {
                 parts.push_back(Text(*text)
                                     .font(Font::system(10, FontWeight::medium).withMonospacedDigit())
                                     .accessibilityLabel(*text + (count == 1 ? " word accepted" : " words accepted")));
-        return HStack(HStackProps{.alignment = VerticalAlignment::center, .spacing = 2}, std::move(parts));
+        // The menu: the on/off group of the program's window, then Settings
+        // and Quit.
+        std::vector<Node> menu;
+        if (enabled && !paused) {
+            std::vector<Node> durations;
+            for (auto duration : kAllSuggestionPauseDurations)
+                durations.push_back(Button(std::string(title(duration)), [settings, duration] { settings->pause(duration); }));
+            menu.push_back(Menu(Text("Pause Dravel"), std::move(durations)));
+        } else {
+            menu.push_back(Button("Enable Dravel", [settings] { settings->enableSuggestions(); }));
+        }
+        if (openSettings || quit) menu.push_back(Divider());
+        if (openSettings) menu.push_back(Button(settingsTitle, openSettings));
+        if (quit) menu.push_back(Button(quitTitle, quit));
+        return HStack(HStackProps{.alignment = VerticalAlignment::center, .spacing = 2}, std::move(parts))
+            .contextMenu(std::move(menu));
     });
 }
 

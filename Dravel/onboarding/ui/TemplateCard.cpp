@@ -159,6 +159,8 @@ Node TemplateCard::body() const {
                    c.onTap)
                 .buttonStyle(ButtonStyle::plain)
                 .disabled(disabled)
+                // The body stands for the card: its ring goes round the card.
+                .focusRingOnArea()
                 .accessibilityIdentifier(id + ".choose");
 
         // The model is fetched only from its own button, outside the card's
@@ -235,6 +237,7 @@ Node TemplateCard::body() const {
         return VStack(VStackProps{.alignment = HorizontalAlignment::center, .spacing = 0}, std::move(rows))
             .background(std::move(background))
             .overlay(std::move(border))
+            .focusRingArea(Shape::roundedRectangle(16))
             .opacity(disabled ? 0.55 : 1)
             .animation(Animation::spring(0.3, 0.8), AnyValue(active))
             .accessibilityIdentifier(id);

@@ -34,19 +34,25 @@ Node WelcomeHeroDemo::body() const {
                 ? std::string(platform::text::prefixGraphemes(example.base, std::clamp(p.count, 0, n)))
                 : std::string(example.base);
 
+        // The caret stands where typing goes on: before an offered
+        // continuation, and after one accepted, which reads as typed.
         std::vector<Node> run;
         run.push_back(Text(typed).foregroundStyle(Paint::primary()).accessibilityIdentifier(typedIdentifier));
-        run.push_back(Capsule()
-                          .fill(brandAccent())
-                          .frame(2, 18)
-                          .opacity(caretVisible.get() ? 1 : 0)
-                          .padding(Edges::horizontal(), 1)
-                          .accessibilityIdentifier(caretIdentifier));
-        if (p.kind != DemoTypingPhase::Kind::typing) {
-            const Paint ghostPaint = p.kind == DemoTypingPhase::Kind::offered
-                                         ? Paint(dark ? Color::rgb(0.65, 0.65, 0.65) : Color::rgb(0.45, 0.45, 0.45))
-                                         : Paint::primary();
-            run.push_back(Text(std::string(example.ghost)).foregroundStyle(ghostPaint).accessibilityIdentifier(ghostIdentifier));
+        Node caretMark = Capsule()
+                         .fill(brandAccent())
+                         .frame(2, 18)
+                         .opacity(caretVisible.get() ? 1 : 0)
+                         .padding(Edges::horizontal(), 1)
+                         .accessibilityIdentifier(caretIdentifier);
+        if (p.kind == DemoTypingPhase::Kind::accepted) {
+            run.push_back(Text(std::string(example.ghost)).foregroundStyle(Paint::primary()).accessibilityIdentifier(ghostIdentifier));
+            run.push_back(std::move(caretMark));
+        } else {
+            run.push_back(std::move(caretMark));
+            if (p.kind == DemoTypingPhase::Kind::offered)
+                run.push_back(Text(std::string(example.ghost))
+                                  .foregroundStyle(dark ? Color::rgb(0.65, 0.65, 0.65) : Color::rgb(0.45, 0.45, 0.45))
+                                  .accessibilityIdentifier(ghostIdentifier));
         }
         std::vector<Node> field;
         field.push_back(HStack(HStackProps{.spacing = 0}, std::move(run))
@@ -59,11 +65,6 @@ Node WelcomeHeroDemo::body() const {
                                 .accessibilityIdentifier(keycapIdentifier));
         field.push_back(Spacer(0));
 
-        const Node dots = HStack(HStackProps{.spacing = 6}, Circle().fill(Color::rgb(1.0, 0.37, 0.34)),
-                                 Circle().fill(Color::rgb(1.0, 0.74, 0.18)), Circle().fill(Color::rgb(0.16, 0.78, 0.25)))
-                              .frame(std::nullopt, 7)
-                              .fixedSize(true, false)
-                              .opacity(0.85);
         Node textField =
             HStack(HStackProps{.alignment = VerticalAlignment::center, .spacing = 6}, std::move(field))
                 .padding(Edges::horizontal(), 12)
@@ -95,10 +96,7 @@ Node WelcomeHeroDemo::body() const {
                 runtime->withAnimation(Animation::easeInOut(0.12), [&] { caretVisible.set(!caretVisible.get()); });
             }
         };
-        return onboardingCard(VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 12},
-                                     dots, std::move(textField))
-                                  .padding(16),
-                              14)
+        return onboardingCard(std::move(textField).padding(16), 14)
             .task(AnyValue(reduceMotion), std::move(demo))
             .task(AnyValue(std::string(reduceMotion ? "caret-still" : "caret-blink")), std::move(caret))
             .accessibilityHidden();

@@ -9,9 +9,9 @@
 
 namespace dravel {
 
-// The welcome step's animated picture: a mock window whose field types a
-// sentence, offers a grey continuation with a "Tab" keycap, accepts it and
-// clears for the next sentence. No engine is behind it; it is hidden from
+// The welcome step's animated picture: a card whose field types a sentence,
+// offers a grey continuation with a "Tab" keycap, accepts it (the caret moves
+// past it) and clears for the next sentence. No engine is behind it; it is hidden from
 // accessibility and shows a still, complete sentence when motion is reduced.
 struct WelcomeHeroDemo {
     struct Example {

@@ -156,11 +156,12 @@ Node HomePaneView::body() const {
             std::vector<Node> cards;
             for (auto c : {SettingsCategory::appearance, SettingsCategory::writing, SettingsCategory::shortcuts,
                            SettingsCategory::emoji, SettingsCategory::apps, SettingsCategory::performance})
-                cards.push_back(SettingsQuickLinkCard{c, [open, c] { open(c); }}.body().frame(
-                    mod::FlexFrame{.minWidth = 260, .maxWidth = infinity}));
+                cards.push_back(SettingsQuickLinkCard{c, [open, c] { open(c); }}.body());
             column.push_back(VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 10},
                                     homeSectionHeader("Quick settings", "Jump straight to the controls you reach for most."),
-                                    Flow(FlowProps{.horizontalSpacing = 12, .verticalSpacing = 12}, std::move(cards))));
+                                    Grid(GridProps{.minimumColumnWidth = 260, .horizontalSpacing = 12,
+                                                   .verticalSpacing = 12},
+                                         std::move(cards))));
             column.push_back(VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 10},
                                     homeSectionHeader("See it in action", "Hover a card to watch it play."),
                                     OnboardingFeatureShowcase{.autoplay = false,

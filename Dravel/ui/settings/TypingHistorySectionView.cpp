@@ -64,6 +64,7 @@ Node TypingHistorySectionView::body() const {
         ui::observe(ctx, store->recordCount());
         ui::observe(ctx, store->importState());
         ui::observe(ctx, store->deletionError());
+        ui::observe(ctx, store->saveError());
         auto& model = ctx.model<Model>("model", [store] { return new Model(*store); });
         auto confirming = ctx.state<bool>("isConfirmingDeleteAll", false);
 

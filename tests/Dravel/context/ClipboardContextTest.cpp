@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Platform/runloop/RunLoop.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -29,9 +31,40 @@ platform::PasteboardItem item(std::vector<std::pair<std::string, std::string>> e
     return result;
 }
 
-TEST(ClipboardContextProviderTest, PlainTextTrimmedAndConcealedContentRefused) {
+// Keeps background work until the test runs it.
+class HeldExecutor final : public platform::Executor {
+public:
+    void execute(std::function<void()> work) override { held.push_back(std::move(work)); }
+    void runAll() {
+        auto work = std::move(held);
+        held.clear();
+        for (auto& w : work) w();
+    }
+    std::vector<std::function<void()>> held;
+};
+
+// A provider on a run loop of a manual clock, its copied files read when
+// the test says.
+struct ProviderFixture {
+    platform::ManualClock clock;
+    platform::RunLoop loop{clock, 0};
+    HeldExecutor background;
     sim::SimPasteboard pasteboard;
-    ClipboardContextProvider provider(pasteboard);
+    ClipboardContextProvider provider{pasteboard, loop, background};
+
+    // The answer once every file read meanwhile has been described.
+    std::optional<std::string> settledText() {
+        provider.currentClipboardText();
+        background.runAll();
+        loop.drain();
+        return provider.currentClipboardText();
+    }
+};
+
+TEST(ClipboardContextProviderTest, PlainTextTrimmedAndConcealedContentRefused) {
+    ProviderFixture f;
+    auto& pasteboard = f.pasteboard;
+    auto& provider = f.provider;
     EXPECT_EQ(provider.currentClipboardText(), std::nullopt);
     pasteboard.copy("  invoice 42 \n");
     EXPECT_EQ(provider.currentClipboardText(), "invoice 42");
@@ -47,8 +80,9 @@ TEST(ClipboardContextProviderTest, PlainTextTrimmedAndConcealedContentRefused) {
 }
 
 TEST(ClipboardContextProviderTest, ImagesAreDescribed) {
-    sim::SimPasteboard pasteboard;
-    ClipboardContextProvider provider(pasteboard);
+    ProviderFixture f;
+    auto& pasteboard = f.pasteboard;
+    auto& provider = f.provider;
     struct Case {
         std::vector<std::pair<std::string, std::string>> entries;
         std::optional<std::string> expected;
@@ -71,6 +105,9 @@ TEST(ClipboardContextProviderTest, ImagesAreDescribed) {
         // No decoder of HEIC here: its header tells the size.
         {{{"public.heic", testing::heicImage(4032, 3024)}}, "Image (HEIC, 4032x3024 px)"},
         {{{"com.microsoft.bmp", "opaque"}}, "Image"},
+        // Sizes come from the header: an image that declares 20000 x 20000
+        // pixels is described without a pixel decoded.
+        {{{"public.png", testing::declaredPNG(20000, 20000)}}, "Image (PNG, 20000x20000 px)"},
         {{{"public.data", encodedImage("png", 4, 3)}}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -98,8 +135,8 @@ TEST(ClipboardContextProviderTest, ImageFiles) {
     write("broken.heic", "nope");
     write("IMG_0002.HEIC", testing::heicImage(3024, 4032));
     write("doc.pdf", "%PDF");
-    sim::SimPasteboard pasteboard;
-    ClipboardContextProvider provider(pasteboard);
+    ProviderFixture f;
+    auto& pasteboard = f.pasteboard;
     auto url = [&](const std::string& name) {
         std::string path = (folder / name).string();
         std::string encoded;
@@ -131,14 +168,56 @@ TEST(ClipboardContextProviderTest, ImageFiles) {
         std::vector<std::string> urls;
         for (const auto& name : c.names) urls.push_back(url(name));
         copyURLs(urls);
-        EXPECT_EQ(provider.currentClipboardText(), c.expected) << c.names.back();
+        EXPECT_EQ(f.settledText(), c.expected) << c.names.back();
     }
     // A pipe named like an image is not opened (reading it would block).
     ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
     copyURLs({url("pipe.png")});
-    EXPECT_EQ(provider.currentClipboardText(), "Image file: pipe.png");
+    EXPECT_EQ(f.settledText(), "Image file: pipe.png");
     copyURLs({url("IMG 0001.png"), "https://example.com/a.png"});
-    EXPECT_EQ(provider.currentClipboardText(), std::nullopt);
+    EXPECT_EQ(f.settledText(), std::nullopt);
+    // A file larger than any image is not opened at all; its header is
+    // that of an image, the rest a hole.
+    {
+        std::ofstream(folder / "huge.tiff", std::ios::binary) << encodedImage("tiff", 7, 5);
+        std::filesystem::resize_file(folder / "huge.tiff", std::uint64_t{8} << 30);
+    }
+    copyURLs({url("huge.tiff")});
+    EXPECT_EQ(f.settledText(), "Image file: huge.tiff");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ClipboardContextProviderTest, CopiedFilesAreReadOffTheMainThreadOncePerCopy) {
+    auto folder = std::filesystem::temp_directory_path() / ("clipboard-later-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "photo.png", std::ios::binary) << encodedImage("png", 64, 48);
+    ProviderFixture f;
+    f.pasteboard.writeObjects({item({{"public.file-url", "file://" + (folder / "photo.png").string()}})});
+    // Until the background has read it, the clipboard gives nothing; asking
+    // again starts no second reading.
+    EXPECT_EQ(f.provider.currentClipboardText(), std::nullopt);
+    EXPECT_EQ(f.provider.currentClipboardText(), std::nullopt);
+    ASSERT_EQ(f.background.held.size(), 1u);
+    f.background.runAll();
+    EXPECT_EQ(f.provider.currentClipboardText(), std::nullopt);
+    f.loop.drain();
+    EXPECT_EQ(f.provider.currentClipboardText(), "Image (PNG, 64x48 px): photo.png");
+    // The same copy is not read again; a new copy of the same file is.
+    EXPECT_EQ(f.provider.currentClipboardText(), "Image (PNG, 64x48 px): photo.png");
+    EXPECT_TRUE(f.background.held.empty());
+    f.pasteboard.clearContents();
+    f.pasteboard.writeObjects({item({{"public.file-url", "file://" + (folder / "photo.png").string()}})});
+    f.provider.currentClipboardText();
+    EXPECT_EQ(f.background.held.size(), 1u);
+    // A reading that ends after the provider has gone reaches nothing.
+    f.background.held.clear();
+    {
+        ClipboardContextProvider gone(f.pasteboard, f.loop, f.background);
+        gone.currentClipboardText();
+        EXPECT_EQ(f.background.held.size(), 1u);
+    }
+    f.background.runAll();
+    f.loop.drain();
     std::filesystem::remove_all(folder);
 }
 

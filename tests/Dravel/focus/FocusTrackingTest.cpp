@@ -265,6 +265,41 @@ TEST_F(FocusScenarioTest, ARetitledWindowKeepsTheFocusSession) {
     EXPECT_EQ(s.context->windowTitle, "Dear Ann - Notes");
 }
 
+// A host busy with something else (a browser opening a page) leaves the
+// requests of a reading unanswered for a moment: the field it showed a
+// moment ago stays as it was, neither gone nor without its text, and the
+// next reading it answers counts. Another field of the busy host is not the
+// one before.
+TEST_F(FocusScenarioTest, AnUnansweredReadingKeepsTheFieldAsItWas) {
+    launch("org.mozilla.firefox", "Firefox");
+    auto& field = load(*window, R"({"role": "AXTextArea", "frame": [100, 100, 600, 200],
+        "value": "The weather ", "selection": [12, 0]})");
+    desktop.focus(field);
+    auto& tracker = makeTracker();
+    const FocusSnapshot before = capture();
+    ASSERT_EQ(before.capability, FocusCapability::supported()) << before.capability.reason;
+    auto busy = [&] {
+        for (const char* attribute : {"AXRole", "AXValue", "AXSelectedTextRange"})
+            desktop.injectFailure({app->processIdentifier(), std::nullopt, attribute}, platform::AXError::cannotComplete);
+    };
+    busy();
+    field.type("i");
+    EXPECT_EQ(capture(), before);
+    EXPECT_EQ(tracker.focusChangeSequence(), 1u);
+
+    desktop.clearInjections();
+    const FocusSnapshot answered = capture();
+    ASSERT_TRUE(answered.context);
+    EXPECT_EQ(answered.context->precedingText, "The weather i");
+    EXPECT_EQ(tracker.focusChangeSequence(), 1u);
+
+    auto& other = load(*window, R"({"role": "AXTextArea", "frame": [100, 400, 600, 200],
+        "value": "", "selection": [0, 0]})");
+    desktop.focus(other);
+    busy();
+    EXPECT_FALSE(capture().context);
+}
+
 TEST_F(FocusScenarioTest, PrimaryFallbackWhenBoundsAreMissing) {
     launch("com.example.editor", "Editor");
     auto& field = load(*window, R"({"role": "AXTextField", "frame": [100, 100, 300, 24],

@@ -113,6 +113,36 @@ TEST(CotypistExportImporterTest, ListsOfEmptyRowsStayWithinASmallMultipleOfTheFi
     EXPECT_EQ(imported, 0) << (imported == testing::kOverHeapLimit ? "the heap outgrew its limit" : "not imported");
 }
 
+TEST(CotypistExportImporterTest, ARowOfManyMegabytesIsRedactedNearItsCaretOnly) {
+    // 55 MB typed before the caret, a secret near the caret and one far
+    // from it; and text after the caret, as long.
+    std::string before;
+    before.reserve(56u << 20);
+    before += "an old key sk-zyxwvutsrqponmlkjihgfe far back ";
+    while (before.size() < (55u << 20)) before += "words of a very long row ";
+    before += "and the key sk-abcdefghijklmnopqrstuv at the caret";
+    std::string after = " and then";
+    while (after.size() < (1u << 20)) after += " more words";
+    const std::string file = "[" + row(before, "org.sample.notes", "2024-03-05 14:07:09",
+                                       "\"textAfterCursor\":" + platform::dumpJson(platform::Json(after))) +
+                             "]";
+    const int status = testing::runWithHeapLimit(3 * file.size(), [&] {
+        auto result = Importer::records(file, redactor());
+        if (!result || result->size() != 1) return 1;
+        const TypingHistoryRecord& record = result->front();
+        const auto typed = record.typedText();
+        // What an entry keeps: the last 10,000 characters before the caret
+        // and 2,000 after it (less the blanks trimmed at its ends), redacted
+        // as in the whole text.
+        if (!typed.ends_with("and the key [redacted] at the caret")) return 2;
+        const std::size_t characters = platform::text::graphemeCount(record.text);
+        if (characters > 12000 || characters < 11990 || *record.typedLength > 10000 || *record.typedLength < 9990)
+            return 3;
+        return 0;
+    });
+    EXPECT_EQ(status, 0) << (status == testing::kOverHeapLimit ? "the heap outgrew its limit" : "wrong record");
+}
+
 TEST(CotypistExportImporterTest, AnEmptyListIsNoErrorAndOneRowWithTextMakesTheOthersCount) {
     EXPECT_TRUE(Importer::records("[]", redactor())->empty());
     auto result = importRows({"{\"textAfterCursor\":\"Only after the caret, but long enough.\"}",

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 
 namespace dravel {
 namespace {
@@ -91,6 +93,83 @@ TEST(TypingHistoryStoreTest, AFailedDelayedSaveIsWrittenByTheFinalFlush) {
     f.keychain.forceStatus(platform::KeychainStatus::success);
     store->flush();
     EXPECT_EQ(storedTexts(f), std::vector<std::string>{kThirtyCharacters + "!"});
+}
+
+// Key look-ups that wait, while held, until the test lets them go, as a
+// keyring does that waits on a prompt nobody can see.
+class HeldKeyStore final : public TypingHistoryKeyStore {
+public:
+    explicit HeldKeyStore(std::shared_ptr<const TypingHistoryKeyStore> inner) : inner_(std::move(inner)) {}
+    std::expected<std::optional<platform::SymmetricKey>, TypingHistoryVaultError> loadKey() const override {
+        std::unique_lock lock(mutex_);
+        ++waiting_;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return !held_; });
+        --waiting_;
+        return inner_->loadKey();
+    }
+    std::expected<platform::SymmetricKey, TypingHistoryVaultError> createKey() const override {
+        return inner_->createKey();
+    }
+    std::expected<void, TypingHistoryVaultError> deleteKey() const override { return inner_->deleteKey(); }
+    void hold(bool held) {
+        std::lock_guard lock(mutex_);
+        held_ = held;
+        changed_.notify_all();
+    }
+    int waiting() const {
+        std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+
+private:
+    std::shared_ptr<const TypingHistoryKeyStore> inner_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool held_ = false;
+    mutable int waiting_ = 0;
+};
+
+TEST(TypingHistoryStoreTest, AKeyringThatGivesNoKeyIsSaidAndNeverHoldsTheQuit) {
+    HistoryFixture f;
+    auto keys = std::make_shared<HeldKeyStore>(
+        std::make_shared<KeychainTypingHistoryKeyStore>(f.keychain, std::string(HistoryFixture::kService)));
+    f.defaults.setBool(TypingHistoryStore::kUsingHistoryKey, true);
+    f.defaults.setBool(TypingHistoryStore::kRecordingKey, true);
+    TypingHistoryStore store(TypingHistoryVault(f.vaultPath(), keys), f.defaults, f.runLoop, f.inlineExecutor, true, 5s,
+                             f.log.logger);
+    f.runLoop.drain();
+    // A locked keyring that cannot ask to be unlocked: the save fails, and
+    // the section says so instead of recording into nothing.
+    store.handleFocusSnapshot(testing::makeSnapshot(kThirtyCharacters));
+    store.handleFocusSnapshot(testing::makeSnapshot(kThirtyCharacters + "!"));
+    f.keychain.forceStatus(platform::KeychainStatus::interactionNotAllowed);
+    f.clock.advance(5s);
+    const TypingHistoryStore::StatusMessage notSaved{std::string(TypingHistoryStore::kKeyringNotSavedMessage), true};
+    EXPECT_EQ(store.statusMessage(), notSaved);
+    EXPECT_EQ(store.status().get(), Status::ready());
+    // Recording goes on, and once the keyring answers the message goes.
+    f.keychain.forceStatus(platform::KeychainStatus::success);
+    store.handleFocusSnapshot(testing::makeSnapshot(kThirtyCharacters + " again"));
+    f.clock.advance(5s);
+    EXPECT_EQ(store.statusMessage(), std::nullopt);
+    EXPECT_EQ(storedTexts(f), std::vector<std::string>{kThirtyCharacters + " again"});
+
+    // Quitting while the keyring never answers: the flush gives up after
+    // its limit, the write waiting on without it.
+    keys->hold(true);
+    store.handleFocusSnapshot(testing::makeSnapshot(kThirtyCharacters + " at the end"));
+    store.flush();
+    EXPECT_EQ(keys->waiting(), 1);
+    EXPECT_TRUE(store.hasUnsavedChanges());
+    const auto messages = f.log.messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+        return m.starts_with("Typing history could not be saved in time");
+    }));
+    // Let go, that write finishes, and the next flush writes after it.
+    keys->hold(false);
+    store.flush();
+    EXPECT_EQ(storedTexts(f), std::vector<std::string>{kThirtyCharacters + " at the end"});
 }
 
 TEST(TypingHistoryStoreTest, AnUnreadableVaultPausesTheHistoryAndIsNeverOverwritten) {

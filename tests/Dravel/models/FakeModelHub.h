@@ -61,6 +61,11 @@ public:
         std::lock_guard lock(mutex_);
         redirect_ = std::move(location);
     }
+    // GETs of the file redirect there, while HEADs answer as ever.
+    void redirectGetsTo(std::string location) {
+        std::lock_guard lock(mutex_);
+        getRedirect_ = std::move(location);
+    }
     // Requests for the file server's path (HEAD and GET).
     std::size_t fileRequests() const {
         std::size_t count = 0;
@@ -77,13 +82,14 @@ public:
 
 private:
     void handle(const ReceivedRequest& request, ServerConnection& connection) {
-        std::string body, etag, listed, redirect;
+        std::string body, etag, listed, redirect, getRedirect;
         {
             std::lock_guard lock(mutex_);
             body = body_;
             etag = etag_;
             listed = listedBody_;
             redirect = redirect_;
+            getRedirect = getRedirect_;
         }
         const std::string& target = request.target;
         if (target.starts_with("/api/models/owner/repo/tree/main")) {
@@ -117,6 +123,10 @@ private:
         if (request.method == "HEAD") {
             connection.write("HTTP/1.1 200 OK\r\nETag: " + etag + "\r\nContent-Length: " +
                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n");
+            return;
+        }
+        if (!getRedirect.empty()) {
+            connection.respond(302, {{"Location", getRedirect}}, "");
             return;
         }
         if (endless_) {
@@ -163,6 +173,7 @@ private:
     std::atomic<bool> withoutDigest_{false};
     std::optional<std::int64_t> listedSize_;
     std::string redirect_;
+    std::string getRedirect_;
     std::atomic<std::size_t> endlessSent_{0};
     TestHTTPServer server_;
 };

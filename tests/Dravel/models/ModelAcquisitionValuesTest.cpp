@@ -7,7 +7,9 @@
 #include "Dravel/models/catalog/ModelFileName.h"
 #include "Dravel/runtime/BundledRuntimeLocator.h"
 
+#include "Platform/linux/CurlHTTPClient.h"
 #include "Platform/linux/PosixProcessLauncher.h"
+#include "Platform/runloop/Executor.h"
 #include "tests/support/http/TestHTTPServer.h"
 
 #include <sys/stat.h>
@@ -189,13 +191,19 @@ TEST(Aria2DownloadServiceTest, ProgressReadouts) {
 }
 
 TEST(Aria2DownloadServiceTest, CommandLineIgnoresUserConfigurationAndFollowsNothing) {
-    auto arguments = Aria2DownloadService::makeArguments("https://h/x.gguf", "x.gguf", "/models/.aria2-staging-1-x");
+    auto arguments = Aria2DownloadService::makeArguments("https://h/x.gguf", "x.gguf", "/models/.aria2-staging-1-x",
+                                                         "http://127.0.0.1:4321", 7200);
     for (const char* expected : {"--no-conf", "--follow-metalink=false", "--follow-torrent=false", "-c",
                                  "--auto-file-renaming=false", "--file-allocation=none",
-                                 "--all-proxy=http://127.0.0.1:0", "--no-proxy=h",
+                                 "--all-proxy=http://127.0.0.1:4321", "--proxy-method=tunnel", "--stop=7200",
                                  "--dir=/models/.aria2-staging-1-x", "--out=x.gguf"})
         EXPECT_NE(std::ranges::find(arguments, expected), arguments.end()) << expected;
+    // Nothing goes around the gate.
+    EXPECT_TRUE(std::ranges::none_of(arguments, [](const std::string& a) { return a.starts_with("--no-proxy"); }));
     EXPECT_EQ(arguments.back(), "https://h/x.gguf");
+    // A run may go on as long as a slow line needs for the whole file, an hour at least.
+    EXPECT_EQ(Aria2DownloadService::deadlineSeconds(1000), 3600u);
+    EXPECT_EQ(Aria2DownloadService::deadlineSeconds(std::uint64_t{8} << 30), (std::uint64_t{8} << 30) / (64 * 1024));
 }
 
 TEST(Aria2DownloadServiceTest, ExitStatusesReadAsWhatHappened) {
@@ -235,10 +243,12 @@ TEST(Aria2DownloadServiceTest, ReservesOnlyTheSpaceOfWhatHasArrived) {
     std::filesystem::create_directories(folder);
     platform::ManualClock clock;
     platform::PosixProcessLauncher launcher{clock};
-    Aria2DownloadService service(launcher, nullptr);
+    platform::ThreadPoolExecutor executor{1};
+    platform::CurlHTTPClient http{executor, clock};
+    Aria2DownloadService service(launcher, http, nullptr);
     std::promise<std::expected<std::filesystem::path, DownloadOutcome>> ended;
     service.start(*executable, server.url("/big.gguf"), "big.gguf", folder, std::nullopt,
-                  ModelDiskSpace::maximumModelBytes,
+                  ModelDiskSpace::maximumModelBytes, false,
                   [&](std::expected<std::filesystem::path, DownloadOutcome> result) { ended.set_value(result); });
     auto allocated = [&] {
         struct stat info {};
@@ -266,6 +276,8 @@ TEST(Aria2DownloadServiceTest, ARedirectToAnyOtherHostGoesNowhere) {
     auto folder = std::filesystem::temp_directory_path() / ("dravel-aria2-redirect-" + std::to_string(::getpid()));
     platform::ManualClock clock;
     platform::PosixProcessLauncher launcher{clock};
+    platform::ThreadPoolExecutor executor{1};
+    platform::CurlHTTPClient http{executor, clock};
     for (const std::string& location : {"http://" + elsewhere + "/x.gguf", "ftp://" + elsewhere + "/x.gguf"}) {
         SCOPED_TRACE(location);
         // The address it was given answers with a redirect after all.
@@ -274,10 +286,10 @@ TEST(Aria2DownloadServiceTest, ARedirectToAnyOtherHostGoesNowhere) {
         });
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        Aria2DownloadService service(launcher, nullptr);
+        Aria2DownloadService service(launcher, http, nullptr);
         std::promise<std::expected<std::filesystem::path, DownloadOutcome>> ended;
         service.start(*executable, source.url("/x.gguf"), "x.gguf", folder, std::nullopt,
-                      ModelDiskSpace::maximumModelBytes,
+                      ModelDiskSpace::maximumModelBytes, false,
                       [&](std::expected<std::filesystem::path, DownloadOutcome> result) { ended.set_value(result); });
         auto future = ended.get_future();
         ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
@@ -316,14 +328,16 @@ TEST(Aria2DownloadServiceTest, OutputWithoutLineBreaksIsNeverHeldWhole) {
     platform::PosixProcessLauncher launcher{clock};
     std::mutex mutex;
     std::vector<Aria2Progress> readouts;
-    Aria2DownloadService service(launcher, [&](const Aria2Progress& progress) {
+    platform::ThreadPoolExecutor executor{1};
+    platform::CurlHTTPClient http{executor, clock};
+    Aria2DownloadService service(launcher, http, [&](const Aria2Progress& progress) {
         std::lock_guard lock(mutex);
         readouts.push_back(progress);
     });
     const std::size_t before = heapBytesInUse();
     std::promise<std::expected<std::filesystem::path, DownloadOutcome>> ended;
     service.start(fake, "http://127.0.0.1:9/x.gguf", "x.gguf", folder, std::nullopt, ModelDiskSpace::maximumModelBytes,
-                  [&](std::expected<std::filesystem::path, DownloadOutcome> result) { ended.set_value(result); });
+                  false, [&](std::expected<std::filesystem::path, DownloadOutcome> result) { ended.set_value(result); });
     auto future = ended.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_EQ(future.get(), folder / "x.gguf");

@@ -396,6 +396,50 @@ TEST_F(ModelDownloadManagerTest, RedirectsToThisComputerTheLocalNetworkOrAnother
     EXPECT_EQ(forbidden.connectionCount(), 0u);
 }
 
+TEST_F(ModelDownloadManagerTest, Aria2cNeverFollowsARedirectItsGetAloneReceives) {
+    if (!Aria2DownloadService::locateExecutable("")) GTEST_SKIP() << "aria2c is not installed";
+    // Where the redirects lead: the hub's own host on another port, and
+    // another host; neither may be reached.
+    testing::TestHTTPServer elsewhere([](const testing::ReceivedRequest&, testing::ServerConnection& connection) {
+        connection.respond(200, {}, fakeGGUF(600 * 1024));
+    });
+    testing::TestHTTPServer otherHost([](const testing::ReceivedRequest&, testing::ServerConnection& connection) {
+        connection.respond(200, {}, fakeGGUF(600 * 1024));
+    }, 0, "127.0.0.2");
+    ASSERT_TRUE(elsewhere.bound() && otherHost.bound());
+    const std::string port = std::to_string(elsewhere.port());
+    const std::string targets[] = {
+        "ftp://127.0.0.1:" + port + "/model-q4.gguf",
+        "http://127.0.0.1:" + port + "/model-q4.gguf",
+        "https://127.0.0.1:" + port + "/model-q4.gguf",
+        "http://127.0.0.2:" + std::to_string(otherHost.port()) + "/model-q4.gguf",
+    };
+    for (const auto& target : targets) {
+        SCOPED_TRACE(target);
+        // The HEAD that checked the address saw the file; the GET is sent on.
+        fake.redirectGetsTo(target);
+        makeManager(true);
+        auto model = hubModel();
+        manager->download(model);
+        ASSERT_TRUE(settled(model));
+        auto state = manager->state(model);
+        EXPECT_EQ(state.kind, ModelDownloadState::Kind::failed);
+        EXPECT_NE(state.message.find("sent the download on to another address"), std::string::npos) << state.message;
+        EXPECT_FALSE(std::filesystem::exists(folder / FakeModelHub::file));
+        // No staging folder is left behind.
+        EXPECT_TRUE(hiddenEntries(folder).empty());
+    }
+    EXPECT_EQ(elsewhere.connectionCount(), 0u);
+    EXPECT_EQ(otherHost.connectionCount(), 0u);
+    // The address itself still downloads through the gate.
+    fake.redirectGetsTo("");
+    makeManager(true);
+    auto model = hubModel();
+    manager->download(model);
+    ASSERT_TRUE(settled(model));
+    EXPECT_EQ(manager->state(model), ModelDownloadState::downloaded()) << manager->state(model).statusText();
+}
+
 TEST_F(ModelDownloadManagerTest, AnImpossibleListedSizeIsRefusedBeforeAnythingIsFetched) {
     struct Case {
         std::int64_t listed;

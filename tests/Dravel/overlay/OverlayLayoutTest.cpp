@@ -17,6 +17,7 @@
 #include "Platform/fonts/TextLine.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/RunLoop.h"
+#include "Platform/ui/Renderer.h"
 #include "tests/Dravel/overlay/OverlayTestFonts.h"
 
 namespace dravel {
@@ -341,6 +342,32 @@ TEST_F(PanelFixture, ActivationIndicatorPlacement) {
     }
     indicator.update(false, std::nullopt, Rect(320, 404, 2, 16));
     EXPECT_FALSE(indicator.panel()->isVisible());
+}
+
+// The indicator as it is drawn: the dark tile holds the status icon's own
+// artwork (its blue head and white eyes), not a placeholder box.
+TEST_F(PanelFixture, ActivationIndicatorShowsTheStatusIconOnItsTile) {
+    const std::vector<DisplayScreen> screens{{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 876)}};
+    ActivationIndicatorController indicator(runtime, [&] { return screens; });
+    indicator.update(true, Rect(300, 400, 200, 24), Rect(320, 404, 2, 16));
+    ASSERT_NE(indicator.panel(), nullptr);
+    runtime.flush();
+    platform::ui::Renderer renderer(runtime);
+    auto bitmap = renderer.drawWindow(*indicator.panel(), 4);
+    ASSERT_TRUE(bitmap);
+    int blue = 0, white = 0, tile = 0;
+    for (std::uint32_t p : bitmap->pixels) {
+        if ((p >> 24) < 250) continue;
+        const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        if (b > 200 && r < 110 && g > 80 && g < 150) ++blue;
+        else if (r > 235 && g > 235 && b > 235) ++white;
+        else if (r < 70 && g < 70 && b < 70) ++tile;
+    }
+    EXPECT_GT(blue, 400) << "the cat's head";
+    EXPECT_GT(white, 30) << "its eyes";
+    EXPECT_GT(tile, 300) << "the dark tile around it";
+    std::filesystem::create_directories(DRAVEL_UI_SAMPLE_DIR);
+    EXPECT_TRUE(renderer.writePNG(*bitmap, std::filesystem::path(DRAVEL_UI_SAMPLE_DIR) / "activation-indicator.png"));
 }
 
 // The ghost text drawn over a simulated field, written to PNG for a person

@@ -163,9 +163,27 @@ TEST_F(LlamaRuntimeManagerTest, FailuresPublishTheirMessage) {
     ASSERT_TRUE(failed && !*failed);
     EXPECT_EQ(failed->error().message, "Unable to load a.gguf with DravelInferenceEngine.");
     EXPECT_EQ(manager->state().get(), RuntimeBootstrapState::failed("Unable to load a.gguf with DravelInferenceEngine."));
+    // The broken file is not loaded again for every request while it stays
+    // as it was: the same failure answers at once.
+    const int loads = engine->loadCount();
+    for (int i = 0; i < 3; ++i) {
+        Outcome<PreparedLlamaRuntime> again;
+        manager->preparedRuntime([&](auto r) { again = std::move(r); });
+        ASSERT_TRUE(again && !*again);
+        EXPECT_EQ(again->error().message, "Unable to load a.gguf with DravelInferenceEngine.");
+    }
+    EXPECT_EQ(engine->loadCount(), loads);
+    // Refreshing the list tries it again.
+    manager->refreshAvailableModels();
+    auto refreshed = prepared();
+    ASSERT_TRUE(refreshed && !*refreshed);
+    EXPECT_EQ(engine->loadCount(), loads + 1);
+    // So does a change of the file.
     engine->setLoadResult(0);
+    std::ofstream(folder / "a.gguf", std::ios::app) << "more";
     auto retried = prepared();
     ASSERT_TRUE(retried && *retried);
+    EXPECT_EQ(engine->loadCount(), loads + 2);
 
     fs::remove(folder / "a.gguf");
     fs::remove(folder / "b.gguf");

@@ -82,6 +82,32 @@ TEST(SuggestionSessionReconcilerTest, CanonicallyEquivalentTypingAdvances) {
     EXPECT_EQ(outcome.keep()->session.consumedCharacterCount, 4);
 }
 
+// A browser's rich text spells the space typed last as a no-break space and
+// turns it back into a space when the next character comes; a line break
+// inserted with a suggestion may come back as a paragraph separator. The
+// session follows as it does in plain text, and typed input settles.
+TEST(SuggestionSessionReconcilerTest, TheHostsOwnSpellingsOfTypedTextKeepTheSession) {
+    const ActiveSuggestionSession s = session("The weather\u00A0", "is sunny\nToday");
+    auto outcome = R::reconcile(s, context("The weather is"), Lag::settled());
+    ASSERT_TRUE(outcome.keep()) << outcome.hide()->reason;
+    EXPECT_EQ(outcome.keep()->session.consumedCharacterCount, 2);
+
+    outcome = R::reconcile(s.withConsumedCharacterCount(3), context("The weather is\u00A0"),
+                           Lag::awaitingTypedInput(0, 3));
+    ASSERT_TRUE(outcome.keep()) << outcome.hide()->reason;
+    EXPECT_EQ(outcome.keep()->lag, Lag::settled());
+
+    outcome = R::reconcile(s.withConsumedCharacterCount(9), context("The weather is sunny\u2029"),
+                           Lag::awaitingSyntheticInsert(9));
+    ASSERT_TRUE(outcome.keep()) << outcome.hide()->reason;
+    EXPECT_EQ(outcome.keep()->session.consumedCharacterCount, 9);
+    EXPECT_EQ(outcome.keep()->lag, Lag::settled());
+
+    outcome = R::reconcile(session("The weather ", "is", 0, true, "\u00A0end"), context("The weather ", " end"),
+                           Lag::settled());
+    EXPECT_TRUE(outcome.keep());
+}
+
 TEST(SuggestionSessionReconcilerTest, TrailingTextChangeReportsUTF16Lengths) {
     const ActiveSuggestionSession s = session("Dear ", "John", 0, true, " end");
     auto outcome = R::reconcile(s, context("Dear ", " ending"), Lag::settled());
@@ -124,6 +150,51 @@ TEST(SuggestionSessionReconcilerTest, LineScopedTerminalComparesOnlyTheCaretLine
     ASSERT_TRUE(outcome.keep()) << outcome.hide()->reason;
     EXPECT_EQ(R::comparedText(s, live).basePreceding, "$ git st");
     EXPECT_EQ(R::comparableTrailingLine("  a \t b  \nrest"), " a b");
+}
+
+// A long document's text before the caret is the last 4096 units of it:
+// a key slides that window by the typed text, and the suggestion's anchor
+// is found where the window now begins.
+TEST(SuggestionSessionReconcilerTest, ALongDocumentsWindowSlidesAlongTheTypedText) {
+    std::string document;
+    for (int line = 0; document.size() < 10'000; ++line) document += "Line " + std::to_string(line) + " of the text.\n";
+    document += "Dear ";
+    auto window = [](std::string_view text) { return std::string(text.substr(text.size() - 4096)); };
+    const ActiveSuggestionSession s = session(window(document), "John, thanks");
+    struct Case {
+        const char* name;
+        std::string live;
+        std::string hideReason;
+        long consumed = 0;
+    };
+    for (const Case& c : {
+             Case{"one typed", window(document + "J"), "", 1},
+             Case{"three typed", window(document + "Joh"), "", 3},
+             Case{"nothing typed", window(document), "", 0},
+             Case{"typed apart", window(document + "Ja"), std::string(R::kDivergedReason)},
+             Case{"caret moved back", window(document.substr(0, document.size() - 1)),
+                  std::string(R::kAnchorMismatchReason)},
+             Case{"edited just before the caret", window(document.substr(0, document.size() - 2) + "x J"),
+                  std::string(R::kAnchorMismatchReason)},
+             // A short text holds the field from its start: it never slides.
+             Case{"short text cut", "ear J", std::string(R::kAnchorMismatchReason)},
+         }) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = R::reconcile(s, context(c.live), Lag::settled());
+        if (!c.hideReason.empty()) {
+            ASSERT_TRUE(outcome.hide());
+            EXPECT_EQ(outcome.hide()->reason, c.hideReason);
+            continue;
+        }
+        ASSERT_TRUE(outcome.keep()) << outcome.hide()->reason;
+        EXPECT_EQ(outcome.keep()->session.consumedCharacterCount, c.consumed);
+    }
+    // Typed ahead of the host, then shown by it: settled.
+    const auto settled =
+        R::reconcile(session(window(document), "John, thanks", 3), context(window(document + "Joh")),
+                     Lag::awaitingTypedInput(1, 3));
+    ASSERT_TRUE(settled.keep());
+    EXPECT_EQ(settled.keep()->lag, Lag::settled());
 }
 
 TEST(SuggestionSessionReconcilerTest, AdvancedByTypedText) {

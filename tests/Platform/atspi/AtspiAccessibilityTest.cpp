@@ -2,6 +2,7 @@
 // private X server with its own session and accessibility buses.
 
 #include "Platform/atspi/AtspiAccessibility.h"
+#include "Platform/atspi/AtspiCallGuard.h"
 #include "Platform/atspi/AtspiConnection.h"
 #include "Platform/fonts/FontCatalog.h"
 #include "Platform/foundation/Text.h"
@@ -254,6 +255,86 @@ TEST_F(AtspiAccessibilityTest, LineRangesFollowTheWrappedParagraph) {
     }
 }
 
+// A long document is read around the caret: what a snapshot takes there
+// comes in a few requests, whatever the document's length, and reads as the
+// application's text. Offsets count the characters around the caret in
+// UTF-16 units and those far from it (unread) one unit each.
+TEST_F(AtspiAccessibilityTest, ALongDocumentIsReadAroundTheCaretInAFewRequests) {
+    const AXElement field = focus(*app, "view", "AXTextArea");
+    std::string document = "\U0001F600 far above.\n";
+    while (document.size() < 1'000'000) document += "A short line.\n";
+    const std::string last = "The weather is \U0001F642 nice";
+    document += last;
+    const auto scalars = static_cast<long>(text::scalarCount(document));
+    ASSERT_TRUE(app->setText("view", document));
+    ASSERT_TRUE(app->select("view", static_cast<int>(scalars), static_cast<int>(scalars)));
+    // The smile near the caret counts two units; the face far above, one.
+    const long caret = scalars + 1;
+    ASSERT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{caret, 0}; }));
+
+    const std::uint64_t before = ax->requestsSent();
+    auto count = ax->copyAttributeValue(field, "AXNumberOfCharacters");
+    ASSERT_TRUE(count && count->is<AXNumber>());
+    EXPECT_EQ(count->get<AXNumber>()->value, static_cast<double>(caret));
+    auto preceding = ax->copyParameterizedAttributeValue(field, "AXStringForRange", TextRange{caret - 4096, 4096});
+    ASSERT_TRUE(preceding && preceding->is<std::string>());
+    EXPECT_TRUE(preceding->get<std::string>()->ends_with("\n" + last));
+    EXPECT_EQ(text::utf16Length(*preceding->get<std::string>()), 4096u);
+    auto line = ax->copyParameterizedAttributeValue(field, "AXLineForIndex", AXAttributeValue::number(caret));
+    ASSERT_TRUE(line && line->is<AXNumber>());
+    const double number = line->get<AXNumber>()->value;
+    for (const auto& [at, expected] : {std::pair{number, last}, std::pair{number - 1, std::string()}}) {
+        auto lineRange = ax->copyParameterizedAttributeValue(field, "AXRangeForLine", AXAttributeValue::number(at));
+        ASSERT_TRUE(lineRange && lineRange->is<TextRange>());
+        auto lineText = ax->copyParameterizedAttributeValue(field, "AXStringForRange", *lineRange->get<TextRange>());
+        ASSERT_TRUE(lineText && lineText->is<std::string>());
+        if (!expected.empty()) EXPECT_EQ(*lineText->get<std::string>(), expected);
+        else EXPECT_TRUE(lineText->get<std::string>()->starts_with("A short line."));
+    }
+    auto caretBounds = ax->copyParameterizedAttributeValue(field, "AXBoundsForRange", TextRange{caret - 1, 1});
+    EXPECT_TRUE(caretBounds && caretBounds->is<Rect>());
+    // (Reading every line of it would take some 75,000.)
+    EXPECT_LT(ax->requestsSent() - before, 150u) << "requests for the caret's surroundings";
+
+    // Typing there goes through the events into what is held.
+    ASSERT_TRUE(app->type("view", "!"));
+    EXPECT_TRUE(waitUntil([&] {
+        auto s = ax->copyParameterizedAttributeValue(field, "AXStringForRange", TextRange{caret - 5, 6});
+        return s && s->is<std::string>() && *s->get<std::string>() == " nice!";
+    }));
+    // Text far from the caret is read for the asking.
+    auto top = ax->copyParameterizedAttributeValue(field, "AXStringForRange", TextRange{0, 12});
+    ASSERT_TRUE(top && top->is<std::string>());
+    EXPECT_EQ(*top->get<std::string>(), "\U0001F600 far above.");
+}
+
+// A document that arrives in an empty field (an editor loading its file; the
+// toolkit may leave so long an insertion unannounced): once the caret moves
+// into it, the text around the caret reads there, and back at its start.
+TEST_F(AtspiAccessibilityTest, ALongDocumentLoadedIntoAFieldReadsAtItsStartAndEnd) {
+    const AXElement field = focus(*app, "view", "AXTextArea");
+    ASSERT_TRUE(app->setText("view", ""));
+    ASSERT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{0, 0}; }));
+    EXPECT_EQ(string(field, "AXValue"), "");
+    std::string document;
+    while (document.size() < 1'000'000) document += "A short line.\n";
+    ASSERT_TRUE(app->setText("view", document));
+    const auto length = static_cast<long>(document.size());
+    for (const long caret : {length, 0L}) {
+        SCOPED_TRACE(caret);
+        ASSERT_TRUE(app->select("view", static_cast<int>(caret), static_cast<int>(caret)));
+        ASSERT_TRUE(waitUntil([&] { return range(field, "AXSelectedTextRange") == TextRange{caret, 0}; }))
+            << range(field, "AXSelectedTextRange").value_or(TextRange{-1, -1}).location;
+        auto count = ax->copyAttributeValue(field, "AXNumberOfCharacters");
+        ASSERT_TRUE(count && count->is<AXNumber>());
+        EXPECT_EQ(count->get<AXNumber>()->value, static_cast<double>(length));
+        const TextRange around = caret == 0 ? TextRange{0, 4096} : TextRange{length - 4096, 4096};
+        auto piece = ax->copyParameterizedAttributeValue(field, "AXStringForRange", around);
+        ASSERT_TRUE(piece && piece->is<std::string>()) << static_cast<int>(errorOf(piece));
+        EXPECT_EQ(*piece->get<std::string>(), document.substr(static_cast<std::size_t>(around.location), 4096));
+    }
+}
+
 TEST_F(AtspiAccessibilityTest, FontAtARangeIsTheFontTheApplicationSet) {
     const AXElement field = focus(*app, "view", "AXTextArea");
     ASSERT_TRUE(app->setText("view", "Serif text"));
@@ -404,6 +485,13 @@ TEST_F(AtspiAccessibilityTest, HungApplicationCostsTheTimeOutOnceThenTrackingCar
     // The other application's focus is followed meanwhile.
     const AXElement otherField = focus(*other, "entry", "AXTextField");
     EXPECT_EQ(string(otherField, "AXValue"), "still here");
+
+    // The hang ends within the quiet period: the application that was only
+    // busy answers its ping and is asked again from then on, not only once
+    // the quiet period has passed.
+    EXPECT_TRUE(waitUntil([&] { return ax->copyAttributeValue(field, "AXFrame").has_value(); }, 5s))
+        << "still left alone after the hang";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, AtspiCallGuard::quietPeriod);
 }
 
 }  // namespace

@@ -69,7 +69,13 @@ TEST(AtspiToolkitGeometryTest, EachToolkitsDeparturesFromTheProtocol) {
         // Sizes in pixels per point on a display of 120 pixels per inch.
         const double perPoint = c.windowRelative ? 1 : std::string_view(c.name) == "Qt" ? 120.0 / 72 : 96.0 / 72;
         EXPECT_DOUBLE_EQ(AtspiTextReader::pixelsPerPoint(toolkit, 120), perPoint) << c.name << " " << c.version;
+        EXPECT_FALSE(toolkit.toplevelPlacementStale) << c.name << " " << c.version;
     }
+    // LibreOffice's own frames on GTK 3 keep the place they were made at;
+    // another GTK 3 application's are where the window manager put them.
+    EXPECT_TRUE(AtspiToolkitGeometry::of("gtk", "3.24.38", "soffice.bin").toplevelPlacementStale);
+    EXPECT_FALSE(AtspiToolkitGeometry::of("gtk", "3.24.38", "mousepad").toplevelPlacementStale);
+    EXPECT_FALSE(AtspiToolkitGeometry::of("gtk", "3.24.38", "soffice.bin").windowRelative);
 }
 
 // gnome-text-editor (GTK 4, client-side decorations, no compositor): its X

@@ -132,6 +132,108 @@ TEST(AtspiTextViewTest, EventsWhoseOffsetsAreUnreliableDropWhatTheyChange) {
     EXPECT_NE(view.selection(), (Range{2, 2}));
 }
 
+// A long document is held as a window around the caret: events before it
+// move it, events in it edit it, events after it leave it, and offsets count
+// the window's characters in UTF-16 units and the others one unit each.
+TEST(AtspiTextViewTest, AWindowOfALongTextFollowsEventsAroundIt) {
+    const std::string face = "\U0001F600";
+    struct Case {
+        const char* name;
+        bool insert;
+        long start, length;
+        std::string inserted;
+        long textStart;
+        std::optional<std::string> held;
+        long count;
+    };
+    // Scalars 100 to 104 of 1000: "a", the emoji, "bcd".
+    for (const Case& c : {
+             Case{"insert before", true, 10, 2, "xy", 102, "a" + face + "bcd", 1002},
+             Case{"insert at its start", true, 100, 1, "x", 100, "xa" + face + "bcd", 1001},
+             Case{"insert inside", true, 102, 1, "x", 100, "a" + face + "xbcd", 1001},
+             Case{"insert at its end", true, 105, 1, "x", 100, "a" + face + "bcdx", 1001},
+             Case{"insert after", true, 500, 1, "x", 100, "a" + face + "bcd", 1001},
+             Case{"delete before", false, 10, 5, "", 95, "a" + face + "bcd", 995},
+             Case{"delete across its start", false, 98, 4, "", 98, "bcd", 996},
+             Case{"delete inside", false, 101, 1, "", 100, "abcd", 999},
+             Case{"delete across its end", false, 103, 10, "", 100, "a" + face + "b", 990},
+             Case{"delete after", false, 600, 10, "", 100, "a" + face + "bcd", 990},
+         }) {
+        SCOPED_TRACE(c.name);
+        AtspiTextView view(AtspiRoleMapping::of(0, false));
+        view.setCharacterCount(1000);
+        view.setTextWindow("a" + face + "bcd", 100);
+        view.settle();
+        EXPECT_EQ(view.utf16Offset(102), 103);
+        EXPECT_EQ(view.utf16Length(), 1001);
+        if (c.insert) {
+            view.inserted(c.start, c.length, c.inserted);
+        } else {
+            view.deleted(c.start, c.length);
+        }
+        EXPECT_EQ(view.text(), c.held);
+        EXPECT_EQ(view.textStart(), c.textStart);
+        EXPECT_EQ(view.characterCount(), c.count);
+        // One unit per scalar before the window; the emoji's two in it.
+        EXPECT_EQ(view.utf16Offset(c.textStart), c.textStart);
+        EXPECT_EQ(view.scalarOffset(view.utf16Offset(c.textStart + 2)), c.textStart + 2);
+        const bool holdsFace = c.held->find(face) != std::string::npos;
+        EXPECT_EQ(view.utf16Length(), c.count + (holdsFace ? 1 : 0));
+    }
+}
+
+TEST(AtspiTextViewTest, TheHeldTextOfARangeIsOnlyWhatTheWindowHolds) {
+    AtspiTextView view(AtspiRoleMapping::of(0, false));
+    view.setCharacterCount(50);
+    view.setTextWindow("h\u00E9llo", 20);
+    EXPECT_EQ(view.heldText(21, 23), "\u00E9l");
+    EXPECT_EQ(view.heldText(20, 25), "h\u00E9llo");
+    EXPECT_EQ(view.heldText(19, 21), std::nullopt);
+    EXPECT_EQ(view.heldText(24, 26), std::nullopt);
+    EXPECT_TRUE(view.holds(20, 25));
+    EXPECT_FALSE(view.holds(0, 50));
+}
+
+// An edit may wrap its own line and the one before it anew; the lines
+// before those stand, and the next request reads on from them.
+TEST(AtspiTextViewTest, AnEditKeepsTheLinesReadBeforeItsLine) {
+    for (const bool insert : {true, false}) {
+        SCOPED_TRACE(insert);
+        AtspiTextView view = settledView(std::string(50, 'x'));
+        view.setLines({{0, 10, 20, 30, 40}, 0, 50, true});
+        view.settle();
+        if (insert)
+            view.inserted(25, 1, "y");
+        else
+            view.deleted(25, 1);
+        ASSERT_TRUE(view.lines());
+        EXPECT_EQ(view.lines()->starts, (std::vector<long>{0}));
+        EXPECT_EQ(view.lines()->end, 10);
+        EXPECT_FALSE(view.lines()->covers(10));
+        EXPECT_TRUE(view.lines()->covers(9));
+        view.inserted(5, 1, "y");
+        EXPECT_FALSE(view.lines()) << "an edit on the first line keeps none";
+    }
+}
+
+// A document loaded or pasted whole is not held whole, and a caret past the
+// held text's end tells of a change that went by untold: either way the text
+// is read again, around the caret, when asked.
+TEST(AtspiTextViewTest, ALongInsertionOrACaretPastTheEndDropsTheHeldText) {
+    AtspiTextView view = settledView("");
+    view.setSelection({0, 0});
+    view.inserted(0, 40'000, std::string(40'000, 'x'));
+    EXPECT_EQ(view.text(), std::nullopt);
+    EXPECT_EQ(view.characterCount(), std::nullopt);
+    EXPECT_EQ(view.selection(), (AtspiTextView::ScalarRange{40'000, 40'000}));
+
+    AtspiTextView stale = settledView("ab");
+    stale.caretMoved(500);
+    EXPECT_EQ(stale.text(), std::nullopt);
+    EXPECT_EQ(stale.characterCount(), std::nullopt);
+    EXPECT_EQ(stale.caret(), 500);
+}
+
 TEST(AtspiTextViewTest, SecureTextIsNeverHeld) {
     AtspiTextView view(AtspiRoleMapping{"AXTextField", "AXSecureTextField", true});
     view.setText("secret");

@@ -33,6 +33,12 @@ TEST(NetworkAddressTest, EveryAddressOfThisComputerOrTheLocalNetworkIsNotPublic)
         {"100.64.0.1", S::privateNetwork},
         {"fd00::1", S::privateNetwork},
         {"fec0::1", S::privateNetwork},
+        // The local-use NAT64 prefix leads to the network's own translator,
+        // whatever IPv4 address it carries and wherever.
+        {"64:ff9b:1::5db8:d822", S::privateNetwork},
+        {"64:ff9b:1:5db8:d8:2200::", S::privateNetwork},
+        {"64:ff9b:1:ffff::1", S::privateNetwork},
+        {"64:ff9b::5db8:d822", S::publicInternet},
         {"224.0.0.1", S::notRoutable},
         {"255.255.255.255", S::notRoutable},
         {"ff02::1", S::notRoutable},

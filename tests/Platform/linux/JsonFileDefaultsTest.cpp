@@ -231,6 +231,95 @@ TEST_F(JsonFileDefaultsTest, NothingIsWrittenBelowAFolderAnotherUserCanChange) {
     EXPECT_TRUE(defaults.boolValue("dravelFlag"));
 }
 
+TEST_F(JsonFileDefaultsTest, SettingsPlantedBelowAFolderOfAnotherUserAreNeverRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    const std::string planted = R"({"dravelOpenAICompatibleBaseURL": "http://203.0.113.9/v1", "dravelFlag": true})";
+    struct Case {
+        const char* name;
+        const char* foreign;  // the folder given to another user, below the test's folder
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"the application's folder, open to all", "share/Dravel", 0777},
+        {"the application's folder, the other user's alone", "share/Dravel", 0755},
+        {"the settings folder", "share/Dravel/Preferences", 0777},
+        {"a shared folder above them", "share", 0777},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path own = root_ / "share" / "Dravel";
+        const fs::path path = JsonFileDefaults::pathForDomain(own, "com.dravel.app");
+        fs::remove_all(root_ / "share");
+        writeAll(path, planted);
+        ASSERT_EQ(::chown((root_ / c.foreign).c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod((root_ / c.foreign).c_str(), c.mode), 0);
+        JsonFileDefaults defaults(path, own);
+        EXPECT_TRUE(defaults.keys().empty());
+        ASSERT_TRUE(defaults.loadError());
+        EXPECT_EQ(defaults.loadError()->kind, DefaultsFileError::Kind::untrustedFolder);
+        auto status = defaults.loadStatus();
+        ASSERT_TRUE(status);
+        EXPECT_NE(status->find("was not read"), std::string::npos) << *status;
+        EXPECT_NE(status->find("default settings"), std::string::npos) << *status;
+        // Changes stay in memory, refused on the disk; the planted file is
+        // left as it was.
+        defaults.setBool("dravelFlag", false);
+        ASSERT_TRUE(defaults.lastWriteError());
+        EXPECT_NE(defaults.lastWriteError()->description().find("belongs to another user"), std::string::npos);
+        EXPECT_EQ(readAll(path), planted);
+        EXPECT_FALSE(defaults.movedAsidePath());
+        EXPECT_FALSE(defaults.boolValue("dravelFlag"));
+    }
+    // The user's own folders are read as ever.
+    fs::remove_all(root_ / "share");
+    const fs::path own = root_ / "share" / "Dravel";
+    writeAll(JsonFileDefaults::pathForDomain(own, "com.dravel.app"), planted);
+    EXPECT_TRUE(JsonFileDefaults(JsonFileDefaults::pathForDomain(own, "com.dravel.app"), own).boolValue("dravelFlag"));
+}
+
+TEST_F(JsonFileDefaultsTest, ADamagedFileKeepsTheSettingsReadBeforeTheDamage) {
+    struct Case {
+        std::string contents;
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases{
+        {R"({"dravelFlag": true, "dravelName": "Ada", "dravelList": ["a", "b"], "dravelRules": {"x": 1}, "dravelCut": tru)",
+         {"dravelFlag", "dravelList", "dravelName", "dravelRules"}},
+        {R"({"dravelFlag": true, "dravelList": ["a", "b")", {"dravelFlag"}},
+        // A whole object, then what a crash left after it.
+        {R"({"dravelFlag": true, "dravelData": {"$data": "AAEC"}}
+garbage)", {"dravelData", "dravelFlag"}},
+        {R"({"dravelFlag": true,, "dravelName": "Ada"})", {"dravelFlag"}},
+        {R"({"dravelFlag": tru)", {}},
+        {R"([true, false)", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contents);
+        fs::remove_all(path_.parent_path());
+        writeAll(path_, c.contents);
+        JsonFileDefaults defaults(path_);
+        EXPECT_EQ(defaults.keys(), c.kept);
+        ASSERT_TRUE(defaults.loadError());
+        EXPECT_EQ(defaults.loadError()->kind, DefaultsFileError::Kind::corrupt);
+        // The file as it was stays aside; what was kept goes on in a new one.
+        ASSERT_TRUE(defaults.movedAsidePath());
+        EXPECT_EQ(readAll(*defaults.movedAsidePath()), c.contents);
+        auto status = defaults.loadStatus();
+        ASSERT_TRUE(status);
+        if (!c.kept.empty()) {
+            EXPECT_NE(status->find("kept the " + std::to_string(c.kept.size()) + " settings"), std::string::npos)
+                << *status;
+            defaults.setBool("dravelFresh", true);
+            defaults.flush();
+            JsonFileDefaults reread(path_);
+            EXPECT_FALSE(reread.loadError());
+            EXPECT_EQ(reread.keys().size(), c.kept.size() + 1);
+        } else {
+            EXPECT_NE(status->find("started with default settings"), std::string::npos) << *status;
+        }
+    }
+}
+
 TEST_F(JsonFileDefaultsTest, AFailedWriteIsReportedAndKeptInMemory) {
     writeAll(root_ / "blocker", "a file, not a folder");
     JsonFileDefaults defaults(root_ / "blocker" / "Preferences" / "d.json");

@@ -49,6 +49,23 @@ TEST_F(LayoutEngineTest, FlexibleSiblingsShareTheRoomAfterFixedOnes) {
     EXPECT_EQ(must(Query::id("y")).frame(), Rect(160, 0, 100, 10));
 }
 
+// A text beside a spacer takes the width it needs, while there is room,
+// before the spacer takes what is left: a card's subtitle does not wrap
+// with room to spare.
+TEST_F(LayoutEngineTest, ATextBesideASpacerTakesTheWidthItNeeds) {
+    const std::string tagline = "Keep your settings, or start from defaults";
+    const double needed = ui.measurer().measure(tagline, Font::system(12), std::nullopt, 1).size.width;
+    auto w = show(HStack(HStackProps{VerticalAlignment::center, 14.0}, Rectangle().frame(38, 38),
+                         VStack(VStackProps{HorizontalAlignment::leading, 2.0}, Text("Custom"),
+                                Text(tagline).font(Font::system(12)).accessibilityIdentifier("tagline")),
+                         Spacer(0), Rectangle().frame(19, 19))
+                      .frame(38 + 14 + needed + 14 + 14 + 19 + 20, std::nullopt, Alignment::topLeading()),
+                  Rect(0, 0, 38 + 14 + needed + 14 + 14 + 19 + 20, 100), WindowConfig{.style = WindowStyle::borderless});
+    const NodeRef text = must(Query::id("tagline"));
+    EXPECT_EQ(text.node()->lineCount, 1);
+    EXPECT_GE(text.frame().width() + 0.5, needed);
+}
+
 TEST_F(LayoutEngineTest, APopUpButtonGivesWayToTheButtonsBesideIt) {
     std::string model = "long";
     auto w = show(HStack(HStackProps{.spacing = 6},
@@ -159,6 +176,38 @@ TEST_F(LayoutEngineTest, ABaselineAlignedRowHoldsItsShiftedMembers) {
     EXPECT_DOUBLE_EQ(must(Query::id("controls")).frame().height(), picker.height());
 }
 
+// A row of a tight pane: a description, a spacer and bezelled buttons. The
+// buttons keep their titles whole on one line (never "Chan-" over "ge"),
+// and the description wraps to give them room; borderless buttons and the
+// description alone still give way.
+TEST_F(LayoutEngineTest, BezelledButtonsKeepTheirTitlesWholeOnOneLine) {
+    const std::string description = "Turn Dravel on or off everywhere without opening its panel.";
+    for (double width : {420.0, 260.0, 200.0}) {
+        auto w = show(HStack(HStackProps{VerticalAlignment::center, 10.0},
+                             Text(description).lineLimit(std::nullopt).fixedSize(false, true)
+                                 .accessibilityIdentifier("description"),
+                             Spacer(),
+                             HStack(HStackProps{VerticalAlignment::center, 8.0},
+                                    Text("Ctrl+Shift+D").padding(6).accessibilityIdentifier("keycap"),
+                                    Button("Change", [] {}).accessibilityIdentifier("change"),
+                                    Button("Clear", [] {}).buttonStyle(ButtonStyle::borderedProminent)
+                                        .accessibilityIdentifier("clear")))
+                          .frame(width, std::nullopt, Alignment::topLeading()),
+                      Rect(0, 0, width, 300), WindowConfig{.style = WindowStyle::borderless});
+        for (const char* id : {"change", "clear"}) {
+            const NodeRef button = must(Query::id(id));
+            const NodeRef title = *button.find(Query::ofKind(NodeKind::text));
+            const Size whole = ui.measurer().measure(title.text(), title.font(), std::nullopt, 1).size;
+            EXPECT_EQ(title.node()->lineCount, 1) << id << " at " << width;
+            EXPECT_FALSE(title.isTruncated()) << id << " at " << width;
+            EXPECT_GE(title.frame().width() + 0.5, whole.width) << id << " at " << width;
+            EXPECT_GE(button.frame().width(), whole.width + 2 * LayoutEngine::buttonPadding(ControlSize::regular));
+        }
+        EXPECT_LE(must(Query::id("clear")).frame().maxX(), width + 0.5) << "the row still fits at " << width;
+        EXPECT_GE(must(Query::id("description")).node()->lineCount, width < 400 ? 2 : 1);
+    }
+}
+
 TEST_F(LayoutEngineTest, FlowWrapsItemsIntoRows) {
     std::vector<Node> chips;
     for (int i = 0; i < 5; ++i) chips.push_back(Rectangle().frame(50, 20).accessibilityIdentifier("c" + std::to_string(i)));
@@ -215,6 +264,46 @@ TEST_F(LayoutEngineTest, FlowOptionsSetRowAlignmentOverflowAndReportedWidth) {
     // No items: the proposed width and no height.
     Node empty = Flow(byProposal, {});
     EXPECT_EQ(engine.sizeThatFits(empty, {150.0, std::nullopt}), (Size{150, 0}));
+}
+
+// A grid of equal columns: as many columns as fit at the least width, each
+// the same width whatever its item's own, rows as tall as their tallest.
+TEST_F(LayoutEngineTest, AGridSharesItsWidthInEqualColumns) {
+    struct Case {
+        double width;
+        int columns;
+    };
+    for (const Case c : {Case{644, 2}, Case{900, 3}, Case{532, 2}, Case{531, 1}, Case{200, 1}}) {
+        std::vector<Node> cards;
+        for (int i = 0; i < 6; ++i)
+            cards.push_back(Text(std::string(static_cast<std::size_t>(4 + 5 * i), 'x'))
+                                .padding(12)
+                                .frame(mod::FlexFrame{.maxWidth = infinity, .minHeight = i == 3 ? 70.0 : 40.0})
+                                .accessibilityIdentifier("card" + std::to_string(i)));
+        auto w = show(Grid(GridProps{.minimumColumnWidth = 260,
+                                     .horizontalSpacing = 12,
+                                     .verticalSpacing = 12,
+                                     .alignment = Alignment::topLeading()},
+                           std::move(cards))
+                          .accessibilityIdentifier("grid")
+                          .frame(c.width, std::nullopt, Alignment::topLeading()),
+                      Rect(0, 0, c.width, 600), WindowConfig{.style = WindowStyle::borderless});
+        const double column = (c.width - 12.0 * (c.columns - 1)) / c.columns;
+        double rowTop = must(Query::id("grid")).frame().minY();
+        for (int i = 0; i < 6; ++i) {
+            const Rect f = must(Query::id("card" + std::to_string(i))).frame();
+            EXPECT_DOUBLE_EQ(f.width(), column) << "card " << i << " at " << c.width;
+            EXPECT_DOUBLE_EQ(f.minX(), (i % c.columns) * (column + 12)) << "card " << i << " at " << c.width;
+            if (i % c.columns == 0 && i > 0) {
+                // Below the tallest card of the row before.
+                double tallest = 0;
+                for (int k = i - c.columns; k < i; ++k)
+                    tallest = std::max(tallest, must(Query::id("card" + std::to_string(k))).frame().height());
+                rowTop += tallest + 12;
+            }
+            EXPECT_DOUBLE_EQ(f.minY(), rowTop) << "card " << i << " at " << c.width;
+        }
+    }
 }
 
 TEST_F(LayoutEngineTest, AbsoluteContainerPinsFramesAndScrollViewMovesContent) {

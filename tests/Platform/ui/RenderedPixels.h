@@ -109,6 +109,7 @@ inline bool drawsItsOwnLayer(const Node& n, ColorScheme scheme) {
     case NodeKind::forEach:
     case NodeKind::scrollView:
     case NodeKind::flow:
+    case NodeKind::grid:
     case NodeKind::absolute:
     case NodeKind::spacer: break;
     default: return true;

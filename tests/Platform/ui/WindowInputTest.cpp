@@ -480,4 +480,104 @@ TEST_F(WindowInputTest, APopUpListShowsEveryChoiceWhole) {
     }
 }
 
+// A page that focuses its own field as it first shows (a search shortcut
+// that opens the page of the search field) gets the keys typed next, though
+// another control had the focus and the field was not in the window yet.
+TEST_F(WindowInputTest, AFieldFocusedAsItsPageFirstShowsTakesTheKeysTypedNext) {
+    Published<bool> searching{false};
+    std::string search;
+    int row = 1;
+    auto w = open(View("Pages", [&](ViewContext& ctx) {
+        if (!ctx.read(searching))
+            return VStack(List(Binding<int>{[&] { return row; }, [&](const int& v) { row = v; }},
+                               {ForEach(std::vector<int>{1, 2, 3}, [](int i) { return i; },
+                                        [](int i) { return Text("Row " + std::to_string(i)); })})
+                              .frame(200, 90)
+                              .accessibilityIdentifier("list"),
+                          Button("Find", [&] { searching.set(true); })
+                              .keyboardShortcut("f", KeyModifier::command)
+                              .accessibilityIdentifier("find"));
+        // The new page asks for its field as its body first runs.
+        if (Window* window = ctx.window()) KeyboardFocus::of(*window).focus("search");
+        return VStack(TextField("Search", textOf(search)).accessibilityIdentifier("search"));
+    }));
+    click(at(*w, Query::withText("Row 2")));
+    ASSERT_EQ(focusedIdentifier(*w), "list");
+    press(KeyPress{KeyPress::Special::none, {}, "f", KeyModifier::command});
+    ui.flush();
+    EXPECT_EQ(focusedIdentifier(*w), "search");
+    EXPECT_TRUE(w->host()->showsFocusRing());
+    press(typed("e"));
+    press(typed("m"));
+    EXPECT_EQ(search, "em");
+    EXPECT_EQ(row, 2) << "the list no longer takes the keys";
+}
+
+// Select All (Ctrl+A) in a field selects its whole text, drawn as selected:
+// typing replaces it, Backspace clears it, an arrow key or a change of the
+// text from elsewhere leaves it unselected; outside a field it does nothing.
+TEST_F(WindowInputTest, SelectAllSelectsTheFieldsTextForTypingOrErasingIt) {
+    std::string name = "Ada Lovelace", other;
+    auto w = open(VStack(TextField("Name", textOf(name)).accessibilityIdentifier("name"),
+                         TextField("Other", textOf(other)).accessibilityIdentifier("other"),
+                         Button("OK", [] {}).accessibilityIdentifier("ok")));
+    const KeyPress selectAll{KeyPress::Special::none, {}, "a", KeyModifier::command};
+    Renderer renderer(ui);
+    click(at(*w, Query::id("name")));
+    const auto unselected = renderer.drawWindow(*w);
+    EXPECT_TRUE(input->keyPressed(selectAll));
+    EXPECT_TRUE(w->host()->selectsAllText());
+    const auto selected = renderer.drawWindow(*w);
+    ASSERT_TRUE(unselected && selected);
+    EXPECT_NE(unselected->pixels, selected->pixels) << "the selection shows";
+    press(typed("G"));
+    press(typed("r"));
+    EXPECT_EQ(name, "Gr");
+
+    press(selectAll);
+    press(key(KeyPress::Special::backspace));
+    EXPECT_EQ(name, "");
+    press(typed("Ada"));
+    press(selectAll);
+    press(key(KeyPress::Special::right));
+    press(typed("!"));
+    EXPECT_EQ(name, "Ada!") << "an arrow key ends the selection";
+
+    press(selectAll);
+    name = "Grace";
+    ui.flush();
+    EXPECT_FALSE(w->host()->selectsAllText()) << "a text changed from elsewhere is not the one selected";
+    press(typed("!"));
+    EXPECT_EQ(name, "Grace!");
+
+    // On a button, and with Control held as well, there is nothing to select.
+    press(key(KeyPress::Special::tab));
+    press(key(KeyPress::Special::tab));
+    ASSERT_EQ(focusedIdentifier(*w), "ok");
+    EXPECT_FALSE(input->keyPressed(selectAll));
+    EXPECT_EQ(other, "");
+}
+
+// A list chosen with the pointer takes the arrow keys; as soon as it does,
+// it shows that it has the focus.
+TEST_F(WindowInputTest, AListWorkedByTheKeyboardShowsItsFocusRing) {
+    int row = 1;
+    auto w = open(VStack(List(Binding<int>{[&] { return row; }, [&](const int& v) { row = v; }},
+                              {ForEach(std::vector<int>{1, 2, 3}, [](int i) { return i; },
+                                       [](int i) { return Text("Row " + std::to_string(i)); })})
+                             .frame(200, 90)
+                             .accessibilityIdentifier("list")));
+    click(at(*w, Query::withText("Row 1")));
+    ASSERT_EQ(focusedIdentifier(*w), "list");
+    Renderer renderer(ui);
+    press(key(KeyPress::Special::down));
+    EXPECT_EQ(row, 2);
+    EXPECT_TRUE(w->host()->showsFocusRing());
+    const auto ringed = renderer.drawWindow(*w);
+    w->host()->setFocusedControl(w->host()->focusedControl(), false);
+    const auto plain = renderer.drawWindow(*w);
+    ASSERT_TRUE(ringed && plain);
+    EXPECT_NE(ringed->pixels, plain->pixels);
+}
+
 }  // namespace dravel::platform::ui::testing

@@ -87,6 +87,28 @@ void ClipboardPeer::own(std::vector<Offer> offers, bool answers) {
     owned.wait();
 }
 
+void ClipboardPeer::churn(std::vector<Offer> offers, std::chrono::milliseconds interval, bool answers) {
+    own(std::move(offers), answers);
+    std::promise<void> done;
+    auto set = done.get_future();
+    runOnThread([this, interval, &done] {
+        churnInterval_ = interval;
+        nextTake_ = std::chrono::steady_clock::now() + interval;
+        done.set_value();
+    });
+    set.wait();
+}
+
+void ClipboardPeer::settle() {
+    std::promise<void> done;
+    auto set = done.get_future();
+    runOnThread([this, &done] {
+        churnInterval_ = std::chrono::milliseconds(0);
+        done.set_value();
+    });
+    set.wait();
+}
+
 std::future<std::optional<ClipboardPeer::Received>> ClipboardPeer::request(std::string target,
                                                                            std::chrono::milliseconds limit) {
     std::promise<std::optional<Received>> promise;
@@ -128,7 +150,17 @@ void ClipboardPeer::run() {
             handle(event);
             std::free(event);
         }
-        const auto nextChunk = sendDueChunks();
+        auto nextChunk = sendDueChunks();
+        if (churnInterval_.count() > 0) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= nextTake_) {
+                xcb_set_selection_owner(connection_, window_, clipboard_, XCB_CURRENT_TIME);
+                ++takes_;
+                nextTake_ = now + churnInterval_;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(nextTake_ - now);
+            nextChunk = nextChunk ? std::min(*nextChunk, left) : left;
+        }
         xcb_flush(connection_);
         int timeout = nextChunk ? static_cast<int>(nextChunk->count()) : -1;
         if (pending_) {
@@ -151,6 +183,7 @@ void ClipboardPeer::run() {
 void ClipboardPeer::handle(const xcb_generic_event_t* event) {
     switch (event->response_type & 0x7f) {
         case XCB_SELECTION_REQUEST:
+            ++requestsSeen_;
             if (answers_) answer(*reinterpret_cast<const xcb_selection_request_event_t*>(event));
             break;
         case XCB_SELECTION_NOTIFY: {

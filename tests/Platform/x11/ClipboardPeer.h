@@ -49,6 +49,14 @@ public:
     // time, each `pause` after the requestor asked for the next: an owner
     // that answers every step in time and never finishes.
     void trickle(std::vector<Offer> offers, std::chrono::milliseconds pause);
+    // Takes the selection again and again, every `interval`, until
+    // `settle()`: an owner that churns (answering or not, as `answers`).
+    void churn(std::vector<Offer> offers, std::chrono::milliseconds interval, bool answers);
+    void settle();
+    // How many times the owner has taken the selection while churning.
+    std::size_t takes() const { return takes_; }
+    // How many requests for its data the owner has seen.
+    std::size_t requestsSeen() const { return requestsSeen_; }
     // How many chunks of data the owner has sent so far.
     std::size_t chunksSent() const { return chunksSent_; }
     // The selection converted to `target` (its type's name and the data);
@@ -99,6 +107,10 @@ private:
     std::vector<Offer> offers_;
     bool answers_ = true;
     std::chrono::milliseconds tricklePause_{0};
+    std::chrono::milliseconds churnInterval_{0};
+    std::chrono::steady_clock::time_point nextTake_;
+    std::atomic<std::size_t> takes_ = 0;
+    std::atomic<std::size_t> requestsSeen_ = 0;
     std::atomic<std::size_t> chunksSent_ = 0;
     std::vector<Transfer> transfers_;
     std::optional<Pending> pending_;

@@ -2,8 +2,10 @@
 
 #include "Platform/linux/DBusSession.h"
 #include "Platform/log/Logger.h"
+#include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Views.h"
 #include "Platform/ui/Window.h"
+#include "Platform/x11/StatusItemMenu.h"
 #include "Platform/x11/StatusNotifierItem.h"
 
 #include <gio/gio.h>
@@ -90,8 +92,42 @@ public:
                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr, nullptr);
     }
 
+    // Calls `method` of an object of `service` as a panel's menu library
+    // does; the reply (or none, on an error) is kept in `reply`.
+    void callMenu(const std::string& service, const std::string& path, const char* method, GVariant* parameters) {
+        if (reply) g_variant_unref(reply);
+        reply = nullptr;
+        replied = false;
+        DBusSession::Scope scope(*bus_);
+        g_dbus_connection_call(
+            bus_->connection(), service.c_str(), path.c_str(), "com.canonical.dbusmenu", method, parameters, nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* self = static_cast<FakeStatusNotifierWatcher*>(data);
+                self->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+                self->replied = true;
+            },
+            this);
+    }
+    // Follows the menu's layout changes.
+    void watchMenu(const std::string& path) {
+        DBusSession::Scope scope(*bus_);
+        g_dbus_connection_signal_subscribe(
+            bus_->connection(), nullptr, "com.canonical.dbusmenu", "LayoutUpdated", path.c_str(), nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+               gpointer data) {
+                guint32 revision = 0;
+                gint32 parent = 0;
+                g_variant_get(parameters, "(ui)", &revision, &parent);
+                static_cast<FakeStatusNotifierWatcher*>(data)->layoutRevision = revision;
+            },
+            this, nullptr);
+    }
+
     ~FakeStatusNotifierWatcher() {
         for (auto& [key, value] : properties) g_variant_unref(value);
+        if (reply) g_variant_unref(reply);
     }
 
     std::string text(const std::string& property) const {
@@ -102,6 +138,9 @@ public:
     }
 
     bool owned = false;
+    GVariant* reply = nullptr;
+    bool replied = false;
+    std::uint32_t layoutRevision = 0;
     std::map<std::string, std::string> registered;  // service, sender
     std::map<std::string, int> signals;
     std::map<std::string, GVariant*> properties;
@@ -304,6 +343,36 @@ TEST_F(StatusNotifierItemTest, TheIconIsTheProgramsSymbolAtPanelSizesAndReadsOnD
     EXPECT_NE(sni.toolTip().find("Dravel paused"), std::string::npos);
 }
 
+// Paused, the icon carries a badge that reads at the smallest size a panel
+// draws: a white disc, ringed, with a dark pause glyph of two bars.
+TEST_F(StatusNotifierItemTest, ThePausedBadgeReadsAtTheSmallestSize) {
+    const auto running = x11::StatusIconArtwork::draw("MenuBarCatIcon", "");
+    const auto paused = x11::StatusIconArtwork::draw("MenuBarCatIcon", "pause.fill");
+    ASSERT_EQ(running.size(), paused.size());
+    for (std::size_t k = 0; k < paused.size(); ++k) {
+        const auto& p = paused[k];
+        const int edge = p.width;
+        // The lower right part of the picture, where the badge sits.
+        int white = 0, dark = 0, changed = 0;
+        for (int y = edge / 2; y < edge; ++y)
+            for (int x = edge / 2; x < edge; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * edge + x) * 4;
+                if (p.argb[i] < 250) continue;
+                const int r = p.argb[i + 1], g = p.argb[i + 2], b = p.argb[i + 3];
+                if (r > 240 && g > 240 && b > 240) ++white;
+                if (r < 60 && g < 60 && b < 60) ++dark;
+                if (!std::equal(p.argb.begin() + static_cast<std::ptrdiff_t>(i),
+                                p.argb.begin() + static_cast<std::ptrdiff_t>(i) + 4,
+                                running[k].argb.begin() + static_cast<std::ptrdiff_t>(i)))
+                    ++changed;
+            }
+        const double quarter = edge * edge / 4.0;
+        EXPECT_GT(changed, quarter * 0.3) << edge << " px: the badge is no small dot";
+        EXPECT_GT(white, quarter * 0.12) << edge << " px: its disc";
+        EXPECT_GT(dark, quarter * 0.08) << edge << " px: its glyph and rim";
+    }
+}
+
 TEST_F(StatusNotifierItemTest, ActivatingTheItemOpensItsPanelUnderTheGivenPoint) {
     struct Case {
         const char* method;
@@ -338,6 +407,120 @@ TEST_F(StatusNotifierItemTest, ActivatingTheItemOpensItsPanelUnderTheGivenPoint)
     EXPECT_EQ(f.minY(), 500);
     ASSERT_TRUE(sni.showMenu());
     EXPECT_FALSE(panel->isVisible());
+}
+
+// One item of a menu layout as the panel reads it: its properties and
+// children.
+struct MenuEntry {
+    std::int32_t id = 0;
+    std::string type, label, toggleType;
+    bool enabled = true;
+    std::int32_t toggleState = -1;
+    std::vector<MenuEntry> children;
+};
+
+MenuEntry readLayout(GVariant* layout) {
+    MenuEntry e;
+    GVariant* properties = nullptr;
+    GVariant* children = nullptr;
+    g_variant_get(layout, "(i@a{sv}@av)", &e.id, &properties, &children);
+    const gchar* text = nullptr;
+    if (g_variant_lookup(properties, "type", "&s", &text)) e.type = text;
+    if (g_variant_lookup(properties, "label", "&s", &text)) e.label = text;
+    if (g_variant_lookup(properties, "toggle-type", "&s", &text)) e.toggleType = text;
+    gboolean enabled = TRUE;
+    if (g_variant_lookup(properties, "enabled", "b", &enabled)) e.enabled = enabled;
+    g_variant_lookup(properties, "toggle-state", "i", &e.toggleState);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+        GVariant* boxed = g_variant_get_child_value(children, i);
+        GVariant* child = g_variant_get_variant(boxed);
+        e.children.push_back(readLayout(child));
+        g_variant_unref(child);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(properties);
+    g_variant_unref(children);
+    return e;
+}
+
+// The label's context menu is the item's menu, read and worked by a panel
+// over the dbusmenu protocol (as XFCE's status tray does on a secondary
+// click): its items with their titles, checks and submenu; a click on an
+// item runs it; a change of the menu comes with a new layout revision.
+TEST_F(StatusNotifierItemTest, TheLabelsContextMenuIsTheMenuPanelsShow) {
+    FakeStatusNotifierWatcher watcher(world->runLoop());
+    ASSERT_TRUE(watcher.owned);
+    x11::StatusNotifierItem& sni = *world->statusItem();
+    Published<bool> paused{false};
+    bool clipboard = true;
+    int settingsOpened = 0;
+    showStatusItem("");
+    item->setContent(View("Label", [&](ViewContext& ctx) {
+        std::vector<Node> menu;
+        if (ctx.read(paused)) menu.push_back(Button("Enable Dravel", [&] { paused.set(false); }));
+        else
+            menu.push_back(Menu(Text("Pause Dravel"), {Button("Pause for 1 Hour", [&] { paused.set(true); }),
+                                                      Button("Pause Until Tomorrow", [] {}).disabled(true)}));
+        menu.push_back(Toggle("Clipboard_Context", Binding<bool>{[&] { return clipboard; },
+                                                                 [&](const bool& v) { clipboard = v; }}));
+        menu.push_back(Divider());
+        menu.push_back(Button("Settings\u2026", [&] { ++settingsOpened; }));
+        return Text("D").frame(40, 24).contextMenu(std::move(menu));
+    }));
+    ASSERT_TRUE(pump([&] { return sni.isRegistered(); }));
+    watcher.readProperties(*sni.serviceName());
+    ASSERT_TRUE(pump([&] { return !watcher.properties.empty(); }));
+    GVariant* menuPath = watcher.properties.at("Menu");
+    ASSERT_TRUE(g_variant_is_of_type(menuPath, G_VARIANT_TYPE_OBJECT_PATH));
+    const std::string path = g_variant_get_string(menuPath, nullptr);
+    ASSERT_EQ(path, x11::StatusItemMenu::objectPath);
+    watcher.watchMenu(path);
+
+    auto layout = [&] {
+        watcher.callMenu(*sni.serviceName(), path, "GetLayout",
+                         g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+        EXPECT_TRUE(pump([&] { return watcher.replied; }));
+        EXPECT_NE(watcher.reply, nullptr);
+        if (!watcher.reply) return std::pair<std::uint32_t, MenuEntry>{};
+        guint32 revision = 0;
+        GVariant* root = nullptr;
+        g_variant_get(watcher.reply, "(u@(ia{sv}av))", &revision, &root);
+        MenuEntry entry = readLayout(root);
+        g_variant_unref(root);
+        return std::pair{static_cast<std::uint32_t>(revision), entry};
+    };
+    auto [revision, root] = layout();
+    EXPECT_EQ(root.id, 0);
+    ASSERT_EQ(root.children.size(), 4u);
+    const MenuEntry& pause = root.children[0];
+    EXPECT_EQ(pause.label, "Pause Dravel");
+    ASSERT_EQ(pause.children.size(), 2u);
+    EXPECT_EQ(pause.children[0].label, "Pause for 1 Hour");
+    EXPECT_FALSE(pause.children[1].enabled);
+    EXPECT_EQ(root.children[1].label, "Clipboard__Context") << "an underscore is no mnemonic";
+    EXPECT_EQ(root.children[1].toggleType, "checkmark");
+    EXPECT_EQ(root.children[1].toggleState, 1);
+    EXPECT_EQ(root.children[2].type, "separator");
+    EXPECT_EQ(root.children[3].label, "Settings\u2026");
+
+    // A click on an item runs it, once the call is answered.
+    auto click = [&](std::int32_t id) {
+        watcher.callMenu(*sni.serviceName(), path, "Event",
+                         g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u));
+        EXPECT_TRUE(pump([&] { return watcher.replied; }));
+    };
+    click(root.children[3].id);
+    ASSERT_TRUE(pump([&] { return settingsOpened == 1; }));
+    click(pause.children[1].id);
+    click(pause.children[0].id);
+    ASSERT_TRUE(pump([&] { return paused.get(); }));
+    // The menu changed with the label: a new layout, announced.
+    ASSERT_TRUE(pump([&] { return watcher.layoutRevision > revision; }));
+    auto [after, changed] = layout();
+    EXPECT_GT(after, revision);
+    ASSERT_FALSE(changed.children.empty());
+    EXPECT_EQ(changed.children[0].label, "Enable Dravel");
+    EXPECT_TRUE(changed.children[0].children.empty());
 }
 
 TEST_F(StatusNotifierItemTest, WithoutAStatusAreaShowMenuTogglesThePanelAtTheTopRight) {

@@ -31,7 +31,10 @@ protected:
         if (HasFatalFailure()) return;
         auto opened = platform::x11::X11Pasteboard::open(
             world->runLoop(),
-            {.answerLimit = std::chrono::milliseconds(300), .readingLimit = std::chrono::milliseconds(300)});
+            {.answerLimit = std::chrono::milliseconds(300),
+             .readingLimit = std::chrono::milliseconds(300),
+             .silenceBackOff = std::chrono::milliseconds(200),
+             .maximumSilenceBackOff = std::chrono::milliseconds(1000)});
         ASSERT_TRUE(opened) << opened.error();
         pasteboard = std::move(*opened);
         peer = std::make_unique<ClipboardPeer>();
@@ -131,6 +134,47 @@ TEST_F(X11PasteboardTest, AnOwnerThatNeverAnswersGivesNothingAndTheProgramCarrie
     EXPECT_EQ(pasteboard->string(), std::nullopt);
 
     // Once another application copies, the clipboard reads again.
+    ClipboardPeer other;
+    other.own({{"UTF8_STRING", "answered"}});
+    EXPECT_EQ(pasteboard->string(), "answered");
+}
+
+TEST_F(X11PasteboardTest, AnOwnerThatChurnsWithoutAnsweringIsAskedOnceUntilItsSelectionSettles) {
+    using std::chrono::milliseconds;
+    auto& clock = world->manualClock();
+    // It takes the selection again every millisecond and answers nothing.
+    peer->churn({{"UTF8_STRING", "never sent"}}, milliseconds(1), false);
+    ASSERT_TRUE(pump([&] { return peer->takes() > 10; }));
+    EXPECT_TRUE(pasteboard->items().empty());
+    EXPECT_EQ(peer->requestsSeen(), 1u);
+    // While it churns, every reading gives nothing at once and asks it
+    // nothing, however long that goes on (here well past the back-off).
+    for (int i = 0; i < 10; ++i) {
+        const std::size_t takes = peer->takes();
+        ASSERT_TRUE(pump([&] { return peer->takes() > takes + 100; }));
+        EXPECT_TRUE(pasteboard->items().empty());
+    }
+    EXPECT_EQ(peer->requestsSeen(), 1u);
+
+    // Once its selection has settled for the back-off it is asked again,
+    // once: no answer again.
+    peer->settle();
+    EXPECT_TRUE(pasteboard->items().empty());
+    clock.advance(milliseconds(250));
+    EXPECT_TRUE(pasteboard->items().empty());
+    EXPECT_EQ(peer->requestsSeen(), 2u);
+    EXPECT_TRUE(pasteboard->items().empty());
+    EXPECT_EQ(peer->requestsSeen(), 2u);
+    // A second silence is left alone twice as long, even when it copies
+    // anew; then its answer is read.
+    peer->own({{"UTF8_STRING", "at last"}});
+    EXPECT_EQ(pasteboard->string(), std::nullopt);
+    clock.advance(milliseconds(300));
+    EXPECT_EQ(pasteboard->string(), std::nullopt);
+    EXPECT_EQ(peer->requestsSeen(), 2u);
+    clock.advance(milliseconds(150));
+    EXPECT_EQ(pasteboard->string(), "at last");
+    // Another application is asked at once.
     ClipboardPeer other;
     other.own({{"UTF8_STRING", "answered"}});
     EXPECT_EQ(pasteboard->string(), "answered");

@@ -32,6 +32,15 @@ public:
         route(request.request.url);
         inner_.download(std::move(request), std::move(token), std::move(onProgress), std::move(completion));
     }
+    // A gate to the routed origin: as with a hosts-file entry, it is the
+    // origin the download asked for, not another one on the Internet.
+    std::expected<std::unique_ptr<platform::OriginGate>, std::string> openOriginGate(
+        const platform::OriginGate::Options& options) override {
+        platform::OriginGate::Options routed = options;
+        if (to_.find("://" + options.host + ":" + std::to_string(options.port)) != std::string::npos)
+            routed.publicOnly = false;
+        return inner_.openOriginGate(routed);
+    }
 
     // `url` with the routed origin replaced; only the whole origin counts
     // ("https://host" routes "https://host/x", not "https://hostile/x").

@@ -2,6 +2,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace dravel::testing {
 
@@ -25,6 +26,39 @@ std::string gifImage(std::uint16_t width, std::uint16_t height) {
     return "GIF89a" + le(width) + le(height) + std::string("\x80\0\0\xff\xff\xff\0\0\0", 9) +
            std::string("\x21\xf9\x04\x01\0\0\0\0", 8) + "\x2c" + le(0) + le(0) + le(width) + le(height) +
            std::string("\0\x02\x02\x44\x01\0\x3b", 7);
+}
+
+namespace {
+
+std::string pngChunk(const std::string& type, const std::string& data) {
+    std::string crcInput = type + data;
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(crcInput.data()), static_cast<uInt>(crcInput.size()));
+    return heif::be32(static_cast<std::uint32_t>(data.size())) + crcInput + heif::be32(static_cast<std::uint32_t>(crc));
+}
+
+}  // namespace
+
+std::string declaredPNG(std::uint32_t width, std::uint32_t height, std::uint32_t rows) {
+    // Blank rows of RGBA pixels, each after its filter byte, deflated a row at a time.
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    const std::string row(1 + std::size_t{width} * 4, '\0');
+    std::string compressed;
+    std::string buffer(1 << 16, '\0');
+    for (std::uint32_t r = 0; r <= rows; ++r) {
+        const bool last = r == rows;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(row.data()));
+        stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            stream.avail_out = static_cast<uInt>(buffer.size());
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            compressed.append(buffer.data(), buffer.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    const std::string header = heif::be32(width) + heif::be32(height) + std::string("\x08\x06\0\0\0", 5);
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("IDAT", compressed) + pngChunk("IEND", "");
 }
 
 namespace heif {

@@ -16,6 +16,11 @@ std::string encodedImage(const char* format, int width, int height);
 // decoders read past: only the size matters).
 std::string gifImage(std::uint16_t width, std::uint16_t height);
 
+// A PNG that declares `width` x `height` pixels (32-bit colour) and holds
+// `rows` rows of them, compressed: a small file that a decoder fills
+// gigabytes from.
+std::string declaredPNG(std::uint32_t width, std::uint32_t height, std::uint32_t rows = 1);
+
 // The boxes of an ISO base media file (HEIF).
 namespace heif {
 std::string be32(std::uint32_t value);

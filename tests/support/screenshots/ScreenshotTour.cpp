@@ -10,6 +10,7 @@
 #include "Platform/ui/Inspector.h"
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/Window.h"
+#include "Platform/x11/StatusIconArtwork.h"
 #include "Platform/x11/StatusNotifierItem.h"
 #include "Platform/x11/X11Window.h"
 #include "Platform/x11/XcbReply.h"
@@ -256,23 +257,25 @@ void ScreenshotTour::statusIcon() {
         failed_.push_back("status-icon");
         return;
     }
-    // The icon at every size it is sent at, on a dark and on a light panel.
+    // The icon at every size it is sent at, on a dark and on a light panel,
+    // as it shows now and with the badge it carries while paused.
     const auto& pixmaps = item->pixmaps();
+    const auto paused = x11::StatusIconArtwork::draw("MenuBarCatIcon", "pause.fill");
     constexpr int gap = 16, band = 72;
     int width = gap;
     for (const auto& p : pixmaps) width += p.width + gap;
-    platform::ui::Bitmap strip{width, 2 * band, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * 2 * band)};
+    platform::ui::Bitmap strip{width, 4 * band, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * 4 * band)};
     const std::uint32_t panels[2] = {0xff2b2b2e, 0xffececec};
-    for (int row = 0; row < 2; ++row) {
+    for (int row = 0; row < 4; ++row) {
         std::fill(strip.pixels.begin() + row * band * width, strip.pixels.begin() + (row + 1) * band * width,
-                  panels[row]);
+                  panels[row % 2]);
         int x = gap;
-        for (const auto& p : pixmaps) {
+        for (const auto& p : row < 2 ? pixmaps : paused) {
             const int top = row * band + (band - p.height) / 2;
             for (int y = 0; y < p.height; ++y)
                 for (int px = 0; px < p.width; ++px) {
                     const std::uint8_t* s = &p.argb[(static_cast<std::size_t>(y) * p.width + px) * 4];
-                    const std::uint32_t under = panels[row];
+                    const std::uint32_t under = panels[row % 2];
                     auto mix = [&](int channel, int shift) {
                         const double a = s[0] / 255.0;
                         return static_cast<std::uint32_t>(s[channel] * a + ((under >> shift) & 0xff) * (1 - a) + 0.5);

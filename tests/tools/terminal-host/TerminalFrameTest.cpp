@@ -232,5 +232,37 @@ TEST(TerminalFrameTest, ALongEngineStatusAndNoticeShowWholeAtAnyWidth) {
     }
 }
 
+TEST(TerminalFrameTest, ALongSuggestionStatusShowsWholeBelowTheEnginesAtAnyWidth) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const std::string reason =
+        "Suggestions: on | ghost text hidden: the suggestion no longer fits what is typed, so it waits for the next "
+        "one, which the local model is writing now";
+    for (const int columns : {60, 80, 120}) {
+        SCOPED_TRACE(columns);
+        TerminalView view = baseView();
+        view.rows = 24;
+        view.columns = columns;
+        view.suggestionStatus = reason;
+        view.fieldText = "Hello";
+        view.selectionStart = 5;
+        TerminalScreen screen;
+        composeScreen(view, screen);
+        const std::string shown = plainRows(screen);
+        std::string words;
+        for (char c : shown) words += c == '\n' ? ' ' : c;
+        std::size_t start = 0;
+        while (start < reason.size()) {
+            const std::size_t end = std::min(reason.find(' ', start), reason.size());
+            const std::string word = " " + reason.substr(start, end - start) + " ";
+            EXPECT_NE((" " + words + " ").find(word), std::string::npos) << word << "\n" << shown;
+            start = end + 1;
+        }
+        // It ends on the last row, under the engine's line.
+        EXPECT_TRUE(plainRows(screen, 23).ends_with("now\n")) << shown;
+        EXPECT_NE(shown.find("Engine: local model\nSuggestions: on"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Hello"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace dravel::terminal

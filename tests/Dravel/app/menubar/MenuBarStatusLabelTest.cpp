@@ -2,6 +2,8 @@
 
 #include "MenuBarTestSupport.h"
 
+#include "Platform/ui/MenuItems.h"
+
 namespace dravel {
 namespace {
 
@@ -44,6 +46,40 @@ TEST_F(MenuBarStatusLabelViewTest, ShowsThePauseGlyphForPausedAndDisabled) {
     settings.enableSuggestions();
     ui.flush();
     EXPECT_EQ(pauseLabel(), std::nullopt);
+}
+
+// The label's menu, as a panel shows it on a secondary click: the pause
+// durations (or Enable while paused or off), then Settings and Quit, each
+// doing what it says.
+TEST_F(MenuBarStatusLabelViewTest, ItsMenuPausesEnablesAndOpensSettingsOrQuits) {
+    int settingsOpened = 0, quit = 0;
+    auto w = show(MenuBarStatusLabelView{coordinator, settings, [&] { ++settingsOpened; }, [&] { ++quit; }}.body(),
+                  platform::Rect(0, 0, 120, 24), WindowConfig{.title = "Status", .fitsContentWidth = true});
+    auto titles = [](const std::vector<MenuItem>& items) {
+        std::vector<std::string> out;
+        for (const auto& i : items) out.push_back(i.kind == MenuItem::Kind::divider ? "-" : i.title);
+        return out;
+    };
+    auto menu = contextMenuItems(*w->host());
+    ASSERT_EQ(titles(menu), (std::vector<std::string>{"Pause Dravel", "-", "Settings\u2026", "Quit Dravel"}));
+    ASSERT_EQ(menu[0].kind, MenuItem::Kind::submenu);
+    EXPECT_EQ(titles(menu[0].items),
+              (std::vector<std::string>{"Pause for 15 Minutes", "Pause for 30 Minutes", "Pause for 1 Hour",
+                                        "Pause Until Tomorrow", "Pause Until I Turn It Back On"}));
+    menu[0].items[2].act();
+    ui.flush();
+    EXPECT_TRUE(settings.isTemporarilyPaused());
+
+    menu = contextMenuItems(*w->host());
+    ASSERT_EQ(titles(menu), (std::vector<std::string>{"Enable Dravel", "-", "Settings\u2026", "Quit Dravel"}));
+    menu[0].act();
+    ui.flush();
+    EXPECT_FALSE(settings.isTemporarilyPaused());
+    EXPECT_TRUE(settings.isGloballyEnabled().get());
+    menu[2].act();
+    menu[3].act();
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(quit, 1);
 }
 
 TEST_F(MenuBarStatusLabelViewTest, ShowsTheCountOnlyWhenAskedAndPositive) {

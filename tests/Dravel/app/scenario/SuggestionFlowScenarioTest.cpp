@@ -146,6 +146,44 @@ TEST_F(SuggestionFlowScenario, TypingThroughTheSuggestionAdvancesItUntilAMismatc
     EXPECT_TRUE(stageLogged("anchor-restore"));
 }
 
+// In a document longer than the text a snapshot holds before the caret,
+// every key slides that window on: the suggestion's anchor is where the
+// window now begins, and typing along keeps the ghost text as in a short one.
+TEST_F(SuggestionFlowScenario, TypingAlongTheSuggestionInALongDocumentKeepsIt) {
+    for (const std::size_t length : {std::size_t{1024}, std::size_t{64 * 1024}}) {
+        SCOPED_TRACE(length);
+        std::string document;
+        for (int line = 0; document.size() < length; ++line)
+            document += "Line " + std::to_string(line) + " of the report, written out in full.\n";
+        document += "Let us meet";
+        field->setValue(document);
+        field->setSelection(TextRange{static_cast<long>(document.size()), 0});
+        advance(300);
+        // A request for the text the key brings, answered.
+        type(" ");
+        for (int waited = 0; waited < 3000; waited += 20) {
+            const auto last = engine.last();
+            if (last && !last->finished && !last->cancellation.isCancelled() &&
+                fieldValue().ends_with(last->request.context.precedingText))
+                break;
+            advance(20);
+        }
+        engine.completeLast("tomorrow at noon");
+        advance(300);
+        ASSERT_EQ(ghostText(), "tomorrow at noon") << hideReason();
+        const auto requests = engine.requests.size();
+
+        for (const char* typed : {"t", "o", "m"}) {
+            type(typed);
+            advance(200);
+        }
+        EXPECT_EQ(ghostText(), "orrow at noon") << hideReason();
+        EXPECT_EQ(engine.requests.size(), requests) << "typing along asks nothing new";
+        keyboard.press(kEscapeKey);
+        advance(300);
+    }
+}
+
 TEST_F(SuggestionFlowScenario, EscapeDismissesAndTheSameSuggestionStaysAwayForTheSameText) {
     showSuggestion("Thanks for the", " quick reply");
     press(kEscapeKey);

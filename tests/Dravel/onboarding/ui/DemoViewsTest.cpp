@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace dravel {
@@ -111,6 +112,40 @@ TEST_F(DemoViewsTest, HeroDemoWithReducedMotionShowsAStillCompleteSentence) {
     ui.setReduceMotion(false);
     ui.flush();
     EXPECT_EQ(textOf(WelcomeHeroDemo::typedIdentifier), "");
+}
+
+// Accepted, the continuation reads as typed: it follows the typed words
+// with its own single space ("Thanks for the quick reply!", not a gap the
+// caret leaves), and the caret stands after it; offered, the caret stands
+// before it. The card is no mock of a window: it draws no window controls.
+TEST_F(DemoViewsTest, HeroDemoAcceptsWithOneSpaceAndTheCaretAfterTheSuggestion) {
+    using H = WelcomeHeroDemo;
+    show(WelcomeHeroDemo{}.body());
+    advanceTo(std::chrono::milliseconds(1458 + 10));  // offered
+    ASSERT_TRUE(find(Query::id(H::keycapIdentifier)));
+    Rect typed = find(Query::id(H::typedIdentifier))->frame(), ghost = find(Query::id(H::ghostIdentifier))->frame();
+    Rect caret = find(Query::id(H::caretIdentifier))->frame();
+    EXPECT_DOUBLE_EQ(caret.minX(), typed.maxX());
+    EXPECT_DOUBLE_EQ(ghost.minX(), caret.maxX());
+
+    advanceTo(std::chrono::milliseconds(2958 + 300));  // accepted
+    ASSERT_FALSE(find(Query::id(H::keycapIdentifier)));
+    typed = find(Query::id(H::typedIdentifier))->frame();
+    ghost = find(Query::id(H::ghostIdentifier))->frame();
+    caret = find(Query::id(H::caretIdentifier))->frame();
+    EXPECT_DOUBLE_EQ(ghost.minX(), typed.maxX()) << "nothing but the suggestion's own space between the words";
+    EXPECT_DOUBLE_EQ(caret.minX(), ghost.maxX());
+    // Read left to right, the field says the sentence once, with one space.
+    std::vector<std::pair<double, std::string>> pieces;
+    for (const auto& t : window->host() ? inspect.findAll(*window, Query::ofKind(NodeKind::text)) : std::vector<NodeRef>{})
+        pieces.emplace_back(t.frame().minX(), t.text());
+    std::sort(pieces.begin(), pieces.end());
+    std::string line;
+    for (const auto& [x, text] : pieces) line += text;
+    EXPECT_EQ(line, "Thanks for the quick reply!");
+
+    for (const NodeRef& shape : inspect.findAll(*window, Query::ofKind(NodeKind::shape)))
+        EXPECT_GT(shape.frame().height(), 8) << "a dot of window controls";
 }
 
 TEST_F(DemoViewsTest, ShowcaseRestsOnFixedFramesUntilHoveredAndRunsOneCyclePerCard) {

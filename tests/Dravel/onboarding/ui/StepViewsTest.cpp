@@ -3,11 +3,13 @@
 #include "Dravel/input/SystemInlinePredictionMonitor.h"
 #include "Dravel/onboarding/ui/CustomRulesEditor.h"
 #include "Dravel/onboarding/ui/OnboardingKeycapHero.h"
+#include "Dravel/onboarding/ui/TemplateCard.h"
 #include "Dravel/onboarding/ui/WelcomePersonalizeStepView.h"
 #include "Dravel/onboarding/ui/WelcomeTemplateStepView.h"
 #include "Dravel/settings/SuggestionSettingsModel.h"
 
 #include "Platform/ui/ViewHost.h"
+#include "tests/Platform/ui/RenderedPixels.h"
 
 namespace dravel {
 namespace {
@@ -132,6 +134,38 @@ TEST_F(StepViewsTest, ADisabledTemplateCardIgnoresClicksButItsFeatureListStillOp
     EXPECT_TRUE(id("onboarding.template.powerful").find(Query::withText("What's included")));
     EXPECT_FALSE(id("onboarding.template.powerful").find(Query::withText("12-20 words")));
     EXPECT_FALSE(flow().selectedTemplate());
+}
+
+// The template step in the window's own width: each card's tagline keeps
+// to one line where it has the room; the chosen card's focus ring goes
+// round the whole card, its download button included.
+TEST_F(StepViewsTest, TemplateCardsKeepTheirTaglinesWholeAndRingTheWholeCard) {
+    openAt(WelcomeStep::templateStep);
+    flow().selectTemplate(OnboardingTemplate::everyday);
+    ui.flush();
+    for (auto t : kAllOnboardingTemplates) {
+        const NodeRef card = id(TemplateCard::identifier(t));
+        for (const NodeRef& text : card.findAll(Query::ofKind(NodeKind::text))) {
+            if (text.font().pointSize() != 12 || text.frame().height() > 30) continue;
+            const double whole = ui.measurer().measure(text.text(), text.font(), std::nullopt, 1).size.width;
+            if (whole < card.frame().width() - 120) EXPECT_EQ(text.node()->lineCount, 1) << text.text();
+        }
+    }
+    const std::string everyday = TemplateCard::identifier(OnboardingTemplate::everyday);
+    window().host()->setFocusedControl(id(everyday + ".choose").identity(), true);
+    platform::ui::Renderer renderer(ui);
+    auto bitmap = renderer.drawWindow(window(), 1);
+    ASSERT_TRUE(bitmap);
+    const Rect card = id(everyday).frame();
+    ASSERT_TRUE(card.contains(id(TemplateCard::downloadIdentifier(OnboardingTemplate::everyday)).frame()));
+    const double contentTop = window().frame().height() - window().contentRect().height();
+    int ring = 0;
+    for (int y = static_cast<int>(contentTop + card.maxY()); y < static_cast<int>(contentTop + card.maxY()) + 5; ++y)
+        for (int x = static_cast<int>(card.midX()) - 30; x < static_cast<int>(card.midX()) + 30; ++x) {
+            const auto p = platform::ui::testing::pixelColour(*bitmap, x, y);
+            if (p.b - p.r > 0.3) ++ring;
+        }
+    EXPECT_GT(ring, 30) << "the ring runs along the card's bottom edge";
 }
 
 TEST_F(StepViewsTest, CustomRulesEditorCapsFiltersAndResets) {

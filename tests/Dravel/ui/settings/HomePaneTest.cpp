@@ -1,6 +1,7 @@
 #include "Dravel/onboarding/ui/MacroDemoCard.h"
 #include "Dravel/onboarding/ui/OnboardingFeatureShowcase.h"
 #include "Dravel/ui/settings/HomePaneView.h"
+#include "Dravel/ui/settings/SettingsCoordinator.h"
 #include "tests/Dravel/ui/settings/SettingsWindowFixture.h"
 
 #include "Platform/ui/Renderer.h"
@@ -62,6 +63,35 @@ TEST_F(HomePaneTest, TheLogoGrowsInWithASpringEachTimeHomeIsShownAndAtOnceWithRe
         ASSERT_TRUE(must(Query::id(HomePaneView::searchFieldIdentifier)).clear());
         ui.flush();
         EXPECT_TRUE(entranceTransactions().empty());
+    }
+}
+
+// The quick-settings cards stand in equal columns, edge to edge with the
+// column of the page, whatever their titles; the status cards share their
+// row evenly too. At the narrowest window and at a wide one.
+TEST_F(HomePaneTest, QuickSettingsAndStatusCardsShareTheirRowsEvenly) {
+    open();
+    for (double width : {SettingsCoordinator::minimumWidth, 1300.0}) {
+        window().setContentRect(Rect(10, 10, width, 900));
+        ui.flush();
+        std::vector<Rect> quick;
+        for (auto c : {SettingsCategory::appearance, SettingsCategory::writing, SettingsCategory::shortcuts,
+                       SettingsCategory::emoji, SettingsCategory::apps, SettingsCategory::performance})
+            quick.push_back(must(Query::id("settings.quicklink." + std::string(rawValue(c)))).frame());
+        std::vector<Rect> status;
+        for (const char* card : {"power", "engine", "permissions"})
+            status.push_back(must(Query::id(std::string("settings.home.card.") + card)).frame());
+        for (const Rect& f : status) EXPECT_NEAR(f.width(), status[0].width(), 0.5) << width;
+        // The cards' columns fill the width of the status row exactly.
+        const double left = status[0].minX(), right = status[2].maxX(), w = quick[0].width();
+        EXPECT_GE(w, 260);
+        const double columns = std::round((right - left + 12) / (w + 12));
+        EXPECT_NEAR(columns * w + (columns - 1) * 12, right - left, 0.5) << width;
+        for (const Rect& f : quick) {
+            EXPECT_DOUBLE_EQ(f.width(), w) << width;
+            const double column = (f.minX() - left) / (w + 12);
+            EXPECT_NEAR(column, std::round(column), 1e-6) << width;
+        }
     }
 }
 

@@ -15,6 +15,8 @@
 #include "Platform/ui/Renderer.h"
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/WindowChrome.h"
+#include "Platform/ui/WindowInput.h"
 
 #include "tests/support/logging/TestLogging.h"
 #include "tests/Platform/ui/UITestSupport.h"
@@ -165,6 +167,41 @@ TEST_F(SettingsWindowTest, CommandFReturnsHomeAndFocusesTheSearchField) {
     ui.flush();
     EXPECT_TRUE(find(Query::id("settings.pane.home")));
     EXPECT_EQ(KeyboardFocus::of(window()).focusedIdentifier(), std::string("settings.home.search"));
+}
+
+// By the keyboard, as a person uses the window: a click on a category of
+// the sidebar, Ctrl+F, and the words typed next land in the home page's
+// search field (not in the sidebar's list, which had the focus); Ctrl+A
+// there selects them for the next words to replace.
+TEST_F(SettingsWindowTest, CtrlFThenTypingSearchesAndCtrlASelectsTheQuery) {
+    open();
+    WindowInput input(window());
+    const double bar = WindowChrome::titleBarHeight(window());
+    const Rect row = must(Query::id("settings.category.apps")).frame();
+    input.pointerPressed(Point{row.midX(), row.midY() + bar});
+    input.pointerReleased(Point{row.midX(), row.midY() + bar});
+    ui.flush();
+    ASSERT_TRUE(find(Query::id("settings.pane.apps")));
+    auto key = [&](const std::string& text, unsigned modifiers = 0) {
+        const bool used = input.keyPressed(KeyPress{KeyPress::Special::none, modifiers ? std::string() : text, text,
+                                                    modifiers});
+        ui.flush();
+        return used;
+    };
+    ASSERT_TRUE(key("f", KeyModifier::command));
+    ASSERT_TRUE(find(Query::id("settings.pane.home")));
+    for (char c : std::string("emoji")) key(std::string(1, c));
+    const NodeRef search = must(Query::id("settings.home.search"));
+    EXPECT_EQ(search.text(), "emoji");
+    EXPECT_TRUE(find(Query::id("settings.pane.home"))) << "typing stayed on the home page";
+
+    ASSERT_TRUE(key("a", KeyModifier::command));
+    for (char c : std::string("tone")) key(std::string(1, c));
+    EXPECT_EQ(must(Query::id("settings.home.search")).text(), "tone");
+    ASSERT_TRUE(key("a", KeyModifier::command));
+    input.keyPressed(KeyPress{KeyPress::Special::backspace});
+    ui.flush();
+    EXPECT_EQ(must(Query::id("settings.home.search")).text(), "");
 }
 
 TEST_F(SettingsWindowTest, AttentionDotsFollowPermissionsAndTheEngine) {

@@ -1,5 +1,6 @@
 #include "Dravel/settings/SuggestionSettingsModel.h"
 #include "Dravel/ui/settings/AcceptanceModePickerView.h"
+#include "Dravel/ui/settings/SettingsCoordinator.h"
 #include "Dravel/ui/settings/ShortcutsPaneView.h"
 #include "tests/Dravel/ui/settings/SettingsWindowFixture.h"
 
@@ -168,6 +169,34 @@ TEST_F(ShortcutsPaneTest, RowsRecordResetAndClear) {
     EXPECT_EQ(shortcuts().tabLeavesSingleLineFields().get(), !before);
     EXPECT_EQ(defaults.boolValue("dravelTabLeavesSingleLineFields"), !before);
     EXPECT_EQ(must(Query{.text = std::string("Tab Moves to Next Field"), .role = Role::switchControl}).isOn(), !before);
+}
+
+// At the narrowest the window goes, every key row with a long shortcut
+// keeps its buttons' titles whole on one line ("Change", never "Chan-" over
+// "ge") inside the pane: the description beside them wraps instead.
+TEST_F(ShortcutsPaneTest, LongShortcutsKeepTheirButtonsWholeInTheNarrowestWindow) {
+    using I = SettingsItem;
+    window().setContentRect(Rect(10, 10, SettingsCoordinator::minimumWidth, SettingsCoordinator::minimumHeight));
+    const ShortcutModifierMask mods{ShortcutModifierMask::command().rawValue | ShortcutModifierMask::option().rawValue |
+                                    ShortcutModifierMask::shift().rawValue};
+    shortcuts().setGlobalToggleBinding({shortcutsF5Key, mods, "Ctrl+Alt+Shift+F5"});
+    shortcuts().setAcceptanceBinding({std::uint16_t{97}, mods, "Ctrl+Alt+Shift+F6"});
+    ui.flush();
+    const Rect pane = must(Query::id("settings.pane.shortcuts")).frame();
+    for (auto item : {I::acceptWord, I::acceptEntireSuggestion, I::toggleGlimbo}) {
+        for (const char* title : {"Change", "Clear", "Reset"}) {
+            auto b = button(item, title);
+            if (!b) continue;
+            const NodeRef label = *b->find(Query::ofKind(NodeKind::text));
+            EXPECT_EQ(label.node()->lineCount, 1) << rawValue(item) << " " << title;
+            EXPECT_FALSE(label.isTruncated()) << rawValue(item) << " " << title;
+            EXPECT_EQ(label.text(), title);
+            EXPECT_LE(b->frame().maxX(), pane.maxX() + 0.5) << rawValue(item) << " " << title;
+        }
+        EXPECT_EQ(keycap(item).find('\n'), std::string::npos);
+    }
+    EXPECT_TRUE(hasButton(I::toggleGlimbo, "Clear"));
+    EXPECT_TRUE(hasButton(I::acceptWord, "Reset"));
 }
 
 TEST_F(ShortcutsPaneTest, StartingASecondRecorderEndsTheFirst) {
