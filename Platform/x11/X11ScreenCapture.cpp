@@ -88,18 +88,19 @@ std::expected<std::optional<ShareableContent>, CaptureError> X11ScreenCapture::s
 }
 
 void X11ScreenCapture::leaveOutOwnWindows(X11ImageGrabber::Image& image, xcb_window_t window, int x0, int y0) {
-    const X11TopLevelWindows::Window* captured = windows_.window(window);
-    if (!captured) return;
+    const X11TopLevelWindows::Window* tracked = windows_.window(window);
+    if (!tracked) return;
+    const Rect captured = tracked->pixels;
     // The windows stacked above the captured one come first.
     for (const auto& w : windows_.frontToBack()) {
         if (w.id == window) break;
         if (!w.viewable || !connection_.ownsResource(w.id)) continue;
-        const int left = std::max(0, static_cast<int>(std::floor(w.pixels.minX() - captured->pixels.minX())) - x0);
-        const int top = std::max(0, static_cast<int>(std::floor(w.pixels.minY() - captured->pixels.minY())) - y0);
+        const int left = std::max(0, static_cast<int>(std::floor(w.pixels.minX() - captured.minX())) - x0);
+        const int top = std::max(0, static_cast<int>(std::floor(w.pixels.minY() - captured.minY())) - y0);
         const int right =
-            std::min(image.width, static_cast<int>(std::ceil(w.pixels.maxX() - captured->pixels.minX())) - x0);
+            std::min(image.width, static_cast<int>(std::ceil(w.pixels.maxX() - captured.minX())) - x0);
         const int bottom =
-            std::min(image.height, static_cast<int>(std::ceil(w.pixels.maxY() - captured->pixels.minY())) - y0);
+            std::min(image.height, static_cast<int>(std::ceil(w.pixels.maxY() - captured.minY())) - y0);
         if (right <= left || bottom <= top) continue;
         // Each row takes the colour just beside the window, as though it
         // were not there: no text of the program's own for anyone to read.
