@@ -300,9 +300,7 @@ bool InputMonitor::acceptTapOwnsAcceptanceKeys() const {
            !lifecycle_.reasons.contains(AcceptTapLifecycle::Reasons::inlineCommand());
 }
 
-void InputMonitor::deliverPendingEvents() {
-    if (observerTap_) events_.deliverPendingEvents();
-}
+bool InputMonitor::deliverPendingEvents() { return observerTap_ && events_.deliverPendingEvents(); }
 
 std::optional<Kind> InputMonitor::acceptanceKind(std::uint16_t keyCode, platform::EventFlags flags) const {
     const ShortcutModifierMask mask = shortcutModifierMask(flags);

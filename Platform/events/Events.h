@@ -172,7 +172,8 @@ public:
     // taps as the events happen (the simulated one) has none waiting; one
     // whose events travel to the program on a way of their own (X11) hands
     // over those that have come in. Inside a tap's callback it does nothing.
-    virtual void deliverPendingEvents() {}
+    // The answer: whether a key an active tap decides was among them.
+    virtual bool deliverPendingEvents() { return false; }
 
     virtual std::optional<EventSource> createSource(EventSourceStateID state) = 0;
     // A keyboard event with this key code, from the source or from none.

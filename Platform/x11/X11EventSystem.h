@@ -81,7 +81,7 @@ public:
     bool tapIsEnabled(EventTapPort port) const override;
     void invalidate(EventTapPort port) override;
     void tapSetInterceptedKeys(EventTapPort port, std::vector<InterceptedKey> keys) override;
-    void deliverPendingEvents() override;
+    bool deliverPendingEvents() override;
     std::optional<EventSource> createSource(EventSourceStateID state) override;
     std::optional<Event> createKeyboardEvent(const EventSource* source, std::uint16_t keyCode, bool keyDown) override;
     void post(EventTapLocation location, const Event& event) override;
@@ -111,7 +111,8 @@ private:
     const Tap* find(std::uint64_t id) const;
     void handle(const xcb_generic_event_t& event);
     // What the gate passed on since the last turn, in order.
-    void takeInput();
+    // Routes what the gate has taken in; whether a grabbed press was among it.
+    bool takeInput();
     void rawKey(const X11KeyGate::Input& input);
     void rawButton(std::uint32_t button, bool press, std::uint16_t modifierState);
     void grabbedKeyPress(const X11KeyGate::Input& input);
