@@ -62,6 +62,9 @@ TEST_F(DravelKeyboardTest, AStoppedProgramHoldsUpNoKeyAndItsLateTabLandsInItsPla
     probe->key(kTabKeysym);
     probe->type("cold");
     EXPECT_TRUE(reads(*app, "The weather is cold")) << app->text("view").value_or("(no answer)");
+    // Stopped for a second: far longer than the program may still answer
+    // for a key (a Tab it got to a moment late would still take the word).
+    std::this_thread::sleep_for(1s);
 
     ::kill(dravel->pid(), SIGCONT);
     EXPECT_TRUE(reads(*app, "The weather is \tcold")) << app->text("view").value_or("(no answer)") << "\n"
