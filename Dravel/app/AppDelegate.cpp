@@ -2,6 +2,7 @@
 
 #include "Dravel/base/DravelLog.h"
 #include "Dravel/base/LoggingConfiguration.h"
+#include "Dravel/base/TerminalApplications.h"
 #include "Dravel/onboarding/OnboardingProgress.h"
 #include "Dravel/writing/InlinePredictionNudge.h"
 
@@ -193,7 +194,12 @@ void AppDelegate::updateActivationIndicator(const FocusSnapshot& snapshot,
         hideActivationIndicator();
         return;
     }
-    if (snapshot.capability.kind == FocusCapability::Kind::supported && snapshot.context) {
+    // The icon tells that suggestions are active in the field: never in a
+    // terminal, where they never are.
+    const bool terminal =
+        terminalApplicationBundleIdentifiers().contains(snapshot.bundleIdentifier.value_or(std::string())) ||
+        (snapshot.context && snapshot.context->isIntegratedTerminal && !settings.suggestInIntegratedTerminals);
+    if (snapshot.capability.kind == FocusCapability::Kind::supported && snapshot.context && !terminal) {
         const auto& context = *snapshot.context;
         const std::optional<Rect> fieldFrame = context.elementFrameRect ? context.elementFrameRect
                                                                         : context.inputFrameRect;

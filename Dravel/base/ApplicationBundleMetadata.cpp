@@ -1,7 +1,10 @@
 #include "Dravel/base/ApplicationBundleMetadata.h"
 
 #include "Dravel/base/IdentityText.h"
+#include "Platform/foundation/DesktopEntry.h"
+#include "Platform/foundation/ProcessInfo.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -26,34 +29,16 @@ std::optional<std::string> stringValue(const BundleInfoDictionary& info, const s
     return it->get<std::string>();
 }
 
-// A desktop entry's application, as a bundle's dictionaries; none for
-// another kind of entry or a hidden one.
+// A desktop entry's application, as a bundle's dictionaries: its name as
+// the desktop localises it; none for another kind of entry or a hidden one.
 std::optional<ApplicationBundle> applicationEntry(const std::filesystem::path& location,
                                                   const std::vector<std::string>& preferredLanguages) {
-    std::ifstream in(location);
-    if (!in) return std::nullopt;
+    auto entry = platform::DesktopEntry::read(location, location.stem().string(), preferredLanguages);
+    if (!entry) return std::nullopt;
     ApplicationBundle bundle;
     bundle.location = location;
-    bundle.info["CFBundleIdentifier"] = location.stem().string();
-    bool inMain = false, application = false, hidden = false;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.starts_with('[')) {
-            inMain = line == "[Desktop Entry]";
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (!inMain || eq == std::string::npos) continue;
-        const std::string key = identity_text::trimmedWhitespaceAndNewlines(line.substr(0, eq));
-        const std::string value = identity_text::trimmedWhitespaceAndNewlines(line.substr(eq + 1));
-        if (key == "Type") application = value == "Application";
-        else if (key == "Hidden") hidden = value == "true";
-        else if (key == "Name") bundle.info["CFBundleName"] = value;
-        else
-            for (const std::string& language : preferredLanguages)
-                if (key == "Name[" + language + "]") bundle.localizedInfo["CFBundleName"] = value;
-    }
-    if (!application || hidden) return std::nullopt;
+    bundle.info["CFBundleIdentifier"] = entry->identifier;
+    if (!entry->name.empty()) bundle.info["CFBundleName"] = entry->name;
     return bundle;
 }
 
@@ -77,6 +62,12 @@ std::optional<ApplicationBundle> ApplicationBundle::open(const std::filesystem::
         }
     }
     return bundle;
+}
+
+std::vector<std::string> ApplicationBundle::preferredLanguages() {
+    std::vector<std::string> languages = platform::DesktopEntry::localeNames(platform::ProcessInfo::current());
+    if (std::find(languages.begin(), languages.end(), "en") == languages.end()) languages.push_back("en");
+    return languages;
 }
 
 std::optional<std::string> ApplicationBundle::bundleIdentifier() const {

@@ -16,7 +16,7 @@ namespace dravel {
 // Contents/Resources/<language>.lproj/InfoPlist.json. An application of a
 // freedesktop desktop is its desktop entry (a .desktop file of Type
 // Application): its file name without the extension is its identifier, its
-// Name (Name[<language>] localized) its name.
+// Name (Name[<language>] localized, as the desktop does) its name.
 using BundleInfoDictionary = nlohmann::json;
 
 struct ApplicationBundle {
@@ -26,7 +26,12 @@ struct ApplicationBundle {
 
     // Absent when the folder or its information file cannot be read.
     static std::optional<ApplicationBundle> open(const std::filesystem::path& location,
-                                                 const std::vector<std::string>& preferredLanguages = {"en"});
+                                                 const std::vector<std::string>& preferredLanguages =
+                                                     ApplicationBundle::preferredLanguages());
+    // The languages the user reads, as the desktop's locale names them
+    // (`platform::DesktopEntry::localeNames`), then English, the language
+    // bundles are written in.
+    static std::vector<std::string> preferredLanguages();
 
     std::optional<std::string> bundleIdentifier() const;
     // A string value, the localized one where the bundle provides it.

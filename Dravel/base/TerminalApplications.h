@@ -7,8 +7,9 @@
 
 namespace dravel {
 
-// Terminal applications in which no suggestions are offered at all. Matched
-// exactly: case-sensitive, no trimming, no prefixes.
+// Terminal applications in which no suggestions are offered at all, a Mac's
+// and a Linux desktop's. Matched exactly: case-sensitive, no trimming, no
+// prefixes.
 const std::unordered_set<std::string>& terminalApplicationBundleIdentifiers();
 
 // Line-oriented terminals: not refused, but only the caret's line counts and

@@ -7,6 +7,7 @@
 #include "Dravel/focus/CandidateTextReader.h"
 #include "Dravel/focus/FieldPurposeHeuristics.h"
 #include "Dravel/focus/MarkedTextRanges.h"
+#include "Platform/accessibility/Accessibility.h"
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
@@ -389,13 +390,16 @@ FocusSnapshot FocusSnapshotResolver::resolveSnapshot(const AXUIElement& focusedE
         hostMetrics = hostTextMetrics_.hostTextMetrics(w, application.processIdentifier, workingText, selection,
                                                        chosen, isBrowserBundleIdentifier(bundleIdentifier));
 
-    // 17. Integrated terminal.
+    // 17. Integrated terminal: an xterm.js panel, or any field the desktop
+    // calls a terminal's screen (a VTE or Konsole pane in an editor, or the
+    // window of a terminal application).
     terminalDetectionCache_.prepare(sequence);
     if (const bool* stored = terminalDetectionCache_.find(elementKey)) {
         context.isIntegratedTerminal = *stored;
     } else {
         const auto classes = focusedElement.stringArray("AXDOMClassList").value_or(std::vector<std::string>{});
         context.isIntegratedTerminal =
+            focused.subrole == platform::kAXTerminalSubrole || w.subrole == platform::kAXTerminalSubrole ||
             std::ranges::any_of(classes, [](const std::string& c) { return c.starts_with("xterm"); });
         terminalDetectionCache_.store(elementKey, context.isIntegratedTerminal);
     }

@@ -10,6 +10,11 @@
 
 namespace dravel::platform {
 
+// The subrole of a terminal emulator's screen, where the desktop tells one
+// (AT-SPI's terminal role: VTE's in GNOME Terminal, Xfce's terminal and the
+// terminal panes of editors, Konsole's); a Mac's Accessibility API names none.
+inline constexpr std::string_view kAXTerminalSubrole = "AXTerminal";
+
 // The Accessibility API: reading and writing the user interface of other
 // applications. Every call is a synchronous request to the owning process,
 // bounded by the element's messaging time-out, and may fail with an

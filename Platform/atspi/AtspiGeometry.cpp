@@ -285,31 +285,49 @@ std::expected<Rect, AXError> AtspiGeometry::placeComponent(AtspiAccessible* obje
     return toRoot(object, box, toolkitOf(object, timeout).windowRelative ? Space::window : Space::screen, timeout);
 }
 
-std::expected<Rect, AXError> AtspiGeometry::character(AtspiAccessible* object, long offset, float timeout) {
+std::expected<Rect, AXError> AtspiGeometry::character(AtspiAccessible* object, const AtspiTextView& view, long offset,
+                                                      float timeout) {
     const std::string_view bus = AtspiElementRegistry::busName(object);
-    Space space = toolkitOf(object, timeout).windowRelative ? Space::window : Space::screen;
-    auto ask = [&](Space in) -> std::expected<Rect, AXError> {
+    const AtspiToolkitGeometry toolkit = toolkitOf(object, timeout);
+    Space space = toolkit.windowRelative ? Space::window : Space::screen;
+    auto ask = [&](Space in, long at) -> std::expected<AtspiToolkitBox, AXError> {
         AtspiRect* rect = nullptr;
         const AXError e = guard_.run(bus, timeout, [&](GError** error) {
             rect = atspi_text_get_character_extents(
-                ATSPI_TEXT(object), static_cast<gint>(offset),
+                ATSPI_TEXT(object), static_cast<gint>(at),
                 in == Space::window ? ATSPI_COORD_TYPE_WINDOW : ATSPI_COORD_TYPE_SCREEN, error);
         });
-        const Rect box = boxOf(rect);
+        const AtspiToolkitBox box =
+            rect ? AtspiToolkitBox{static_cast<double>(rect->x), static_cast<double>(rect->y),
+                                   static_cast<double>(rect->width), static_cast<double>(rect->height)}
+                 : AtspiToolkitBox{};
         g_free(rect);
         if (e != AXError::success) return std::unexpected(e);
         return box;
     };
-    auto box = ask(space);
+    auto box = ask(space, offset);
     // A toolkit that does not know where its windows are refuses screen
     // coordinates; its window coordinates then serve.
     if (!box && space == Space::screen && mayAnswerInWindowSpace(box.error())) {
         space = Space::window;
-        box = ask(space);
+        box = ask(space, offset);
     }
-    if (!box) return box;
-    if (!AtspiCaretPlacement::usable(std::optional<Rect>(*box))) return Rect();
-    return toRoot(object, *box, space, timeout);
+    if (!box) return std::unexpected(box.error());
+    if (toolkit.qtTextWidgets && view.role().role == "AXTextArea" && AtspiFlatBoxPlacement::isFlat(*box)) {
+        const auto placed = flatBoxes_.place(object, view, offset, *box, timeout,
+                                             [&](long other) -> std::optional<AtspiToolkitBox> {
+                                                 auto b = ask(space, other);
+                                                 return b ? std::optional(*b) : std::nullopt;
+                                             });
+        if (!placed) return Rect();
+        return toRoot(object, *placed, space, timeout);
+    }
+    // A box of a negative size measures to nowhere: no box, not the one
+    // its corners would make.
+    if (box->width < 0 || box->height < 0) return Rect();
+    const Rect r(box->x, box->y, box->width, box->height);
+    if (!AtspiCaretPlacement::usable(std::optional<Rect>(r))) return Rect();
+    return toRoot(object, r, space, timeout);
 }
 
 std::expected<Rect, AXError> AtspiGeometry::range(AtspiAccessible* object, const AtspiTextView& view, long start,
@@ -332,9 +350,9 @@ std::expected<Rect, AXError> AtspiGeometry::range(AtspiAccessible* object, const
     if (e != AXError::success && !mayAnswerInWindowSpace(e)) return std::unexpected(e);
     // Toolkits without range extents (GTK 4) or with wrong ones (Qt): the
     // box from the first character to the last.
-    auto first = character(object, start, timeout);
+    auto first = character(object, view, start, timeout);
     if (!first) return first;
-    auto last = end - 1 > start ? character(object, end - 1, timeout) : first;
+    auto last = end - 1 > start ? character(object, view, end - 1, timeout) : first;
     if (!last) return last;
     const bool firstUsable = AtspiCaretPlacement::usable(*first), lastUsable = AtspiCaretPlacement::usable(*last);
     if (firstUsable && lastUsable) return placed(start, *first).united(placed(end - 1, *last));
@@ -419,7 +437,7 @@ std::optional<AtspiGeometry::ParagraphPlacement> AtspiGeometry::paragraphPlaceme
     // (a rich-text edit keeps its margin above it, and its bar counts
     // pixels). Unscrolled, no bar needs asking.
     const auto top = extentsOf(plainText_->view);
-    const auto first = character(object, 0, timeout);
+    const auto first = character(object, view, 0, timeout);
     if (!top || !first || !AtspiCaretPlacement::usable(*first)) return std::nullopt;
     auto standsOnTop = [&](long scrolled) {
         return std::abs(first->minY() + static_cast<double>(scrolled) - top->minY()) <= 1;
@@ -468,7 +486,7 @@ std::optional<Point> AtspiGeometry::lineEditShift(AtspiAccessible* object, const
     if (view.role().role != "AXTextField" || view.characterCount().value_or(0) == 0) return std::nullopt;
     if (!toolkitOf(object, timeout).qtTextWidgets) return std::nullopt;
     const auto frame = component(object, timeout);
-    const auto first = character(object, 0, timeout);
+    const auto first = character(object, view, 0, timeout);
     if (!frame || !first || !AtspiCaretPlacement::usable(*first)) return std::nullopt;
     // Only while the first character's box sits on the widget's corner.
     if (std::abs(first->minX() - frame->minX()) > 1 || std::abs(first->minY() - frame->minY()) > 1) return std::nullopt;
@@ -493,12 +511,12 @@ AtspiGeometry::Placer AtspiGeometry::placerFor(AtspiAccessible* object, const At
 std::expected<Rect, AXError> AtspiGeometry::caret(AtspiAccessible* object, const AtspiTextView& view, long offset,
                                                   float timeout, const LineStarts& lines) {
     CaretNeighbourhood around;
-    auto at = character(object, offset, timeout);
+    auto at = character(object, view, offset, timeout);
     if (!at) return std::unexpected(at.error());
     around.at = *at;
     long lineStart = -1;
     if (!AtspiCaretPlacement::usable(around.at) && offset > 0) {
-        auto before = character(object, offset - 1, timeout);
+        auto before = character(object, view, offset - 1, timeout);
         if (!before) return std::unexpected(before.error());
         around.before = *before;
         const auto previous = characterAt(view, offset - 1);
@@ -511,7 +529,7 @@ std::expected<Rect, AXError> AtspiGeometry::caret(AtspiAccessible* object, const
                 if (!c || AtspiCaretPlacement::isLineBreak(*c)) break;
                 --lineStart;
             }
-            auto start = character(object, lineStart, timeout);
+            auto start = character(object, view, lineStart, timeout);
             if (!start) return std::unexpected(start.error());
             around.lineStart = *start;
         }

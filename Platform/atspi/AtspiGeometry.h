@@ -3,6 +3,7 @@
 #include "Platform/accessibility/AXValue.h"
 #include "Platform/atspi/AtspiCallGuard.h"
 #include "Platform/atspi/AtspiCaretPlacement.h"
+#include "Platform/atspi/AtspiFlatBoxPlacement.h"
 #include "Platform/foundation/Geometry.h"
 
 #include <cstdint>
@@ -92,7 +93,7 @@ public:
     using ProcessOf = std::function<std::optional<std::int32_t>(AtspiAccessible*)>;
 
     AtspiGeometry(AtspiCallGuard& guard, ToplevelLocator locator, ProcessOf processOf)
-        : guard_(guard), locator_(std::move(locator)), processOf_(std::move(processOf)) {}
+        : guard_(guard), locator_(std::move(locator)), processOf_(std::move(processOf)), flatBoxes_(guard) {}
     ~AtspiGeometry();
     AtspiGeometry(const AtspiGeometry&) = delete;
     AtspiGeometry& operator=(const AtspiGeometry&) = delete;
@@ -129,7 +130,8 @@ private:
     enum class Space { screen, window };
     // One character's extents in root pixels; an empty box where the toolkit
     // gives none.
-    std::expected<Rect, AXError> character(AtspiAccessible* object, long offset, float timeout);
+    std::expected<Rect, AXError> character(AtspiAccessible* object, const AtspiTextView& view, long offset,
+                                           float timeout);
     // Turns a toolkit's box into root pixels.
     std::expected<Rect, AXError> toRoot(AtspiAccessible* object, Rect box, Space space, float timeout);
     // Where the element's toplevel window's content starts on the root.
@@ -172,6 +174,8 @@ private:
     AtspiCallGuard& guard_;
     ToplevelLocator locator_;
     ProcessOf processOf_;
+    // KTextEditor's views, which give their characters flat boxes.
+    AtspiFlatBoxPlacement flatBoxes_;
     // Bus name -> the toolkit entry of that application.
     std::unordered_map<std::string, AtspiToolkitGeometry> toolkits_;
     // The element last asked whether it places paragraphs at the top of its

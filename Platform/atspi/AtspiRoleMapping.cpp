@@ -1,5 +1,7 @@
 #include "Platform/atspi/AtspiRoleMapping.h"
 
+#include "Platform/accessibility/Accessibility.h"
+
 #include <atspi/atspi.h>
 
 namespace dravel::platform {
@@ -13,7 +15,7 @@ AtspiRoleMapping AtspiRoleMapping::of(int atspiRole, bool multiLine) {
     case ATSPI_ROLE_TEXT:
         return {multiLine ? "AXTextArea" : "AXTextField", std::nullopt, false};
     case ATSPI_ROLE_TERMINAL:
-        return {"AXTextArea", "AXTerminal", false};
+        return {"AXTextArea", std::string(kAXTerminalSubrole), false};
     case ATSPI_ROLE_DOCUMENT_TEXT:
     case ATSPI_ROLE_DOCUMENT_FRAME:
     case ATSPI_ROLE_DOCUMENT_SPREADSHEET:

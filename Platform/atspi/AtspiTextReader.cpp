@@ -82,16 +82,13 @@ std::optional<double> weightOf(const char* s) {
 // that draws the field resolves them (a generic "Monospace" is the
 // desktop's monospace face): its PostScript name and family, as fonts are
 // named there; else the family and weight in words. Sizes are points, or
-// pixels where the toolkit says (GTK 4), as pixels (`pixelsPerPoint`); Qt
-// quotes its family names.
+// pixels where the toolkit says (GTK 4), as pixels (`pixelsPerPoint`).
 AXDictionary styleAttributes(GHashTable* attributes, double pixelsPerPoint) {
     AXDictionary result;
     if (!attributes) return result;
     auto get = [&](const char* key) { return static_cast<const char*>(g_hash_table_lookup(attributes, key)); };
-    if (const char* quoted = get("family-name")) {
-        std::string unquoted(quoted);
-        if (unquoted.size() >= 2 && unquoted.front() == '"' && unquoted.back() == '"')
-            unquoted = unquoted.substr(1, unquoted.size() - 2);
+    if (const char* named = get("family-name")) {
+        const std::string unquoted = AtspiTextReader::fontFamily(named);
         const char* family = unquoted.c_str();
         AXDictionary font;
         const double weight = weightOf(get("weight")).value_or(400);
@@ -119,6 +116,15 @@ AXDictionary styleAttributes(GHashTable* attributes, double pixelsPerPoint) {
 }
 
 }  // namespace
+
+std::string AtspiTextReader::fontFamily(std::string_view attribute) {
+    // Qt quotes its family names; Scintilla (Geany) marks a face it draws
+    // through Pango with a leading "!".
+    if (attribute.size() >= 2 && attribute.front() == '"' && attribute.back() == '"')
+        attribute = attribute.substr(1, attribute.size() - 2);
+    if (attribute.starts_with('!')) attribute.remove_prefix(1);
+    return std::string(attribute);
+}
 
 double AtspiTextReader::pixelsPerPoint(const AtspiToolkitGeometry& toolkit, double displayDotsPerInch) {
     if (toolkit.fontSizesInPixels) return 1;

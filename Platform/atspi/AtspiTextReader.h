@@ -9,6 +9,7 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
 typedef struct _AtspiAccessible AtspiAccessible;
 
@@ -33,6 +34,8 @@ public:
           screenSpace_(std::move(screenSpace)),
           dotsPerInch_(std::move(dotsPerInch)) {}
 
+    // The family a toolkit's "family-name" text attribute names.
+    static std::string fontFamily(std::string_view attribute);
     // Pixels per point of the sizes in a toolkit's text attributes.
     static double pixelsPerPoint(const AtspiToolkitGeometry& toolkit, double displayDotsPerInch);
 

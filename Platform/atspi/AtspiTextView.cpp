@@ -3,6 +3,7 @@
 #include "Platform/foundation/Text.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace dravel::platform {
 
@@ -50,8 +51,10 @@ void AtspiTextView::dropHeldText() {
 }
 
 void AtspiTextView::inserted(long start, long length, std::string_view inserted) {
+    lastInsertion_.reset();
     // GTK 4's text views can report an insertion at a negative offset.
     if (textFresh_ || start < 0 || length < 0 || !eventOffsetsReliable_) return forgetText();
+    lastInsertion_ = ScalarRange{start, start + length};
     // Whether the held text ran to the text's end before the event.
     const bool heldToEnd = text_ && characterCount_ && textEnd() == *characterCount_;
     const long heldEnd = textEnd();
@@ -90,6 +93,7 @@ void AtspiTextView::inserted(long start, long length, std::string_view inserted)
 }
 
 void AtspiTextView::deleted(long start, long length) {
+    lastInsertion_.reset();
     // GTK 4 reports a whole entry's text going as a length of -1.
     if (textFresh_ || length < 0 || !eventOffsetsReliable_) return forgetText();
     const bool heldToEnd = text_ && characterCount_ && textEnd() == *characterCount_;
@@ -149,7 +153,14 @@ void AtspiTextView::caretMoved(long offset) {
     const bool wasEmpty = selection_ && selection_->start == selection_->end;
     selection_.reset();
     rangePixels_.reset();
-    if (!eventOffsetsReliable_) {
+    const std::optional<ScalarRange> insertion = std::exchange(lastInsertion_, std::nullopt);
+    // A caret said to stand where the text just inserted begins: either the
+    // application put it back before that text (an editor closing a
+    // bracket), or its event tells where the caret stood before the
+    // insertion (Scintilla's do, and Geany's caret then reads a character
+    // late). Only the application can tell: it is read again.
+    const bool beforeInsertion = insertion && insertion->end > insertion->start && offset == insertion->start;
+    if (!eventOffsetsReliable_ || beforeInsertion) {
         caret_.reset();
         return;
     }

@@ -170,6 +170,8 @@ private:
     // Keeps the lines read that an edit at `offset` leaves as they were.
     void keepLinesBefore(long offset);
     bool textFresh_ = false;
+    // The text the last event inserted, while no other event came after it.
+    std::optional<ScalarRange> lastInsertion_;
     void forgetText();
 };
 

@@ -1,38 +1,18 @@
 #include "Platform/x11/DesktopEntryIndex.h"
 
 #include "Platform/foundation/Folders.h"
+#include "Platform/foundation/Text.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace dravel::platform::x11 {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The program of an Exec line: its first word, unquoted, as a file name.
-std::string programOf(const std::string& exec) {
-    std::string word;
-    std::size_t i = 0;
-    while (i < exec.size() && exec[i] == ' ') ++i;
-    if (i < exec.size() && exec[i] == '"') {
-        for (++i; i < exec.size() && exec[i] != '"'; ++i) {
-            if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
-            word += exec[i];
-        }
-    } else {
-        for (; i < exec.size() && exec[i] != ' '; ++i) word += exec[i];
-    }
-    return fs::path(word).filename().string();
-}
-
-}  // namespace
-
-DesktopEntryIndex::DesktopEntryIndex(std::vector<fs::path> dataDirectories)
-    : directories_(dataDirectories.empty() ? defaultDataDirectories() : std::move(dataDirectories)) {}
+DesktopEntryIndex::DesktopEntryIndex(std::vector<fs::path> dataDirectories,
+                                     std::optional<std::vector<std::string>> localeNames)
+    : directories_(dataDirectories.empty() ? defaultDataDirectories() : std::move(dataDirectories)),
+      localeNames_(localeNames ? std::move(*localeNames) : DesktopEntry::localeNames(ProcessInfo::current())) {}
 
 std::vector<fs::path> DesktopEntryIndex::defaultDataDirectories() {
     return Folders(ProcessInfo::current()).dataDirectories();
@@ -51,63 +31,67 @@ void DesktopEntryIndex::load() const {
             for (char& c : id)
                 if (c == '/') c = '-';
             if (!seen.insert(id).second) continue;
-            if (auto indexed = read(it->path(), std::move(id))) entries_.push_back(std::move(*indexed));
+            if (auto entry = DesktopEntry::read(it->path(), std::move(id), localeNames_))
+                entries_.push_back(std::move(*entry));
         }
     }
-}
-
-std::optional<DesktopEntryIndex::Indexed> DesktopEntryIndex::read(const fs::path& file, std::string identifier) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return std::nullopt;
-    std::ifstream in(file);
-    Indexed indexed{.entry = {.identifier = std::move(identifier), .name = {}, .file = file, .icon = {}},
-                    .program = {},
-                    .startupClass = {}};
-    bool inMain = false, hidden = false, application = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with('[')) {
-            inMain = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMain) continue;
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key == "Name") indexed.entry.name = value;
-        else if (key == "Exec") indexed.program = programOf(value);
-        else if (key == "StartupWMClass") indexed.startupClass = value;
-        else if (key == "Icon") indexed.entry.icon = value;
-        else if (key == "Type") application = value == "Application";
-        else if (key == "Hidden") hidden = value == "true";
-    }
-    if (!application || hidden) return std::nullopt;
-    return indexed;
 }
 
 std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryAtFile(const fs::path& file) const {
     load();
     std::error_code ec;
     for (const auto& e : entries_)
-        if (e.entry.file == file || fs::equivalent(e.entry.file, file, ec)) return e.entry;
+        if (e.file == file || fs::equivalent(e.file, file, ec)) return e;
     if (file.extension() != ".desktop") return std::nullopt;
-    if (auto read = DesktopEntryIndex::read(file, file.stem().string())) return read->entry;
+    return DesktopEntry::read(file, file.stem().string(), localeNames_);
+}
+
+std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryForApplication(
+    const std::vector<WindowClass>& windows, const std::string& executableName) const {
+    load();
+    for (const auto& window : windows)
+        if (auto entry = entryForWindow(window)) return entry;
+    return entryForExecutable(executableName);
+}
+
+std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryForWindow(const WindowClass& window) const {
+    for (const std::string* name : {&window.className, &window.instance}) {
+        if (name->empty()) continue;
+        for (const auto& e : entries_)
+            if (e.startupWindowClass == *name) return e;
+    }
+    for (const std::string* name : {&window.className, &window.instance}) {
+        if (name->empty()) continue;
+        for (const auto& e : entries_) {
+            const std::string_view id = e.identifier;
+            if (text::equalsIgnoringASCIICase(id, *name)) return e;
+            if (id.size() > name->size() && id[id.size() - name->size() - 1] == '.' &&
+                text::equalsIgnoringASCIICase(id.substr(id.size() - name->size()), *name))
+                return e;
+        }
+    }
     return std::nullopt;
 }
 
 std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryForExecutable(const std::string& executableName) const {
     if (executableName.empty()) return std::nullopt;
-    load();
+    // Among the entries that start the program, the program's own.
+    const Entry* best = nullptr;
+    auto rank = [&](const Entry& e) {
+        return (e.identifier == executableName ? 4 : 0) + (e.programTakesOptions ? 0 : 2) + (e.noDisplay ? 0 : 1);
+    };
     for (const auto& e : entries_)
-        if (e.program == executableName) return e.entry;
+        if (e.program == executableName && (!best || rank(e) > rank(*best))) best = &e;
+    if (best) return *best;
     for (const auto& e : entries_)
-        if (e.startupClass == executableName) return e.entry;
+        if (e.startupWindowClass == executableName) return e;
     return std::nullopt;
 }
 
 std::optional<DesktopEntryIndex::Entry> DesktopEntryIndex::entryWithIdentifier(const std::string& identifier) const {
     load();
     for (const auto& e : entries_)
-        if (e.entry.identifier == identifier) return e.entry;
+        if (e.identifier == identifier) return e;
     return std::nullopt;
 }
 

@@ -24,7 +24,7 @@ constexpr int maximumDepth = 16;
 X11Workspace::X11Workspace(X11Connection& connection, Options options)
     : connection_(connection),
       options_(std::move(options)),
-      entries_(options_.dataDirectories),
+      entries_(options_.dataDirectories, options_.localeNames),
       icons_(options_.icons),
       applications_(options_.processRoot),
       activeWindow_(connection.atom("_NET_ACTIVE_WINDOW")),
@@ -114,7 +114,7 @@ std::optional<std::int32_t> X11Workspace::frontmostProcess(bool* fromProperty) c
     return std::nullopt;
 }
 
-std::vector<std::int32_t> X11Workspace::windowProcesses() const {
+std::vector<std::pair<xcb_window_t, std::int32_t>> X11Workspace::topLevelWindows() const {
     xcb_connection_t* c = connection_.xcb();
     bool present = false;
     std::vector<xcb_window_t> windows = windowList(connection_.root(), clientList_, present);
@@ -129,15 +129,45 @@ std::vector<std::int32_t> X11Workspace::windowProcesses() const {
     std::vector<xcb_get_property_cookie_t> cookies;
     cookies.reserve(windows.size());
     for (const auto w : windows) cookies.push_back(xcb_get_property(c, 0, w, wmPid_, XCB_ATOM_CARDINAL, 0, 1));
-    std::set<std::int32_t> pids;
-    for (const auto cookie : cookies) {
-        XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(c, cookie, nullptr)};
+    std::vector<std::pair<xcb_window_t, std::int32_t>> out;
+    for (std::size_t i = 0; i < cookies.size(); ++i) {
+        XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(c, cookies[i], nullptr)};
         if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) continue;
         const auto pid =
             static_cast<std::int32_t>(*static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get())));
-        if (pid > 0) pids.insert(pid);
+        if (pid > 0) out.emplace_back(windows[i], pid);
     }
+    return out;
+}
+
+std::vector<std::int32_t> X11Workspace::windowProcesses() const {
+    std::set<std::int32_t> pids;
+    for (const auto& [window, pid] : topLevelWindows()) pids.insert(pid);
     return {pids.begin(), pids.end()};
+}
+
+std::vector<DesktopEntryIndex::WindowClass> X11Workspace::windowClasses(std::int32_t processIdentifier) const {
+    xcb_connection_t* c = connection_.xcb();
+    std::vector<xcb_get_property_cookie_t> cookies;
+    for (const auto& [window, pid] : topLevelWindows())
+        if (pid == processIdentifier)
+            cookies.push_back(xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64));
+    std::vector<DesktopEntryIndex::WindowClass> classes;
+    for (const auto cookie : cookies) {
+        XcbReply<xcb_get_property_reply_t> reply{xcb_get_property_reply(c, cookie, nullptr)};
+        if (!reply || reply->format != 8) continue;
+        // Two names, each ended by a NUL: the instance, then the class.
+        const auto* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
+        const std::string_view both(value, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+        const auto end = both.find('\0');
+        DesktopEntryIndex::WindowClass window{std::string(both.substr(0, end)), {}};
+        if (end != std::string_view::npos) {
+            const std::string_view rest = both.substr(end + 1);
+            window.className = std::string(rest.substr(0, rest.find('\0')));
+        }
+        if (!window.instance.empty() || !window.className.empty()) classes.push_back(std::move(window));
+    }
+    return classes;
 }
 
 std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
@@ -185,7 +215,7 @@ std::optional<RunningApplication> X11Workspace::runningApplication(std::int32_t 
         const BundleInfo bundle = BundleInfo::main();
         app.bundleIdentifier = bundle.bundleIdentifier;
         app.localizedName = bundle.infoValue(BundleInfo::nameKey).value_or(executable);
-    } else if (auto entry = entries_.entryForExecutable(executable)) {
+    } else if (auto entry = entries_.entryForApplication(windowClasses(processIdentifier), executable)) {
         app.bundleIdentifier = entry->identifier;
         app.localizedName = entry->name.empty() ? executable : entry->name;
         if (!entry->icon.empty()) app.icon = icons_.icon(entry->icon, options_.iconSize);

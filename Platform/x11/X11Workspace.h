@@ -6,8 +6,9 @@
 // input focus. The running applications are the processes behind the
 // top-level windows (the window manager's client list, else the root
 // window's children). An application is identified by the desktop entry
-// that matches its executable, else by the executable's name, and named
-// after the entry, else the executable. Any live process can be asked for
+// that matches its windows' class or its executable, as a desktop finds it
+// (DesktopEntryIndex), else by the executable's name, and named after the
+// entry (localised), else the executable. Any live process can be asked for
 // by its identifier. Activation, launch and termination are told from
 // changes of the active window and the client list; waking from sleep by
 // whoever follows the system's sleep (`noteDidWake`). An application's icon
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace dravel::platform::x11 {
@@ -38,6 +40,9 @@ public:
         std::filesystem::path processRoot = "/proc";
         // Empty: the XDG data directories.
         std::vector<std::filesystem::path> dataDirectories;
+        // The names desktop entries are translated under; none: this
+        // process's locale's (`DesktopEntry::localeNames`).
+        std::optional<std::vector<std::string>> localeNames;
         // Where icons are found.
         IconTheme::Options icons;
         // How large icons are drawn, in pixels.
@@ -74,7 +79,12 @@ public:
 private:
     // `fromProperty` learns whether the window manager published the answer.
     std::optional<std::int32_t> frontmostProcess(bool* fromProperty = nullptr) const;
+    // The top-level windows (the window manager's clients, else the root's
+    // children) that name their process, with it.
+    std::vector<std::pair<xcb_window_t, std::int32_t>> topLevelWindows() const;
     std::vector<std::int32_t> windowProcesses() const;
+    // The classes (WM_CLASS) of the process's top-level windows.
+    std::vector<DesktopEntryIndex::WindowClass> windowClasses(std::int32_t processIdentifier) const;
     std::optional<std::int32_t> processOf(xcb_window_t window) const;
     std::vector<xcb_window_t> windowList(xcb_window_t window, xcb_atom_t property, bool& present) const;
     void propertyChanged(xcb_atom_t atom);

@@ -11,6 +11,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
+
 #include <unistd.h>
 
 using namespace dravel;
@@ -39,6 +42,8 @@ TEST(AppSurfaceClassTest, ClassifiesByTerminalSetThenPrefixTables) {
         {"com.apple.mail", false, AppSurfaceClass::email},
         {"com.apple.Safari", true, AppSurfaceClass::terminal},
         {"com.mitchellh.ghostty", false, AppSurfaceClass::other},  // line-oriented terminals are not refused
+        {"org.gnome.Terminal", false, AppSurfaceClass::terminal},
+        {"geany", false, AppSurfaceClass::other},
         {"org.example.editor", false, AppSurfaceClass::other},
     };
     for (const auto& c : cases) {
@@ -65,7 +70,18 @@ TEST(TerminalApplicationsTest, MembershipIsExact) {
     EXPECT_TRUE(isTerminalApplication(std::string_view("dev.warp.Warp-Stable")));
     EXPECT_FALSE(isTerminalApplication(std::string_view("dev.warp.Warp-Preview")));
     EXPECT_FALSE(isTerminalApplication(std::optional<std::string>()));
-    EXPECT_EQ(terminalApplicationBundleIdentifiers().size(), 10u);
+    // A Mac's ten, and those of a Linux desktop under the names its
+    // workspace gives them (a desktop entry's, else the program's).
+    for (const char* id : {"com.apple.Terminal", "com.googlecode.iterm2", "net.kovidgoyal.kitty",
+                           "net.kovidgoyal.kitty-quick-access", "org.alacritty", "io.alacritty", "co.zeit.hyper",
+                           "dev.warp.Warp-Stable", "com.github.wez.wezterm", "com.raphaelamorim.rio",
+                           "xfce4-terminal", "org.gnome.Terminal", "org.kde.konsole", "debian-xterm", "xterm",
+                           "terminator", "com.gexperts.Tilix", "Alacritty", "kitty", "foot"})
+        EXPECT_TRUE(isTerminalApplication(std::string_view(id))) << id;
+    // Editors with a terminal pane are no terminal applications (their pane
+    // is an integrated terminal); names are matched exactly.
+    for (const char* id : {"geany", "org.kde.kate", "xfce4-terminal-settings", "Xfce4-terminal"})
+        EXPECT_FALSE(isTerminalApplication(std::string_view(id))) << id;
     EXPECT_EQ(lineOrientedTerminalBundleIdentifiers().size(), 2u);
     for (const auto& id : lineOrientedTerminalBundleIdentifiers()) {
         EXPECT_FALSE(terminalApplicationBundleIdentifiers().contains(id)) << id;
@@ -177,6 +193,15 @@ TEST(ApplicationBundleMetadataTest, ADesktopsApplicationEntryIsAnApplication) {
     EXPECT_EQ(ApplicationBundleMetadata::fromBundleURL(
                   bundles.entry("nameless.desktop", "[Desktop Entry]\nType=Application\nExec=nameless\n")),
               (ApplicationBundleMetadata{"nameless", "nameless"}));
+    // In the language the user reads, where the entry has it.
+    const auto kwrite = bundles.entry("org.kde.kwrite.desktop",
+                                      "[Desktop Entry]\nType=Application\nName=KWrite\nName[de]=KWrite-Texteditor\n");
+    for (const auto& [languages, name] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"de_DE", "de", "en"}, "KWrite-Texteditor"}, {{"fr_FR", "fr", "en"}, "KWrite"}, {{}, "KWrite"}}) {
+        const auto bundle = ApplicationBundle::open(kwrite, languages);
+        ASSERT_TRUE(bundle);
+        EXPECT_EQ(ApplicationBundleMetadata::fromBundle(*bundle), (ApplicationBundleMetadata{"org.kde.kwrite", name}));
+    }
     EXPECT_FALSE(ApplicationBundleMetadata::fromBundleURL(
         bundles.entry("hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nHidden=true\n")));
     EXPECT_FALSE(ApplicationBundleMetadata::fromBundleURL(

@@ -1,7 +1,9 @@
+#include "Dravel/base/AppSurfaceClass.h"
 #include "Dravel/base/TerminalApplications.h"
 #include "Dravel/focus/CalendarAccessibilityCaptureGuard.h"
 #include "Dravel/focus/FocusTracker.h"
 #include "Dravel/focus/FocusTrackingModel.h"
+#include "Platform/accessibility/Accessibility.h"
 #include "Platform/log/Logger.h"
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/sim/SimHosts.h"
@@ -151,6 +153,30 @@ TEST_F(ReadyMadeHostScenarioTest, XtermPanelOfAnEditorIsAnIntegratedTerminalForT
     const auto& typed = capture();
     ASSERT_TRUE(typed.context);
     EXPECT_TRUE(typed.context->isIntegratedTerminal);
+}
+
+// A Linux desktop tells a terminal's screen by its role (AT-SPI's terminal,
+// VTE's and Konsole's): such a pane in an editor, and the window of a
+// terminal application, are integrated terminals; the editor's own text is
+// not.
+TEST_F(ReadyMadeHostScenarioTest, AFieldTheDesktopCallsATerminalIsAnIntegratedTerminal) {
+    auto& editor = desktop.launch({"geany", "Geany", sim::HostProfile::standard()});
+    auto& window = editor.addWindow("notes.txt - Geany", Rect(100, 100, 800, 600));
+    auto& text = window.addText("AXTextArea", Rect(110, 130, 780, 360), "Notes", platform::TextRange{5, 0});
+    auto& pane = window.addText("AXTextArea", Rect(110, 500, 780, 180), "$ ls\n$ ", platform::TextRange{7, 0});
+    pane.subrole = std::string(platform::kAXTerminalSubrole);
+    desktop.activate(editor.processIdentifier());
+
+    desktop.focus(text);
+    const auto& document = capture();
+    ASSERT_TRUE(document.context) << document.capability.reason;
+    EXPECT_FALSE(document.context->isIntegratedTerminal);
+
+    desktop.focus(pane);
+    const auto& terminal = capture();
+    ASSERT_TRUE(terminal.context) << terminal.capability.reason;
+    EXPECT_TRUE(terminal.context->isIntegratedTerminal);
+    EXPECT_EQ(classify(terminal.bundleIdentifier, terminal.context->isIntegratedTerminal), AppSurfaceClass::terminal);
 }
 
 TEST_F(ReadyMadeHostScenarioTest, IntegratedTerminalHostHidesItsTreeUntilPrimed) {

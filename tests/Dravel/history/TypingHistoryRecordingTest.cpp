@@ -34,6 +34,7 @@ TEST(TypingHistoryRecordingTest, FieldsThatMayNotBeRecordedRecordNothingAndEndTh
         {"password field", [](FocusSnapshot& s) { s.context->isSecure = true; }},
         {"integrated terminal", [](FocusSnapshot& s) { s.context->isIntegratedTerminal = true; }},
         {"terminal application", [](FocusSnapshot& s) { s.context->bundleIdentifier = "com.apple.Terminal"; }},
+        {"Linux terminal application", [](FocusSnapshot& s) { s.context->bundleIdentifier = "xfce4-terminal"; }},
         {"line-oriented terminal", [](FocusSnapshot& s) { s.context->bundleIdentifier = "com.mitchellh.ghostty"; }},
         {"excluded application", [](FocusSnapshot&) {}, {"org.sample.other"}},
         {"unsupported field", [](FocusSnapshot& s) { s.capability = FocusCapability::unsupported("no text"); }},

@@ -78,6 +78,21 @@ TEST(AtspiToolkitGeometryTest, EachToolkitsDeparturesFromTheProtocol) {
     EXPECT_FALSE(AtspiToolkitGeometry::of("gtk", "3.24.38", "soffice.bin").windowRelative);
 }
 
+// The family of a "family-name" text attribute: GTK's as it stands, Qt's
+// quoted, Scintilla's (Geany) with its mark of a face drawn through Pango.
+TEST(AtspiTextReaderTest, AFontFamilyAsEachToolkitNamesIt) {
+    struct Case {
+        const char* attribute;
+        const char* family;
+    };
+    const Case cases[] = {
+        {"Cantarell", "Cantarell"},      {"\"DejaVu Sans\"", "DejaVu Sans"}, {"!Monospace", "Monospace"},
+        {"!DejaVu Sans Mono", "DejaVu Sans Mono"}, {"Noto Sans!", "Noto Sans!"}, {"\"", "\""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AtspiTextReader::fontFamily(c.attribute), c.family) << c.attribute;
+}
+
 // gnome-text-editor (GTK 4, client-side decorations, no compositor): its X
 // window is 700x520, its toolkit's window 690x510, and the text it reports
 // at 12,61 it draws at 17,66 of the X window.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace dravel::platform {
 namespace {
 
@@ -130,6 +133,37 @@ TEST(AtspiTextViewTest, EventsWhoseOffsetsAreUnreliableDropWhatTheyChange) {
     view.deleted(1, 1);
     EXPECT_EQ(view.text(), std::nullopt);
     EXPECT_NE(view.selection(), (Range{2, 2}));
+}
+
+// A typed character's caret event, as each toolkit sends it after the
+// insertion at the caret: GTK 3 and Qt name the caret after the character;
+// Scintilla (Geany) names where the caret stood before it, or sends none.
+// The caret is where the character put it, or read again: never a
+// character late, so that "The weather " does not read as "The weather".
+TEST(AtspiTextViewTest, ACaretEventNamingTheStartOfTheInsertionIsReadAgain) {
+    using Range = AtspiTextView::ScalarRange;
+    struct Case {
+        const char* name;
+        std::vector<long> caretEvents;  // after inserting " " at 11 of "The weather"
+        std::optional<long> caret;      // as the view holds it then
+    };
+    for (const Case& c : {
+             Case{"after the character", {12}, 12},
+             Case{"no event", {}, 12},
+             Case{"where the character begins", {11}, std::nullopt},
+             // Moved away and back by the person's keys: taken as told.
+             Case{"elsewhere, then back", {3, 11}, 11},
+         }) {
+        SCOPED_TRACE(c.name);
+        AtspiTextView view = settledView("The weather");
+        view.setCaret(11);
+        view.setSelection({11, 11});
+        view.inserted(11, 1, " ");
+        for (const long offset : c.caretEvents) view.caretMoved(offset);
+        EXPECT_EQ(view.caret(), c.caret);
+        EXPECT_EQ(view.selection(), c.caret ? std::optional<Range>(Range{*c.caret, *c.caret}) : std::nullopt);
+        EXPECT_EQ(view.text(), "The weather ");
+    }
 }
 
 // A long document is held as a window around the caret: events before it

@@ -17,10 +17,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace dravel::platform::x11 {
 namespace {
@@ -48,6 +50,7 @@ protected:
     std::unique_ptr<X11Workspace> makeWorkspace(DesktopOpener* opener = nullptr) {
         return std::make_unique<X11Workspace>(
             *connection, X11Workspace::Options{.dataDirectories = {dataDirectory},
+                                               .localeNames = std::vector<std::string>{"de_DE", "de"},
                                                .icons = {.baseDirectories = {dataDirectory / "icons"},
                                                          .pixmapDirectories = {dataDirectory / "pixmaps"},
                                                          .themeName = "hicolor"},
@@ -198,37 +201,65 @@ TEST_F(X11WorkspaceTest, AProcessIsReadOnceAndAfreshWhenItsIdentifierPassesToANe
     EXPECT_EQ(identifier(workspace), "none");
 }
 
-TEST_F(X11WorkspaceTest, AnApplicationIsKnownByTheDesktopEntryThatMatchesItsExecutable) {
+// The test application's window carries the class GTK gives it: its
+// program's name, as instance and, capitalised, as class.
+TEST_F(X11WorkspaceTest, AnApplicationIsKnownByTheDesktopEntryThatMatchesItsWindowOrItsExecutable) {
+    std::string windowClass = kAppExecutable;
+    windowClass[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(windowClass[0])));
+    struct Entry {
+        std::string path, text;
+    };
     struct Case {
-        std::string path, text, identifier, name;
+        const char* name;
+        std::vector<Entry> entries;
+        std::string path, identifier, localizedName;
     };
     const Case cases[] = {
-        {"org.example.Fields.desktop",
-         "[Desktop Entry]\nType=Application\nName=Text Fields\nExec=\"/opt/some where/" + kAppExecutable +
-             "\" --flag %U\n",
-         "org.example.Fields", "Text Fields"},
-        {"vendor/fields.desktop",
-         "[Desktop Entry]\nType=Application\nName=Fields by class\nExec=env GDK_BACKEND=x11 launcher\n"
-         "StartupWMClass=" + kAppExecutable + "\n[Desktop Action New]\nName=Not this one\n",
-         "vendor-fields", "Fields by class"},
+        {"its program, quoted, with options",
+         {{"org.example.Fields.desktop", "[Desktop Entry]\nType=Application\nName=Text Fields\nExec=\"/opt/some where/" +
+                                             kAppExecutable + "\" --flag %U\n"}},
+         "org.example.Fields.desktop", "org.example.Fields", "Text Fields"},
+        {"its window's class, the program another",
+         {{"vendor/fields.desktop", "[Desktop Entry]\nType=Application\nName=Fields by class\nExec=env GDK_BACKEND=x11 "
+                                    "launcher\nStartupWMClass=" + windowClass + "\n[Desktop Action New]\nName=Not this one\n"},
+          {"started.desktop", "[Desktop Entry]\nType=Application\nName=Started\nExec=" + kAppExecutable + "\n"}},
+         "vendor/fields.desktop", "vendor-fields", "Fields by class"},
+        {"an id ending in its window's class",
+         {{"org.example." + kAppExecutable + ".desktop", "[Desktop Entry]\nType=Application\nName=By its id\nExec=other\n"}},
+         "org.example." + kAppExecutable + ".desktop", "org.example." + kAppExecutable, "By its id"},
+        // Its settings page starts the same program: the program's own
+        // entry is the one without options, shown in menus.
+        {"its own entry before its settings page's",
+         {{"a-settings.desktop", "[Desktop Entry]\nType=Application\nName=Fields Settings\nExec=" + kAppExecutable +
+                                     " --preferences\n"},
+          {"b-fields.desktop", "[Desktop Entry]\nType=Application\nName=Fields\nExec=" + kAppExecutable + " %U\n"},
+          {"c-helper.desktop", "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\nExec=" + kAppExecutable +
+                                   "\n"}},
+         "b-fields.desktop", "b-fields", "Fields"},
+        {"its name in the desktop's language",
+         {{"org.example.Fields.desktop", "[Desktop Entry]\nType=Application\nName=Text Fields\nName[de]=Textfelder\n"
+                                         "Exec=" + kAppExecutable + "\n"}},
+         "org.example.Fields.desktop", "org.example.Fields", "Textfelder"},
         // A hidden entry, or one of another program, names nothing.
-        {"hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nHidden=true\nExec=" + kAppExecutable + "\n",
-         kAppExecutable, kAppExecutable},
-        {"other.desktop", "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other-" + kAppExecutable + "\n",
-         kAppExecutable, kAppExecutable},
+        {"hidden",
+         {{"hidden.desktop", "[Desktop Entry]\nType=Application\nName=Hidden\nHidden=true\nExec=" + kAppExecutable + "\n"}},
+         "", kAppExecutable, kAppExecutable},
+        {"another program's",
+         {{"other.desktop", "[Desktop Entry]\nType=Application\nName=Other\nExec=/usr/bin/other-" + kAppExecutable + "\n"}},
+         "", kAppExecutable, kAppExecutable},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(c.name);
         std::error_code ec;
         fs::remove_all(dataDirectory / "applications", ec);
-        writeEntry(c.path, c.text);
+        for (const auto& entry : c.entries) writeEntry(entry.path, entry.text);
         auto workspace = makeWorkspace();
         const auto found = workspace->runningApplication(app->processIdentifier());
         ASSERT_TRUE(found);
         EXPECT_EQ(found->bundleIdentifier, c.identifier);
-        EXPECT_EQ(found->localizedName, c.name);
+        EXPECT_EQ(found->localizedName, c.localizedName);
         const auto location = workspace->urlForApplication(c.identifier);
-        EXPECT_EQ(location.has_value(), c.identifier != kAppExecutable);
+        EXPECT_EQ(location.has_value(), !c.path.empty());
         if (location) {
             EXPECT_EQ(*location, dataDirectory / "applications" / c.path);
         }

@@ -1,6 +1,9 @@
 #include "AppScenarioFixture.h"
 
+#include "Platform/accessibility/Accessibility.h"
 #include "Platform/sim/SimHosts.h"
+
+#include <vector>
 
 using namespace dravel;
 using namespace dravel::scenario;
@@ -98,14 +101,51 @@ TEST_F(GatingScenario, ADisabledApplicationGetsNoRequests) {
     EXPECT_GE(requestsAfterTyping(" now"), 1u);
 }
 
-TEST_F(GatingScenario, ATerminalGetsNoRequests) {
-    auto terminal = sim::launchTerminal(desktop);
-    focus(*terminal.app, *terminal.session);
+// Terminals get no request and keep their keys: a terminal application,
+// a Mac's or a Linux desktop's under the name its workspace gives it, and a
+// pane that the desktop calls a terminal in an editor (a VTE pane, as
+// Geany's). A "/" or ":" typed there opens no macro or emoji picker, whose
+// Tab would be the shell's completion, and the icon that tells a field has
+// suggestions does not show.
+TEST_F(GatingScenario, TerminalsGetNoRequestsAndKeepTheirKeys) {
+    struct Case {
+        sim::SimApplication* app;
+        sim::SimElement* field;
+        const char* reason;
+    };
+    std::vector<Case> cases;
+    for (const char* bundle : {"com.apple.Terminal", "xfce4-terminal", "org.gnome.Terminal", "org.kde.konsole"}) {
+        auto terminal = sim::launchTerminal(desktop, bundle, bundle);
+        cases.push_back({terminal.app, terminal.session, "Dravel is not available in terminal apps."});
+    }
+    auto& editor = desktop.launch({"geany", "Geany", sim::HostProfile::standard()});
+    auto& window = editor.addWindow("notes.txt - Geany", Rect(100, 100, 800, 600));
+    auto& pane = window.addText("AXTextArea", Rect(110, 500, 780, 180), "$ ", TextRange{2, 0});
+    pane.subrole = std::string(platform::kAXTerminalSubrole);
+    cases.push_back({&editor, &pane, "Dravel is not available in the integrated terminal."});
+    auto& notes = launchWriter();
     launch();
-    const auto requests = requestsAfterTyping("git status");
-    EXPECT_EQ(requests, 0u);
-    EXPECT_FALSE(overlay().isVisible());
-    EXPECT_EQ(phase(), SuggestionPipelinePhase::disabled("Dravel is not available in terminal apps."));
+    // The field-edge icon tells where suggestions are active: in the writer.
+    focus(*writer, notes);
+    auto indicatorShown = [&] {
+        const auto* panel = environment().activationIndicatorController().panel();
+        return panel && panel->isVisible();
+    };
+    EXPECT_TRUE(indicatorShown());
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.app->name());
+        focus(*c.app, *c.field);
+        EXPECT_EQ(requestsAfterTyping("git status "), 0u);
+        EXPECT_FALSE(overlay().isVisible());
+        EXPECT_FALSE(indicatorShown());
+        EXPECT_EQ(phase(), SuggestionPipelinePhase::disabled(c.reason));
+        type("ls /2+2 :smi");
+        advance(500);
+        EXPECT_FALSE(environment().macroController().isCapturing());
+        EXPECT_FALSE(environment().emojiPickerController().isCapturing());
+        EXPECT_TRUE(press(kTabKey)) << "the shell's Tab was taken";
+    }
 }
 
 TEST_F(GatingScenario, ASecureFieldIsNeverAskedAboutPrewarmedOrShown) {

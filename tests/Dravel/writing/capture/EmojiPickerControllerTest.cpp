@@ -302,6 +302,14 @@ TEST(EmojiPickerControllerTest, FocusChangesIdleTimeAndTheSettingEndTheCapture) 
     secure.type(":");
     EXPECT_FALSE(secure.controller->isCapturing());
     EXPECT_TRUE(secure.log->contains("emoji capture aborted at open: no triggerable focus context"));
+
+    EmojiHarness terminal;
+    auto shell = field("$ echo ");
+    shell.context->isIntegratedTerminal = true;
+    terminal.focus.publish(shell);
+    terminal.type(":smi");
+    EXPECT_FALSE(terminal.controller->isCapturing());
+    EXPECT_FALSE(terminal.press(kTab));
 }
 
 TEST(EmojiPickerControllerTest, ClicksOnACellCommitItAndClicksElsewhereCancel) {

@@ -118,7 +118,7 @@ TEST(MacroControllerTest, ASlashAfterANonCharacterKeyOpensEvenAfterALetter) {
     EXPECT_TRUE(h.controller->isCapturing());
 }
 
-TEST(MacroControllerTest, SwitchedOffSettingOrSecureFieldOpensNothing) {
+TEST(MacroControllerTest, SwitchedOffSettingSecureFieldOrTerminalOpensNothing) {
     MacroHarness off;
     off.enabled = false;
     off.type("/2+2");
@@ -131,6 +131,15 @@ TEST(MacroControllerTest, SwitchedOffSettingOrSecureFieldOpensNothing) {
     EXPECT_FALSE(secure.controller->isCapturing());
     EXPECT_TRUE(secure.log->contains("macro capture aborted at open: no triggerable focus context"));
     EXPECT_EQ(secure.stateChanges, 0);
+
+    // A terminal's "/" begins a path, and Tab and Escape are its shell's.
+    MacroHarness terminal;
+    auto shell = field("$ ls ");
+    shell.context->isIntegratedTerminal = true;
+    terminal.focus.publish(shell);
+    terminal.type("/");
+    EXPECT_FALSE(terminal.controller->isCapturing());
+    EXPECT_FALSE(terminal.press(kTab));
 
     MacroHarness midCapture;
     midCapture.type("/2");
