@@ -228,6 +228,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     tracking.isCaptureSuppressedForBundle = [this](const std::optional<std::string>& bundle) {
         return isCaptureSuppressed(bundle);
     };
+    tracking.deliverEarlierInput = [monitor = inputMonitor_.get()] { return monitor->deliverPendingEvents(); };
     chromiumAccessibilityEnabler_ =
         std::make_unique<ChromiumAccessibilityEnabler>(desktop.accessibility, context_.standardDefaults);
     tracking.primeIfNeeded = [enabler = chromiumAccessibilityEnabler_.get()](

@@ -209,6 +209,14 @@ bool DravelDesktopTest::reads(TextFieldsApp& host, const std::string& expected) 
     return probe->waitUntil([&] { return host.text("view") == expected; }, std::chrono::seconds(10));
 }
 
+std::unique_ptr<ProcessorHog> DravelDesktopTest::busyMachine(const DravelProgram& dravel) const {
+    auto hog = std::make_unique<ProcessorHog>(2);
+    hog->squeeze(dravel.pid());
+    hog->squeeze(app->processIdentifier());
+    for (int pid : desktop().processTrees()) hog->squeeze(pid);
+    return hog;
+}
+
 LineInk DravelDesktopTest::inkAround(const CaretRect& caret, int rowsAround) const {
     LineInk ink;
     // Within the screen: a caret near its left edge has less to its left.

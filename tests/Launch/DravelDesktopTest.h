@@ -9,6 +9,7 @@
 #include "tests/Launch/DravelProgram.h"
 #include "tests/Platform/x11/XProbe.h"
 #include "tests/support/desktop/AccessibleDesktop.h"
+#include "tests/support/desktop/ProcessorHog.h"
 #include "tests/support/desktop/TextFieldsApp.h"
 
 #include <nlohmann/json.hpp>
@@ -115,6 +116,10 @@ protected:
     // The event log's last records but the focus reads' timings, for a
     // failure's message.
     std::string recentLog(std::size_t count = 60) const;
+    // A busy machine: two of the test's processors kept busy, and the
+    // program, the test application and the desktop's servers on those
+    // alone, until the hog goes.
+    std::unique_ptr<ProcessorHog> busyMachine(const DravelProgram& dravel) const;
 
     std::filesystem::path home;
     std::unique_ptr<TextFieldsApp> app;
