@@ -5,7 +5,9 @@
 #include "Platform/runloop/Clock.h"
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +24,9 @@ namespace dravel::platform {
 // that becomes active without telling which of its elements holds the focus
 // (GTK 4 gives the focus to a new window's field before it publishes it) is
 // searched for it once, an update later, unless a focus event of its
-// application came meanwhile.
+// application came meanwhile. An editor's popup that takes the focused
+// state in a window that is not the active one (its completion list) leaves
+// the focus with the editor, whose keys the popup does not take.
 //
 // Events are queued as they arrive (libatspi may deliver them in the middle
 // of a request) and applied by `update`, which the owner calls before it
@@ -62,6 +66,11 @@ private:
     static void receive(AtspiEvent* event, void* self);
     void apply(const AtspiEvent& event);
     void focus(AtspiAccessible* object);
+    // Whether `editor`, an editable element, keeps the keyboard while
+    // `object` takes the focused state: an element of the same application
+    // in a window that is not the active one (its popup) while the editor's
+    // window is.
+    static bool keepsKeyboard(AtspiAccessible* editor, AtspiAccessible* object);
     // Once, at the start: the element that already holds the focus.
     void discover();
     // The focused element of the application of a window that became active
@@ -77,6 +86,11 @@ private:
     std::vector<AtspiEvent*> pending_;
     AtspiAccessible* focused_ = nullptr;
     std::unique_ptr<AtspiTextView> view_;
+    // The element that lost the focus last, until another gains it (a
+    // reference held); and the popup of the focused editor that holds the
+    // focused state, if one does.
+    AtspiAccessible* left_ = nullptr;
+    std::optional<std::uint64_t> popup_;
     bool discovered_ = false;
     // A window that became active (a reference held), and whether an update
     // has passed since without a focus event of its application.
