@@ -85,17 +85,22 @@ protected:
             << recentLog();
     }
 
+    // Waits until the program follows the focus into the editor.
+    void expectFocusFollowed() {
+        const std::string name = GetParam().applicationName;
+        ASSERT_TRUE(waitUntil([&] { return occurrences("Focus snapshot changed: app=" + name + " ") > 0; },
+                              std::chrono::seconds(20)))
+            << "the program did not follow the focus into " << name << "\n"
+            << recentLog();
+    }
+
     std::optional<fs::path> program;
     std::shared_ptr<platform::RunningProcess> compositor;
 };
 
 TEST_P(DravelEditorApplicationTest, TheGhostStandsAtTheCaretAndTheKeysAreExact) {
     auto dravel = startDravel();
-    const std::string name = GetParam().applicationName;
-    ASSERT_TRUE(waitUntil([&] { return occurrences("Focus snapshot changed: app=" + name + " ") > 0; },
-                          std::chrono::seconds(20)))
-        << "the program did not follow the focus into " << name << "\n"
-        << recentLog();
+    ASSERT_NO_FATAL_FAILURE(expectFocusFollowed());
     const auto frame = focusedFrame();
     ASSERT_TRUE(frame);
 
@@ -168,15 +173,11 @@ TEST_P(DravelEditorApplicationTest, TheGhostStandsAtTheCaretAndTheKeysAreExact) 
 // them; Tab and the grave accent still insert the ghost's words once.
 TEST_P(DravelEditorApplicationTest, TheKeysAreExactOnLaterLines) {
     auto dravel = startDravel();
-    const std::string name = GetParam().applicationName;
-    ASSERT_TRUE(waitUntil([&] { return occurrences("Focus snapshot changed: app=" + name + " ") > 0; },
-                          std::chrono::seconds(20)))
-        << "the program did not follow the focus into " << name << "\n"
-        << recentLog();
+    ASSERT_NO_FATAL_FAILURE(expectFocusFollowed());
     // KWrite opens its completion list below the caret once a word begins
     // like an earlier one; the list takes the focused state, but the keys
     // stay the document's, and so does the focus.
-    const std::string unsupported = "Focus unsupported in " + name;
+    const std::string unsupported = std::string("Focus unsupported in ") + GetParam().applicationName;
     std::size_t unsupportedBefore = 0;
     constexpr std::uint32_t kReturnKeysym = 0xff0d;
     std::string text;
