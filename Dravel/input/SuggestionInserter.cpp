@@ -3,12 +3,22 @@
 #include "Dravel/focus/AXUIElement.h"
 #include "Platform/foundation/Text.h"
 
+#include <algorithm>
+
 namespace dravel {
 
 namespace text = platform::text;
 using platform::Event;
 using platform::EventField;
 using platform::EventTapLocation;
+
+namespace {
+
+// UTF-16 units read before those a replacement deletes, for the character
+// they may begin inside of (an emoji sequence, a letter and its marks).
+constexpr long kComposedLookBehindUnits = 32;
+
+}  // namespace
 
 bool shouldPasteText(std::string_view t, bool pasteInsertionEnabled) {
     if (!pasteInsertionEnabled) return false;
@@ -112,15 +122,17 @@ std::size_t SuggestionInserter::deletePressCount(long d, std::optional<std::stri
     auto focused = systemWide.element("AXFocusedUIElement");
     if (!focused) return units;
     focused->setMessagingTimeout(0.05f);
-    auto value = focused->string("AXValue");
     auto selection = rangeValue(focused->value("AXSelectedTextRange"));
-    if (!value || !selection || selection->length != 0) return units;
-    const auto caret = static_cast<std::size_t>(selection->location);
-    if (caret < units || caret > text::utf16Length(*value)) return units;
-    const std::string_view before = text::prefixUTF16(*value, caret);
-    const TextRange widened = text::rangeOfComposedCharacterSequences(
-        before, TextRange{static_cast<long>(caret - units), static_cast<long>(units)});
-    return events_.deleteKeyPressCount(text::substringUTF16(before, widened));
+    if (!selection || selection->length != 0 || selection->location < d) return units;
+    // Only the text just before the caret, never a long document whole: the
+    // units to delete and a few before them, where a character they begin
+    // inside of starts.
+    const long caret = selection->location;
+    const long from = std::max(0L, caret - d - kComposedLookBehindUnits);
+    auto before = focused->string("AXStringForRange", TextRange{from, caret - from});
+    if (!before || static_cast<long>(text::utf16Length(*before)) != caret - from) return units;
+    const TextRange widened = text::rangeOfComposedCharacterSequences(*before, TextRange{caret - d - from, d});
+    return events_.deleteKeyPressCount(text::substringUTF16(*before, widened));
 }
 
 bool SuggestionInserter::replace(long d, std::string_view raw, std::optional<std::string_view> replacedText) {

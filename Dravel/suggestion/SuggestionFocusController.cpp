@@ -97,6 +97,11 @@ void SuggestionFocusController::reconcileFocusSnapshot(const FocusSnapshot& snap
 
     if (host_.phase().kind == SuggestionPipelinePhase::Kind::disabled) host_.setPhase(SuggestionPipelinePhase::idle());
 
+    // No field held since predictions were last shut down (the focus passed
+    // through no field, or one that could not be served): this one is new.
+    const bool firstFieldSinceShutdown =
+        !s_.interactionState.contextBuffer().currentContext() && !s_.interactionState.tracked;
+
     if (s_.interactionState.reconcileStoredSession(input)) {
         const bool predictionCarriesOver = host_.typingPredictionCarriesOver(input);
         // Keys that reached this field before the program saw it focused
@@ -130,17 +135,21 @@ void SuggestionFocusController::reconcileFocusSnapshot(const FocusSnapshot& snap
         return;
     }
     s_.overlay.hideIfVisible(Hide::noReadySuggestion);
-    scheduleIfPublishedLate(input);
+    scheduleIfPublishedLate(input, firstFieldSinceShutdown);
 }
 
 // Work still debouncing or generating reads the newest text itself; only a
 // pipeline at rest needs asking again: for text published after the poll
 // handed the field on, or for keys typed before the field could be read.
-void SuggestionFocusController::scheduleIfPublishedLate(const FocusedInputSnapshot& input) {
+void SuggestionFocusController::scheduleIfPublishedLate(const FocusedInputSnapshot& input,
+                                                        bool firstFieldSinceShutdown) {
     const SuggestionPipelinePhase::Kind phase = host_.phase().kind;
     if (phase != SuggestionPipelinePhase::Kind::idle && phase != SuggestionPipelinePhase::Kind::failed) return;
     if (host_.scheduleForLatePublication(input)) return;
-    if (host_.hasUnreadKeys()) host_.resumeTypingIn(input);
+    // Keys typed while no field could be read, or while the focus was
+    // leaving the field followed then for this one (it left for no field
+    // first, as a window that hands its focus to another does).
+    if (host_.hasUnreadKeys() || (firstFieldSinceShutdown && host_.keysWentInto(input))) host_.resumeTypingIn(input);
 }
 
 void SuggestionFocusController::adoptFieldFocusedAtStart(const FocusSnapshot& snapshot) {
@@ -165,11 +174,11 @@ void SuggestionFocusController::reconcileActiveSession(const FocusSnapshot& snap
         const auto outcome = s_.interactionState.advanceTrackedSession(*snapshot.context);
         if (!outcome) {
             invalidateActiveSuggestion(SuggestionOverlayBridge::text(Hide::noReadySuggestion), true);
-            scheduleIfPublishedLate(*snapshot.context);
+            scheduleIfPublishedLate(*snapshot.context, false);
         } else if (const auto* invalid = outcome->invalid()) {
             logReconciliationMismatch(before, *snapshot.context, invalid->reason);
             invalidateActiveSuggestion(invalid->reason, true);
-            scheduleIfPublishedLate(*snapshot.context);
+            scheduleIfPublishedLate(*snapshot.context, false);
         } else if (const auto* valid = outcome->valid()) {
             std::optional<std::size_t> advancement;
             if (valid->advancement) advancement = static_cast<std::size_t>(valid->advancement->advancedBy);

@@ -120,8 +120,10 @@ public:
 
 private:
     // Asks for a request when the host published late what keys typed just
-    // before make.
-    void scheduleIfPublishedLate(const FocusedInputSnapshot& input);
+    // before make, or when keys typed a moment ago went into `input`, which
+    // is the first field since predictions were shut down
+    // (`firstFieldSinceShutdown`).
+    void scheduleIfPublishedLate(const FocusedInputSnapshot& input, bool firstFieldSinceShutdown);
     void reconcileCorrectionSession(const ActiveSuggestionSession& session, const FocusSnapshot& snapshot);
     void applyReconciledSession(const FocusedInputContext& liveContext, const ActiveSuggestionSession& session,
                                 std::optional<std::size_t> advancement);

@@ -51,6 +51,9 @@ AtspiCallGuard::~AtspiCallGuard() {
 
 void AtspiCallGuard::ping(const std::string& busName) {
     if (pings_.contains(busName)) return;
+    // A name that is no bus name (the bus library aborts the program on a
+    // message to one) is left alone without a ping.
+    if (!dbus_validate_bus_name(busName.c_str(), nullptr)) return;
     DBusConnection* bus = atspi_get_a11y_bus();
     if (!bus) return;
     DBusMessage* message = dbus_message_new_method_call(busName.c_str(), "/", DBUS_INTERFACE_PEER, "Ping");
@@ -95,10 +98,12 @@ void AtspiCallGuard::answered(DBusPendingCall* call, void* data) {
 }
 
 AXError AtspiCallGuard::admit(std::string_view busName, float seconds) {
-    if (auto it = hung_.find(std::string(busName)); it != hung_.end()) {
-        if (clock_.now() - it->second < quietPeriod) return AXError::cannotComplete;
-        // One retry; a second time-out starts another quiet period.
-        hung_.erase(it);
+    if (!hung_.empty()) {
+        if (auto it = hung_.find(std::string(busName)); it != hung_.end()) {
+            if (clock_.now() - it->second.since < it->second.length) return AXError::cannotComplete;
+            // A retry: its answer ends the quiet, a time-out doubles it.
+            it->second.retrying = true;
+        }
     }
     const int milliseconds = std::clamp(static_cast<int>(std::lround(seconds * 1000.0f)), 1, 60'000);
     atspi_set_timeout(milliseconds, -1);
@@ -106,15 +111,25 @@ AXError AtspiCallGuard::admit(std::string_view busName, float seconds) {
 }
 
 AXError AtspiCallGuard::finish(std::string_view busName, float seconds, MonotonicTime started, GError* error) {
-    if (!error) return AXError::success;
+    if (!error) {
+        if (!hung_.empty()) noteAlive(busName);
+        return AXError::success;
+    }
     AXError result = mapped(*error);
     g_error_free(error);
     // However the failure was worded, a request that took the whole time-out
     // went unanswered.
     if (clock_.now() - started >= durationFromSeconds(seconds * 0.95)) result = AXError::cannotComplete;
     if (result == AXError::cannotComplete && !busName.empty()) {
-        hung_[std::string(busName)] = clock_.now();
+        auto [it, first] = hung_.try_emplace(std::string(busName));
+        Quiet& quiet = it->second;
+        if (!first && quiet.retrying) quiet.length = std::min<Duration>(quiet.length * 2, quietPeriod);
+        quiet.since = clock_.now();
+        quiet.retrying = false;
         ping(std::string(busName));
+    } else if (!hung_.empty()) {
+        // It answered, if only with an error.
+        noteAlive(busName);
     }
     return result;
 }
@@ -125,8 +140,9 @@ void AtspiCallGuard::noteAlive(std::string_view busName) {
 }
 
 bool AtspiCallGuard::isQuarantined(std::string_view busName) const {
+    if (hung_.empty()) return false;
     auto it = hung_.find(std::string(busName));
-    return it != hung_.end() && clock_.now() - it->second < quietPeriod;
+    return it != hung_.end() && clock_.now() - it->second.since < it->second.length;
 }
 
 }  // namespace dravel::platform

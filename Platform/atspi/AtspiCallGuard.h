@@ -19,10 +19,13 @@ namespace dravel::platform {
 // "cannot complete") until it shows signs of life again: an event from it,
 // its answer to a ping sent without waiting as it ran out of time (an
 // application only busy for a moment, as a browser opening a page or an
-// office suite opening a document, answers it as soon as it can), or one
-// retry once the quiet period has passed. So a hung application costs the
-// time-out once, not once per request, and a busy one no longer than it is
-// busy.
+// office suite opening a document, answers it as soon as it can), or an
+// answer to one retry once a quiet period has passed. The first quiet period
+// is short (an application busy for a moment, as with a window that takes the
+// focus, is asked again soon); each retry that runs out of time as well
+// doubles it, up to `quietPeriod`. So a hung application costs the time-out a
+// few times, then once per quiet period, not once per request, and a busy
+// one no longer than it is busy.
 class AtspiCallGuard {
 public:
     explicit AtspiCallGuard(Clock& clock) : clock_(clock) {}
@@ -30,6 +33,7 @@ public:
     AtspiCallGuard(const AtspiCallGuard&) = delete;
     AtspiCallGuard& operator=(const AtspiCallGuard&) = delete;
 
+    static constexpr Duration firstQuietPeriod = std::chrono::milliseconds(200);
     static constexpr Duration quietPeriod = std::chrono::seconds(5);
 
     // Runs `request(GError**)` against the application on `busName` with a
@@ -59,8 +63,15 @@ private:
     static void answered(DBusPendingCall* call, void* ping);
 
     Clock& clock_;
-    // Bus name -> when it ran out of time.
-    std::unordered_map<std::string, MonotonicTime> hung_;
+    // An application that ran out of time: when it last did, how long it is
+    // left alone from then, and whether a retry has gone to it since.
+    struct Quiet {
+        MonotonicTime since;
+        Duration length = firstQuietPeriod;
+        bool retrying = false;
+    };
+    // Bus name -> its quiet period.
+    std::unordered_map<std::string, Quiet> hung_;
     std::uint64_t requests_ = 0;
     // Bus name -> the ping it has yet to answer.
     std::unordered_map<std::string, DBusPendingCall*> pings_;

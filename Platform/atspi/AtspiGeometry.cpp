@@ -80,6 +80,10 @@ AtspiToolkitGeometry AtspiGeometry::toolkitOf(AtspiAccessible* object, float tim
     // own reading of these properties waits for an application that hangs
     // however long it hangs.
     const std::string busName(bus);
+    // An object whose application has no bus name (gone, or never named)
+    // has no toolkit to ask: the bus library aborts the program on a
+    // message to such a name.
+    if (!dbus_validate_bus_name(busName.c_str(), nullptr)) return AtspiToolkitGeometry{};
     const int milliseconds = std::clamp(static_cast<int>(std::lround(timeout * 1000.0f)), 1, 60'000);
     auto property = [&](const char* which, std::string& out, GError** error) {
         DBusMessage* message = dbus_message_new_method_call(busName.c_str(), ATSPI_DBUS_PATH_ROOT,

@@ -26,18 +26,23 @@
 // over AT-SPI), `pipeline` (to the overlay showing the suggestion, logged
 // as "Inline ghost presented"; `overlay` is its share after both the text
 // and the engine's answer were in) and `draw` (from there to the pixels on
-// the server: painting, the upload and the server's handling).
+// the server: painting, the upload and the server's handling). Then one row
+// per document size (1 KB, 64 KB, 1 MB) and toolkit: the same key at the end
+// of a document of that size, in the test application's document (a text
+// view that scrolls, in a window of its own, as an editor shows a file),
+// set once and scrolled to its end; each round types a line there before
+// the key.
 //
-// BM_FirstReadOfADocument, one row per document size (and toolkit): the
-// caret at the end of a document of that size in the text view, the focus
-// moved to the entry, then back to the view and a space typed there at
-// once: from the focus command to ghost text at the caret (the time; `no_ghost`
-// counts rounds without any in 30 s) and to the first focus snapshot
-// (`snapshot_median_ms`).
+// BM_FirstReadOfADocument, one row per document size and toolkit: the caret
+// at the end of a document of that size in the document's view, the focus
+// moved to the entry of the main window, then back to the document and a
+// space typed there at once: from the focus command to ghost text at the
+// caret (the time; `no_ghost` counts rounds without any in 30 s) and to the
+// first focus snapshot (`snapshot_median_ms`).
 //
 // BM_KeysTypedIntoTheGhost, per document size: the letters of the shown
 // suggestion typed one by one, a tenth of a second apart, at the end of a
-// document of that size: `anchor_lost` counts the times the suggestion was
+// document of that size (in the document's view): `anchor_lost` counts the times the suggestion was
 // hidden because the text before the caret no longer read as its anchor
 // (per round of 15 keys), `ghost_kept` whether it still showed after the
 // last key (1 in every round), `cpu_per_key_ms` the processor time of the
@@ -131,6 +136,9 @@ struct Desktop {
     fs::path home;
     std::unique_ptr<bench::InProcessDravel> dravel;
     std::string error;
+    // The field the rows type into: the main window's text view, or the
+    // document (a view that scrolls, in a window of its own).
+    std::string widget = "view";
 
     Desktop() {
         auto& desktop = dt::AccessibleDesktop::shared();
@@ -157,19 +165,28 @@ struct Desktop {
     }
     // The toolkit's test application, the only one running, its text view
     // focused and followed by the application; false (with `error`) when not.
-    bool use(Toolkit toolkit) {
-        if (app && app->toolkit() == toolkit) return true;
-        app.reset();
-        app = dt::TextFieldsApp::launch(dt::AccessibleDesktop::shared().launcher(), toolkit);
-        if (!app) {
-            error = std::string("the ") + dt::TextFieldsApp::name(toolkit) + " test application did not start";
+    // With `document`, the document's window shown and its view focused.
+    bool use(Toolkit toolkit, bool document = false) {
+        const std::string field = document ? "document" : "view";
+        if (app && app->toolkit() == toolkit && widget == field) return true;
+        if (!app || app->toolkit() != toolkit) {
+            app.reset();
+            app = dt::TextFieldsApp::launch(dt::AccessibleDesktop::shared().launcher(), toolkit);
+            if (!app) {
+                error = std::string("the ") + dt::TextFieldsApp::name(toolkit) + " test application did not start";
+                return false;
+            }
+        }
+        if (document && !app->openDocument()) {
+            error = std::string("the ") + dt::TextFieldsApp::name(toolkit) + " test application showed no document";
             return false;
         }
+        widget = field;
         const auto snapshots = dravel->log().count(Stage::focusSnapshot);
-        app->focus("view");
+        app->focus(widget);
         if (!pollUntil([&] { return dravel->log().count(Stage::focusSnapshot) > snapshots; }, std::chrono::seconds(10),
                        true)) {
-            error = "the application never saw the focus on the text view";
+            error = "the application never saw the focus on the " + widget;
             return false;
         }
         error.clear();
@@ -199,7 +216,7 @@ struct Desktop {
             // (one shown for the text before the key goes once the key's
             // text is read).
             // (A long text is not read back whole: the ghost text tells.)
-            if ((text.size() > 4096 || pollUntil([&] { return app->text("view") == text; })) && ghostShows(typed))
+            if ((text.size() > 4096 || pollUntil([&] { return app->text(widget) == text; })) && ghostShows(typed))
                 return true;
         }
         return false;
@@ -210,9 +227,27 @@ struct Desktop {
     // and keys typed then bring no suggestion).
     bool setText(const std::string& text) {
         const Instant since = Clock::now();
-        app->setText("view", text);
-        app->select("view", static_cast<int>(text.size()), static_cast<int>(text.size()));
+        app->setText(widget, text);
+        app->select(widget, static_cast<int>(text.size()), static_cast<int>(text.size()));
         return pollUntil([&] { return dravel->log().servesFieldSince(since); }, std::chrono::seconds(10), true);
+    }
+    // `text` typed (inserted at the caret) by the test application; true
+    // once the application has read the field anew.
+    bool typeText(const std::string& text) {
+        const Instant since = Clock::now();
+        app->type(widget, text);
+        return pollUntil([&] { return dravel->log().servesFieldSince(since); }, std::chrono::seconds(10), true);
+    }
+    // The caret of the field once it stands on the screen (a document lays
+    // out a long text for a while and scrolls the caret into view).
+    std::optional<CaretRect> caretOnScreen() {
+        const auto root = probe->geometry(probe->root());
+        std::optional<CaretRect> caret;
+        const bool shown = root && pollUntil([&] {
+            caret = app->caret(widget);
+            return caret && caret->y >= 0 && caret->y + caret->height <= root->height();
+        });
+        return shown ? caret : std::nullopt;
     }
     // Whether ghost text shows, for a moment already: the accept keys were
     // taken in the turn that showed it. (Asking the X server whether they
@@ -233,13 +268,13 @@ Desktop& desktop() {
     return d;
 }
 
-bool ready(benchmark::State& state, Desktop& d, Toolkit toolkit = Toolkit::gtk3) {
+bool ready(benchmark::State& state, Desktop& d, Toolkit toolkit = Toolkit::gtk3, bool document = false) {
     // A test application that did not start spoils only its own rows.
     if (!d.dravel || (!d.error.empty() && d.error.find("test application") == std::string::npos)) {
         state.SkipWithError(d.error.c_str());
         return false;
     }
-    if (d.use(toolkit)) return true;
+    if (d.use(toolkit, document)) return true;
     state.SkipWithError(d.error.c_str());
     return false;
 }
@@ -371,7 +406,8 @@ constexpr auto kKeysOwnPublications = std::chrono::milliseconds(1100);
 
 void BM_KeystrokeToGhostText(benchmark::State& state, Row row) {
     Desktop& d = desktop();
-    if (!ready(state, d, row.toolkit)) return;
+    const bool document = row.documentBytes > 0;
+    if (!ready(state, d, row.toolkit, document)) return;
     const RowSetting setting(d, row);
     if (!setting.error().empty()) {
         state.SkipWithError(setting.error().c_str());
@@ -383,6 +419,9 @@ void BM_KeystrokeToGhostText(benchmark::State& state, Row row) {
     std::vector<double> drawn, mapped, toTap, toSnapshot, pipeline, overlay, draw;
     std::size_t round = 0, missed = 0, ghostBeforeKey = 0;
     Instant lastKey{};
+    // A document is set once, scrolled to its end; each round then types a
+    // line that ends with a word there, as a person writing at its end would.
+    bool documentSet = false;
     for (auto _ : state) {
         // Untimed: the text set to end with a word (which hides what showed
         // before: the text left it), once the last key's own publications
@@ -391,11 +430,19 @@ void BM_KeystrokeToGhostText(benchmark::State& state, Row row) {
         std::optional<LineImage> line;
         for (int attempt = 0;; ++attempt) {
             std::this_thread::sleep_until(lastKey + kKeysOwnPublications);
-            if (!d.setText(base + " " + words[round++ % std::size(words)])) {
+            const std::string& word = words[round++ % std::size(words)];
+            bool read = false;
+            if (!document)
+                read = d.setText(base + " " + word);
+            else if (documentSet)
+                read = d.typeText("\n" + base + " " + word);
+            else
+                read = documentSet = d.setText(documentOf(row.documentBytes) + base + " " + word);
+            if (!read) {
                 state.SkipWithError("the application never read the text set");
                 return;
             }
-            caret = d.app->caret("view");
+            caret = d.caretOnScreen();
             line = caret ? steadyLine(*d.probe, *caret) : std::nullopt;
             if (!line) {
                 state.SkipWithError("no caret or no steady line");
@@ -479,12 +526,56 @@ BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3_no_fade_compositor, Row{Toolkit:
     ->Iterations(100)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+// At the end of a document of each size, in each toolkit.
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3_1KB, Row{Toolkit::gtk3, false, true, 1024})
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3_64KB, Row{Toolkit::gtk3, false, true, 64 * 1024})
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK3_1MB, Row{Toolkit::gtk3, false, true, 1024 * 1024})
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK4_1KB, Row{Toolkit::gtk4, false, true, 1024})
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK4_64KB, Row{Toolkit::gtk4, false, true, 64 * 1024})
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, GTK4_1MB, Row{Toolkit::gtk4, false, true, 1024 * 1024})
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, Qt5_1KB, Row{Toolkit::qt5, false, true, 1024})
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, Qt5_64KB, Row{Toolkit::qt5, false, true, 64 * 1024})
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeystrokeToGhostText, Qt5_1MB, Row{Toolkit::qt5, false, true, 1024 * 1024})
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FirstReadOfADocument(benchmark::State& state, Row row) {
     Desktop& d = desktop();
-    if (!ready(state, d, row.toolkit)) return;
+    if (!ready(state, d, row.toolkit, true)) return;
     if (!d.setText(documentOf(row.documentBytes) + "The weather is")) {
         state.SkipWithError("the application never read the text set");
+        return;
+    }
+    // Untimed: the document shown at its end, its lines drawn, as an editor
+    // shows a file open there.
+    const auto caret = d.caretOnScreen();
+    if (!caret || !steadyLine(*d.probe, *caret)) {
+        state.SkipWithError("the document's end never showed");
         return;
     }
     const xcb_keycode_t space = d.probe->unshiftedKeycode(' ');
@@ -503,7 +594,7 @@ void BM_FirstReadOfADocument(benchmark::State& state, Row row) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         // The focus back on the document and a space typed at once.
         const Instant start = Clock::now();
-        d.app->focus("view");
+        d.app->focus(d.widget);
         d.probe->sendKeycode(space);
         const bool shown = pollUntil(
             [&] {
@@ -539,7 +630,23 @@ BENCHMARK_CAPTURE(BM_FirstReadOfADocument, GTK3_1MB, Row{Toolkit::gtk3, false, t
     ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstReadOfADocument, GTK4_1KB, Row{Toolkit::gtk4, false, true, 1024})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstReadOfADocument, GTK4_64KB, Row{Toolkit::gtk4, false, true, 64 * 1024})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstReadOfADocument, GTK4_1MB, Row{Toolkit::gtk4, false, true, 1024 * 1024})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstReadOfADocument, Qt5_1KB, Row{Toolkit::qt5, false, true, 1024})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstReadOfADocument, Qt5_64KB, Row{Toolkit::qt5, false, true, 64 * 1024})
     ->Iterations(10)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -550,7 +657,7 @@ BENCHMARK_CAPTURE(BM_FirstReadOfADocument, Qt5_1MB, Row{Toolkit::qt5, false, tru
 
 void BM_KeysTypedIntoTheGhost(benchmark::State& state, Row row) {
     Desktop& d = desktop();
-    if (!ready(state, d, row.toolkit)) return;
+    if (!ready(state, d, row.toolkit, true)) return;
     const std::string base = documentOf(row.documentBytes) + "The weather is ";
     const std::string typed = "sunny and warm ";
     double lost = 0, kept = 0, cpuPerKey = 0;
@@ -590,7 +697,15 @@ BENCHMARK_CAPTURE(BM_KeysTypedIntoTheGhost, GTK3_1MB, Row{Toolkit::gtk3, false, 
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeysTypedIntoTheGhost, GTK4_1KB, Row{Toolkit::gtk4, false, true, 1024})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_KeysTypedIntoTheGhost, GTK4_1MB, Row{Toolkit::gtk4, false, true, 1024 * 1024})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KeysTypedIntoTheGhost, Qt5_1KB, Row{Toolkit::qt5, false, true, 1024})
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
@@ -609,7 +724,7 @@ void BM_AcceptWordToTextInApplication(benchmark::State& state) {
     std::size_t passedThrough = 0;
     for (auto _ : state) {
         // Untimed: a suggestion with words left to take, and the keys held.
-        std::string before = d.app->text("view").value_or("");
+        std::string before = d.app->text(d.widget).value_or("");
         if (!fresh || before.ends_with("today") || !d.ghostShows()) {
             if (!d.reset(base)) {
                 state.SkipWithError("no ghost text after the reset");
@@ -633,7 +748,7 @@ void BM_AcceptWordToTextInApplication(benchmark::State& state) {
         };
         const bool arrived = pollUntil(
             [&] {
-                after = d.app->text("view").value_or(before);
+                after = d.app->text(d.widget).value_or(before);
                 return wholeWord() || after.find('\t') != std::string::npos;
             },
             std::chrono::seconds(5));
@@ -705,7 +820,7 @@ void BM_TypingAt60CharactersPerSecond(benchmark::State& state) {
         std::string received;
         pollUntil(
             [&] {
-                received = d.app->text("view").value_or("");
+                received = d.app->text(d.widget).value_or("");
                 return received == expected;
             },
             std::chrono::seconds(10));

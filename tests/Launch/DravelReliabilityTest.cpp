@@ -262,7 +262,9 @@ TEST_F(DravelReliabilityTest, AClipboardOwnerThatChurnsWithoutAnsweringHoldsNoth
 // Another application sends its copy a byte at a time, answering every step
 // in time: the program's reading of the clipboard ends at its deadline, so
 // typing and suggestions go on, and a request to quit in the middle of such
-// a reading is served within a second.
+// a reading is served at once: the copy would take for ever, and the program
+// takes a few hundred milliseconds to quit (the limit leaves room for a busy
+// machine and the leak checker's scan of the heap at exit).
 TEST_F(DravelReliabilityTest, AClipboardOwnerThatTricklesItsCopyHoldsNothingUp) {
     writeSettings({{"dravelDebugForcedSuggestion", kForcedSuggestion},
                    {"dravelOnboardingCompletedVersion", 2},
@@ -271,12 +273,7 @@ TEST_F(DravelReliabilityTest, AClipboardOwnerThatTricklesItsCopyHoldsNothingUp) 
     ASSERT_TRUE(owner.connected());
     owner.trickle({{"UTF8_STRING", std::string(100000, 'x')}}, std::chrono::milliseconds(450));
 
-    // The second is the program's own: the leak checker's scan of the heap
-    // at exit, over a second on a busy machine, is left out of it here.
-    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
-    auto dravel = startDravel(
-        {"-dravel-debug"},
-        {{"ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") + ":detect_leaks=0"}});
+    auto dravel = startDravel();
     focus(*app, "view");
     typeAndAcceptTwice(*dravel);
 
@@ -287,7 +284,7 @@ TEST_F(DravelReliabilityTest, AClipboardOwnerThatTricklesItsCopyHoldsNothingUp) 
     probe->type("x");
     ASSERT_TRUE(probe->waitUntil([&] { return another.chunksSent() > 0; }, std::chrono::seconds(20)));
     ::kill(dravel->pid(), SIGTERM);
-    EXPECT_EQ(dravel->exitStatus(std::chrono::seconds(1)), 0) << dravel->errors();
+    EXPECT_EQ(dravel->exitStatus(std::chrono::seconds(5)), 0) << dravel->errors();
 }
 
 // Fast random typing with the accept keys mixed in: each acceptance comes

@@ -189,6 +189,38 @@ TEST_F(SuggestionInserterTest, ReplaceTypesAsManyDeletePressesAsTheDesktopCounts
     }
 }
 
+// Without the caller's text, only the text just before the caret is read
+// (never a long document's whole value), from early enough to count a
+// character the deleted units begin inside of whole.
+TEST_F(SuggestionInserterTest, ReplaceReadsOnlyTheTextJustBeforeTheCaret) {
+    ScalarDeletingKeyboard keyboard{world.keyboard};
+    SuggestionInserter onThatDesktop{keyboard, world.pasteboard, world.desktop.accessibility(),
+                                     world.desktop.workspace(), defaults, world.runLoop,
+                                     suppression, world.logger("com.dravel.suggestion")};
+    world.desktop.setTrusted(true);
+    const std::string document(200'000, 'x');
+    struct Case {
+        const char* name;
+        std::string tail;
+        long deleting;
+        std::size_t presses;
+    };
+    for (const Case& c : {
+             Case{"a word", " two", 3, 3},
+             // The last two units are the skin tone of a two-scalar emoji.
+             Case{"inside an emoji", " \U0001F44D\U0001F3FD", 2, 2},
+             Case{"a letter with its sign", " \u0915\u093F", 1, 2},
+         }) {
+        SCOPED_TRACE(c.name);
+        world.setField(document + c.tail);
+        world.keyboard.clearPosted();
+        world.desktop.resetCallCounts();
+        EXPECT_TRUE(onThatDesktop.replace(c.deleting, ""));
+        EXPECT_EQ(postedKeyDowns().size(), c.presses);
+        EXPECT_EQ(world.desktop.callCount("AXValue"), 0u);
+    }
+}
+
 TEST_F(SuggestionInserterTest, ComposingInputMethodPastesThroughTheMenuAndRestores) {
     addPasteMenu();
     world.pasteboard.copy("user's clip");

@@ -214,6 +214,73 @@ TEST_P(X11ToolkitGeometryTest, CaretBoundsAreWhereTheApplicationDrawsItsCaret) {
     }
 }
 
+// At the end of a long document, shown scrolled to its end as an editor
+// shows a file, the caret's bounds stand where the application draws its
+// caret, read in a few requests whatever the document's length. Paragraphs
+// wrap over several lines; the last case ends with a line break.
+TEST_P(X11ToolkitGeometryTest, TheCaretAtTheEndOfALongDocumentIsWhereItIsDrawn) {
+    // GTK 4 gives a scrolled view's character boxes where they stand in the
+    // whole text rather than in the view, and Qt's plain-text edit each
+    // paragraph's as if it were the first in view; neither is placed yet.
+    if (GetParam() != Toolkit::gtk3) GTEST_SKIP() << "a scrolled document's boxes are not yet placed";
+    ASSERT_TRUE(app->openDocument());
+    ASSERT_TRUE(app->focus("document"));
+    // The window list is read as it is made (the fixture's loop never runs
+    // to follow the display): made again, it holds the document's window.
+    locator.reset();
+    capture = std::make_unique<X11ScreenCapture>(*connection, *screens, *workspace);
+    locator = std::make_unique<X11ToplevelLocator>(*connection, *capture);
+    std::string document;
+    for (int paragraph = 0; document.size() < 200'000; ++paragraph) {
+        document += "Paragraph " + std::to_string(paragraph) + " of the report.";
+        if (paragraph % 7 == 0)
+            document += " It runs on for a while, long enough to wrap over more than one line of the window that "
+                        "shows it, and then a little further still.";
+        document += "\n";
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        int fromEnd;
+    };
+    const std::vector<Case> cases{
+        {"at the end", document + "The weather is ", 0},
+        {"a few lines before it", document + "The weather is ", 300},
+        {"after a final line break", document + "The weather is\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(app->setText("document", c.text));
+        const int caret = static_cast<int>(c.text.size()) - c.fromEnd;
+        ASSERT_TRUE(app->select("document", caret, caret));
+        std::optional<AXElement> field;
+        ASSERT_TRUE(waitUntil([&] {
+            field = focusedText();
+            if (!field) return false;
+            auto v = ax->copyAttributeValue(*field, "AXSelectedTextRange");
+            return v && v->is<TextRange>() && *v->get<TextRange>() == TextRange{caret, 0};
+        })) << "the program never saw the caret there";
+        std::optional<CaretRect> expected;
+        std::optional<Rect> bounds;
+        std::uint64_t requests = 0;
+        const auto near = [](double a, double b) { return std::abs(a - b) <= 1.0; };
+        const bool agreed = waitUntil([&] {
+            expected = app->caret("document");
+            const std::uint64_t before = ax->requestsSent();
+            bounds = rect(*field, "AXBoundsForRange", AXAttributeValue(TextRange{caret, 0}));
+            requests = ax->requestsSent() - before;
+            return expected && bounds && near(bounds->minX(), expected->x) && near(bounds->minY(), expected->y) &&
+                   near(bounds->height(), expected->height);
+        });
+        ASSERT_TRUE(expected && bounds);
+        EXPECT_TRUE(agreed) << "bounds " << bounds->minX() << "," << bounds->minY() << " height " << bounds->height()
+                            << "; the application's caret " << expected->x << "," << expected->y << " height "
+                            << expected->height;
+        // (Counting the lines from the document's start would take thousands.)
+        EXPECT_LT(requests, 400u);
+    }
+}
+
 // What a person types reaches the program as the application holds it:
 // the text and the caret after it (GTK 4's events place both a character
 // early; they are read again rather than moved there).

@@ -226,6 +226,8 @@ bool TextFieldsApp::showNote(std::string_view text) { return send("note " + esca
 
 bool TextFieldsApp::publishView() { return send("publish view") == "ok"; }
 
+bool TextFieldsApp::openDocument() { return send("open document") == "ok"; }
+
 bool TextFieldsApp::hang(std::chrono::milliseconds duration) {
     return send("hang " + std::to_string(duration.count())) == "hanging";
 }

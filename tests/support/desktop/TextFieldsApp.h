@@ -38,7 +38,9 @@ public:
     // The toolkits, each an application with the fields "entry" (one line),
     // "password" and "view" (several lines, word-wrapped); GTK 4 and Qt add
     // "mono" (a monospace view), GTK 4 "titled" (a view in a second window
-    // that titles itself after the view's first words on every change).
+    // that titles itself after the view's first words on every change); each
+    // has a "document" (a view that scrolls, in a window of its own that
+    // `openDocument` shows, as an editor shows a file).
     enum class Toolkit { gtk3, gtk4, qt5 };
     static const char* name(Toolkit toolkit);
     // The toolkit as a parameterised test's name ("Gtk3", "Gtk4", "Qt5").
@@ -83,6 +85,9 @@ public:
     bool showNote(std::string_view text);
     // Publishes the "view" of an application launched with it kept back.
     bool publishView();
+    // Shows the window of the "document", which then holds the keyboard
+    // focus; selecting there scrolls the caret into view.
+    bool openDocument();
 
 private:
     TextFieldsApp() = default;

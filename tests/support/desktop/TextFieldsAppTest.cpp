@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace dravel::testing {
 namespace {
 
@@ -81,6 +84,37 @@ TEST_P(MonospaceTextFieldsAppTest, MonospaceViewAndRetitlingWindow) {
     EXPECT_EQ(app->title("titled"), "Dear - Notes");
     ASSERT_TRUE(app->type("titled", " Ann"));
     EXPECT_EQ(app->title("titled"), "Dear Ann - Notes");
+}
+
+// The document shows a long text as an editor shows a file: set whole in
+// one command, its caret scrolled into view at its end, on the screen.
+TEST_P(TextFieldsAppTest, ADocumentOfAMegabyteShowsItsEndOnTheScreen) {
+    auto app = TextFieldsApp::launch(desktop().launcher(), GetParam(), 60, 50);
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(app->openDocument());
+    ASSERT_TRUE(app->focus("document"));
+    std::string document;
+    while (document.size() < 1'000'000) document += "A line of the document, written out in full.\n";
+    document += "The end";
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app->setText("document", document));
+    const int end = static_cast<int>(document.size());
+    ASSERT_TRUE(app->select("document", end, end));
+    EXPECT_EQ(app->send("selection document"), "selection " + std::to_string(end) + " " + std::to_string(end));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The caret on the screen (1280 x 800), in the document's window, to the
+    // right of and below the main one, once the text is laid out.
+    std::optional<CaretRect> caret;
+    for (int i = 0; i < 100; ++i) {
+        caret = app->caret("document");
+        if (caret && caret->y > 50 + 240 && caret->y + caret->height < 800) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(caret);
+    EXPECT_GT(caret->x, 60 + 440);
+    EXPECT_LT(caret->x, 1280);
+    EXPECT_GT(caret->y, 50 + 240);
+    EXPECT_LT(caret->y + caret->height, 800);
 }
 
 INSTANTIATE_TEST_SUITE_P(Toolkits, TextFieldsAppTest, ::testing::Values(Toolkit::gtk3, Toolkit::gtk4, Toolkit::qt5),

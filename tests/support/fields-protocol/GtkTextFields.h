@@ -27,3 +27,38 @@ static inline void fields_rectangle(GdkRectangle r, int rect[4]) {
     rect[2] = r.width;
     rect[3] = r.height;
 }
+
+/* Scrolls a view's caret into view, and again every tenth of a second while
+   the view lays out a long text (GTK lays out in idle time, and lines
+   measured late move what stands below them), until the caret has stood in
+   view for half a second or five seconds have passed. */
+typedef struct {
+    GtkTextView *view;
+    int ticks, inView;
+} FieldsCaretScroll;
+
+static inline gboolean fields_caret_scroll_tick(gpointer data) {
+    FieldsCaretScroll *s = (FieldsCaretScroll *)data;
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(s->view);
+    GtkTextIter caret;
+    gtk_text_buffer_get_iter_at_mark(buffer, &caret, gtk_text_buffer_get_insert(buffer));
+    GdkRectangle at, visible;
+    gtk_text_view_get_iter_location(s->view, &caret, &at);
+    gtk_text_view_get_visible_rect(s->view, &visible);
+    if (at.y >= visible.y && at.y + at.height <= visible.y + visible.height) {
+        ++s->inView;
+    } else {
+        s->inView = 0;
+        gtk_text_view_scroll_to_iter(s->view, &caret, 0.0, FALSE, 0.0, 0.0);
+    }
+    if (s->inView < 5 && ++s->ticks < 50) return G_SOURCE_CONTINUE;
+    g_object_unref(s->view);
+    g_free(s);
+    return G_SOURCE_REMOVE;
+}
+
+static inline void fields_keep_caret_in_view(GtkTextView *view) {
+    FieldsCaretScroll *s = g_new0(FieldsCaretScroll, 1);
+    s->view = GTK_TEXT_VIEW(g_object_ref(view));
+    if (fields_caret_scroll_tick(s)) g_timeout_add(100, fields_caret_scroll_tick, s);
+}

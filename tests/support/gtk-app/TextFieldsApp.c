@@ -1,14 +1,17 @@
 /*
  * A GTK 3 window with a one-line entry ("entry"), a password entry
  * ("password") and a multi-line, word-wrapping text view ("view"), for the
- * tests that read other applications through AT-SPI2.
+ * tests that read other applications through AT-SPI2; and, once "open
+ * document" comes, a second window that shows a long text as editors show a
+ * file: a word-wrapping text view ("document") that scrolls, 640 x 440
+ * pixels, to the right of and below the first.
  *
  *   dravel_test_gtk_app FIFO [X Y]
  *
  * Commands arrive one per line on FIFO; each gets one line on standard
  * output. In texts, "\n" stands for a line feed and "\\" for a backslash.
  *
- *   focus W            -> ok                      (W: entry, password, view)
+ *   focus W            -> ok                      (W: entry, password, view, document)
  *   set W TEXT         -> ok                      replaces the text, caret at the end
  *   type W TEXT        -> ok                      inserts at the caret as typing does
  *   select W S E       -> ok                      selects characters S..E (caret at E)
@@ -20,7 +23,10 @@
  *   lines W            -> lines S0 S1 ...         (first character of each display line)
  *   hang MS            -> hanging                 then stops answering for MS ms
  *   note TEXT          -> ok                      shows TEXT in large print above the view
+ *   open document      -> ok                      shows the document's window (answered once shown)
  *   quit               -> bye
+ *
+ * Selecting in the document scrolls the caret into view, as keys do.
  *
  * "ready PID" is printed once the window is shown.
  */
@@ -34,30 +40,36 @@
 #include <string.h>
 #include <unistd.h>
 
-static GtkWidget *entry, *password, *view, *window, *note;
+static GtkWidget *entry, *password, *view, *window, *note, *document, *documentWindow;
+/* Whether "open document" waits for its window to show. */
+static gboolean documentOpening;
+static int origin[2] = {40, 30};
 
 static GtkWidget *widget_named(const char *name) {
     if (!name) return NULL;
     if (strcmp(name, "entry") == 0) return entry;
     if (strcmp(name, "password") == 0) return password;
     if (strcmp(name, "view") == 0) return view;
+    if (strcmp(name, "document") == 0) return document;
     return NULL;
 }
 
-static GtkTextBuffer *buffer(void) { return gtk_text_view_get_buffer(GTK_TEXT_VIEW(view)); }
+static gboolean is_view(GtkWidget *w) { return GTK_IS_TEXT_VIEW(w); }
+
+static GtkTextBuffer *buffer_of(GtkWidget *w) { return gtk_text_view_get_buffer(GTK_TEXT_VIEW(w)); }
 
 static char *text_of(GtkWidget *w) {
-    if (w == view) {
+    if (is_view(w)) {
         GtkTextIter a, b;
-        gtk_text_buffer_get_bounds(buffer(), &a, &b);
-        return gtk_text_buffer_get_text(buffer(), &a, &b, TRUE);
+        gtk_text_buffer_get_bounds(buffer_of(w), &a, &b);
+        return gtk_text_buffer_get_text(buffer_of(w), &a, &b, TRUE);
     }
     return g_strdup(gtk_entry_get_text(GTK_ENTRY(w)));
 }
 
 static void set_text(GtkWidget *w, const char *text) {
-    if (w == view) {
-        gtk_text_buffer_set_text(buffer(), text, -1);
+    if (is_view(w)) {
+        gtk_text_buffer_set_text(buffer_of(w), text, -1);
     } else {
         gtk_entry_set_text(GTK_ENTRY(w), text);
         gtk_editable_set_position(GTK_EDITABLE(w), -1);
@@ -65,8 +77,8 @@ static void set_text(GtkWidget *w, const char *text) {
 }
 
 static void type_text(GtkWidget *w, const char *text) {
-    if (w == view) {
-        gtk_text_buffer_insert_interactive_at_cursor(buffer(), text, -1, TRUE);
+    if (is_view(w)) {
+        gtk_text_buffer_insert_interactive_at_cursor(buffer_of(w), text, -1, TRUE);
     } else {
         gint position = gtk_editable_get_position(GTK_EDITABLE(w));
         gtk_editable_insert_text(GTK_EDITABLE(w), text, -1, &position);
@@ -75,20 +87,21 @@ static void type_text(GtkWidget *w, const char *text) {
 }
 
 static void select_range(GtkWidget *w, int start, int end) {
-    if (w == view) {
+    if (is_view(w)) {
         GtkTextIter a, b;
-        gtk_text_buffer_get_iter_at_offset(buffer(), &a, start);
-        gtk_text_buffer_get_iter_at_offset(buffer(), &b, end);
-        gtk_text_buffer_select_range(buffer(), &b, &a);
+        gtk_text_buffer_get_iter_at_offset(buffer_of(w), &a, start);
+        gtk_text_buffer_get_iter_at_offset(buffer_of(w), &b, end);
+        gtk_text_buffer_select_range(buffer_of(w), &b, &a);
+        if (w == document) fields_keep_caret_in_view(GTK_TEXT_VIEW(w));
     } else {
         gtk_editable_select_region(GTK_EDITABLE(w), start, end);
     }
 }
 
 static void selection_of(GtkWidget *w, int *start, int *end) {
-    if (w == view) {
+    if (is_view(w)) {
         GtkTextIter a, b;
-        gtk_text_buffer_get_selection_bounds(buffer(), &a, &b);
+        gtk_text_buffer_get_selection_bounds(buffer_of(w), &a, &b);
         *start = gtk_text_iter_get_offset(&a);
         *end = gtk_text_iter_get_offset(&b);
     } else if (!gtk_editable_get_selection_bounds(GTK_EDITABLE(w), start, end)) {
@@ -100,8 +113,8 @@ static void selection_of(GtkWidget *w, int *start, int *end) {
 static GdkRectangle caret_of(GtkWidget *w) {
     GdkRectangle r = {0, 0, 0, 0};
     int ox = 0, oy = 0;
-    if (w == view) {
-        GtkTextView *tv = GTK_TEXT_VIEW(view);
+    if (is_view(w)) {
+        GtkTextView *tv = GTK_TEXT_VIEW(w);
         gtk_text_view_get_cursor_locations(tv, NULL, &r, NULL);
         gtk_text_view_buffer_to_window_coords(tv, GTK_TEXT_WINDOW_TEXT, r.x, r.y, &r.x, &r.y);
         gdk_window_get_origin(gtk_text_view_get_window(tv, GTK_TEXT_WINDOW_TEXT), &ox, &oy);
@@ -138,7 +151,7 @@ static void focus(GtkWidget *w) {
     /* The window takes the keyboard focus first: there is no window manager
        to give it, and a request with an old time stamp would be ignored by
        the server. */
-    GdkWindow *gdk = gtk_widget_get_window(window);
+    GdkWindow *gdk = gtk_widget_get_window(gtk_widget_get_toplevel(w));
     XRaiseWindow(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk));
     XSetInputFocus(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), RevertToParent, CurrentTime);
     XSync(GDK_WINDOW_XDISPLAY(gdk), False);
@@ -173,8 +186,15 @@ static gboolean other(const char *command, GtkWidget *w, const char *argument) {
             g_object_unref(provider);
         }
         fields_reply("ok");
-    } else if (strcmp(command, "lines") == 0 && w == view) {
-        fields_reply_lines(GTK_TEXT_VIEW(view));
+    } else if (strcmp(command, "lines") == 0 && is_view(w)) {
+        fields_reply_lines(GTK_TEXT_VIEW(w));
+    } else if (strcmp(command, "open") == 0 && w == document) {
+        if (gtk_widget_get_mapped(documentWindow)) {
+            fields_reply("ok");
+        } else {
+            documentOpening = TRUE;
+            gtk_widget_show_all(documentWindow);
+        }
     } else {
         return FALSE;
     }
@@ -197,6 +217,40 @@ static gboolean on_mapped(GtkWidget *w, GdkEvent *event, gpointer data) {
     return FALSE;
 }
 
+/* The document's window shown: the server has placed it and given it the
+   keyboard focus before the test hears of it. */
+static gboolean on_document_mapped(GtkWidget *w, GdkEvent *event, gpointer data) {
+    (void)w;
+    (void)event;
+    (void)data;
+    GdkWindow *gdk = gtk_widget_get_window(documentWindow);
+    XSetInputFocus(GDK_WINDOW_XDISPLAY(gdk), GDK_WINDOW_XID(gdk), RevertToParent, CurrentTime);
+    gdk_display_sync(gtk_widget_get_display(documentWindow));
+    if (documentOpening) fields_reply("ok");
+    documentOpening = FALSE;
+    return FALSE;
+}
+
+/* The document's window, made at the start and shown by "open document". */
+static void make_document(void) {
+    documentWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(documentWindow), "Document");
+    gtk_window_set_default_size(GTK_WINDOW(documentWindow), 640, 440);
+    gtk_window_move(GTK_WINDOW(documentWindow), origin[0] + 440, origin[1] + 240);
+    g_signal_connect(documentWindow, "map-event", G_CALLBACK(on_document_mapped), NULL);
+    GtkWidget *scrolled = gtk_scrolled_window_new(NULL, NULL);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    document = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(document), GTK_WRAP_WORD);
+    gtk_widget_set_name(document, "page");
+    GtkCssProvider *css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "#page { font-family: \"DejaVu Serif\"; font-size: 13pt; }", -1, NULL);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(document), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    gtk_container_add(GTK_CONTAINER(scrolled), document);
+    gtk_container_add(GTK_CONTAINER(documentWindow), scrolled);
+}
+
 int main(int argc, char **argv) {
     gtk_init(&argc, &argv);
     if (argc < 2) {
@@ -208,7 +262,11 @@ int main(int argc, char **argv) {
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Text fields");
     gtk_window_set_default_size(GTK_WINDOW(window), 420, 360);
-    gtk_window_move(GTK_WINDOW(window), argc > 3 ? atoi(argv[2]) : 40, argc > 3 ? atoi(argv[3]) : 30);
+    if (argc > 3) {
+        origin[0] = atoi(argv[2]);
+        origin[1] = atoi(argv[3]);
+    }
+    gtk_window_move(GTK_WINDOW(window), origin[0], origin[1]);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
 
     GtkWidget *box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
@@ -237,6 +295,8 @@ int main(int argc, char **argv) {
     gtk_box_pack_start(GTK_BOX(box), view, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(window), box);
     g_signal_connect(window, "map-event", G_CALLBACK(on_mapped), NULL);
+
+    make_document();
 
     gtk_widget_show_all(window);
     gtk_main();

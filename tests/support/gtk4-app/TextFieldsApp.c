@@ -4,8 +4,11 @@
  * monospace text view ("mono"); and a second window with a text view
  * ("titled") that titles its window after the first words of its text on
  * every change, as editors title a window after its document, and draws its
- * own title bar (client-side decorations, as GNOME's editors do). For the tests
- * that read other applications through AT-SPI2.
+ * own title bar (client-side decorations, as GNOME's editors do); and, once
+ * "open document" comes, a third window that shows a long text as editors
+ * show a file: a word-wrapping text view ("document") that scrolls, 640 x 440
+ * pixels, below the titled one. For the tests that read other applications
+ * through AT-SPI2.
  *
  *   dravel_test_gtk4_app FIFO [X Y [late]]
  *
@@ -17,7 +20,7 @@
  * command a line on FIFO, one answer a line on standard output; in texts
  * "\n" stands for a line feed and "\\" for a backslash:
  *
- *   focus W            -> ok                      (W: entry, password, view, mono, titled)
+ *   focus W            -> ok                      (W: entry, password, view, mono, titled, document)
  *   set W TEXT         -> ok                      replaces the text, caret at the end
  *   type W TEXT        -> ok                      inserts at the caret as typing does
  *   select W S E       -> ok                      selects characters S..E (caret at E)
@@ -30,7 +33,10 @@
  *   hang MS            -> hanging                 then stops answering for MS ms
  *   note TEXT          -> ok                      shows TEXT in large print above the view
  *   publish view       -> ok                      publishes a view kept from the tree ("late")
+ *   open document      -> ok                      shows the document's window (answered once shown)
  *   quit               -> bye
+ *
+ * Selecting in the document scrolls the caret into view, as keys do.
  *
  * "ready PID" is printed once both windows are shown (with "late": and the
  * main window active); the main window stands at X Y, the titled one to its right,
@@ -46,7 +52,7 @@
 #include <string.h>
 #include <unistd.h>
 
-static GtkWidget *entry, *password, *view, *mono, *titled, *window, *titledWindow, *note;
+static GtkWidget *entry, *password, *view, *mono, *titled, *window, *titledWindow, *note, *document, *documentWindow;
 static GMainLoop *loop;
 static int origin[2] = {40, 30};
 /* Whether the view is kept from the tree until the test publishes it. */
@@ -59,6 +65,7 @@ static GtkWidget *widget_named(const char *name) {
     if (strcmp(name, "view") == 0) return view;
     if (strcmp(name, "mono") == 0) return mono;
     if (strcmp(name, "titled") == 0) return titled;
+    if (strcmp(name, "document") == 0) return document;
     return NULL;
 }
 
@@ -100,6 +107,7 @@ static void select_range(GtkWidget *w, int start, int end) {
         gtk_text_buffer_get_iter_at_offset(buffer_of(w), &a, start);
         gtk_text_buffer_get_iter_at_offset(buffer_of(w), &b, end);
         gtk_text_buffer_select_range(buffer_of(w), &b, &a);
+        if (w == document) fields_keep_caret_in_view(GTK_TEXT_VIEW(w));
     } else {
         gtk_editable_select_region(GTK_EDITABLE(w), start, end);
     }
@@ -195,6 +203,21 @@ static void show_note(const char *text) {
     gtk_widget_set_visible(note, TRUE);
 }
 
+static gboolean viewable(GtkWidget *top);
+
+/* The document's window shown: placed, given the keyboard focus, answered. */
+static gboolean when_document_viewable(gpointer data) {
+    (void)data;
+    if (!viewable(documentWindow)) return G_SOURCE_CONTINUE;
+    Display *d = xdisplay_of(documentWindow);
+    XMoveWindow(d, xid_of(documentWindow), origin[0] + 440, origin[1] + 240);
+    XRaiseWindow(d, xid_of(documentWindow));
+    XSetInputFocus(d, xid_of(documentWindow), RevertToParent, CurrentTime);
+    XSync(d, False);
+    fields_reply("ok");
+    return G_SOURCE_REMOVE;
+}
+
 static gboolean other(const char *command, GtkWidget *w, const char *argument) {
     (void)argument;
     char out[256];
@@ -217,6 +240,13 @@ static gboolean other(const char *command, GtkWidget *w, const char *argument) {
         fields_reply("ok");
     } else if (strcmp(command, "lines") == 0 && is_view(w)) {
         fields_reply_lines(GTK_TEXT_VIEW(w));
+    } else if (strcmp(command, "open") == 0 && w == document) {
+        if (gtk_widget_get_visible(documentWindow)) {
+            fields_reply("ok");
+        } else {
+            gtk_window_present(GTK_WINDOW(documentWindow));
+            g_timeout_add(10, when_document_viewable, NULL);
+        }
     } else {
         return FALSE;
     }
@@ -341,6 +371,17 @@ int main(int argc, char **argv) {
     gtk_window_set_child(GTK_WINDOW(titledWindow), titled);
     g_signal_connect(buffer_of(titled), "changed", G_CALLBACK(retitle), NULL);
     retitle(buffer_of(titled), NULL);
+
+    documentWindow = gtk_window_new();
+    gtk_window_set_title(GTK_WINDOW(documentWindow), "Document");
+    gtk_window_set_default_size(GTK_WINDOW(documentWindow), 640, 440);
+    GtkWidget *scrolled = gtk_scrolled_window_new();
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    document = gtk_text_view_new();
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(document), GTK_WRAP_WORD);
+    style(document, "document", "#document { font-family: \"DejaVu Serif\"; font-size: 13pt; }");
+    gtk_scrolled_window_set_child(GTK_SCROLLED_WINDOW(scrolled), document);
+    gtk_window_set_child(GTK_WINDOW(documentWindow), scrolled);
 
     /* The text view has the focus before the window shows, as editors give
        it to their document: GTK publishes no focus event for it then. */

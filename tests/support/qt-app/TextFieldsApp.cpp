@@ -2,7 +2,10 @@
 // ("password"), a word-wrapping plain-text edit ("view") and a monospace
 // plain-text edit with a margin for line numbers ("mono"), for the tests that read other applications
 // through AT-SPI2 (Qt publishes its tree there when
-// QT_LINUX_ACCESSIBILITY_ALWAYS_ON is set).
+// QT_LINUX_ACCESSIBILITY_ALWAYS_ON is set); and, once "open document" comes,
+// a second window that shows a long text as editors show a file: a
+// word-wrapping plain-text edit ("document"), 640 x 440 pixels, to the right
+// of and below the first.
 //
 //   dravel_test_qt_app FIFO [X Y]
 //
@@ -10,7 +13,7 @@
 // command a line on FIFO, one answer a line on standard output; in texts
 // "\n" stands for a line feed and "\\" for a backslash:
 //
-//   focus W            -> ok                      (W: entry, password, view, mono)
+//   focus W            -> ok                      (W: entry, password, view, mono, document)
 //   set W TEXT         -> ok                      replaces the text, caret at the end
 //   type W TEXT        -> ok                      inserts at the caret as typing does
 //   select W S E       -> ok                      selects characters S..E (caret at E)
@@ -22,7 +25,10 @@
 //   title W            -> title TEXT              (the title of W's window)
 //   hang MS            -> hanging                 then stops answering for MS ms
 //   note TEXT          -> ok                      shows TEXT in large print above the view
+//   open document      -> ok                      shows the document's window (answered once shown)
 //   quit               -> bye
+//
+// Selecting in a plain-text edit scrolls its caret into view, as keys do.
 //
 // "ready PID" is printed once the window is shown and holds the focus.
 
@@ -85,6 +91,9 @@ QLineEdit* password;
 PlainEdit* view;
 PlainEdit* mono;
 QLabel* note;
+QMainWindow* documentWindow;
+PlainEdit* document;
+QPoint origin(40, 30);
 // The test application's own connection, for what Qt does not offer: the
 // keyboard focus without a window manager.
 Display* display;
@@ -122,6 +131,7 @@ QWidget* widgetNamed(const std::string& name) {
     if (name == "password") return password;
     if (name == "view") return view;
     if (name == "mono") return mono;
+    if (name == "document") return document;
     return nullptr;
 }
 
@@ -150,6 +160,7 @@ void selectRange(QWidget* w, int start, int end) {
         c.setPosition(start);
         c.setPosition(end, QTextCursor::KeepAnchor);
         edit->setTextCursor(c);
+        edit->ensureCursorVisible();
     } else {
         static_cast<QLineEdit*>(w)->setSelection(start, end - start);
     }
@@ -193,6 +204,29 @@ int pangoWeight(int qtWeight) {
     return out;
 }
 
+// Shows the document's window, answered once the server shows it and it
+// holds the keyboard focus.
+void showDocument() {
+    if (documentWindow->isVisible()) {
+        reply("ok");
+        return;
+    }
+    documentWindow->move(origin + QPoint(440, 240));
+    documentWindow->show();
+    auto* viewable = new QTimer(documentWindow);
+    QObject::connect(viewable, &QTimer::timeout, [viewable] {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, documentWindow->winId(), &a) || a.map_state != IsViewable) return;
+        viewable->deleteLater();
+        XRaiseWindow(display, documentWindow->winId());
+        XSetInputFocus(display, documentWindow->winId(), RevertToParent, CurrentTime);
+        XSync(display, False);
+        documentWindow->activateWindow();
+        reply("ok");
+    });
+    viewable->start(10);
+}
+
 void handle(const std::string& line) {
     const auto firstSpace = line.find(' ');
     const std::string command = line.substr(0, firstSpace);
@@ -217,12 +251,15 @@ void handle(const std::string& line) {
     } else if (command == "focus") {
         // The window takes the keyboard focus first: there is no window
         // manager to give it.
-        XRaiseWindow(display, window->winId());
-        XSetInputFocus(display, window->winId(), RevertToParent, CurrentTime);
+        QWidget* top = w->window();
+        XRaiseWindow(display, top->winId());
+        XSetInputFocus(display, top->winId(), RevertToParent, CurrentTime);
         XSync(display, False);
-        window->activateWindow();
+        top->activateWindow();
         w->setFocus(Qt::OtherFocusReason);
         reply("ok");
+    } else if (command == "open" && w == document) {
+        showDocument();
     } else if (command == "set" || command == "type") {
         const QString text = unescape(argument);
         if (command == "set") setText(w, text);
@@ -320,7 +357,15 @@ int main(int argc, char** argv) {
     box->addWidget(view, 1);
     box->addWidget(mono);
     window->resize(420, 360);
-    window->move(arguments.size() > 3 ? arguments[2].toInt() : 40, arguments.size() > 3 ? arguments[3].toInt() : 30);
+    if (arguments.size() > 3) origin = QPoint(arguments[2].toInt(), arguments[3].toInt());
+    window->move(origin);
+
+    documentWindow = new QMainWindow;
+    documentWindow->setWindowTitle("Document");
+    document = plainEdit("DejaVu Serif", 13, false);
+    document->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    documentWindow->setCentralWidget(document);
+    documentWindow->resize(640, 440);
 
     std::string pending;
     QSocketNotifier commands(fd, QSocketNotifier::Read);

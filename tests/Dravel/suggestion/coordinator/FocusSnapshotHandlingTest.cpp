@@ -244,8 +244,10 @@ TEST(FocusSnapshotHandlingTest, TextTheHostPublishesLateAfterABurstOfKeysGetsARe
 
 // Keys that reach a field before the program sees it focused: typed while
 // the field could not be read yet (an application still starting), or while
-// the program still followed a field that never showed them. Once the field
-// shows up with the typed text, it gets a request, as typing in it would.
+// the program still followed a field that never showed them, the focus
+// passing through no field on its way (a window handing the focus to
+// another). Once the field shows up with the typed text, it gets a request,
+// as typing in it would.
 TEST(FocusSnapshotHandlingTest, KeysThatReachedAFieldBeforeTheProgramSawItAskForItsText) {
     struct Case {
         const char* name;
@@ -253,12 +255,15 @@ TEST(FocusSnapshotHandlingTest, KeysThatReachedAFieldBeforeTheProgramSawItAskFor
         std::string arrivingElement;
         platform::Duration arrivesAfter;
         bool requested;
+        bool throughNoField = false;
     };
     const std::string followed = makeInput("").elementIdentifier;
     const std::vector<Case> cases{
         {"the field becomes readable", true, followed, 200ms, true},
         {"another application's field shows up", false, "4242-9", 200ms, true},
         {"a field shows up long after the keys", false, "4242-9", 3s, false},
+        {"another window's field shows up after none", false, "4242-9", 200ms, true, true},
+        {"a field shows up after none, long after the keys", false, "4242-9", 3s, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,6 +276,12 @@ TEST(FocusSnapshotHandlingTest, KeysThatReachedAFieldBeforeTheProgramSawItAskFor
             h.focus.publish(starting);
         }
         for (const char* key : {"T", "h", "e", " "}) h.typeText(key);
+        if (c.throughNoField) {
+            FocusSnapshot none;
+            none.applicationName = "Writer";
+            none.capability = FocusCapability::unsupported("No focused Accessibility element.");
+            h.focus.publish(none);
+        }
         h.advance(c.arrivesAfter);
         const std::size_t requestsBefore = h.engine.requests.size();
         for (std::size_t i = 0; i < requestsBefore; ++i) h.engine.complete(i, "");
