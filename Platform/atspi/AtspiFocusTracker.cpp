@@ -174,8 +174,11 @@ AtspiRoleMapping AtspiFocusTracker::roleOf(AtspiAccessible* object) {
 }
 
 bool AtspiFocusTracker::keepsKeyboard(AtspiAccessible* editor, AtspiAccessible* object) {
-    return editor && object != editor && hasState(editor, ATSPI_STATE_EDITABLE) &&
-           !hasState(object, ATSPI_STATE_EDITABLE) &&
+    if (!editor || object == editor || !hasState(editor, ATSPI_STATE_EDITABLE)) return false;
+    const AtspiRole role = atspi_accessible_get_role(object, nullptr);
+    const bool listItem =
+        role == ATSPI_ROLE_TABLE_CELL || role == ATSPI_ROLE_LIST_ITEM || role == ATSPI_ROLE_TREE_ITEM;
+    return listItem &&
            AtspiElementRegistry::busName(object) == AtspiElementRegistry::busName(editor) && inInactiveWindow(object) &&
            !inInactiveWindow(editor);
 }
@@ -210,16 +213,14 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
     if (type == "object:state-changed:focused") {
         if (event.detail1) {
             // An editor's own popup (its completion list) takes the focused
-            // state while the keys still reach the editor, which the popup's
-            // focus may or may not have been told to leave first.
+            // state, the editor told to lose it just before, while the keys
+            // still reach the editor.
             if (AtspiAccessible* editor = focused_ ? focused_ : left_; keepsKeyboard(editor, event.source)) {
                 AtspiAccessible* kept = static_cast<AtspiAccessible*>(g_object_ref(editor));
                 focus(kept);
                 g_object_unref(kept);
-                popup_ = AtspiElementRegistry::identity(event.source);
                 return;
             }
-            popup_.reset();
             focus(event.source);
             // The activated window's application has told its focus.
             if (activated_ &&
@@ -227,9 +228,7 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
                 g_object_unref(activated_);
                 activated_ = nullptr;
             }
-        } else if (popup_ && *popup_ == AtspiElementRegistry::identity(event.source)) {
-            popup_.reset();
-        } else if (fromFocused && !popup_) {
+        } else if (fromFocused) {
             // Kept a moment, in case the focus only moves to its popup.
             AtspiAccessible* left = static_cast<AtspiAccessible*>(g_object_ref(focused_));
             focus(nullptr);

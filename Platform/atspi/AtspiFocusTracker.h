@@ -5,9 +5,7 @@
 #include "Platform/runloop/Clock.h"
 
 #include <functional>
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -67,9 +65,9 @@ private:
     void apply(const AtspiEvent& event);
     void focus(AtspiAccessible* object);
     // Whether `editor`, an editable element, keeps the keyboard while
-    // `object` takes the focused state: an element of the same application
-    // in a window that is not the active one (its popup) while the editor's
-    // window is.
+    // `object` takes the focused state: an item of a list of the same
+    // application in a window that is not the active one (its popup) while
+    // the editor's window is.
     static bool keepsKeyboard(AtspiAccessible* editor, AtspiAccessible* object);
     // Once, at the start: the element that already holds the focus.
     void discover();
@@ -87,10 +85,8 @@ private:
     AtspiAccessible* focused_ = nullptr;
     std::unique_ptr<AtspiTextView> view_;
     // The element that lost the focus last, until another gains it (a
-    // reference held); and the popup of the focused editor that holds the
-    // focused state, if one does.
+    // reference held).
     AtspiAccessible* left_ = nullptr;
-    std::optional<std::uint64_t> popup_;
     bool discovered_ = false;
     // A window that became active (a reference held), and whether an update
     // has passed since without a focus event of its application.
