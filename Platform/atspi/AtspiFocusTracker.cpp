@@ -105,6 +105,29 @@ AtspiAccessible* findFocused(AtspiAccessible* object, SearchBudget& budget) {
     return found;
 }
 
+// Whether `object` stands in a window of its application that is not the
+// active one, so that the keyboard does not reach it: the completion list
+// an editor opens below its caret, which takes the focused state while the
+// keys still go to the editor's view.
+bool inInactiveWindow(AtspiAccessible* object) {
+    constexpr int kMaxDepth = 64;
+    AtspiAccessible* current = static_cast<AtspiAccessible*>(g_object_ref(object));
+    for (int depth = 0; current && depth < kMaxDepth; ++depth) {
+        AtspiAccessible* parent = atspi_accessible_get_parent(current, nullptr);
+        if (!parent) break;
+        if (atspi_accessible_get_role(parent, nullptr) == ATSPI_ROLE_APPLICATION) {
+            const bool inactive = !hasState(current, ATSPI_STATE_ACTIVE);
+            g_object_unref(parent);
+            g_object_unref(current);
+            return inactive;
+        }
+        g_object_unref(current);
+        current = parent;
+    }
+    if (current) g_object_unref(current);
+    return false;
+}
+
 }  // namespace
 
 AtspiFocusTracker::AtspiFocusTracker(Clock& clock, ActivityHandler onActivity, EventHandler onEvent,
@@ -135,6 +158,7 @@ AtspiFocusTracker::~AtspiFocusTracker() {
     }
     for (AtspiEvent* event : pending_) g_boxed_free(ATSPI_TYPE_EVENT, event);
     if (focused_) g_object_unref(focused_);
+    if (left_) g_object_unref(left_);
     if (activated_) g_object_unref(activated_);
 }
 
@@ -173,7 +197,21 @@ AtspiRoleMapping AtspiFocusTracker::roleOf(AtspiAccessible* object) {
     return AtspiRoleMapping::of(role, hasState(object, ATSPI_STATE_MULTI_LINE));
 }
 
+bool AtspiFocusTracker::keepsKeyboard(AtspiAccessible* editor, AtspiAccessible* object) {
+    if (!editor || object == editor || !hasState(editor, ATSPI_STATE_EDITABLE)) return false;
+    const AtspiRole role = atspi_accessible_get_role(object, nullptr);
+    const bool listItem =
+        role == ATSPI_ROLE_TABLE_CELL || role == ATSPI_ROLE_LIST_ITEM || role == ATSPI_ROLE_TREE_ITEM;
+    return listItem &&
+           AtspiElementRegistry::busName(object) == AtspiElementRegistry::busName(editor) && inInactiveWindow(object) &&
+           !inInactiveWindow(editor);
+}
+
 void AtspiFocusTracker::focus(AtspiAccessible* object) {
+    if (left_) {
+        g_object_unref(left_);
+        left_ = nullptr;
+    }
     if (object == focused_) return;
     if (focused_) g_object_unref(focused_);
     focused_ = object ? static_cast<AtspiAccessible*>(g_object_ref(object)) : nullptr;
@@ -198,6 +236,15 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
         focused_ && AtspiElementRegistry::identity(event.source) == AtspiElementRegistry::identity(focused_);
     if (type == "object:state-changed:focused") {
         if (event.detail1) {
+            // An editor's own popup (its completion list) takes the focused
+            // state, the editor told to lose it just before, while the keys
+            // still reach the editor.
+            if (AtspiAccessible* editor = focused_ ? focused_ : left_; keepsKeyboard(editor, event.source)) {
+                AtspiAccessible* kept = static_cast<AtspiAccessible*>(g_object_ref(editor));
+                focus(kept);
+                g_object_unref(kept);
+                return;
+            }
             if (fromFocused || !holdsFocusWithin(event.source)) focus(event.source);
             // The activated window's application has told its focus.
             if (activated_ &&
@@ -206,7 +253,10 @@ void AtspiFocusTracker::apply(const AtspiEvent& event) {
                 activated_ = nullptr;
             }
         } else if (fromFocused) {
+            // Kept a moment, in case the focus only moves to its popup.
+            AtspiAccessible* left = static_cast<AtspiAccessible*>(g_object_ref(focused_));
             focus(nullptr);
+            left_ = left;
         }
         return;
     }

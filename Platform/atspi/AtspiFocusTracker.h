@@ -24,7 +24,9 @@ namespace dravel::platform {
 // searched for it once, an update later, unless a focus event of its
 // application came meanwhile. A focused container with a focused part (an
 // office document's root pane and its paragraph) gives the focus to the
-// part, whichever of them tells first.
+// part, whichever of them tells first. An editor's popup that takes the
+// focused state in a window that is not the active one (its completion list)
+// leaves the focus with the editor, whose keys the popup does not take.
 //
 // Events are queued as they arrive (libatspi may deliver them in the middle
 // of a request) and applied by `update`, which the owner calls before it
@@ -69,6 +71,11 @@ private:
     // the focus (LibreOffice's root pane after its document's paragraph)
     // leaves the focus where it is.
     bool holdsFocusWithin(AtspiAccessible* container) const;
+    // Whether `editor`, an editable element, keeps the keyboard while
+    // `object` takes the focused state: an item of a list of the same
+    // application in a window that is not the active one (its popup) while
+    // the editor's window is.
+    static bool keepsKeyboard(AtspiAccessible* editor, AtspiAccessible* object);
     // Once, at the start: the element that already holds the focus.
     void discover();
     // The focused element of the application of a window that became active
@@ -84,6 +91,9 @@ private:
     std::vector<AtspiEvent*> pending_;
     AtspiAccessible* focused_ = nullptr;
     std::unique_ptr<AtspiTextView> view_;
+    // The element that lost the focus last, until another gains it (a
+    // reference held).
+    AtspiAccessible* left_ = nullptr;
     bool discovered_ = false;
     // A window that became active (a reference held), and whether an update
     // has passed since without a focus event of its application.

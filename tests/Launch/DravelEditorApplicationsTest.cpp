@@ -6,7 +6,8 @@
 // As a person uses them: the focus is followed and the application named
 // as the desktop names it; the ghost text stands at the caret, where the
 // editor's own caret blinks, on the text's baseline; Tab takes a word and
-// the grave accent the rest, exactly once; Escape dismisses and Tab then
+// the grave accent the rest, exactly once, on later lines too, where KWrite
+// opens its own completion list; Escape dismisses and Tab then
 // reaches the editor; two hundred keys typed fast arrive exactly. The
 // debug engine answers every request with a fixed text. A compositor runs,
 // so that the caret blinking under the ghost's panel shows through.
@@ -17,6 +18,7 @@
 
 #include <fstream>
 #include <functional>
+#include <string>
 
 namespace dravel {
 namespace {
@@ -83,17 +85,22 @@ protected:
             << recentLog();
     }
 
+    // Waits until the program follows the focus into the editor.
+    void expectFocusFollowed() {
+        const std::string name = GetParam().applicationName;
+        ASSERT_TRUE(waitUntil([&] { return occurrences("Focus snapshot changed: app=" + name + " ") > 0; },
+                              std::chrono::seconds(20)))
+            << "the program did not follow the focus into " << name << "\n"
+            << recentLog();
+    }
+
     std::optional<fs::path> program;
     std::shared_ptr<platform::RunningProcess> compositor;
 };
 
 TEST_P(DravelEditorApplicationTest, TheGhostStandsAtTheCaretAndTheKeysAreExact) {
     auto dravel = startDravel();
-    const std::string name = GetParam().applicationName;
-    ASSERT_TRUE(waitUntil([&] { return occurrences("Focus snapshot changed: app=" + name + " ") > 0; },
-                          std::chrono::seconds(20)))
-        << "the program did not follow the focus into " << name << "\n"
-        << recentLog();
+    ASSERT_NO_FATAL_FAILURE(expectFocusFollowed());
     const auto frame = focusedFrame();
     ASSERT_TRUE(frame);
 
@@ -158,6 +165,42 @@ TEST_P(DravelEditorApplicationTest, TheGhostStandsAtTheCaretAndTheKeysAreExact) 
     ASSERT_EQ(fast.size(), 200u);
     probe->type(fast);
     EXPECT_TRUE(focusedTextReads(before + fast)) << focusedText().value_or("(no text)") << "\n" << recentLog();
+    quit(*dravel);
+}
+
+// On the lines after the first the words typed and accepted match the
+// earlier lines' words, so that an editor offers its own completions of
+// them; Tab and the grave accent still insert the ghost's words once.
+TEST_P(DravelEditorApplicationTest, TheKeysAreExactOnLaterLines) {
+    auto dravel = startDravel();
+    ASSERT_NO_FATAL_FAILURE(expectFocusFollowed());
+    // KWrite opens its completion list below the caret once a word begins
+    // like an earlier one; the list takes the focused state, but the keys
+    // stay the document's, and so does the focus.
+    const std::string unsupported = std::string("Focus unsupported in ") + GetParam().applicationName;
+    std::size_t unsupportedBefore = 0;
+    constexpr std::uint32_t kReturnKeysym = 0xff0d;
+    std::string text;
+    for (int line = 0; line < 3; ++line) {
+        SCOPED_TRACE("line " + std::to_string(line + 1));
+        if (line > 0) {
+            if (line == 1) unsupportedBefore = occurrences(unsupported);
+            probe->key(kReturnKeysym);
+            text += "\n";
+        }
+        probe->type("The weather is ");
+        text += "The weather is ";
+        ASSERT_TRUE(focusedTextReads(text)) << focusedText().value_or("(no text)");
+        expectSuggestion();
+        probe->key(kTabKeysym);
+        text += "sunny";
+        ASSERT_TRUE(focusedTextReads(text)) << focusedText().value_or("(no text)") << "\n" << recentLog();
+        expectSuggestion();
+        probe->key(kGraveKeysym);
+        text += " and warm today";
+        ASSERT_TRUE(focusedTextReads(text)) << focusedText().value_or("(no text)") << "\n" << recentLog();
+    }
+    EXPECT_EQ(occurrences(unsupported), unsupportedBefore) << recentLog();
     quit(*dravel);
 }
 
