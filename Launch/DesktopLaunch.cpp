@@ -7,6 +7,9 @@
 #include "Dravel/base/LoggingConfiguration.h"
 #include "Platform/defaults/InMemoryDefaults.h"
 #include "Platform/log/SystemLog.h"
+#include "Platform/ui/RuntimeAlerts.h"
+#include "Platform/ui/UIRuntime.h"
+#include "Platform/ui/Window.h"
 #include "Platform/x11/LinuxDesktopWording.h"
 
 #include <cstdio>
@@ -182,7 +185,12 @@ DesktopLaunch::~DesktopLaunch() {
 
 int DesktopLaunch::run() {
     if (startError_) return 1;
-    runLoop().post(lifetime_, [this] { delegate_->applicationDidFinishLaunching(); });
+    runLoop().post(lifetime_, [this] {
+        delegate_->applicationDidFinishLaunching();
+        // A settings file that could not be used is said where the person
+        // is, not only in the log: what was wrong and where it went.
+        if (settingsFileStatus_ && x11_) ui().alerts().show("Dravel\u2019s Settings Could Not Be Read", *settingsFileStatus_);
+    });
     signalWaiter_ = std::thread([this, owner = lifetime_.handle()] { waitForSignals(owner); });
     runLoop().run();
     return exitStatus_;
@@ -197,6 +205,12 @@ void DesktopLaunch::toggleMenuBarWindow() {
     if (terminating_) return;
     if (auto* item = x11_ ? x11_->statusItem() : nullptr; item && item->showMenu()) return;
     openMenuBarWindow();
+}
+
+void DesktopLaunch::showMenuBarWindow() {
+    const platform::ui::Window* menu = delegate_->menuBarScene().menuBarWindow();
+    if (menu && menu->isVisible()) return;
+    toggleMenuBarWindow();
 }
 
 void DesktopLaunch::terminate() {

@@ -123,6 +123,10 @@ public:
     // or closes it when it shows, as a click on the status icon does; what
     // a reopen does where no status item shows.
     void toggleMenuBarWindow();
+    // Main thread: the menu-bar window asked for at launch (--menu): opens
+    // it unless it shows already (as it does by itself where no status
+    // area shows the icon).
+    void showMenuBarWindow();
     // Main thread: the delegate's termination (once), then the run loop stops.
     void terminate();
     bool isTerminating() const { return terminating_; }

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     }
     if (menu) {
         // After the launch, which `run()` posts first.
-        launch.runLoop().post([&launch] { launch.runLoop().post([&launch] { launch.toggleMenuBarWindow(); }); });
+        launch.runLoop().post([&launch] { launch.runLoop().post([&launch] { launch.showMenuBarWindow(); }); });
     }
     const int status = launch.run();
     instance.reset();

@@ -5,6 +5,8 @@
 #include "Dravel/base/TerminalApplications.h"
 #include "Dravel/onboarding/OnboardingProgress.h"
 #include "Dravel/writing/InlinePredictionNudge.h"
+#include "Platform/ui/UIRuntime.h"
+#include "Platform/ui/Window.h"
 
 #include <memory>
 
@@ -45,6 +47,13 @@ AppDelegate::AppDelegate(AppContext context) : context_(std::move(context)) {
         },
         false);
     showSettingsWindow = [coordinator = &environment_->settingsCoordinator()] { coordinator->showSettingsWindow(); };
+    // Without a status area, the menu-bar window is how Dravel is found.
+    environment_->welcomeCoordinator().onboardingFinished = [this] {
+        menuAfterOnboarding_ =
+            context_.runLoop.postAfter(menuAfterOnboardingDelay, lifetime_, [this] { openMenuWithoutStatusArea(); });
+    };
+    cancellables_ += context_.platform.ui.statusAreaShown().subscribe(
+        [this](const std::optional<bool>&) { openMenuWithoutStatusArea(); }, false);
     environment_->onQuit = [this] {
         if (requestTermination) requestTermination();
     };
@@ -124,6 +133,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     didStartServices_ = true;
     log.info("All services started");
+    openMenuWithoutStatusArea();
 
     const bool flag = context_.process.contains(openSettingsArgument);
     const bool iconVisible = environment_->suggestionSettings().isMenuBarIconVisible().get();
@@ -212,6 +222,21 @@ void AppDelegate::updateActivationIndicator(const FocusSnapshot& snapshot,
 
 void AppDelegate::hideActivationIndicator() {
     if (auto* panel = environment_->activationIndicatorController().panel()) panel->orderOut();
+}
+
+void AppDelegate::openMenuWithoutStatusArea() {
+    if (openedMenuWithoutStatusArea_ || !didStartServices_) return;
+    auto& ui = context_.platform.ui;
+    if (ui.statusAreaShown().get() != std::optional<bool>(false)) return;
+    // The welcome window comes first; the menu follows its completion.
+    if (!OnboardingProgress::isCompleted(OnboardingProgress::completedVersion(context_.standardDefaults))) return;
+    // With the icon switched off there is no menu: Settings is the way in.
+    if (!environment_->suggestionSettings().isMenuBarIconVisible().get()) return;
+    openedMenuWithoutStatusArea_ = true;
+    const platform::ui::Window* menu = menuBar_->scene->menuBarWindow();
+    if (menu && menu->isVisible()) return;
+    DravelLog::app().info("No status area shows Dravel's icon; opening its menu at the pointer");
+    ui.toggleStatusItemWindowAtPointer();
 }
 
 void AppDelegate::applyLaunchAtLoginDefaultIfNeeded() {

@@ -6,7 +6,9 @@
 #include "Dravel/app/menubar/DravelMenuBarScene.h"
 #include "Dravel/input/SystemInlinePredictionMonitor.h"
 
+#include "Platform/runloop/Lifetime.h"
 #include "Platform/runloop/Published.h"
+#include "Platform/runloop/RunLoop.h"
 
 #include <functional>
 #include <memory>
@@ -55,10 +57,20 @@ private:
     void updateActivationIndicator(const FocusSnapshot& snapshot,
                                    const std::optional<SuggestionSettingsSnapshot>& settings);
     void hideActivationIndicator();
+    // Where the desktop shows no status item (no panel's status area), the
+    // menu-bar window opens once a run at the pointer, which says how to
+    // open it again: once the launch is done and onboarding is complete
+    // (after it, when it runs first).
+    void openMenuWithoutStatusArea();
+    // How long after onboarding's window has closed the menu opens: the
+    // window manager has then given the keyboard elsewhere, which would
+    // otherwise send the new menu away at once.
+    static constexpr platform::Duration menuAfterOnboardingDelay = std::chrono::milliseconds(600);
 
     AppContext context_;
     platform::SubscriptionSet cancellables_;
     bool didStartServices_ = false;
+    bool openedMenuWithoutStatusArea_ = false;
     std::unique_ptr<DravelAppEnvironment> environment_;
 
     // The menu bar's views of the running services, and the scene.
@@ -76,6 +88,8 @@ private:
     };
     void buildMenuBar();
     std::unique_ptr<MenuBar> menuBar_;
+    platform::TimerHandle menuAfterOnboarding_;
+    platform::Lifetime lifetime_;  // last: ends before the state its posted work touches
 };
 
 }  // namespace dravel

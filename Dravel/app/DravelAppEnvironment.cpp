@@ -228,6 +228,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     tracking.isCaptureSuppressedForBundle = [this](const std::optional<std::string>& bundle) {
         return isCaptureSuppressed(bundle);
     };
+    tracking.deliverEarlierInput = [monitor = inputMonitor_.get()] { return monitor->deliverPendingEvents(); };
     chromiumAccessibilityEnabler_ =
         std::make_unique<ChromiumAccessibilityEnabler>(desktop.accessibility, context_.standardDefaults);
     tracking.primeIfNeeded = [enabler = chromiumAccessibilityEnabler_.get()](
@@ -334,7 +335,8 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
     // text recogniser one pass at a time; secrets redacted before any
     // recognised text is kept, dumped or handed on.
     sensitiveTextRedactor_ = std::make_shared<SensitiveTextRedactor>();
-    windowScreenshotService_ = std::make_unique<WindowScreenshotService>(desktop.capture, desktop.screens);
+    windowScreenshotService_ =
+        std::make_unique<WindowScreenshotService>(desktop.capture, desktop.screens, *sensitiveTextRedactor_);
     ocrWorkGate_ = std::make_unique<OCRWorkGate>(context_.runLoop);
     screenshotDebugDump_ = std::make_unique<ScreenshotDebugDump>(logsFolder, context_.clock);
     screenshotContextGenerator_ = std::make_unique<ScreenshotContextGenerator>(ScreenshotContextGenerator::Services{
@@ -480,6 +482,7 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
             services.checkForUpdates = [this] { appUpdateManager_->requestUpdateCheck(); };
             services.updatesUnavailableHelp = std::string(MenuBarView::updatesUnavailableHelp);
             services.typingHistoryStore = typingHistoryStore_.get();
+            services.homeFolder = platform::Folders(context_.process).home();
             services.makeMacroExamples = [macroEnvironment = macroDemoEnvironment()] {
                 return makeMacroDemoExamples(makeStandardMacroEngine(macroEnvironment()));
             };
@@ -540,6 +543,8 @@ DravelAppEnvironment::DravelAppEnvironment(AppContext& context) : context_(conte
         if (!redacted) return std::nullopt;
         return std::move(redacted->text);
     };
+    suggestionCoordinator_->promptBuildServices.redactShapedText =
+        [redactor = sensitiveTextRedactor_.get()](std::string_view text) { return redactor->redactShapedText(text); };
     suggestionCoordinator_->promptBuildServices.clipboardExcerpt = [](std::string_view cleaned,
                                                                       std::string_view precedingText) {
         return ClipboardContextProvider::excerpt(cleaned, precedingText);

@@ -157,13 +157,25 @@ std::optional<FoldedScalar> foldByCategory(char32_t scalar) {
     return std::nullopt;
 }
 
+// The character as itself, with what kind of letter it is.
+FoldedScalar ofItself(char32_t scalar) {
+    FoldedScalar folded = ofScalar(scalar);
+    const auto c = static_cast<UChar32>(scalar);
+    if ((U_GET_GC_MASK(c) & U_GC_L_MASK) == 0) return folded;
+    const auto width = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
+    const bool wide = width == U_EA_WIDE || width == U_EA_FULLWIDTH;
+    folded.letter = wide ? FoldedScalar::Letter::other : FoldedScalar::Letter::mayStandForASCII;
+    folded.upper = u_isUUppercase(c);
+    return folded;
+}
+
 FoldedScalar foldByLookAlike(char32_t scalar) {
     const auto c = static_cast<UChar32>(scalar);
     // No ideograph or Hangul syllable looks like an ASCII character.
     if (u_hasBinaryProperty(c, UCHAR_IDEOGRAPHIC) || u_getIntPropertyValue(c, UCHAR_HANGUL_SYLLABLE_TYPE) != 0)
-        return ofScalar(scalar);
+        return ofItself(scalar);
     const std::string_view lookAlikes = skeletons().asciiLookAlikes(scalar);
-    if (lookAlikes.empty()) return ofScalar(scalar);
+    if (lookAlikes.empty()) return ofItself(scalar);
     const char seen = pickLookAlike(scalar, lookAlikes);
     return ofText(std::string_view(&seen, 1));
 }
@@ -193,9 +205,19 @@ FoldedScalar ScalarFolder::fold(char32_t scalar) {
         if (folded.kind == FoldedScalar::Kind::text) seen += folded.text();
         blank = blank || folded.kind == FoldedScalar::Kind::blank || folded.kind == FoldedScalar::Kind::tab;
     }
-    if (seen.size() > FoldedScalar{}.bytes.size()) return ofScalar(scalar);
+    if (seen.size() > FoldedScalar{}.bytes.size()) return ofItself(scalar);
     if (!seen.empty()) return ofText(seen);
     return ofKind(blank ? FoldedScalar::Kind::blank : FoldedScalar::Kind::hidden);
+}
+
+bool ScalarFolder::continuesASCIIToken(char32_t scalar) {
+    if (scalar < 0x80) return false;
+    const FoldedScalar folded = fold(scalar);
+    if (folded.kind == FoldedScalar::Kind::hidden) return true;
+    if (folded.kind != FoldedScalar::Kind::text) return false;
+    if (folded.letter == FoldedScalar::Letter::mayStandForASCII) return true;
+    const std::string_view seen = folded.text();
+    return seen.size() == 1 && (text::isASCIILetter(seen[0]) || text::isASCIIDigit(seen[0]));
 }
 
 }  // namespace dravel

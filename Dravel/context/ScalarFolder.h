@@ -19,7 +19,12 @@
 //    character, in the original's case where the look-alikes differ in
 //    case only (a Cyrillic capital "І" is "I", not "l").
 //
-// Every other character stays itself; ASCII always does. Pure; any thread.
+// Every other character stays itself; ASCII always does. Of those, a letter
+// is told apart as one that may stand for an ASCII letter (a letter of an
+// alphabet such as Greek, Cyrillic or a Latin letter outside ASCII, which
+// can pass for one in a word of ASCII letters although no confusables entry
+// says so) or as another letter (ideographs, kana, Hangul: wide characters
+// that never pass for one). Pure; any thread.
 
 #include <array>
 #include <cstdint>
@@ -29,7 +34,11 @@ namespace dravel {
 
 struct FoldedScalar {
     enum class Kind : std::uint8_t { hidden, blank, tab, lineBreak, text };
+    // What a character that stays itself (kind text, not ASCII) is.
+    enum class Letter : std::uint8_t { none, mayStandForASCII, other };
     Kind kind = Kind::text;
+    Letter letter = Letter::none;
+    bool upper = false;          // an upper-case letter
     std::uint8_t length = 0;     // UTF-8 bytes of `bytes` (kind text)
     std::array<char, 30> bytes{};  // what it is seen as (kind text)
 
@@ -41,6 +50,11 @@ public:
     ScalarFolder() = delete;
 
     static FoldedScalar fold(char32_t scalar);
+
+    // A character of another script that can be part of a token written in
+    // ASCII: one that is hidden, folds to an ASCII letter or digit, or is a
+    // letter that may stand for an ASCII one.
+    static bool continuesASCIIToken(char32_t scalar);
 };
 
 }  // namespace dravel

@@ -193,13 +193,12 @@ void ScreenshotContextGenerator::fallBackToWindowTitle(std::shared_ptr<Request> 
         return request->fail(Error::Kind::unavailable, message);
     // Once more on the finished text: nothing the cleaning joined may form
     // a secret.
-    auto excerpt = services_.redactor.redactSensitiveText(
+    auto excerpt = services_.redactor.redactShapedText(
         PromptContextSanitizer::sanitize(cleaned, configuration.maxSummaryCharacters));
     if (!excerpt) return request->fail(Error::Kind::unavailable, std::string(kRedactionFailedMessage));
-    logger_.debug("Visual context ready source=window_title chars=" +
-                  std::to_string(text::graphemeCount(excerpt->text)));
+    logger_.debug("Visual context ready source=window_title chars=" + std::to_string(text::graphemeCount(*excerpt)));
     auto done = std::move(request->completion);
-    done(VisualContextExcerpt{std::move(excerpt->text)});
+    done(VisualContextExcerpt{std::move(*excerpt)});
 }
 
 void ScreenshotContextGenerator::finish(std::shared_ptr<Request> request, CachedExtraction extraction,
@@ -242,9 +241,9 @@ void ScreenshotContextGenerator::finish(std::shared_ptr<Request> request, Cached
             std::string excerpt = PromptContextSanitizer::sanitize(built, limits.maxSummaryCharacters);
             // Once more on the finished text: nothing the cleaning joined may
             // form a secret.
-            const auto redacted = services_.redactor.redactSensitiveText(excerpt);
+            auto redacted = services_.redactor.redactShapedText(excerpt);
             if (!redacted) return request->fail(Error::Kind::unavailable, std::string(kRedactionFailedMessage));
-            excerpt = redacted->text;
+            excerpt = std::move(*redacted);
             if (!hasEnoughVisibleText(excerpt, limits.minRecognizedCharacterCount))
                 return request->fail(Error::Kind::unavailable, std::string(kNotEnoughTextMessage));
             logger_.debug("Visual context ready source=ocr chars=" + std::to_string(text::graphemeCount(excerpt)),

@@ -55,7 +55,7 @@ void ScreenshotDebugDump::write(const platform::Bitmap& image, std::string_view 
     if (!platform::LogFolder::prepare(*logFolder_) || !platform::LogFolder::prepare(*logFolder_ / kFolderName) ||
         !platform::LogFolder::prepare(folder))
         return;
-    const std::string base = platform::formatWithPattern(clock_.wallNow(), "MMM d, yyyy 'at' h.mm.ss.SSS a",
+    const std::string base = platform::formatWithPattern(clock_.wallNow(), std::string(kFileNamePattern),
                                                          platform::hostTimeZoneIdentifier());
     const auto png = image.encodedPNG();
     if (!png || !platform::writeFileAtomicallyOwnerOnly(folder / (base + ".png"), *png)) return;

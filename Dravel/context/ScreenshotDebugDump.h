@@ -23,6 +23,11 @@ class ScreenshotDebugDump {
 public:
     static constexpr std::string_view kFolderName = "dravel-debug-screenshots";
     static constexpr std::size_t kKeptDumps = 20;
+    // The files' name, from the local time of the capture, as a Linux
+    // desktop names its screenshots ("2026-12-18 01-46-39"), with the
+    // milliseconds that keep a second's captures apart: they sort by time
+    // and need no quoting beyond their one space.
+    static constexpr std::string_view kFileNamePattern = "yyyy-MM-dd HH-mm-ss.SSS";
 
     // `logFolder`: the program's log folder; none: nothing is ever written.
     ScreenshotDebugDump(std::optional<std::filesystem::path> logFolder, const platform::Clock& clock);
@@ -31,8 +36,8 @@ public:
     // "-" and "_" made "_", outer "_" trimmed; "unknown-app" when empty.
     static std::string debugFolderName(std::string_view applicationName);
 
-    // Writes "<time>.png" and, only when the image was written, "<time>.txt",
-    // then prunes the folder.
+    // Writes "<time>.png" and, only when the image was written, "<time>.txt"
+    // (the time as kFileNamePattern writes it), then prunes the folder.
     void write(const platform::Bitmap& image, std::string_view text, std::string_view folderName) const;
 
     // Deletes the oldest PNG files (by creation time; a missing time counts

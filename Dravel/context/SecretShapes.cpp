@@ -6,8 +6,8 @@
 namespace dravel {
 
 using platform::text::ByteRange;
+using platform::text::isASCIIAlphanumeric;
 using platform::text::isASCIIDigit;
-using platform::text::isASCIIHexDigit;
 using platform::text::isASCIILetter;
 using platform::text::isASCIILower;
 using platform::text::isASCIIUpper;
@@ -16,16 +16,12 @@ namespace {
 
 bool isBreak(char c) { return c == '\n' || c == '\t'; }
 
-constexpr std::size_t kShortestCard = 13;
-constexpr std::size_t kLongestCard = 19;
-constexpr std::size_t kShortestCardGroup = 4;
 constexpr std::size_t kShortestOpaqueRun = 24;
 constexpr std::size_t kShortestJoinedPiece = 4;
 constexpr std::size_t kShortestUnnumberedPiece = 16;
 constexpr std::size_t kFullLine = 16;
 constexpr std::size_t kShortestWrappedToken = 20;
 constexpr std::size_t kShortestGroupedToken = 18;
-constexpr std::size_t kShortestHexKey = 32;
 
 // The maximal runs of characters that satisfy `member`.
 template <class Member>
@@ -79,6 +75,19 @@ bool isOpaque(std::string_view s) {
     return SecretShapes::holdsLetterAndDigit(s) || SecretShapes::looksRandomWithoutDigits(s);
 }
 
+// The letters and digits a service token's form needs after a prefix
+// group ("sk", "ghp", "xoxb", "github"), or 0 for any other group.
+std::size_t neededAfterPrefix(std::string_view group) {
+    if (group == "sk") return 16;
+    if (group == "github") return 20;
+    if (group.size() == 3 && group.starts_with("gh") && std::string_view("pousr").find(group[2]) != std::string_view::npos)
+        return 20;
+    if (group.size() == 4 && group.starts_with("xox") &&
+        std::string_view("baprs").find(group[3]) != std::string_view::npos)
+        return 10;
+    return 0;
+}
+
 }  // namespace
 
 bool SecretShapes::holdsLetterAndDigit(std::string_view s) {
@@ -98,63 +107,8 @@ bool SecretShapes::looksRandomWithoutDigits(std::string_view s) {
     return upper >= 8 && lower >= 8 && lowerThenUpper >= 5 && upperPairs >= 3;
 }
 
-bool SecretShapes::passesLuhn(std::string_view s) {
-    int sum = 0;
-    bool doubled = false;
-    for (auto it = s.rbegin(); it != s.rend(); ++it) {
-        if (!isASCIIDigit(*it)) continue;
-        int digit = *it - '0';
-        if (doubled) digit = digit * 2 > 9 ? digit * 2 - 9 : digit * 2;
-        sum += digit;
-        doubled = !doubled;
-    }
-    return sum % 10 == 0;
-}
-
-bool SecretShapes::hasCardIssuerPrefix(std::string_view digits) {
-    if (digits.size() < 4) return false;
-    const char first = digits[0];
-    if (first >= '3' && first <= '6') return true;
-    if (first != '2') return false;
-    int four = 0;
-    for (const char c : digits.substr(0, 4)) four = four * 10 + (c - '0');
-    return (four >= 2200 && four <= 2204) || (four >= 2221 && four <= 2720);
-}
-
-SecretShapes::Spans SecretShapes::cardNumbers(std::string_view chain) {
-    const std::vector<ByteRange> groups = runs(chain, isASCIIDigit);
-    Spans out;
-    std::string digits;
-    for (std::size_t i = 0; i < groups.size();) {
-        std::size_t best = groups.size();
-        std::size_t lineBreaks = 0;
-        digits.clear();
-        for (std::size_t j = i; j < groups.size(); ++j) {
-            if (j > i) {
-                // Every group but the last has four digits or more.
-                if (groups[j - 1].length() < kShortestCardGroup) break;
-                const std::string_view between = chain.substr(groups[j - 1].end, groups[j].begin - groups[j - 1].end);
-                lineBreaks += static_cast<std::size_t>(std::count(between.begin(), between.end(), '\n'));
-            }
-            digits += groups[j].of(chain);
-            if (digits.size() > kLongestCard) break;
-            if (digits.size() < kShortestCard || !passesLuhn(digits)) continue;
-            const bool standsAlone = i == 0 && j + 1 == groups.size() && lineBreaks <= 1;
-            if (standsAlone || hasCardIssuerPrefix(digits)) best = j;
-        }
-        if (best == groups.size()) {
-            ++i;
-            continue;
-        }
-        out.push_back({groups[i].begin, groups[best].end});
-        i = best + 1;
-    }
-    return out;
-}
-
 SecretShapes::Spans SecretShapes::evenGroups(std::string_view candidate) {
-    const std::vector<ByteRange> groups =
-        runs(candidate, [](char c) { return c != ' ' && c != '-' && !isBreak(c); });
+    const std::vector<ByteRange> groups = runs(candidate, isASCIIAlphanumeric);
     if (groups.empty()) return {};
     // The groups from the first while those between the first and the last
     // are of one length; the last (of the candidate, or a shorter one that
@@ -217,22 +171,35 @@ SecretShapes::Spans SecretShapes::opaqueRuns(std::string_view candidate) {
     return out;
 }
 
-SecretShapes::Spans SecretShapes::hexKeyDumps(std::string_view candidate) {
-    const std::vector<ByteRange> groups = runs(candidate, isASCIIHexDigit);
-    Spans out;
-    for (std::size_t i = 0; i < groups.size();) {
-        const std::size_t length = groups[i].length();
-        std::size_t j = i + 1;
-        while (j < groups.size() && groups[j].length() == length) ++j;
-        const ByteRange span{groups[i].begin, groups[j - 1].end};
-        const std::string_view text = span.of(candidate);
-        const bool evenBytes = length == 2 || length == 4 || length == 8;
-        if (evenBytes && length * (j - i) >= kShortestHexKey && std::any_of(text.begin(), text.end(), isASCIIDigit) &&
-            std::any_of(text.begin(), text.end(), isASCIILetter))
-            out.push_back(span);
-        i = j;
+SecretShapes::Spans SecretShapes::separatedToken(std::string_view candidate) {
+    const std::vector<ByteRange> groups = runs(candidate, isASCIIAlphanumeric);
+    if (groups.empty()) return {};
+    // The prefix's groups and the letters and digits its form needs.
+    const std::string_view first = groups[0].of(candidate);
+    const std::size_t needed = neededAfterPrefix(first);
+    if (needed == 0) return {};
+    std::size_t body = 1;
+    if (first == "github") {
+        if (groups.size() < 2 || groups[1].of(candidate) != "pat") return {};
+        body = 2;
     }
-    return out;
+    if (body >= groups.size()) return {};
+    const std::size_t length = groups[body].length();
+    std::size_t taken = 0;  // letters and digits of the groups taken
+    std::size_t even = 0;   // groups of the first's length, from the first on
+    std::size_t last = body;
+    for (std::size_t k = body; k < groups.size(); ++k) {
+        const std::string_view group = groups[k].of(candidate);
+        // Another token's prefix begins a token of its own.
+        if (k > body && neededAfterPrefix(group) > 0) break;
+        const bool sameLength = group.size() == length;
+        if (sameLength && even == k - body) ++even;
+        else if (!sameLength && !looksOpaquePiece(group)) break;
+        taken += group.size();
+        last = k;
+    }
+    if (taken < needed) return {};
+    return {{groups.front().begin, groups[last].end}};
 }
 
 }  // namespace dravel

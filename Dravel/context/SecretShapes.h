@@ -1,12 +1,13 @@
 #pragma once
 
-// The checks that tell a secret from ordinary text once a pattern has found
-// a candidate: the check digit and issuer of card numbers, the look of
-// random strings, evenly grouped tokens and hex dumps of keys. The span
-// checks take a candidate as the redactor's normalized view shows it (a
-// break between lines as "\n", one between cells or columns as "\t") and
-// answer the parts of it that are secrets, as byte ranges of the candidate.
-// Pure; any thread.
+// The checks that tell a token or an opaque secret from ordinary text once a
+// pattern has found a candidate: the look of random strings, tokens written
+// in groups or broken over lines. (Cards and keys in other notations have
+// checks of their own: CardNumberShapes, KeyNotationShapes.) The span checks
+// take a candidate as the redactor's normalized view shows it (a break
+// between lines as "\n", one between cells or columns as "\t") and answer
+// the parts of it that are secrets, as byte ranges of the candidate. Pure;
+// any thread.
 
 #include "Platform/foundation/Text.h"
 
@@ -28,21 +29,7 @@ public:
     // capitals. Words, hyphenated chains, capitalised identifiers and
     // constants do not qualify.
     static bool looksRandomWithoutDigits(std::string_view s);
-    // The ASCII digits of `s` pass the Luhn check.
-    static bool passesLuhn(std::string_view s);
-    // The digits begin as the numbers of the major card networks do (3, 4,
-    // 5, 6, 2200-2204, 2221-2720).
-    static bool hasCardIssuerPrefix(std::string_view digits);
-
-    // In a chain of digit groups parted by short runs of other characters:
-    // the runs of whole groups that are card numbers. 13 to 19 digits that
-    // pass the Luhn check, every group but the last of four digits or more;
-    // a run that is not the whole chain, or that spreads over more than two
-    // lines (one group a line, a column of figures), must also begin with a
-    // card issuer's digits.
-    static Spans cardNumbers(std::string_view chain);
-
-    // A token written in groups (parted by blanks, hyphens or breaks): the
+    // A token written in groups (parted by anything but letters and digits): the
     // groups from the first while those between the first and the last are
     // of one length, the last with them when it is of that length or looks
     // random itself, when they hold at least 18 letters and digits.
@@ -61,10 +48,14 @@ public:
     // letter.
     static Spans opaqueRuns(std::string_view candidate);
 
-    // Hex digits in groups parted by colons, blanks or breaks: each run of
-    // groups of one length (2, 4 or 8 digits) that holds at least 32 hex
-    // digits, a digit and a letter (a key's bytes, as dumps print them).
-    static Spans hexKeyDumps(std::string_view candidate);
+    // A service token's prefix, its own punctuation written as any short
+    // separator (as cleaning for a prompt turns "ghp_" into "ghp "), and the
+    // groups of letters and digits that follow it, parted by any short
+    // separators: the prefix and the groups from the first while each is
+    // as long as the first or holds a digit or a capital after a small
+    // letter, when they hold as many letters and digits as the token's form
+    // needs (16 after "sk", 20 after "gh?" and "github pat", 10 after "xox?").
+    static Spans separatedToken(std::string_view candidate);
 };
 
 }  // namespace dravel

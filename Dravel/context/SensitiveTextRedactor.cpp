@@ -1,8 +1,12 @@
 #include "Dravel/context/SensitiveTextRedactor.h"
 
+#include "Dravel/context/CardNumberShapes.h"
+#include "Dravel/context/KeyNotationShapes.h"
 #include "Dravel/context/RedactionView.h"
+#include "Dravel/context/ScalarFolder.h"
+#include "Dravel/context/SecretPatterns.h"
 #include "Dravel/context/SecretShapes.h"
-#include "Platform/foundation/Text.h"
+#include "Platform/foundation/Base64.h"
 
 #include <algorithm>
 #include <iterator>
@@ -13,27 +17,110 @@ namespace text = platform::text;
 
 namespace {
 
-// The parts of a match that its rule replaces, as byte ranges of the match.
-SecretShapes::Spans replacedSpans(SensitiveTextRedactor::Replacement rule, std::string_view matched) {
-    using Replacement = SensitiveTextRedactor::Replacement;
+using Replacement = SensitiveTextRedactor::Replacement;
+
+constexpr int kMostViewLooks = 4;
+
+// The parts of a match that its rule replaces, as byte ranges of the match
+// (every rule but whenEncodedSecret, which needs the patterns themselves).
+SecretShapes::Spans replacedSpans(Replacement rule, std::string_view matched) {
     const SecretShapes::Spans whole{{0, matched.size()}};
     switch (rule) {
         case Replacement::always:
+        case Replacement::whenEncodedSecret:
             return whole;
         case Replacement::whenLettersAndDigits:
             return SecretShapes::holdsLetterAndDigit(matched) ? whole : SecretShapes::Spans{};
         case Replacement::whenOpaque:
             return SecretShapes::opaqueRuns(matched);
         case Replacement::whenCardNumber:
-            return SecretShapes::cardNumbers(matched);
+            return CardNumberShapes::cardNumbers(matched);
         case Replacement::whenWrappedToken:
             return SecretShapes::wrappedToken(matched);
         case Replacement::whenEvenGroups:
             return SecretShapes::evenGroups(matched);
+        case Replacement::whenSeparatedToken:
+            return SecretShapes::separatedToken(matched);
         case Replacement::whenHexKeyDump:
-            return SecretShapes::hexKeyDumps(matched);
+            return KeyNotationShapes::hexGroups(matched);
+        case Replacement::whenKeyBytes:
+            return KeyNotationShapes::byteValues(matched);
+        case Replacement::whenLongInteger:
+            return KeyNotationShapes::longIntegers(matched);
     }
     return whole;
+}
+
+// Rules that keep only the start of a match, or nothing of it (a token that
+// ends before the words the pattern ran on into, or prose after a token's
+// prefix): the search goes on inside the match, so that a secret among
+// those words is still found.
+bool keepsStart(Replacement rule) {
+    return rule == Replacement::whenWrappedToken || rule == Replacement::whenEvenGroups ||
+           rule == Replacement::whenSeparatedToken;
+}
+
+bool isHidden(char32_t scalar) { return ScalarFolder::fold(scalar).kind == FoldedScalar::Kind::hidden; }
+
+// A span of a token widened over the rest of its token, where the pattern
+// stopped at a character of another script: after it, over such characters
+// and ASCII letters, digits and the token's punctuation; before it, the
+// same, when a letter of another script stands right before it.
+text::ByteRange wholeToken(std::string_view subject, text::ByteRange span, std::string_view punctuation) {
+    auto belongs = [&](char32_t c) {
+        if (c < 0x80) {
+            const char a = static_cast<char>(c);
+            return text::isASCIILetter(a) || text::isASCIIDigit(a) || punctuation.find(a) != std::string_view::npos;
+        }
+        return ScalarFolder::continuesASCIIToken(c);
+    };
+    std::size_t after = span.end;
+    if (after < subject.size() && ScalarFolder::continuesASCIIToken(text::decodeNext(subject, after))) {
+        span.end = after;
+        while (span.end < subject.size()) {
+            std::size_t next = span.end;
+            if (!belongs(text::decodeNext(subject, next))) break;
+            span.end = next;
+        }
+    }
+    std::size_t before = span.begin;
+    if (before > 0) {
+        const char32_t c = text::decodePrevious(subject, before);
+        if (c >= 0x80 && ScalarFolder::continuesASCIIToken(c) && !isHidden(c)) {
+            span.begin = before;
+            while (span.begin > 0) {
+                std::size_t previous = span.begin;
+                if (!belongs(text::decodePrevious(subject, previous))) break;
+                span.begin = previous;
+            }
+        }
+    }
+    return span;
+}
+
+// Spans in order, those that overlap or touch joined.
+std::vector<text::ByteRange> merged(std::vector<text::ByteRange> spans) {
+    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.begin < b.begin; });
+    std::vector<text::ByteRange> out;
+    for (const text::ByteRange& span : spans) {
+        if (span.empty()) continue;
+        if (!out.empty() && span.begin <= out.back().end) out.back().end = std::max(out.back().end, span.end);
+        else out.push_back(span);
+    }
+    return out;
+}
+
+// Text a base64 run may decode to: UTF-8 without control characters other
+// than tabs and line breaks.
+bool isPlainText(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t start = at;
+        const char32_t c = text::decodeNext(bytes, at);
+        if (c == 0xFFFD && bytes.substr(start, at - start) != "\xEF\xBF\xBD") return false;
+        if (c == '\t' || c == '\n' || c == '\r') continue;
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return false;
+    }
+    return true;
 }
 
 // Replaces each span (byte ranges of input.text, in order, not overlapping)
@@ -89,126 +176,10 @@ RedactedTextWithOffsets replacingSpans(const RedactedTextWithOffsets& input,
     return out;
 }
 
-// Where a secret may have been broken apart, as the normalized view shows
-// it: nothing, or one break between cells, or one between lines with the
-// next line's number from an editor's gutter after it ("\n5 ").
-constexpr char kBreak[] = R"((?:\n(?:[0-9]{1,5}[ \t])?|\t))";
-constexpr char kWrap[] = R"((?:\n(?:[0-9]{1,5}[ \t])?|\t)?)";
-
-// The characters of a literal, a break allowed between any two.
-std::string wrapping(std::string_view literal) {
-    std::string out;
-    for (const char c : literal) {
-        if (!out.empty()) out += kWrap;
-        out += c;
-    }
-    return out;
-}
-
-// At least `count` characters of the class (or exactly `count` when
-// `exactly`), each after an optional `gap`. A gap counts for nothing.
-std::string wrappingRun(std::string_view characterClass, int count, bool exactly = false,
-                        std::string_view gap = kWrap) {
-    return "(?:" + std::string(gap) + std::string(characterClass) + "){" + std::to_string(count) +
-           (exactly ? "}" : ",}");
-}
-
-// A private key's armour marker ("-----BEGIN RSA PRIVATE KEY-----", "-----END
-// PGP PRIVATE KEY BLOCK-----"), in any case: its words may be broken by a
-// break anywhere, each run of dashes by one break, and blanks or breaks may
-// stand between its words. The type words between the first word and
-// "PRIVATE" are a short run of letters, digits, blanks and breaks.
-//
-// The opening dashes start at the first dash of a line's run (starting at
-// every dash of a long rule would take quadratic time) and go on over a
-// break only when no word stands before them; the closing dashes go on over
-// a break only when no word follows them. So they never take in the dashes
-// of a neighbouring marker.
-std::string armourMarker(std::string_view word) {
-    const std::string opening = R"((?:(?<![-A-Za-z0-9])-++[\n\t](?=-)|(?<!-))-++)";
-    const std::string closing = R"(-++(?:[\n\t]-++(?![ \t]*+[A-Za-z]))?)";
-    const std::string gap = R"([ \t\n]*+)";
-    return opening + gap + wrapping(word) + R"([A-Z0-9 \t\n]{0,40}?)" + wrapping("PRIVATE") + gap + wrapping("KEY") +
-           "(?:" + gap + wrapping("BLOCK") + ")?" + gap + closing;
-}
-
-// The prefixes of the service tokens other than AWS key ids, a break
-// allowed anywhere in them.
-std::string serviceTokenPrefixes() {
-    return "(?:" + wrapping("sk-") + "|" + wrapping("gh") + kWrap + "[pousr]" + kWrap + "_|" +
-           wrapping("github_pat_") + "|" + wrapping("xox") + kWrap + "[baprs]" + kWrap + "-)";
-}
-
-// The service tokens, broken by a break anywhere, their prefix included.
-std::string wrappedServiceTokens() {
-    return "(?<![A-Za-z0-9])(?:" + wrapping("sk-") + wrappingRun(R"([A-Za-z0-9_\-])", 16) + "|" + wrapping("gh") +
-           kWrap + "[pousr]" + kWrap + "_" + wrappingRun("[A-Za-z0-9]", 20) + "|" + wrapping("github_pat_") +
-           wrappingRun("[A-Za-z0-9_]", 20) + "|" + wrapping("xox") + kWrap + "[baprs]" + kWrap + "-" +
-           wrappingRun(R"([A-Za-z0-9\-])", 10) + ")";
-}
-
-// AWS access key ids of every kind: a prefix and 16 capitals or digits,
-// after any character (glued to a word too), broken by breaks or written in
-// groups parted by blanks or hyphens.
-std::string awsAccessKeyIds() {
-    std::string prefixes;
-    for (const std::string_view prefix :
-         {"AKIA", "ASIA", "ABIA", "ACCA", "AGPA", "AIDA", "AIPA", "ANPA", "ANVA", "AROA", "APKA", "ASCA"}) {
-        if (!prefixes.empty()) prefixes += '|';
-        prefixes += wrapping(prefix);
-    }
-    return "(?:" + prefixes + ")" + wrappingRun("[A-Z0-9]", 16, true, R"([ \-\n\t]?)");
-}
-
-// A service token written in groups of three to eight letters and digits
-// parted by blanks or hyphens ("sk-abcd efgh ijkl mnop").
-std::string groupedServiceTokens() {
-    const std::string group = R"([A-Za-z0-9]{3,8}+(?![A-Za-z0-9]))";
-    return "(?<![A-Za-z0-9])" + serviceTokenPrefixes() + R"([ \-]?)" + group + R"((?:[ \-\n\t])" + group + "){2,}+";
-}
-
-// The class of characters an opaque string is made of.
-constexpr char kOpaque[] = R"([A-Za-z0-9_\-+/=.])";
-
 }  // namespace
 
 const std::vector<SensitiveTextRedactor::Pattern>& SensitiveTextRedactor::standardPatterns() {
-    static const std::vector<Pattern> patterns{
-        {"privateKeyBlockPattern",
-         R"(-----BEGIN [A-Z ]*PRIVATE KEY-----[\s\S]*?(?:-----END [A-Z ]*PRIVATE KEY-----|$))", Replacement::always},
-        {"serviceTokenPattern",
-         R"(\b(?:sk-[A-Za-z0-9_\-]{16,}|gh[pousr]_[A-Za-z0-9]{20,}|github_pat_[A-Za-z0-9_]{20,})"
-         R"(|xox[baprs]-[A-Za-z0-9\-]{10,}|AKIA[A-Z0-9]{16}))",
-         Replacement::always},
-        {"cardNumberPattern", R"(\b(?:\d[ \-]?){12,18}\d\b)", Replacement::always},
-        {"opaqueStringPattern", R"([A-Za-z0-9_\-+/=.]{24,})", Replacement::whenLettersAndDigits},
-        // PEM and PGP private-key armour in any case, its markers' words
-        // possibly broken over lines.
-        {"armouredPrivateKeyPattern", "(?i)" + armourMarker("BEGIN") + R"([\s\S]*?(?:)" + armourMarker("END") + "|$)",
-         Replacement::always, Sees::normalizedView},
-        // The service tokens broken over lines or cells, after any character
-        // but an ASCII letter or digit.
-        {"wrappedServiceTokenPattern", wrappedServiceTokens(), Replacement::whenWrappedToken,
-         Sees::normalizedView},
-        {"awsAccessKeyIdPattern", awsAccessKeyIds(), Replacement::whenEvenGroups, Sees::normalizedView},
-        {"groupedServiceTokenPattern", groupedServiceTokens(), Replacement::whenEvenGroups, Sees::normalizedView},
-        // Chains of digit groups parted by up to three characters that are
-        // neither letters nor digits (blanks, any punctuation or symbol,
-        // breaks); the rule finds the card numbers among them.
-        {"separatedCardNumberPattern", R"((?<![0-9])[0-9]++(?:[^\p{L}\p{N}]{1,3}+[0-9]++)*+)",
-         Replacement::whenCardNumber, Sees::normalizedView},
-        // Hex digits in groups parted by colons, blanks or breaks, as dumps
-        // of a key's bytes print them.
-        {"hexKeyDumpPattern",
-         R"((?<![0-9A-Za-z:])[0-9A-Fa-f]{2,8}+(?![0-9A-Za-z]))"
-         R"((?:(?::[ \n\t]?|[ \n\t])[0-9A-Fa-f]{2,8}+(?![0-9A-Za-z])){3,}+)",
-         Replacement::whenHexKeyDump, Sees::normalizedView},
-        // Runs of the opaque class and the runs that follow them across
-        // breaks; the rule weighs their length and look.
-        {"normalizedOpaqueStringPattern", std::string(kOpaque) + "++(?:" + kBreak + kOpaque + "++)*+",
-         Replacement::whenOpaque, Sees::normalizedView},
-    };
-    return patterns;
+    return SecretPatterns::standard();
 }
 
 SensitiveTextRedactor::SensitiveTextRedactor() : SensitiveTextRedactor(standardPatterns()) {}
@@ -221,72 +192,111 @@ SensitiveTextRedactor::SensitiveTextRedactor(const std::vector<Pattern>& pattern
             continue;
         }
         auto& into = pattern.sees == Sees::text ? patterns_ : viewPatterns_;
-        into.push_back({std::move(*compiled), pattern.replacement});
+        into.push_back({std::move(*compiled), pattern.replacement, pattern.inShapedText.value_or(pattern.replacement),
+                        pattern.tokenPunctuation});
     }
 }
 
-namespace {
-
-// The parts of the subject that the pattern's rule replaces, in order. Where
-// a rule keeps only the start of a match (a token that ends before the
-// words the pattern ran on into), the search goes on right after it, so
-// that a secret among those words is still found.
-std::optional<std::vector<text::ByteRange>> replacedParts(const platform::Regex& regex,
-                                                          SensitiveTextRedactor::Replacement rule,
-                                                          std::string_view subject) {
-    std::vector<text::ByteRange> spans;
-    const auto scanned = regex.scanMatches(subject, [&](const platform::RegexMatch& match) {
-        const SecretShapes::Spans parts = replacedSpans(rule, match.text(subject));
+std::optional<SensitiveTextRedactor::Spans> SensitiveTextRedactor::replacedParts(const Compiled& pattern,
+                                                                                 Replacement rule,
+                                                                                 std::string_view subject) const {
+    Spans spans;
+    bool failed = false;
+    const auto scanned = pattern.regex.scanMatches(subject, [&](const platform::RegexMatch& match) {
+        const std::string_view matched = match.text(subject);
+        SecretShapes::Spans parts;
+        if (rule == Replacement::whenEncodedSecret) {
+            const std::optional<bool> encodes = encodesSecret(matched);
+            if (!encodes) failed = true;
+            else if (*encodes) parts.push_back({0, matched.size()});
+        } else {
+            parts = replacedSpans(rule, matched);
+        }
         for (const text::ByteRange& part : parts)
             spans.push_back({match.range.begin + part.begin, match.range.begin + part.end});
-        const bool keepsStart = rule == SensitiveTextRedactor::Replacement::whenWrappedToken ||
-                                rule == SensitiveTextRedactor::Replacement::whenEvenGroups;
-        return keepsStart && !parts.empty() ? match.range.begin + parts.back().end : match.range.end;
+        if (!keepsStart(rule)) return match.range.end;
+        // A token that ends early, or none, where another may start inside
+        // what the pattern ran on into: the search goes on right after the
+        // part kept, or right after the match's start.
+        return parts.empty() ? match.range.begin : match.range.begin + parts.back().end;
     });
-    if (!scanned) return std::nullopt;
+    if (!scanned || failed) return std::nullopt;
     return spans;
 }
 
-}  // namespace
+std::optional<bool> SensitiveTextRedactor::encodesSecret(std::string_view run) const {
+    const auto decoded = platform::base64Decoded(run, platform::Base64Alphabet::either);
+    if (!decoded || !isPlainText(*decoded)) return false;
+    const auto found = viewSpans(*decoded, false);
+    if (!found) return std::nullopt;
+    return !found->empty();
+}
+
+std::optional<SensitiveTextRedactor::Spans> SensitiveTextRedactor::viewSpans(std::string_view text,
+                                                                             bool decodesBase64) const {
+    const RedactionView view(text);
+    Spans spans;
+    for (const Compiled& pattern : viewPatterns_) {
+        // Decoded text is not decoded again.
+        if (!decodesBase64 && pattern.replacement == Replacement::whenEncodedSecret) continue;
+        auto parts = replacedParts(pattern, pattern.replacement, view.text());
+        if (!parts) return std::nullopt;
+        for (const text::ByteRange& part : *parts) spans.push_back(view.originalRange(part));
+    }
+    // Where the patterns' finds overlap, one replacement covers them all.
+    return merged(std::move(spans));
+}
 
 std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::pass(const Compiled& pattern,
-                                                                  const RedactedTextWithOffsets& input) const {
-    auto spans = replacedParts(pattern.regex, pattern.replacement, input.text);
+                                                                  const RedactedTextWithOffsets& input,
+                                                                  bool shaped) const {
+    auto spans = replacedParts(pattern, shaped ? pattern.inShapedText : pattern.replacement, input.text);
     if (!spans) return std::nullopt;
+    if (!pattern.tokenPunctuation.empty()) {
+        for (text::ByteRange& span : *spans) span = wholeToken(input.text, span, pattern.tokenPunctuation);
+        *spans = merged(std::move(*spans));
+    }
     return replacingSpans(input, *spans);
 }
 
 std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::viewPass(const RedactedTextWithOffsets& input) const {
     if (viewPatterns_.empty()) return input;
-    const RedactionView view(input.text);
-    std::vector<text::ByteRange> spans;
-    for (const Compiled& pattern : viewPatterns_) {
-        auto parts = replacedParts(pattern.regex, pattern.replacement, view.text());
-        if (!parts) return std::nullopt;
-        for (const text::ByteRange& part : *parts) spans.push_back(view.originalRange(part));
+    // A replacement can make a boundary where a word went on (a token's
+    // prefix glued to a card's digits stands free once they are gone), so
+    // the patterns look again at what they left until they find nothing.
+    // Every replacement is at least as long as the mark it leaves, so this
+    // ends; a few looks are the most any text needs.
+    RedactedTextWithOffsets current = input;
+    for (int look = 0; look < kMostViewLooks; ++look) {
+        auto spans = viewSpans(current.text, true);
+        if (!spans) return std::nullopt;
+        if (spans->empty()) break;
+        current = replacingSpans(current, *spans);
     }
-    // Where the patterns' finds overlap, one replacement covers them all.
-    std::sort(spans.begin(), spans.end(), [](const auto& a, const auto& b) { return a.begin < b.begin; });
-    std::vector<text::ByteRange> merged;
-    for (const text::ByteRange& span : spans) {
-        if (span.empty()) continue;
-        if (!merged.empty() && span.begin < merged.back().end)
-            merged.back().end = std::max(merged.back().end, span.end);
-        else
-            merged.push_back(span);
+    return current;
+}
+
+std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::redacting(std::string_view input,
+                                                                       std::vector<std::int64_t> offsets,
+                                                                       bool shaped) const {
+    if (!isUsable()) return std::nullopt;
+    std::optional<RedactedTextWithOffsets> current = RedactedTextWithOffsets{std::string(input), std::move(offsets)};
+    for (const Compiled& pattern : patterns_) {
+        current = pass(pattern, *current, shaped);
+        if (!current) return std::nullopt;
     }
-    return replacingSpans(input, merged);
+    return viewPass(*current);
 }
 
 std::optional<RedactedTextWithOffsets> SensitiveTextRedactor::redactSensitiveTextKeepingOffsets(
     std::string_view input, std::vector<std::int64_t> offsets) const {
-    if (!isUsable()) return std::nullopt;
-    std::optional<RedactedTextWithOffsets> current = RedactedTextWithOffsets{std::string(input), std::move(offsets)};
-    for (const Compiled& pattern : patterns_) {
-        current = pass(pattern, *current);
-        if (!current) return std::nullopt;
-    }
-    return viewPass(*current);
+    return redacting(input, std::move(offsets), false);
+}
+
+std::optional<std::string> SensitiveTextRedactor::redactShapedText(std::string_view input) const {
+    auto redacted = redacting(input, {}, true);
+    if (!redacted) return std::nullopt;
+    return std::move(redacted->text);
 }
 
 std::optional<RedactedText> SensitiveTextRedactor::redactSensitiveText(std::string_view input,

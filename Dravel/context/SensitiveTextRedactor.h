@@ -4,16 +4,21 @@
 // stored or shown to a model: private-key blocks, service tokens, card
 // numbers and long opaque strings that mix letters and digits.
 //
-// The plain patterns run on the text as it stands, one after the other.
-// The patterns on the normalized view then run together on the result's
-// RedactionView (every character folded by its Unicode properties, the
+// The plain patterns run on the text as it stands, one after the other; a
+// token or opaque string they stop short of at a letter of another script
+// (one that looks like an ASCII letter, or a combining or hidden one) is
+// replaced with the rest of its token. The patterns on the normalized view
+// then run together on the result's RedactionView (escapes read as what
+// they stand for, every character folded by its Unicode properties, the
 // stretches that can break a secret apart shown as one break), and what
 // they find is replaced where it stands in the text: they catch the same
-// secrets written with any separators, hidden characters, combining marks,
-// look-alike or compatibility letters and digits, broken over lines, cells
-// or quote markers, written in groups, or in forms the plain patterns miss
-// (hex dumps of keys, key ids glued to a word). A pattern's rule decides
-// which part of each match is a secret (SecretShapes).
+// secrets written with any separators, escaped, hidden, combining,
+// look-alike or compatibility characters, broken over lines, cells or
+// quote markers, written in groups, or in forms the plain patterns miss
+// (keys as hex groups, byte arrays or long integers, key ids glued to a
+// word, secrets encoded in base64). A pattern's rule decides which part of
+// each match is a secret (SecretShapes, CardNumberShapes,
+// KeyNotationShapes); a card they find must pass the Luhn check.
 //
 // It fails closed. Every pattern is compiled when the redactor is built;
 // when one does not compile, or matching fails while a text is redacted,
@@ -21,6 +26,7 @@
 // Immutable after construction; any thread. Linear in the text.
 
 #include "Platform/foundation/Regex.h"
+#include "Platform/foundation/Text.h"
 
 #include <cstdint>
 #include <optional>
@@ -64,15 +70,27 @@ public:
         // (SecretShapes::opaqueRuns).
         whenOpaque,
         // Only the card numbers among a chain of digit groups are replaced
-        // (SecretShapes::cardNumbers).
+        // (CardNumberShapes::cardNumbers).
         whenCardNumber,
         // The pieces of a token broken by breaks, up to where it ends
         // (SecretShapes::wrappedToken).
         whenWrappedToken,
         // Only a token whose groups are evenly long (SecretShapes::evenGroups).
         whenEvenGroups,
-        // Only a key's bytes among hex groups (SecretShapes::hexKeyDumps).
+        // A token's prefix and groups, parted by any separators
+        // (SecretShapes::separatedToken).
+        whenSeparatedToken,
+        // Only a key's bytes among hex groups (KeyNotationShapes::hexGroups).
         whenHexKeyDump,
+        // Only the values of a byte array that look like a key's
+        // (KeyNotationShapes::byteValues).
+        whenKeyBytes,
+        // Only an integer long enough to be a key
+        // (KeyNotationShapes::longIntegers).
+        whenLongInteger,
+        // A run of base64 whose decoded text holds a secret that the
+        // patterns on the normalized view find.
+        whenEncodedSecret,
     };
     enum class Sees {
         text,            // the text as it stands
@@ -83,13 +101,24 @@ public:
         std::string source;  // ICU syntax, compiled without options
         Replacement replacement = Replacement::always;
         Sees sees = Sees::text;
+        // For a pattern on the text: the ASCII punctuation that its tokens
+        // hold besides letters and digits. When not empty, a replaced match
+        // that stops at (or starts after) a letter of another script that
+        // may stand for an ASCII one, or at a hidden or combining
+        // character, takes in the rest of its token: such characters and
+        // ASCII letters, digits and this punctuation.
+        std::string tokenPunctuation = {};
+        // How its matches are judged in text that was redacted and then
+        // shaped (redactShapedText); absent: as anywhere.
+        std::optional<Replacement> inShapedText = {};
     };
 
     // privateKeyBlockPattern, serviceTokenPattern, cardNumberPattern and
     // opaqueStringPattern on the text, in that order, then the patterns on
     // the normalized view: armoured keys, wrapped service tokens, AWS key
-    // ids, grouped service tokens, separated card numbers, hex key dumps
-    // and normalized opaque strings.
+    // ids, separated service tokens, separated card numbers, hex key dumps,
+    // byte arrays, long integers, base64 that encodes a secret, and
+    // normalized opaque strings.
     static const std::vector<Pattern>& standardPatterns();
 
     SensitiveTextRedactor();
@@ -109,6 +138,15 @@ public:
     std::optional<RedactedTextWithOffsets> redactSensitiveTextKeepingOffsets(std::string_view text,
                                                                            std::vector<std::int64_t> offsets) const;
 
+    // The redaction of a text that was redacted as written and then shaped
+    // for a prompt (cleaned, excerpted, cut): cleaning makes blanks of the
+    // punctuation that parts the digits of dates, phone numbers, ISBNs or
+    // order numbers, so the card pattern's runs are replaced here only
+    // where they are cards (CardNumberShapes); every run it takes as
+    // written was taken by the redaction before the shaping. The rest is
+    // the same. None when the text cannot be redacted.
+    std::optional<std::string> redactShapedText(std::string_view text) const;
+
     // One typing-history entry from the text before and after the caret:
     // redacted as one text, capped at 12,000 characters of which at most
     // 2,000 follow the caret, leading and trailing white space removed.
@@ -119,8 +157,18 @@ private:
     struct Compiled {
         platform::Regex regex;
         Replacement replacement;
+        Replacement inShapedText;
+        std::string tokenPunctuation;
     };
-    std::optional<RedactedTextWithOffsets> pass(const Compiled& pattern, const RedactedTextWithOffsets& input) const;
+    using Spans = std::vector<platform::text::ByteRange>;
+
+    std::optional<RedactedTextWithOffsets> redacting(std::string_view text, std::vector<std::int64_t> offsets,
+                                                     bool shaped) const;
+    std::optional<Spans> replacedParts(const Compiled& pattern, Replacement rule, std::string_view subject) const;
+    std::optional<Spans> viewSpans(std::string_view text, bool decodesBase64) const;
+    std::optional<bool> encodesSecret(std::string_view run) const;
+    std::optional<RedactedTextWithOffsets> pass(const Compiled& pattern, const RedactedTextWithOffsets& input,
+                                                bool shaped) const;
     std::optional<RedactedTextWithOffsets> viewPass(const RedactedTextWithOffsets& input) const;
 
     std::vector<Compiled> patterns_;      // on the text, in order

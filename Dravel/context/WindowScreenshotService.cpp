@@ -36,12 +36,13 @@ std::string WindowScreenshotError::description() const {
     return message;
 }
 
-WindowScreenshotService::WindowScreenshotService(platform::ScreenCapture& capture, platform::ScreenList& screens)
-    : WindowScreenshotService(capture, screens, DravelLog::app()) {}
+WindowScreenshotService::WindowScreenshotService(platform::ScreenCapture& capture, platform::ScreenList& screens,
+                                                 const SensitiveTextRedactor& redactor)
+    : WindowScreenshotService(capture, screens, redactor, DravelLog::app()) {}
 
 WindowScreenshotService::WindowScreenshotService(platform::ScreenCapture& capture, platform::ScreenList& screens,
-                                                 platform::Logger logger)
-    : capture_(capture), screens_(screens), logger_(std::move(logger)) {}
+                                                 const SensitiveTextRedactor& redactor, platform::Logger logger)
+    : capture_(capture), screens_(screens), redactor_(redactor), logger_(std::move(logger)) {}
 
 Rect WindowScreenshotService::flipped(const Rect& r) const {
     const double h = capture_.mainDisplayBounds().height();
@@ -82,9 +83,18 @@ std::expected<CapturedWindowScreenshot, WindowScreenshotError> WindowScreenshotS
         return std::unexpected(WindowScreenshotError::noVisibleWindow(around.processIdentifier));
     }
     const Rect frame = window->frame.standardized();
-    logger_.trace("Capturing window: " + (window->title.empty() ? std::string("untitled") : window->title) + " (" +
-                  std::to_string(static_cast<long long>(frame.width())) + "x" +
-                  std::to_string(static_cast<long long>(frame.height())) + ")");
+    if (logger_.enabled(platform::LogLevel::trace)) {
+        // The title as the redactor lets it through; when it cannot look,
+        // none of it.
+        std::string title = "untitled";
+        if (!window->title.empty()) {
+            const auto redacted = redactor_.redactSensitiveText(window->title);
+            title = redacted ? redacted->text : std::string(SensitiveTextRedactor::kReplacement);
+        }
+        logger_.trace(platform::LogMessage::userText("Capturing window: " + title + " (" +
+                                                     std::to_string(static_cast<long long>(frame.width())) + "x" +
+                                                     std::to_string(static_cast<long long>(frame.height())) + ")"));
+    }
 
     const Rect c = capturesEntireWindow ? frame : captureRect(around, frame, snapshotDimension);
     if (c.isEmpty() || c.isNull() || !c.isFinite())

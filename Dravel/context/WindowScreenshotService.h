@@ -12,8 +12,12 @@
 // capture rectangles; origin at the top left, y down) and the image's unit
 // square (origin at the bottom left). Screen and display space convert by
 // y' = H - y - height, H the main display's height.
+//
+// The window's title, which another application shows and may hold a
+// secret, is logged only as the redactor lets it through.
 
 #include "Dravel/context/CaptureWindowSelector.h"
+#include "Dravel/context/SensitiveTextRedactor.h"
 #include "Dravel/context/WindowScreenshotCapturing.h"
 #include "Platform/capture/ScreenCapture.h"
 #include "Platform/log/Logger.h"
@@ -30,8 +34,10 @@ public:
     static constexpr double kComposerGrowth = 56;
     static constexpr std::size_t kLongTextUTF16Units = 4095;
 
-    WindowScreenshotService(platform::ScreenCapture& capture, platform::ScreenList& screens);
-    WindowScreenshotService(platform::ScreenCapture& capture, platform::ScreenList& screens, platform::Logger logger);
+    WindowScreenshotService(platform::ScreenCapture& capture, platform::ScreenList& screens,
+                            const SensitiveTextRedactor& redactor);
+    WindowScreenshotService(platform::ScreenCapture& capture, platform::ScreenList& screens,
+                            const SensitiveTextRedactor& redactor, platform::Logger logger);
 
     std::expected<CapturedWindowScreenshot, WindowScreenshotError> captureSnapshot(
         const FocusedInputSnapshot& around, int snapshotDimension, bool capturesEntireWindow,
@@ -52,6 +58,7 @@ public:
 private:
     platform::ScreenCapture& capture_;
     platform::ScreenList& screens_;
+    const SensitiveTextRedactor& redactor_;
     platform::Logger logger_;
 };
 

@@ -113,8 +113,17 @@ void FocusTracker::updatePollInterval(platform::Duration interval) {
 }
 
 bool FocusTracker::poll() {
+    if (config_.deliverEarlierInput) config_.deliverEarlierInput();
     ++pollSequence_;
     CaptureResult capture = captureFocusedInput();
+    // An accept key struck while the reading was on its way answers for the
+    // field as the program knew it, not as read with the keys after it;
+    // answered, the field is read again.
+    if (config_.deliverEarlierInput && config_.deliverEarlierInput()) {
+        const bool focusMoved = capture.didChangeFocusedInput;
+        capture = captureFocusedInput();
+        capture.didChangeFocusedInput = capture.didChangeFocusedInput || focusMoved;
+    }
     // Stored before anything is published, so a subscriber that asks for a
     // fresh capture finds this one fresh.
     lastCaptureUptimeNanoseconds_ = static_cast<std::uint64_t>(

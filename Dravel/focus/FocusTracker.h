@@ -47,6 +47,12 @@ public:
         // The mouse location in AppKit global coordinates, for the Chromium
         // hit test.
         std::function<std::optional<platform::Point>()> mouseLocation;
+        // Hands the program the key events that happened before a reading,
+        // before the reading is taken: what the field shows of them is then
+        // never news to it (a key it has not seen yet, such as an accept
+        // key, answers for the field as it was). The answer: whether an
+        // accept key was among them.
+        std::function<bool()> deliverEarlierInput;
     };
 
     static constexpr float messagingTimeout = 0.05f;

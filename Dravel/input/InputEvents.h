@@ -42,6 +42,10 @@ struct CapturedInputEvent {
     std::string characters;
     platform::EventFlags flags = 0;
     bool isAutorepeat = false;
+    // An accept key whose later keys already reached the host (set only by
+    // the accept tap, from the event's field of that name): the host's text
+    // shows more now than it did when the key went down.
+    bool laterKeysDelivered = false;
 
     friend bool operator==(const CapturedInputEvent&, const CapturedInputEvent&) = default;
 };
@@ -56,6 +60,7 @@ struct InputMonitorKeyEvent {
     std::string characters;
     platform::EventFlags flags = 0;
     bool isAutorepeat = false;
+    bool laterKeysDelivered = false;  // the accept tap's, as on `CapturedInputEvent`
     friend bool operator==(const InputMonitorKeyEvent&, const InputMonitorKeyEvent&) = default;
 };
 

@@ -300,6 +300,8 @@ bool InputMonitor::acceptTapOwnsAcceptanceKeys() const {
            !lifecycle_.reasons.contains(AcceptTapLifecycle::Reasons::inlineCommand());
 }
 
+bool InputMonitor::deliverPendingEvents() { return observerTap_ && events_.deliverPendingEvents(); }
+
 std::optional<Kind> InputMonitor::acceptanceKind(std::uint16_t keyCode, platform::EventFlags flags) const {
     const ShortcutModifierMask mask = shortcutModifierMask(flags);
     const KeyBinding full = fullAcceptanceBindingProvider();
@@ -398,7 +400,8 @@ bool InputMonitor::handleAcceptTap(EventType type, const Event& event) {
     if (suppression_.isSynthetic(event)) return true;
     if (!shouldProcessEventsProvider()) return true;
     InputMonitorKeyEvent key{keyCodeOf(event), {}, event.flags(),
-                             event.integerValueField(EventField::keyboardEventAutorepeat) != 0};
+                             event.integerValueField(EventField::keyboardEventAutorepeat) != 0,
+                             event.integerValueField(EventField::keyboardEventLaterKeysDelivered) != 0};
     if (inlineCommandKeyDecider) {
         const auto decision = inlineCommandKeyDecider(key);
         if (decision == InputMonitorAcceptTapDecision::consume) return false;
@@ -424,7 +427,7 @@ InputMonitorAcceptTapDecision InputMonitor::handleAcceptKeyDown(const InputMonit
                           ": no event handler");
         return InputMonitorAcceptTapDecision::passThrough;
     }
-    CapturedInputEvent event{*kind, key.keyCode, {}, key.flags, key.isAutorepeat};
+    CapturedInputEvent event{*kind, key.keyCode, {}, key.flags, key.isAutorepeat, key.laterKeysDelivered};
     if (onEvent(event)) {
         if (debug)
             logger_.debug("Accept tap consumed keyCode=" + std::to_string(key.keyCode) +

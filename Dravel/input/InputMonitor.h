@@ -66,6 +66,10 @@ public:
     void stop();
     void reconcileTaps();
     void refreshToggleTap();
+    // Hands the taps the key events that have already happened and not
+    // reached them yet (before the program reads an application's text);
+    // whether an accept key was among them.
+    bool deliverPendingEvents();
 
     void setSuggestionAcceptKeyNeeded(bool needed) override;
     void setInlineCommandAcceptKeyNeeded(bool needed) override;

@@ -47,6 +47,12 @@ std::string formatRemaining(double seconds) {
     return out;
 }
 
+// What the failures a row shows call the model: the name its row and button
+// give it ("glimbo-2-nano"), not the file it is stored in.
+const std::string& shownName(const DownloadableRuntimeModel& model) {
+    return model.displayName.empty() ? model.filename : model.displayName;
+}
+
 // The size a download must not pass, when the listing or the record gives one.
 std::optional<std::uint64_t> knownSize(const DownloadableRuntimeModel& model) {
     if (!model.expectedSizeBytes || *model.expectedSizeBytes < 1) return std::nullopt;
@@ -220,7 +226,7 @@ void ModelDownloadManager::resolveVerification(const DownloadableRuntimeModel& m
             if (!live || endIfStopRequested(model, attempt)) return;
             if (!files) {
                 return end(model, attempt,
-                           DownloadOutcome::failed("Couldn't verify " + model.filename +
+                           DownloadOutcome::failed("Couldn't verify " + shownName(model) +
                                                    " against the model hub's file listing: " +
                                                    files.error().description()),
                            false);
@@ -228,7 +234,7 @@ void ModelDownloadManager::resolveVerification(const DownloadableRuntimeModel& m
             auto entry = std::ranges::find_if(*files, [&](const HFRepoFile& file) { return file.path == path; });
             if (entry == files->end()) {
                 return end(model, attempt,
-                           DownloadOutcome::failed("The model hub does not list " + model.filename +
+                           DownloadOutcome::failed("The model hub does not list " + shownName(model) +
                                                    ", so it cannot be verified."),
                            false);
             }
@@ -260,7 +266,7 @@ void ModelDownloadManager::chooseBackend(const DownloadableRuntimeModel& model, 
     Live* live = current(model.id(), attempt);
     if (!live) return;
     if (const auto& listed = live->resolved.expectedSizeBytes) {
-        if (auto wrong = ModelDiskSpace::implausibleSize(model.filename, *listed))
+        if (auto wrong = ModelDiskSpace::implausibleSize(shownName(model), *listed))
             return end(model, attempt, DownloadOutcome::failed(*wrong), false);
     }
     std::optional<std::filesystem::path> executable;
@@ -297,7 +303,7 @@ void ModelDownloadManager::probeSource(const DownloadableRuntimeModel& model, st
             if (!live->total && source->announcedBytes) {
                 const auto announced = static_cast<std::int64_t>(
                     std::min<std::uint64_t>(*source->announcedBytes, std::numeric_limits<std::int64_t>::max()));
-                if (auto wrong = ModelDiskSpace::implausibleSize(model.filename, announced))
+                if (auto wrong = ModelDiskSpace::implausibleSize(shownName(model), announced))
                     return end(model, attempt, DownloadOutcome::failed(*wrong), false);
                 live->total = *source->announcedBytes;
             }
@@ -309,7 +315,7 @@ void ModelDownloadManager::probeSource(const DownloadableRuntimeModel& model, st
 bool ModelDownloadManager::hasRoom(const DownloadableRuntimeModel& model, std::uint64_t attempt) {
     Live* live = current(model.id(), attempt);
     if (!live) return false;
-    auto lack = space_.shortfall(model.filename, live->total, live->partial);
+    auto lack = space_.shortfall(shownName(model), live->total, live->partial);
     if (!lack) return true;
     end(model, attempt, DownloadOutcome::discarding(*lack), true);
     return false;
@@ -319,7 +325,7 @@ void ModelDownloadManager::watchRoom(const std::string& key) {
     auto it = live_.find(key);
     if (it == live_.end() || it->second->stopping) return;
     Live& live = *it->second;
-    auto lack = space_.shortfall(live.resolved.filename, live.total, live.partial);
+    auto lack = space_.shortfall(shownName(live.resolved), live.total, live.partial);
     if (!lack) return;
     // The backend stops, and its end takes what arrived away with it.
     live.stopping = DownloadOutcome::discarding(*lack);
@@ -334,7 +340,7 @@ DownloadOutcome ModelDownloadManager::failureForRoom(const DownloadableRuntimeMo
     if (outcome.kind != DownloadOutcome::Kind::failed || it == live_.end() || it->second->attempt != attempt)
         return outcome;
     // A transfer that failed on a full disk says so, and what it left goes.
-    if (auto lack = space_.shortfall(model.filename, it->second->total, it->second->partial))
+    if (auto lack = space_.shortfall(shownName(model), it->second->total, it->second->partial))
         return DownloadOutcome::discarding(*lack);
     return outcome;
 }
@@ -488,7 +494,10 @@ void ModelDownloadManager::validateAndInstall(const DownloadableRuntimeModel& mo
         bool cancelled = false;
         if (!checked) {
             cancelled = checked.error().kind == ModelValidationError::Kind::cancelled;
-            failure = checked.error().description();
+            // Named as its row names it, not by the staged file's name.
+            ModelValidationError error = checked.error();
+            error.filename = shownName(resolved);
+            failure = error.description();
         } else if (token.isCancelled()) {
             cancelled = true;
         } else if (auto installed = staging.install(staged.file, resolved.filename); !installed) {
@@ -633,12 +642,14 @@ void ModelDownloadManager::importModel(std::function<void()> panelClosed) {
                                               platform::ui::OpenPanelResult result) {
         if (alive.expired()) return;
         if (result.confirmed && !result.urls.empty()) {
+            importProblems.set({});
             auto& loop = deps_.runLoop;
             loop.background().execute([this, alive, &loop, folder = deps_.runtimeDirectory, urls = result.urls] {
-                bool imported = ModelFileImporter::importFiles(folder, urls);
-                if (!imported) return;
-                loop.post([this, alive] {
+                ModelFileImporter::Outcome outcome = ModelFileImporter::importFiles(folder, urls);
+                loop.post([this, alive, outcome = std::move(outcome)] {
                     if (alive.expired()) return;
+                    importProblems.set(outcome.problems);
+                    if (!outcome.imported) return;
                     refreshInstalledModels();
                     reconcileTransferTable();
                     if (onModelDirectoryChanged) onModelDirectoryChanged();

@@ -68,6 +68,10 @@ public:
     ModelDownloadManager& operator=(const ModelDownloadManager&) = delete;
 
     platform::Published<ModelTransferTable> transferTable;
+    // What went wrong with the files of the last import, one sentence a
+    // file (what happened and what to do); empty when all went well. A new
+    // import clears it.
+    platform::Published<std::vector<std::string>> importProblems;
     // Runs after a completed download, an import that added a file, or a deletion.
     std::function<void()> onModelDirectoryChanged;
 
@@ -75,8 +79,9 @@ public:
     void pause(const DownloadableRuntimeModel& model);
     void cancel(const DownloadableRuntimeModel& model);
     // Shows the open panel and imports the chosen GGUF files (in the
-    // background); `panelClosed` runs once the panel has closed, whatever
-    // the user chose.
+    // background), then says in `importProblems` which were refused and
+    // why; `panelClosed` runs once the panel has closed, whatever the user
+    // chose.
     void importModel(std::function<void()> panelClosed = {});
     void deleteModel(const std::string& filename);
     // Creates the models folder when needed and opens it in the file manager.

@@ -30,25 +30,37 @@ void logFailure(const std::filesystem::path& source, const std::filesystem::path
 
 }  // namespace
 
-bool ModelFileImporter::importFiles(const std::filesystem::path& folder,
-                                    const std::vector<std::filesystem::path>& sources) {
+ModelFileImporter::Outcome ModelFileImporter::importFiles(const std::filesystem::path& folder,
+                                                           const std::vector<std::filesystem::path>& sources) {
+    Outcome outcome;
     if (!ModelStagingArea(folder).ensureModelsFolder()) {
         DravelLog::models().error("Failed to create the model directory", {{"destination", folder.string()}});
-        return false;
+        outcome.problems.push_back("Nothing was imported: the models folder " + folder.string() +
+                                   " could not be created. Check that your home folder can be written to.");
+        return outcome;
     }
-    bool imported = false;
     for (const auto& source : sources) {
         std::string name = source.filename().string();
+        const std::string quoted = "\u201c" + name + "\u201d";
         auto destination = folder / name;
         if (!ModelFileName::isValid(name) ||
             !platform::text::hasSuffixCaseInsensitive(name, ".gguf")) {
             logFailure(source, destination, "the file name is not a valid model file name");
+            outcome.problems.push_back(quoted + " was not imported: only model files whose names end in .gguf can be.");
             continue;
         }
         if (sameFile(source, destination)) continue;
         if (std::filesystem::exists(std::filesystem::symlink_status(destination))) continue;
         if (auto header = ModelFileValidator::verifyGGUFHeader(source); !header) {
-            logFailure(source, destination, "it is not a GGUF model");
+            if (header.error().kind == ModelValidationError::Kind::fileUnreadable) {
+                logFailure(source, destination, "it could not be read");
+                outcome.problems.push_back(quoted + " was not imported: it could not be read. Check that it is a file "
+                                                    "you may open, then try again.");
+            } else {
+                logFailure(source, destination, "it is not a GGUF model");
+                outcome.problems.push_back(quoted + " was not imported: it is not a GGUF model. Choose a model file "
+                                                    "in the GGUF format, such as one from the model hub.");
+            }
             continue;
         }
         auto temporary = folder / (".import-" + platform::Uuid::random().uuidString());
@@ -60,6 +72,9 @@ bool ModelFileImporter::importFiles(const std::filesystem::path& folder,
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
             logFailure(source, destination, copyError.message());
+            outcome.problems.push_back(quoted + " was not imported: it could not be copied into the models folder (" +
+                                       copyError.message() + "). Check that it can be read and that the disk has "
+                                       "room, then try again.");
             continue;
         }
         // Never replaces a file that appeared meanwhile.
@@ -67,13 +82,17 @@ bool ModelFileImporter::importFiles(const std::filesystem::path& folder,
             int failure = errno;
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
-            if (failure != EEXIST) logFailure(source, destination, std::strerror(failure));
+            if (failure != EEXIST) {
+                logFailure(source, destination, std::strerror(failure));
+                outcome.problems.push_back(quoted + " was not imported: it could not be moved into place in the "
+                                                    "models folder (" + std::strerror(failure) + "). Try again.");
+            }
             continue;
         }
         DravelLog::models().info("Imported model: " + name, {{"destination", destination.string()}});
-        imported = true;
+        outcome.imported = true;
     }
-    return imported;
+    return outcome;
 }
 
 }  // namespace dravel

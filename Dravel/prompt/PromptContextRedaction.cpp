@@ -34,14 +34,15 @@ bool PromptContextRedaction::holdsOnlySecrets(std::string_view redacted) {
 }
 
 std::optional<std::string> PromptContextRedaction::redactedAroundShaping(std::string_view outside,
-                                                                         const Redactor& redactor,
-                                                                         const Shaping& shaping) {
-    if (!redactor) return std::nullopt;
-    const std::optional<std::string> redacted = redactor(bounded(outside));
+                                                                         const Redactor& firstLook,
+                                                                         const Shaping& shaping,
+                                                                         const Redactor& lastLook) {
+    if (!firstLook) return std::nullopt;
+    const std::optional<std::string> redacted = firstLook(bounded(outside));
     if (!redacted) return std::nullopt;
     const std::optional<std::string> shaped = shaping(*redacted);
     if (!shaped) return std::nullopt;
-    std::optional<std::string> checked = redactor(*shaped);
+    std::optional<std::string> checked = lastLook ? lastLook(*shaped) : firstLook(*shaped);
     if (!checked || holdsOnlySecrets(*checked)) return std::nullopt;
     return checked;
 }

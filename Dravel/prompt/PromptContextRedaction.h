@@ -8,6 +8,8 @@
 // runs on exactly what the prompt will hold, so nothing the shaping joined,
 // spaced out or cut (a card's groups whose bullets became blanks, lines an
 // excerpt brought together) reaches a model, a log or a request unchecked.
+// The last look is the one for shaped text, which does not take the digits
+// of a date or an ISBN whose separators cleaning made blanks for a card.
 // Without a redactor, or when it cannot check a text, the text is left out.
 // Pure; any thread.
 
@@ -33,11 +35,12 @@ public:
     // what any excerpt keeps (1,200 characters of clipboard, 4,000 of screen).
     static constexpr std::size_t kOutsideTextByteLimit = 32 * 1024;
 
-    // The outside text bounded, redacted, shaped and redacted again; none
-    // without a redactor, when a look fails, when the shaping leaves it out
-    // or when the final text holds nothing but secrets.
-    static std::optional<std::string> redactedAroundShaping(std::string_view outside, const Redactor& redactor,
-                                                            const Shaping& shaping);
+    // The outside text bounded, redacted by `firstLook`, shaped and
+    // redacted again by `lastLook` (by `firstLook` when there is none);
+    // none without a first look, when a look fails, when the shaping leaves
+    // it out or when the final text holds nothing but secrets.
+    static std::optional<std::string> redactedAroundShaping(std::string_view outside, const Redactor& firstLook,
+                                                            const Shaping& shaping, const Redactor& lastLook = {});
 
     // No letter or number is left once every "[redacted]" is taken out.
     static bool holdsOnlySecrets(std::string_view redacted);

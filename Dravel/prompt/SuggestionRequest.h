@@ -28,6 +28,12 @@ struct PromptBuildServices {
     // "[redacted]"; none when the text cannot be checked, which drops it.
     // Without a redactor no outside text reaches a prompt.
     std::function<std::optional<std::string>(std::string_view)> redactSensitiveText;
+    // The same for outside text that was redacted as written and then
+    // cleaned or cut, whose blanks may have been any punctuation (the
+    // composition root installs `SensitiveTextRedactor::redactShapedText`,
+    // which takes a run of digits for a card only where it is one); without
+    // it `redactSensitiveText` looks at such text too.
+    std::function<std::optional<std::string>(std::string_view)> redactShapedText;
     // Names a request in logs; the default is `RandomMacroEvaluator::makeRequestID()`.
     std::function<std::string()> makeRequestID;
     // Shortens the cleaned clipboard text to what is relevant to the text

@@ -46,6 +46,12 @@ std::string joinedWords(std::string_view s) {
     return out;
 }
 
+// The redaction for outside text that was redacted as written and then
+// shaped.
+const PromptContextRedaction::Redactor& shapedTextRedactor(const PromptBuildServices& services) {
+    return services.redactShapedText ? services.redactShapedText : services.redactSensitiveText;
+}
+
 std::optional<SurfaceContext> makeSurfaceContext(const SuggestionCaretContext& context,
                                                  const PromptBuildServices& services) {
     const AppSurfaceClass surfaceClass =
@@ -58,9 +64,11 @@ std::optional<SurfaceContext> makeSurfaceContext(const SuggestionCaretContext& c
     std::optional<std::string> title;
     if (context.windowTitle)
         title = PromptContextRedaction::redactedAroundShaping(
-            *context.windowTitle, services.redactSensitiveText, [&](std::string_view redacted) {
+            *context.windowTitle, services.redactSensitiveText,
+            [&](std::string_view redacted) {
                 return SurfaceContext::cleanedWindowTitle(std::string(redacted), applicationName);
-            });
+            },
+            shapedTextRedactor(services));
     std::optional<std::string> placeholder;
     if (context.fieldPlaceholder) {
         const std::string cleaned =
@@ -197,7 +205,8 @@ std::optional<std::string> SuggestionRequest::clipboardExcerpt(const std::option
             static_cast<std::size_t>(kClipboardExcerptCharacters - static_cast<std::int64_t>(kEllipsis.size())));
         return std::string(text::trimmingWhitespace(head)) + std::string(kEllipsis);
     };
-    return PromptContextRedaction::redactedAroundShaping(*clipboardText, services.redactSensitiveText, shaping);
+    return PromptContextRedaction::redactedAroundShaping(*clipboardText, services.redactSensitiveText, shaping,
+                                                         shapedTextRedactor(services));
 }
 
 std::optional<std::string> SuggestionRequest::screenExcerpt(const std::optional<std::string>& screenText,
@@ -218,7 +227,10 @@ std::optional<std::string> SuggestionRequest::screenExcerpt(const std::optional<
         if (cleaned.empty() || !containsAlphanumeric(cleaned)) return std::nullopt;
         return cleaned;
     };
-    return PromptContextRedaction::redactedAroundShaping(*screenText, services.redactSensitiveText, shaping);
+    // The excerpt comes cleaned from the screen context, whose recognised
+    // lines were redacted as written.
+    return PromptContextRedaction::redactedAroundShaping(*screenText, shapedTextRedactor(services), shaping,
+                                                         shapedTextRedactor(services));
 }
 
 // ---- The builder -----------------------------------------------------------
@@ -258,7 +270,8 @@ SuggestionRequestBuildResult SuggestionRequest::build(SuggestionCaretContext con
         for (const std::string& example : historyExamples) {
             auto checked = PromptContextRedaction::redactedAroundShaping(
                 example, services.redactSensitiveText,
-                [](std::string_view redacted) { return std::string(text::trimmingWhitespace(redacted)); });
+                [](std::string_view redacted) { return std::string(text::trimmingWhitespace(redacted)); },
+                shapedTextRedactor(services));
             if (checked) history.push_back(std::move(*checked));
         }
     }

@@ -88,14 +88,15 @@ std::optional<AcceptedSuggestionTail> SuggestionAcceptanceController::takeLastAc
 // ---- Accept keys ----------------------------------------------------------------
 
 bool SuggestionAcceptanceController::handleAcceptWordKey(const CapturedInputEvent& event) {
-    return routeAcceptWordKey(event.isAutorepeat, isPlainTab(event));
+    return routeAcceptWordKey(event.isAutorepeat, isPlainTab(event), event.laterKeysDelivered);
 }
 
 bool SuggestionAcceptanceController::handleFullAcceptKey(const CapturedInputEvent& event) {
-    return handleAcceptKey(Request{Extent::entireSuggestion, "full-accept"});
+    return handleAcceptKey(Request{Extent::entireSuggestion, "full-accept", event.laterKeysDelivered});
 }
 
-bool SuggestionAcceptanceController::routeAcceptWordKey(bool isAutorepeat, bool isPlainTab) {
+bool SuggestionAcceptanceController::routeAcceptWordKey(bool isAutorepeat, bool isPlainTab,
+                                                        bool laterKeysDelivered) {
     enum class Route { word, doublePress, tabCheck };
     const SuggestionSettingsSnapshot& settings = settings_;
     const std::optional<std::string>& bundle = s_.focusModel.snapshot().bundleIdentifier;
@@ -127,7 +128,7 @@ bool SuggestionAcceptanceController::routeAcceptWordKey(bool isAutorepeat, bool 
 
     if (route == Route::word) {
         doubleTapAcceptanceState_.clear();
-        return handleAcceptKey(Request{Extent::nextChunk, "Tab"});
+        return handleAcceptKey(Request{Extent::nextChunk, "Tab", laterKeysDelivered});
     }
 
     const platform::MonotonicTime now = s_.runLoop.clock().now();
@@ -138,9 +139,9 @@ bool SuggestionAcceptanceController::routeAcceptWordKey(bool isAutorepeat, bool 
     };
     if (const ActiveSuggestionSession* session = trackedContinuation()) {
         if (doubleTapAcceptanceState_.completesDoubleTap(DoubleTapAcceptanceState::SessionToken::of(*session), now))
-            return handleAcceptKey(Request{Extent::entireSuggestion, "double-tap"});
+            return handleAcceptKey(Request{Extent::entireSuggestion, "double-tap", laterKeysDelivered});
     }
-    const bool accepted = handleAcceptKey(Request{Extent::nextChunk, "Tab"});
+    const bool accepted = handleAcceptKey(Request{Extent::nextChunk, "Tab", laterKeysDelivered});
     if (const ActiveSuggestionSession* session = trackedContinuation(); accepted && session && !session->isExhausted()) {
         doubleTapAcceptanceState_.recordPress(DoubleTapAcceptanceState::SessionToken::of(*session), now);
         return true;
@@ -162,7 +163,12 @@ bool SuggestionAcceptanceController::isSingleLineFieldForTab() const {
 }
 
 bool SuggestionAcceptanceController::handleAcceptKey(const Request& request) {
-    s_.focusModel.refreshIfStale();
+    // A key answers for what showed when it went down. Read again now, a
+    // host that already has the keys struck after it would show their text
+    // and retire the suggestion the key was meant for; what the program read
+    // before the key stands for the moment it went down (and what lands for
+    // it lands before those keys).
+    if (!request.laterKeysDelivered) s_.focusModel.refreshIfStale();
 
     // A copy: the insertion below may let the host publish a new snapshot.
     const FocusSnapshot snapshot = s_.focusModel.snapshot();

@@ -146,6 +146,9 @@ private:
     struct Request {
         Extent extent = Extent::nextChunk;
         std::string keyLabel = "Tab";  // "Tab", "double-tap" or "full-accept"
+        // Keys struck after it already reached the host: its text now says
+        // nothing about the moment the key went down.
+        bool laterKeysDelivered = false;
     };
     // The field as a replacement (a typo correction) should leave it, checked
     // once the host has published the edit.
@@ -155,7 +158,7 @@ private:
         std::string expectedPrecedingText;
     };
 
-    bool routeAcceptWordKey(bool isAutorepeat, bool isPlainTab);
+    bool routeAcceptWordKey(bool isAutorepeat, bool isPlainTab, bool laterKeysDelivered);
     bool handleAcceptKey(const Request& request);
     bool isSingleLineFieldForTab() const;
     void passAcceptKeyThrough(const std::string& reason);

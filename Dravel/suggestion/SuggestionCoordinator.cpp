@@ -217,10 +217,16 @@ void SuggestionCoordinator::handleVisualContextUpdate(const VisualContextStatus&
     if (!withdrawn) return;
     anchorCache_ = SuggestionAnchorCache(runLoop_.clock());
     cancelInFlightWork(false);
+    // A suggestion on screen stays while its text is still right for the
+    // field: the screen's text going stale says nothing against it, and a
+    // Tab meant for it must find it there.
+    if (showsSuggestion()) return;
     resetSuggestionState(false, false);
     overlay_.hide(SuggestionOverlayBridge::HideReason::screenContextInvalidated);
     if (state_.kind != SuggestionPipelinePhase::Kind::disabled) state_ = SuggestionPipelinePhase::idle();
 }
+
+bool SuggestionCoordinator::showsSuggestion() const { return overlay_.isVisible() && interactionState_.tracked; }
 
 std::optional<FocusedInputSnapshot> SuggestionCoordinator::currentContextForVisualCapture() {
     const platform::LifetimeHandle alive = lifetime_;
@@ -291,8 +297,13 @@ void SuggestionCoordinator::handleInjectedContextReady(const FocusedInputIdentit
     if (remainingHold == std::chrono::milliseconds::zero()) {
         forgetFieldMemory();
         cancelInFlightWork(false);
-        resetSuggestionState(false, false);
-        overlay_.hide(Hide::screenContextChanged);
+        // A suggestion on screen stays until the one made with the new
+        // context replaces it (or the field moves on): hidden meanwhile it
+        // would blink out, and a Tab in that moment would be typed.
+        if (!showsSuggestion()) {
+            resetSuggestionState(false, false);
+            overlay_.hide(Hide::screenContextChanged);
+        }
         // An immediate capture, with the poll back-off reset.
         focusModel_.refreshNow();
         if (caretIsAtWordBoundary(focusModel_.snapshot(), identity.elementIdentifier, identity.focusChangeSequence))

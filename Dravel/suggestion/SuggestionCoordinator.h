@@ -190,6 +190,8 @@ private:
     void handleLowPowerModeChange();
     void handleOverlayStateChange(const OverlayState& state);
     void handleVisualContextUpdate(const VisualContextStatus& status, const std::optional<std::string>& text);
+    // Whether a suggestion shows on screen, with the session it belongs to.
+    bool showsSuggestion() const;
     void handleInjectedContextReady(const FocusedInputIdentity& identity);
     std::optional<FocusedInputSnapshot> currentContextForVisualCapture();
     bool shouldConsumeAcceptKey() const;

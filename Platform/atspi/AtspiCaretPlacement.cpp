@@ -24,4 +24,9 @@ std::optional<Rect> AtspiCaretPlacement::caret(const CaretNeighbourhood& n) {
     return Rect(n.lineStart->minX(), b.maxY(), 0, b.height());
 }
 
+bool AtspiCaretPlacement::standsIn(const Rect& caret, const Rect& frame) {
+    const double line = caret.height();
+    return frame.insetBy(-line, -line).contains(Point{caret.minX(), caret.midY()});
+}
+
 }  // namespace dravel::platform

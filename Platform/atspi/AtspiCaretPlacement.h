@@ -36,6 +36,9 @@ struct AtspiCaretPlacement {
     // The caret as a zero-width rectangle one line high, or none when no
     // character around it answers.
     static std::optional<Rect> caret(const CaretNeighbourhood& around);
+    // Whether a caret stands inside the edit showing it (its frame), give or
+    // take a line: a caret further off is not where the edit draws it.
+    static bool standsIn(const Rect& caret, const Rect& frame);
     // Whether a character (as text) ends a line.
     static bool isLineBreak(std::string_view character);
 };

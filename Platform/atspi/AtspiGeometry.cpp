@@ -27,6 +27,9 @@ constexpr int kMostScrollAreaChildren = 8;
 // levels below the pane's parent at most, among so many children of each.
 constexpr int kMostHolderDepth = 3;
 constexpr int kMostHolderChildren = 12;
+// The most display lines above a plain-text edit's view counted to place its
+// paragraphs (a request each).
+constexpr long kMostLinesCounted = 400;
 // The widest margin a window is taken to keep around its toolkit's window
 // (pixels a side; GTK 4 keeps a few for resizing).
 constexpr double kMostWindowMargin = 32;
@@ -435,8 +438,11 @@ std::expected<Rect, AXError> AtspiGeometry::range(AtspiAccessible* object, const
         });
     const Rect box = boxOf(rect);
     g_free(rect);
-    if (e == AXError::success && AtspiCaretPlacement::usable(box))
-        return toRoot(object, placed(start, box), space, timeout);
+    if (e == AXError::success && AtspiCaretPlacement::usable(box)) {
+        const Rect at = placed(start, box);
+        if (!AtspiCaretPlacement::usable(at)) return std::unexpected(AXError::noValue);
+        return toRoot(object, at, space, timeout);
+    }
     if (e != AXError::success && !mayAnswerInWindowSpace(e)) return std::unexpected(e);
     // Toolkits without range extents (GTK 4) or with wrong ones (Qt): the
     // box from the first character to the last.
@@ -444,10 +450,13 @@ std::expected<Rect, AXError> AtspiGeometry::range(AtspiAccessible* object, const
     if (!first) return first;
     auto last = end - 1 > start ? character(object, view, end - 1, timeout) : first;
     if (!last) return last;
-    const bool firstUsable = AtspiCaretPlacement::usable(*first), lastUsable = AtspiCaretPlacement::usable(*last);
-    if (firstUsable && lastUsable) return placed(start, *first).united(placed(end - 1, *last));
-    if (firstUsable) return placed(start, *first);
-    if (lastUsable) return placed(end - 1, *last);
+    std::optional<Rect> from = *first, to = *last;
+    if (AtspiCaretPlacement::usable(from)) from = placed(start, *from);
+    if (AtspiCaretPlacement::usable(to)) to = placed(end - 1, *to);
+    const bool firstUsable = AtspiCaretPlacement::usable(from), lastUsable = AtspiCaretPlacement::usable(to);
+    if (firstUsable && lastUsable) return from->united(*to);
+    if (firstUsable) return *from;
+    if (lastUsable) return *to;
     return std::unexpected(AXError::noValue);
 }
 
@@ -587,6 +596,9 @@ std::optional<Point> AtspiGeometry::lineEditShift(AtspiAccessible* object, const
 AtspiGeometry::Placer AtspiGeometry::placerFor(AtspiAccessible* object, const AtspiTextView& view, float timeout,
                                                const LineStarts& lines) {
     if (const auto placement = paragraphPlacement(object, view, timeout)) {
+        // A view scrolled further down has no place that few requests can
+        // find: its boxes have none rather than one far from the text.
+        if (placement->firstLineInView > kMostLinesCounted) return [](long, Rect) { return Rect(); };
         if (const std::vector<long>* starts = lines()) {
             return [placement = *placement, &view, starts](long offset, Rect box) {
                 return box.offsetBy(0, paragraphShift(placement, view, *starts, offset, box));
@@ -633,8 +645,17 @@ std::expected<Rect, AXError> AtspiGeometry::caret(AtspiAccessible* object, const
     place(around.at, offset);
     place(around.before, offset - 1);
     place(around.lineStart, lineStart);
-    if (auto rect = AtspiCaretPlacement::caret(around)) return *rect;
-    return std::unexpected(AXError::noValue);
+    const auto rect = AtspiCaretPlacement::caret(around);
+    if (!rect) return std::unexpected(AXError::noValue);
+    // Qt's plain-text edit and GTK 4's text view give a scrolled view's boxes
+    // thousands of pixels off where they draw them when no placer can put
+    // them right: a caret outside the edit has no place rather than a wrong one.
+    const AtspiToolkitGeometry toolkit = toolkitOf(object, timeout);
+    if (view.role().role == "AXTextArea" && (toolkit.qtTextWidgets || toolkit.windowRelative)) {
+        const auto frame = component(object, timeout);
+        if (frame && !AtspiCaretPlacement::standsIn(*rect, *frame)) return std::unexpected(AXError::noValue);
+    }
+    return *rect;
 }
 
 }  // namespace dravel::platform

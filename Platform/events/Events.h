@@ -47,6 +47,13 @@ enum class EventField : std::uint32_t {
     keyboardEventKeycode = 9,
     eventSourceUnixProcessID = 41,
     eventSourceUserData = 42,
+    // Not 0 on a key-down an active tap decides when keys struck after it
+    // already reached the application: a desktop whose taps cannot hold the
+    // keyboard back let them through (a burst, a program late to run). The
+    // application's text then shows more than it did when the key went
+    // down; whatever the tap answers lands before those keys all the same
+    // (they are taken back and typed again after it).
+    keyboardEventLaterKeysDelivered = 1000,
 };
 
 enum class EventTapLocation { hid, session, annotatedSession };
@@ -93,13 +100,14 @@ private:
             case EventField::keyboardEventKeycode: return 1;
             case EventField::eventSourceUnixProcessID: return 2;
             case EventField::eventSourceUserData: return 3;
+            case EventField::keyboardEventLaterKeysDelivered: return 4;
         }
         return 0;
     }
     EventType type_ = EventType::null;
     EventFlags flags_ = 0;
     Point location_{};
-    std::array<std::int64_t, 4> fields_{};
+    std::array<std::int64_t, 5> fields_{};
     std::u16string unicode_;
 };
 
@@ -158,6 +166,14 @@ public:
         (void)port;
         (void)keys;
     }
+    // Hands the taps at once the events that have already happened and not
+    // reached them yet, so that what the program reads of an application
+    // next is never ahead of the keys it has seen. A desktop that runs its
+    // taps as the events happen (the simulated one) has none waiting; one
+    // whose events travel to the program on a way of their own (X11) hands
+    // over those that have come in. Inside a tap's callback it does nothing.
+    // The answer: whether a key an active tap decides was among them.
+    virtual bool deliverPendingEvents() { return false; }
 
     virtual std::optional<EventSource> createSource(EventSourceStateID state) = 0;
     // A keyboard event with this key code, from the source or from none.

@@ -6,6 +6,9 @@
 #ifndef DRAVEL_BUILD_NUMBER
 #define DRAVEL_BUILD_NUMBER "0"
 #endif
+#ifndef DRAVEL_SOURCE_FOLDER
+#define DRAVEL_SOURCE_FOLDER ""
+#endif
 
 namespace dravel::platform {
 
@@ -13,6 +16,7 @@ BundleInfo BundleInfo::main() {
     BundleInfo info;
     info.shortVersion = DRAVEL_VERSION;
     info.buildNumber = DRAVEL_BUILD_NUMBER;
+    info.sourceFolder = DRAVEL_SOURCE_FOLDER;
     std::error_code error;
     auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {

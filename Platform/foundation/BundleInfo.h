@@ -31,11 +31,15 @@ struct BundleInfo {
     // Where the application itself lies (the bundle's URL). Empty when
     // unknown.
     std::filesystem::path bundleURL;
+    // The source tree this build was made from (this program's source and
+    // build instructions, as its licence offers them). Empty when unknown.
+    std::filesystem::path sourceFolder;
 
     // The program's own record: identifier, name, version and build number
     // of this build, no further values; its resource folder is "Resources"
-    // beside the folder of the running program (bin/../Resources), and its
-    // location the folder holding both (bin/..).
+    // beside the folder of the running program (bin/../Resources), its
+    // location the folder holding both (bin/..), and its source folder the
+    // one it was built from.
     static BundleInfo main();
 
     // The information value for a key: the four fields above under their

@@ -64,6 +64,14 @@ constexpr bool isASCIILower(char c) { return c >= 'a' && c <= 'z'; }
 constexpr bool isASCIILetter(char c) { return isASCIIUpper(c) || isASCIILower(c); }
 constexpr bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool isASCIIHexDigit(char c) { return isASCIIDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+constexpr bool isASCIIAlphanumeric(char c) { return isASCIILetter(c) || isASCIIDigit(c); }
+// The value of a hex digit, or -1 for any other byte.
+constexpr int asciiHexDigitValue(char c) {
+    if (isASCIIDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
 
 // ---- Conversion -----------------------------------------------------------
 

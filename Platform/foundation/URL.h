@@ -90,6 +90,9 @@ public:
     // `text` with every "%" escape decoded to its byte; a "%" that starts no
     // escape stays as it is.
     static std::string percentDecoded(std::string_view text);
+    // The file address of an absolute path ("file:///a%20b/c"): every byte
+    // but letters, digits, "/", "-", ".", "_" and "~" escaped.
+    static std::string fileAddress(std::string_view absolutePath);
 
 private:
     struct Span {

@@ -1,6 +1,7 @@
 #include "Platform/foundation/Uuid.h"
 
 #include "Platform/foundation/SecureRandom.h"
+#include "Platform/foundation/Text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +21,6 @@ Uuid Uuid::random() {
 }
 
 namespace {
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 }  // namespace
 
@@ -39,8 +34,8 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
             ++i;
             continue;
         }
-        const int hi = hexValue(text[i]);
-        const int lo = hexValue(text[i + 1]);
+        const int hi = text::asciiHexDigitValue(text[i]);
+        const int lo = text::asciiHexDigitValue(text[i + 1]);
         if (hi < 0 || lo < 0 || isHyphenPosition(i + 1)) return std::nullopt;
         bytes[out++] = static_cast<std::uint8_t>(hi << 4 | lo);
         i += 2;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -32,6 +31,25 @@ bool isFolder(const fs::path& path) {
     return !path.empty() && fs::is_directory(path, error);
 }
 
+// How many desktop entries a folder holds (not below it).
+std::size_t entryCount(const fs::path& folder) {
+    std::size_t count = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".desktop") ++count;
+    return count;
+}
+
+std::string withoutFullStop(std::string text) {
+    if (text.ends_with('.') && !text.ends_with("..")) text.pop_back();
+    return text;
+}
+
+// The FileChooser version from which OpenFile starts in the folder it is
+// given; earlier portals drop that option and open where they like
+// (GTK's "Recent").
+constexpr std::uint32_t kFolderVersion = 4;
+
 }  // namespace
 
 DesktopOpenPanel::DesktopOpenPanel(RunLoop& loop, DBusSession* bus, ProcessLaunching& processes, Options options,
@@ -41,6 +59,7 @@ DesktopOpenPanel::DesktopOpenPanel(RunLoop& loop, DBusSession* bus, ProcessLaunc
     if (bus) portal_ = std::make_unique<DesktopPortal>(*bus);
     if (options_.dialogProgram.empty()) options_.dialogProgram = ownFolder() / kDialogProgramName;
     if (options_.dataDirectories.empty()) options_.dataDirectories = Folders(ProcessInfo::current()).dataDirectories();
+    if (options_.homeFolder.empty()) options_.homeFolder = Folders(ProcessInfo::current()).home().value_or(fs::path());
 }
 
 DesktopOpenPanel::~DesktopOpenPanel() {
@@ -51,7 +70,8 @@ DesktopOpenPanel::~DesktopOpenPanel() {
 
 DesktopOpenPanel::Request DesktopOpenPanel::requestFor(const ui::OpenPanelConfiguration& configuration) const {
     Request request;
-    request.title = !configuration.title.empty() ? configuration.title : configuration.message;
+    // A sentence made a window's title keeps no full stop.
+    request.title = !configuration.title.empty() ? configuration.title : withoutFullStop(configuration.message);
     request.acceptLabel = configuration.prompt;
     request.message = configuration.title.empty() ? std::string() : configuration.message;
     request.multiple = configuration.allowsMultipleSelection;
@@ -75,11 +95,19 @@ DesktopOpenPanel::Request DesktopOpenPanel::requestFor(const ui::OpenPanelConfig
     if (isFolder(configuration.directory)) {
         request.folder = configuration.directory;
     } else if (applications) {
-        for (const auto& data : options_.dataDirectories)
-            if (isFolder(data / "applications")) {
-                request.folder = data / "applications";
-                break;
+        // The applications folder that holds most of them (the system's,
+        // usually; the user's own may hold little more than Dravel's entry),
+        // the earlier one of the data directories on a tie.
+        std::size_t most = 0;
+        for (const auto& data : options_.dataDirectories) {
+            const fs::path folder = data / "applications";
+            if (!isFolder(folder)) continue;
+            const std::size_t count = entryCount(folder);
+            if (request.folder.empty() || count > most) {
+                request.folder = folder;
+                most = count;
             }
+        }
     }
     return request;
 }
@@ -94,15 +122,28 @@ void DesktopOpenPanel::begin(const ui::OpenPanelConfiguration& configuration, Co
     open_ = true;
     completion_ = std::move(completion);
     const Request request = requestFor(configuration);
-    if (portal_)
-        beginPortal(request);
-    else
+    if (!portal_) return beginDialog(request);
+    // A panel that starts in a folder of its own needs a portal that takes
+    // one; where the portal's version is not known yet, it is asked first.
+    if (request.folder.empty() || (fileChooserVersion_ && *fileChooserVersion_ >= kFolderVersion))
+        return beginPortal(request);
+    if (fileChooserVersion_) return beginDialog(request);
+    portal_->interfaceVersion(kFileChooser, [this, owner = owner_, request](std::optional<std::uint32_t> version) {
+        if (!owner.isAlive()) return;
+        fileChooserVersion_ = version.value_or(0);
+        if (*fileChooserVersion_ >= kFolderVersion) return beginPortal(request);
+        logger_.info("The desktop portal's file chooser cannot start in a folder; a GTK file dialog is shown instead",
+                     {{"version", static_cast<std::int64_t>(*fileChooserVersion_)}});
         beginDialog(request);
+    });
 }
 
 void DesktopOpenPanel::beginPortal(const Request& request) {
     const std::string parent = options_.parentWindow ? options_.parentWindow() : std::string();
-    const auto parameters = [request, parent](const std::string& token) {
+    // The portal shows no message: where the panel has one beside its
+    // title, the message (which says what to choose) is the title.
+    const std::string title = request.message.empty() ? request.title : withoutFullStop(request.message);
+    const auto parameters = [request, parent, title](const std::string& token) {
         GVariantBuilder options;
         g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
         g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
@@ -127,7 +168,7 @@ void DesktopOpenPanel::beginPortal(const Request& request) {
         }
         if (!request.folder.empty())
             g_variant_builder_add(&options, "{sv}", "current_folder", g_variant_new_bytestring(request.folder.c_str()));
-        return g_variant_new("(ss@a{sv})", parent.c_str(), request.title.c_str(), g_variant_builder_end(&options));
+        return g_variant_new("(ss@a{sv})", parent.c_str(), title.c_str(), g_variant_builder_end(&options));
     };
     portal_->request(kFileChooser, "OpenFile", parameters, [this, owner = owner_, request](PortalResponse response) {
         if (!owner.isAlive()) return;
@@ -195,7 +236,12 @@ std::vector<fs::path> DesktopOpenPanel::dialogPaths(std::string_view output) {
     return paths;
 }
 
-void DesktopOpenPanel::beginDialog(const Request& request) {
+void DesktopOpenPanel::beginDialog(const Request& asked) {
+    // GTK's own choice, "Recent", lists what other programs recorded (on a
+    // new account, nothing): the dialog starts where the last choice was
+    // made, else in the home folder.
+    Request request = asked;
+    if (request.folder.empty()) request.folder = isFolder(lastFolder_) ? lastFolder_ : options_.homeFolder;
     const std::string parent = options_.parentWindow ? options_.parentWindow() : std::string();
     auto output = std::make_shared<std::string>();
     ProcessRequest process{.executable = options_.dialogProgram,
@@ -204,8 +250,10 @@ void DesktopOpenPanel::beginDialog(const Request& request) {
     auto started = processes_.launch(
         std::move(process),
         ProcessHandlers{.onStandardOutput = [output](std::string_view chunk) { output->append(chunk); },
-                        .onExit = [this, owner = owner_, output](ProcessExitStatus status) {
-                            loop_.post(owner, [this, output, status] {
+                        // Told on the launcher's thread, where the panel may be
+                        // gone: only the run loop, which outlives it, is reached.
+                        .onExit = [&loop = loop_, this, owner = owner_, output](ProcessExitStatus status) {
+                            loop.post(owner, [this, output, status] {
                                 dialog_.reset();
                                 ui::OpenPanelResult result;
                                 if (status.succeeded()) {
@@ -214,24 +262,35 @@ void DesktopOpenPanel::beginDialog(const Request& request) {
                                 } else if (status.terminationStatus() != 1) {
                                     logger_.error("The file dialog failed",
                                                   {{"status", static_cast<std::int64_t>(status.terminationStatus())}});
+                                    fail("The file dialog (" + options_.dialogProgram.filename().string() +
+                                         ") stopped with status " + std::to_string(status.terminationStatus()) +
+                                         " before a file was chosen. Try again; if it fails again, install the "
+                                         "desktop portal (xdg-desktop-portal-gtk), whose dialog Dravel uses first.");
                                 }
                                 finish(std::move(result));
                             });
                         }});
     if (!started) {
-        const std::string why = "No file dialog can be shown: there is no desktop portal's file chooser, and " +
-                                options_.dialogProgram.string() + " could not start (" + started.error().description() +
-                                ")";
-        logger_.error(why);
-        std::fprintf(stderr, "Dravel: %s.\n", why.c_str());
+        logger_.error("No file dialog can be shown: there is no desktop portal's file chooser, and " +
+                      options_.dialogProgram.string() + " could not start (" + started.error().description() + ")");
+        fail("There is no desktop portal's file chooser on this desktop, and Dravel's own file dialog (" +
+             options_.dialogProgram.string() + ") could not start: " + started.error().description() +
+             ". Install the desktop portal (xdg-desktop-portal-gtk), or build Dravel again with ./scripts/run so "
+             "that its file dialog lies beside it.");
         finish({});
         return;
     }
     dialog_ = std::move(*started);
 }
 
+void DesktopOpenPanel::fail(const std::string& reason) {
+    if (options_.onFailure) options_.onFailure(reason);
+}
+
 void DesktopOpenPanel::finish(ui::OpenPanelResult result) {
     open_ = false;
+    if (result.confirmed && !result.urls.empty())
+        lastFolder_ = isFolder(result.urls.front()) ? result.urls.front() : result.urls.front().parent_path();
     if (auto completion = std::exchange(completion_, nullptr)) completion(std::move(result));
 }
 

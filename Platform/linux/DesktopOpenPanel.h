@@ -13,10 +13,15 @@
 // main thread serves for as long as it is open.
 //
 // The panel's "app" extension, the platform's applications, is the
-// desktop's application entries (.desktop files), starting in the first
-// "applications" folder of the XDG data directories when the configured
-// folder does not exist. When neither dialog can be shown the panel is
-// cancelled and the reason is said in the log and on standard error.
+// desktop's application entries (.desktop files), starting in the
+// "applications" folder of the XDG data directories that holds most of them
+// when the configured folder does not exist; the GTK dialog of a panel that names no folder
+// starts in the folder of the last choice, else the home folder (GTK's own
+// "Recent" is empty on a new account). A panel that starts in a folder uses the portal
+// only where its FileChooser takes a folder to start in (version 4 on);
+// before that the GTK dialog shows instead, in that folder. When neither
+// dialog can be shown the panel is cancelled, and the reason is said in the
+// log and to `Options::onFailure` (the real desktop shows it in a window).
 
 #include "Platform/linux/DBusSession.h"
 #include "Platform/linux/DesktopPortal.h"
@@ -26,9 +31,11 @@
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/ui/OpenPanel.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +51,13 @@ public:
         std::function<std::string()> parentWindow;
         // Where application entries lie; empty: the XDG data directories.
         std::vector<std::filesystem::path> dataDirectories;
+        // Where the GTK dialog starts when the panel names no folder and
+        // nothing was chosen yet; empty: $HOME.
+        std::filesystem::path homeFolder;
+        // Told why no dialog could be shown, or why the one shown failed,
+        // in sentences for the person who asked for it: what happened and
+        // what to do. None: the log alone says it.
+        std::function<void(const std::string& reason)> onFailure;
     };
 
     // `bus` may be null (no session bus: no portal).
@@ -78,12 +92,17 @@ private:
     void beginPortal(const Request& request);
     void beginDialog(const Request& request);
     void finish(ui::OpenPanelResult result);
+    void fail(const std::string& reason);
 
     RunLoop& loop_;
     ProcessLaunching& processes_;
     Options options_;
     Logger logger_;
     std::unique_ptr<DesktopPortal> portal_;
+    // The portal's FileChooser version once asked (0: no answer).
+    std::optional<std::uint32_t> fileChooserVersion_;
+    // The folder of the last choice, where the GTK dialog starts next.
+    std::filesystem::path lastFolder_;
     bool open_ = false;
     Completion completion_;
     std::shared_ptr<RunningProcess> dialog_;

@@ -41,9 +41,64 @@ struct DesktopPortal::Request {
     }
 };
 
+struct DesktopPortal::VersionQuery {
+    DesktopPortal* portal = nullptr;
+    OnceCallback<void(std::optional<std::uint32_t>)> done;
+    GCancellable* cancellable = g_cancellable_new();
+
+    ~VersionQuery() {
+        g_cancellable_cancel(cancellable);
+        g_object_unref(cancellable);
+    }
+};
+
 DesktopPortal::DesktopPortal(DBusSession& bus, Options options) : bus_(bus), options_(std::move(options)) {}
 
-DesktopPortal::~DesktopPortal() { requests_.clear(); }
+DesktopPortal::~DesktopPortal() {
+    requests_.clear();
+    versionQueries_.clear();
+}
+
+void DesktopPortal::interfaceVersion(const std::string& interface,
+                                     OnceCallback<void(std::optional<std::uint32_t>)> done) {
+    DBusSession::Scope scope(bus_);
+    auto owned = std::make_unique<VersionQuery>();
+    VersionQuery& query = *owned;
+    query.portal = this;
+    query.done = std::move(done);
+    versionQueries_.push_back(std::move(owned));
+    g_dbus_connection_call(
+        bus_.connection(), options_.service.c_str(), kObjectPath, "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", interface.c_str(), "version"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+        options_.callTimeoutMilliseconds, query.cancellable,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            GError* error = nullptr;
+            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+            if (!reply && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+                // The query went with its portal.
+                g_clear_error(&error);
+                return;
+            }
+            g_clear_error(&error);
+            auto* asked = static_cast<VersionQuery*>(data);
+            std::optional<std::uint32_t> version;
+            if (reply) {
+                GVariant* value = nullptr;
+                g_variant_get(reply, "(v)", &value);
+                if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) version = g_variant_get_uint32(value);
+                if (value) g_variant_unref(value);
+                g_variant_unref(reply);
+            }
+            DesktopPortal* portal = asked->portal;
+            auto& queries = portal->versionQueries_;
+            auto it = std::find_if(queries.begin(), queries.end(), [&](const auto& q) { return q.get() == asked; });
+            if (it == queries.end()) return;
+            auto answer = std::move((*it)->done);
+            queries.erase(it);
+            if (answer) answer(version);
+        },
+        &query);
+}
 
 void DesktopPortal::listen(Request& request, const std::string& path) {
     GDBusConnection* connection = bus_.connection();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,17 @@ public:
     void request(const std::string& interface, const std::string& method, const Parameters& parameters,
                  OnceCallback<void(PortalResponse)> done, int fileDescriptor = -1);
 
+    // The version of one of the portal's interfaces (its "version"
+    // property), which says which options its methods take; none when the
+    // portal does not answer or has no such interface.
+    void interfaceVersion(const std::string& interface, OnceCallback<void(std::optional<std::uint32_t>)> done);
+
     // Requests that have not ended yet.
     std::size_t pending() const { return requests_.size(); }
 
 private:
     struct Request;
+    struct VersionQuery;
     void finish(Request* request, PortalResponse response);
     void listen(Request& request, const std::string& path);
 
@@ -68,6 +75,7 @@ private:
     Options options_;
     std::uint64_t nextToken_ = 1;
     std::vector<std::unique_ptr<Request>> requests_;
+    std::vector<std::unique_ptr<VersionQuery>> versionQueries_;
 };
 
 }  // namespace dravel::platform

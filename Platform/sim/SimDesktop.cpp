@@ -340,7 +340,7 @@ bool SimDesktop::openURL(const std::string& url) {
     openedURLs_.push_back(url);
     for (const auto& [prefix, handler] : urlHandlers_)
         if (url.starts_with(prefix) && handler) return handler(url);
-    return false;
+    return hasWebBrowser_ && (url.starts_with("https://") || url.starts_with("http://"));
 }
 
 bool SimDesktop::openFile(const std::filesystem::path& path) {

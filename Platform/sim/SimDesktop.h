@@ -285,10 +285,12 @@ public:
     SimElement* windowAt(platform::Point point);
 
     // Addresses: the first handler whose prefix starts the address opens
-    // it; every address opened is kept.
+    // it; a web address no handler takes goes to the default browser, which
+    // the desktop has unless told otherwise; every address opened is kept.
     using URLHandler = std::function<bool(const std::string& url)>;
     void registerURLHandler(std::string prefix, URLHandler handler);
     bool openURL(const std::string& url);
+    void setHasWebBrowser(bool has) { hasWebBrowser_ = has; }
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
     // Files and folders: every path opened is kept; opening succeeds when
     // something is there.
@@ -391,6 +393,7 @@ private:
     std::vector<InstalledApplication> installed_;
     std::vector<std::pair<std::string, URLHandler>> urlHandlers_;
     std::vector<std::string> openedURLs_;
+    bool hasWebBrowser_ = true;
     std::vector<std::filesystem::path> openedFiles_;
     std::int32_t frontmostPid_ = 0;
     std::int32_t nextPid_ = 400;

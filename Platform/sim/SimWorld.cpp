@@ -1,5 +1,7 @@
 #include "Platform/sim/SimWorld.h"
 
+#include "Platform/foundation/URL.h"
+
 #include "Platform/keychain/InMemoryKeychain.h"
 #include "Platform/linux/Cld2LanguageRecognizer.h"
 #include "Platform/linux/CurlHTTPClient.h"
@@ -51,8 +53,24 @@ SimWorld::SimWorld(Options options) {
         ui_->windows().setScreenFrame(screens.front().frame);
     // Addresses this program opens reach the desktop's applications; its
     // views drag through the desktop's drag server.
-    ui_->setOpenURLHandler([desktop = desktop_.get()](const std::string& url) { desktop->openURL(url); });
+    ui_->setOpenURLHandler([desktop = desktop_.get()](const std::string& url,
+                                                       platform::ui::UIRuntime::OpenURLDone done) {
+        // A file address opens the file or folder it names.
+        if (auto parsed = platform::URL::parse(url, platform::URL::Characters::lenient);
+            parsed && parsed->scheme() == "file") {
+            const std::filesystem::path path = platform::URL::percentDecoded(parsed->path());
+            if (desktop->openFile(path)) return done(std::nullopt);
+            return done("It is not there any more. It is " + path.string() + ".");
+        }
+        // Only a web address that nothing took is the person's to hear
+        // about; the desktop's own addresses (its settings' panes) are not.
+        const bool web = url.starts_with("https://") || url.starts_with("http://");
+        if (desktop->openURL(url) || !web) return done(std::nullopt);
+        done("No web browser is set up on this desktop. Install one, then try again. The address is " + url + ".");
+    });
     ui_->setDragAndDrop(dragAndDrop_.get());
+    // The simulated Mac's menu bar shows the program's status item.
+    ui_->statusAreaShown().set(true);
 
     if (options.keychain == KeychainKind::secretService)
         keychain_ = std::make_unique<platform::SecretServiceKeychain>();

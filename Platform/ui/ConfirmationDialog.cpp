@@ -72,6 +72,11 @@ Node confirmationDialog(Node content, std::string title, Binding<bool> isPresent
     return present(std::move(content), title, std::move(isPresented), message, withCancelLast(std::move(buttons)));
 }
 
+Node alertContent(std::string title, std::string message, std::vector<DialogButton> buttons) {
+    if (buttons.empty()) buttons.push_back({"OK", DialogButton::Role::cancel, {}});
+    return dialogBody(title, Binding<bool>::constant(true), message, std::move(buttons));
+}
+
 Node questionDialog(Node header, std::string title, std::string message, std::vector<DialogButton> buttons) {
     return VStack(VStackProps{.spacing = 0}, std::move(header).padding(Edges::top(), 16),
                   dialogBody(title, Binding<bool>::constant(true), message, withCancelLast(std::move(buttons))));

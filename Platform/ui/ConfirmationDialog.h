@@ -37,6 +37,10 @@ Node confirmationDialog(Node content, std::string title, Binding<bool> isPresent
 Node alert(Node content, std::string title, Binding<bool> isPresented, std::string message,
            std::vector<DialogButton> buttons = {});
 
+// An alert's parts (title, message, buttons; "OK" without any) as the whole
+// content of a window: what the runtime shows of its own accord.
+Node alertContent(std::string title, std::string message, std::vector<DialogButton> buttons = {});
+
 // The same parts as the whole content of a window of their own (see
 // questionWindow), below `header`: for a question asked outside any window.
 Node questionDialog(Node header, std::string title, std::string message, std::vector<DialogButton> buttons);

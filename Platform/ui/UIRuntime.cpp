@@ -2,7 +2,9 @@
 
 #include "Platform/ui/NativeTextView.h"
 #include "Platform/ui/PangoTextMeasurer.h"
+#include "Platform/ui/RuntimeAlerts.h"
 #include "Platform/ui/ViewHost.h"
+#include "Platform/ui/Window.h"
 
 #include <algorithm>
 
@@ -68,7 +70,19 @@ std::optional<Size> UIRuntime::imageSize(const std::string& name) const {
 
 void UIRuntime::openURL(const std::string& url) {
     opened_.push_back(url);
-    if (openURL_) openURL_(url);
+    if (!openURL_) return;
+    // The window the link was followed from, by number: it may be gone by
+    // the time the desktop says no application took the address.
+    std::optional<std::uint64_t> from;
+    if (Window* key = registry_.keyWindow()) from = key->windowNumber();
+    openURL_(url, [this, from](std::optional<std::string> failure) {
+        if (failure) alerts().show("Couldn\u2019t Open the Link", *failure, from);
+    });
+}
+
+RuntimeAlerts& UIRuntime::alerts() {
+    if (!alerts_) alerts_ = std::make_unique<RuntimeAlerts>(*this);
+    return *alerts_;
 }
 
 void UIRuntime::advance(Duration delta) {

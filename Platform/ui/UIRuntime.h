@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/runloop/OnceCallback.h"
+#include "Platform/runloop/Published.h"
 #include "Platform/runloop/RunLoop.h"
 #include "Platform/ui/DesktopWording.h"
 #include "Platform/ui/Environment.h"
@@ -18,6 +20,7 @@
 namespace dravel::platform::ui {
 
 class NativeTextViewHost;
+class RuntimeAlerts;
 class ViewHost;
 class DragAndDrop;
 struct KeyPress;
@@ -84,10 +87,30 @@ public:
     void registerImage(std::string name, Size size) { images_[std::move(name)] = size; }
     std::optional<Size> imageSize(const std::string& name) const;
 
-    // Links open through this handler; every address opened is kept.
-    void setOpenURLHandler(std::function<void(const std::string&)> handler) { openURL_ = std::move(handler); }
+    // Links open through this handler, which tells `done` once it knows
+    // whether an application took the address: nothing, or why none could
+    // (in sentences for the person who clicked: what happened and what to
+    // do). Every address opened is kept. A link that could not open is said
+    // in an alert over the window it was opened from.
+    using OpenURLDone = OnceCallback<void(std::optional<std::string> failure)>;
+    using OpenURLHandler = std::function<void(const std::string& url, OpenURLDone done)>;
+    void setOpenURLHandler(OpenURLHandler handler) { openURL_ = std::move(handler); }
     void openURL(const std::string& url);
     const std::vector<std::string>& openedURLs() const { return opened_; }
+
+    // The alerts the program shows of its own accord (see RuntimeAlerts).
+    RuntimeAlerts& alerts();
+
+    // Whether the desktop shows the program's status item where one clicks
+    // it (a menu bar, a panel's status area): unknown until the desktop
+    // says, and kept current by the world as that changes.
+    Published<std::optional<bool>>& statusAreaShown() { return statusAreaShown_; }
+    // Opens the status item's window at the pointer, or closes it where it
+    // shows, as a click on the item there would: the way to the window
+    // where no status area shows the item. False when there is no status
+    // item. The world installs how; without it, nothing opens.
+    void setStatusItemWindowAtPointer(std::function<bool()> toggle) { statusItemAtPointer_ = std::move(toggle); }
+    bool toggleStatusItemWindowAtPointer() { return statusItemAtPointer_ && statusItemAtPointer_(); }
 
     // Where the platform's own text views come from; without one set, views
     // that keep their text in memory. The host outlives the runtime's use.
@@ -122,7 +145,10 @@ private:
     double refreshRate_ = 60;
     DesktopWording wording_;
     std::map<std::string, Size> images_;
-    std::function<void(const std::string&)> openURL_;
+    OpenURLHandler openURL_;
+    std::unique_ptr<RuntimeAlerts> alerts_;
+    Published<std::optional<bool>> statusAreaShown_{std::nullopt};
+    std::function<bool()> statusItemAtPointer_;
     std::vector<std::string> opened_;
     DragAndDrop* dragAndDrop_ = nullptr;
     std::vector<ViewHost*> hosts_;

@@ -37,6 +37,7 @@ const std::vector<Entry>& sentences() {
          "For example, a small local model on battery to save power and a larger one while charging."},
         {"Apple Intelligence covers a fixed set of languages, and local models vary,", "Local models vary,"},
         {"Only Apple Intelligence and the local model use it;", "Only the local model uses it;"},
+        {"Applies to Apple Intelligence and Open Source models.", "Applies to Open Source models."},
         {"Apple Intelligence and endpoint servers such as Ollama run outside Dravel,",
          "Endpoint servers such as Ollama run outside Dravel,"},
         {"The Apple on-device model", "The system model"},
@@ -109,14 +110,44 @@ std::vector<Entry> keyGlyphs() {
     return entries;
 }
 
-// Phrases of the log lines alone.
+// Phrases of the log lines alone. The keyboard's event taps are, on X11,
+// an observer of XInput 2's raw key events and listeners that grab the keys
+// they may take (the accept keys only while a suggestion shows); the
+// update framework's information-file key is this build's update feed.
 const std::vector<Entry>& logPhrases() {
     static const std::vector<Entry> entries{
         {") launching on macOS ", ") launching on "},
-        {"Failed to create CGEvent", "Failed to create keyboard"},
+        {"Failed to create CGEvent observer tap \u2014 Accessibility permission may be missing",
+         "Could not start the keyboard observer \u2014 the accessibility permission may be missing"},
+        {"CGEvent observer tap installed (listen-only)", "Keyboard observer started (XInput 2 raw events, listen-only)"},
+        {"Failed to create CGEvent toggle tap", "Could not start the toggle shortcut's listener"},
+        {"CGEvent toggle tap installed (active, toggle-hotkey only)",
+         "Toggle shortcut's listener started (it grabs that key alone)"},
+        {"CGEvent toggle tap removed", "Toggle shortcut's listener stopped"},
+        {"Failed to create CGEvent accept tap", "Could not start the accept keys' listener"},
+        {"CGEvent accept tap installed (active, accept-key only)",
+         "Accept keys' listener started (it grabs them only while a suggestion shows)"},
+        {"CGEvent accept tap removed", "Accept keys' listener stopped"},
+        {"CGEvent accept tap re-enabled", "Accept keys' listener enabled again"},
+        {"CGEvent accept tap disabled", "Accept keys' listener disabled"},
+        {"Observer tap was disabled by system, re-enabling", "The keyboard observer stopped; starting it again"},
+        {"Accept tap was disabled by system, re-enabling", "The accept keys' listener stopped; starting it again"},
+        {"Toggle tap was disabled by system, re-enabling",
+         "The toggle shortcut's listener stopped; starting it again"},
         {"CGEvent", "Keyboard"},
         {"Foundation model engine unavailable (macOS version)",
-         "Foundation model engine unavailable (no system model on Linux)"},
+         "System model engine unavailable (there is no system model on Linux)"},
+        {"Foundation model", "System model"},
+        {"Missing or invalid FUFeedURL.", "This build has no update feed (no https feed address is configured)."},
+        {"FUPublicEDKey is missing or still using the placeholder value.",
+         "This build's update feed has no signing key (or only the placeholder)."},
+        {"FeedUpdater not started because updater configuration is incomplete.",
+         "Update checks are off: this build is not configured for updates."},
+        {"Ignoring manual update check because the updater has not started.",
+         "No update check: this build is not configured for updates."},
+        // The update framework's information-file keys, wherever else they stand.
+        {"FUFeedURL", "update feed address"},
+        {"FUPublicEDKey", "update signing key"},
     };
     return entries;
 }

@@ -231,6 +231,7 @@ void StatusNotifierItem::exportItem() {
     if (registration_ == 0 || !bus_.requestName(name)) {
         logger_.error("The status item could not be offered on the session bus");
         unexportItem();
+        noteShown(false);
         return;
     }
     serviceName_ = name;
@@ -269,6 +270,7 @@ void StatusNotifierItem::registerWithWatcher() {
 void StatusNotifierItem::registrationAnswered(bool accepted, const std::string& error) {
     if (!serviceName_) return;
     registered_ = accepted;
+    noteShown(accepted);
     if (accepted) {
         toldNoHost_ = false;
         logger_.info("The status icon is registered with the desktop's status notifier watcher");
@@ -279,6 +281,7 @@ void StatusNotifierItem::registrationAnswered(bool accepted, const std::string& 
 
 void StatusNotifierItem::watcherVanished() {
     registered_ = false;
+    noteShown(false);
     if (toldNoHost_) return;
     toldNoHost_ = true;
     // Expected on desktops without a status area (Openbox alone, say): said
@@ -286,6 +289,11 @@ void StatusNotifierItem::watcherVanished() {
     logger_.notice(
         "No status notifier host is running on this desktop, so Dravel's status icon is not shown; open its menu "
         "with \"Dravel --menu\" or by starting Dravel again");
+}
+
+void StatusNotifierItem::noteShown(bool shown) {
+    auto& state = runtime_.statusAreaShown();
+    if (state.get() != std::optional<bool>(shown)) state.set(shown);
 }
 
 void StatusNotifierItem::emit(const char* signal, GVariant* parameters) {
@@ -349,11 +357,12 @@ bool StatusNotifierItem::showMenu() {
 Point StatusNotifierItem::menuAnchor() {
     // Where the status icon was last clicked, while a panel shows it.
     if (registered_ && anchorPixel_) return *anchorPixel_;
-    // Else the pointer where it lies on a panel (outside the part of the
-    // screen windows may use: a launcher there ran us), or the top right
-    // corner of that part, where a panel's status area would be.
+    // Else where the pointer is (on a panel: a launcher there ran us; in
+    // the work area: the person is there), the window kept on the screen;
+    // without a pointer on the screen, the top right corner of the part
+    // windows may use, where a panel's status area would be.
     const Rect area = screens_.pixelsFromFrame(screens_.workArea().value_or(screens_.frameFromPixels(screens_.primaryPixels())));
-    if (const auto at = pointer(); at && screens_.primaryPixels().contains(*at) && !area.contains(*at)) return *at;
+    if (const auto at = pointer(); at && screens_.primaryPixels().contains(*at)) return *at;
     return Point{area.maxX(), area.minY()};
 }
 

@@ -69,9 +69,9 @@ public:
     // the status item's panel there.
     void activate(Point rootPixel);
     // Toggles the status item's panel as a click on the icon does: where
-    // the icon was last clicked, else at the pointer where it lies on a
-    // panel, else at the top right corner of the screen's usable part;
-    // false when no status item shows.
+    // the icon was last clicked while a panel shows it, else at the pointer,
+    // else at the top right corner of the screen's usable part; false when
+    // no status item shows.
     bool showMenu();
 
     // Brings the item in line with the status-item window now (normally a
@@ -88,6 +88,9 @@ private:
     void registerWithWatcher();
     void registrationAnswered(bool accepted, const std::string& error);
     void watcherVanished();
+    // Whether a watcher took the item: the UI runtime's statusAreaShown,
+    // told when it changes.
+    void noteShown(bool shown);
     void emit(const char* signal, GVariant* parameters = nullptr);
     void redraw();
     Point menuAnchor();

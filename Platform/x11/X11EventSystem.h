@@ -81,6 +81,7 @@ public:
     bool tapIsEnabled(EventTapPort port) const override;
     void invalidate(EventTapPort port) override;
     void tapSetInterceptedKeys(EventTapPort port, std::vector<InterceptedKey> keys) override;
+    bool deliverPendingEvents() override;
     std::optional<EventSource> createSource(EventSourceStateID state) override;
     std::optional<Event> createKeyboardEvent(const EventSource* source, std::uint16_t keyCode, bool keyDown) override;
     void post(EventTapLocation location, const Event& event) override;
@@ -110,7 +111,8 @@ private:
     const Tap* find(std::uint64_t id) const;
     void handle(const xcb_generic_event_t& event);
     // What the gate passed on since the last turn, in order.
-    void takeInput();
+    // Routes what the gate has taken in; whether a grabbed press was among it.
+    bool takeInput();
     void rawKey(const X11KeyGate::Input& input);
     void rawButton(std::uint32_t button, bool press, std::uint16_t modifierState);
     void grabbedKeyPress(const X11KeyGate::Input& input);
@@ -146,6 +148,8 @@ private:
     std::uint64_t nextEcho_ = 1;
     // Posts made while a grabbed key is being decided go out with the answer.
     bool deciding_ = false;
+    // The taps are being run (events are not handed over again meanwhile).
+    bool routing_ = false;
     X11SyntheticKeys::Outputs deferred_;
     // Grabs another client held at the time are tried again, less often the
     // longer it holds them.

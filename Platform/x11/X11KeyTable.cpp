@@ -47,13 +47,6 @@ constexpr Modifier kModifiers[] = {
     {XCB_MOD_MASK_4, kEventFlagMaskControl},
 };
 
-constexpr std::array<X11KeyTable::ModifierKey, 4> kModifierKeys{{
-    {kEventFlagMaskShift, "LFSH"},
-    {kEventFlagMaskCommand, "LCTL"},
-    {kEventFlagMaskAlternate, "LALT"},
-    {kEventFlagMaskControl, "LWIN"},
-}};
-
 }  // namespace
 
 X11KeyTable::X11KeyTable(xkb_keymap* keymap) {
@@ -92,7 +85,5 @@ std::uint16_t X11KeyTable::modifierState(EventFlags flags) {
         if (flags & m.flag) state |= m.bit;
     return state;
 }
-
-const std::array<X11KeyTable::ModifierKey, 4>& X11KeyTable::modifierKeys() { return kModifierKeys; }
 
 }  // namespace dravel::platform::x11

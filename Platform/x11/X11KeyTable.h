@@ -33,12 +33,6 @@ public:
     // not know are dropped).
     static EventFlags flags(std::uint16_t modifierState);
     static std::uint16_t modifierState(EventFlags flags);
-    // The XKB key name of the left-hand key that sets each modifier flag.
-    struct ModifierKey {
-        EventFlags flag;
-        std::string_view keyName;
-    };
-    static const std::array<ModifierKey, 4>& modifierKeys();
 
 private:
     static constexpr std::uint16_t kNone = 0xffff;

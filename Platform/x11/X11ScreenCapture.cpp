@@ -87,6 +87,31 @@ std::expected<std::optional<ShareableContent>, CaptureError> X11ScreenCapture::s
     return std::optional<ShareableContent>(std::move(content));
 }
 
+void X11ScreenCapture::leaveOutOwnWindows(X11ImageGrabber::Image& image, xcb_window_t window, int x0, int y0) {
+    const X11TopLevelWindows::Window* tracked = windows_.window(window);
+    if (!tracked) return;
+    const Rect captured = tracked->pixels;
+    // The windows stacked above the captured one come first.
+    for (const auto& w : windows_.frontToBack()) {
+        if (w.id == window) break;
+        if (!w.viewable || !connection_.ownsResource(w.id)) continue;
+        const int left = std::max(0, static_cast<int>(std::floor(w.pixels.minX() - captured.minX())) - x0);
+        const int top = std::max(0, static_cast<int>(std::floor(w.pixels.minY() - captured.minY())) - y0);
+        const int right =
+            std::min(image.width, static_cast<int>(std::ceil(w.pixels.maxX() - captured.minX())) - x0);
+        const int bottom =
+            std::min(image.height, static_cast<int>(std::ceil(w.pixels.maxY() - captured.minY())) - y0);
+        if (right <= left || bottom <= top) continue;
+        // Each row takes the colour just beside the window, as though it
+        // were not there: no text of the program's own for anyone to read.
+        for (int row = top; row < bottom; ++row) {
+            std::uint32_t* line = image.pixels.data() + static_cast<std::size_t>(row) * image.width;
+            const std::uint32_t beside = left > 0 ? line[left - 1] : right < image.width ? line[right] : line[left];
+            std::fill(line + left, line + right, beside);
+        }
+    }
+}
+
 std::expected<std::optional<Bitmap>, CaptureError> X11ScreenCapture::captureImage(
     const ContentFilter& filter, const StreamConfiguration& configuration) {
     const int outWidth = configuration.width, outHeight = configuration.height;
@@ -139,6 +164,7 @@ std::expected<std::optional<Bitmap>, CaptureError> X11ScreenCapture::captureImag
     reusedLastImage_ = false;
     auto grabbed = grabber_.grab(drawable, x0, y0, x1 - x0, y1 - y0);
     if (!grabbed) return std::unexpected(CaptureError::captureFailed);
+    if (filter.window) leaveOutOwnWindows(*grabbed, drawable, x0, y0);
 
     // Scaled to the asked size, nearest pixel; what lies beyond the
     // drawable stays transparent.

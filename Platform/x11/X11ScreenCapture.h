@@ -10,9 +10,11 @@
 // framebuffer (X11ImageGrabber): a window capture reads the window itself, a
 // display capture the root window. X11 lets every client read the screen, so
 // access is always granted. Without a compositing manager the server keeps
-// no hidden contents: a window capture shows what covers the window, and a
-// display capture shows every window, this program's included (excluded
-// applications cannot be left out). A window captured again, unchanged (no
+// no hidden contents: a window capture shows what covers the window (this
+// program's own windows above it, such as the ghost text's panel, are left
+// out: their pixels take the colour beside them), and a display capture
+// shows every window, this program's included (excluded applications cannot
+// be left out). A window captured again, unchanged (no
 // drawing in it, X11WindowDamage, and no window shown, hidden, moved or
 // restacked since), gives the last image of the same rectangle again without
 // asking the server. Main thread.
@@ -78,6 +80,9 @@ private:
     };
     // Root pixels to the display space (points, y down) and back.
     Rect displayRect(Rect pixels) const;
+    // Paints over the pixels of this program's windows stacked above
+    // `window` in an image of it whose top left is at `x0`, `y0`.
+    void leaveOutOwnWindows(X11ImageGrabber::Image& image, xcb_window_t window, int x0, int y0);
 
     X11Connection& connection_;
     X11ScreenList& screens_;

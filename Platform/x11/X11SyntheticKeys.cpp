@@ -1,7 +1,6 @@
 #include "Platform/x11/X11SyntheticKeys.h"
 
 #include "Platform/foundation/Text.h"
-#include "Platform/x11/X11KeyTable.h"
 #include "Platform/x11/XcbReply.h"
 
 #include <xcb/xtest.h>
@@ -45,40 +44,14 @@ X11SyntheticKeys::~X11SyntheticKeys() {
 
 namespace {
 
-void stroke(X11SyntheticKeys::Outputs& out, std::uint8_t keycode, bool press) {
-    out.push_back({X11SyntheticKeys::Output::Kind::key, keycode, press, 0, 0, 0});
+void stroke(X11SyntheticKeys::Outputs& out, std::uint8_t keycode, bool press, std::uint16_t modifiers = 0) {
+    out.push_back({X11SyntheticKeys::Output::Kind::key, keycode, press, 0, 0, 0, modifiers});
 }
 
 }  // namespace
 
-std::uint8_t X11SyntheticKeys::modifierKey(std::uint16_t bit) const {
-    xkb_keymap* keymap = keyboard_.keymap();
-    if (!keymap) return 0;
-    for (const auto& m : X11KeyTable::modifierKeys()) {
-        if (X11KeyTable::modifierState(m.flag) != bit) continue;
-        const std::string name(m.keyName);
-        const xkb_keycode_t code = xkb_keymap_key_by_name(keymap, name.c_str());
-        return code == XKB_KEYCODE_INVALID || code > 255 ? 0 : static_cast<std::uint8_t>(code);
-    }
-    return 0;
-}
-
 void X11SyntheticKeys::key(Outputs& out, std::uint8_t keycode, std::uint16_t modifierState, bool down) const {
-    if (!down) {
-        stroke(out, keycode, false);
-        return;
-    }
-    std::vector<std::uint8_t> held;
-    for (const auto& m : X11KeyTable::modifierKeys()) {
-        const std::uint16_t bit = X11KeyTable::modifierState(m.flag);
-        if (!(modifierState & bit)) continue;
-        if (const std::uint8_t mod = modifierKey(bit)) {
-            stroke(out, mod, true);
-            held.push_back(mod);
-        }
-    }
-    stroke(out, keycode, true);
-    for (auto it = held.rbegin(); it != held.rend(); ++it) stroke(out, *it, false);
+    stroke(out, keycode, down, down ? modifierState : 0);
 }
 
 void X11SyntheticKeys::text(Outputs& out, std::string_view utf8, std::uint32_t group, std::uint16_t lockedModifiers) {
@@ -106,14 +79,10 @@ void X11SyntheticKeys::text(Outputs& out, std::string_view utf8, std::uint32_t g
     }
     // Map every spare first: the application reads the keymap again once.
     for (std::uint32_t keysym : missing) spareFor(out, keysym, missing);
-    const std::uint8_t shift = modifierKey(XCB_MOD_MASK_SHIFT);
     for (const Planned& p : plan) {
         if (p.typing) {
-            const bool shifted = (p.typing->modifierState & XCB_MOD_MASK_SHIFT) && shift;
-            if (shifted) stroke(out, shift, true);
-            stroke(out, p.typing->keycode, true);
+            stroke(out, p.typing->keycode, true, p.typing->modifierState & XCB_MOD_MASK_SHIFT);
             stroke(out, p.typing->keycode, false);
-            if (shifted) stroke(out, shift, false);
             continue;
         }
         const Spare* spare = spareFor(out, p.keysym, missing);

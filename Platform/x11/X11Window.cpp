@@ -124,6 +124,7 @@ void X11Window::create() {
     setProperty(c, id_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, wmHints);
     surface_ = cairo_xcb_surface_create(c, id_, visual, static_cast<int>(std::max(1.0, pixels.width())),
                                         static_cast<int>(std::max(1.0, pixels.height())));
+    connection_.keepDrawingDevice(cairo_surface_get_device(surface_));
     resizeBuffers(static_cast<int>(std::max(1.0, pixels.width())), static_cast<int>(std::max(1.0, pixels.height())));
     applyTitle();
     applySizeHints();

@@ -29,7 +29,11 @@ X11Workspace::X11Workspace(X11Connection& connection, Options options)
       applications_(options_.processRoot),
       activeWindow_(connection.atom("_NET_ACTIVE_WINDOW")),
       clientList_(connection.atom("_NET_CLIENT_LIST")),
-      wmPid_(connection.atom("_NET_WM_PID")) {
+      wmPid_(connection.atom("_NET_WM_PID")),
+      windowType_(connection.atom("_NET_WM_WINDOW_TYPE")),
+      typeNormal_(connection.atom("_NET_WM_WINDOW_TYPE_NORMAL")),
+      typeDialog_(connection.atom("_NET_WM_WINDOW_TYPE_DIALOG")),
+      typeUtility_(connection.atom("_NET_WM_WINDOW_TYPE_UTILITY")) {
     connection_.selectEvents(connection_.root(), XCB_EVENT_MASK_PROPERTY_CHANGE);
     connection_.flush();
     lastActive_ = frontmostProcess(&activeFollowed_);
@@ -140,10 +144,33 @@ std::vector<std::pair<xcb_window_t, std::int32_t>> X11Workspace::topLevelWindows
     return out;
 }
 
-std::vector<std::int32_t> X11Workspace::windowProcesses() const {
+std::vector<std::int32_t> X11Workspace::windowProcesses(std::set<std::int32_t>* withOrdinaryWindow) const {
+    const auto windows = topLevelWindows();
     std::set<std::int32_t> pids;
-    for (const auto& [window, pid] : topLevelWindows()) pids.insert(pid);
+    for (const auto& [window, pid] : windows) pids.insert(pid);
+    if (withOrdinaryWindow) {
+        // One round trip for all the windows' kinds.
+        xcb_connection_t* c = connection_.xcb();
+        std::vector<xcb_get_property_cookie_t> types;
+        types.reserve(windows.size());
+        for (const auto& [window, pid] : windows)
+            types.push_back(xcb_get_property(c, 0, window, windowType_, XCB_ATOM_ATOM, 0, 16));
+        for (std::size_t i = 0; i < types.size(); ++i) {
+            XcbReply<xcb_get_property_reply_t> type{xcb_get_property_reply(c, types[i], nullptr)};
+            if (isOrdinary(type.get())) withOrdinaryWindow->insert(windows[i].second);
+        }
+    }
     return {pids.begin(), pids.end()};
+}
+
+bool X11Workspace::isOrdinary(const xcb_get_property_reply_t* type) const {
+    // A window of no declared kind is an application's ordinary one.
+    if (!type || type->format != 32 || xcb_get_property_value_length(type) < 4) return true;
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(type));
+    const int count = xcb_get_property_value_length(type) / 4;
+    for (int i = 0; i < count; ++i)
+        if (atoms[i] == typeNormal_ || atoms[i] == typeDialog_ || atoms[i] == typeUtility_) return true;
+    return false;
 }
 
 std::vector<DesktopEntryIndex::WindowClass> X11Workspace::windowClasses(std::int32_t processIdentifier) const {
@@ -186,10 +213,17 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const {
 
 std::vector<RunningApplication> X11Workspace::runningApplications() const {
     std::vector<RunningApplication> out;
-    const auto pids = windowProcesses();
+    // A process whose every window is a panel, a dock or the desktop (the
+    // desktop's panel, its wallpaper) is no application one works in: an
+    // accessory, as a menu-bar helper is on the Mac.
+    std::set<std::int32_t> ordinary;
+    const auto pids = windowProcesses(&ordinary);
     connection_.flush();
     for (const auto pid : pids)
-        if (auto app = runningApplication(pid)) out.push_back(std::move(*app));
+        if (auto app = runningApplication(pid)) {
+            if (!ordinary.contains(pid)) app->activationPolicy = ApplicationActivationPolicy::accessory;
+            out.push_back(std::move(*app));
+        }
     return out;
 }
 
@@ -249,7 +283,15 @@ Subscription X11Workspace::onDidWake(std::function<void()> handler) {
     return woke_.subscribe([handler = std::move(handler)](const int&) { handler(); });
 }
 
-bool X11Workspace::open(const std::filesystem::path& path) { return options_.opener && options_.opener->open(path); }
+bool X11Workspace::open(const std::filesystem::path& path) {
+    if (!options_.opener) return false;
+    std::error_code error;
+    const std::string title = fs::is_directory(path, error) ? "Couldn\u2019t Open the Folder"
+                                                            : "Couldn\u2019t Open the File";
+    return options_.opener->open(path, [failed = options_.openFailed, title](std::optional<std::string> failure) {
+        if (failure && failed) failed(title, *failure);
+    });
+}
 
 ApplicationIcon X11Workspace::iconForFile(const std::filesystem::path& path) const {
     if (auto entry = entries_.entryAtFile(path); entry && !entry->icon.empty())

@@ -27,7 +27,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -49,6 +51,9 @@ public:
         int iconSize = 64;
         // Opens files and folders; none: nothing opens.
         DesktopOpener* opener = nullptr;
+        // Told why nothing could open a file or folder (the title of what
+        // failed, and what happened and what to do); none: only the log says.
+        std::function<void(const std::string& title, const std::string& reason)> openFailed;
     };
 
     explicit X11Workspace(X11Connection& connection) : X11Workspace(connection, Options{}) {}
@@ -82,7 +87,11 @@ private:
     // The top-level windows (the window manager's clients, else the root's
     // children) that name their process, with it.
     std::vector<std::pair<xcb_window_t, std::int32_t>> topLevelWindows() const;
-    std::vector<std::int32_t> windowProcesses() const;
+    // The processes of those windows; with `withOrdinaryWindow`, also those
+    // of them that have a window of an ordinary kind (normal, dialog,
+    // utility, or none declared).
+    std::vector<std::int32_t> windowProcesses(std::set<std::int32_t>* withOrdinaryWindow = nullptr) const;
+    bool isOrdinary(const xcb_get_property_reply_t* type) const;
     // The classes (WM_CLASS) of the process's top-level windows.
     std::vector<DesktopEntryIndex::WindowClass> windowClasses(std::int32_t processIdentifier) const;
     std::optional<std::int32_t> processOf(xcb_window_t window) const;
@@ -94,7 +103,7 @@ private:
     DesktopEntryIndex entries_;
     IconTheme icons_;
     mutable ProcessApplicationCache applications_;
-    xcb_atom_t activeWindow_, clientList_, wmPid_;
+    xcb_atom_t activeWindow_, clientList_, wmPid_, windowType_, typeNormal_, typeDialog_, typeUtility_;
     std::uint64_t handlerToken_ = 0;
     std::optional<std::int32_t> lastActive_;
     // Whether lastActive_ follows the window manager's _NET_ACTIVE_WINDOW.

@@ -5,6 +5,7 @@
 #include "Platform/fonts/FontCatalog.h"
 #include "Platform/foundation/ProcessInfo.h"
 #include "Platform/screens/ScreenPixelSpace.h"
+#include "Platform/ui/RuntimeAlerts.h"
 #include "Platform/x11/DesktopInterfaceFont.h"
 #include "Platform/x11/LinuxDesktopWording.h"
 
@@ -35,12 +36,17 @@ std::expected<std::unique_ptr<X11World>, std::string> X11World::open(Options opt
     world->base_->desktop().startIdentitiesAt(std::uint64_t{1} << 62);
     world->mirrorScreens();
     world->screenChanges_ = world->screens_->onScreenParametersChanged([w = world.get()] { w->mirrorScreens(); });
+    // Whether a panel shows the status icon is known once its watcher has
+    // answered; without a session bus, none does.
+    ui::UIRuntime& runtime = world->base_->ui();
+    runtime.statusAreaShown().set(std::nullopt);
     if (auto bus = DBusSession::open(world->base_->runLoop())) {
         world->bus_ = std::move(*bus);
-        world->statusItem_ = std::make_unique<StatusNotifierItem>(*world->bus_, *world->connection_, *world->screens_,
-                                                                  world->base_->ui());
+        world->statusItem_ = std::make_unique<StatusNotifierItem>(*world->bus_, *world->connection_, *world->screens_, runtime);
+        runtime.setStatusItemWindowAtPointer([item = world->statusItem_.get()] { return item->showMenu(); });
     } else {
         Logger("com.dravel.app.status-item").warning("The status icon is not shown: " + bus.error());
+        runtime.statusAreaShown().set(false);
     }
     world->openDesktopServices(options);
     if (auto monitor = X11PointerMonitor::open(world->base_->runLoop(), options.display, *world->screens_,
@@ -102,12 +108,23 @@ void X11World::openDesktopServices(const Options& options) {
     };
     opener_ = std::make_unique<DesktopOpener>(loop, bus_.get(), base_->processes(),
                                               DesktopOpener::Options{.xdgOpen = {}, .parentWindow = parentWindow});
-    base_->ui().setOpenURLHandler([opener = opener_.get()](const std::string& url) { opener->openURL(url); });
+    base_->ui().setOpenURLHandler([opener = opener_.get()](const std::string& url, ui::UIRuntime::OpenURLDone done) {
+        opener->openURL(url, std::move(done));
+    });
+    // A file dialog that cannot show says so over the window that asked.
     openPanel_ = std::make_unique<DesktopOpenPanel>(
         loop, bus_.get(), base_->processes(),
-        DesktopOpenPanel::Options{
-            .dialogProgram = options.fileDialogProgram, .parentWindow = parentWindow, .dataDirectories = {}});
-    workspace_ = std::make_unique<X11Workspace>(*connection_, X11Workspace::Options{.opener = opener_.get()});
+        DesktopOpenPanel::Options{.dialogProgram = options.fileDialogProgram,
+                                  .parentWindow = parentWindow,
+                                  .dataDirectories = {},
+                                  .onFailure = [ui = &base_->ui()](const std::string& reason) {
+                                      ui->alerts().show("Couldn\u2019t Show a File Dialog", reason);
+                                  }});
+    X11Workspace::Options workspace{.opener = opener_.get()};
+    workspace.openFailed = [ui = &base_->ui()](const std::string& title, const std::string& reason) {
+        ui->alerts().show(title, reason);
+    };
+    workspace_ = std::make_unique<X11Workspace>(*connection_, std::move(workspace));
     sleep_ =
         std::make_unique<LogindSleepMonitor>(loop, LogindSleepMonitor::Options{.busAddress = options.systemBusAddress},
                                              [workspace = workspace_.get()] { workspace->noteDidWake(); });
@@ -135,6 +152,7 @@ X11World::~X11World() {
     accessibilityBusName_.reset();
     toplevels_.reset();
     capture_.reset();
+    base_->ui().setStatusItemWindowAtPointer({});
     statusItem_.reset();
     bus_.reset();
     pointerMonitor_.reset();

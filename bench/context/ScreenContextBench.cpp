@@ -63,10 +63,10 @@ void BM_WindowCaptureToExcerpt(benchmark::State& state) {
     snapshot.inputFrameRect = flip(Rect(20, fieldTop, widthPoints - 40, 40));
     snapshot.elementFrameRect = snapshot.inputFrameRect;
 
-    WindowScreenshotService service(capture, desktop.screenList(), platform::Logger("bench", nullptr));
+    const SensitiveTextRedactor redactor;
+    WindowScreenshotService service(capture, desktop.screenList(), redactor, platform::Logger("bench", nullptr));
     platform::TesseractTextRecognizer recognizer;
     OCRWorkGate gate(loop);
-    const SensitiveTextRedactor redactor;
     std::size_t characters = 0;
     for (auto _ : state) {
         ScreenshotContextGenerator generator({service, recognizer, gate, loop, redactor, nullptr}, nullptr,

@@ -80,7 +80,36 @@ std::unique_ptr<DravelProgram> DravelDesktopTest::startDravel(const std::vector<
     EXPECT_TRUE(waitUntil([&] { return eventLog().find("All services started") != std::string::npos; },
                                 std::chrono::seconds(60)))
         << dravel->errors();
+    // The menu opens once the desktop has said it shows no status item (or
+    // straight away without a session bus); a status area, where there is
+    // one, says so instead.
+    const bool menuOpens = waitUntil(
+        [&] {
+            const std::string log = eventLog();
+            return log.find("opening its menu at the pointer") != std::string::npos ||
+                   log.find("No status notifier host is running") != std::string::npos ||
+                   log.find("registered with the desktop's status notifier watcher") != std::string::npos;
+        },
+        std::chrono::seconds(15)) && eventLog().find("opening its menu at the pointer") != std::string::npos;
+    if (menuOpens) {
+        EXPECT_TRUE(waitUntil([&] { return shownMenu(*dravel) != 0; }, std::chrono::seconds(15))) << dravel->errors();
+        // Asked for by name while it shows, the menu goes (as a second
+        // click on a status icon sends it).
+        const fs::path again = home / "menu-again";
+        fs::create_directories(again);
+        DravelProgram toggle(again, {"--menu"}, {});
+        EXPECT_EQ(toggle.exitStatus(std::chrono::seconds(30)), 0) << toggle.errors();
+        EXPECT_TRUE(waitUntil([&] { return shownMenu(*dravel) == 0; }, std::chrono::seconds(15))) << dravel->errors();
+    }
     return dravel;
+}
+
+xcb_window_t DravelDesktopTest::shownMenu(const DravelProgram& dravel) const {
+    for (auto w : probe->windowsOf(dravel.pid())) {
+        const auto frame = probe->geometry(w);
+        if (probe->isViewable(w) && probe->title(w) == "Dravel" && frame && frame->width() >= 300) return w;
+    }
+    return 0;
 }
 
 bool DravelDesktopTest::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
@@ -178,6 +207,14 @@ void DravelDesktopTest::showSuggestion(const DravelProgram& dravel, TextFieldsAp
 
 bool DravelDesktopTest::reads(TextFieldsApp& host, const std::string& expected) {
     return probe->waitUntil([&] { return host.text("view") == expected; }, std::chrono::seconds(10));
+}
+
+std::unique_ptr<ProcessorHog> DravelDesktopTest::busyMachine(const DravelProgram& dravel) const {
+    auto hog = std::make_unique<ProcessorHog>(2);
+    hog->squeeze(dravel.pid());
+    hog->squeeze(app->processIdentifier());
+    for (int pid : desktop().processTrees()) hog->squeeze(pid);
+    return hog;
 }
 
 LineInk DravelDesktopTest::inkAround(const CaretRect& caret, int rowsAround) const {

@@ -9,6 +9,7 @@
 #include "tests/Launch/DravelProgram.h"
 #include "tests/Platform/x11/XProbe.h"
 #include "tests/support/desktop/AccessibleDesktop.h"
+#include "tests/support/desktop/ProcessorHog.h"
 #include "tests/support/desktop/TextFieldsApp.h"
 
 #include <nlohmann/json.hpp>
@@ -55,9 +56,17 @@ protected:
     std::size_t occurrences(const std::string& text) const;
     // The event log's records with this message, oldest first.
     std::vector<nlohmann::json> records(const std::string& message) const;
-    // Starts the program and waits until its services run.
+    // Starts the program and waits until its services run. On this desktop
+    // no status area shows the program's icon, so it opens its menu at the
+    // pointer once started; that menu is closed (as starting the program
+    // again with --menu closes it) before the suite goes on to type
+    // elsewhere.
     std::unique_ptr<DravelProgram> startDravel(const std::vector<std::string>& arguments = {"-dravel-debug"},
                                                const DravelProgram::Environment& environment = {});
+    // The program's menu-bar window while it shows (340 points wide; the
+    // field's activation indicator, also untitled, is a few pixels); 0
+    // otherwise.
+    xcb_window_t shownMenu(const DravelProgram& dravel) const;
     // Waits until `done`, as the probe waits (what the program writes to its
     // log comes with no event of the display); false when `limit` passed first.
     bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
@@ -107,6 +116,10 @@ protected:
     // The event log's last records but the focus reads' timings, for a
     // failure's message.
     std::string recentLog(std::size_t count = 60) const;
+    // A busy machine: two of the test's processors kept busy, and the
+    // program, the test application and the desktop's servers on those
+    // alone, until the hog goes.
+    std::unique_ptr<ProcessorHog> busyMachine(const DravelProgram& dravel) const;
 
     std::filesystem::path home;
     std::unique_ptr<TextFieldsApp> app;

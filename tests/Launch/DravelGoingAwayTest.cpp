@@ -83,6 +83,21 @@ protected:
         ASSERT_TRUE(probe->waitUntil([&] { return eventLog().find("All services started") != std::string::npos; },
                                      std::chrono::seconds(60)))
             << dravel->errors();
+        // No status area shows the program's icon here, so it opens its menu
+        // at the pointer once started; the menu is closed (as starting the
+        // program again with --menu closes it) before the typing.
+        auto menuShown = [&] {
+            for (auto w : probe->windowsOf(dravel->pid())) {
+                const auto frame = probe->geometry(w);
+                if (probe->isViewable(w) && probe->title(w) == "Dravel" && frame && frame->width() >= 300) return true;
+            }
+            return false;
+        };
+        ASSERT_TRUE(probe->waitUntil([&] { return menuShown(); }, std::chrono::seconds(30))) << dravel->errors();
+        fs::create_directories(home / "menu-again");
+        DravelProgram toggle(home / "menu-again", {"--menu"}, {});
+        EXPECT_EQ(toggle.exitStatus(std::chrono::seconds(30)), 0) << toggle.errors();
+        ASSERT_TRUE(probe->waitUntil([&] { return !menuShown(); }, std::chrono::seconds(30))) << dravel->errors();
         ASSERT_TRUE(app->focus("view"));
         probe->type("The weather is ");
         ASSERT_TRUE(probe->waitUntil(

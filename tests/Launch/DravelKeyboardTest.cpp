@@ -1,25 +1,25 @@
 // The user's keyboard never waits for the program, and what the program
 // types for an accept key lands where and when the key was typed: the
-// program stopped outright with a suggestion showing holds up no key and
-// takes none late, and letters typed right after Tab come after the accepted
-// word, however soon they follow and however slowly the program runs (the
-// sanitizer build, and squeezed onto one busy processor).
+// program stopped outright with a suggestion showing holds up no key, and
+// its late Tab lands in its place as a Tab; letters typed right after Tab
+// come after the accepted word, however soon they follow (while Tab is
+// still down, or in one burst after it, on a US and a German layout with
+// AltGr) and however slowly the program runs (the sanitizer build, and on a
+// busy machine).
 
 #include "tests/Launch/DravelDesktopTest.h"
 
 #include <gtest/gtest.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
-#include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace dravel {
@@ -30,39 +30,6 @@ using testing::kForcedSuggestion;
 using testing::kTabKeysym;
 using testing::TextFieldsApp;
 
-// One processor made busy, with every thread of a process put on it: a
-// thread of the test's own spins there until the end.
-class BusyProcessor {
-public:
-    explicit BusyProcessor(int pid) {
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        ::sched_getaffinity(0, sizeof allowed, &allowed);
-        int last = 0;
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &allowed)) last = cpu;
-        CPU_ZERO(&one_);
-        CPU_SET(last, &one_);
-        std::error_code ec;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
-            ::sched_setaffinity(std::stoi(task.path().filename().string()), sizeof one_, &one_);
-        spinner_ = std::thread([this] {
-            ::pthread_setaffinity_np(::pthread_self(), sizeof one_, &one_);
-            while (!stop_.load(std::memory_order_relaxed)) {
-            }
-        });
-    }
-    ~BusyProcessor() {
-        stop_ = true;
-        spinner_.join();
-    }
-
-private:
-    cpu_set_t one_;
-    std::atomic<bool> stop_{false};
-    std::thread spinner_;
-};
-
 class DravelKeyboardTest : public testing::DravelDesktopTest {
 protected:
     void SetUp() override {
@@ -70,22 +37,56 @@ protected:
         if (HasFatalFailure()) return;
         writeSettings({{"dravelDebugForcedSuggestion", kForcedSuggestion}, {"dravelOnboardingCompletedVersion", 2}});
     }
+    void TearDown() override {
+        desktop().setKeyboardLayouts("us");
+        DravelDesktopTest::TearDown();
+    }
+    // The program stopped (SIGSTOP), every thread of it.
+    void stop(const testing::DravelProgram& dravel) {
+        ::kill(dravel.pid(), SIGSTOP);
+        ASSERT_TRUE(waitUntil([&] { return dravel.isStopped(); }, 10s));
+    }
 };
 
 // Stopped (SIGSTOP) with its ghost text showing, the program answers for no
-// key: Tab and the letters after it reach the application at once, and so
-// do the keys typed in another window meanwhile. Running again, it does not
-// take the Tab it missed: the letters came first.
-TEST_F(DravelKeyboardTest, AStoppedProgramHoldsUpNoKeyAndTakesNoneLate) {
+// key: Tab goes on at once and the letters after it reach the application
+// at once. Running again, the program no longer answers for the suggestion
+// it showed then (that moment is long gone): the Tab reaches the
+// application as itself, in its place before the letters.
+TEST_F(DravelKeyboardTest, AStoppedProgramHoldsUpNoKeyAndItsLateTabLandsInItsPlace) {
+    auto dravel = startDravel();
+    focus(*app, "view");
+    showSuggestion(*dravel, *app, "The weather is ");
+
+    ASSERT_NO_FATAL_FAILURE(stop(*dravel));
+    probe->key(kTabKeysym);
+    probe->type("cold");
+    EXPECT_TRUE(reads(*app, "The weather is cold")) << app->text("view").value_or("(no answer)");
+    // Stopped for a second: far longer than the program may still answer
+    // for a key (a Tab it got to a moment late would still take the word).
+    std::this_thread::sleep_for(1s);
+
+    ::kill(dravel->pid(), SIGCONT);
+    EXPECT_TRUE(reads(*app, "The weather is \tcold")) << app->text("view").value_or("(no answer)") << "\n"
+                                                      << recentLog();
+    ASSERT_TRUE(waitForFreshRead());
+    EXPECT_EQ(app->text("view"), "The weather is \tcold");
+    quit(*dravel);
+}
+
+// Keys typed in another window while the program is stopped reach it at
+// once. Running again, the program puts nothing anywhere: the Tab typed
+// before them in the first window has no place any more (who can tell where
+// the keys between went), and the window that has the focus now gets none
+// of it.
+TEST_F(DravelKeyboardTest, KeysTypedElsewhereWhileTheProgramIsStoppedArriveAndNothingFollows) {
     auto other = TextFieldsApp::launch(desktop().launcher(), 660, 30);
     ASSERT_TRUE(other);
     auto dravel = startDravel();
     focus(*app, "view");
     showSuggestion(*dravel, *app, "The weather is ");
 
-    ::kill(dravel->pid(), SIGSTOP);
-    // Every thread of it has stopped before the keys come.
-    ASSERT_TRUE(waitUntil([&] { return dravel->isStopped(); }, 10s));
+    ASSERT_NO_FATAL_FAILURE(stop(*dravel));
     probe->key(kTabKeysym);
     probe->type("cold");
     EXPECT_TRUE(reads(*app, "The weather is cold")) << app->text("view").value_or("(no answer)");
@@ -110,8 +111,8 @@ class DravelKeyOrderTest : public DravelKeyboardTest, public ::testing::WithPara
 
 TEST_P(DravelKeyOrderTest, LettersTypedRightAfterTabComeAfterTheAcceptedWord) {
     auto dravel = startDravel();
-    std::optional<BusyProcessor> squeezed;
-    if (GetParam()) squeezed.emplace(dravel->pid());
+    std::unique_ptr<testing::ProcessorHog> hog;
+    if (GetParam()) hog = busyMachine(*dravel);
     focus(*app, "view");
     std::string text;
     for (const auto delay : {0ms, 5ms, 10ms, 30ms}) {
@@ -149,7 +150,86 @@ TEST_P(DravelKeyOrderTest, LettersTypedRightAfterTabComeAfterTheAcceptedWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Program, DravelKeyOrderTest, ::testing::Values(false, true),
-                         [](const auto& instance) { return instance.param ? "OnOneBusyProcessor" : "AsItRuns"; });
+                         [](const auto& instance) { return instance.param ? "OnABusyMachine" : "AsItRuns"; });
+
+// Keys struck in one burst right after Tab, as autotype tools, macro
+// keyboards and remote sessions send them (nothing waits between them, so
+// the letters may reach the application before the program could keep
+// them): the text is the accepted word, then the letters, every time; on a
+// German layout too, with an AltGr key among them, and the word typed
+// without AltGr however the burst holds it.
+struct Burst {
+    const char* name;
+    const char* layout;
+    std::vector<std::pair<std::uint32_t, bool>> keys;  // after Tab: keysym, down
+    std::string typed;
+};
+
+std::vector<std::pair<std::uint32_t, bool>> struck(std::initializer_list<std::uint32_t> keysyms) {
+    std::vector<std::pair<std::uint32_t, bool>> keys;
+    for (std::uint32_t keysym : keysyms) {
+        keys.emplace_back(keysym, true);
+        keys.emplace_back(keysym, false);
+    }
+    return keys;
+}
+
+const std::vector<Burst>& bursts() {
+    static const std::vector<Burst> all{
+        {"US", "us", struck({XKB_KEY_x, XKB_KEY_y, XKB_KEY_z}), "xyz"},
+        {"GermanWithAltGr", "de",
+         [] {
+             std::vector<std::pair<std::uint32_t, bool>> keys{{XKB_KEY_ISO_Level3_Shift, true},
+                                                              {XKB_KEY_q, true},
+                                                              {XKB_KEY_q, false},
+                                                              {XKB_KEY_ISO_Level3_Shift, false}};
+             for (const auto& key : struck({XKB_KEY_x, XKB_KEY_y})) keys.push_back(key);
+             return keys;
+         }(),
+         "@xy"},
+    };
+    return all;
+}
+
+class DravelKeyBurstTest : public DravelKeyboardTest,
+                           public ::testing::WithParamInterface<std::tuple<std::size_t, bool>> {};
+
+TEST_P(DravelKeyBurstTest, LettersStruckInABurstAfterTabComeAfterTheAcceptedWord) {
+    const Burst& burst = bursts()[std::get<0>(GetParam())];
+    ASSERT_TRUE(desktop().setKeyboardLayouts(burst.layout));
+    auto dravel = startDravel();
+    std::unique_ptr<testing::ProcessorHog> hog;
+    if (std::get<1>(GetParam())) hog = busyMachine(*dravel);
+    focus(*app, "view");
+    std::string text;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const std::string sentence = text.empty() ? "The weather is " : ". It is ";
+        showSuggestion(*dravel, *app, sentence);
+        text += sentence;
+        if (HasFatalFailure()) return;
+
+        std::vector<std::pair<xcb_keycode_t, bool>> events{{probe->unshiftedKeycode(kTabKeysym), true},
+                                                           {probe->unshiftedKeycode(kTabKeysym), false}};
+        for (const auto& [keysym, down] : burst.keys) {
+            const xcb_keycode_t code = probe->unshiftedKeycode(keysym);
+            ASSERT_NE(code, 0) << "no key for " << keysym;
+            events.emplace_back(code, down);
+        }
+        probe->sendKeyEvents(events);
+        text += std::string("sunny") + burst.typed;
+        EXPECT_TRUE(reads(*app, text)) << app->text("view").value_or("(no answer)") << "\n" << recentLog();
+        text = app->text("view").value_or(text);
+    }
+    quit(*dravel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, DravelKeyBurstTest,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, 2), ::testing::Bool()),
+                         [](const auto& instance) {
+                             return std::string(bursts()[std::get<0>(instance.param)].name) +
+                                    (std::get<1>(instance.param) ? "OnABusyMachine" : "AsItRuns");
+                         });
 
 }  // namespace
 }  // namespace dravel

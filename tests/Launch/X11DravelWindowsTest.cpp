@@ -405,13 +405,14 @@ TEST_F(X11DravelWindowsTest, TheMenuBarWindowGoesWhenThePersonTurnsElsewhere) {
         });
     };
 
+    // Without a status area it opens where the pointer is, its top right
+    // corner there.
+    probe->moveTo(700, 300);
+    probe->sync();
     open();
-    // Without a status area it opens at the top right of the usable screen,
-    // not in its middle.
     const Rect pixels = *probe->geometry(world->windows().find(*scene.menuBarWindow())->id());
-    const Rect screen = world->screens().primaryPixels();
-    EXPECT_GT(pixels.midX(), screen.midX());
-    EXPECT_LT(pixels.minY(), screen.midY());
+    EXPECT_EQ(pixels.maxX(), 700);
+    EXPECT_EQ(pixels.minY(), 300);
 
     probe->key(testing::kEscapeKeysym);
     EXPECT_TRUE(closed()) << "Escape";

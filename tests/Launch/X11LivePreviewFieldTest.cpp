@@ -15,6 +15,7 @@
 #include "tests/Launch/DravelDesktopTest.h"
 #include "tests/Platform/x11/XProbe.h"
 #include "tests/support/desktop/AccessibleDesktop.h"
+#include "tests/support/desktop/ProcessorHog.h"
 #include "Dravel/base/LoggingConfiguration.h"
 #include "Platform/log/SystemLog.h"
 #include "tests/support/runloop/RealTimePump.h"
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace dravel {
 namespace {
@@ -142,7 +144,18 @@ protected:
     std::unique_ptr<AppDelegate> delegate;
 };
 
-TEST_F(X11LivePreviewFieldTest, TypingThereShowsGhostTextAndTabAcceptsIt) {
+// As it runs, and on a busy machine (two processors kept busy, the program
+// and the desktop's servers on those alone): Tab pressed while the ghost
+// shows takes its word whenever the program gets to it, and what is typed
+// at once after comes after the word.
+class X11LivePreviewFieldTypingTest : public X11LivePreviewFieldTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(X11LivePreviewFieldTypingTest, TypingThereShowsGhostTextAndTabAcceptsIt) {
+    std::optional<testing::ProcessorHog> hog;
+    if (GetParam()) {
+        hog.emplace(2);
+        for (int pid : desktop().processTrees()) hog->squeeze(pid);
+    }
     ASSERT_NO_FATAL_FAILURE(clickIntoTheLiveField());
     // Typing and Backspace reach the field.
     probe->type("The weather iz");
@@ -163,6 +176,9 @@ TEST_F(X11LivePreviewFieldTest, TypingThereShowsGhostTextAndTabAcceptsIt) {
     // Another field of the window gets no suggestion: the notes editor.
     EXPECT_TRUE(find(Query::id(kLiveField)).has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(Program, X11LivePreviewFieldTypingTest, ::testing::Values(false, true),
+                         [](const auto& instance) { return instance.param ? "OnABusyMachine" : "AsItRuns"; });
 
 // With no ghost text in it, the field is one stop of the window's Tab ring:
 // Tab puts the keyboard in it (typing goes there, not into the ring) and

@@ -2,8 +2,9 @@
 // promises: the redactor answers for every text, keeps its caret inside the
 // answer and finds nothing more in its own answer; every piece of outside
 // text a request carries (clipboard, screen, window title, history
-// examples) is one the redactor leaves as it is, so nothing the cleaning
-// did after the first look can have formed a secret. The first byte places
+// examples) is one the redactor leaves as it is (looking at it as shaped
+// text), so nothing the cleaning did after the first look can have formed a
+// secret. The first byte places
 // the caret; the rest is split at the byte 0x1F into the clipboard, the
 // screen text, the window title and a history example.
 
@@ -62,6 +63,7 @@ void checkRequest(std::string_view clipboard, std::string_view screen, std::stri
         if (!redacted) return std::nullopt;
         return std::move(redacted->text);
     };
+    services.redactShapedText = [](std::string_view text) { return redactor().redactShapedText(text); };
     services.makeRequestID = [] { return std::string("req_fuzz"); };
     const SuggestionRequest request =
         SuggestionRequest::build(context, settings, SuggestionConfiguration::standard(), std::string(clipboard),
@@ -69,8 +71,8 @@ void checkRequest(std::string_view clipboard, std::string_view screen, std::stri
             .request;
     auto unchanged = [](const std::optional<std::string>& piece) {
         if (!piece) return true;
-        const auto again = redactor().redactSensitiveText(*piece);
-        return again && again->text == *piece;
+        const auto again = redactor().redactShapedText(*piece);
+        return again && *again == *piece;
     };
     const std::string all = std::string(clipboard) + "\x1F" + std::string(screen) + "\x1F" + std::string(title) +
                             "\x1F" + std::string(history);
@@ -111,7 +113,9 @@ int main(int argc, char** argv) {
         "\u2022", "\u00B7", "\u2013", "\u00A0", "\u200B", "\uFFF9", "\u0301", "\U0001D7CF", "\u0661", "sk-",
         "ghp_", "github_pat_", "xoxb-", "AKIA", "\u0410KIA", "\u13AA", "IOSF", "ODNN", "7EXAMPLE", "abcdefgh",
         "ijklmnop", "wJalrXUtnFEMI", "bPxRfiCY", "4a:3b:", "9c 0d ", "0a1b2c3d ", "-----BEGIN ", "PRIVATE KEY-----",
-        "-----END ", "RSA ", "[redacted]", "hotel", "the", "\n5 ", "12 ", "\x1F", "\xF0\x9F", "\xFF"};
+        "-----END ", "RSA ", "[redacted]", "hotel", "the", "\n5 ", "12 ", "\x1F", "\xF0\x9F", "\xFF",
+        "&nbsp;", "&#52;", "&#x31;", "&amp;", "%20", "%34", "%E2%80%A2", "\\u0034", "\\x31", "0x4a, ", "\u0436",
+        "\u03BB", "x", "ll", "OO", "S", "NDIy", "MjIy", "Mg==", "then ", "978", "~~", "[74, ", "156, "};
     return dravel::fuzz::runRandomDriver("redaction-fuzz", argc, argv, 20000, {pieces, 40, 4, true}, check);
 }
 #endif

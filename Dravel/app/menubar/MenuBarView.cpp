@@ -139,6 +139,7 @@ Node MenuBarView::body() const {
         const auto models = ui::observe(ctx, v.runtimeModel.availableModels);
         const auto selectedModel = ui::observe(ctx, v.runtimeModel.selectedModelFilename);
         const bool nudgeVisible = ui::observe(ctx, nudge.isVisible);
+        const bool noStatusArea = ctx.read(runtime.statusAreaShown()) == std::optional<bool>(false);
         const bool paused = settings.isTemporarilyPaused();
         const auto pauseText = settings.pauseStatusText();
 
@@ -165,6 +166,17 @@ Node MenuBarView::body() const {
             sections.push_back(HStack(HStackProps{.alignment = VerticalAlignment::center}, std::move(header))
                                    .padding(Edges::bottom(), 12));
             sections.push_back(Divider().padding(Edges::bottom(), 12));
+            // Where no status area shows the icon, this window opens by
+            // itself once; it says how to find it again.
+            if (noStatusArea)
+                sections.push_back(Text(std::string(MenuBarView::noStatusAreaText))
+                                       .font(Font::caption())
+                                       .foregroundStyle(Paint::secondary())
+                                       .lineLimit(std::nullopt)
+                                       .fixedSize(false, true)
+                                       .maxWidth(infinity, Alignment::leading())
+                                       .accessibilityIdentifier("menubar.noStatusArea")
+                                       .padding(Edges::bottom(), 12));
         }
 
         // Controls.
@@ -197,13 +209,13 @@ Node MenuBarView::body() const {
             {
                 std::vector<Node> screen;
                 if (screenGranted) {
-                    screen.push_back(Toggle("Use screen context",
+                    screen.push_back(Toggle("Use Screen Context",
                                             Binding<bool>{[fastMode] { return !fastMode; },
                                                           [s](const bool& on) { s->setFastModeEnabled(!on); }})
                                          .toggleStyle(ToggleStyle::switchStyle)
                                          .controlSize(ControlSize::small));
                 } else {
-                    screen.push_back(Toggle("Use screen context", Binding<bool>{[] { return false; }, [](const bool&) {}})
+                    screen.push_back(Toggle("Use Screen Context", Binding<bool>{[] { return false; }, [](const bool&) {}})
                                          .toggleStyle(ToggleStyle::switchStyle)
                                          .controlSize(ControlSize::small)
                                          .disabled(true));
@@ -355,26 +367,25 @@ Node MenuBarView::body() const {
             auto* d = &dismisser;
             sections.push_back(Divider().padding(Edges::bottom(), 10));
             AppUpdateManager* updates = &v.appUpdateManager;
+            std::vector<Node> footer;
+            footer.push_back(Button("Settings",
+                                    [d, open = v.onOpenSettings] {
+                                        d->dismiss();
+                                        if (open) open();
+                                    })
+                                 .buttonStyle(ButtonStyle::borderless));
+            // Without a running updater (no update feed in this build) a
+            // check could only be ignored: none is offered; the About pane
+            // says why.
+            if (updates->isStarted())
+                footer.push_back(Button("Check for Updates", [updates] { updates->requestUpdateCheck(); })
+                                     .buttonStyle(ButtonStyle::borderless));
+            footer.push_back(Spacer());
+            footer.push_back(Button("Quit", v.onQuit ? v.onQuit : [] {})
+                                 .buttonStyle(ButtonStyle::borderless)
+                                 .keyboardShortcut("q", 1u << 20));
             sections.push_back(
-                HStack(HStackProps{.alignment = VerticalAlignment::center},
-                       Button("Settings",
-                              [d, open = v.onOpenSettings] {
-                                  d->dismiss();
-                                  if (open) open();
-                              })
-                           .buttonStyle(ButtonStyle::borderless),
-                       // Without a running updater a check could only be ignored: the
-                       // button says so instead of doing nothing.
-                       Button("Check for Updates", [updates] { updates->requestUpdateCheck(); })
-                           .buttonStyle(ButtonStyle::borderless)
-                           .disabled(!updates->isStarted())
-                           .help(updates->isStarted() ? std::string()
-                                                      : std::string(MenuBarView::updatesUnavailableHelp)),
-                       Spacer(),
-                       Button("Quit", v.onQuit ? v.onQuit : [] {})
-                           .buttonStyle(ButtonStyle::borderless)
-                           .keyboardShortcut("q", 1u << 20))
-                    .font(Font::subheadline()));
+                HStack(HStackProps{.alignment = VerticalAlignment::center}, std::move(footer)).font(Font::subheadline()));
         }
 
         // The window binder and the presentation observer: bind to the

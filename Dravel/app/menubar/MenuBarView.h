@@ -26,13 +26,19 @@ class AppUpdateManager;
 // The quick control surface under the status item: name and version, the
 // on/off and pause group, the context switches, the engine, model and length
 // pickers, missing permissions, the inline-prediction reminder, and Settings,
-// the manual update check and Quit. It keeps no data of its own beyond its
-// dismisser and reminder; every change goes straight to a service.
+// the manual update check and Quit; where the desktop shows no status item,
+// how to open it again. It keeps no data of its own beyond its dismisser
+// and reminder; every change goes straight to a service.
 struct MenuBarView {
     static constexpr double width = 340;
-    // The explanation "Check for Updates" carries while it is disabled.
+    // Why no update check is offered while the updater is not running.
     static constexpr std::string_view updatesUnavailableHelp =
         "Updates are unavailable: this build has no update feed configured.";
+    // What the window says where the desktop shows no status item: how to
+    // open it again.
+    static constexpr std::string_view noStatusAreaText =
+        "Your desktop has no status area for Dravel's icon: start Dravel again from the application menu to open "
+        "this menu.";
 
     PermissionStatusModel& permissionManager;
     RuntimeStatusModel& runtimeModel;

@@ -2,6 +2,7 @@
 
 #include "Dravel/app/updates/FeedAddress.h"
 #include "Platform/crypto/Crypto.h"
+#include "Platform/foundation/Base64.h"
 
 #include <nlohmann/json.hpp>
 
@@ -48,15 +49,6 @@ std::optional<unsigned long long> numeric(std::string_view s) {
     return n;
 }
 
-int base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 }  // namespace
 
 int compareVersions(std::string_view a, std::string_view b) {
@@ -76,23 +68,7 @@ int compareVersions(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
-    while (!text.empty() && text.back() == '=') text.remove_suffix(1);
-    if (text.size() % 4 == 1) return std::nullopt;
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() * 3 / 4);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (char c : text) {
-        int v = base64Value(c);
-        if (v < 0) return std::nullopt;
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xff));
-        }
-    }
-    return out;
+    return platform::base64DecodedBytes(text);
 }
 
 std::expected<UpdateFeed, UpdateFeedError> UpdateFeed::parseVerified(std::string_view document,

@@ -207,6 +207,7 @@ void WelcomeCoordinator::finishOnboarding() {
     OnboardingProgress::finish(services_.userDefaults);
     stopGuidance();
     if (Window* window = welcomeWindow()) window->close();
+    if (onboardingFinished) onboardingFinished();
 }
 
 void WelcomeCoordinator::dismissPermissionReminder() {

@@ -9,6 +9,7 @@
 #include "Platform/runloop/Published.h"
 #include "Platform/ui/ApplicationActivation.h"
 
+#include <functional>
 #include <memory>
 
 namespace dravel::platform::ui {
@@ -49,6 +50,9 @@ public:
     void showPermissionReminder();
     // The window-delegate callback of both windows.
     void windowWillClose(platform::ui::Window& window);
+
+    // Runs once onboarding has been completed and its window closed.
+    std::function<void()> onboardingFinished;
 
     // The flow's callbacks.
     void resizeWelcomeWindow(platform::Size contentSize);

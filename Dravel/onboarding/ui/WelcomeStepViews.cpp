@@ -7,6 +7,7 @@
 #include "Dravel/ui/controls/BrandColors.h"
 #include "Dravel/ui/controls/ViewObservation.h"
 
+#include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Views.h"
 
@@ -65,6 +66,8 @@ Node DoneStepContent::body() const {
         SuggestionSettingsModel& m = c.suggestionSettings;
         const auto acceptWord = ui::observe(ctx, m.shortcuts().acceptanceBinding());
         const auto full = ui::observe(ctx, m.shortcuts().fullAcceptanceShortcut());
+        // Where the desktop shows no status item, there is no icon to click.
+        const bool noStatusArea = ctx.read(ctx.runtime().statusAreaShown()) == std::optional<bool>(false);
 
         Node badge = ZStack(Circle()
                                 .fill(Paint::linearGradient(std::vector<Color>{Color::green_().opacity(0.8), Color::green_()},
@@ -84,12 +87,20 @@ Node DoneStepContent::body() const {
                                          Image("MenuBarCatIcon").resizable().frame(std::nullopt, 18).foregroundStyle(Paint::primary()))
                                       .frame(44, 30),
                                   VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 2},
-                                         Text("Dravel lives in your menu bar")
-                                             .font(Font::system(13, FontWeight::semibold, FontDesign::rounded)),
-                                         Text("Click the cat to pause suggestions, switch models, or open Settings.")
+                                         Text(noStatusArea ? DoneStepContent::noStatusAreaTitle
+                                                           : "Dravel lives in your menu bar")
+                                             .font(Font::system(13, FontWeight::semibold, FontDesign::rounded))
+                                             .accessibilityIdentifier(DoneStepContent::menuCardTitleIdentifier),
+                                         Text(noStatusArea
+                                                  ? DoneStepContent::noStatusAreaText
+                                                  : "Click the cat to pause suggestions, switch models, or open Settings.")
                                              .font(Font::system(12))
-                                             .foregroundStyle(Paint::secondary())),
-                                  Spacer())
+                                             .foregroundStyle(Paint::secondary())
+                                             .lineLimit(std::nullopt)
+                                             .fixedSize(false, true)
+                                             .accessibilityIdentifier(DoneStepContent::menuCardTextIdentifier))
+                                      // The words take the card's width (no spacer shares it).
+                                      .maxWidth(infinity, Alignment::leading()))
                                .padding(14),
                            12);
 

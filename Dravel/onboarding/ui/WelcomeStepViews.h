@@ -32,6 +32,14 @@ struct DoneStepContent {
     static constexpr const char* sentenceIdentifier = "onboarding.done.sentence";
     static constexpr const char* statusIdentifier = "onboarding.done.modelStatus";
     static constexpr const char* retryIdentifier = "onboarding.done.retry";
+    static constexpr const char* menuCardTitleIdentifier = "onboarding.done.menuCard.title";
+    static constexpr const char* menuCardTextIdentifier = "onboarding.done.menuCard.text";
+    // The menu card where the desktop shows no status item: how Dravel's
+    // menu is found there.
+    static constexpr const char* noStatusAreaTitle = "Dravel's menu opens at the pointer";
+    static constexpr const char* noStatusAreaText =
+        "Your desktop has no status area for its icon: start Dravel again from the application menu to pause "
+        "suggestions, switch models, or open Settings.";
 
     SuggestionSettingsModel& suggestionSettings;
     std::optional<ModelDownloadState> downloadState;

@@ -45,13 +45,20 @@ Node AboutPaneView::body() const {
 
         std::vector<Node> sections;
         // Identity and the update check.
-        Node check = Button(Label("Check for Updates", "arrow.triangle.2.circlepath"),
-                            [s] {
-                                if (s->checkForUpdates) s->checkForUpdates();
-                            })
-                         .disabled(!updaterStarted)
-                         .accessibilityIdentifier("settings.about.check-for-updates");
-        if (!updaterStarted) check = std::move(check).help(s->updatesUnavailableHelp);
+        // Without a running updater (no update feed in this build) there is
+        // nothing to check: the reason stands where the button would.
+        Node check = updaterStarted ? Button(Label("Check for Updates", "arrow.triangle.2.circlepath"),
+                                             [s] {
+                                                 if (s->checkForUpdates) s->checkForUpdates();
+                                             })
+                                          .accessibilityIdentifier("settings.about.check-for-updates")
+                                    : Text(s->updatesUnavailableHelp)
+                                          .font(Font::caption())
+                                          .foregroundStyle(Paint::secondary())
+                                          .lineLimit(std::nullopt)
+                                          .fixedSize(false, true)
+                                          .frame(mod::FlexFrame{.maxWidth = 180})
+                                          .accessibilityIdentifier("settings.about.updates-unavailable");
         sections.push_back(Section(
             "", {settingsItemAnchor(
                     HStack(HStackProps{.alignment = VerticalAlignment::center, .spacing = 12},

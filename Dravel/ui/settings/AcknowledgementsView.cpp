@@ -2,16 +2,29 @@
 
 #include "Dravel/ui/settings/AboutPaneView.h"
 
+#include "Platform/foundation/BundleInfo.h"
 #include "Platform/foundation/URL.h"
 #include "Platform/ui/UIRuntime.h"
 #include "Platform/ui/ViewHost.h"
 #include "Platform/ui/Views.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace dravel {
 
 using namespace platform::ui;
+
+std::string AcknowledgementsView::thisBuildsSource(const platform::BundleInfo& bundle) {
+    // The tree the program was built from, while it is still there with its
+    // instructions; a build that has left its tree behind points at the
+    // project's repository.
+    std::error_code error;
+    if (!bundle.sourceFolder.empty() && bundle.sourceFolder.is_absolute() &&
+        std::filesystem::is_regular_file(bundle.sourceFolder / "README.md", error))
+        return platform::URL::fileAddress(bundle.sourceFolder.string());
+    return std::string(AboutPaneView::repositoryAddress);
+}
 
 std::span<const AcknowledgementEntry> AcknowledgementsView::entries() {
     static const std::vector<AcknowledgementEntry> list{
@@ -23,7 +36,7 @@ std::span<const AcknowledgementEntry> AcknowledgementsView::entries() {
          std::string(AboutPaneView::repositoryAddress)},
         {"This build\u2019s source & license",
          "Source code, build instructions, and the GNU Affero General Public License v3.0.",
-         std::string(AboutPaneView::repositoryAddress)},
+         thisBuildsSource(platform::BundleInfo::main())},
         {"llama.cpp", "On-device inference engine for GGUF models on the Open Source path. MIT License.",
          "https://github.com/ggml-org/llama.cpp"},
         {"SymSpell",

@@ -6,6 +6,10 @@
 #include <span>
 #include <string>
 
+namespace dravel::platform {
+struct BundleInfo;
+}
+
 namespace dravel {
 
 // One acknowledged project: its name, a one-paragraph summary that names
@@ -40,6 +44,9 @@ struct AcknowledgementsView {
     platform::ui::Node body() const;
 
     static std::span<const AcknowledgementEntry> entries();
+    // Where this build's source is: the folder it was built from while that
+    // folder holds it, else the project's repository.
+    static std::string thisBuildsSource(const platform::BundleInfo& bundle);
     // True when the text is a non-empty address that parses as a URL.
     static bool isLinkable(const std::string& url);
 };

@@ -147,7 +147,9 @@ Node ContextPaneView::body() const {
                  .padding(Edges::vertical(), 6)}));
 
         if (s->typingHistoryStore)
-            sections.push_back(TypingHistorySectionView{*s->typingHistoryStore, s->workspace, s->openPanel}.body());
+            sections.push_back(TypingHistorySectionView{*s->typingHistoryStore, s->workspace, s->openPanel,
+                                                              s->homeFolder.value_or(std::filesystem::path())}
+                                         .body());
         return SettingsPaneScaffold{std::nullopt, std::move(sections)}.body();
     });
 }

@@ -8,6 +8,8 @@
 #include "Platform/ui/Views.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace dravel {
 
@@ -38,6 +40,22 @@ std::string sizeText(double gigabytes) {
     return buffer;
 }
 
+// A failure in red under what it concerns, wrapped to the width there is.
+Node failureLine(const std::string& message, std::string identifier) {
+    return HStack(HStackProps{.alignment = VerticalAlignment::top, .spacing = 6},
+                  Symbol("exclamationmark.triangle.fill")
+                      .font(Font::system(11))
+                      .foregroundStyle(Color::red_())
+                      .accessibilityHidden(),
+                  Text(message)
+                      .font(Font::system(11))
+                      .foregroundStyle(Color::red_())
+                      .lineLimit(std::nullopt)
+                      .fixedSize(false, true)
+                      .maxWidth(infinity, Alignment{HorizontalAlignment::leading, VerticalAlignment::center})
+                      .accessibilityIdentifier(std::move(identifier)));
+}
+
 Node row(const DownloadableRuntimeModel& model, const ModelDownloadState& state, ModelDownloadManager& manager) {
     const StatusLook look = statusLook(state);
     std::vector<Node> parts;
@@ -56,19 +74,8 @@ Node row(const DownloadableRuntimeModel& model, const ModelDownloadState& state,
                                   [&manager, model] { manager.cancel(model); }}
             .body()));
     if (state.kind == ModelDownloadState::Kind::failed)
-        parts.push_back(HStack(HStackProps{.alignment = VerticalAlignment::top, .spacing = 6},
-                               Symbol("exclamationmark.triangle.fill")
-                                   .font(Font::system(11))
-                                   .foregroundStyle(Color::red_())
-                                   .accessibilityHidden(),
-                               Text(state.message)
-                                   .font(Font::system(11))
-                                   .foregroundStyle(Color::red_())
-                                   .lineLimit(std::nullopt)
-                                   .fixedSize(false, true)
-                                   .maxWidth(infinity, Alignment{HorizontalAlignment::leading, VerticalAlignment::center})
-                                   .accessibilityIdentifier(
-                                       DownloadableModelCatalogView::rowIdentifier(model.filename) + ".failure")));
+        parts.push_back(
+            failureLine(state.message, DownloadableModelCatalogView::rowIdentifier(model.filename) + ".failure"));
     return VStack(VStackProps{.alignment = HorizontalAlignment::leading, .spacing = 8}, std::move(parts))
         .padding(Edges::vertical(), 6)
         .padding(Edges::horizontal(), 10)
@@ -87,6 +94,7 @@ Node DownloadableModelCatalogView::body() const {
     return View("DownloadableModelCatalogView", [view = *this](ViewContext& ctx) {
         ModelDownloadManager& manager = view.modelDownloadManager;
         ctx.read(manager.transferTable);
+        const std::vector<std::string>& importProblems = ctx.read(manager.importProblems);
         std::vector<Node> rows;
         rows.push_back(Text(title).font(Font::caption()).foregroundStyle(Paint::secondary()));
         for (const auto& model : DownloadableRuntimeModel::catalog()) rows.push_back(row(model, manager.state(model), manager));
@@ -106,6 +114,7 @@ Node DownloadableModelCatalogView::body() const {
                               button("Refresh", "arrow.clockwise", [refresh] {
                                   if (refresh) refresh();
                               })));
+        for (const std::string& problem : importProblems) rows.push_back(failureLine(problem, importProblemIdentifier));
         rows.push_back(Text(footnote).font(Font::system(11)).foregroundStyle(Paint::tertiary()));
         std::vector<Node> spanning;
         for (auto& r : rows)

@@ -166,8 +166,13 @@ std::optional<SettingsPaneCallout> EngineAndModelPaneView::engineCallout(Setting
         }
         case SuggestionEngineKind::llamaOpenSource: {
             const auto& state = s.runtimeModel.state().get();
-            if (state.kind == RuntimeBootstrapState::Kind::failed) return warning(state.message);
-            return std::nullopt;
+            if (state.kind != RuntimeBootstrapState::Kind::failed) return std::nullopt;
+            // Without a model file the runtime's failure (a folder not made
+            // yet, no GGUF file in it) is no fault: there is just no model yet.
+            if (s.runtimeModel.availableModels().get().empty())
+                return warning(std::string(LocalModelSectionsView::noModelYetText) + ". " +
+                               "Download one of the recommended models below, or add your own model file.");
+            return warning(state.message);
         }
         case SuggestionEngineKind::openAICompatible: {
             if (auto error = endpointConfigurationError(s.suggestionSettings)) return warning(*error);
@@ -205,6 +210,7 @@ Node EngineAndModelPaneView::body() const {
         ui::observe(ctx, m.openAICompatibleModelName());
         const bool available = readAvailability(ctx, s->foundationModelAvailabilityService).isAvailable;
         ctx.read(s->runtimeModel.state());
+        ctx.read(s->runtimeModel.availableModels());
         ctx.read(const_cast<platform::Published<Phase>&>(s->openAICompatibleConnectionModel.phase()));
 
         auto pending = ctx.state<std::optional<RuntimeModelOption>>("pendingDeletionModel", std::nullopt);

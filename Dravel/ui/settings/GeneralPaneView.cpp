@@ -68,11 +68,11 @@ Node GeneralPaneView::body() const {
         sections.push_back(Section(
             "Context",
             {screenGranted
-                 ? row(SettingsItem::useScreenContext, "Use screen context",
+                 ? row(SettingsItem::useScreenContext, "Use Screen Context",
                        "Help suggestions understand surrounding text using screenshots of the focused window.",
                        "text.viewfinder",
                        Binding<bool>{[fastMode] { return !fastMode; }, [&m](const bool& on) { m.setFastModeEnabled(!on); }})
-                 : row(SettingsItem::useScreenContext, "Use screen context",
+                 : row(SettingsItem::useScreenContext, "Use Screen Context",
                        "Unavailable while Screen Recording is off. Grant permission to help suggestions understand "
                        "surrounding text.",
                        "text.viewfinder", Binding<bool>{[] { return false; }, [](const bool&) {}}, false),
@@ -90,11 +90,11 @@ Node GeneralPaneView::body() const {
                  "more power. Applies to Apple Intelligence and Open Source models.",
                  "bolt.horizontal.circle",
                  flag(m.predictAheadWhileTyping(), &SuggestionSettingsModel::setPredictAheadWhileTyping)),
-             row(SettingsItem::suggestWithinWords, "Suggest while typing a word",
+             row(SettingsItem::suggestWithinWords, "Suggest While Typing a Word",
                  "Show new suggestions before you finish a word. Turn off to wait for a space or punctuation. "
                  "Suggestions already on screen still follow your typing.",
                  "text.cursor", flag(m.suggestWithinWords(), &SuggestionSettingsModel::setSuggestWithinWords)),
-             row(SettingsItem::showFollowingWords, "Show following words",
+             row(SettingsItem::showFollowingWords, "Show Following Words",
                  "Preview the phrase after the current word. Turn off to see one word at a time; the next words stay "
                  "ready as you finish typing or accept each word.",
                  "text.word.spacing", flag(m.showFollowingWords(), &SuggestionSettingsModel::setShowFollowingWords)),

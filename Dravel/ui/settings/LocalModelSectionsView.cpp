@@ -27,11 +27,13 @@ Node secondaryText(std::string text) {
     return Text(std::move(text)).foregroundStyle(Paint::secondary()).lineLimit(std::nullopt).fixedSize(false, true);
 }
 
-std::string runtimeStatusText(const RuntimeBootstrapState& state) {
-    return state.kind == RuntimeBootstrapState::Kind::idle ? std::string("Idle") : state.message;
-}
-
 }  // namespace
+
+std::string LocalModelSectionsView::runtimeStatusText(const RuntimeBootstrapState& state, bool hasModels) {
+    if (state.kind == RuntimeBootstrapState::Kind::idle) return "Idle";
+    if (state.kind == RuntimeBootstrapState::Kind::failed && !hasModels) return noModelYetText;
+    return state.message;
+}
 
 void LocalModelSectionsView::refreshLocalModels(SettingsWindowServices& s) {
     s.modelDownloadManager->refreshInstalledModels();
@@ -56,13 +58,14 @@ std::vector<Node> LocalModelSectionsView::sections() const {
 
     out.push_back(View("LocalModelRuntimeSection", [s](ViewContext& ctx) {
         const auto& state = ctx.read(s->runtimeModel.state());
+        const bool hasModels = !ctx.read(s->runtimeModel.availableModels()).empty();
         return Section("Runtime",
                        {EnginePaneRow{SettingsItem::modelStatus,
                                       {"Model Status",
                                        "Whether the local model is loaded and ready to generate. Loading takes a few "
                                        "seconds the first time.",
                                        std::string("info.circle")},
-                                      secondaryText(runtimeStatusText(state))
+                                      secondaryText(runtimeStatusText(state, hasModels))
                                           .multilineTextAlignment(HorizontalAlignment::trailing)
                                           .accessibilityIdentifier("settings.engine.modelStatus")}
                             .body()});

@@ -19,6 +19,12 @@ namespace dravel {
 struct LocalModelSectionsView {
     static constexpr const char* noModelsText =
         "No local GGUF models found. Download one below or add your own model file.";
+    // The model status while there is no model file to load, in place of the
+    // runtime's failure (a models folder not made yet, no GGUF file in it).
+    static constexpr const char* noModelYetText = "No model yet";
+
+    // The "Model Status" row's value.
+    static std::string runtimeStatusText(const RuntimeBootstrapState& state, bool hasModels);
 
     SettingsWindowServices& services;
     platform::ui::State<std::optional<RuntimeModelOption>> pendingDeletionModel;

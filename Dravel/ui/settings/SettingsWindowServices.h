@@ -108,8 +108,9 @@ struct SettingsWindowServices {
     std::string updatesUnavailableHelp;
 
     // The Context pane's typing-history section; without the store the pane
-    // shows no such section.
+    // shows no such section. Its import panel starts in the home folder.
     TypingHistoryStore* typingHistoryStore = nullptr;
+    std::optional<std::filesystem::path> homeFolder;
 };
 
 }  // namespace dravel

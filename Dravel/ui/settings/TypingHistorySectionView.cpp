@@ -58,7 +58,7 @@ Node TypingHistorySectionView::body() const {
     TypingHistoryStore* store = &this->store;
     platform::Workspace* workspace = this->workspace;
     OpenPanel* panel = openPanel;
-    return View("TypingHistorySectionView", [store, workspace, panel](ViewContext& ctx) {
+    return View("TypingHistorySectionView", [store, workspace, panel, importFolder = importFolder](ViewContext& ctx) {
         const TypingHistoryPreferences preferences = ui::observe(ctx, store->preferences());
         ui::observe(ctx, store->status());
         ui::observe(ctx, store->recordCount());
@@ -128,16 +128,18 @@ Node TypingHistorySectionView::body() const {
                    })
                 .accessibilityIdentifier("settings.typingHistory.exclude"),
             Button("Import Cotypist Export\u2026",
-                   [store, panel] {
+                   [store, panel, importFolder] {
                        OpenPanelConfiguration configuration;
                        configuration.title = importPanelTitle;
                        configuration.message = importPanelMessage;
                        configuration.allowedExtensions = {"json"};
+                       configuration.directory = importFolder;
                        chooseOne(panel, std::move(configuration), [store](const std::filesystem::path& file) {
                            store->importCotypistExport(file);
                        });
                    })
                 .disabled(!model.isImportEnabled())
+                .help(importPanelMessage)
                 .accessibilityIdentifier("settings.typingHistory.import"),
             Button("Delete All\u2026", [confirming] { confirming.set(true); })
                 .foregroundStyle(Color::red_())

@@ -2,6 +2,8 @@
 
 #include "Platform/ui/Node.h"
 
+#include <filesystem>
+
 namespace dravel::platform {
 class Workspace;
 namespace ui {
@@ -30,6 +32,9 @@ struct TypingHistorySectionView {
     // missing, and then names are bundle identifiers and nothing is picked.
     platform::Workspace* workspace = nullptr;
     platform::ui::OpenPanel* openPanel = nullptr;
+    // Where the import panel starts (the home folder, where an export is
+    // unpacked); empty: where the panel last was.
+    std::filesystem::path importFolder;
 
     platform::ui::Node body() const;
 };

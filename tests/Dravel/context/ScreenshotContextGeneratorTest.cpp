@@ -55,7 +55,7 @@ class ScreenshotContextGeneratorTest : public ::testing::Test {
 protected:
     ScreenshotContextGeneratorTest()
         : loop(clock, 2), desktop(clock), capture(desktop), coordinates(desktop.screenList()),
-          service(capture, desktop.screenList(), appLogger()), gate(loop) {
+          service(capture, desktop.screenList(), redactor, appLogger()), gate(loop) {
         testing_support::contextLogs()->clear();
         // Text is drawn, and read back, in its own faces.
         desktop.setLayout(std::make_unique<sim::FontTextLayout>());
@@ -125,9 +125,9 @@ protected:
     sim::SimScreenCapture capture;
     ScreenCoordinates coordinates;
     FixedAdvanceFontMetrics fonts;
+    SensitiveTextRedactor redactor;
     WindowScreenshotService service;
     OCRWorkGate gate;
-    SensitiveTextRedactor redactor;
     sim::SimApplication* app = nullptr;
     sim::SimElement* window = nullptr;
     sim::SimElement* field = nullptr;
@@ -225,6 +225,14 @@ TEST_F(ScreenshotContextGeneratorTest, SecretsOnScreenComeOutOnlyRedactedAlsoInT
     // The dumped image, read again: the secrets' lines are painted over.
     const auto png = std::find_if(files.begin(), files.end(), [](const fs::path& p) { return p.extension() == ".png"; });
     ASSERT_NE(png, files.end());
+    // Named by the time of the capture as a Linux desktop names screenshots:
+    // "2026-12-18 01-46-39.297.png", which sorts by time.
+    const std::string name = png->filename().string();
+    ASSERT_EQ(name.size(), std::string("2026-12-18 01-46-39.297.png").size()) << name;
+    for (std::size_t i : {4u, 7u, 13u, 16u}) EXPECT_EQ(name[i], '-') << name;
+    EXPECT_EQ(name[10], ' ') << name;
+    EXPECT_EQ(name[19], '.') << name;
+    EXPECT_EQ(name.find_first_not_of("0123456789- ."), name.size() - 3) << name;
     const auto image = readPNG(*png);
     ASSERT_FALSE(image.isEmpty());
     const auto reread = tesseract().recognizeText(image, {}, platform::CancellationToken());

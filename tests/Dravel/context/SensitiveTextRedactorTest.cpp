@@ -1,6 +1,7 @@
 #include "Dravel/context/SensitiveTextRedactor.h"
 
 #include "Platform/foundation/Text.h"
+#include "tests/support/redaction/DisguisedSecrets.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,12 @@ struct PatternExample {
     std::string pattern;
     std::string input;
     std::string redacted;
+    std::vector<std::string> with = {};  // patterns it needs beside it
 };
 
-// One example per pattern: each is caught by its own pattern alone, and the
-// whole redactor gives the same answer.
+// One example per pattern: each is caught by its own pattern alone (the
+// base64 pattern with one that finds what the run encodes), and the whole
+// redactor gives the same answer.
 const std::vector<PatternExample> kPatternExamples{
     {"privateKeyBlockPattern",
      "key:\n-----BEGIN RSA PRIVATE KEY-----\nMIIEow\nAKCAQ==\n-----END RSA PRIVATE KEY-----\nthanks",
@@ -34,9 +37,13 @@ const std::vector<PatternExample> kPatternExamples{
     {"armouredPrivateKeyPattern", "k -----begin private key-----\nab\n-----end private key----- ok", "k [redacted] ok"},
     {"wrappedServiceTokenPattern", "use sk-abcdefgh\nijklmnopqr now", "use [redacted] now"},
     {"awsAccessKeyIdPattern", "use ASIAABCDEFGHIJKLMNOP now", "use [redacted] now"},
-    {"groupedServiceTokenPattern", "use sk-abcd efgh ijkl mnop now", "use [redacted] now"},
+    {"separatedServiceTokenPattern", "use sk-abcd efgh ijkl mnop now", "use [redacted] now"},
     {"separatedCardNumberPattern", "card 4111.1111.1111.1111, exp", "card [redacted], exp"},
     {"hexKeyDumpPattern", "priv 4a:3b:9c:0d:1e:2f:5a:6b:7c:8d:9e:af:b0:c1:d2:e3 ok", "priv [redacted] ok"},
+    {"byteArrayKeyPattern", "key = [74, 59, 156, 13, 30, 47, 90, 107, 124, 141, 158, 175, 176, 193, 210, 227];",
+     "key = [[redacted]];"},
+    {"longIntegerKeyPattern", "d = 98765432109876543210987654321098765 ok", "d = [redacted] ok"},
+    {"encodedSecretPattern", "card Mzc4MjgyMjQ2MzEwMDA1 ok", "card [redacted] ok", {"separatedCardNumberPattern"}},
     {"normalizedOpaqueStringPattern", "blob aGVsbG8\u200Bgd29ybGQ9PQ0123abc end", "blob [redacted] end"},
 };
 
@@ -45,7 +52,9 @@ TEST(SensitiveTextRedactorTest, EveryPatternCompilesAndRedactsItsExample) {
     ASSERT_TRUE(redactor.isUsable()) << ::testing::PrintToString(redactor.compileErrors());
     std::set<std::string> covered;
     for (const auto& example : kPatternExamples) {
-        const SensitiveTextRedactor alone({standardPattern(example.pattern)});
+        std::vector<SensitiveTextRedactor::Pattern> patterns{standardPattern(example.pattern)};
+        for (const auto& other : example.with) patterns.push_back(standardPattern(other));
+        const SensitiveTextRedactor alone(patterns);
         ASSERT_TRUE(alone.isUsable()) << example.pattern;
         EXPECT_EQ(alone.redactSensitiveText(example.input)->text, example.redacted) << example.pattern;
         EXPECT_EQ(redactor.redactSensitiveText(example.input)->text, example.redacted) << example.pattern;
@@ -303,6 +312,65 @@ TEST(SensitiveTextRedactorTest, OrdinaryProseStays) {
         ASSERT_TRUE(result) << text;
         EXPECT_EQ(result->text, text);
         EXPECT_EQ(result->caretOffset, 3) << text;
+    }
+}
+
+// Every class of secret written by another spelling: digit groups parted
+// by letters, entity names or long separators or grouped other than in
+// fours; tokens whose punctuation cleaning made blanks, in split groups; a
+// look-alike letter anywhere in a token; keys in other notations; a card
+// encoded; letters text recognition takes for digits. Each is redacted
+// whole, alone and inside prose, where the prose stays as it was.
+TEST(SensitiveTextRedactorTest, SecretsByAnotherSpellingAreRedactedWholeAloneAndInProse) {
+    const SensitiveTextRedactor redactor;
+    const std::string before = "Please keep this safe: ";
+    const std::string after = " and call me back.";
+    for (const auto& secret : testing::secretsByAnotherSpelling()) {
+        const auto alone = redactor.redactSensitiveText(secret.written);
+        ASSERT_TRUE(alone) << secret.what;
+        EXPECT_EQ(alone->text, secret.redacted) << secret.what;
+        const auto inProse = redactor.redactSensitiveText(before + secret.written + after);
+        ASSERT_TRUE(inProse) << secret.what;
+        EXPECT_EQ(inProse->text, before + secret.redacted + after) << secret.what;
+    }
+}
+
+TEST(SensitiveTextRedactorTest, OrdinaryNumbersWordsAndIdentifiersStay) {
+    const SensitiveTextRedactor redactor;
+    for (const std::string& text : testing::ordinaryTexts()) {
+        const auto result = redactor.redactSensitiveText(text);
+        ASSERT_TRUE(result) << text;
+        EXPECT_EQ(result->text, text);
+    }
+}
+
+// The card pattern replaces every run it matches, whether or not it is a
+// card, as its rule says; a card found only through the foldings (other
+// separators, grouping, encodings, look-alikes) must pass the Luhn check.
+TEST(SensitiveTextRedactorTest, TheCardPatternTakesWhatItMatchesWhileFoldedCardsMustPassTheLuhnCheck) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        // The card pattern's own runs: 13 to 19 digits, single blanks or
+        // hyphens between them.
+        {"ISBN 978-3-16-148410-0", "ISBN [redacted]"},
+        {"Order 1234 5678 9012 3456", "Order [redacted]"},
+        {"Order 1234567890123", "Order [redacted]"},
+        // The same digits by another spelling: only a card that passes the
+        // check (and, parted otherwise than cards are printed, begins as a
+        // card network's numbers do).
+        {"ISBN 978–3–16–148410–0", "ISBN 978–3–16–148410–0"},
+        {"Order 1234.5678.9012.3456", "Order 1234.5678.9012.3456"},
+        {"Order 4111.1111.1111.1112", "Order 4111.1111.1111.1112"},
+        {"Order 4111.1111.1111.1111", "Order [redacted]"},
+        {"Order 411.111.111.111.1112", "Order 411.111.111.111.1112"},
+        {"Order 411.111.111.111.1111", "Order [redacted]"},
+        {"Order 1111x1111x1111x1117", "Order 1111x1111x1111x1117"},
+        {"Order NDIyMjIyMjIyMjIyMw==", "Order NDIyMjIyMjIyMjIyMw=="},
+    };
+    const SensitiveTextRedactor redactor;
+    for (const auto& [input, expected] : cases) {
+        const auto result = redactor.redactSensitiveText(input);
+        ASSERT_TRUE(result) << input;
+        EXPECT_EQ(result->text, expected) << input;
     }
 }
 

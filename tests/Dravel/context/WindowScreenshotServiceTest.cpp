@@ -24,7 +24,8 @@ class WindowScreenshotServiceTest : public ::testing::Test {
 protected:
     WindowScreenshotServiceTest()
         : desktop(clock), capture(desktop),
-          service(capture, desktop.screenList(), platform::Logger("com.dravel.app", testing_support::contextLogs())) {
+          service(capture, desktop.screenList(), redactor,
+                  platform::Logger("com.dravel.app", testing_support::contextLogs())) {
         desktop.setScreens({{Rect(0, 0, 1440, kScreenHeight), 2, 1}});
         app = &desktop.launch({"com.example.notes", "Notes", {}});
         desktop.activate(app->processIdentifier());
@@ -45,6 +46,7 @@ protected:
     platform::ManualClock clock;
     sim::SimDesktop desktop;
     sim::SimScreenCapture capture;
+    SensitiveTextRedactor redactor;
     WindowScreenshotService service;
     sim::SimApplication* app = nullptr;
 };
@@ -178,6 +180,23 @@ TEST_F(WindowScreenshotServiceTest, CapturesTheBandAtTheScreensScaleAndPlacesThe
     auto line = service.captureSnapshot(longText, 700, true, platform::CancellationToken());
     ASSERT_TRUE(line && line->fieldRegion);
     EXPECT_NEAR(line->fieldRegion->bounds().height(), 16.0 / 900, 1e-9);
+}
+
+TEST_F(WindowScreenshotServiceTest, TheCaptureIsLoggedWithTheTitleAsTheRedactorLetsItThrough) {
+    auto& window = app->addWindow("Card 4111x1111x1111x1111 \u2014 Notes", Rect(100, 0, 1000, 900));
+    auto& field = window.addText("AXTextArea", Rect(300, 840, 400, 40), "Draft", platform::TextRange{5, 0});
+    desktop.focus(field);
+    testing_support::contextLogs()->clear();
+    ASSERT_TRUE(service.captureSnapshot(snapshot(Rect(300, 840, 400, 40), Rect(340, 845, 1, 16)), 700, false,
+                                        platform::CancellationToken()));
+    std::vector<platform::LogRecord> captures;
+    for (const auto& record : testing_support::contextLogs()->records())
+        if (record.message.starts_with("Capturing window: ")) captures.push_back(record);
+    ASSERT_EQ(captures.size(), 1u);
+    EXPECT_EQ(captures[0].message, "Capturing window: Card [redacted] \u2014 Notes (1000x900)");
+    // It names what another application shows: the owner-only log files
+    // only, never standard error or the system log.
+    EXPECT_TRUE(captures[0].containsUserText);
 }
 
 TEST_F(WindowScreenshotServiceTest, FailsWithoutPermissionWindowOrBoundsAndIgnoresOtherLayers) {

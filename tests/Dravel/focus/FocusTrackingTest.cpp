@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace dravel {
 namespace {
 
@@ -179,6 +184,7 @@ protected:
             return b && *b == suppressed;
         };
         config.mouseLocation = [this] { return mouse; };
+        config.deliverEarlierInput = [this] { return handOver && handOver(); };
         resolver = std::make_unique<FocusSnapshotResolver>(desktop.accessibility(), coordinates, fonts, clock);
         model = std::make_unique<FocusTrackingModel>(
             std::make_unique<FocusTracker>(config, *resolver, desktop.accessibility(), desktop.workspace(),
@@ -204,6 +210,9 @@ protected:
     bool permission = true;
     std::string suppressed = "none";
     std::optional<platform::Point> mouse;
+    // Hands the tracker the key events that came in; true when an accept
+    // key was among them.
+    std::function<bool()> handOver;
 };
 
 TEST_F(FocusScenarioTest, ExactPrimaryCaretWithTextAroundIt) {
@@ -484,6 +493,57 @@ TEST_F(FocusScenarioTest, RefreshIfStaleHonoursTheFreshnessLimit) {
     clock.advance(40ms);
     model->refreshIfStale();
     EXPECT_EQ(tracker.pollSequence(), 2);
+}
+
+// Key events that happened before a reading reach the program before the
+// reading is taken: here the keys it is handed type into the field (as the
+// host would have done already), and the reading shows what they typed.
+TEST_F(FocusScenarioTest, KeysThatHappenedBeforeAReadingAreHandedOverFirst) {
+    launch("com.example.editor", "Editor");
+    auto& field = load(*window, R"({"role": "AXTextField", "frame": [10,10,300,24], "value": "a", "selection": [1, 0]})");
+    desktop.focus(field);
+    makeTracker();
+    int handedOver = 0;
+    handOver = [&] {
+        if (handedOver++ == 2) field.type("b");
+        return false;
+    };
+    model->refreshNow();
+    model->refreshNow();
+    EXPECT_EQ(handedOver, 4);
+    ASSERT_TRUE(model->snapshot().context);
+    EXPECT_EQ(model->snapshot().context->precedingText, "ab");
+}
+
+// An accept key that came in while a reading was on its way (the reading
+// already shows a key struck after it) answers for the field as the program
+// knew it; what its answer typed is then read before anything is published.
+TEST_F(FocusScenarioTest, AnAcceptKeyThatCameInDuringAReadingIsAnsweredAndTheFieldReadAgain) {
+    launch("com.example.editor", "Editor");
+    auto& field = load(*window, R"({"role": "AXTextField", "frame": [10,10,300,24], "value": "a", "selection": [1, 0]})");
+    desktop.focus(field);
+    makeTracker();
+    model->refreshNow();
+    std::vector<std::string> published;
+    auto sub = model->subscribeSnapshot([&](const FocusSnapshot& s) {
+        if (s.context) published.push_back(s.context->precedingText);
+    });
+    published.clear();
+    std::optional<std::string> knownToTheAnswer;
+    int handedOver = 0;
+    handOver = [&] {
+        switch (handedOver++) {
+            case 0: field.type("x"); return false;  // reaches the host ahead of the accept key
+            case 1:
+                knownToTheAnswer = model->snapshot().context->precedingText;
+                field.type("!");  // the answer
+                return true;
+            default: return false;
+        }
+    };
+    model->refreshNow();
+    EXPECT_EQ(knownToTheAnswer, "a");
+    EXPECT_EQ(published, std::vector<std::string>{"ax!"});
 }
 
 TEST_F(FocusScenarioTest, NestedCaptureDuringDeliveryLeavesTheNewestSnapshot) {

@@ -103,6 +103,23 @@ TEST_F(InputMonitorTest, VisibleSuggestionSwallowsTabAndLingeringTapPassesIt) {
     EXPECT_TRUE(world.logged("Accept tap declining to consume keyCode=48: coordinator reports no visible suggestion"));
 }
 
+// The desktop says when keys struck after an accept key already reached the
+// host; the accept path hears it with the key.
+TEST_F(InputMonitorTest, AnAcceptKeyWhoseLaterKeysReachedTheHostSaysSo) {
+    monitor.setSuggestionAcceptKeyNeeded(true);
+    for (const bool delivered : {false, true}) {
+        SCOPED_TRACE(delivered);
+        events.clear();
+        Event tab(EventType::keyDown, 0);
+        tab.setIntegerValueField(EventField::keyboardEventKeycode, 48);
+        tab.setIntegerValueField(EventField::keyboardEventLaterKeysDelivered, delivered ? 1 : 0);
+        EXPECT_FALSE(monitor.handleAcceptTap(EventType::keyDown, tab));
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, Kind::acceptance);
+        EXPECT_EQ(events[0].laterKeysDelivered, delivered);
+    }
+}
+
 TEST_F(InputMonitorTest, DeclinedAcceptancePassesTheKey) {
     monitor.setSuggestionAcceptKeyNeeded(true);
     consume = false;

@@ -124,7 +124,7 @@ TEST_F(ModelDownloadManagerTest, BadBodiesEndFailedWithNothingInstalledAndOtherM
          [&] {
              return DownloadableRuntimeModel{FakeModelHub::file, "page", fake.origin() + "/files/page.gguf", 0, {}, {}};
          },
-         "Downloaded file model-q4.gguf is not a GGUF model."},
+         "Downloaded file page is not a GGUF model."},
     };
     for (const auto& c : cases) {
         fake.setBody(fakeGGUF(600 * 1024), "\"v1\"");
@@ -268,19 +268,27 @@ TEST_F(ModelDownloadManagerTest, ImportsChosenGGUFFilesWithoutReplacingExistingO
     std::ofstream(sources / "new.gguf", std::ios::binary) << fakeGGUF(4096);
     std::ofstream(sources / "existing.gguf", std::ios::binary) << fakeGGUF(4096);
     std::ofstream(sources / "notes.gguf") << "not a model";
+    std::ofstream(sources / "readme.txt") << "not a model file name";
     std::ofstream(folder / "existing.gguf") << "the user's own";
     makeManager();
     panel.setResponder([&](const platform::ui::OpenPanelConfiguration& configuration) {
         EXPECT_TRUE(configuration.allowsMultipleSelection);
         EXPECT_EQ(configuration.prompt, "Import");
-        return platform::ui::OpenPanelResult{
-            true, {sources / "new.gguf", sources / "existing.gguf", sources / "notes.gguf", folder / "existing.gguf"}};
+        return platform::ui::OpenPanelResult{true,
+                                             {sources / "new.gguf", sources / "existing.gguf", sources / "notes.gguf",
+                                              folder / "existing.gguf", sources / "readme.txt"}};
     });
     manager->importModel();
     ASSERT_TRUE(loop.runUntil([&] { return directoryChanges == 1; }));
     EXPECT_EQ(readFile(folder / "new.gguf"), fakeGGUF(4096));
     EXPECT_EQ(readFile(folder / "existing.gguf"), "the user's own");
     EXPECT_FALSE(std::filesystem::exists(folder / "notes.gguf"));
+    // The refused files are named with what to do; the one kept is not.
+    EXPECT_EQ(manager->importProblems.get(),
+              (std::vector<std::string>{"\u201cnotes.gguf\u201d was not imported: it is not a GGUF model. Choose a "
+                                        "model file in the GGUF format, such as one from the model hub.",
+                                        "\u201creadme.txt\u201d was not imported: only model files whose names end "
+                                        "in .gguf can be."}));
     EXPECT_TRUE(manager->installedModelFilenames().contains("new.gguf"));
     EXPECT_TRUE(hiddenEntries(folder).empty());
 
@@ -543,20 +551,23 @@ TEST_F(ModelDownloadManagerTest, UnderUmaskZeroEveryFolderAndFileKeepsItsOwnMode
     ::umask(previous);
 }
 
+// The failure names the model as its row and its button do, not by the
+// file it would be stored in.
 TEST_F(ModelDownloadManagerTest, AnUnreachableHubIsDescribedInThisDesktopsWords) {
     HuggingFaceAPIClient nowhere{http, loop, "http://no-such-hub.invalid"};
     ModelDownloadManager::Dependencies deps{loop, http, nowhere};
     deps.runtimeDirectory = folder;
     manager = std::make_unique<ModelDownloadManager>(std::move(deps));
-    DownloadableRuntimeModel model{FakeModelHub::file, FakeModelHub::file,
+    DownloadableRuntimeModel model{FakeModelHub::file, "glimbo-2-nano",
                                    "http://no-such-hub.invalid/owner/repo/resolve/main/model-q4.gguf", 0.001, {}, {}};
     manager->download(model);
     ASSERT_TRUE(settled(model));
     const std::string message = manager->state(model).message;
-    EXPECT_TRUE(message.starts_with("Couldn't verify model-q4.gguf against the model hub's file listing: The server's "
+    EXPECT_TRUE(message.starts_with("Couldn't verify glimbo-2-nano against the model hub's file listing: The server's "
                                     "name could not be found; check the network connection ("))
         << message;
     EXPECT_EQ(message.find("specified host name"), std::string::npos) << message;
+    EXPECT_EQ(message.find(FakeModelHub::file), std::string::npos) << message;
 }
 
 }  // namespace

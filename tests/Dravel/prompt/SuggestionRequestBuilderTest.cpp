@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace dravel {
 namespace {
 
@@ -252,6 +254,36 @@ TEST_F(SuggestionRequestBuilderTest, OutsideTextThatCannotBeCheckedForSecretsIsD
     ASSERT_TRUE(built.request.surfaceContext.has_value());
     EXPECT_FALSE(built.request.surfaceContext->windowTitle.has_value());
     EXPECT_EQ(built.request.prompt.find("unreadable"), std::string::npos);
+}
+
+// Each outside text is looked at as it was written, then once more as it
+// was shaped for the prompt; the screen excerpt, which the screen context
+// cleaned after redacting the recognised lines, is looked at as shaped
+// both times.
+TEST_F(SuggestionRequestBuilderTest, OutsideTextIsLookedAtAsWrittenThenAsShaped) {
+    settings.isClipboardContextEnabled = true;
+    context.windowTitle = "Order 4000/5000 \u2014 Mail";
+    std::vector<std::pair<std::string, std::string>> looks;
+    PromptBuildServices s = services();
+    s.redactSensitiveText = [&](std::string_view text) -> std::optional<std::string> {
+        looks.emplace_back("as written", text);
+        return std::string(text);
+    };
+    s.redactShapedText = [&](std::string_view text) -> std::optional<std::string> {
+        looks.emplace_back("as shaped", text);
+        return std::string(text);
+    };
+    SuggestionRequest::build(context, settings, configuration, std::string("Order 4000/5000/6000 (hotel)"),
+                             std::string("Nearby order 4000 5000"), {"  Earlier order 4000/5000  "}, s);
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"as written", "Order 4000/5000/6000 (hotel)"}, {"as shaped", "Order 4000 5000 6000 hotel"},
+        {"as shaped", "Nearby order 4000 5000"},        {"as shaped", "Nearby order 4000 5000"},
+        {"as written", "Order 4000/5000 \u2014 Mail"},  {"as shaped", "Order 4000/5000"},
+        {"as written", "  Earlier order 4000/5000  "},  {"as shaped", "Earlier order 4000/5000"},
+    };
+    for (const auto& look : expected)
+        EXPECT_NE(std::find(looks.begin(), looks.end(), look), looks.end()) << look.first << ": " << look.second;
+    EXPECT_EQ(looks.size(), expected.size());
 }
 
 TEST_F(SuggestionRequestBuilderTest, TheWindowTitleIsRedacted) {

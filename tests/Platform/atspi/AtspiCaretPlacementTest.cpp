@@ -43,6 +43,27 @@ TEST(AtspiCaretPlacementTest, TheCaretComesFromTheCharactersAroundIt) {
     for (const auto& c : cases) EXPECT_EQ(AtspiCaretPlacement::caret(c.around), c.expected) << c.name;
 }
 
+// A scrolled Qt plain-text edit or GTK 4 text view can give the caret
+// thousands of pixels below the edit it stands in; one beside the text, on
+// the edit's border or a line past it is still the edit's.
+TEST(AtspiCaretPlacementTest, ACaretFarOutsideItsEditIsNotWhereItIsDrawn) {
+    const Rect frame(100, 200, 400, 600);
+    const struct {
+        const char* name;
+        Rect caret;
+        bool standsIn;
+    } cases[] = {
+        {"inside", Rect(300, 571, 0, 18), true},
+        {"on the last line, cut by the bottom edge", Rect(104, 790, 0, 18), true},
+        {"at the end of a line on the right edge", Rect(500, 400, 0, 18), true},
+        {"a line above the top, scrolled just out of view", Rect(104, 184, 0, 18), true},
+        {"at its place in the whole document", Rect(104, 26181, 0, 18), false},
+        {"above the edit by its scroll bar's lines", Rect(104, -5000, 0, 18), false},
+        {"beside the edit", Rect(900, 400, 0, 18), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AtspiCaretPlacement::standsIn(c.caret, frame), c.standsIn) << c.name;
+}
+
 TEST(AtspiCaretPlacementTest, LineBreaksAreTheCharactersThatEndALine) {
     for (const char* c : {"\n", "\r", "\r\n", "\u2028", "\u2029"}) EXPECT_TRUE(AtspiCaretPlacement::isLineBreak(c));
     for (const char* c : {" ", "a", "\t", ""}) EXPECT_FALSE(AtspiCaretPlacement::isLineBreak(c));

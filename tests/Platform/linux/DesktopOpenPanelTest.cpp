@@ -32,6 +32,7 @@ protected:
                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder / "data" / "applications");
+        fs::create_directories(folder / "home" / "Downloads");
         auto opened = DBusSession::open(loop);
         ASSERT_TRUE(opened) << opened.error();
         bus = std::move(*opened);
@@ -54,7 +55,9 @@ protected:
             loop, withBus ? bus.get() : nullptr, processes,
             DesktopOpenPanel::Options{.dialogProgram = program.empty() ? folder / "missing-dialog" : program,
                                       .parentWindow = [] { return std::string("x11:4a00003"); },
-                                      .dataDirectories = {folder / "data"}},
+                                      .dataDirectories = {folder / "data"},
+                                      .homeFolder = folder / "home",
+                                      .onFailure = [this](const std::string& reason) { failures.push_back(reason); }},
             Logger("OpenPanel", log));
         return *panel;
     }
@@ -85,6 +88,7 @@ protected:
     PosixProcessLauncher processes{clock};
     std::shared_ptr<testing::RecordingLogHandler> log = std::make_shared<testing::RecordingLogHandler>();
     fs::path folder;
+    std::vector<std::string> failures;
     std::unique_ptr<DBusSession> bus;
     std::unique_ptr<DesktopOpenPanel> panel;
 };
@@ -167,11 +171,105 @@ TEST_F(DesktopOpenPanelTest, ADialogClosedWithoutAChoiceOrThatCannotStartIsCance
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->confirmed);
 
+    EXPECT_TRUE(failures.empty()) << "closing the dialog is no failure";
+
     makePanel(false);  // no dialog program at all
     result = choose(modelImport());
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->confirmed);
     EXPECT_EQ(log->count("No file dialog can be shown"), 1);
+    // The person who asked hears why and what to install.
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("There is no desktop portal's file chooser on this desktop"), std::string::npos)
+        << failures[0];
+    EXPECT_NE(failures[0].find("Install the desktop portal (xdg-desktop-portal-gtk)"), std::string::npos) << failures[0];
+
+    makePanel(false, dialogProgram("", 3));  // a dialog that breaks down
+    result = choose(modelImport());
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->confirmed);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_NE(failures[1].find("stopped with status 3"), std::string::npos) << failures[1];
+}
+
+// The portal of Debian 12 (FileChooser version 3) drops the folder OpenFile
+// is asked to start in, and opens on "Recent": a panel that starts in a
+// folder of its own shows the GTK dialog there instead; one that does not
+// still goes to the portal.
+TEST_F(DesktopOpenPanelTest, APortalThatCannotStartInAFolderLeavesAPanelWithOneToTheDialogProgram) {
+    PortalStandIn portal(session().busAddress(), {.fileChooserVersion = 3});
+    portal.answerChoosing(PortalStandIn::Response::success, {"file:///home/user/model.gguf"});
+    makePanel(true, dialogProgram("/home/user/.local/share/applications/mousepad.desktop\\0", 0));
+    OpenPanelConfiguration applications;
+    applications.allowedExtensions = {"app"};
+    applications.directory = "/Applications";
+    applications.message = "Choose apps where Dravel should not autocomplete.";
+    auto result = choose(applications);
+    ASSERT_TRUE(result && result->confirmed);
+    EXPECT_TRUE(portal.choosings().empty());
+    EXPECT_NE(dialogArguments().find("--folder\n" + (folder / "data" / "applications").string() + "\n"),
+              std::string::npos)
+        << dialogArguments();
+
+    result = choose(modelImport());
+    ASSERT_TRUE(result && result->confirmed);
+    EXPECT_EQ(portal.choosings().size(), 1u);
+}
+
+// Applications are looked for where most of them are: the system's folder,
+// not the user's own that holds little more than Dravel's entry.
+TEST_F(DesktopOpenPanelTest, ApplicationsStartInTheFolderThatHoldsMostOfThem) {
+    const fs::path user = folder / "user", system = folder / "system";
+    for (const auto& [data, names] : {std::pair{user, std::vector<std::string>{"Dravel"}},
+                                      std::pair{system, std::vector<std::string>{"mousepad", "geany", "kwrite"}}}) {
+        fs::create_directories(data / "applications");
+        for (const auto& name : names) std::ofstream(data / "applications" / (name + ".desktop")) << "[Desktop Entry]\n";
+    }
+    DesktopOpenPanel panel(loop, nullptr, processes, DesktopOpenPanel::Options{.dataDirectories = {user, system}});
+    OpenPanelConfiguration applications;
+    applications.allowedExtensions = {"app"};
+    applications.directory = "/Applications";
+    EXPECT_EQ(panel.requestFor(applications).folder, system / "applications");
+    applications.directory = user;  // a folder given is where it starts
+    EXPECT_EQ(panel.requestFor(applications).folder, user);
+}
+
+// GTK's own "Recent" lists nothing on a new account: the GTK dialog of a
+// panel that names no folder starts in the home folder, and afterwards in
+// the folder of the last choice.
+TEST_F(DesktopOpenPanelTest, TheDialogProgramStartsAtHomeThenWhereTheLastChoiceWasMade) {
+    const fs::path downloads = folder / "home" / "Downloads";
+    makePanel(false, dialogProgram((downloads / "model.gguf").string() + "\\0", 0));
+    auto result = choose(modelImport());
+    ASSERT_TRUE(result && result->confirmed);
+    EXPECT_NE(dialogArguments().find("--folder\n" + (folder / "home").string() + "\n"), std::string::npos)
+        << dialogArguments();
+    result = choose(modelImport());
+    ASSERT_TRUE(result && result->confirmed);
+    EXPECT_NE(dialogArguments().find("--folder\n" + downloads.string() + "\n"), std::string::npos)
+        << dialogArguments();
+}
+
+// A window's title is no sentence: the message that titles a panel loses its
+// full stop, and where a panel has a title and a message the portal (which
+// shows no message) is titled by the message, which says what to choose.
+TEST_F(DesktopOpenPanelTest, APanelTitledByItsMessageEndsWithoutAFullStop) {
+    PortalStandIn portal(session().busAddress());
+    makePanel(true);
+    OpenPanelConfiguration applications;
+    applications.allowedExtensions = {"app"};
+    applications.message = "Choose apps where Dravel should not autocomplete.";
+    choose(applications);
+    OpenPanelConfiguration history;
+    history.allowedExtensions = {"json"};
+    history.title = "Import Cotypist Export";
+    history.message = "Choose user_inputs.json from your Cotypist export.";
+    history.directory = folder;
+    choose(history);
+    ASSERT_EQ(portal.choosings().size(), 2u);
+    EXPECT_EQ(portal.choosings()[0].title, "Choose apps where Dravel should not autocomplete");
+    EXPECT_EQ(portal.choosings()[1].title, "Choose user_inputs.json from your Cotypist export");
+    EXPECT_EQ(fs::path(portal.choosings()[1].currentFolder), folder);
 }
 
 TEST_F(DesktopOpenPanelTest, OnePanelAtATimeAndTheMainThreadGoesOnWhileItIsOpen) {

@@ -144,5 +144,48 @@ TEST_F(DesktopOpenerTest, ACancelledChoiceOfApplicationOpensNothingElse) {
     EXPECT_EQ(openedByXdgOpen(), "https://example.org/second\n");
 }
 
+// What opening told its caller: nothing once it was handed to an
+// application, else why nothing could open it and what to do.
+TEST_F(DesktopOpenerTest, AnOpeningThatFailsTellsWhyAndWhatToDo) {
+    struct Case {
+        const char* name;
+        std::string script;  // the stand-in xdg-open; empty: there is none
+        bool folderOpened;
+        std::optional<std::string> expected;  // a piece of the failure told
+    } cases[] = {
+        {"opened", "#!/bin/sh\nexit 0\n", false, std::nullopt},
+        {"no browser", "#!/bin/sh\nexit 3\n", false, "No web browser is set up on this desktop."},
+        {"no file manager", "#!/bin/sh\nexit 3\n", true, "No file manager is set up on this desktop."},
+        {"failed", "#!/bin/sh\nexit 4\n", false,
+         "The desktop could not open it (xdg-open stopped with status 4). Check that a web browser is installed"},
+        {"no xdg-open", "", false, "There is no desktop portal and no xdg-open on this computer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.script.empty()) {
+            fs::remove(xdgOpen);
+            xdgOpen = folder / "missing-xdg-open";
+        } else {
+            std::ofstream(xdgOpen) << c.script;
+            fs::permissions(xdgOpen, fs::perms::owner_all);
+        }
+        DesktopOpener& desktop = open(false);
+        std::optional<std::optional<std::string>> told;
+        const std::string address = "https://example.org/page";
+        auto done = [&](std::optional<std::string> failure) { told = std::move(failure); };
+        if (c.folderOpened) EXPECT_TRUE(desktop.open(folder, done));
+        else EXPECT_TRUE(desktop.openURL(address, done));
+        ASSERT_TRUE(pump([&] { return told.has_value(); }));
+        if (!c.expected) {
+            EXPECT_FALSE(*told) << **told;
+            continue;
+        }
+        ASSERT_TRUE(*told);
+        EXPECT_NE((*told)->find(*c.expected), std::string::npos) << **told;
+        // It names what was asked for, so the person can open it by hand.
+        EXPECT_NE((*told)->find(c.folderOpened ? folder.string() : address), std::string::npos) << **told;
+    }
+}
+
 }  // namespace
 }  // namespace dravel::platform

@@ -196,7 +196,9 @@ TEST(LinuxDesktopWordingTest, TextsReadAsTrueOnLinux) {
         // The system model by its name on Linux, and what it is there.
         {"Apple Intelligence \u00B7 built into macOS", "System model \u00B7 not available on Linux"},
         {"Apple Intelligence (Unavailable)", "System model (Unavailable)"},
-        {"Applies to Apple Intelligence and Open Source models.", "Applies to System model and Open Source models."},
+        // A system model Linux does not have is not offered as something a
+        // setting applies to.
+        {"Applies to Apple Intelligence and Open Source models.", "Applies to Open Source models."},
         {"Pause in Low Power Mode", "Pause in Power Saver mode"},
         {"Let a new suggestion fade in smoothly instead of appearing all at once. Follows the system Reduce Motion "
          "setting.",
@@ -211,8 +213,8 @@ TEST(LinuxDesktopWordingTest, TextsReadAsTrueOnLinux) {
     for (const auto& c : cases) EXPECT_EQ(table.reworded(c.text), c.onLinux) << c.text;
 }
 
-// The log lines on standard error: no macOS, no Mac event taps; the windows'
-// words hold there too.
+// The log lines on standard error: no macOS, no Mac event taps, no update
+// framework's keys, no foundation models; the windows' words hold there too.
 TEST(LinuxDesktopWordingTest, LogLinesReadAsTrueOnLinux) {
     const DesktopWording table = LinuxDesktopWording::logTable();
     const struct {
@@ -221,10 +223,18 @@ TEST(LinuxDesktopWordingTest, LogLinesReadAsTrueOnLinux) {
     } cases[] = {
         {"Dravel 1.0 (build 7) launching on macOS Debian GNU/Linux 12",
          "Dravel 1.0 (build 7) launching on Debian GNU/Linux 12"},
-        {"CGEvent observer tap installed (listen-only)", "Keyboard observer tap installed (listen-only)"},
-        {"Failed to create CGEvent accept tap", "Failed to create keyboard accept tap"},
+        {"CGEvent observer tap installed (listen-only)", "Keyboard observer started (XInput 2 raw events, listen-only)"},
+        {"Failed to create CGEvent accept tap", "Could not start the accept keys' listener"},
+        {"CGEvent accept tap installed (active, accept-key only)",
+         "Accept keys' listener started (it grabs them only while a suggestion shows)"},
+        {"Toggle tap was disabled by system, re-enabling", "The toggle shortcut's listener stopped; starting it again"},
         {"Foundation model engine unavailable (macOS version)",
-         "Foundation model engine unavailable (no system model on Linux)"},
+         "System model engine unavailable (there is no system model on Linux)"},
+        {"Foundation model availability changed: It is not available on Linux.",
+         "System model availability changed: It is not available on Linux."},
+        {"Missing or invalid FUFeedURL.", "This build has no update feed (no https feed address is configured)."},
+        {"FeedUpdater not started because updater configuration is incomplete.",
+         "Update checks are off: this build is not configured for updates."},
         {"Screenshot blocked: Screen Recording permission missing",
          "Screenshot blocked: Screen Capture permission missing"},
         {"Default Ollama preload configuration failed: Public endpoints must use HTTPS. HTTP is limited to this Mac or "

@@ -14,7 +14,9 @@ const platform::ui::DesktopWording& macTerms() {
         for (const char* term : {"Mac", "Macs", "macOS", "System Settings", "System Preferences", "Finder", "menu bar",
                                  "Menu Bar", "Login Items", "Privacy & Security", "Keychain", "Apple", "Apple Silicon",
                                  "Apple Intelligence", "Screen Recording", "Low Power Mode", "Reduce Motion",
-                                 "from Applications", "CGEvent", "⌘", "⌥", "⌃", "⇧"})
+                                 "from Applications", "CGEvent", "observer tap", "toggle tap", "accept tap",
+                                 "tap installed", "Quartz", "NSWorkspace", "Foundation model", "Foundation Models",
+                                 "FUFeedURL", "FUPublicEDKey", "Info.plist", "Homebrew", "⌘", "⌥", "⌃", "⇧"})
             entries.push_back({term, "#"});
         return platform::ui::DesktopWording(std::move(entries));
     }();

@@ -13,9 +13,10 @@
 namespace dravel::testing {
 
 // Whether `text` names the Mac, macOS, Apple and its products (Apple
-// Intelligence, Screen Recording, Low Power Mode, Reduce Motion, the
-// Applications folder, CGEvent taps), its settings, menu bar, login items,
-// keychain or its modifier-key glyphs.
+// Intelligence and its Foundation models, Screen Recording, Low Power Mode,
+// Reduce Motion, the Applications folder, Quartz's CGEvent taps, the
+// workspace, Homebrew, an information file's keys), its settings, menu bar,
+// login items, keychain or its modifier-key glyphs.
 bool namesTheMac(std::string_view text);
 
 // Every text `window` shows (texts, titles, placeholders, section headers

@@ -208,6 +208,7 @@ TEST_F(StatusNotifierItemTest, RegistersWithTheWatcherAndAnnouncesItsLabelAndIts
     ASSERT_TRUE(pump([&] { return sni.isRegistered(); }));
     ASSERT_TRUE(sni.serviceName());
     EXPECT_EQ(watcher.registered.count(*sni.serviceName()), 1u);
+    EXPECT_EQ(world->ui().statusAreaShown().get(), std::optional<bool>(true));
     // The label is the status area's item, not a window of its own.
     EXPECT_EQ(world->windows().find(*item), nullptr);
 
@@ -523,22 +524,21 @@ TEST_F(StatusNotifierItemTest, TheLabelsContextMenuIsTheMenuPanelsShow) {
     EXPECT_TRUE(changed.children[0].children.empty());
 }
 
-TEST_F(StatusNotifierItemTest, WithoutAStatusAreaShowMenuTogglesThePanelAtTheTopRight) {
+TEST_F(StatusNotifierItemTest, WithoutAStatusAreaShowMenuTogglesThePanelAtThePointer) {
     x11::StatusNotifierItem& sni = *world->statusItem();
     EXPECT_FALSE(sni.showMenu());
     showStatusItem("D");
-    // Not at the pointer in the middle of the screen: where a panel's
-    // status area would be.
+    // Where the person is, in the middle of the screen: not in a corner
+    // where no status area is.
     probe->moveTo(600, 400);
     probe->sync();
     ASSERT_TRUE(sni.showMenu());
     ASSERT_TRUE(panel && panel->isVisible());
     x11::X11Window* x = shown(*panel);
     ASSERT_NE(x, nullptr);
-    const Rect screen = world->screens().primaryPixels();
     ASSERT_TRUE(probe->waitUntil([&] {
         auto g = probe->geometry(x->id());
-        return g && g->maxX() == screen.maxX() && g->minY() == screen.minY();
+        return g && g->maxX() == 600 && g->minY() == 400;
     }));
     // Asked again, it closes.
     ASSERT_TRUE(sni.showMenu());
@@ -558,6 +558,8 @@ TEST_F(StatusNotifierItemTest, WithoutAWatcherTheLogSaysHowToReachTheMenu) {
     ASSERT_TRUE(pump([&] { return log->contains(said); }));
     EXPECT_TRUE(sni.serviceName());
     EXPECT_FALSE(sni.isRegistered());
+    // The application hears that no status area shows its item.
+    EXPECT_EQ(world->ui().statusAreaShown().get(), std::optional<bool>(false));
 }
 
 }  // namespace

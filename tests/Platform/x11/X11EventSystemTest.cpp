@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace dravel::platform::x11 {
@@ -377,24 +378,88 @@ TEST_F(X11EventSystemTest, WithoutAnAnswerTheGrabbedKeyAndTheKeysAfterItGoOn) {
     EXPECT_EQ(app->text("view"), "\txyz");
 }
 
-// Tab let go and the next key typed before the program could take the
-// keyboard (all of it before the program got to run, as when it is
-// stopped): the next key reached the application first, so the Tab is given
-// up rather than taken after it.
-TEST_F(X11EventSystemTest, AGrabbedPressThatTheNextKeyOvertookIsGivenUp) {
+// Tab let go and the next keys struck before the program could take the
+// keyboard (in one burst, all of it before the program's thread got to run):
+// they reached the application first. Where they only typed text, the
+// answer still lands in its place (they are taken back and typed again
+// after it); where one did more (a line break), the Tab is given up rather
+// than taken after it.
+TEST_F(X11EventSystemTest, APressOvertakenByKeysThatOnlyTypedIsAnsweredInItsPlace) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint32_t> after;
+        std::string expected;
+        bool asked;
+    };
+    const std::vector<Case> cases{
+        {"letters", {XKB_KEY_x, XKB_KEY_y, XKB_KEY_z}, "sunnyxyz", true},
+        {"a space and a digit", {XKB_KEY_space, XKB_KEY_2}, "sunny 2", true},
+        {"a line break among letters", {XKB_KEY_x, XKB_KEY_Return, XKB_KEY_y}, "x\ny", false},
+    };
+    TapLog log;
+    const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
+    ASSERT_TRUE(app->focus("view"));
+    log.pass = false;
+    log.whileDeciding = [&] { postKey(0, 0, u"sunny"); };
+    std::uint64_t givenUp = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(app->setText("view", ""));
+        events->tapSetInterceptedKeys(tap, {{48, 0}});
+        log.seen.clear();
+        std::vector<xcb_keycode_t> burst{probe->unshiftedKeycode(XKB_KEY_Tab)};
+        for (std::uint32_t keysym : c.after) burst.push_back(probe->unshiftedKeycode(keysym));
+        probe->sendKeycodes(burst);
+        EXPECT_EQ(waitForText("view", c.expected), c.expected);
+        settle();
+        EXPECT_EQ(log.seen.size(), c.asked ? 1u : 0u) << "the tap is asked only about a key it can answer for in order";
+        if (!c.asked) ++givenUp;
+        EXPECT_EQ(events->overtakenPresses(), givenUp);
+        EXPECT_EQ(app->text("view"), c.expected);
+    }
+}
+
+// The program's keyboard thread got to a Tab only after the hold limit (the
+// whole program was stopped; here every client but the probe waits on the
+// server): the program no longer answers for what was on screen then. The
+// Tab reaches the application as itself, in its place before the letters
+// struck after it, and the tap hears that it was passed over.
+TEST_F(X11EventSystemTest, APressTheProgramGotToTooLateGoesOnAsItselfInItsPlace) {
     TapLog log;
     const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
     events->tapSetInterceptedKeys(tap, {{48, 0}});
     ASSERT_TRUE(app->focus("view"));
     log.pass = false;
     log.whileDeciding = [&] { postKey(0, 0, u"sunny"); };
-    probe->sendKeycodes({probe->unshiftedKeycode(XKB_KEY_Tab), probe->unshiftedKeycode(XKB_KEY_x)});
-    EXPECT_TRUE(probe->waitUntil([&] { return events->overtakenPresses() == 1; }));
-    EXPECT_EQ(waitForText("view", "x"), "x");
+    probe->sendKeycodes({probe->unshiftedKeycode(XKB_KEY_Tab), probe->unshiftedKeycode(XKB_KEY_x),
+                         probe->unshiftedKeycode(XKB_KEY_y)},
+                        std::chrono::duration_cast<std::chrono::milliseconds>(X11KeyGate::holdLimit) * 3 / 2);
+    EXPECT_EQ(waitForText("view", "\txy"), "\txy");
+    ASSERT_TRUE(pump([&] { return !log.seen.empty(); }));
     settle();
-    EXPECT_TRUE(log.seen.empty()) << "the tap is not asked about a key it can no longer answer for in order";
-    EXPECT_EQ(events->overtakenPresses(), 1u);
-    EXPECT_EQ(app->text("view"), "x");
+    ASSERT_EQ(log.seen.size(), 1u);
+    EXPECT_EQ(log.seen[0].type(), EventType::tapDisabledByTimeout) << "the key itself is not offered";
+    EXPECT_EQ(app->text("view"), "\txy");
+}
+
+// The answer's text goes in under exactly the modifiers it needs: Shift,
+// held by the user since the Tab, is let go of for it and down again for
+// the user's next letter.
+TEST_F(X11EventSystemTest, TheAnswerIsTypedWithoutTheModifiersTheUserHolds) {
+    TapLog log;
+    const EventTapPort tap = install(EventTapOptions::defaultTap, kKeyDownMask, log, EventTapPlacement::tailAppend);
+    events->tapSetInterceptedKeys(tap, {{48, 0}});
+    ASSERT_TRUE(app->focus("view"));
+    log.pass = false;
+    log.whileDeciding = [&] { postKey(0, 0, u"sunny"); };
+    probe->keyDown(XKB_KEY_Tab);
+    ASSERT_TRUE(probe->waitUntil([&] { return events->isKeepingKeys(); }));
+    probe->keyDown(XKB_KEY_Shift_L);
+    probe->keyUp(XKB_KEY_Tab);
+    EXPECT_EQ(waitForText("view", "sunny"), "sunny");
+    probe->sendKeycode(probe->unshiftedKeycode(XKB_KEY_x));
+    probe->keyUp(XKB_KEY_Shift_L);
+    EXPECT_EQ(waitForText("view", "sunnyX"), "sunnyX");
 }
 
 // The user moved to another window before the program answered for a

@@ -4,7 +4,6 @@
 
 #include "Platform/x11/X11InputSources.h"
 
-#include "Platform/process/ProcessLauncher.h"
 #include "tests/support/desktop/AccessibleDesktop.h"
 #include "tests/support/runloop/RealTimePump.h"
 
@@ -48,13 +47,7 @@ protected:
         setLayouts("us");
     }
 
-    bool setLayouts(const std::string& layouts) {
-        ProcessRequest request;
-        request.executable = "/usr/bin/setxkbmap";
-        request.arguments = {"-layout", layouts};
-        auto started = desktop().launcher().launch(std::move(request), {});
-        return started && (*started)->waitUntilExit().succeeded();
-    }
+    bool setLayouts(const std::string& layouts) { return desktop().setKeyboardLayouts(layouts); }
     // Locks the layout group as a group-switch key does.
     void lockGroup(std::uint8_t group) {
         xcb_connection_t* c = connection->xcb();

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 namespace dravel::testing {
 namespace {
 
@@ -65,6 +68,42 @@ TEST_P(X11ScreenCaptureTest, AWindowCaptureHasThePixelsTheOtherClientPainted) {
     EXPECT_EQ(rgb(bitmap, 60, 50), 0x0000ffu);
     EXPECT_EQ(bitmap.pixel(0, 0)[3], 0xff);
     EXPECT_EQ(capture->lastCaptureUsedSharedMemory(), GetParam());
+}
+
+// A window of this program's own above the captured one (the ghost text's
+// panel over a field) is left out of it: the capture is what the other
+// application shows, with no text of the program's for the screen-text
+// reading to take as the application's.
+TEST_P(X11ScreenCaptureTest, AWindowCaptureLeavesOutThisProgramsOwnWindowsAboveIt) {
+    xcb_connection_t* c = world->connection().xcb();
+    const xcb_window_t panel = xcb_generate_id(c);
+    const std::uint32_t values[] = {0xff00ff, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, panel, world->connection().root(), 110, 140, 20, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
+    xcb_map_window(c, panel);
+    world->connection().flush();
+    settleEvents();
+    auto content = capture->shareableContent(true, true);
+    ASSERT_TRUE(content && *content);
+    platform::ContentFilter filter;
+    for (const auto& w : (*content)->windows)
+        if (w.windowID == window) filter.window = w;
+    ASSERT_TRUE(filter.window);
+
+    auto image = capture->captureImage(filter, {.sourceRect = Rect(0, 0, 80, 60), .width = 80, .height = 60});
+    ASSERT_TRUE(image && *image);
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{10, 20}, {20, 25}, {29, 29}})
+        EXPECT_EQ(rgb(**image, x, y), 0xff0000u) << x << "," << y;
+    EXPECT_EQ(rgb(**image, 60, 10), 0x00ff00u);
+    // The display, as a person sees it, still shows the panel.
+    platform::ContentFilter display;
+    display.display = (*content)->displays.front();
+    auto strip = capture->captureImage(display, {.sourceRect = Rect(115, 142, 4, 4), .width = 4, .height = 4});
+    ASSERT_TRUE(strip && *strip);
+    EXPECT_EQ(rgb(**strip, 1, 1), 0xff00ffu);
+    xcb_destroy_window(c, panel);
+    world->connection().flush();
 }
 
 TEST_P(X11ScreenCaptureTest, AStripOfTheDisplayIsScaledToTheAskedSize) {

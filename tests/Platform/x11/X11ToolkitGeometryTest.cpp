@@ -221,8 +221,9 @@ TEST_P(X11ToolkitGeometryTest, CaretBoundsAreWhereTheApplicationDrawsItsCaret) {
 TEST_P(X11ToolkitGeometryTest, TheCaretAtTheEndOfALongDocumentIsWhereItIsDrawn) {
     // GTK 4 gives a scrolled view's character boxes where they stand in the
     // whole text rather than in the view, and Qt's plain-text edit each
-    // paragraph's as if it were the first in view; neither is placed yet.
-    if (GetParam() != Toolkit::gtk3) GTEST_SKIP() << "a scrolled document's boxes are not yet placed";
+    // paragraph's as if it were the first in view: the caret there has no
+    // bounds rather than bounds far from it.
+    const bool placed = GetParam() == Toolkit::gtk3;
     ASSERT_TRUE(app->openDocument());
     ASSERT_TRUE(app->focus("document"));
     // The window list is read as it is made (the fixture's loop never runs
@@ -269,13 +270,17 @@ TEST_P(X11ToolkitGeometryTest, TheCaretAtTheEndOfALongDocumentIsWhereItIsDrawn) 
             const std::uint64_t before = ax->requestsSent();
             bounds = rect(*field, "AXBoundsForRange", AXAttributeValue(TextRange{caret, 0}));
             requests = ax->requestsSent() - before;
-            return expected && bounds && near(bounds->minX(), expected->x) && near(bounds->minY(), expected->y) &&
-                   near(bounds->height(), expected->height);
+            return expected && (bounds || !placed) &&
+                   (!bounds || (near(bounds->minX(), expected->x) && near(bounds->minY(), expected->y) &&
+                                near(bounds->height(), expected->height)));
         });
-        ASSERT_TRUE(expected && bounds);
-        EXPECT_TRUE(agreed) << "bounds " << bounds->minX() << "," << bounds->minY() << " height " << bounds->height()
-                            << "; the application's caret " << expected->x << "," << expected->y << " height "
-                            << expected->height;
+        ASSERT_TRUE(expected);
+        ASSERT_TRUE(bounds || !placed) << "no bounds for the caret";
+        if (bounds) {
+            EXPECT_TRUE(agreed) << "bounds " << bounds->minX() << "," << bounds->minY() << " height "
+                                << bounds->height() << "; the application's caret " << expected->x << ","
+                                << expected->y << " height " << expected->height;
+        }
         // (Counting the lines from the document's start would take thousands.)
         EXPECT_LT(requests, 400u);
     }

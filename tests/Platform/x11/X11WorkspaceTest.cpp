@@ -266,6 +266,72 @@ TEST_F(X11WorkspaceTest, AnApplicationIsKnownByTheDesktopEntryThatMatchesItsWind
     }
 }
 
+// Of the entries that start one executable, the one the menu shows that
+// starts it plainly names it; a hidden handler of one of its actions (as
+// xfce4-panel's "Create Launcher on the panel") never does.
+TEST_F(X11WorkspaceTest, OfTheEntriesThatStartAnExecutableTheOneShownPlainlyNamesIt) {
+    const std::string handler = "[Desktop Entry]\nType=Application\nName=Create Launcher on the panel\nNoDisplay=true\n"
+                                "Exec=" + kAppExecutable + " --add=launcher %u\n";
+    const std::string preferences =
+        "[Desktop Entry]\nType=Application\nName=Panel Preferences\nExec=" + kAppExecutable + " --preferences\n";
+    const std::string plain = "[Desktop Entry]\nType=Application\nName=Text Fields\nExec=" + kAppExecutable + " %U\n";
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> entries;
+        std::string name;
+    } cases[] = {
+        {{{"a-handler.desktop", handler}}, "Create Launcher on the panel"},
+        {{{"a-handler.desktop", handler}, {"b-preferences.desktop", preferences}}, "Panel Preferences"},
+        {{{"a-handler.desktop", handler}, {"b-preferences.desktop", preferences}, {"c-plain.desktop", plain}},
+         "Text Fields"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(dataDirectory / "applications", ec);
+        for (const auto& [path, text] : c.entries) writeEntry(path, text);
+        auto workspace = makeWorkspace();
+        const auto found = workspace->runningApplication(app->processIdentifier());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->localizedName, c.name);
+    }
+}
+
+// A process whose only windows are panels or docks (a desktop's panel) is
+// listed as an accessory, not as an application one works in.
+TEST_F(X11WorkspaceTest, AProcessWithOnlyADockWindowIsAnAccessory) {
+    const pid_t panel = ::fork();
+    if (panel == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(panel, 0);
+    xcb_connection_t* c = connection->xcb();
+    const xcb_window_t dock = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, dock, connection->root(), 0, 0, 200, 24, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const auto pid = static_cast<std::uint32_t>(panel);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dock, connection->atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                        &pid);
+    const xcb_atom_t dockType = connection->atom("_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dock, connection->atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                        &dockType);
+    xcb_map_window(c, dock);
+    xcb_flush(c);
+    auto workspace = makeWorkspace();
+    const auto policyOf = [&](std::int32_t process) -> std::optional<ApplicationActivationPolicy> {
+        for (const auto& running : workspace->runningApplications())
+            if (running.processIdentifier == process) return running.activationPolicy;
+        return std::nullopt;
+    };
+    EXPECT_TRUE(pump([&] { return policyOf(panel).has_value(); }));
+    EXPECT_EQ(policyOf(panel), ApplicationActivationPolicy::accessory);
+    EXPECT_EQ(policyOf(app->processIdentifier()), ApplicationActivationPolicy::regular);
+    xcb_destroy_window(c, dock);
+    xcb_flush(c);
+    ::kill(panel, SIGKILL);
+    ::waitpid(panel, nullptr, 0);
+}
+
 TEST_F(X11WorkspaceTest, AnApplicationsIconIsItsEntrysIconFromTheThemeElseTheGenericOne) {
     writeIcon("org.example.fields", Color{0, 0, 1, 1});
     writeIcon("application-x-executable", Color{0.5, 0.5, 0.5, 1});

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 namespace dravel::testing {
@@ -340,15 +341,28 @@ void XProbe::sendKeycode(xcb_keycode_t code) const {
     xcb_flush(connection_);
 }
 
-void XProbe::sendKeycodes(const std::vector<xcb_keycode_t>& codes) const {
+void XProbe::sendKeycodes(const std::vector<xcb_keycode_t>& codes, std::chrono::milliseconds stall) const {
     // With the server to itself, no other client's request comes between.
     xcb_grab_server(connection_);
     for (xcb_keycode_t code : codes) {
         xcb_test_fake_input(connection_, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_test_fake_input(connection_, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     }
+    if (stall > std::chrono::milliseconds(0)) {
+        // Handled (and their events sent) before the stall begins.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        std::this_thread::sleep_for(stall);
+    }
     xcb_ungrab_server(connection_);
     xcb_flush(connection_);
+}
+
+void XProbe::sendKeyEvents(const std::vector<std::pair<xcb_keycode_t, bool>>& events) const {
+    for (const auto& [code, down] : events) {
+        xcb_test_fake_input(connection_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_flush(connection_);
+    }
 }
 
 void XProbe::keyDown(std::uint32_t keysym) const {

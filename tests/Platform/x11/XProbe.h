@@ -101,8 +101,15 @@ public:
     xcb_keycode_t unshiftedKeycode(std::uint32_t keysym) const;
     void sendKeycode(xcb_keycode_t code) const;
     // A press and release of each key, sent at once with the server to the
-    // probe alone: no other client's request comes between them.
-    void sendKeycodes(const std::vector<xcb_keycode_t>& codes) const;
+    // probe alone: no other client's request comes between them, nor for
+    // `stall` after them (every other client's requests wait meanwhile, as
+    // a stopped program's would).
+    void sendKeycodes(const std::vector<xcb_keycode_t>& codes,
+                      std::chrono::milliseconds stall = std::chrono::milliseconds(0)) const;
+    // Keys going down (true) or up, each a request of its own sent at once
+    // after the other, as an autotype tool or a remote session sends them:
+    // nothing waits for the server between them.
+    void sendKeyEvents(const std::vector<std::pair<xcb_keycode_t, bool>>& events) const;
     // The key with `keysym` (unshifted) going down or up, as a person holds
     // it, sent and handled by the server before they return.
     void keyDown(std::uint32_t keysym) const;

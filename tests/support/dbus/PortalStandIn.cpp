@@ -25,6 +25,7 @@ constexpr const char* kFileChooser =
     "<node><interface name='org.freedesktop.portal.FileChooser'>"
     "<method name='OpenFile'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
     "<arg type='a{sv}' direction='in'/><arg type='o' direction='out'/></method>"
+    "<property name='version' type='u' access='read'/>"
     "</interface></node>";
 
 std::string stringOption(GVariant* options, const char* key) {
@@ -53,8 +54,14 @@ PortalStandIn::PortalStandIn(const std::string& address, Options options) : opti
     std::vector<BusStandIn::Object> objects;
     if (options_.openURI) objects.push_back({kPath, kOpenURI});
     if (options_.fileChooser) objects.push_back({kPath, kFileChooser});
-    bus_ = std::make_unique<BusStandIn>(address, "org.freedesktop.portal.Desktop", std::move(objects),
-                                        [this](const BusStandIn::Call& c) { return call(c); });
+    bus_ = std::make_unique<BusStandIn>(
+        address, "org.freedesktop.portal.Desktop", std::move(objects),
+        [this](const BusStandIn::Call& c) { return call(c); },
+        [this](const std::string&, const std::string& interface, const std::string& name) -> GVariant* {
+            if (interface == "org.freedesktop.portal.FileChooser" && name == "version")
+                return g_variant_new_uint32(options_.fileChooserVersion);
+            return nullptr;
+        });
 }
 
 void PortalStandIn::answerChoosing(Response response, std::vector<std::string> uris) {

@@ -41,6 +41,8 @@ public:
     struct Options {
         bool openURI = true;
         bool fileChooser = true;
+        // From 4 on, OpenFile takes the folder it starts in.
+        std::uint32_t fileChooserVersion = 4;
     };
 
     PortalStandIn(const std::string& address, Options options);

@@ -121,6 +121,14 @@ bool AccessibleDesktop::startAccessibilityBus() {
     return true;
 }
 
+bool AccessibleDesktop::setKeyboardLayouts(const std::string& layouts) {
+    platform::ProcessRequest request;
+    request.executable = "/usr/bin/setxkbmap";
+    request.arguments = {"-layout", layouts};
+    auto started = launcher().launch(std::move(request), {});
+    return started && (*started)->waitUntilExit().succeeded();
+}
+
 void AccessibleDesktopTest::SetUp() {
     ASSERT_TRUE(desktop().ready()) << desktop().error();
 }

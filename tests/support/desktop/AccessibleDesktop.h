@@ -46,6 +46,10 @@ public:
     // The X server, the session bus and the accessibility bus, with all
     // they started: what the end of a session ends (`XvfbSession::killAtOnce`).
     std::vector<int> processTrees() const;
+    // Gives the keyboard these layouts (setxkbmap's list, "us" or "de,us"),
+    // as a person switches layouts; whether the server took them. A test
+    // that changes them sets "us" again when it ends.
+    bool setKeyboardLayouts(const std::string& layouts);
 
 private:
     AccessibleDesktop();

@@ -9,6 +9,9 @@
 
 #include <gmock/gmock.h>
 
+#include <cctype>
+#include <sstream>
+
 namespace dravel {
 namespace {
 
@@ -72,6 +75,33 @@ TEST_F(MenuBarViewTest, PauseMenuPausesAndEnableClearsThePause) {
     EXPECT_TRUE(inspect.find(Query::withText("Pause Dravel")));
 }
 
+// Where the desktop shows no status item, the window says how to open it
+// again; where it shows one, or has not said yet, nothing is added.
+TEST_F(MenuBarViewTest, WithoutAStatusAreaItSaysHowToOpenItAgain) {
+    auto w = showWindow();
+    EXPECT_FALSE(inspect.find(Query::id("menubar.noStatusArea")));
+    ui.statusAreaShown().set(false);
+    ui.flush();
+    EXPECT_EQ(must(Query::id("menubar.noStatusArea")).text(), MenuBarView::noStatusAreaText);
+    ui.statusAreaShown().set(true);
+    ui.flush();
+    EXPECT_FALSE(inspect.find(Query::id("menubar.noStatusArea")));
+}
+
+// The General pane's toggles and this window's read alike: one casing for
+// every switch's title.
+TEST_F(MenuBarViewTest, EverySwitchIsTitledInTitleCase) {
+    auto w = showWindow();
+    for (const auto& toggle : inspect.findAll(Query::ofKind(NodeKind::toggle))) {
+        std::istringstream words(toggle.title());
+        for (std::string word; words >> word;) {
+            if (word.size() > 3) {
+                EXPECT_TRUE(std::isupper(static_cast<unsigned char>(word[0]))) << toggle.title();
+            }
+        }
+    }
+}
+
 TEST_F(MenuBarViewTest, SwitchedOffWithoutPauseSaysSo) {
     settings.setGloballyEnabled(false);
     auto w = showWindow();
@@ -96,7 +126,7 @@ TEST_F(MenuBarViewTest, PermissionsPanelListsBothWhenOneIsMissing) {
 TEST_F(MenuBarViewTest, ScreenContextSwitchFollowsScreenRecording) {
     permissions.screenRecordingGranted.set(false);
     auto w = showWindow();
-    auto toggle = must(Query::withText("Use screen context"));
+    auto toggle = must(Query::withText("Use Screen Context"));
     EXPECT_FALSE(toggle.isOn());
     EXPECT_FALSE(toggle.isEnabled());
     EXPECT_TRUE(must(Query::withText("Unavailable while Screen Recording is off")).exists());
@@ -104,7 +134,7 @@ TEST_F(MenuBarViewTest, ScreenContextSwitchFollowsScreenRecording) {
 
     permissions.screenRecordingGranted.set(true);
     ui.flush();
-    toggle = must(Query::withText("Use screen context"));
+    toggle = must(Query::withText("Use Screen Context"));
     EXPECT_EQ(toggle.isOn(), !fastModeBefore);
     ASSERT_TRUE(toggle.toggle());
     EXPECT_EQ(settings.isFastModeEnabled().get(), !fastModeBefore);
@@ -202,16 +232,13 @@ TEST_F(MenuBarViewTest, LengthPickerOffersPresetsAndTheCustomRange) {
     EXPECT_EQ(settings.lengthChoice(), SuggestionLengthChoice::presetChoice(SuggestionWordCountPreset::sevenToTwelve));
 }
 
-TEST_F(MenuBarViewTest, UpdateCheckIsDisabledWithAReasonWhileTheUpdaterIsNotRunning) {
+// A build without an update feed offers no check that could only be
+// ignored (a grey button that never works).
+TEST_F(MenuBarViewTest, NoUpdateCheckIsOfferedWhileTheUpdaterIsNotRunning) {
     auto w = showWindow();
-    std::optional<NodeRef> check;
-    for (auto b : inspect.findAll(Query::withRole(Role::button)))
-        if (b.title() == "Check for Updates") check = b;
-    ASSERT_TRUE(check);
     EXPECT_FALSE(updates.isStarted());
-    EXPECT_EQ(check->helpText(), MenuBarView::updatesUnavailableHelp);
-    EXPECT_EQ(check->click().error(), InteractionError::disabled);
-    EXPECT_FALSE(capture->contains("Ignoring manual update check because the updater has not started."));
+    for (auto b : inspect.findAll(Query::withRole(Role::button))) EXPECT_NE(b.title(), "Check for Updates");
+    EXPECT_TRUE(inspect.find(Query::withText("Quit")));
     EXPECT_TRUE(w->isVisible());
 }
 

@@ -155,6 +155,35 @@ TEST_F(ScreenContextScenario, TheWindowAroundTheFieldIsReadAndReachesTheNextProm
         EXPECT_EQ(prompt.find(secret), std::string::npos) << secret << " in\n" << prompt;
 }
 
+// A screen-text reading that lands while a suggestion shows (here the
+// window's first, new context worth a suggestion of its own) never takes the
+// suggestion off the screen, not for a moment: the one made with the new
+// context replaces it in place, and Tab takes the word on screen.
+TEST_F(ScreenContextScenario, AReadingThatLandsWhileTheGhostShowsNeverHidesIt) {
+    engine.immediateText = "costs before Friday";
+    drawMail(kMail);
+    launch();
+    type(" ");
+    for (int waited = 0; waited < 200 && ghostText().empty(); waited += 10) advance(10);
+    ASSERT_EQ(ghostText(), "costs before Friday") << hideReason();
+    ASSERT_NE(screenContext().status(), VisualContextStatus::ready()) << "the reading lands after the ghost shows";
+    const auto hides = [] {
+        const auto stages = stagesLogged();
+        return std::count(stages.begin(), stages.end(), "overlay-hide");
+    };
+    const auto hidesBefore = hides();
+    const std::size_t requestsBefore = engine.requests.size();
+
+    waitForScreenContext();
+    advanceScreenContext(100);
+
+    EXPECT_EQ(hides(), hidesBefore) << hideReason();
+    EXPECT_EQ(ghostText(), "costs before Friday");
+    EXPECT_GT(engine.requests.size(), requestsBefore) << "the new context asks for a suggestion of its own";
+    EXPECT_FALSE(press(kTabKey)) << "Tab was the program's";
+    EXPECT_EQ(mail->focusedElement->valueUTF8(), "Thanks Maria, I will check the costs");
+}
+
 TEST_F(ScreenContextScenario, InDebugModeCapturesAreDumpedRedactedInTheOwnerOnlyLogFolderNotOnTheDesktop) {
     struct DebugMode {
         DebugMode() { DravelDebugOptions::setProcess(platform::ProcessInfo({"Dravel", "-dravel-debug"}, {})); }

@@ -202,6 +202,71 @@ TEST_F(AppDelegateTest, ReopenWithHiddenIconOpensSettings) {
     EXPECT_TRUE(logged("Opening Settings because Dravel was reopened with its menu bar icon hidden"));
 }
 
+// Where no status area shows Dravel's icon, its menu-bar window opens by
+// itself once a run, at the pointer, saying how to open it again: once the
+// launch is done and onboarding complete, whenever the desktop tells; after
+// onboarding, when that comes first. With a status area nothing opens.
+TEST_F(AppDelegateTest, WithoutAStatusAreaTheMenuOpensOnceAndSaysHowToOpenItAgain) {
+    struct Case {
+        const char* name;
+        std::optional<bool> shown;   // what the desktop says, after launching
+        bool onboarded;              // onboarding was completed before
+        bool opens;                  // the menu opens by itself after launch
+    } cases[] = {
+        {"a panel shows the icon", true, true, false},
+        {"not known yet", std::nullopt, true, false},
+        {"no status area", false, true, true},
+        {"no status area, onboarding first", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.onboarded) defaults.setInteger("dravelOnboardingCompletedVersion", 2);
+        else defaults.remove("dravelOnboardingCompletedVersion");
+        ui.statusAreaShown().set(std::nullopt);
+        auto delegate = makeDelegate();
+        int toggles = 0;
+        // The desktop's way to the window without an icon: a click on the
+        // status item at the pointer.
+        ui.setStatusItemWindowAtPointer([&] {
+            ++toggles;
+            delegate->menuBarScene().toggleWindow();
+            return true;
+        });
+        delegate->applicationDidFinishLaunching();
+        ui.statusAreaShown().set(c.shown);
+        ui.flush();
+        platform::ui::Window* menu = delegate->menuBarScene().menuBarWindow();
+        EXPECT_EQ(menu && menu->isVisible(), c.opens);
+        if (c.opens) {
+            platform::ui::Inspector inspect(ui);
+            const auto notice = inspect.find(*menu, platform::ui::Query::id("menubar.noStatusArea"));
+            ASSERT_TRUE(notice);
+            EXPECT_EQ(notice->text(), MenuBarView::noStatusAreaText);
+            // Closed, it stays closed: the desktop saying so again opens nothing.
+            delegate->menuBarScene().toggleWindow();
+            ui.statusAreaShown().set(false);
+            ui.flush();
+            EXPECT_FALSE(menu->isVisible());
+            EXPECT_EQ(toggles, 1);
+        }
+        if (!c.onboarded) {
+            // Onboarding completes: now the menu opens, where the person is.
+            ASSERT_TRUE(delegate->environment().welcomeCoordinator().welcomeWindow());
+            delegate->environment().welcomeCoordinator().finishOnboarding();
+            ui.flush();
+            // A moment later, once the window manager has moved the
+            // keyboard from the closed window.
+            EXPECT_EQ(toggles, 0);
+            ui.advance(std::chrono::seconds(1));
+            menu = delegate->menuBarScene().menuBarWindow();
+            EXPECT_TRUE(menu && menu->isVisible());
+            EXPECT_EQ(toggles, 1);
+        }
+        delegate->applicationWillTerminate();
+        ui.setStatusItemWindowAtPointer({});
+    }
+}
+
 TEST_F(AppDelegateTest, EmojiUsageIsKeptInTheStandardDefaults) {
     {
         auto delegate = makeDelegate();

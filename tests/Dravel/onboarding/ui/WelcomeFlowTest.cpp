@@ -306,5 +306,24 @@ TEST_F(WelcomeFromSettingsTest, TheGeneralPaneReopensOnboardingForAReturningUser
     delegate->applicationWillTerminate();
 }
 
+// The last step says where Dravel's menu is: in the panel's status area
+// where the desktop shows the icon, and, where it shows none, that the menu
+// opens at the pointer when Dravel is started again; never "click the cat"
+// where there is no cat to click.
+TEST_F(WelcomeFlowTest, TheDoneStepSaysHowToReachTheMenuWithOrWithoutAStatusArea) {
+    build();
+    delegate->applicationDidFinishLaunching();
+    ui.flush();
+    flow().go(WelcomeStep::done);
+    ui.flush();
+    EXPECT_EQ(id(DoneStepContent::menuCardTextIdentifier).text(),
+              "Click the cat to pause suggestions, switch models, or open Settings.");
+    ui.statusAreaShown().set(false);
+    ui.flush();
+    EXPECT_EQ(id(DoneStepContent::menuCardTitleIdentifier).text(), DoneStepContent::noStatusAreaTitle);
+    EXPECT_EQ(id(DoneStepContent::menuCardTextIdentifier).text(), DoneStepContent::noStatusAreaText);
+    EXPECT_FALSE(shows("Click the cat to pause suggestions, switch models, or open Settings."));
+}
+
 }  // namespace
 }  // namespace dravel

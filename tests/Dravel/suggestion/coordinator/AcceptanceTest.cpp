@@ -34,6 +34,35 @@ TEST_F(AcceptanceTest, TabAcceptsTheNextWordAndKeepsTheRestOnScreen) {
     EXPECT_EQ(h.interactionState.tracked->session.consumedCharacterCount, 5);
 }
 
+// Keys struck after Tab already reached the host (the desktop could not
+// hold them back: a burst, a program late to run), and a fresh reading
+// would show them: the key still takes the word that showed when it went
+// down, judged against the field as the program read it before the key
+// (the desktop puts what is typed before those keys). A Tab whose later keys
+// the host does not have reads the field afresh as ever, and a reading that
+// no longer fits the suggestion lets it through.
+TEST_F(AcceptanceTest, AKeyWhoseLaterKeysReachedTheHostTakesTheWordShownWhenItWentDown) {
+    for (const bool laterKeysDelivered : {true, false}) {
+        SCOPED_TRACE(laterKeysDelivered);
+        h.inserter.inserted.clear();
+        show("The weather is ", "sunny and warm today");
+        h.advance(100ms);  // the last reading is no longer fresh
+        FocusedInputSnapshot later = input;
+        later.precedingText += "xyz";
+        later.selection = TextRange{static_cast<long>(later.precedingText.size()), 0};
+        FocusSnapshot reading = h.focus.snapshot();
+        reading.context = later;
+        h.focus.nextRefresh = reading;
+        CapturedInputEvent key = tab();
+        key.laterKeysDelivered = laterKeysDelivered;
+
+        EXPECT_EQ(h.press(key), laterKeysDelivered);
+        EXPECT_EQ(h.inserter.inserted,
+                  laterKeysDelivered ? std::vector<std::string>{"sunny"} : std::vector<std::string>{});
+        h.focus.nextRefresh.reset();
+    }
+}
+
 TEST_F(AcceptanceTest, TheFinalChunkEndsTheSessionAndCountsWordsAfterTheKey) {
     acceptBothChunks();
     EXPECT_EQ(h.inserter.inserted, (std::vector<std::string>{"world", " again"}));

@@ -35,7 +35,6 @@ TEST(ScreenContextChangeTest, AReportJustAfterAnAcceptIsHeldUntilTheHoldHasPasse
     auto input = makeInput("Hello there ");
     acceptedAgo(h, 200);
     h.focusOn(input);
-    showSession(h, input, "my friend");
     coordinatorLogs().clear();
 
     h.visualContext.onInjectedContextReady(identityOf(input));
@@ -44,37 +43,70 @@ TEST(ScreenContextChangeTest, AReportJustAfterAnAcceptIsHeldUntilTheHoldHasPasse
     ASSERT_EQ(held.size(), 1u);
     EXPECT_EQ(held[0].message, "Deferred a screen-context change for 300ms after an accept.");
     EXPECT_EQ(retirements(h), 0);
-    EXPECT_TRUE(h.coordinator->overlayState().isVisible());
 
     h.advance(299ms);
     EXPECT_EQ(retirements(h), 0);
     h.advance(1ms);
     EXPECT_EQ(retirements(h), 1);
-    EXPECT_FALSE(h.interactionState.tracked.has_value());
     EXPECT_FALSE(h.coordinator->hasDeferredScreenContextRetirement());
 }
 
-TEST(ScreenContextChangeTest, AReportOutsideTheHoldRetiresAtOnce) {
+// New screen context retires what the program holds for the field and asks
+// for a suggestion made with it, at once or after the hold. A suggestion on
+// screen meanwhile stays there, still acceptable, until the new one replaces
+// it: hidden, it would blink out for the moment the engine takes, and a Tab
+// in that moment would be typed.
+TEST(ScreenContextChangeTest, ASuggestionOnScreenStaysUntilTheOneMadeWithTheNewContextReplacesIt) {
     struct Case {
         const char* name;
         std::optional<double> acceptedMillisecondsAgo;
+        std::chrono::milliseconds wait;
     };
-    for (const auto& c : std::vector<Case>{{"no acceptance since launch", std::nullopt}, {"500 ms after", 500},
-                                          {"two seconds after", 2000}}) {
+    for (const auto& c : std::vector<Case>{{"no acceptance since launch", std::nullopt, 0ms},
+                                          {"500 ms after", 500, 0ms},
+                                          {"within the hold", 200, 300ms}}) {
         SCOPED_TRACE(c.name);
         CoordinatorHarness h;
         auto input = makeInput("Hello there ");
         if (c.acceptedMillisecondsAgo) acceptedAgo(h, *c.acceptedMillisecondsAgo);
         h.focusOn(input);
         showSession(h, input, "my friend");
-        coordinatorLogs().clear();
+        const FocusedInputContext context(input, 1);
+        h.anchorCache().record(context.focusedInputIdentityKey(), "Hello there ", "my friend");
+        const auto hides = h.overlay.hideReasons.size();
 
         h.visualContext.onInjectedContextReady(identityOf(input));
+        h.advance(c.wait);
 
-        EXPECT_EQ(retirements(h), 1);
-        EXPECT_TRUE(stageRecords("screen-context-held").empty());
-        EXPECT_FALSE(h.coordinator->overlayState().isVisible());
+        EXPECT_EQ(h.overlay.hideReasons.size(), hides) << "nothing hid the suggestion";
+        EXPECT_TRUE(h.coordinator->overlayState().isVisible());
+        EXPECT_TRUE(h.interactionState.tracked.has_value());
+        EXPECT_EQ(h.anchorCache().count(), 0u);
+        EXPECT_TRUE(h.workController().hasPendingDebounce()) << "a suggestion with the new context is on its way";
+        // Tab in the meantime takes the word on screen.
+        const auto inserted = h.inserter.inserted.size();
+        EXPECT_TRUE(h.press(CapturedInputEvent{CapturedInputEvent::Kind::acceptance, 48, {}, 0, false}));
+        ASSERT_EQ(h.inserter.inserted.size(), inserted + 1);
+        EXPECT_EQ(h.inserter.inserted.back(), "my");
     }
+}
+
+// The screen's text withdrawn (a failed or expired reading) retires the
+// field's memory; a suggestion on screen stays, nothing is said against it.
+TEST(ScreenContextChangeTest, AWithdrawnExcerptLeavesTheSuggestionOnScreen) {
+    CoordinatorHarness h;
+    auto input = makeInput("Hello there ");
+    h.focusOn(input);
+    h.visualContext.onStateChange(VisualContextStatus::ready(), std::string("Some text on screen"));
+    showSession(h, input, "my friend");
+    const auto hides = h.overlay.hideReasons.size();
+
+    h.visualContext.onStateChange(VisualContextStatus::idle(), std::nullopt);
+
+    EXPECT_EQ(h.overlay.hideReasons.size(), hides);
+    EXPECT_TRUE(h.coordinator->overlayState().isVisible());
+    EXPECT_TRUE(h.interactionState.tracked.has_value());
+    EXPECT_EQ(h.coordinator->latestVisualContextText().get(), std::nullopt);
 }
 
 TEST(ScreenContextChangeTest, ALaterReportDuringTheHoldReplacesThePendingOne) {

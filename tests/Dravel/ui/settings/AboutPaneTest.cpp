@@ -6,6 +6,7 @@
 #include "tests/Platform/ui/UITestSupport.h"
 
 #include "Platform/foundation/BundleInfo.h"
+#include "Platform/foundation/URL.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,13 +44,13 @@ TEST(AboutPaneVersionTextTest, NamesTheVersionAndADifferentBuild) {
         EXPECT_EQ(AboutPaneView::versionText(c.version, c.build), c.text);
 }
 
-// This build has no update feed: the check is disabled and says why.
-TEST_F(AboutPaneTest, CheckForUpdatesIsDisabledWithItsReasonWhileTheUpdaterIsNotRunning) {
+// This build has no update feed: no check is offered, and the pane says why
+// where the button would be, in words one reads without hovering.
+TEST_F(AboutPaneTest, WithoutAnUpdateFeedThePaneSaysSoInPlaceOfTheCheck) {
     ASSERT_FALSE(delegate->environment().appUpdateManager().isStarted());
-    auto check = must(Query::id("settings.about.check-for-updates"));
-    EXPECT_FALSE(check.isEnabled());
-    EXPECT_EQ(check.helpText(), "Updates are unavailable: this build has no update feed configured.");
-    EXPECT_FALSE(check.click());
+    EXPECT_FALSE(find(Query::id("settings.about.check-for-updates")));
+    EXPECT_EQ(must(Query::id("settings.about.updates-unavailable")).text(),
+              "Updates are unavailable: this build has no update feed configured.");
 }
 
 TEST_F(AboutPaneTest, ShowsTheIdentityLinksAndTheDataFolder) {
@@ -82,6 +83,32 @@ TEST_F(AboutPaneTest, AcknowledgementsOpenAsASheetThatReturnCloses) {
     ASSERT_TRUE(performKeyEquivalent(*s, "\r", 0));
     ui.flush();
     EXPECT_FALSE(sheet());
+}
+
+// "This build's source" is the tree the program was built from, while it is
+// there; a build that left its tree (or has none) points at the repository.
+TEST_F(AboutPaneTest, ThisBuildsSourceIsTheTreeItWasBuiltFrom) {
+    const std::filesystem::path tree = std::filesystem::temp_directory_path() / "dravel source tree";
+    std::filesystem::create_directories(tree);
+    platform::BundleInfo bundle;
+    bundle.sourceFolder = tree;
+    EXPECT_EQ(AcknowledgementsView::thisBuildsSource(bundle), std::string(AboutPaneView::repositoryAddress));
+    std::ofstream(tree / "README.md") << "# Dravel\n";
+    EXPECT_EQ(AcknowledgementsView::thisBuildsSource(bundle), platform::URL::fileAddress(tree.string()));
+    EXPECT_TRUE(AcknowledgementsView::thisBuildsSource(bundle).starts_with("file:///")) << "with its space escaped";
+    EXPECT_NE(AcknowledgementsView::thisBuildsSource(bundle).find("dravel%20source%20tree"), std::string::npos);
+    std::filesystem::remove_all(tree);
+    bundle.sourceFolder.clear();
+    EXPECT_EQ(AcknowledgementsView::thisBuildsSource(bundle), std::string(AboutPaneView::repositoryAddress));
+
+    // This program was built from this checkout.
+    ASSERT_TRUE(must(Query::id("settings.about.acknowledgements")).click());
+    ui.flush();
+    ASSERT_TRUE(sheet());
+    ASSERT_TRUE(inspect.find(*sheet(), Query::id("acknowledgements.link.This build\u2019s source & license"))->click());
+    ui.flush();
+    EXPECT_EQ(ui.openedURLs().back(), platform::URL::fileAddress(platform::BundleInfo::main().sourceFolder.string()));
+    EXPECT_TRUE(std::filesystem::exists(platform::BundleInfo::main().sourceFolder / "README.md"));
 }
 
 class AcknowledgementRowTest : public platform::ui::testing::UITestBase {};

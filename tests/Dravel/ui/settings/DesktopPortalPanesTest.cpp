@@ -39,7 +39,9 @@ protected:
                                                 .dataDirectories = {home / "data"}});
         opener = std::make_unique<platform::DesktopOpener>(runLoop, bus.get(), world.processes(),
                                                            platform::DesktopOpener::Options{});
-        ui.setOpenURLHandler([this](const std::string& url) { opener->openURL(url); });
+        ui.setOpenURLHandler([this](const std::string& url, platform::ui::UIRuntime::OpenURLDone done) {
+            opener->openURL(url, std::move(done));
+        });
     }
     void TearDown() override {
         EnginePaneFixture::TearDown();
@@ -103,7 +105,10 @@ TEST_F(DesktopPortalPanesTest, AHistoryExportChosenThroughThePortalIsImported) {
     ASSERT_TRUE(must(Query::id("settings.typingHistory.import")).click());
     ASSERT_TRUE(pumpUntil([&] { return store.recordCount().get() == 2; }));
     ASSERT_EQ(portal.choosings().size(), 1u);
-    EXPECT_EQ(portal.choosings()[0].title, "Import Cotypist Export");
+    // The portal shows no message: its title says which file to choose, and
+    // it starts in the home folder rather than an empty "Recent".
+    EXPECT_EQ(portal.choosings()[0].title, "Choose user_inputs.json from your Cotypist export");
+    EXPECT_EQ(fs::path(portal.choosings()[0].currentFolder), home);
     EXPECT_EQ(portal.choosings()[0].patterns, (std::vector<std::string>{"*.json", "*.JSON"}));
 }
 

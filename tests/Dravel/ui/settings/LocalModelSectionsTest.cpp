@@ -111,6 +111,17 @@ TEST_F(LocalModelSectionsTest, ModelFilesFromBothFoldersLoadAndDelete) {
 
 TEST_F(LocalModelSectionsTest, NoModelFilesShowTheCatalogueAndNoInstalledSection) {
     openPane();
+    // No model yet is no fault of the runtime's: the pane says so in those
+    // words, never the runtime's "Runtime directory is missing at <path>".
+    // What the runtime publishes when it starts without a models folder.
+    env().runtimeManager().state().set(RuntimeBootstrapState::failed(
+        BundledRuntimeLocatorError::runtimeDirectoryMissing(modelsFolder().string()).description()));
+    ui.flush();
+    EXPECT_EQ(modelStatus(), "No model yet");
+    EXPECT_TRUE(find(Query::withText(
+        "No model yet. Download one of the recommended models below, or add your own model file.")));
+    for (const auto& node : inspect.findAll(window(), Query{}))
+        EXPECT_EQ(node.text().find("Runtime directory"), std::string::npos) << node.text();
     EXPECT_TRUE(find(Query::id("settings.engine.noModels")));
     EXPECT_FALSE(find(Query{.text = std::string("Selected Model"), .kind = NodeKind::picker}));
     EXPECT_FALSE(find(Query::withText("Installed")));
@@ -226,6 +237,34 @@ TEST_F(CatalogueDownloadTest, AddYourOwnImportsThroughTheOpenPanel) {
     EXPECT_TRUE(asked);
     ASSERT_TRUE(pumpUntil([&] { return find(Query::id("settings.engine.installed.mine.gguf")).has_value(); }));
     EXPECT_TRUE(fs::exists(modelsFolder() / "mine.gguf"));
+    EXPECT_FALSE(find(Query::id(DownloadableModelCatalogView::importProblemIdentifier)));
+}
+
+// A file the import refuses is said under the button that imported it, in
+// red, with what to choose instead; the next import that goes well clears it.
+TEST_F(CatalogueDownloadTest, AnImportedFileThatIsNoModelIsSaidUnderTheButton) {
+    launch();
+    const fs::path page = home / "Downloads" / "page.gguf";
+    writeFile(page, "<html>not found</html>");
+    const fs::path good = home / "Downloads" / "mine.gguf";
+    writeFile(good, dravel::testing::fakeGGUF(8192, 'm'));
+    fs::path chosen = page;
+    env().openPanel().setResponder([&](const platform::ui::OpenPanelConfiguration&) {
+        return platform::ui::OpenPanelResult{true, {chosen}};
+    });
+    openPane();
+    ASSERT_TRUE(must(Query::withText("Add Your Own")).click());
+    ASSERT_TRUE(pumpUntil([&] { return find(Query::id(DownloadableModelCatalogView::importProblemIdentifier)).has_value(); }));
+    const auto problem = id(DownloadableModelCatalogView::importProblemIdentifier);
+    EXPECT_EQ(problem.text(), "\u201cpage.gguf\u201d was not imported: it is not a GGUF model. Choose a model file in the "
+                              "GGUF format, such as one from the model hub.");
+    EXPECT_EQ(problem.foreground(), resolve(Color::red_(), ColorScheme::light));
+    EXPECT_FALSE(fs::exists(modelsFolder() / "page.gguf"));
+
+    chosen = good;
+    ASSERT_TRUE(must(Query::withText("Add Your Own")).click());
+    ASSERT_TRUE(pumpUntil([&] { return find(Query::id("settings.engine.installed.mine.gguf")).has_value(); }));
+    EXPECT_FALSE(find(Query::id(DownloadableModelCatalogView::importProblemIdentifier)));
 }
 
 }  // namespace

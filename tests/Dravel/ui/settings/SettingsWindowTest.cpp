@@ -225,8 +225,8 @@ TEST_F(SettingsWindowTest, GeneralTogglesChangeTheirSettings) {
         {"Include Clipboard Context", [&] { return settings.isClipboardContextEnabled().get(); }},
         {"Include App Context", [&] { return settings.isSurfaceContextEnabled().get(); }},
         {"Predict Ahead While Typing", [&] { return settings.predictAheadWhileTyping().get(); }},
-        {"Suggest while typing a word", [&] { return settings.suggestWithinWords().get(); }},
-        {"Show following words", [&] { return settings.showFollowingWords().get(); }},
+        {"Suggest While Typing a Word", [&] { return settings.suggestWithinWords().get(); }},
+        {"Show Following Words", [&] { return settings.showFollowingWords().get(); }},
         {"Allow Multi-line Suggestions", [&] { return settings.isMultiLineEnabled().get(); }},
         {"Inline Macros", [&] { return settings.isMacroExpansionEnabled().get(); }},
     };
