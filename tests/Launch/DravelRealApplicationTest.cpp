@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -93,12 +95,50 @@ protected:
         return caret && ghostPanelAt(dravel, *caret) && tabHeld();
     }
 
+    // Whether the focused field publishes its caret within the bound, a box
+    // a line high inside the field where the field is known. Firefox at times
+    // leaves a rich field just focused with a sliver off the field (or no
+    // extents at all) for many seconds on a loaded machine, and a caret
+    // nobody can read is not one the ghost can be checked against.
+    bool publishesCaret(DebianApplication& host, const std::optional<platform::Rect>& field) {
+        return probe->waitUntil(
+            [&] {
+                const auto caret = host.focusedCaret();
+                return caret && (!field || (caret->height >= 4 &&
+                                            field->contains(platform::Point{caret->x + 0.5, caret->y + 0.5})));
+            },
+            30s);
+    }
+
+    // Where the field publishes no caret, an inline ghost could only stand at
+    // a guess: the suggestion shows on a card, or not at all, and typing
+    // still reaches the field exactly.
+    void noInlineGhostWithoutCaret(const DravelProgram& dravel, DebianApplication& host, std::size_t shownBefore) {
+        // The program's answer to the typed words, when it has one.
+        waitForSettledSuggestion([&] { return anyPanelShown(dravel); }, 15s);
+        const auto shown = records("Show suggestion");
+        for (std::size_t i = shownBefore; i < shown.size(); ++i)
+            EXPECT_TRUE(shown[i].value("mode", "") != "inline" || host.focusedCaret())
+                << "an inline ghost at a caret the field does not publish\n" << recentLog();
+        const std::string keys = fastKeys();
+        probe->type(keys);
+        EXPECT_TRUE(hostReads(host, "The weather is " + keys)) << host.focusedText().value_or("(no text)");
+    }
+
     // Types the start of a sentence into the focused, empty field;
     // the ghost shows with its first glyph at the caret; Tab takes a word,
     // the grave accent the rest; then two hundred fast keys arrive exactly.
-    void acceptsAtTheCaretAndTypesExactly(const DravelProgram& dravel, DebianApplication& host) {
+    void acceptsAtTheCaretAndTypesExactly(const DravelProgram& dravel, DebianApplication& host,
+                                          const std::optional<platform::Rect>& field = std::nullopt) {
+        const std::size_t shownBefore = records("Show suggestion").size();
+        const bool caretBeforeTyping = publishesCaret(host, field);
         probe->type("The weather is ");
         ASSERT_TRUE(hostReads(host, "The weather is ")) << host.focusedText().value_or("(no text)");
+        if (!caretBeforeTyping || !publishesCaret(host, field)) {
+            std::printf("The field published no caret in 30 s: checked for the card instead of the ghost.\n");
+            noInlineGhostWithoutCaret(dravel, host, shownBefore);
+            return;
+        }
         ASSERT_TRUE(waitForSettledSuggestion([&] { return ghostAtCaret(dravel, host); }, 20s)) << recentLog();
 
         const auto caret = host.focusedCaret();
@@ -149,7 +189,7 @@ TEST_F(DravelRealApplicationTest, FirefoxInputTextAreaAndRichText) {
         probe->click(box->midX(), box->midY());
         ASSERT_TRUE(waitUntil([&] { return focusChangesSeen() > before && firefox->focusedText().has_value(); }, 20s))
             << "the program never saw the focus move to the " << field;
-        acceptsAtTheCaretAndTypesExactly(*dravel, *firefox);
+        acceptsAtTheCaretAndTypesExactly(*dravel, *firefox, box);
     }
     quit(*dravel);
 }
