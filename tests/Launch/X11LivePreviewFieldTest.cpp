@@ -63,6 +63,18 @@ protected:
                                                             BundleInfo::main(), world->clock(), world->runLoop(),
                                                             defaults, loginItem, world->services(::getpid())});
         delegate->applicationDidFinishLaunching();
+        // Without a status area the menu opens at the pointer once the
+        // desktop has said so; it is closed, as a second click would, so that
+        // the settings window these tests open takes the keyboard.
+        pump([&] { return world->ui().statusAreaShown().get().has_value(); }, std::chrono::seconds(10));
+        const auto menuShown = [&] {
+            const Window* menu = delegate->menuBarScene().menuBarWindow();
+            return menu && menu->isVisible();
+        };
+        if (pump(menuShown, std::chrono::seconds(2))) {
+            world->ui().toggleStatusItemWindowAtPointer();
+            ASSERT_TRUE(pump([&] { return !menuShown(); }));
+        }
     }
     void TearDown() override {
         delegate.reset();

@@ -51,6 +51,13 @@ protected:
     bool pump(const std::function<bool()>& done) {
         return testing::pumpUntil(loop, clock, done, std::chrono::seconds(10));
     }
+    // A caller's callback that counts the openings told back. A test whose
+    // opening goes to xdg-open waits for it: the process's exit is told from
+    // the launcher's thread to the fixture's run loop, which must still be
+    // there.
+    DesktopOpener::Done counted() {
+        return [this](std::optional<std::string>) { ++toldBack; };
+    }
     // What the stand-in opener was asked to open, a line each.
     std::string openedByXdgOpen() const {
         std::ifstream in(folder / "opened");
@@ -65,6 +72,7 @@ protected:
     fs::path folder, xdgOpen;
     std::unique_ptr<DBusSession> bus;
     std::unique_ptr<DesktopOpener> opener;
+    int toldBack = 0;
 };
 
 TEST_F(DesktopOpenerTest, AWebAddressReachesThePortalsOpenURIAsItIs) {
@@ -111,8 +119,8 @@ TEST_F(DesktopOpenerTest, OnlyWebAndFileAddressesAreOpened) {
 
 TEST_F(DesktopOpenerTest, WithoutAPortalXdgOpenOpensIt) {
     const std::string address = "https://github.com/example/dravel/issues/new";
-    EXPECT_TRUE(open().openURL(address));
-    ASSERT_TRUE(pump([&] { return !openedByXdgOpen().empty(); }));
+    EXPECT_TRUE(open().openURL(address, counted()));
+    ASSERT_TRUE(pump([&] { return toldBack == 1; }));
     EXPECT_EQ(openedByXdgOpen(), address + "\n");
 }
 
@@ -120,14 +128,15 @@ TEST_F(DesktopOpenerTest, APortalThatCannotOpenOrLacksTheInterfaceHandsOverToXdg
     {
         PortalStandIn portal(session().busAddress());
         portal.answerOpening(PortalStandIn::Response::ended);
-        EXPECT_TRUE(open().open(folder));
-        ASSERT_TRUE(pump([&] { return openedByXdgOpen() == folder.string() + "\n"; })) << openedByXdgOpen();
+        EXPECT_TRUE(open().open(folder, counted()));
+        ASSERT_TRUE(pump([&] { return toldBack == 1; })) << openedByXdgOpen();
+        EXPECT_EQ(openedByXdgOpen(), folder.string() + "\n");
         EXPECT_EQ(portal.openings().size(), 1u);
     }
     PortalStandIn withoutOpenURI(session().busAddress(), {.openURI = false, .fileChooser = true});
-    EXPECT_TRUE(open().openURL("https://example.org/"));
-    ASSERT_TRUE(pump([&] { return openedByXdgOpen() == folder.string() + "\nhttps://example.org/\n"; }))
-        << openedByXdgOpen();
+    EXPECT_TRUE(open().openURL("https://example.org/", counted()));
+    ASSERT_TRUE(pump([&] { return toldBack == 2; })) << openedByXdgOpen();
+    EXPECT_EQ(openedByXdgOpen(), folder.string() + "\nhttps://example.org/\n");
 }
 
 TEST_F(DesktopOpenerTest, ACancelledChoiceOfApplicationOpensNothingElse) {
@@ -139,8 +148,8 @@ TEST_F(DesktopOpenerTest, ACancelledChoiceOfApplicationOpensNothingElse) {
     // The next one fails in the portal and goes to xdg-open: the cancelled
     // one, answered before it, went nowhere.
     portal.answerOpening(PortalStandIn::Response::ended);
-    EXPECT_TRUE(desktop.openURL("https://example.org/second"));
-    ASSERT_TRUE(pump([&] { return !openedByXdgOpen().empty(); }));
+    EXPECT_TRUE(desktop.openURL("https://example.org/second", counted()));
+    ASSERT_TRUE(pump([&] { return toldBack == 1; }));
     EXPECT_EQ(openedByXdgOpen(), "https://example.org/second\n");
 }
 

@@ -184,13 +184,26 @@ std::vector<xcb_window_t> XProbe::windowsOf(int pid) const {
     const xcb_atom_t pidAtom = intern(connection_, "_NET_WM_PID");
     Reply<xcb_query_tree_reply_t> tree{xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr)};
     if (!tree) return out;
+    const auto ofProcess = [&](xcb_window_t w) {
+        Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr)};
+        return r && xcb_get_property_value_length(r.get()) == 4 &&
+               *static_cast<const std::uint32_t*>(xcb_get_property_value(r.get())) == static_cast<std::uint32_t>(pid);
+    };
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
-        Reply<xcb_get_property_reply_t> r{xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, children[i], pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr)};
-        if (r && xcb_get_property_value_length(r.get()) == 4 &&
-            *static_cast<const std::uint32_t*>(xcb_get_property_value(r.get())) == static_cast<std::uint32_t>(pid))
+        if (ofProcess(children[i])) {
             out.push_back(children[i]);
+            continue;
+        }
+        // Under a window manager a client stands in the frame it was
+        // reparented into.
+        Reply<xcb_query_tree_reply_t> framed{
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, children[i]), nullptr)};
+        if (!framed) continue;
+        const xcb_window_t* inner = xcb_query_tree_children(framed.get());
+        for (int j = 0; j < xcb_query_tree_children_length(framed.get()); ++j)
+            if (ofProcess(inner[j])) out.push_back(inner[j]);
     }
     return out;
 }
